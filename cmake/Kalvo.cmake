@@ -1,0 +1,34 @@
+# Shared helpers of the build.
+
+# kalvo_library(name SOURCES... [LIBS ...]): one library per src folder, included from src/.
+function(kalvo_library nome)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${nome} STATIC ${A_SOURCES})
+    target_include_directories(${nome} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${nome} PUBLIC ${A_LIBS})
+    set_target_properties(${nome} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# Embeds the program version in its own ELF section, which VersaoDoArquivo reads.
+function(kalvo_versao alvo versao)
+    set(arq ${CMAKE_CURRENT_BINARY_DIR}/${alvo}_versao.c)
+    file(CONFIGURE OUTPUT ${arq} CONTENT
+"__attribute__((used, section(\".kalvo_versao\")))
+const char kalvo_versao_${alvo}[] = \"KALVOVER:${versao}\";
+")
+    target_sources(${alvo} PRIVATE ${arq})
+endfunction()
+
+# kalvo_test(name LABEL label SOURCES... LIBS... [FIXTURES ...]): one GoogleTest program.
+function(kalvo_test nome)
+    cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;FIXTURES" ${ARGN})
+    add_executable(${nome} ${A_SOURCES})
+    target_link_libraries(${nome} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${nome} PROPERTIES AUTOMOC ON)
+    add_test(NAME ${nome} COMMAND ${nome})
+    set_tests_properties(${nome} PROPERTIES LABELS "${A_LABEL}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALVO_TEST_TEMPLATE_DIR=${KALVO_TEST_TEMPLATE_DIR}")
+    if(A_FIXTURES)
+        set_tests_properties(${nome} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
+    endif()
+endfunction()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace kalvo {
+
+// Base of every failure of the program: the message is the operator's text.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString mensagem) : mensagem_(std::move(mensagem)), utf8_(mensagem_.toStdString()) {}
+    const QString& mensagem() const noexcept { return mensagem_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString mensagem_;
+    std::string utf8_;
+};
+
+// A silent stop: handlers ignore it and show nothing.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operação cancelada")) {}
+};
+
+} // namespace kalvo
