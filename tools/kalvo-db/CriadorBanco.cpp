@@ -1,0 +1,200 @@
+#include "CriadorBanco.h"
+
+#include "ScriptsEmbutidos.h"
+#include "base/Computador.h"
+#include "base/Excecoes.h"
+#include "data/uExecute.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ErroBanco.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryFile>
+
+namespace kalvo {
+
+namespace {
+
+constexpr int kTamanhoMaximoId = 60; // SCHEMA_MIGRACAO.ID
+
+QString isql()
+{
+    const QString env = qEnvironmentVariable("KALVO_ISQL");
+    return env.isEmpty() ? QStringLiteral("/usr/bin/isql-fb") : env;
+}
+
+// Runs a script through isql, which handles SET TERM, triggers and EXECUTE BLOCK.
+void rodarScript(const db::ParametrosConexao& p, const QString& nome, const QByteArray& sql)
+{
+    QTemporaryFile arq;
+    if (!arq.open())
+        throw Exception(QStringLiteral("Não foi possível criar um arquivo temporário para %1.").arg(nome));
+    arq.write(sql);
+    arq.write("\nCOMMIT;\n");
+    arq.flush();
+
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Credentials through the environment, not the command line (visible to other users).
+    env.insert(QStringLiteral("ISC_USER"), p.usuario);
+    if (!p.senha.isEmpty())
+        env.insert(QStringLiteral("ISC_PASSWORD"), p.senha);
+    else
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(isql(), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                        QStringLiteral("-i"), arq.fileName(), p.textoDeConexao()});
+    if (!proc.waitForStarted(10000))
+        throw Exception(QStringLiteral("Não foi possível executar %1: %2").arg(isql(), proc.errorString()));
+    proc.waitForFinished(-1);
+    const QString saida = QString::fromUtf8(proc.readAll()).trimmed();
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+        throw Exception(QStringLiteral("Falha ao executar %1:\n%2").arg(nome, saida));
+}
+
+void apagarExistente(const db::ParametrosConexao& p)
+{
+    if (p.servidor.isEmpty()) {
+        QFile::remove(p.banco);
+        return;
+    }
+    db::Conexao c;
+    try {
+        c.conectar(p);
+    } catch (const db::ErroBanco&) {
+        return; // nothing there
+    }
+    c.apagarBanco();
+}
+
+void registrarMigracao(db::Conexao& c, const TMigracao& m, int ordem, qint64 duracaoMs)
+{
+    db::Transacao tr(c);
+    db::Consulta q(tr, QStringLiteral(
+        "INSERT INTO SCHEMA_MIGRACAO (ID, ORDEM, DESCRICAO, TIPO, CHECKSUM, SITUACAO, APLICADA_EM, DURACAO_MS, "
+        "TENTATIVAS, ERRO, VERSAO_EXE) VALUES (:ID, :ORDEM, :DESCRICAO, :TIPO, :CHECKSUM, 'O', :EM, :DURACAO, 1, '', "
+        ":VERSAO)"));
+    q.param(QStringLiteral("ID"), m.ID)
+        .param(QStringLiteral("ORDEM"), ordem)
+        .param(QStringLiteral("DESCRICAO"), m.Descricao.left(200))
+        .param(QStringLiteral("TIPO"), QString(m.Tipo))
+        .param(QStringLiteral("CHECKSUM"), m.Checksum)
+        .param(QStringLiteral("EM"), QDateTime::currentDateTime())
+        .param(QStringLiteral("DURACAO"), duracaoMs)
+        .param(QStringLiteral("VERSAO"), QStringLiteral(KALVO_VERSAO_TEXTO));
+    q.executar();
+    tr.commit();
+}
+
+void registrarTerminal(const db::ParametrosConexao& p)
+{
+    db::Conexao c;
+    c.conectar(p);
+    db::Transacao tr(c);
+    db::Consulta empresa(tr, QStringLiteral("SELECT MIN(CODIGO) AS CODIGO FROM EMPRESA"));
+    empresa.executar();
+    db::Consulta q(tr, QStringLiteral(
+        "UPDATE OR INSERT INTO VENDAS_TERMINAIS (NOME, EMPRESA) VALUES (:NOME, :EMPRESA) MATCHING (NOME)"));
+    q.param(QStringLiteral("NOME"), NomeDoComputador());
+    q.param(QStringLiteral("EMPRESA"), empresa.campo(0).nulo() ? QVariant() : QVariant(empresa.campo(0).comoInteiro()));
+    q.executar();
+    tr.commit();
+}
+
+void rodarPasta(const db::ParametrosConexao& p, const char* pasta)
+{
+    const QString prefixo = QString::fromLatin1(pasta) + '/';
+    for (const ScriptEmbutido* s = scriptsEmbutidos; s->nome; ++s) {
+        const QString nome = QString::fromUtf8(s->nome);
+        if (nome.startsWith(prefixo))
+            rodarScript(p, nome, QByteArray::fromRawData(s->dados, s->tamanho));
+    }
+}
+
+} // namespace
+
+db::ParametrosConexao ParametrosDoAlvo(const QString& alvo, const QString& usuario, const QString& senha)
+{
+    db::ParametrosConexao p;
+    p.usuario = !usuario.isEmpty() ? usuario
+        : !qEnvironmentVariable("KALVO_FB_USER").isEmpty() ? qEnvironmentVariable("KALVO_FB_USER")
+                                                           : QStringLiteral("SYSDBA");
+    // Embedded databases take no password; a server's comes from the caller or the environment.
+    const qsizetype doisPontos = alvo.indexOf(':');
+    const bool servidor = doisPontos > 0 && !alvo.startsWith('/');
+    if (!servidor) {
+        p.banco = alvo;
+        return p;
+    }
+    p.senha = !senha.isEmpty() ? senha : qEnvironmentVariable("KALVO_FB_PASSWORD");
+    QString host = alvo.left(doisPontos);
+    p.banco = alvo.mid(doisPontos + 1);
+    const qsizetype barra = host.indexOf('/');
+    if (barra >= 0) {
+        bool ok = false;
+        p.porta = host.mid(barra + 1).toInt(&ok);
+        if (!ok || p.porta <= 0 || p.porta > 65535)
+            throw Exception(QStringLiteral("Porta inválida em \"%1\".").arg(alvo));
+        host.truncate(barra);
+    }
+    p.servidor = host;
+    return p;
+}
+
+void CriarBanco(const OpcoesCriacao& o)
+{
+    if (o.alvo.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Informe o banco a criar."));
+    const db::ParametrosConexao p = ParametrosDoAlvo(o.alvo, o.usuario, o.senha);
+
+    QByteArray livro = TfrmExecute::LivroEmbutido();
+    if (!o.livro.isEmpty()) {
+        QFile f(o.livro);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Não foi possível ler o livro de migrações %1.").arg(o.livro));
+        livro = f.readAll();
+    }
+    const TMigracoes migracoes = TfrmExecute::LerMigracoes(TfrmExecute::LinhasDoLivro(livro));
+    // Refused before anything is created: the applied-migrations table keeps only 60 characters.
+    for (const TMigracao& m : migracoes)
+        if (m.ID.size() > kTamanhoMaximoId)
+            throw Exception(QStringLiteral("O identificador da migração \"%1\" passa de %2 caracteres.")
+                                .arg(m.ID).arg(kTamanhoMaximoId));
+
+    if (o.recriar)
+        apagarExistente(p);
+    else if (p.servidor.isEmpty() && QFile::exists(p.banco))
+        throw Exception(QStringLiteral("O banco %1 já existe (use --recreate para refazê-lo).").arg(p.banco));
+
+    if (p.servidor.isEmpty())
+        QDir().mkpath(QFileInfo(p.banco).absolutePath());
+    {
+        db::Conexao c;
+        c.criarBanco(p);
+    }
+    rodarPasta(p, "base");
+
+    int ordem = 0;
+    for (const TMigracao& m : migracoes) {
+        ++ordem;
+        QElapsedTimer t;
+        t.start();
+        rodarScript(p, QStringLiteral("a migração %1").arg(m.ID), m.Corpo.join('\n').toUtf8());
+        db::Conexao c;
+        c.conectar(p);
+        registrarMigracao(c, m, ordem, t.elapsed());
+    }
+
+    if (o.demo) {
+        rodarPasta(p, "demo");
+        registrarTerminal(p);
+    }
+}
+
+} // namespace kalvo
