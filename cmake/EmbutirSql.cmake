@@ -1,8 +1,9 @@
-# Writes a C++ source with the SQL files of db/ (ARQUIVOS, ';'-separated, relative to BASE)
+# Writes a C++ source with the SQL files of db/ (ARQUIVOS, '|'-separated, relative to BASE)
 # as a table of {name, bytes}, in the order given.
 set(corpo "")
 set(tabela "")
 set(i 0)
+string(REPLACE "|" ";" ARQUIVOS "${ARQUIVOS}")
 foreach(arq IN LISTS ARQUIVOS)
     file(READ ${BASE}/${arq} hex HEX)
     string(LENGTH "${hex}" n)

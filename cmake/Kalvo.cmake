@@ -12,9 +12,10 @@ endfunction()
 # Embeds the program version in its own ELF section, which VersaoDoArquivo reads.
 function(kalvo_versao alvo versao)
     set(arq ${CMAKE_CURRENT_BINARY_DIR}/${alvo}_versao.c)
+    string(MAKE_C_IDENTIFIER ${alvo} ident)
     file(CONFIGURE OUTPUT ${arq} CONTENT
 "__attribute__((used, section(\".kalvo_versao\")))
-const char kalvo_versao_${alvo}[] = \"KALVOVER:${versao}\";
+const char kalvo_versao_${ident}[] = \"KALVOVER:${versao}\";
 ")
     target_sources(${alvo} PRIVATE ${arq})
 endfunction()

@@ -29,8 +29,8 @@ QByteArray ParaCp1252(const QString& texto)
                 break;
             }
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < texto.size())
-            ++i; // one "?" for the whole pair
+        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate())
+            ++i; // one "?" for the whole pair; a lone half must not swallow the next character
         saida.append(b);
     }
     return saida;

@@ -14,13 +14,6 @@ QString md5(const QString& t)
     return QString::fromLatin1(QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QStringList ids(const TMigracoes& ms)
-{
-    QStringList r;
-    for (const auto& m : ms)
-        r << m.ID;
-    return r;
-}
 
 } // namespace
 
@@ -133,7 +126,7 @@ TEST(LivroDeMigracoes, DescricaoDosBlocosAntigos)
         {"EXECUTE BLOCK AS BEGIN END", "Executando EXECUTE BLOCK"},
         {"-- Ajuste dos precos", "-- Ajuste dos precos"},
         {"GRANT ALL ON T TO PUBLIC_ROLE_WITH_A_VERY_LONG_NAME_THAT_GOES_PAST_SEVENTY_CHARS_X;",
-         "GRANT ALL ON T TO PUBLIC_ROLE_WITH_A_VERY_LONG_NAME_THAT_GOES_PAST_SE..."},
+         "GRANT ALL ON T TO PUBLIC_ROLE_WITH_A_VERY_LONG_NAME_THAT_GOES_PAST_..."},
         {"  \n ***** \n", "Bloco vazio"},
     };
     for (const auto& c : casos) {

@@ -1,0 +1,41 @@
+-- Demo store: one fictional shop in São Paulo. Users and this computer's
+-- terminal row are added by the demo tool (passwords need the scrambler).
+
+INSERT INTO CIDADE (CODIGO, DESCRICAO, UF, CODUF)
+VALUES (3550308, 'São Paulo', 'SP', 35);
+
+-- Every switch not named here takes the new-company default of the column.
+INSERT INTO EMPRESA (
+    CODIGO, RAZAO, FANTASIA, TIPO, CNPJ, IE, CRT,
+    ENDERECO, NUMERO, BAIRRO, CIDADE, ID_CIDADE, UF, ID_UF, CEP,
+    FONE, EMAIL, FUNDACAO, MULTI_IDIOMA,
+    NFE_SERIE, RESPONSAVEL_TECNICO, PESQUISA_POR_PARTE, EXIBIR_FOTO_PRODUTO,
+    CFOP_EXTERNO, CSOSN_EXTERNO, CST_EXTERNO)
+VALUES (
+    1, 'MERCADINHO BOA VISTA COMERCIO DE ALIMENTOS LTDA', 'Mercadinho Boa Vista', 'JURÍDICA',
+    '47.318.925/0001-49', '148.273.053.118', 1,
+    'RUA DAS AMOREIRAS', '215', 'VILA MARIANA', 'São Paulo', 3550308, 'SP', 35, '04117000',
+    '1132567890', 'contato@boavista.example.com', DATE '2019-03-11', 'N',
+    1, 'S', 'S', 'S',
+    '6102', '102', '041');
+
+-- The fiscal-settings row takes every column default; the document folders
+-- stay empty until the program fills them from its own folder.
+INSERT INTO VENDAS_PARAMETROS (EMPRESA, UF) VALUES (1, 'SP');
+
+INSERT INTO CONFIG (
+    VERSAO, TITULO_SISTEMA, SUB_TITULO_SISTEMA, EMPRESA, CNPJ, CONTATO,
+    EMAIL_SUPORTE, FONE1, SITE, BLOQUEAR_PERSONALIZACAO)
+VALUES (
+    500, 'Kalvo', 'Frente de caixa', 'Kalvo Sistemas', '61.820.437/0001-66', 'Suporte Kalvo',
+    'suporte@kalvo.example.com', '11987654321', 'www.kalvo.example.com', 'N');
+
+-- The technical responsible mirrors the software house of CONFIG.
+INSERT INTO RESPONSAVEL_TECNICO (CODIGO, CNPJ, NOME, EMAIL, TELEFONE)
+VALUES (1, '61.820.437/0001-66', 'Suporte Kalvo', 'suporte@kalvo.example.com', '11987654321');
+
+-- Screens that carry permissions, so the demo users can be granted them.
+INSERT INTO TELAS (CODIGO, TELA, NOME) VALUES (1, 'MnKalvo', 'Kalvo (frente de caixa)');
+INSERT INTO TELAS (CODIGO, TELA, NOME) VALUES (2, 'MnTerminais', 'Central: este computador');
+
+COMMIT;
