@@ -45,13 +45,4 @@ $SUDO apt-get update -q
 # shellcheck disable=SC2086
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $faltam
 
-# A package script may still have launched the engine: stop it, we never use it.
-if command -v pgrep >/dev/null 2>&1; then
-    for pid in $(pgrep -x firebird 2>/dev/null || true); do
-        case "$(tr '\0' ' ' < /proc/$pid/environ 2>/dev/null)" in
-            *KALVO_FB_ROOT*) ;;
-            *) $SUDO kill "$pid" 2>/dev/null || true ;;
-        esac
-    done
-fi
 exit 0

@@ -35,7 +35,9 @@ QString PastaDoPrograma()
     const QByteArray home = qgetenv("KALVO_HOME");
     if (!home.isEmpty())
         return comBarra(QString::fromLocal8Bit(home));
-    return comBarra(QFileInfo(CaminhoDoExecutavel()).absolutePath());
+    // The executable does not move while it runs: resolve its folder once (the log asks per line).
+    static const QString pastaDoExecutavel = comBarra(QFileInfo(CaminhoDoExecutavel()).absolutePath());
+    return pastaDoExecutavel;
 }
 
 void DefinirPastaDoPrograma(const QString& pasta)
