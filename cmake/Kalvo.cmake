@@ -34,3 +34,9 @@ function(kalvo_test nome)
         set_tests_properties(${nome} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
     endif()
 endfunction()
+
+# Adds an environment variable to a test (paths of built programs go this way, not as
+# compile definitions, so a clone in another folder still hits the compiler cache).
+function(kalvo_test_env nome valor)
+    set_property(TEST ${nome} APPEND PROPERTY ENVIRONMENT "${valor}")
+endfunction()

@@ -69,7 +69,7 @@ struct Divisor {
     QString id, descricao;
     QChar tipo = 'U';
 
-    void fechar()
+    void FecharBloco()
     {
         if (linhaEmBranco(bloco.join(QString()))) {
             bloco.clear();
@@ -145,7 +145,7 @@ TMigracoes TfrmExecute::LerMigracoes(const QStringList& linhas)
             pos = achou + 2;
         }
         if (!comecouEmComentario && u.startsWith(QStringLiteral("--#MIGRACAO"))) {
-            d.fechar();
+            d.FecharBloco();
             viuCabecalho = true;
             const QString resto = aparar(t.mid(11));
             const qsizetype barra = resto.indexOf('|');
@@ -161,12 +161,12 @@ TMigracoes TfrmExecute::LerMigracoes(const QStringList& linhas)
         }
         if (!viuCabecalho && u.startsWith(QStringLiteral("COMMIT"))
             && (u.size() == 6 || u.at(6) == ';' || u.at(6) == ' ')) {
-            d.fechar();
+            d.FecharBloco();
             continue;
         }
         d.bloco << linha;
     }
-    d.fechar();
+    d.FecharBloco();
     return std::move(d.lista);
 }
 

@@ -34,7 +34,7 @@ TEST(ProgramaKalvo, SemTelaDizComoRodarEPara)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(KALVO_EXE), {});
+    p.start(qEnvironmentVariable("KALVO_EXE"), {});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 1);
     const QString saida = QString::fromUtf8(p.readAll());
@@ -49,7 +49,7 @@ TEST(ProgramaKalvo, AbreAJanelaEAnotaOInicioNoLog)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KALVO_EXE), {});
+    p.start(qEnvironmentVariable("KALVO_EXE"), {});
     ASSERT_TRUE(p.waitForStarted(10000));
     QElapsedTimer t;
     t.start();

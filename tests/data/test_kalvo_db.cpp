@@ -21,7 +21,7 @@ Saida kalvoDb(const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(KALVO_DB_EXE), args);
+    p.start(qEnvironmentVariable("KALVO_DB_EXE"), args);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAll())};
 }

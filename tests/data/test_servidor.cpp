@@ -47,7 +47,7 @@ TEST(ServidorDeLoopback, KalvoDbCriaPeloServidorSemPendentes)
     const auto p = teste::ServidorDeTeste::parametros(caminho);
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(QStringLiteral(KALVO_DB_EXE), {QStringLiteral("create"), QStringLiteral("--demo"), p.textoDeConexao()});
+    proc.start(qEnvironmentVariable("KALVO_DB_EXE"), {QStringLiteral("create"), QStringLiteral("--demo"), p.textoDeConexao()});
     proc.waitForFinished(180000);
     ASSERT_EQ(proc.exitCode(), 0) << proc.readAll().toStdString();
 

@@ -9,7 +9,7 @@
 namespace kalvo {
 namespace {
 
-const QString amostra = QStringLiteral(KALVO_AMOSTRA_VERSAO);
+const QString amostra = qEnvironmentVariable("KALVO_AMOSTRA_VERSAO");
 
 TEST(VersaoDoArquivo, DaSecaoDoExecutavel)
 {
