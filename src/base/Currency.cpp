@@ -132,13 +132,7 @@ Currency Currency::FromString(const QString& texto)
 QString Currency::ToString(int casas, bool milhares) const
 {
     ConferirCasas(casas);
-    auto d = detalhe::DeCurrency(*this);
-    detalhe::Arredondar(d, casas, arMeioLongeDoZero);
-    QString s = d.negativo ? QStringLiteral("-") : QString();
-    s += detalhe::ParteInteira(d, 1, milhares ? QChar(u'.') : QChar());
-    if (casas > 0)
-        s += u',' + detalhe::ParteDecimal(d, casas);
-    return s;
+    return detalhe::TextoBR(detalhe::DeCurrency(*this), casas, milhares);
 }
 
 QString Currency::ToStringPonto(int casas) const

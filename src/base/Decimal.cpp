@@ -240,4 +240,14 @@ std::optional<DecimalExato> LerDecimalBR(const QString& texto)
     return d;
 }
 
+QString TextoBR(DecimalExato d, int casas, bool milhares)
+{
+    Arredondar(d, casas, arMeioLongeDoZero);
+    QString s = d.negativo ? QStringLiteral("-") : QString();
+    s += ParteInteira(d, 1, milhares ? QChar(u'.') : QChar());
+    if (casas > 0)
+        s += u',' + ParteDecimal(d, casas);
+    return s;
+}
+
 } // namespace kalvo::detalhe

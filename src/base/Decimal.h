@@ -37,6 +37,9 @@ void Arredondar(DecimalExato& d, int casas, TArredondamento regra);
 QString ParteInteira(const DecimalExato& d, int minimoInteiro, QChar milhar);
 QString ParteDecimal(const DecimalExato& d, int casas);
 
+// pt-BR text rounded half away from zero to `casas` (0 or more): "-1.234,56".
+QString TextoBR(DecimalExato d, int casas, bool milhares);
+
 // The strict pt-BR reading behind LerNumeroBR and Currency::FromString.
 std::optional<DecimalExato> LerDecimalBR(const QString& texto);
 

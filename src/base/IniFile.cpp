@@ -1,5 +1,6 @@
 #include "base/IniFile.h"
 
+#include "base/Arquivos.h"
 #include "base/Cp1252.h"
 #include "base/Excecoes.h"
 
@@ -82,101 +83,6 @@ bool Igual(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString Motivo(int erro)
-{
-    switch (erro) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("sem permissão na pasta ou no arquivo");
-    case EROFS:
-        return QStringLiteral("a pasta é somente leitura");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("o disco está cheio");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("a pasta não existe");
-    case EISDIR:
-        return QStringLiteral("o caminho é uma pasta");
-    default:
-        return qt_error_string(erro);
-    }
-}
-
-[[noreturn]] void FalhaAoGravar(const QString& arquivo, int erro)
-{
-    throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2.")
-                        .arg(QDir::toNativeSeparators(arquivo), Motivo(erro)));
-}
-
-bool EscreverTudo(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype falta = bytes.size();
-    while (falta > 0) {
-        const ssize_t n = ::write(fd, p, size_t(falta));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        falta -= n;
-    }
-    return true;
-}
-
-// Temporary file beside the target, flushed, renamed over it, then the folder flushed, so that
-// a crash leaves either the old file or the new one.
-void GravarAtomico(const QString& arquivo, const QByteArray& bytes)
-{
-    QString alvo = QFileInfo(arquivo).absoluteFilePath();
-    const QFileInfo info(alvo);
-    if (info.isSymLink())
-        alvo = info.symLinkTarget(); // replace the file the link points at, not the link
-    const QFileInfo infoAlvo(alvo);
-    const QString pasta = infoAlvo.absolutePath();
-    const QByteArray caminho = QFile::encodeName(alvo);
-
-    struct stat st {};
-    const bool existe = ::stat(caminho.constData(), &st) == 0;
-
-    QByteArray temporario;
-    int fd = -1;
-    for (int tentativa = 0; tentativa < 16 && fd < 0; ++tentativa) {
-        temporario = QFile::encodeName(pasta + QStringLiteral("/.") + infoAlvo.fileName() + QStringLiteral(".tmp")
-                                       + QString::number(QRandomGenerator::global()->generate(), 16));
-        fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existe ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            FalhaAoGravar(arquivo, errno);
-    }
-    if (fd < 0)
-        FalhaAoGravar(arquivo, EEXIST);
-
-    const auto desistir = [&](int erro) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporario.constData());
-        FalhaAoGravar(arquivo, erro);
-    };
-    if (existe && ::fchmod(fd, st.st_mode & 07777) != 0)
-        desistir(errno);
-    if (!EscreverTudo(fd, bytes) || ::fsync(fd) != 0)
-        desistir(errno);
-    const int fechou = ::close(fd);
-    fd = -1;
-    if (fechou != 0)
-        desistir(errno);
-    if (::rename(temporario.constData(), caminho.constData()) != 0)
-        desistir(errno);
-
-    const int dfd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
 void ConferirSecao(const QString& arquivo, const QString& secao)
 {
     const QString s = secao.trimmed();
@@ -254,7 +160,7 @@ struct TIniFile::Dados {
             if (errno == ENOENT || errno == ENOTDIR)
                 return; // a missing file (or folder) reads as empty
             throw Exception(QStringLiteral("Não foi possível ler o arquivo %1: %2.")
-                                .arg(QDir::toNativeSeparators(arquivo), Motivo(errno)));
+                                .arg(QDir::toNativeSeparators(arquivo), MotivoDoErro(errno)));
         }
         QByteArray bytes;
         char buf[65536];
@@ -266,7 +172,7 @@ struct TIniFile::Dados {
                 const int erro = errno;
                 ::close(fd);
                 throw Exception(QStringLiteral("Não foi possível ler o arquivo %1: %2.")
-                                    .arg(QDir::toNativeSeparators(arquivo), Motivo(erro)));
+                                    .arg(QDir::toNativeSeparators(arquivo), MotivoDoErro(erro)));
             }
             if (n == 0)
                 break;
@@ -311,7 +217,7 @@ struct TIniFile::Dados {
 
     void Gravar()
     {
-        GravarAtomico(arquivo, Bytes());
+        SubstituirArquivo(arquivo, Bytes());
         pendente = false;
     }
 

@@ -22,13 +22,7 @@ QString NaoFinito(double v)
 
 QString Montar(DecimalExato d, int casas, bool milhares)
 {
-    casas = qMax(casas, 0);
-    detalhe::Arredondar(d, casas, arMeioLongeDoZero);
-    QString s = d.negativo ? QStringLiteral("-") : QString();
-    s += detalhe::ParteInteira(d, 1, milhares ? QChar(u'.') : QChar());
-    if (casas > 0)
-        s += u',' + detalhe::ParteDecimal(d, casas);
-    return s;
+    return detalhe::TextoBR(std::move(d), qMax(casas, 0), milhares);
 }
 
 // What a mask asks for.

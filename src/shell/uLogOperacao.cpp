@@ -1,5 +1,6 @@
 #include "shell/uLogOperacao.h"
 
+#include "base/Arquivos.h"
 #include "base/Cp1252.h"
 #include "base/Programa.h"
 
@@ -151,23 +152,8 @@ bool anexar(const QByteArray& caminho, const QByteArray& linha)
     const int fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = true;
-    const char* p = linha.constData();
-    qsizetype falta = linha.size();
-    while (falta > 0) {
-        const ssize_t n = ::write(fd, p, size_t(falta));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        falta -= n;
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+    const bool ok = EscreverTudo(fd, linha);
+    return ::close(fd) == 0 && ok;
 }
 
 QByteArray montarLinha(TNivelLog nivel, const QDateTime& dt, const Contexto& ctx,

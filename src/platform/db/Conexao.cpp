@@ -45,6 +45,28 @@ IXpbBuilder* montarDpb(ThrowStatusWrapper* st, const ParametrosConexao& p, bool 
     return dpb;
 }
 
+// Attaches to (or creates) the database the parameters describe.
+IAttachment* anexar(const ParametrosConexao& p, bool criando, int tamanhoPagina)
+{
+    const QByteArray alvo = p.textoDeConexao().toUtf8();
+    return fb::chamar([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = montarDpb(st, p, criando, tamanhoPagina);
+        IProvider* prov = fb::mestre()->getDispatcher();
+        IAttachment* a = nullptr;
+        try {
+            a = criando ? prov->createDatabase(st, alvo.constData(), dpb->getBufferLength(st), dpb->getBuffer(st))
+                        : prov->attachDatabase(st, alvo.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
+        } catch (...) {
+            dpb->dispose();
+            prov->release();
+            throw;
+        }
+        dpb->dispose();
+        prov->release();
+        return a;
+    });
+}
+
 } // namespace
 
 Conexao::Conexao() : d(std::make_unique<Impl>()) {}
@@ -54,44 +76,14 @@ Conexao::~Conexao() { desconectar(); }
 void Conexao::conectar(const ParametrosConexao& p)
 {
     desconectar();
-    const QByteArray alvo = p.textoDeConexao().toUtf8();
-    d->att = fb::chamar([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* dpb = montarDpb(st, p, false, 0);
-        IProvider* prov = fb::mestre()->getDispatcher();
-        IAttachment* a = nullptr;
-        try {
-            a = prov->attachDatabase(st, alvo.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
-        } catch (...) {
-            dpb->dispose();
-            prov->release();
-            throw;
-        }
-        dpb->dispose();
-        prov->release();
-        return a;
-    });
+    d->att = anexar(p, false, 0);
     d->p = p;
 }
 
 void Conexao::criarBanco(const ParametrosConexao& p, int tamanhoPagina)
 {
     desconectar();
-    const QByteArray alvo = p.textoDeConexao().toUtf8();
-    d->att = fb::chamar([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* dpb = montarDpb(st, p, true, tamanhoPagina);
-        IProvider* prov = fb::mestre()->getDispatcher();
-        IAttachment* a = nullptr;
-        try {
-            a = prov->createDatabase(st, alvo.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
-        } catch (...) {
-            dpb->dispose();
-            prov->release();
-            throw;
-        }
-        dpb->dispose();
-        prov->release();
-        return a;
-    });
+    d->att = anexar(p, true, tamanhoPagina);
     d->p = p;
 }
 
