@@ -24,7 +24,7 @@ test: build
 	@./scripts/run-tests.sh $(BUILD) $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/kalvo_bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in $$(find $(BUILD)/bench -type f -name "kalvo_bench_*" -perm -u+x | sort); do "$$b" || exit 1; done
 
 run: build
 	@./scripts/demo.sh $(BUILD)
