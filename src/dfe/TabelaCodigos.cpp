@@ -1,0 +1,13 @@
+#include "dfe/TabelaCodigos.h"
+
+#include "dfe/EKvException.h"
+
+namespace kalvo::detalhe {
+
+void ValorStringInvalido(const char* tipo, const QString& codigo)
+{
+    throw EKvException(QStringLiteral("Valor string inválido para ") + QLatin1String(tipo)
+                       + QStringLiteral(": ") + codigo);
+}
+
+} // namespace kalvo::detalhe
