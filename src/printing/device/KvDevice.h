@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/os/PortaSerial.h"
+#include "printing/device/KvDeviceTipos.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kalvo {
+
+namespace os {
+class SocketTcp;
+}
+
+// The installed printers, for port texts that name one; the spooler supplies the list.
+using TListaDeImpressoras = std::function<QStringList()>;
+void DefinirListaDeImpressoras(TListaDeImpressoras lista);
+
+// The port of a device (a receipt printer, a scale...): the port text Porta selects the kind
+// of port and its back end, and every open, close, send and read goes through it. Bytes pass
+// unchanged. Besides the stored Windows names, Linux paths are ports: "/dev/tty*" a serial
+// port, "/dev/usb/lp*" and "/dev/lp*" a printer device written raw, any other absolute path a
+// file. One owner, one thread (the caller's).
+class TKvDevice : public QObject {
+    Q_OBJECT
+public:
+    explicit TKvDevice(QObject* AOwner = nullptr);
+    ~TKvDevice() override;
+
+    // Port text and kind
+    QString Porta() const;
+    // Refused while active; trimmed, "COM..." and "LPT..." upper-cased; deduces DeviceType.
+    void SetPorta(const QString& APorta);
+    TKvDeviceType DeviceType() const;
+    // Must fit Porta; selects the back end.
+    void SetDeviceType(TKvDeviceType ATipo);
+    TKvDeviceType DeduzirTipoPorta(const QString& APorta) const;
+    bool IsSerialPort() const { return DeviceType() == dtSerial; }
+    bool IsParallelPort() const { return DeviceType() == dtParallel; }
+    bool IsTCPPort() const { return DeviceType() == dtTCP; }
+    bool IsRawPort() const { return DeviceType() == dtRawPrinter; }
+    bool IsTXTFilePort() const { return DeviceType() == dtFile; }
+    bool IsDLLPort() const { return DeviceType() == dtHook; }
+    bool IsUSBPort() const { return DeviceType() == dtUSB; }
+
+    // Opening and closing
+    bool Ativo() const;
+    void SetAtivo(bool AValue);
+    void Ativar();
+    void Desativar();
+
+    // Sending and reading; none of these requires Ativo (each back end answers for itself).
+    void EnviaString(const QByteArray& AString);
+    void EnviaByte(quint8 AByte);
+    // A time-out below 1 means TimeOutMilissegundos.
+    QByteArray LeString(int ATimeOutMilissegundos = 0, int NumBytes = 0, const QByteArray& Terminador = {});
+    quint8 LeByte(int ATimeOutMilissegundos = 0);
+    void Limpar();
+    int BytesParaLer();
+    bool EmLinha(int ATimeOutSegundos = 1);
+    bool PedirPermissoes();
+
+    // Time-outs and pacing
+    int TimeOutMilissegundos() const;
+    void SetTimeOutMilissegundos(int AValue);
+    int TimeOut() const; // whole seconds, at least 1
+    void SetTimeOut(int AValue);
+    int MaxBandwidth() const;
+    void SetMaxBandwidth(int AValue);
+    int SendBytesCount() const;
+    void SetSendBytesCount(int AValue); // 0: all at once
+    int SendBytesInterval() const;
+    void SetSendBytesInterval(int AValue); // milliseconds after each chunk
+
+    // Serial settings, kept whatever the kind of port
+    int Baud() const;
+    void SetBaud(int AValue);
+    int Data() const;
+    void SetData(int AValue);
+    TKvSerialParity Parity() const;
+    void SetParity(TKvSerialParity AValue);
+    TKvSerialStop Stop() const;
+    void SetStop(TKvSerialStop AValue);
+    TKvHandShake HandShake() const;
+    void SetHandShake(TKvHandShake AValue);
+    bool SoftFlow() const;
+    void SetSoftFlow(bool AValue);
+    bool HardFlow() const;
+    void SetHardFlow(bool AValue);
+    QString ParamsString() const;
+    void SetParamsString(const QString& AValue);
+    const os::PortaSerial::TStatus& OnStatus() const;
+    void SetOnStatus(os::PortaSerial::TStatus AValue);
+    QString DeviceToString(bool OnlyException) const;
+    void SetDefaultValues();
+
+    // Other settings
+    QString NomeDocumento(); // "TKvDevice" until set
+    void SetNomeDocumento(const QString& AValue);
+    bool ProcessMessages() const;
+    void SetProcessMessages(bool AValue);
+    QString ArqLOG() const;
+    void SetArqLOG(const QString& AValue);
+    bool TemArqLog() const;
+    QPoint PosImp() const; // x = line, y = column
+
+    // Discovery
+    void AcharPortas(QStringList& AStringList);
+    void AcharPortasSeriais(QStringList& AStringList, int UltimaPorta = 64);
+
+    // Page position: line feeds, a carriage return and blanks bring the head there first.
+    void ImprimePos(int Linha, int Coluna, const QByteArray& AString);
+    void Eject();
+
+    // Serial settings, pacing and the status callback of another device; not the port.
+    void Assign(const TKvDevice& Source);
+
+    // The device log (ArqLOG): one line per call, bytes in readable form when Traduz.
+    void GravaLog(const QByteArray& AString, bool Traduz = false) const;
+    void GravaLog(const QString& AString) const;
+    // Logs "Exception: " + the message and raises it.
+    [[noreturn]] void DoException(const QString& mensagem) const;
+
+    // The library objects of the back ends, for callers that need them directly.
+    os::PortaSerial& Serial() const;
+    os::SocketTcp& Socket() const;
+
+private:
+    struct Dados;
+    std::unique_ptr<Dados> d;
+};
+
+} // namespace kalvo
