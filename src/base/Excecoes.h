@@ -13,6 +13,14 @@ public:
     const QString& mensagem() const noexcept { return mensagem_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 
+protected:
+    // For failures whose operator text is replaced on the way up (engine texts).
+    void definirMensagem(QString mensagem)
+    {
+        mensagem_ = std::move(mensagem);
+        utf8_ = mensagem_.toStdString();
+    }
+
 private:
     QString mensagem_;
     std::string utf8_;

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <numeric>
+
 namespace kalvo {
 
 QByteArray LivroMigracoesEmbutido(); // generated from db/migracoes.sql
@@ -279,6 +281,31 @@ std::vector<int> TfrmExecute::CalcularPendentes(const TMigracoes& migracoes, con
             pendentes.push_back(int(i));
     }
     return pendentes;
+}
+
+bool TfrmExecute::HaPendentes(db::Conexao& conexao, int& AQtd) { return HaPendentes(conexao, AQtd, LivroEmbutido()); }
+
+bool TfrmExecute::HaPendentes(db::Conexao& conexao, int& AQtd, const QByteArray& livro)
+{
+    AQtd = 0;
+    const TMigracoes migracoes = LerMigracoes(LinhasDoLivro(livro));
+    if (migracoes.empty())
+        return false;
+    // Unreadable applied rows: nothing counts as applied.
+    auto todas = [&] {
+        std::vector<int> v(migracoes.size());
+        std::iota(v.begin(), v.end(), 0);
+        return v;
+    };
+    std::vector<int> pendentes;
+    try {
+        TAplicadas aplicadas;
+        pendentes = LerAplicadas(conexao, aplicadas) ? CalcularPendentes(migracoes, aplicadas) : todas();
+    } catch (const std::exception&) {
+        pendentes = todas();
+    }
+    AQtd = int(pendentes.size());
+    return AQtd > 0;
 }
 
 } // namespace kalvo

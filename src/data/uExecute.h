@@ -54,6 +54,14 @@ public:
 
     // Book positions (from 0) of the pending migrations, ascending.
     static std::vector<int> CalcularPendentes(const TMigracoes& migracoes, const TAplicadas& aplicadas);
+
+    // True when a migration of the compiled-in book is pending on the database of the
+    // connection (the central one at start-up, the copy in local mode); AQtd gets their number.
+    // A book without migrations gives False and 0. When SCHEMA_MIGRACAO cannot be read, every
+    // migration is pending: the program must not run on a schema it cannot vouch for.
+    // Shows nothing, writes nothing and leaves no log.
+    static bool HaPendentes(db::Conexao& conexao, int& AQtd);
+    static bool HaPendentes(db::Conexao& conexao, int& AQtd, const QByteArray& livro);
 };
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #include "BancoDeTeste.h"
 
 #include "base/Excecoes.h"
+#include "platform/db/Consulta.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,22 @@ db::ParametrosConexao ServidorDeTeste::parametros(const QString& banco)
     p.senha = qEnvironmentVariable("KALVO_FB_PASSWORD");
     p.banco = banco;
     return p;
+}
+
+void Executar(db::Conexao& c, const QString& sql)
+{
+    db::Transacao tr(c);
+    db::Consulta q(tr, sql);
+    q.executar();
+    tr.commit();
+}
+
+db::Valor Ler(db::Conexao& c, const QString& sql)
+{
+    db::Transacao tr(c, db::OpcoesTransacao::Leitura());
+    db::Consulta q(tr, sql);
+    q.executar();
+    return q.eof() ? db::Valor() : q.campo(0);
 }
 
 } // namespace kalvo::teste

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Conexao.h"
+#include "platform/db/Valor.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -31,6 +32,12 @@ struct ServidorDeTeste {
 
 // Path of the template database (ctest fixture "banco").
 QString ModeloDoBanco();
+
+// One statement in a transaction of its own, committed.
+void Executar(db::Conexao& c, const QString& sql);
+// The first column of the first row of a select, read in a transaction of its own
+// (null when there is no row).
+db::Valor Ler(db::Conexao& c, const QString& sql);
 
 } // namespace kalvo::teste
 

@@ -4,6 +4,17 @@
 
 #include <ibase.h>
 
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 using namespace Firebird;
 
 namespace kalvo::db {
@@ -17,9 +28,57 @@ QString ParametrosConexao::textoDeConexao() const
     return QStringLiteral("%1:%2").arg(servidor.trimmed(), banco);
 }
 
+// The attachment as other threads see it: written by the connection's thread under the lock.
+struct CanceladorConexao::Estado {
+    std::mutex trava;
+    IAttachment* anexo = nullptr;
+};
+
+bool CanceladorConexao::cancelar(ModoCancelamento modo) const noexcept
+{
+    if (!estado_)
+        return false;
+    std::lock_guard<std::mutex> g(estado_->trava);
+    if (!estado_->anexo)
+        return false;
+    try {
+        fb::Estado e;
+        estado_->anexo->cancelOperation(&e.w, modo == ModoCancelamento::Abortar ? fb_cancel_abort : fb_cancel_raise);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CanceladorConexao::conectado() const noexcept
+{
+    if (!estado_)
+        return false;
+    std::lock_guard<std::mutex> g(estado_->trava);
+    return estado_->anexo != nullptr;
+}
+
 struct Conexao::Impl {
     IAttachment* att = nullptr;
     ParametrosConexao p;
+    bool temParametros = false;
+    std::shared_ptr<CanceladorConexao::Estado> publicado = std::make_shared<CanceladorConexao::Estado>();
+    std::vector<detalhe::Dependente*> dependentes;
+    quint64 geracao = 0;
+    bool reconexaoAutomatica = false;
+    bool conexaoAutomatica = false;
+    bool perdida = false;
+    bool recuperando = false;
+    int tentativas = 5;
+    int intervaloMs = 500;
+    std::shared_ptr<RecuperacaoConexao> recuperacao;
+    Transacao* padrao = nullptr;
+
+    void publicar(IAttachment* a)
+    {
+        std::lock_guard<std::mutex> g(publicado->trava);
+        publicado->anexo = a;
+    }
 };
 
 namespace {
@@ -45,9 +104,46 @@ IXpbBuilder* montarDpb(ThrowStatusWrapper* st, const ParametrosConexao& p, bool 
     return dpb;
 }
 
+// The client waits for the kernel's own TCP time-out (over two minutes) when nothing answers
+// the server's port, whatever time-out it was given; so the port is knocked first with the
+// time-out. False only when it did not answer in time (a refusal is left to the attach).
+bool portaResponde(const QString& host, int porta, int segundos)
+{
+    addrinfo dica{};
+    dica.ai_family = AF_UNSPEC;
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo* lista = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(porta).constData(), &dica, &lista) != 0)
+        return true; // the attach reports the unknown host in its own words
+    bool respondeu = false;
+    for (addrinfo* a = lista; a && !respondeu; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0 || errno != EINPROGRESS) {
+            respondeu = true; // connected, or refused at once
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            respondeu = ::poll(&p, 1, segundos * 1000) > 0;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(lista);
+    return respondeu;
+}
+
 // Attaches to (or creates) the database the parameters describe.
 IAttachment* anexar(const ParametrosConexao& p, bool criando, int tamanhoPagina)
 {
+    if (!p.servidor.trimmed().isEmpty() && p.tempoLimiteConexaoSeg > 0) {
+        const int porta = p.porta > 0 ? p.porta : 3050;
+        if (!portaResponde(p.servidor.trimmed(), porta, p.tempoLimiteConexaoSeg))
+            throw ErroBanco(QStringLiteral("O servidor %1 (porta %2) não respondeu à conexão em %3 s.")
+                                .arg(p.servidor.trimmed())
+                                .arg(porta)
+                                .arg(p.tempoLimiteConexaoSeg),
+                            {335544721}); // network_error
+    }
     const QByteArray alvo = p.textoDeConexao().toUtf8();
     return fb::chamar([&](ThrowStatusWrapper* st) {
         IXpbBuilder* dpb = montarDpb(st, p, criando, tamanhoPagina);
@@ -73,101 +169,249 @@ Conexao::Conexao() : d(std::make_unique<Impl>()) {}
 
 Conexao::~Conexao() { desconectar(); }
 
+void Conexao::definirParametros(const ParametrosConexao& p)
+{
+    d->p = p;
+    d->temParametros = true;
+}
+
 void Conexao::conectar(const ParametrosConexao& p)
 {
     desconectar();
-    d->att = anexar(p, false, 0);
-    d->p = p;
+    definirParametros(p);
+    abrir(false, 0);
+}
+
+void Conexao::conectar()
+{
+    if (!d->temParametros)
+        throw ErroUsoBanco(QStringLiteral("A conexão não tem os dados do banco para conectar."));
+    desconectar();
+    abrir(false, 0);
 }
 
 void Conexao::criarBanco(const ParametrosConexao& p, int tamanhoPagina)
 {
     desconectar();
-    d->att = anexar(p, true, tamanhoPagina);
-    d->p = p;
+    definirParametros(p);
+    abrir(true, tamanhoPagina);
 }
 
-void Conexao::desconectar() noexcept
+void Conexao::abrir(bool criando, int tamanhoPagina)
+{
+    if (antesDeConectar)
+        antesDeConectar(*this);
+    try {
+        anexarFisico(criando, tamanhoPagina);
+    } catch (ErroBanco& e) {
+        avisarErro(QStringLiteral("conectar"), e);
+        throw;
+    }
+    d->perdida = false;
+    if (depoisDeConectar)
+        depoisDeConectar(*this);
+}
+
+void Conexao::anexarFisico(bool criando, int tamanhoPagina)
+{
+    if (antesDeAnexar)
+        antesDeAnexar(d->p);
+    IAttachment* a = anexar(d->p, criando, tamanhoPagina);
+    d->att = a;
+    ++d->geracao;
+    d->publicar(a);
+}
+
+void Conexao::soltarFisico(bool anexoVivo) noexcept
 {
     if (!d->att)
         return;
-    fb::Estado e;
-    try {
-        d->att->detach(&e.w);
-    } catch (const FbException&) {
-        d->att->release(); // a dead attachment is released on our side only
+    if (!anexoVivo) {
+        // Cut the dead attachment's socket first: letting go of its transactions would otherwise
+        // wait for a server that no longer answers on it.
+        try {
+            fb::Estado e;
+            d->att->cancelOperation(&e.w, fb_cancel_abort);
+        } catch (...) {
+        }
     }
+    const auto dependentes = d->dependentes; // a dependent may leave the list while letting go
+    for (auto* dep : dependentes)
+        dep->soltar(anexoVivo);
+    d->publicar(nullptr);
+    IAttachment* a = d->att;
     d->att = nullptr;
+    if (anexoVivo) {
+        try {
+            fb::Estado e;
+            a->detach(&e.w);
+            return;
+        } catch (...) {
+        }
+    }
+    a->release(); // a dead attachment is released on our side only
 }
+
+void Conexao::desconectar() noexcept { soltarFisico(true); }
 
 void Conexao::apagarBanco()
 {
     if (!d->att)
         throw ErroUsoBanco(QStringLiteral("Não há banco conectado para apagar."));
+    const auto dependentes = d->dependentes;
+    for (auto* dep : dependentes)
+        dep->soltar(true);
     fb::chamar([&](ThrowStatusWrapper* st) { d->att->dropDatabase(st); });
+    d->publicar(nullptr);
     d->att = nullptr;
 }
 
 bool Conexao::conectado() const noexcept { return d->att != nullptr; }
 const ParametrosConexao& Conexao::parametros() const noexcept { return d->p; }
 IAttachment* Conexao::anexo() const noexcept { return d->att; }
+quint64 Conexao::geracao() const noexcept { return d->geracao; }
 
-Transacao::Transacao(Conexao& conexao, OpcoesTransacao opcoes) : conexao_(conexao), opcoes_(opcoes) {}
+bool Conexao::reconexaoAutomatica() const noexcept { return d->reconexaoAutomatica; }
+void Conexao::definirReconexaoAutomatica(bool ligada) noexcept { d->reconexaoAutomatica = ligada; }
+int Conexao::tentativasDeReconexao() const noexcept { return d->tentativas; }
+void Conexao::definirTentativasDeReconexao(int n) noexcept { d->tentativas = std::max(1, n); }
+int Conexao::intervaloDeReconexaoMs() const noexcept { return d->intervaloMs; }
+void Conexao::definirIntervaloDeReconexaoMs(int ms) noexcept { d->intervaloMs = std::max(0, ms); }
+void Conexao::definirRecuperacao(std::shared_ptr<RecuperacaoConexao> r) { d->recuperacao = std::move(r); }
+RecuperacaoConexao* Conexao::recuperacao() const noexcept { return d->recuperacao.get(); }
+bool Conexao::conexaoAutomatica() const noexcept { return d->conexaoAutomatica; }
+void Conexao::definirConexaoAutomatica(bool ligada) noexcept { d->conexaoAutomatica = ligada; }
+bool Conexao::perdida() const noexcept { return d->perdida; }
 
-Transacao::~Transacao() { rollback(); }
+CanceladorConexao Conexao::cancelador() const { return CanceladorConexao(d->publicado); }
 
-void Transacao::iniciar()
+void Conexao::registrar(detalhe::Dependente* dep) { d->dependentes.push_back(dep); }
+
+void Conexao::desregistrar(detalhe::Dependente* dep) noexcept
 {
-    if (tr_)
-        return;
-    if (!conexao_.conectado())
-        throw ErroUsoBanco(QStringLiteral("Transação sem conexão aberta com o banco."));
-    tr_ = fb::chamar([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* tpb = fb::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(st, isc_tpb_read_committed);
-        tpb->insertTag(st, isc_tpb_rec_version);
-        tpb->insertTag(st, opcoes_.somenteLeitura ? isc_tpb_read : isc_tpb_write);
-        if (opcoes_.espera) {
-            tpb->insertTag(st, isc_tpb_wait);
-            if (opcoes_.tempoEsperaSeg > 0)
-                tpb->insertInt(st, isc_tpb_lock_timeout, opcoes_.tempoEsperaSeg);
-        } else {
-            tpb->insertTag(st, isc_tpb_nowait);
-        }
-        ITransaction* t = nullptr;
-        try {
-            t = conexao_.anexo()->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
-        } catch (...) {
-            tpb->dispose();
-            throw;
-        }
-        tpb->dispose();
-        return t;
-    });
+    auto& v = d->dependentes;
+    v.erase(std::remove(v.begin(), v.end(), dep), v.end());
 }
 
-void Transacao::commit()
+IAttachment* Conexao::anexoParaUso()
 {
-    if (!tr_)
-        return;
-    fb::chamar([&](ThrowStatusWrapper* st) { tr_->commit(st); });
-    tr_ = nullptr; // a successful commit releases the interface
-}
-
-void Transacao::rollback() noexcept
-{
-    if (!tr_)
-        return;
-    fb::Estado e;
-    try {
-        tr_->rollback(&e.w);
-    } catch (const FbException&) {
-        tr_->release();
+    if (d->att)
+        return d->att;
+    if (d->conexaoAutomatica && d->temParametros && !d->recuperando) {
+        abrir(false, 0);
+        return d->att;
     }
-    tr_ = nullptr;
+    ErroBanco e(d->perdida ? QStringLiteral("A conexão com o banco de dados caiu e não foi refeita.")
+                           : QStringLiteral("A conexão com o banco de dados não está aberta."),
+                {}, {}, d->perdida ? FalhaDaCamada::ConexaoPerdida : FalhaDaCamada::ConexaoFechada);
+    avisarErro(QStringLiteral("conexao"), e);
+    throw e;
 }
 
-bool Transacao::ativa() const noexcept { return tr_ != nullptr; }
-ITransaction* Transacao::handle() const noexcept { return tr_; }
+void Conexao::avisarErro(const QString& iniciador, ErroBanco& e) noexcept
+{
+    if (!aoErro)
+        return;
+    try {
+        aoErro(*this, iniciador, e);
+    } catch (...) {
+        // the failure being reported travels on unchanged
+    }
+}
+
+void Conexao::declararPerdida(ErroBanco& e)
+{
+    d->perdida = true;
+    e.marcarFalha(FalhaDaCamada::ConexaoPerdida);
+    try {
+        if (d->recuperacao)
+            d->recuperacao->perdida(*this);
+        if (aoPerder)
+            aoPerder(*this);
+    } catch (...) {
+        // the failure of the call is what the caller must see
+    }
+}
+
+bool Conexao::recuperarDe(ErroBanco& e)
+{
+    if (!e.ehQuedaDeConexao() || !d->att || d->recuperando)
+        return false;
+    soltarFisico(false);
+    if (!d->reconexaoAutomatica) {
+        declararPerdida(e);
+        return false;
+    }
+    struct Episodio {
+        bool& flag;
+        explicit Episodio(bool& f) : flag(f) { flag = true; }
+        ~Episodio() { flag = false; }
+    };
+    AcaoRecuperacao anterior = AcaoRecuperacao::Padrao;
+    ErroBanco ultimo = e;
+    {
+        Episodio ep(d->recuperando);
+        for (int tentativa = 1;; ++tentativa) {
+            AcaoRecuperacao acao = anterior;
+            if (d->recuperacao)
+                d->recuperacao->recuperar(*this, ultimo, acao);
+            const bool serieDaCamada = acao == AcaoRecuperacao::Padrao;
+            if (serieDaCamada)
+                acao = AcaoRecuperacao::Repetir;
+            if (tentativa > d->tentativas)
+                acao = AcaoRecuperacao::Falhar;
+            anterior = acao;
+            if (acao != AcaoRecuperacao::Repetir) {
+                declararPerdida(e);
+                if (acao == AcaoRecuperacao::FecharAbortar || acao == AcaoRecuperacao::OfflineAbortar)
+                    throw EAbort();
+                return false;
+            }
+            if (serieDaCamada && tentativa > 1 && d->intervaloMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(d->intervaloMs));
+            try {
+                anexarFisico(false, 0);
+                break;
+            } catch (ErroBanco& x) {
+                ultimo = x;
+            }
+        }
+    }
+    d->perdida = false;
+    if (d->recuperacao)
+        d->recuperacao->restaurada(*this);
+    if (aoRestaurar)
+        aoRestaurar(*this);
+    return true;
+}
+
+void Conexao::executarImediato(const QString& sql, Transacao* transacao)
+{
+    if (transacao) {
+        transacao->executarImediato(sql);
+        return;
+    }
+    Transacao propria(*this);
+    propria.iniciar();
+    propria.executarImediato(sql);
+    propria.commit();
+}
+
+void Conexao::definirTransacaoPadrao(Transacao* t) noexcept { d->padrao = t; }
+Transacao* Conexao::transacaoPadrao() const noexcept { return d->padrao; }
+
+namespace {
+Transacao& exigirPadrao(Transacao* t)
+{
+    if (!t)
+        throw ErroUsoBanco(QStringLiteral("A conexão não tem transação padrão."));
+    return *t;
+}
+} // namespace
+
+void Conexao::iniciarTransacao() { exigirPadrao(d->padrao).iniciarNivel(); }
+void Conexao::confirmarTransacao() { exigirPadrao(d->padrao).confirmarNivel(); }
+void Conexao::desfazerTransacao() { exigirPadrao(d->padrao).desfazerNivel(); }
+bool Conexao::emTransacao() const noexcept { return d->padrao && d->padrao->ativa(); }
 
 } // namespace kalvo::db

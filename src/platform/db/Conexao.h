@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Firebird {
@@ -9,6 +10,10 @@ class ITransaction;
 } // namespace Firebird
 
 namespace kalvo::db {
+
+class Conexao;
+class ErroBanco;
+class Transacao;
 
 struct ParametrosConexao {
     QString servidor; // empty: embedded engine, the database is a local path
@@ -23,7 +28,63 @@ struct ParametrosConexao {
     QString textoDeConexao() const;
 };
 
-// One attachment to a database.
+// What the layer does after a connection went away in the middle of a call.
+enum class AcaoRecuperacao {
+    Padrao,         // the layer's own series: a few attempts with a pause between them
+    Falhar,         // give up: the connection is lost and the call fails with its error
+    Repetir,        // attach again now
+    FecharAbortar,  // give up and end the call silently (EAbort)
+    OfflineAbortar, // the same: fetched rows stay in memory either way
+};
+
+// Told of every attempt to bring a lost connection back, and of how the episode ended.
+class RecuperacaoConexao {
+public:
+    virtual ~RecuperacaoConexao() = default;
+    // Before each attempt. `acao` comes in as Padrao on the first attempt of an episode and as
+    // the action of the previous attempt afterwards; the layer never makes more attempts than
+    // Conexao::tentativasDeReconexao().
+    virtual void recuperar(Conexao& conexao, const ErroBanco& erro, AcaoRecuperacao& acao) = 0;
+    virtual void restaurada(Conexao&) {}
+    virtual void perdida(Conexao&) {}
+};
+
+enum class ModoCancelamento {
+    Interromper, // the running statement fails with a cancellation error; the attachment lives on
+    Abortar,     // the attachment is cut on the client side: frees a call blocked on a frozen server
+};
+
+// Cancels the call running on a connection. The one operation that may be used from another
+// thread than the connection's; it outlives the connection and then cancels nothing.
+class CanceladorConexao {
+public:
+    CanceladorConexao() = default;
+    // False when there is no open attachment or the engine refused.
+    bool cancelar(ModoCancelamento modo = ModoCancelamento::Abortar) const noexcept;
+    bool conectado() const noexcept;
+
+    struct Estado;
+
+private:
+    friend class Conexao;
+    explicit CanceladorConexao(std::shared_ptr<Estado> e) : estado_(std::move(e)) {}
+    std::shared_ptr<Estado> estado_;
+};
+
+namespace detalhe {
+// A transaction or a prepared statement of a connection: it lets go of its engine handles
+// when the attachment ends or dies.
+class Dependente {
+public:
+    virtual void soltar(bool anexoVivo) noexcept = 0;
+
+protected:
+    ~Dependente() = default;
+};
+} // namespace detalhe
+
+// One attachment to a database. Used from one thread; only cancelador() crosses threads.
+// The connection must outlive its transactions and statements.
 class Conexao {
 public:
     Conexao();
@@ -32,6 +93,8 @@ public:
     Conexao& operator=(const Conexao&) = delete;
 
     void conectar(const ParametrosConexao& p);
+    void conectar(); // with the parameters already given
+    void definirParametros(const ParametrosConexao& p);
     void desconectar() noexcept;
     bool conectado() const noexcept;
     const ParametrosConexao& parametros() const noexcept;
@@ -42,21 +105,93 @@ public:
     // Drops the attached database (the connection ends with it).
     void apagarBanco();
 
+    // Reconnection: when a call finds the connection gone, attach again (asking the recovery
+    // handler before each attempt) and, when the call can safely run again (it had the
+    // transaction to itself, or only reads), run it. Each attempt waits up to the connect
+    // time-out of the parameters: without one, a server that took the socket and froze holds it.
+    bool reconexaoAutomatica() const noexcept;
+    void definirReconexaoAutomatica(bool ligada) noexcept;
+    int tentativasDeReconexao() const noexcept;
+    void definirTentativasDeReconexao(int n) noexcept;
+    int intervaloDeReconexaoMs() const noexcept;
+    void definirIntervaloDeReconexaoMs(int ms) noexcept;
+    void definirRecuperacao(std::shared_ptr<RecuperacaoConexao> r);
+    RecuperacaoConexao* recuperacao() const noexcept;
+
+    // Automatic connect: a transaction or statement on a closed connection connects first
+    // (with the events), instead of failing.
+    bool conexaoAutomatica() const noexcept;
+    void definirConexaoAutomatica(bool ligada) noexcept;
+
+    // The connection went away and was not brought back (until the next connect).
+    bool perdida() const noexcept;
+
+    // Events. antesDeConectar may refuse by throwing; aoRestaurar runs inside the call that
+    // found the connection gone, and what it throws leaves through that call; aoErro sees every
+    // engine failure before it is thrown and may replace its operator text.
+    std::function<void(Conexao&)> antesDeConectar;
+    std::function<void(Conexao&)> depoisDeConectar;
+    std::function<void(Conexao&)> aoPerder;
+    std::function<void(Conexao&)> aoRestaurar;
+    std::function<void(Conexao&, const QString& iniciador, ErroBanco& erro)> aoErro;
+    // Before every physical attach (connects and reconnection attempts); may refuse by throwing.
+    std::function<void(const ParametrosConexao&)> antesDeAnexar;
+
+    CanceladorConexao cancelador() const;
+
+    // A statement run without preparation, in the transaction given or in one of its own.
+    void executarImediato(const QString& sql, Transacao* transacao = nullptr);
+
+    // The default transaction and its nesting (a nested start is a savepoint).
+    void definirTransacaoPadrao(Transacao* t) noexcept;
+    Transacao* transacaoPadrao() const noexcept;
+    void iniciarTransacao();
+    void confirmarTransacao();
+    void desfazerTransacao();
+    bool emTransacao() const noexcept;
+
+    // Changes at every physical attach: prepared handles of an older one are useless.
+    quint64 geracao() const noexcept;
     Firebird::IAttachment* anexo() const noexcept;
 
+    // For the layer's own objects.
+    Firebird::IAttachment* anexoParaUso();
+    // After a failed call: when the failure means the connection is gone, lets go of it and,
+    // with reconnection on, attaches again. True when a new attachment is in place.
+    bool recuperarDe(ErroBanco& e);
+    // Hands the failure to aoErro (which may rewrite it); never throws.
+    void avisarErro(const QString& iniciador, ErroBanco& e) noexcept;
+    void registrar(detalhe::Dependente* d);
+    void desregistrar(detalhe::Dependente* d) noexcept;
+
 private:
+    void abrir(bool criando, int tamanhoPagina);
+    void anexarFisico(bool criando, int tamanhoPagina);
+    void soltarFisico(bool anexoVivo) noexcept;
+    void declararPerdida(ErroBanco& e);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
 struct OpcoesTransacao {
     bool somenteLeitura = false;
-    bool espera = true;        // wait for locks (else fail at once on a conflict)
-    int tempoEsperaSeg = 0;    // with espera: 0 waits for ever
+    bool espera = true;     // wait for locks (else fail at once on a conflict)
+    int tempoEsperaSeg = 0; // with espera: 0 waits for ever
+    // A transaction that a statement had to start ends with that statement: committed after
+    // it, undone when it fails.
+    bool encerrarSozinha = false;
+
+    // Reads and writes of the screens: read committed, waits up to 5 s for a locked row.
+    static OpcoesTransacao Gravacao();
+    // Lookups and lists: read committed, read only.
+    static OpcoesTransacao Leitura();
+    // Short writes that retry by themselves: a locked row fails at once.
+    static OpcoesTransacao SemEspera();
 };
 
 // A transaction on a connection; rolled back on destruction when still active.
-class Transacao {
+class Transacao : private detalhe::Dependente {
 public:
     explicit Transacao(Conexao& conexao, OpcoesTransacao opcoes = {});
     ~Transacao();
@@ -68,13 +203,35 @@ public:
     void rollback() noexcept;
     bool ativa() const noexcept;
 
+    // Nested levels: the first start opens the transaction, each further one a savepoint;
+    // confirming or undoing a level touches only that level.
+    void iniciarNivel();
+    void confirmarNivel();
+    void desfazerNivel();
+    int nivel() const noexcept { return nivel_; }
+
+    void executarImediato(const QString& sql);
+
+    const OpcoesTransacao& opcoes() const noexcept { return opcoes_; }
+    void definirOpcoes(const OpcoesTransacao& o) noexcept { opcoes_ = o; }
     Conexao& conexao() const noexcept { return conexao_; }
     Firebird::ITransaction* handle() const noexcept;
 
+    // For statements: starts the transaction when it is not active (true when this call did)
+    // and ends it after the statement as the options say.
+    bool iniciarParaComando();
+    void encerrarComando(bool iniciou, bool deuCerto);
+
 private:
+    void soltar(bool anexoVivo) noexcept override;
+    void iniciarFisica();
+    void imediato(const QString& sql);
+
     Conexao& conexao_;
     OpcoesTransacao opcoes_;
     Firebird::ITransaction* tr_ = nullptr;
+    int nivel_ = 0;         // 0: not active or started by a statement
+    bool sozinha_ = false;  // started by a statement
 };
 
 } // namespace kalvo::db

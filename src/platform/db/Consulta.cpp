@@ -13,112 +13,6 @@ using namespace Firebird;
 
 namespace kalvo::db {
 
-// ---- Valor -------------------------------------------------------------
-
-Valor Valor::inteiro(qint64 v) { Valor r; r.tipo_ = Tipo::Inteiro; r.i_ = v; return r; }
-Valor Valor::decimal(qint64 e, int esc) { Valor r; r.tipo_ = Tipo::Decimal; r.i_ = e; r.escala_ = esc; return r; }
-Valor Valor::real(double v) { Valor r; r.tipo_ = Tipo::Real; r.r_ = v; return r; }
-Valor Valor::texto(QString v) { Valor r; r.tipo_ = Tipo::Texto; r.s_ = std::move(v); return r; }
-Valor Valor::bytes(QByteArray v) { Valor r; r.tipo_ = Tipo::Bytes; r.b_ = std::move(v); return r; }
-Valor Valor::data(QDate v) { Valor r; r.tipo_ = Tipo::Data; r.dt_ = QDateTime(v, QTime(0, 0)); return r; }
-Valor Valor::hora(QTime v) { Valor r; r.tipo_ = Tipo::Hora; r.dt_ = QDateTime(QDate(1, 1, 1), v); return r; }
-Valor Valor::dataHora(QDateTime v) { Valor r; r.tipo_ = Tipo::DataHora; r.dt_ = std::move(v); return r; }
-Valor Valor::logico(bool v) { Valor r; r.tipo_ = Tipo::Logico; r.i_ = v ? 1 : 0; return r; }
-
-namespace {
-QString decimalComoTexto(qint64 v, int escala)
-{
-    if (escala >= 0) {
-        QString s = QString::number(v);
-        return escala == 0 ? s : s + QString(escala, '0');
-    }
-    const int casas = -escala;
-    const bool neg = v < 0;
-    // Work on the unsigned magnitude so INT64_MIN does not overflow.
-    const quint64 mag = neg ? quint64(0) - quint64(v) : quint64(v);
-    QString digitos = QString::number(mag).rightJustified(casas + 1, '0');
-    digitos.insert(digitos.size() - casas, '.');
-    return neg ? '-' + digitos : digitos;
-}
-} // namespace
-
-QString Valor::comoTexto() const
-{
-    switch (tipo_) {
-    case Tipo::Nulo: return {};
-    case Tipo::Inteiro: return QString::number(i_);
-    case Tipo::Decimal: return decimalComoTexto(i_, escala_);
-    case Tipo::Real: return QString::number(r_, 'g', 17);
-    case Tipo::Texto: return s_;
-    case Tipo::Bytes: return QString::fromUtf8(b_);
-    case Tipo::Data: return dt_.date().toString(Qt::ISODate);
-    case Tipo::Hora: return dt_.time().toString(QStringLiteral("HH:mm:ss.zzz"));
-    case Tipo::DataHora: return dt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case Tipo::Logico: return i_ ? QStringLiteral("True") : QStringLiteral("False");
-    }
-    return {};
-}
-
-qint64 Valor::comoInteiro() const
-{
-    switch (tipo_) {
-    case Tipo::Nulo: return 0;
-    case Tipo::Inteiro:
-    case Tipo::Logico: return i_;
-    case Tipo::Decimal: {
-        qint64 v = i_;
-        for (int k = escala_; k < 0; ++k)
-            v /= 10;
-        return v;
-    }
-    case Tipo::Real: return qint64(r_);
-    case Tipo::Texto:
-    case Tipo::Bytes: {
-        bool ok = false;
-        const qint64 v = comoTexto().trimmed().toLongLong(&ok);
-        if (!ok)
-            throw ErroUsoBanco(QStringLiteral("O valor \"%1\" não é um número inteiro.").arg(comoTexto()));
-        return v;
-    }
-    default:
-        throw ErroUsoBanco(QStringLiteral("Uma data não pode ser lida como número."));
-    }
-}
-
-double Valor::comoReal() const
-{
-    switch (tipo_) {
-    case Tipo::Real: return r_;
-    case Tipo::Decimal: {
-        double v = double(i_);
-        for (int k = escala_; k < 0; ++k)
-            v /= 10.0;
-        return v;
-    }
-    case Tipo::Texto: {
-        bool ok = false;
-        const double v = s_.trimmed().toDouble(&ok);
-        if (!ok)
-            throw ErroUsoBanco(QStringLiteral("O valor \"%1\" não é um número.").arg(s_));
-        return v;
-    }
-    default: return double(comoInteiro());
-    }
-}
-
-QByteArray Valor::comoBytes() const { return tipo_ == Tipo::Bytes ? b_ : comoTexto().toUtf8(); }
-QDate Valor::comoData() const { return (tipo_ == Tipo::Data || tipo_ == Tipo::DataHora) ? dt_.date() : QDate(); }
-QDateTime Valor::comoDataHora() const { return (tipo_ == Tipo::Data || tipo_ == Tipo::DataHora) ? dt_ : QDateTime(); }
-bool Valor::comoLogico() const
-{
-    if (tipo_ == Tipo::Texto)
-        return s_.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0 || s_ == QStringLiteral("1")
-            || s_.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-    return comoInteiro() != 0;
-}
-
-// ---- Consulta ----------------------------------------------------------
-
 namespace {
 
 struct Parametro {
@@ -152,16 +46,156 @@ QTime decodificarHora(ISC_TIME t)
 
 } // namespace
 
-struct Consulta::Impl {
+struct Consulta::Impl : detalhe::Dependente {
     Transacao& tr;
+    Conexao& conexao;
     SqlPreparado prep;
     std::vector<Parametro> params; // one per marker
     QStringList nomesCampos;
+    std::vector<InfoCampo> infos;
     std::vector<std::vector<Valor>> linhas;
     int atual = 0;
     qint64 afetadas = 0;
 
-    explicit Impl(Transacao& t) : tr(t) {}
+    // The prepared statement, valid while its attachment lives.
+    IStatement* stmt = nullptr;
+    IMessageMetadata* metaEntrada = nullptr;
+    IMessageMetadata* saida = nullptr;
+    unsigned tipoComando = 0;
+    quint64 geracao = 0;
+
+    explicit Impl(Transacao& t) : tr(t), conexao(t.conexao()) { conexao.registrar(this); }
+    ~Impl()
+    {
+        soltar(conexao.conectado());
+        conexao.desregistrar(this);
+    }
+
+    void soltar(bool anexoVivo) noexcept override
+    {
+        if (metaEntrada)
+            metaEntrada->release();
+        if (saida)
+            saida->release();
+        metaEntrada = saida = nullptr;
+        if (!stmt)
+            return;
+        if (anexoVivo) {
+            try {
+                fb::Estado e;
+                stmt->free(&e.w); // frees it on the server and releases the interface
+                stmt = nullptr;
+                return;
+            } catch (...) {
+            }
+        }
+        stmt->release();
+        stmt = nullptr;
+    }
+
+    void preparar(ThrowStatusWrapper* st, const QByteArray& sql)
+    {
+        if (stmt && geracao == conexao.geracao())
+            return;
+        soltar(true);
+        stmt = conexao.anexo()->prepare(st, tr.handle(), 0, sql.constData(), SQL_DIALECT_V6,
+                                        IStatement::PREPARE_PREFETCH_METADATA);
+        geracao = conexao.geracao();
+        metaEntrada = stmt->getInputMetadata(st);
+        saida = stmt->getOutputMetadata(st);
+        tipoComando = stmt->getType(st);
+        nomesCampos.clear();
+        infos.clear();
+        const unsigned colunas = saida->getCount(st);
+        for (unsigned c = 0; c < colunas; ++c) {
+            InfoCampo i;
+            i.nome = QString::fromUtf8(saida->getAlias(st, c)).toUpper();
+            i.tabela = QString::fromUtf8(saida->getRelation(st, c)).trimmed();
+            i.origem = QString::fromUtf8(saida->getField(st, c)).trimmed();
+            const unsigned tipo = saida->getType(st, c) & ~1u;
+            const int escala = saida->getScale(st, c);
+            const unsigned bytes = saida->getLength(st, c);
+            const bool octetos = saida->getCharSet(st, c) == kCharsetOctets;
+            i.escala = escala;
+            i.anulavel = saida->isNullable(st, c);
+            switch (tipo) {
+            case SQL_TEXT:
+            case SQL_VARYING:
+                i.tipo = octetos ? TipoCampo::Bytes : TipoCampo::Texto;
+                i.tamanho = int(octetos ? bytes : bytes / 4);
+                break;
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+                i.tipo = escala < 0 ? TipoCampo::Decimal : TipoCampo::Inteiro;
+                break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: i.tipo = TipoCampo::Real; break;
+            case SQL_BOOLEAN: i.tipo = TipoCampo::Logico; break;
+            case SQL_TYPE_DATE: i.tipo = TipoCampo::Data; break;
+            case SQL_TYPE_TIME: i.tipo = TipoCampo::Hora; break;
+            case SQL_TIMESTAMP: i.tipo = TipoCampo::DataHora; break;
+            case SQL_BLOB: i.tipo = saida->getSubType(st, c) == 1 ? TipoCampo::Memo : TipoCampo::Bytes; break;
+            default: i.tipo = TipoCampo::Texto; break;
+            }
+            nomesCampos << i.nome;
+            infos.push_back(std::move(i));
+        }
+        if (metaEntrada->getCount(st) != params.size())
+            throw ErroUsoBanco(QStringLiteral("O comando SQL espera %1 parâmetro(s) e recebeu %2.")
+                                   .arg(metaEntrada->getCount(st))
+                                   .arg(params.size()));
+    }
+
+    // One run on the current attachment.
+    void rodar()
+    {
+        const QByteArray sql = prep.sql.toUtf8();
+        linhas.clear();
+        atual = 0;
+        afetadas = 0;
+        fb::chamar([&](ThrowStatusWrapper* st) {
+            preparar(st, sql);
+            std::vector<unsigned char> bufEntrada;
+            std::vector<QByteArray> textos;
+            IMessageMetadata* entrada = montarEntrada(st, metaEntrada, bufEntrada, textos);
+            try {
+                const unsigned colunas = saida->getCount(st);
+                std::vector<unsigned char> bufSaida(saida->getMessageLength(st));
+                if (tipoComando == isc_info_sql_stmt_select || tipoComando == isc_info_sql_stmt_select_for_upd) {
+                    IResultSet* rs = stmt->openCursor(st, tr.handle(), entrada, bufEntrada.data(), saida, 0);
+                    try {
+                        while (rs->fetchNext(st, bufSaida.data()) == IStatus::RESULT_OK) {
+                            std::vector<Valor> linha;
+                            linha.reserve(colunas);
+                            for (unsigned c = 0; c < colunas; ++c)
+                                linha.push_back(lerCampo(st, saida, c, bufSaida.data()));
+                            linhas.push_back(std::move(linha));
+                        }
+                        rs->close(st);
+                    } catch (...) {
+                        rs->release();
+                        throw;
+                    }
+                } else {
+                    stmt->execute(st, tr.handle(), entrada, bufEntrada.data(), colunas ? saida : nullptr,
+                                  colunas ? bufSaida.data() : nullptr);
+                    if (colunas) {
+                        std::vector<Valor> linha;
+                        for (unsigned c = 0; c < colunas; ++c)
+                            linha.push_back(lerCampo(st, saida, c, bufSaida.data()));
+                        linhas.push_back(std::move(linha));
+                    }
+                    afetadas = qint64(stmt->getAffectedRecords(st));
+                }
+            } catch (...) {
+                entrada->release();
+                throw;
+            }
+            entrada->release();
+        });
+    }
 
     void escreverBlob(ThrowStatusWrapper* st, ISC_QUAD* id, const QByteArray& bytes)
     {
@@ -427,13 +461,22 @@ Consulta::Consulta(Transacao& transacao, const QString& sql, Modo modo) : d(std:
 
 Consulta::~Consulta() = default;
 
-Consulta& Consulta::param(const QString& nome, const QVariant& valor)
+namespace {
+Parametro parametroDe(const Valor& v)
+{
+    if (v.tipo() == Valor::Tipo::Decimal)
+        return {true, QVariant(), std::make_pair(v.escalado(), v.escala())};
+    return {true, v.comoVariant(), std::nullopt};
+}
+} // namespace
+
+Consulta& Consulta::param(const QString& nome, const Valor& valor)
 {
     const QString n = nome.toUpper();
     bool achou = false;
     for (qsizetype i = 0; i < d->prep.nomes.size(); ++i) {
         if (d->prep.nomes[i] == n) {
-            d->params[size_t(i)] = {true, valor, std::nullopt};
+            d->params[size_t(i)] = parametroDe(valor);
             achou = true;
         }
     }
@@ -442,23 +485,26 @@ Consulta& Consulta::param(const QString& nome, const QVariant& valor)
     return *this;
 }
 
+Consulta& Consulta::param(const QString& nome, const QVariant& valor) { return param(nome, Valor::deVariant(valor)); }
+
 Consulta& Consulta::paramDecimal(const QString& nome, qint64 escalado, int escala)
 {
-    param(nome, QVariant());
-    const QString n = nome.toUpper();
-    for (qsizetype i = 0; i < d->prep.nomes.size(); ++i)
-        if (d->prep.nomes[i] == n)
-            d->params[size_t(i)].decimal = std::make_pair(escalado, escala);
-    return *this;
+    return param(nome, Valor::decimal(escalado, escala));
 }
 
-Consulta& Consulta::param(int posicao, const QVariant& valor)
+Consulta& Consulta::paramMoeda(const QString& nome, Currency valor) { return param(nome, Valor::moeda(valor)); }
+
+Consulta& Consulta::param(int posicao, const Valor& valor)
 {
     if (posicao < 0 || size_t(posicao) >= d->params.size())
         throw ErroUsoBanco(QStringLiteral("Parâmetro na posição %1 não existe no comando SQL.").arg(posicao + 1));
-    d->params[size_t(posicao)] = {true, valor, std::nullopt};
+    d->params[size_t(posicao)] = parametroDe(valor);
     return *this;
 }
+
+Consulta& Consulta::param(int posicao, const QVariant& valor) { return param(posicao, Valor::deVariant(valor)); }
+
+QStringList Consulta::nomesDosParametros() const { return d->prep.nomes; }
 
 void Consulta::executar()
 {
@@ -471,72 +517,30 @@ void Consulta::executar()
         }
     }
     Transacao& tr = d->tr;
-    tr.iniciar();
-    d->linhas.clear();
-    d->nomesCampos.clear();
-    d->atual = 0;
-    d->afetadas = 0;
-    const QByteArray sql = d->prep.sql.toUtf8();
-
-    fb::chamar([&](ThrowStatusWrapper* st) {
-        IStatement* stmt = tr.conexao().anexo()->prepare(st, tr.handle(), 0, sql.constData(), SQL_DIALECT_V6,
-                                                         IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* entrada = nullptr;
-        IMessageMetadata* saida = nullptr;
-        IMessageMetadata* metaEntrada = nullptr;
-        auto liberar = [&] {
-            if (entrada) entrada->release();
-            if (metaEntrada) metaEntrada->release();
-            if (saida) saida->release();
-            stmt->release();
-        };
+    for (int vez = 0;; ++vez) {
+        const bool iniciou = tr.iniciarParaComando();
         try {
-            metaEntrada = stmt->getInputMetadata(st);
-            if (metaEntrada->getCount(st) != d->params.size())
-                throw ErroUsoBanco(QStringLiteral("O comando SQL espera %1 parâmetro(s) e recebeu %2.")
-                                       .arg(metaEntrada->getCount(st))
-                                       .arg(d->params.size()));
-            std::vector<unsigned char> bufEntrada;
-            std::vector<QByteArray> textos;
-            entrada = d->montarEntrada(st, metaEntrada, bufEntrada, textos);
-            saida = stmt->getOutputMetadata(st);
-            const unsigned colunas = saida->getCount(st);
-            for (unsigned c = 0; c < colunas; ++c)
-                d->nomesCampos << QString::fromUtf8(saida->getAlias(st, c)).toUpper();
-            std::vector<unsigned char> bufSaida(saida->getMessageLength(st));
-            const unsigned tipo = stmt->getType(st);
-            if (tipo == isc_info_sql_stmt_select || tipo == isc_info_sql_stmt_select_for_upd) {
-                IResultSet* rs = stmt->openCursor(st, tr.handle(), entrada, bufEntrada.data(), saida, 0);
-                try {
-                    while (rs->fetchNext(st, bufSaida.data()) == IStatus::RESULT_OK) {
-                        std::vector<Valor> linha;
-                        linha.reserve(colunas);
-                        for (unsigned c = 0; c < colunas; ++c)
-                            linha.push_back(d->lerCampo(st, saida, c, bufSaida.data()));
-                        d->linhas.push_back(std::move(linha));
-                    }
-                    rs->close(st);
-                } catch (...) {
-                    rs->release();
-                    throw;
-                }
-            } else {
-                stmt->execute(st, tr.handle(), entrada, bufEntrada.data(), colunas ? saida : nullptr,
-                              colunas ? bufSaida.data() : nullptr);
-                if (colunas) {
-                    std::vector<Valor> linha;
-                    for (unsigned c = 0; c < colunas; ++c)
-                        linha.push_back(d->lerCampo(st, saida, c, bufSaida.data()));
-                    d->linhas.push_back(std::move(linha));
-                }
-                d->afetadas = qint64(stmt->getAffectedRecords(st));
+            d->rodar();
+        } catch (ErroBanco& e) {
+            if (e.ehQuedaDeConexao()) {
+                // Run again only what cannot have lost work: a statement that had the
+                // transaction to itself, or a read.
+                const bool podeRepetir = vez == 0 && (iniciou || tr.opcoes().somenteLeitura);
+                if (d->conexao.recuperarDe(e) && podeRepetir)
+                    continue;
+            } else if (tr.ativa()) {
+                tr.encerrarComando(iniciou, false);
             }
+            d->conexao.avisarErro(d->prep.sql, e);
+            throw;
         } catch (...) {
-            liberar();
+            if (tr.ativa())
+                tr.encerrarComando(iniciou, false);
             throw;
         }
-        liberar();
-    });
+        tr.encerrarComando(iniciou, true);
+        return;
+    }
 }
 
 int Consulta::quantidadeDeLinhas() const noexcept { return int(d->linhas.size()); }
@@ -548,12 +552,20 @@ const std::vector<Valor>& Consulta::linha(int i) const
     return d->linhas[size_t(i)];
 }
 
+std::vector<std::vector<Valor>> Consulta::tomarLinhas()
+{
+    d->atual = 0;
+    return std::exchange(d->linhas, {});
+}
+
 bool Consulta::eof() const noexcept { return size_t(d->atual) >= d->linhas.size(); }
 void Consulta::proximo() noexcept { if (!eof()) ++d->atual; }
 
 int Consulta::indiceDoCampo(const QString& nome) const { return int(d->nomesCampos.indexOf(nome.toUpper())); }
 QStringList Consulta::nomesDosCampos() const { return d->nomesCampos; }
+const std::vector<InfoCampo>& Consulta::infoDosCampos() const noexcept { return d->infos; }
 qint64 Consulta::linhasAfetadas() const noexcept { return d->afetadas; }
+const QString& Consulta::sql() const noexcept { return d->prep.sql; }
 
 const Valor& Consulta::campo(int coluna) const
 {

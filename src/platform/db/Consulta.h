@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDate>
-#include <QDateTime>
+#include "platform/db/Valor.h"
+
 #include <QString>
-#include <QTime>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -13,47 +12,20 @@ namespace kalvo::db {
 
 class Transacao;
 
-// A value read from a column, kept after the statement is gone.
-class Valor {
-public:
-    enum class Tipo { Nulo, Inteiro, Decimal, Real, Texto, Bytes, Data, Hora, DataHora, Logico };
-
-    Valor() = default;
-    static Valor inteiro(qint64 v);
-    static Valor decimal(qint64 escalado, int escala); // escala: negative exponent, -2 means cents
-    static Valor real(double v);
-    static Valor texto(QString v);
-    static Valor bytes(QByteArray v);
-    static Valor data(QDate v);
-    static Valor hora(QTime v);
-    static Valor dataHora(QDateTime v);
-    static Valor logico(bool v);
-
-    Tipo tipo() const noexcept { return tipo_; }
-    bool nulo() const noexcept { return tipo_ == Tipo::Nulo; }
-
-    QString comoTexto() const;   // null gives an empty text
-    qint64 comoInteiro() const;  // null gives 0; text must be a number
-    double comoReal() const;
-    QByteArray comoBytes() const;
-    QDate comoData() const;
-    QDateTime comoDataHora() const;
-    bool comoLogico() const;
-    qint64 escalado() const noexcept { return i_; } // raw value of a decimal
-    int escala() const noexcept { return escala_; }
-
-private:
-    Tipo tipo_ = Tipo::Nulo;
-    qint64 i_ = 0;
-    int escala_ = 0;
-    double r_ = 0;
-    QString s_;
-    QByteArray b_;
-    QDateTime dt_;
+// A column of a result, as the engine describes it.
+struct InfoCampo {
+    QString nome;   // the alias, upper case
+    QString tabela; // the table it comes from (empty for expressions)
+    QString origem; // the column of that table
+    TipoCampo tipo = TipoCampo::Texto;
+    int tamanho = 0; // characters of a text column, bytes of a binary one
+    int escala = 0;  // decimal exponent of a NUMERIC column (-2: cents)
+    bool anulavel = true;
 };
 
 // A parameterised statement. Parameters are ":NAME" markers (or "?" positional);
 // values are bound by name or position and converted to what the statement expects.
+// The statement is prepared once and run again with new values while the attachment lives.
 class Consulta {
 public:
     enum class Modo { Parametros, Bruto }; // Bruto: the text goes as it is (PSQL bodies)
@@ -65,8 +37,12 @@ public:
 
     // Binds a value to every marker of that name. Throws on an unknown name.
     Consulta& param(const QString& nome, const QVariant& valor);
+    Consulta& param(const QString& nome, const Valor& valor);
     Consulta& paramDecimal(const QString& nome, qint64 escalado, int escala);
+    Consulta& paramMoeda(const QString& nome, Currency valor);
     Consulta& param(int posicao, const QVariant& valor); // from 0
+    Consulta& param(int posicao, const Valor& valor);
+    QStringList nomesDosParametros() const; // one per marker, upper case; empty for "?"
 
     // Runs it; rows of a select (or of RETURNING) are fetched into memory.
     // Every marker must have been bound.
@@ -75,6 +51,8 @@ public:
     int quantidadeDeLinhas() const noexcept;
     bool vazia() const noexcept { return quantidadeDeLinhas() == 0; }
     const std::vector<Valor>& linha(int i) const;
+    // Hands the fetched rows over (the result is left empty).
+    std::vector<std::vector<Valor>> tomarLinhas();
     // Current row cursor over the fetched rows.
     bool eof() const noexcept;
     void proximo() noexcept;
@@ -82,7 +60,9 @@ public:
     const Valor& campo(int coluna) const;
     int indiceDoCampo(const QString& nome) const; // -1 when absent
     QStringList nomesDosCampos() const;
+    const std::vector<InfoCampo>& infoDosCampos() const noexcept;
     qint64 linhasAfetadas() const noexcept;
+    const QString& sql() const noexcept;
 
 private:
     struct Impl;

@@ -8,6 +8,7 @@
 
 namespace kalvo::db::fb {
 
+// Loads the client library on first use; throws ErroBanco when it cannot be loaded.
 Firebird::IMaster* mestre();
 Firebird::IUtil* util();
 
@@ -21,7 +22,8 @@ struct Estado {
     Firebird::ThrowStatusWrapper w;
 };
 
-// Turns an engine failure into ErroBanco with every code of its vector.
+// The engine failure as ErroBanco with every code of its vector.
+ErroBanco converter(const Firebird::FbException& e);
 [[noreturn]] void lancar(const Firebird::FbException& e);
 
 // Runs f(ThrowStatusWrapper*) and converts engine failures.

@@ -14,14 +14,6 @@ constexpr intptr_t kViolacaoUnica = 335544665;
 constexpr intptr_t kDeadlock = 335544336;
 constexpr intptr_t kConflitoDeAtualizacao = 335544451;
 
-void executar(Conexao& c, const QString& sql)
-{
-    Transacao tr(c);
-    Consulta q(tr, sql);
-    q.executar();
-    tr.commit();
-}
-
 class ConsultaNoBanco : public ::testing::Test {
 protected:
     teste::BancoDeTeste banco;
@@ -29,7 +21,7 @@ protected:
     void SetUp() override
     {
         c.conectar(banco.parametros());
-        executar(c, QStringLiteral("create table T_TIPOS (ID integer not null primary key, NOME varchar(40), "
+        teste::Executar(c, QStringLiteral("create table T_TIPOS (ID integer not null primary key, NOME varchar(40), "
                                    "FLAG char(1), VALOR numeric(15,2), QTD numeric(15,4), REAL_ double precision, "
                                    "DIA date, MOMENTO timestamp, HORA time, TEXTO blob sub_type 1, "
                                    "BIN blob sub_type 0, GRANDE bigint, OK boolean)"));
@@ -108,9 +100,9 @@ TEST_F(ConsultaNoBanco, NulosPorNomeRepetidoEPosicao)
 
 TEST_F(ConsultaNoBanco, ErrosDoMotorTrazemSeusCodigos)
 {
-    executar(c, QStringLiteral("insert into T_TIPOS (ID) values (1)"));
+    teste::Executar(c, QStringLiteral("insert into T_TIPOS (ID) values (1)"));
     try {
-        executar(c, QStringLiteral("insert into T_TIPOS (ID) values (1)"));
+        teste::Executar(c, QStringLiteral("insert into T_TIPOS (ID) values (1)"));
         FAIL() << "chave duplicada aceita";
     } catch (const ErroBanco& e) {
         EXPECT_TRUE(e.tem(kViolacaoUnica)) << e.mensagem().toStdString();
@@ -145,4 +137,120 @@ TEST(ConexaoFirebird, BancoInexistenteFalhaComMensagem)
         EXPECT_TRUE(e.mensagem().contains(QStringLiteral("nada.fdb"))) << e.mensagem().toStdString();
     }
     EXPECT_FALSE(c.conectado());
+}
+
+TEST_F(ConsultaNoBanco, NumericosComoMoedaEmCadaArmazenamento)
+{
+    // NUMERIC(4,2) is stored as SMALLINT, (9,3) as INTEGER, (15,2) and (15,4) as BIGINT.
+    teste::Executar(c, QStringLiteral("create table T_DEC (ID smallint not null primary key, P numeric(4,2), "
+                               "M numeric(9,3), G numeric(15,2), Q numeric(15,4))"));
+    struct Caso {
+        const char* texto;
+        const char* p;
+        const char* m;
+        const char* g;
+        const char* q;
+    };
+    const Caso casos[] = {
+        {"zero", "0", "0", "0", "0"},
+        {"negativos", "-99,99", "-123456,789", "-1.234.567,89", "-0,0001"},
+        {"arredonda ao gravar", "12,345", "1,0005", "2,675", "3,14159"},
+    };
+    const char* esperados[][4] = {
+        {"0,00", "0,000", "0,00", "0,0000"},
+        {"-99,99", "-123.456,789", "-1.234.567,89", "-0,0001"},
+        {"12,35", "1,001", "2,68", "3,1416"}, // half away from zero to the column's decimals
+    };
+    int id = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.texto);
+        Transacao tr(c);
+        Consulta ins(tr, QStringLiteral("insert into T_DEC values (:ID, :P, :M, :G, :Q) returning P, M, G, Q"));
+        ins.param(QStringLiteral("ID"), ++id);
+        ins.paramDecimal(QStringLiteral("P"), Currency::FromString(QString::fromLatin1(caso.p)).ToScaled(-2), -2);
+        ins.paramDecimal(QStringLiteral("M"), Currency::FromString(QString::fromLatin1(caso.m)).ToScaled(-3), -3);
+        ins.paramMoeda(QStringLiteral("G"), Currency::FromString(QString::fromLatin1(caso.g)));
+        ins.paramMoeda(QStringLiteral("Q"), Currency::FromString(QString::fromLatin1(caso.q)));
+        ins.executar();
+        tr.commit();
+        const int casas[] = {2, 3, 2, 4};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(ins.campo(k).comoMoeda().ToString(casas[k]), QString::fromLatin1(esperados[id - 1][k])) << k;
+    }
+    Transacao tr(c);
+    Consulta q(tr, QStringLiteral("select ID, G from T_DEC where ID = 2"));
+    q.executar();
+    EXPECT_EQ(q.campo(QStringLiteral("ID")).tipo(), Valor::Tipo::Inteiro);
+    EXPECT_EQ(q.campo(QStringLiteral("G")).comoMoeda(), Currency::FromString(QStringLiteral("-1234567,89")));
+    EXPECT_EQ(q.infoDosCampos()[1].tipo, TipoCampo::Decimal);
+    EXPECT_EQ(q.infoDosCampos()[1].escala, -2);
+}
+
+TEST_F(ConsultaNoBanco, ErrosDeUsoNomeiamOQueFaltou)
+{
+    Transacao tr(c);
+    struct Caso {
+        const char* sql;
+        const char* parametro; // bound before running; empty: none
+        const char* trecho;    // the message must name it
+    };
+    const Caso casos[] = {
+        {"select * from T_TIPOS where ID = :ID and NOME = :NOME", "ID", "NOME"},
+        {"select * from T_TIPOS where NOME = 'sem fim", "", "aspas"},
+        {"select * from T_TIPOS where ID = ?", "", "parâmetro 1"},
+        {"select NADA from T_TIPOS", "", "NADA"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.sql);
+        try {
+            Consulta q(tr, QString::fromLatin1(caso.sql));
+            if (*caso.parametro)
+                q.param(QString::fromLatin1(caso.parametro), 1);
+            q.executar();
+            ADD_FAILURE() << "aceito";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(caso.trecho))) << e.mensagem().toStdString();
+        }
+    }
+    Consulta q(tr, QStringLiteral("select ID from T_TIPOS where ID = :ID"));
+    try {
+        q.param(QStringLiteral("CODIGO"), 1);
+        FAIL();
+    } catch (const ErroUsoBanco& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("CODIGO")));
+    }
+    EXPECT_TRUE(c.conectado()); // bad input never costs the connection
+}
+
+TEST_F(ConsultaNoBanco, ComandoPreparadoServeDeNovoEAposReconectar)
+{
+    teste::Executar(c, QStringLiteral("insert into T_TIPOS (ID, NOME) values (1, 'um')"));
+    teste::Executar(c, QStringLiteral("insert into T_TIPOS (ID, NOME) values (2, 'dois')"));
+    Transacao tr(c, OpcoesTransacao::Leitura());
+    Consulta q(tr, QStringLiteral("select NOME from T_TIPOS where ID = :ID"));
+    q.param(QStringLiteral("ID"), 1).executar();
+    EXPECT_EQ(q.campo(0).comoTexto(), QStringLiteral("um"));
+    q.param(QStringLiteral("ID"), 2).executar();
+    EXPECT_EQ(q.campo(0).comoTexto(), QStringLiteral("dois"));
+
+    // A new attachment makes the old statement handle useless: it is prepared again.
+    c.desconectar();
+    c.conectar(banco.parametros());
+    q.param(QStringLiteral("ID"), 1).executar();
+    EXPECT_EQ(q.campo(0).comoTexto(), QStringLiteral("um"));
+}
+
+TEST_F(ConsultaNoBanco, OrigemDasColunas)
+{
+    Transacao tr(c);
+    Consulta q(tr, QStringLiteral("select t.NOME, t.VALOR * 2 as DOBRO, e.RAZAO from T_TIPOS t "
+                                  "left join EMPRESA e on e.CODIGO = t.ID"));
+    q.executar();
+    const auto& info = q.infoDosCampos();
+    ASSERT_EQ(info.size(), 3u);
+    EXPECT_EQ(info[0].tabela, QStringLiteral("T_TIPOS"));
+    EXPECT_EQ(info[0].origem, QStringLiteral("NOME"));
+    EXPECT_EQ(info[0].tamanho, 40);
+    EXPECT_TRUE(info[1].tabela.isEmpty()); // an expression is written nowhere
+    EXPECT_EQ(info[2].tabela, QStringLiteral("EMPRESA"));
 }

@@ -1,0 +1,261 @@
+#include "RetransmissorTcp.h"
+
+#include "base/Excecoes.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kalvo::teste {
+
+namespace {
+
+enum class Modo { Encaminhar, Silencio, Recusa };
+
+int ouvir(int porta, int fila)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int um = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(porta));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, fila) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int portaDe(int fd)
+{
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    return ntohs(a.sin_port);
+}
+
+int conectar(const QString& host, int porta)
+{
+    addrinfo dica{};
+    dica.ai_family = AF_INET;
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo* r = nullptr;
+    if (::getaddrinfo(host.toLatin1().constData(), QByteArray::number(porta).constData(), &dica, &r) != 0)
+        return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int ok = ::connect(fd, r->ai_addr, r->ai_addrlen);
+    ::freeaddrinfo(r);
+    if (ok != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Closes with a reset instead of an orderly end.
+void resetar(int fd)
+{
+    linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
+}
+
+bool escreverTudo(int fd, const char* p, ssize_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, size_t(n), MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= w;
+    }
+    return true;
+}
+
+} // namespace
+
+struct RetransmissorTcp::Impl {
+    QString host;
+    int destino;
+    int porta = 0;
+    int ouvinte = -1;
+    int enchimento = -1; // the one queued connection that fills a silent listener's backlog
+    int acordar[2] = {-1, -1};
+    struct Par {
+        int cliente;
+        int servidor;
+    };
+    std::vector<Par> pares;
+
+    mutable std::mutex trava;
+    std::condition_variable feito;
+    Modo pedido = Modo::Encaminhar;
+    Modo vigente = Modo::Encaminhar;
+    bool parar = false;
+    int abertas = 0;
+    std::thread trabalho;
+
+    void fecharOuvinte()
+    {
+        if (ouvinte >= 0)
+            ::close(ouvinte);
+        if (enchimento >= 0)
+            ::close(enchimento);
+        ouvinte = enchimento = -1;
+    }
+
+    void aplicar(Modo m)
+    {
+        fecharOuvinte();
+        if (m == Modo::Encaminhar) {
+            ouvinte = ouvir(porta, 16);
+        } else if (m == Modo::Silencio) {
+            ouvinte = ouvir(porta, 0);
+            enchimento = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(porta));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(enchimento, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        } else {
+            for (const Par& p : pares) {
+                resetar(p.cliente);
+                resetar(p.servidor);
+            }
+            pares.clear();
+        }
+        vigente = m;
+    }
+
+    void laco()
+    {
+        std::vector<char> buf(65536);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> g(trava);
+                if (parar)
+                    break;
+                if (pedido != vigente) {
+                    aplicar(pedido);
+                    feito.notify_all();
+                }
+                abertas = int(pares.size());
+            }
+            std::vector<pollfd> fds{{acordar[0], POLLIN, 0}};
+            const bool encaminha = vigente == Modo::Encaminhar;
+            if (encaminha && ouvinte >= 0)
+                fds.push_back({ouvinte, POLLIN, 0});
+            const size_t base = fds.size();
+            if (encaminha)
+                for (const Par& p : pares) {
+                    fds.push_back({p.cliente, POLLIN, 0});
+                    fds.push_back({p.servidor, POLLIN, 0});
+                }
+            if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0)
+                continue;
+            if (fds[0].revents) {
+                char lixo[64];
+                while (::read(acordar[0], lixo, sizeof lixo) > 0) {
+                }
+            }
+            if (!encaminha)
+                continue;
+            if (base == 2 && fds[1].revents & POLLIN) {
+                const int c = ::accept4(ouvinte, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0) {
+                    const int s = conectar(host, destino);
+                    if (s >= 0)
+                        pares.push_back({c, s});
+                    else
+                        resetar(c);
+                }
+            }
+            std::vector<size_t> mortos;
+            for (size_t i = 0; i < (fds.size() - base) / 2; ++i) {
+                const Par p = pares[i];
+                bool vivo = true;
+                for (int lado = 0; lado < 2 && vivo; ++lado) {
+                    const pollfd& f = fds[base + 2 * i + size_t(lado)];
+                    if (!(f.revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    const int de = lado == 0 ? p.cliente : p.servidor;
+                    const int para = lado == 0 ? p.servidor : p.cliente;
+                    const ssize_t n = ::recv(de, buf.data(), buf.size(), 0);
+                    vivo = n > 0 && escreverTudo(para, buf.data(), n);
+                }
+                if (!vivo)
+                    mortos.push_back(i);
+            }
+            for (auto it = mortos.rbegin(); it != mortos.rend(); ++it) {
+                ::close(pares[*it].cliente);
+                ::close(pares[*it].servidor);
+                pares.erase(pares.begin() + long(*it));
+            }
+        }
+        fecharOuvinte();
+        for (const Par& p : pares) {
+            ::close(p.cliente);
+            ::close(p.servidor);
+        }
+        pares.clear();
+    }
+
+    void pedir(Modo m)
+    {
+        std::unique_lock<std::mutex> g(trava);
+        pedido = m;
+        const char x = 1;
+        [[maybe_unused]] const auto w = ::write(acordar[1], &x, 1);
+        feito.wait(g, [&] { return vigente == pedido; });
+    }
+};
+
+RetransmissorTcp::RetransmissorTcp(const QString& hostDestino, int portaDestino) : d(std::make_unique<Impl>())
+{
+    d->host = hostDestino;
+    d->destino = portaDestino;
+    d->ouvinte = ouvir(0, 16);
+    if (d->ouvinte < 0)
+        throw Exception(QStringLiteral("O retransmissor não conseguiu ouvir em 127.0.0.1."));
+    d->porta = portaDe(d->ouvinte);
+    if (::pipe2(d->acordar, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw Exception(QStringLiteral("O retransmissor não criou seu canal de controle."));
+    d->trabalho = std::thread([this] { d->laco(); });
+}
+
+RetransmissorTcp::~RetransmissorTcp()
+{
+    {
+        std::lock_guard<std::mutex> g(d->trava);
+        d->parar = true;
+    }
+    const char x = 1;
+    [[maybe_unused]] const auto w = ::write(d->acordar[1], &x, 1);
+    d->trabalho.join();
+    ::close(d->acordar[0]);
+    ::close(d->acordar[1]);
+}
+
+int RetransmissorTcp::porta() const { return d->porta; }
+void RetransmissorTcp::encaminhar() { d->pedir(Modo::Encaminhar); }
+void RetransmissorTcp::silenciar() { d->pedir(Modo::Silencio); }
+void RetransmissorTcp::recusar() { d->pedir(Modo::Recusa); }
+
+int RetransmissorTcp::conexoesAbertas() const
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    return d->abertas;
+}
+
+} // namespace kalvo::teste

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace kalvo::teste {
+
+// A TCP relay on 127.0.0.1 in front of a server, to cut a test's own path to it without
+// touching the server: forward, go silent, or refuse.
+class RetransmissorTcp {
+public:
+    RetransmissorTcp(const QString& hostDestino, int portaDestino);
+    ~RetransmissorTcp();
+    RetransmissorTcp(const RetransmissorTcp&) = delete;
+    RetransmissorTcp& operator=(const RetransmissorTcp&) = delete;
+
+    int porta() const;
+
+    // Each returns once the mode is in force.
+    void encaminhar(); // bytes flow both ways; new connections are relayed
+    void silenciar();  // nothing flows; new connects hang (the listener's backlog is full)
+    void recusar();    // new connects are refused and open connections are reset
+
+    int conexoesAbertas() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kalvo::teste
