@@ -50,12 +50,22 @@ void GravarLinhaDeLog(const QString& arquivo, const QByteArray& mensagem) noexce
     try {
         if (arquivo.isEmpty())
             return;
-        const QByteArray linha = "-- " + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM hh:mm:ss:zzz")).toLatin1()
-                                 + ' ' + mensagem + "\r\n";
+        AcrescentarLinhaDeLog(arquivo, "-- " + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM hh:mm:ss:zzz")).toLatin1()
+                                           + ' ' + mensagem);
+    } catch (...) {
+        // the log never fails its caller
+    }
+}
+
+void AcrescentarLinhaDeLog(const QString& arquivo, const QByteArray& linha) noexcept
+{
+    try {
+        if (arquivo.isEmpty())
+            return;
         const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0)
             return;
-        EscreverTudo(fd, linha);
+        EscreverTudo(fd, linha + "\r\n");
         ::close(fd);
     } catch (...) {
         // the log never fails its caller

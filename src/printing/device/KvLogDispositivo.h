@@ -13,4 +13,7 @@ QByteArray TraduzirBytes(const QByteArray& bytes);
 // this line. The folder is not created; any failure is ignored.
 void GravarLinhaDeLog(const QString& arquivo, const QByteArray& mensagem) noexcept;
 
+// Appends the line as it is, followed by CR LF, in the same way.
+void AcrescentarLinhaDeLog(const QString& arquivo, const QByteArray& linha) noexcept;
+
 } // namespace kalvo

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "printing/posprinter/KvPosPrinterTipos.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kalvo {
+
+class TKvDevice;
+class TKvPosBuffer;
+class TKvPosPrinterClass;
+class TKvTagProcessor;
+class TKvPosTradutorDeTags;
+
+// The receipt printer. Callers give it texts in the tag language ("<n>" bold, "</ce>" centre,
+// "</corte_total>", "<qrcode>"...); it converts them to the printer's code page, decodes the
+// tags through the dialect of the configured model, puts the printer's initialisation in front
+// when needed and sends the bytes to its device port. Texts typed by operators or customers go
+// through EscaparTags first. Main thread only.
+class TKvPosPrinter : public QObject {
+    Q_OBJECT
+public:
+    // Each line of the printer log, and each transmission; Tratado true takes it over.
+    using TEventoLinha = std::function<void(const QByteArray& ALinha, bool& Tratado)>;
+
+    explicit TKvPosPrinter(QObject* AOwner = nullptr);
+    ~TKvPosPrinter() override;
+
+    // Model and dialect
+    TKvPosPrinterModelo Modelo() const;
+    // Deactivates first when active.
+    void SetModelo(TKvPosPrinterModelo AValue);
+    // A dialect object of the caller's (not owned); null returns to plain text.
+    TKvPosPrinterClass* ModeloExterno() const;
+    void SetModeloExterno(TKvPosPrinterClass* AValue);
+    TKvPosPrinterClass& PosPrinter() const;
+    const QList<QByteArray>& TagsNaoSuportadas() const;
+
+    // Port
+    TKvDevice& Device() const;
+    QString Porta() const;
+    void SetPorta(const QString& AValue);
+    // False for files, parallel ports and spooler queues.
+    bool PodeLerDaPorta() const;
+
+    // Settings
+    TKvPosPaginaCodigo PaginaDeCodigo() const;
+    void SetPaginaDeCodigo(TKvPosPaginaCodigo AValue);
+    int ColunasFonteNormal() const;
+    void SetColunasFonteNormal(int AValue);
+    quint8 EspacoEntreLinhas() const;
+    void SetEspacoEntreLinhas(quint8 AValue);
+    TKvECFConfigBarras& ConfigBarras() const;
+    TKvConfigQRCode& ConfigQRCode() const;
+    TKvConfigLogo& ConfigLogo() const;
+    TKvConfigGaveta& ConfigGaveta() const;
+    TKvConfigModoPagina& ConfigModoPagina() const;
+    int LinhasEntreCupons() const;
+    void SetLinhasEntreCupons(int AValue);
+    bool CortaPapel() const;
+    void SetCortaPapel(bool AValue);
+    TKvPosTipoCorte TipoCorte() const;
+    void SetTipoCorte(TKvPosTipoCorte AValue);
+    bool TraduzirTags() const;
+    void SetTraduzirTags(bool AValue);
+    bool IgnorarTags() const;
+    void SetIgnorarTags(bool AValue);
+    // Positive: the buffer prints itself once it holds more lines than this.
+    int LinhasBuffer() const;
+    void SetLinhasBuffer(int AValue);
+    // Open the port for each transmission and close it afterwards.
+    bool ControlePorta() const;
+    void SetControlePorta(bool AValue);
+    // Read the status before each print and refuse to print on trouble.
+    bool VerificarImpressora() const;
+    void SetVerificarImpressora(bool AValue);
+    QString ArqLOG() const;
+    void SetArqLOG(const QString& AValue);
+    void SetOnGravarLog(TEventoLinha AValue);
+    const TEventoLinha& OnEnviarStringDevice() const;
+    void SetOnEnviarStringDevice(TEventoLinha AValue);
+
+    // State
+    bool Ativo() const;
+    void SetAtivo(bool AValue);
+    TKvTagProcessor& TagProcessor() const;
+    TKvPosBuffer& Buffer() const;
+    int Colunas() const;
+    int ColunasFonteExpandida() const;
+    int ColunasFonteCondensada() const;
+    TKvPosFonte FonteStatus() const;
+    TKvPosTipoAlinhamento Alinhamento() const;
+    bool Inicializada() const;
+    bool ModoPagina() const;
+
+    void Ativar();
+    void Desativar();
+
+    // The print pipeline: the buffer's lines joined by line feeds, then AString; code page,
+    // line ends, tags; sent Copias times. The buffer is emptied, also when printing fails.
+    void Imprimir(const QString& AString = {}, bool PulaLinha = false, bool DecodificarTags = true,
+                  bool CodificarPagina = true, int Copias = 1);
+    void ImprimirLinha(const QString& AString);
+    // Prints a filled buffer first, then sends the bytes as they are.
+    void ImprimirCmd(const QByteArray& AString);
+
+    void Zerar();
+    void Inicializar();
+    void Reset();
+    void PularLinhas(int NumLinhas = 0); // 0: LinhasEntreCupons
+    // Cuts whatever CortaPapel says, then waits 500 ms.
+    void CortarPapel(bool Parcial = false);
+    void AbrirGaveta(int NumGaveta = 1); // then waits 500 ms
+    void RetornarTags(QStringList& AStringList, bool IncluiAjuda = true) const;
+    void ImprimirTags();
+
+    // Status and information
+    TKvPosPrinterStatus LerStatusImpressora(int Tentativas = 1);
+    QString LerInfoImpressora();
+    // Sends ACmd and reads the answer: BytesToRead bytes, or with WaitForTerminator up to the
+    // byte of value BytesToRead. A time-out of 0 is the device's (on TCP at least 1500 ms).
+    QByteArray TxRx(const QByteArray& ACmd, quint8 BytesToRead = 1, int ATimeOut = 0, bool WaitForTerminator = false);
+    // -2 not read yet, -1 the port cannot be read, else what the printer reported.
+    int TemGuilhotina();
+    int TemCheque();
+    int TemAutenticacao();
+    int TemMICR();
+
+    // Pictures and the logo kept in the printer. A negative key code or factor keeps the
+    // configured one; other values stay in ConfigLogo.
+    void ImprimirImagemStream(const QByteArray& ABMPStream);
+    void ImprimirImagemArquivo(const QString& ArquivoBMP); // only a monochrome BMP prints
+    void ImprimirImagemRasterStr(const QByteArray& ARasterStr, int AWidth, int AHeight);
+    static bool ValidaLogoBmp(const QString& APathLogo);
+    void ImprimirLogo(int AKC1 = -1, int AKC2 = -1, int AFatorX = -1, int AFatorY = -1);
+    void GravarLogoStream(const QByteArray& ABMPStream, int AKC1 = -1, int AKC2 = -1);
+    void GravarLogoArquivo(const QString& ArquivoBMP, int AKC1 = -1, int AKC2 = -1);
+    void ApagarLogo(int AKC1 = -1, int AKC2 = -1);
+
+    // Page-mode layout, in units of the line spacing.
+    int CalcularAlturaTexto(int ALinhas) const;
+    int CalcularLinhasAltura(int AAltura) const;
+    static int CalcularAlturaQRCodeAlfaNumM(const QByteArray& QRCodeData);
+    // The tags that set up a page-mode region.
+    QString ConfigurarRegiaoModoPagina(int AEsquerda, int ATopo, int AAltura, int ALargura,
+                                       TKvPosDirecao ADirecao = dirEsquerdaParaDireita) const;
+
+    // The printer log (ArqLOG): Traduz spells out unprintable bytes, AdicionaTempo puts
+    // "-- dd/MM hh:mm:ss:zzz - " in front. Never fails.
+    void GravarLog(const QByteArray& AString, bool Traduz = false, bool AdicionaTempo = false) const;
+    void GravarLog(const QString& AString, bool Traduz = false, bool AdicionaTempo = false) const;
+
+private:
+    friend class TKvPosTradutorDeTags;
+    // The state the tags printed leave behind.
+    void SetFonteStatus(TKvPosFonte AValue);
+    void SetAlinhamento(TKvPosTipoAlinhamento AValue);
+    void SetModoPagina(bool AValue);
+    void SetInicializada(bool AValue);
+
+    void EnviarStringDevice(QByteArray ABytes);
+    void InstalarDialeto(TKvPosPrinterModelo AModelo);
+    void EsvaziarBufferSeCheio();
+    void LerCapacidades();
+    struct Dados;
+    // A capability answer, read from the printer while not read yet.
+    int Capacidade(int Dados::*campo);
+    // Activates for a status or information exchange and leaves things as they were.
+    template <class F>
+    auto ComPortaAberta(F&& f);
+    void ConfigurarLogo(int AKC1, int AKC2, int AFatorX = -1, int AFatorY = -1);
+
+    std::unique_ptr<Dados> d;
+};
+
+} // namespace kalvo
