@@ -14,6 +14,8 @@ if [ ! -f "$BANCO" ] || [ "$(cat "$DEMO/.selo" 2>/dev/null)" != "$selo" ]; then
     "$BUILD/tools/kalvo-db/kalvo-db" create --recreate --demo "$BANCO"
     # Empty IP: the embedded engine opens the path directly.
     printf '[BD]\r\nIP=\r\nPath=%s\r\nUSER=SYSDBA\r\n' "$BANCO" > "$DEMO/Banco.ini"
+    # The store's enciphered connection (its key in Instalacao.ini, made once), also published.
+    "$BUILD/tools/kalvo-db/kalvo-db" conexao --banco "$BANCO" --publicar "$BANCO" "$DEMO"
     echo "$selo" > "$DEMO/.selo"
 fi
 

@@ -1,6 +1,7 @@
 // The kalvo executable.
 
 #include "base/Programa.h"
+#include "data/uEntregaConexao.h"
 #include "shell/uLogOperacao.h"
 #include "shell/uServicosShell.h"
 
@@ -24,6 +25,9 @@ bool temTela()
 int main(int argc, char** argv)
 {
     using namespace kalvo;
+    // The messaging program asks for the connection before anything else, and never gets a window.
+    if (PediuConexaoFalabox(argc, argv))
+        return EntregarConexaoAoFalabox();
     const QString exe = CaminhoDoExecutavel();
     const QString versao = VersaoDoArquivo(exe, true, false);
     if (!temTela()) {

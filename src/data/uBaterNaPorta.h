@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kalvo {
+
+// Why the server counts as gone (the watchdog's motive).
+enum TMotivoQueda {
+    mqNenhum,
+    mqSemResposta, // no answer on the network, or too slow
+    mqRecusada,    // the host refused the TCP port
+    mqBanco,       // the port answers, the database did not
+};
+
+// Results of a knock on a TCP port.
+enum TBatidaPorta {
+    bpAtendeu = 0,       // the port accepted the connection
+    bpRecusou = 1,       // the host answered and refused the port
+    bpSemResposta = 2,   // no answer in time, or the network layer failed
+    bpNomeDesconhecido = 3, // the host name did not resolve
+};
+
+// A non-blocking connect waiting at most prazoMs, closed at once. The host is a dotted IPv4
+// address or a name (its first IPv4 address; another family only when it has none).
+TBatidaPorta BaterNaPortaComPrazo(const QString& host, int porta, int prazoMs);
+// The knock of the start-up failure texts: 2.5 s.
+int BaterNaPortaTCP(const QString& host, int porta);
+// The watchdog's knock: an empty host gives mqBanco without any traffic.
+TMotivoQueda BaterNaPorta(const QString& host, int porta, int prazoMs);
+
+// Host and port of name=value connection parameters: Server trimmed, Port (3050 when missing or
+// not a number); a "/" in the host brings the port after it (up to 10 characters). True when
+// there is a host.
+bool EnderecoDe(const QStringList& parametros, QString& host, int& porta);
+
+} // namespace kalvo
