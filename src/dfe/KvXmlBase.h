@@ -37,6 +37,12 @@ inline constexpr char C14N[] = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315"
 inline constexpr char RsaSha1[] = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
 inline constexpr char Envelopada[] = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
 inline constexpr char Sha1[] = "http://www.w3.org/2000/09/xmldsig#sha1";
+// Chosen by the signer's digest and canonicalisation settings.
+inline constexpr char C14NExclusiva[] = "http://www.w3.org/2001/10/xml-exc-c14n#";
+inline constexpr char RsaSha256[] = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+inline constexpr char RsaSha512[] = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512";
+inline constexpr char Sha256[] = "http://www.w3.org/2001/04/xmlenc#sha256";
+inline constexpr char Sha512[] = "http://www.w3.org/2001/04/xmlenc#sha512";
 } // namespace xmldsig
 
 // An alert line: every "%KEY%" of the pattern that has a replacement is filled in one pass
