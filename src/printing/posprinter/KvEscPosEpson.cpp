@@ -117,6 +117,15 @@ const PedidoDeInfo pedidosDeInfo[] = {
 };
 } // namespace
 
+QByteArray ComandoModoDeImpressao(TKvPosFonte AFonte, std::initializer_list<TKvBitDeFonte> ABits)
+{
+    quint8 n = 0;
+    for (const auto& b : ABits)
+        if (AFonte.Contem(b.fonte))
+            n |= b.valor;
+    return BytesHex("1B 21") + char(n);
+}
+
 QByteArray ComandoCodBarrasEscPos(const QByteArray& ATag, const QByteArray& ACodigo, const TKvECFConfigBarras& AConfig)
 {
     const SistemaDeBarras* s = Sistema(ATag);
@@ -150,9 +159,25 @@ QByteArray ComandoImprimirImagemColunas(TKvPosPrinterClass& ADialeto, const QByt
     return r + ADialeto.ComandoEspacoEntreLinhas(ADialeto.PosPrinter().EspacoEntreLinhas());
 }
 
+char LetraDoErrorLevel(int AErrorLevel)
+{
+    return "LMQH"[qBound(0, AErrorLevel, 3)];
+}
+
 int KeyCodeParaNumero(int AKeyCode)
 {
     return AKeyCode >= '0' && AKeyCode <= '9' ? AKeyCode - '0' : AKeyCode;
+}
+
+int NumeroDosKeyCodes(quint8 AKeyCode1, quint8 AKeyCode2, int APadrao)
+{
+    QString texto;
+    for (const quint8 kc : {AKeyCode1, AKeyCode2})
+        if (kc != 0)
+            texto += QChar(kc);
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    return ok ? n : APadrao;
 }
 
 QByteArray ComandoGravarLogoLegado(const QByteArray& ARasterStr, int AWidth, int AHeight, int ANumero)
@@ -164,6 +189,12 @@ QByteArray ComandoGravarLogoLegado(const QByteArray& ARasterStr, int AWidth, int
     QByteArray dados = RasterParaColunas(TKvRaster{ARasterStr, AWidth, AHeight}, 0, c * 8);
     dados.append(qsizetype(AWidth) * c * 8 - dados.size(), '\0');
     return BytesHex("1C 71 01") + LE2(AWidth) + LE2(c) + dados;
+}
+
+void ConferirKeyCodesLegado(const TKvConfigLogo& ALogo, const QString& AMensagem)
+{
+    if (ALogo.KeyCode1 != 1 || ALogo.KeyCode2 != 0)
+        throw EPosPrinterException(AMensagem);
 }
 
 void ConferirFaixaKeyCode(int AKeyCode, const QString& ANome)
@@ -248,18 +279,8 @@ QByteArray TKvEscPosEpson::ComandoFonte(TKvPosTipoFonte TipoFonte, bool Ligar)
     if (!doModoDeImpressao.Contem(TipoFonte))
         return TKvPosPrinterClass::ComandoFonte(TipoFonte, Ligar);
     const TKvPosFonte nova = PosPrinter().FonteStatus().Com(TipoFonte, Ligar);
-    struct Bit {
-        TKvPosTipoFonte fonte;
-        quint8 valor;
-    };
-    static const Bit bits[] = {
-        {ftCondensado, 0x01}, {ftNegrito, 0x08}, {ftAlturaDupla, 0x10}, {ftExpandido, 0x20}, {ftSublinhado, 0x80},
-    };
-    quint8 n = 0;
-    for (const auto& b : bits)
-        if (nova.Contem(b.fonte))
-            n |= b.valor;
-    QByteArray r = BytesHex("1B 21") + char(n);
+    QByteArray r = ComandoModoDeImpressao(
+        nova, {{ftCondensado, 0x01}, {ftNegrito, 0x08}, {ftAlturaDupla, 0x10}, {ftExpandido, 0x20}, {ftSublinhado, 0x80}});
     if (nova.Contem(ftInvertido))
         r += Cmd.LigaInvertido;
     if (nova.Contem(ftItalico))
@@ -349,16 +370,9 @@ void TKvEscPosEpson::LerStatus(TKvPosPrinterStatus& AStatus)
 
 QString TKvEscPosEpson::LerInfo()
 {
-    TKvPosPrinter& p = PosPrinter();
     Info.clear();
     // one request that fails leaves its key out
-    auto pedir = [&](const char* comando, quint8 bytes, bool terminador) -> QByteArray {
-        try {
-            return p.TxRx(BytesHex(comando), bytes, 0, terminador);
-        } catch (const std::exception&) {
-            return {};
-        }
-    };
+    auto pedir = [&](const char* comando, quint8 bytes, bool terminador) { return Pedir(BytesHex(comando), bytes, terminador); };
     for (const auto& pedido : pedidosDeInfo) {
         QByteArray valor = pedir(pedido.comando, 0, true);
         if (valor.isEmpty() && qstrcmp(pedido.nome, "Serial") == 0)

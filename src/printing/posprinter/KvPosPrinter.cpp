@@ -3,7 +3,16 @@
 #include "base/Cp1252.h"
 #include "printing/device/KvDevice.h"
 #include "printing/device/KvLogDispositivo.h"
+#include "printing/posprinter/KvEscBematech.h"
+#include "printing/posprinter/KvEscCustomPos.h"
+#include "printing/posprinter/KvEscDaruma.h"
+#include "printing/posprinter/KvEscDiebold.h"
+#include "printing/posprinter/KvEscElgin.h"
+#include "printing/posprinter/KvEscEpsonP2.h"
+#include "printing/posprinter/KvEscGPrinter.h"
 #include "printing/posprinter/KvEscPosEpson.h"
+#include "printing/posprinter/KvEscPosStar.h"
+#include "printing/posprinter/KvEscZJiang.h"
 #include "printing/posprinter/KvPaginaDeCodigo.h"
 #include "printing/posprinter/KvPosBuffer.h"
 #include "printing/posprinter/KvPosImagem.h"
@@ -37,9 +46,24 @@ struct Dialeto {
     std::unique_ptr<TKvPosPrinterClass> (*criar)(TKvPosPrinter&);
 };
 
+template <class T>
+std::unique_ptr<TKvPosPrinterClass> Criar(TKvPosPrinter& p)
+{
+    return std::make_unique<T>(p);
+}
+
 const Dialeto dialetos[] = {
     {ppTexto, TextoPuro},
-    {ppEscPosEpson, [](TKvPosPrinter& p) -> std::unique_ptr<TKvPosPrinterClass> { return std::make_unique<TKvEscPosEpson>(p); }},
+    {ppEscPosEpson, Criar<TKvEscPosEpson>},
+    {ppEscBematech, Criar<TKvEscBematech>},
+    {ppEscDaruma, Criar<TKvEscDaruma>},
+    {ppEscVox, Criar<TKvEscElgin>},
+    {ppEscDiebold, Criar<TKvEscDiebold>},
+    {ppEscEpsonP2, Criar<TKvEscEpsonP2>},
+    {ppCustomPos, Criar<TKvEscCustomPos>},
+    {ppEscPosStar, Criar<TKvEscPosStar>},
+    {ppEscZJiang, Criar<TKvEscZJiang>},
+    {ppEscGPrinter, Criar<TKvEscGPrinter>},
 };
 
 const Dialeto* AcharDialeto(TKvPosPrinterModelo modelo)

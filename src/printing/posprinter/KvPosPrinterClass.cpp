@@ -142,6 +142,23 @@ void TKvPosPrinterClass::ArquivoImagemToRasterStr(const QString& ArquivoImagem, 
     ARasterStr = r.Dados;
 }
 
+QByteArray TKvPosPrinterClass::Pedir(const QByteArray& ACmd, quint8 BytesToRead, bool WaitForTerminator)
+{
+    try {
+        return fpPosPrinter.TxRx(ACmd, BytesToRead, 0, WaitForTerminator);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QByteArray TKvPosPrinterClass::PedirStatus(const QByteArray& ACmd, quint8 BytesToRead, int AMinimo)
+{
+    const QByteArray r = fpPosPrinter.TxRx(ACmd, BytesToRead, 0, false);
+    if (r.size() < AMinimo)
+        throw EPosPrinterException(QStringLiteral("Leitura Status, retorno inválido"));
+    return r;
+}
+
 void TKvPosPrinterClass::AdicionarInfo(const QString& Nome, QString Valor)
 {
     Valor = Valor.trimmed();

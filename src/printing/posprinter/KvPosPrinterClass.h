@@ -80,6 +80,12 @@ public:
     void AdicionarInfo(const QString& Nome, QString Valor);
     void AdicionarInfoFlag(const QString& Nome, bool Valor); // "1" or "0"
 
+protected:
+    // One request to the printer; a failed one gives nothing.
+    QByteArray Pedir(const QByteArray& ACmd, quint8 BytesToRead, bool WaitForTerminator = false);
+    // A status request: fewer than AMinimo bytes raise "Leitura Status, retorno inválido".
+    QByteArray PedirStatus(const QByteArray& ACmd, quint8 BytesToRead, int AMinimo = 1);
+
 private:
     TKvPosPrinter& fpPosPrinter;
 };

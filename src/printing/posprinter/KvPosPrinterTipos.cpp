@@ -56,4 +56,22 @@ void TKvConfigQRCode::SetErrorLevel(int valor)
     fErrorLevel = qBound(0, valor, 3);
 }
 
+TKvPosPrinterModelo ModeloPeloTexto(const QString& AModelo)
+{
+    struct Texto {
+        const char* texto;
+        TKvPosPrinterModelo modelo;
+    };
+    // ELGIN printers take Epson commands; VOX is the model of the Elgin dialect
+    static const Texto textos[] = {
+        {"DARUMA", ppEscDaruma}, {"BEMATECH", ppEscBematech}, {"ELGIN", ppEscPosEpson}, {"DIEBOLD", ppEscDiebold},
+        {"EPSON", ppEscPosEpson}, {"VOX", ppEscVox},          {"POSSTAR", ppEscPosStar}, {"JIANG", ppEscZJiang},
+        {"GPRINTER", ppEscGPrinter}, {"EPSONP2", ppEscEpsonP2},
+    };
+    for (const auto& t : textos)
+        if (AModelo == QLatin1String(t.texto))
+            return t.modelo;
+    return ppTexto;
+}
+
 } // namespace kalvo

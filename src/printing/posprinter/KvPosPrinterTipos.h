@@ -72,6 +72,10 @@ private:
 using TKvPosFonte = TConjunto<TKvPosTipoFonte>;
 using TKvPosPrinterStatus = TConjunto<TKvPosTipoStatus>;
 
+// The model of a terminal's MODELO text ("BEMATECH", "VOX"...), compared exactly; anything
+// else is plain text.
+TKvPosPrinterModelo ModeloPeloTexto(const QString& AModelo);
+
 // The value names as the printer log writes them ("ppEscPosEpson", "stSemPapel").
 QString NomeDoModelo(TKvPosPrinterModelo modelo);
 QString NomeDoStatus(TKvPosTipoStatus status);
