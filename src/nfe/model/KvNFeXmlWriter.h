@@ -1,0 +1,116 @@
+#pragma once
+
+// Writes one NF-e or NFC-e model as the XML of the national layout (4.00, honouring the rules of
+// the earlier layouts where the document's version asks for them).
+
+#include "dfe/KvDFeFusoHorario.h"
+#include "dfe/KvDFeTipos.h"
+#include "nfe/model/KvDFeRTCXmlWriter.h"
+#include "nfe/model/KvNFeTipos.h"
+
+#include <QString>
+#include <vector>
+
+namespace kalvo::nfe {
+
+class TNFe;
+struct TNFrefCollectionItem;
+struct TRefNF;
+struct TRefNFP;
+struct TRefECF;
+struct TEndereco;
+struct TLocal;
+
+inline constexpr char NAME_SPACE_NFE[] = "http://www.portalfiscal.inf.br/nfe";
+
+class TNFeXmlWriterOptions : public TKvXmlWriterOptions {
+public:
+    bool AjustarTagNro = false;
+    bool GerarTagIPIparaNaoTributado = true;
+    bool NormatizarMunicipios = false;
+    TKvTagAssinatura GerarTagAssinatura = TKvTagAssinatura::taSomenteSeAssinada;
+    QString PathArquivoMunicipios;
+    bool ValidarInscricoes = false;
+    bool ValidarListaServicos = false;
+    bool CamposFatObrigatorios = true;
+    TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
+    TForcarGeracaoTag ForcarGerarTagRejeicao906 = TForcarGeracaoTag::fgtNunca;
+};
+
+class TNFeXmlWriter : public TDFeRTCXmlWriter {
+public:
+    // The model stays the caller's.
+    explicit TNFeXmlWriter(TNFe& AOwner);
+    ~TNFeXmlWriter() override;
+
+    TNFe& NFe() { return FNFe; }
+    TNFeXmlWriterOptions& Opcoes() { return static_cast<TNFeXmlWriterOptions&>(TKvXmlWriter::Opcoes()); }
+
+    TVersaoDF VersaoDF = TVersaoDF::ve400;
+    TModeloDF ModeloDF = TModeloDF::moNFe;
+    TKvTipoAmbiente tpAmb = TKvTipoAmbiente::taProducao;
+    TKvTipoEmissao tpEmis = TKvTipoEmissao::teNormal;
+    int IdCSRT = 0;
+    QString CSRT;
+    // How the offset after local date-times is found; the component copies its own setting.
+    TTimeZoneConf TimeZoneConf;
+
+    // Builds the whole document; content problems only become alerts.
+    bool GerarXml() override;
+    // The access key followed by "-nfe.xml".
+    QString ObterNomeArquivo() const override;
+
+    const QString& ChaveNFe() const { return FpChaveNFe; }
+    bool Usar_tcDe4() const { return FpUsar_tcDe4; }
+    TKvTipoCampo FormatoValor4ou2 = TKvTipoCampo::tcDe4;
+    TKvTipoCampo FormatoValor10ou4 = TKvTipoCampo::tcDe10;
+    TKvTipoCampo FormatoAliq4ou2 = TKvTipoCampo::tcDe4;
+
+protected:
+    std::unique_ptr<TKvXmlWriterOptions> CriarOpcoes() override;
+
+private:
+    // At least that layout version, by the document's own version.
+    bool VersaoMinima(double versao) const;
+    QString VersaoTexto() const;
+    // Date, time and the issuer's state offset, or date and time alone.
+    QString DataHoraUTC(const QDateTime& quando) const;
+
+    void GerarChave();
+    TKvXmlNode* GerarInfNFe();
+    TKvXmlNode* GerarIde();
+    std::vector<TKvXmlNode*> GerarNFref();
+    TKvXmlNode* GerarRefNFe(const TNFrefCollectionItem& item);
+    TKvXmlNode* GerarRefNF(const TRefNF& ref);
+    TKvXmlNode* GerarRefNFP(const TRefNFP& ref);
+    TKvXmlNode* GerarRefCTe(const TNFrefCollectionItem& item);
+    TKvXmlNode* GerarRefECF(const TRefECF& ref);
+    // Parties and places.
+    struct TMunicipioEndereco {
+        int cMun = 0;
+        QString xMun;
+        QString UF;
+    };
+    TMunicipioEndereco AjustarEnderecoMunicipio(int cMun, const QString& xMun, const QString& UF, int cPais);
+    void ValidarPais(const QString& ID, int cPais);
+    TKvXmlNode* GerarEmit();
+    TKvXmlNode* GerarEnderEmit();
+    TKvXmlNode* GerarAvulsa();
+    TKvXmlNode* GerarDest();
+    TKvXmlNode* GerarEnderDest(QString& UFEscrita);
+    // Pick-up (letter "F") or delivery ("G") place.
+    TKvXmlNode* GerarLocal(const QString& nome, QChar letra, const TLocal& local);
+    TKvXmlNode* GerarRetirada();
+    TKvXmlNode* GerarEntrega();
+    std::vector<TKvXmlNode*> GerarAutXML();
+
+    TKvXmlNode* GerarInfNFeSupl();
+    bool DeveGerarAssinatura() const;
+    TKvXmlNode* GerarProtNFe();
+
+    TNFe& FNFe;
+    QString FpChaveNFe;
+    bool FpUsar_tcDe4 = true;
+};
+
+} // namespace kalvo::nfe

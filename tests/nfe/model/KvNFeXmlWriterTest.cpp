@@ -1,0 +1,406 @@
+#include "dfe/KvDFeChaveAcesso.h"
+#include "dfe/KvXmlDocument.h"
+#include "nfe/model/KvNFeClasses.h"
+#include "nfe/model/KvNFeXmlWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvo::nfe {
+namespace {
+
+// A minimal NFC-e of São Paulo, issued on a fixed moment.
+void PreencherNFCe(TNFe& nfe)
+{
+    nfe.infNFe.Versao = 4.00;
+    TIde& ide = nfe.Ide;
+    ide.cUF = 35;
+    ide.cNF = 12345678;
+    ide.natOp = QStringLiteral("VENDA");
+    ide.modelo = 65;
+    ide.serie = 1;
+    ide.nNF = 100;
+    ide.dEmi = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0));
+    ide.tpNF = TTipoNFe::tnSaida;
+    ide.cMunFG = 3550308;
+    ide.tpImp = TKvTipoImpressao::tiNFCe;
+    ide.tpAmb = TKvTipoAmbiente::taHomologacao;
+    ide.indFinal = TConsumidorFinal::cfConsumidorFinal;
+    ide.indPres = TPresencaComprador::pcPresencial;
+    ide.verProc = QStringLiteral("Kalvo 1.0");
+    TEmit& em = nfe.Emit;
+    em.CNPJCPF = QStringLiteral("11222333000181");
+    em.xNome = QStringLiteral("MERCADO DA ESQUINA LTDA");
+    em.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
+    em.EnderEmit.nro = QStringLiteral("100");
+    em.EnderEmit.xBairro = QStringLiteral("CENTRO");
+    em.EnderEmit.cMun = 3550308;
+    em.EnderEmit.xMun = QStringLiteral("SAO PAULO");
+    em.EnderEmit.UF = QStringLiteral("SP");
+    em.EnderEmit.CEP = 1001000;
+    em.IE = QStringLiteral("ISENTO");
+}
+
+struct Escritor {
+    TNFe nfe;
+    TNFeXmlWriter w{nfe};
+    Escritor()
+    {
+        PreencherNFCe(nfe);
+        w.ModeloDF = TModeloDF::moNFCe;
+        w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+        w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
+    }
+    QString Xml()
+    {
+        w.GerarXml();
+        return w.Document().Xml().trimmed();
+    }
+};
+
+TEST(EscritorNFeQuadro, CabecalhoMinimoDaNFCe)
+{
+    Escritor e;
+    const QString chave = QStringLiteral("35261211222333000181650010000001001123456789");
+    const QString esperado = QStringLiteral(
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" versao=\"4.00\"><ide>"
+        "<cUF>35</cUF><cNF>12345678</cNF><natOp>VENDA</natOp><mod>65</mod><serie>1</serie><nNF>100</nNF>"
+        "<dhEmi>2026-12-15T10:30:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG>"
+        "<tpImp>4</tpImp><tpEmis>1</tpEmis><cDV>9</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal>"
+        "<indPres>1</indPres><procEmi>0</procEmi><verProc>Kalvo 1.0</verProc></ide>"
+        "<emit><CNPJ>11222333000181</CNPJ><xNome>MERCADO DA ESQUINA LTDA</xNome><enderEmit><xLgr>RUA DAS FLORES</xLgr>"
+        "<nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP>"
+        "<cPais>1058</cPais><xPais>BRASIL</xPais></enderEmit><IE>ISENTO</IE><CRT>3</CRT></emit></infNFe></NFe>")
+                                 .arg(chave);
+    EXPECT_EQ(e.Xml(), esperado);
+    EXPECT_EQ(e.w.ChaveNFe(), chave);
+    EXPECT_EQ(e.w.ObterNomeArquivo(), chave + QStringLiteral("-nfe.xml"));
+    EXPECT_TRUE(e.w.ListaDeAlertas().isEmpty()) << e.w.ListaDeAlertas().join('\n').toStdString();
+}
+
+TEST(EscritorNFeQuadro, ChaveDevolveCodigoEDigitoAoModelo)
+{
+    Escritor e;
+    e.nfe.Ide.cNF = 0;
+    const QString primeiro = e.Xml();
+    const QString chave = e.w.ChaveNFe();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_TRUE(ValidarChaveAcessoDFe(chave));
+    EXPECT_EQ(e.nfe.Ide.cNF, chave.mid(35, 8).toInt());
+    EXPECT_NE(e.nfe.Ide.cNF, 0);
+    EXPECT_EQ(e.nfe.Ide.cDV, chave.right(1).toInt());
+    EXPECT_EQ(e.nfe.infNFe.ID, QStringLiteral("NFe") + chave);
+    // the drawn code is kept: the same model gives the same document again
+    EXPECT_EQ(e.Xml(), primeiro);
+
+    Escritor cpf;
+    cpf.nfe.Emit.CNPJCPF = QStringLiteral("123.456.789-09");
+    cpf.Xml();
+    EXPECT_EQ(cpf.w.ChaveNFe().mid(6, 14), QStringLiteral("00012345678909"));
+}
+
+TEST(EscritorNFeQuadro, RaizProtocoloEAssinatura)
+{
+    Escritor e;
+    QString xml = e.Xml();
+    EXPECT_TRUE(xml.startsWith(QStringLiteral("<NFe ")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("Signature"))); // never signed, default rule
+
+    e.nfe.signature.DigestValue = QStringLiteral("ZGln");
+    e.nfe.signature.SignatureValue = QStringLiteral("c2ln");
+    e.nfe.signature.X509Certificate = QStringLiteral("Y2VydA==");
+    e.nfe.procNFe.nProt = QStringLiteral("135260000000001");
+    e.nfe.procNFe.cStat = 100;
+    e.nfe.procNFe.dhRecbto = QDateTime(QDate(2026, 12, 15), QTime(10, 31, 5));
+    xml = e.Xml();
+    EXPECT_TRUE(xml.startsWith(QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe")))
+        << xml.toStdString();
+    const int fimInf = xml.indexOf(QStringLiteral("</infNFe>"));
+    const int assinatura = xml.indexOf(QStringLiteral("<Signature"));
+    const int prot = xml.indexOf(QStringLiteral("</NFe><protNFe versao=\"4.00\"><infProt>"));
+    EXPECT_LT(fimInf, assinatura);
+    EXPECT_LT(assinatura, prot);
+    EXPECT_TRUE(xml.contains(QStringLiteral("#NFe") + e.w.ChaveNFe()));
+    EXPECT_EQ(e.nfe.signature.URI, QStringLiteral("#NFe") + e.w.ChaveNFe());
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dhRecbto>2026-12-15T10:31:05-03:00</dhRecbto><nProt>135260000000001</nProt>"
+                                            "<digVal></digVal><cStat>100</cStat>")))
+        << xml.toStdString();
+}
+
+TEST(EscritorNFeQuadro, QrCodeTextoOuCDATA)
+{
+    const QString v2 = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35261211222333000181650010000001001123456789|2|2|1|ABCDEF");
+    const QString v1 = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?chNFe=3526121122233300018165&nVersao=100");
+    Escritor e;
+    e.nfe.infNFeSupl.urlChave = QStringLiteral("www.nfce.fazenda.sp.gov.br/consulta");
+    e.nfe.infNFeSupl.qrCode = v2;
+    QString xml = e.Xml();
+    EXPECT_TRUE(xml.contains(QStringLiteral("</infNFe><infNFeSupl><qrCode>") + v2 + QStringLiteral("</qrCode><urlChave>")))
+        << xml.toStdString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("CDATA")));
+
+    e.nfe.infNFeSupl.qrCode = v1;
+    xml = e.Xml();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<qrCode><![CDATA[") + v1 + QStringLiteral("]]></qrCode>")))
+        << xml.toStdString();
+}
+
+TEST(EscritorNFeIde, DatasContingenciaEMunicipioIBS)
+{
+    Escritor e;
+    e.nfe.Ide.dSaiEnt = QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0));
+    QString xml = e.Xml();
+    EXPECT_FALSE(xml.contains(QStringLiteral("dhSaiEnt"))); // never for an NFC-e
+    EXPECT_FALSE(xml.contains(QStringLiteral("dhCont")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("xJust")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("cMunFGIBS")));
+
+    e.nfe.Ide.modelo = 55;
+    e.nfe.Ide.xJust = QStringLiteral("Falha de comunicação com a SEFAZ");
+    e.nfe.Ide.cMunFGIBS = 1234567;
+    xml = e.Xml();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dhSaiEnt>2026-12-15T11:00:00-03:00</dhSaiEnt>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<cMunFGIBS>1234567</cMunFGIBS>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dhCont></dhCont><xJust>Falha de comunicacao com a SEFAZ</xJust>")))
+        << xml.toStdString();
+    const QString alertas = e.w.ListaDeAlertas().join('\n');
+    EXPECT_TRUE(alertas.contains(QStringLiteral("ID:B12a/cMunFGIBS"))) << alertas.toStdString();
+    EXPECT_TRUE(alertas.contains(QStringLiteral("ID:B28/dhCont"))) << alertas.toStdString();
+}
+
+TEST(EscritorNFeIde, DocumentosReferenciados)
+{
+    Escritor e;
+    auto& a = e.nfe.Ide.NFref.New();
+    a.refNFe = QStringLiteral("NFe35261211222333000181650010000001001123456789");
+    auto& b = e.nfe.Ide.NFref.New();
+    b.RefNF.cUF = 35;
+    b.RefNF.AAMM = QStringLiteral("2613"); // no such month
+    b.RefNF.CNPJ = QStringLiteral("11222333000181");
+    b.RefNF.modelo = 1;
+    b.RefNF.serie = 2;
+    b.RefNF.nNF = 77;
+    e.nfe.Ide.NFref.New(); // all parts empty
+    const QString xml = e.Xml();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<verProc>Kalvo 1.0</verProc>"
+                                            "<NFref><refNFe>35261211222333000181650010000001001123456789</refNFe></NFref>"
+                                            "<NFref><refNF><cUF>35</cUF><AAMM>2613</AAMM><CNPJ>11222333000181</CNPJ>"
+                                            "<mod>01</mod><serie>2</serie><nNF>77</nNF></refNF></NFref><NFref></NFref></ide><emit>")))
+        << xml.toStdString();
+    const QStringList& alertas = e.w.ListaDeAlertas();
+    ASSERT_EQ(alertas.size(), 1) << alertas.join('\n').toStdString();
+    EXPECT_TRUE(alertas[0].contains(QStringLiteral("ID:B16/AAMM(Ano e Mês) - Periodo inválido")));
+}
+
+TEST(EscritorNFeIde, MilDocumentosReferenciados)
+{
+    Escritor e;
+    for (int i = 0; i < 1000; ++i)
+        e.nfe.Ide.NFref.New().refNFeSig = QStringLiteral("35261211222333000181650010000001001123456789");
+    const QString xml = e.Xml();
+    EXPECT_EQ(xml.count(QStringLiteral("<NFref>")), 1000);
+    const QStringList& alertas = e.w.ListaDeAlertas();
+    ASSERT_EQ(alertas.size(), 1);
+    EXPECT_TRUE(alertas[0].contains(QStringLiteral("ID:B12a/NFref(Quantidade de Documento Fiscal)")));
+    EXPECT_TRUE(alertas[0].endsWith(QStringLiteral("Máximo 999."))) << alertas[0].toStdString();
+}
+
+} // namespace
+} // namespace kalvo::nfe
+
+namespace kalvo::nfe {
+namespace {
+
+struct CasoVersao {
+    double versao;
+    const char* presente;  // a run of elements the version writes
+    const char* ausente;   // an element it must not write
+};
+const CasoVersao casosVersao[] = {
+    {2.00, "<nNF>100</nNF><dEmi>2026-12-15</dEmi><dSaiEnt>2026-12-16</dSaiEnt><hSaiEnt>08:00:00</hSaiEnt><tpNF>1</tpNF><cMunFG>3550308</cMunFG><NFref>", "idDest"},
+    {2.00, "<natOp>VENDA</natOp><indPag>0</indPag><mod>55</mod>", "indFinal"},
+    {3.10, "<nNF>100</nNF><dhEmi>2026-12-15T10:30:00-03:00</dhEmi><dhSaiEnt>2026-12-16T08:00:00-03:00</dhSaiEnt><tpNF>1</tpNF><idDest>1</idDest>", "hSaiEnt"},
+    {3.10, "<verProc>Kalvo 1.0</verProc><NFref>", "indIntermed"},
+    {3.10, "<indPag>0</indPag>", "dEmi"},
+    {4.00, "<verProc>Kalvo 1.0</verProc><NFref>", "indPag"},
+};
+
+TEST(EscritorNFeIde, RegrasPorVersaoDoLeiaute)
+{
+    for (const auto& c : casosVersao) {
+        SCOPED_TRACE(std::to_string(c.versao) + " " + c.presente);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        nfe.infNFe.Versao = c.versao;
+        nfe.Ide.modelo = 55;
+        nfe.Ide.dSaiEnt = QDateTime(QDate(2026, 12, 16), QTime(8, 0, 0));
+        nfe.Ide.hSaiEnt = QTime(8, 0, 0);
+        nfe.Ide.NFref.New().refNFeSig = QStringLiteral("35261211222333000181650010000001001123456789");
+        TNFeXmlWriter w(nfe);
+        w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+        w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
+        w.GerarXml();
+        const QString xml = w.Document().Xml();
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(c.presente))) << xml.toStdString();
+        EXPECT_FALSE(xml.contains(QStringLiteral("<") + QString::fromUtf8(c.ausente) + QStringLiteral(">")));
+    }
+}
+
+TEST(EscritorNFeQuadro, EstadoDaReformaRecomecaACadaDocumento)
+{
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    nfe.Ide.tpNFDebito = TtpNFDebito::tdAnulacao;
+    TNFeXmlWriter w(nfe);
+    w.ModeloDF = TModeloDF::moNFCe;
+    w.ListaDeAlertas() << QStringLiteral("de uma geração anterior");
+    w.GerarXml();
+    EXPECT_EQ(w.ModelosDFe, TModelosDFe::mdfNFCe);
+    EXPECT_EQ(w.tpNFDebito, TtpNFDebito::tdAnulacao);
+    EXPECT_FALSE(w.GerarIBSCBSTot());
+    EXPECT_FALSE(w.ListaDeAlertas().contains(QStringLiteral("de uma geração anterior")));
+    w.ModeloDF = TModeloDF::moNFe;
+    w.GerarXml();
+    EXPECT_EQ(w.ModelosDFe, TModelosDFe::mdfNFe);
+}
+
+} // namespace
+} // namespace kalvo::nfe
+
+namespace kalvo::nfe {
+namespace {
+
+QString Gerar(TNFeXmlWriter& w)
+{
+    w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+    w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
+    w.GerarXml();
+    return w.Document().Xml();
+}
+
+TEST(EscritorNFePartes, QuandoHaDestinatario)
+{
+    TNFe nfce;
+    PreencherNFCe(nfce);
+    TNFeXmlWriter w1(nfce);
+    EXPECT_FALSE(Gerar(w1).contains(QStringLiteral("<dest>")));
+
+    // an NFC-e consumer with only a CPF: no address, no registration
+    nfce.Dest.CNPJCPF = QStringLiteral("12345678909");
+    nfce.Dest.indIEDest = TindIEDest::inNaoContribuinte;
+    QString xml = Gerar(w1);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dest><CPF>12345678909</CPF><xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO"
+                                            " - SEM VALOR FISCAL</xNome><indIEDest>9</indIEDest></dest>")))
+        << xml.toStdString();
+
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    nfe.Ide.modelo = 55;
+    nfe.Dest.xNome = QStringLiteral("CLIENTE");
+    TNFeXmlWriter w2(nfe);
+    xml = Gerar(w2);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dest><CNPJ>00000000000000</CNPJ><xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO"
+                                            " - SEM VALOR FISCAL</xNome><enderDest>")))
+        << xml.toStdString();
+    EXPECT_EQ(nfe.Dest.xNome, QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
+}
+
+TEST(EscritorNFePartes, DestinatarioNoExterior)
+{
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    nfe.Ide.modelo = 55;
+    nfe.Ide.tpAmb = TKvTipoAmbiente::taProducao;
+    TEnderDest& e = nfe.Dest.EnderDest;
+    nfe.Dest.xNome = QStringLiteral("CLIENTE DE FORA");
+    e.xLgr = QStringLiteral("RUE DE RIVOLI");
+    e.nro = QStringLiteral("10");
+    e.xBairro = QStringLiteral("LOUVRE");
+    e.cMun = 3550308;
+    e.xMun = QStringLiteral("SAO PAULO");
+    e.UF = QStringLiteral("SP");
+    e.cPais = 2496;
+    e.xPais = QStringLiteral("FRANCA");
+    nfe.Dest.indIEDest = TindIEDest::inNaoContribuinte;
+    TNFeXmlWriter w(nfe);
+    const QString xml = Gerar(w);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dest><idEstrangeiro></idEstrangeiro><xNome>CLIENTE DE FORA</xNome>")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF><cPais>2496</cPais>")))
+        << xml.toStdString();
+    const QString alertas = w.ListaDeAlertas().join('\n');
+    EXPECT_FALSE(alertas.contains(QStringLiteral("cMun"))) << alertas.toStdString();
+    EXPECT_FALSE(alertas.contains(QStringLiteral("/UF"))) << alertas.toStdString();
+}
+
+struct CasoIE {
+    const char* ie;
+    const char* im;
+    bool validar;
+    const char* trecho;   // expected in emit
+    const char* ausente;  // must not appear in emit
+    const char* alerta;   // expected alert, or empty
+};
+const CasoIE casosIE[] = {
+    {"ISENTO", "", false, "</enderEmit><IE>ISENTO</IE><CRT>", "<CNAE>", ""},
+    {"110.042.490.114", "", false, "</enderEmit><IE>110042490114</IE><CRT>", "<CNAE>", ""},
+    {"", "", false, "</enderEmit><CRT>", "<IE>", ""},
+    {"", "", true, "</enderEmit><CRT>", "<IE>", "ID:C17/IE(Inscrição Estadual) - Nenhum valor informado"},
+    {"ISENTO", "12345", false, "<IM>12345</IM><CNAE>4711302</CNAE><CRT>", "", ""},
+};
+
+TEST(EscritorNFePartes, InscricoesDoEmitente)
+{
+    for (const auto& c : casosIE) {
+        SCOPED_TRACE(std::string(c.ie) + "/" + c.im);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        nfe.Emit.IE = QString::fromUtf8(c.ie);
+        nfe.Emit.IM = QString::fromUtf8(c.im);
+        nfe.Emit.CNAE = QStringLiteral("4711302");
+        TNFeXmlWriter w(nfe);
+        w.Opcoes().ValidarInscricoes = c.validar;
+        const QString xml = Gerar(w);
+        const QString emitente = xml.mid(xml.indexOf(QStringLiteral("<emit>")));
+        EXPECT_TRUE(emitente.contains(QString::fromUtf8(c.trecho))) << emitente.toStdString();
+        if (*c.ausente) {
+            EXPECT_FALSE(emitente.contains(QString::fromUtf8(c.ausente)));
+        }
+        const QString alertas = w.ListaDeAlertas().join('\n');
+        if (*c.alerta) {
+            EXPECT_TRUE(alertas.contains(QString::fromUtf8(c.alerta))) << alertas.toStdString();
+        } else {
+            EXPECT_TRUE(alertas.isEmpty()) << alertas.toStdString();
+        }
+    }
+}
+
+TEST(EscritorNFePartes, IEDoDestinatarioNumeroEAutorizados)
+{
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    nfe.Ide.modelo = 55;
+    nfe.Dest.CNPJCPF = QStringLiteral("11222333000181");
+    nfe.Dest.indIEDest = TindIEDest::inIsento;
+    nfe.Dest.IE = QStringLiteral("ISENTO");
+    nfe.Dest.EnderDest.nro = QStringLiteral("7");
+    nfe.Entrega.xLgr = QStringLiteral("AV PAULISTA");
+    nfe.Entrega.nro = QStringLiteral("S/N");
+    for (int i = 0; i < 11; ++i)
+        nfe.autXML.New().CNPJCPF = QStringLiteral("11222333000181");
+    TNFeXmlWriter w(nfe);
+    w.Opcoes().AjustarTagNro = true;
+    const QString xml = Gerar(w);
+    const QString dest = xml.mid(xml.indexOf(QStringLiteral("<dest>")), xml.indexOf(QStringLiteral("</dest>")) - xml.indexOf(QStringLiteral("<dest>")));
+    EXPECT_FALSE(dest.contains(QStringLiteral("<IE>"))); // exempt recipients never get one
+    EXPECT_TRUE(dest.contains(QStringLiteral("<nro>007</nro>"))) << dest.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<entrega><CNPJ></CNPJ><xLgr>AV PAULISTA</xLgr><nro>S/N</nro>"))) << xml.toStdString();
+    EXPECT_EQ(xml.count(QStringLiteral("<autXML>")), 11);
+    int maximo = 0;
+    for (const QString& a : w.ListaDeAlertas())
+        if (a.contains(QStringLiteral("ID:G50/autXML")) && a.endsWith(QStringLiteral("Máximo 10.")))
+            ++maximo;
+    EXPECT_EQ(maximo, 1) << w.ListaDeAlertas().join('\n').toStdString();
+}
+
+} // namespace
+} // namespace kalvo::nfe
