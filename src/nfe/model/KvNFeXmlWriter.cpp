@@ -131,6 +131,8 @@ TKvXmlNode* TNFeXmlWriter::GerarInfNFe()
         Anexar(inf, GerarEntrega());
     for (TKvXmlNode* aut : GerarAutXML())
         Anexar(inf, aut);
+    for (TKvXmlNode* det : GerarDet())
+        Anexar(inf, det);
     return inf;
 }
 

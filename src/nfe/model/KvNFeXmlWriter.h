@@ -20,6 +20,8 @@ struct TRefNFP;
 struct TRefECF;
 struct TEndereco;
 struct TLocal;
+struct TProd;
+struct TDICollectionItem;
 
 inline constexpr char NAME_SPACE_NFE[] = "http://www.portalfiscal.inf.br/nfe";
 
@@ -103,6 +105,17 @@ private:
     TKvXmlNode* GerarRetirada();
     TKvXmlNode* GerarEntrega();
     std::vector<TKvXmlNode*> GerarAutXML();
+    // Items; the writer puts "SEM GTIN" and the homologation description into the model.
+    std::vector<TKvXmlNode*> GerarDet();
+    TKvXmlNode* GerarProd(TProd& prod);
+    void AjustarGTIN(QString& codigo) const;
+    void ValidarGTINItem(const QString& ID, const QString& TAG, const QString& descricao, const QString& codigo);
+    void ValidarDrawback(const QString& ID, const QString& nDraw);
+    std::vector<TKvXmlNode*> GerarNVE(const TProd& prod);
+    std::vector<TKvXmlNode*> GerarDI(const TProd& prod, bool de300);
+    std::vector<TKvXmlNode*> GerarAdi(const TDICollectionItem& di);
+    std::vector<TKvXmlNode*> GerarDetExport(const TProd& prod);
+    std::vector<TKvXmlNode*> GerarRastro(const TProd& prod);
 
     TKvXmlNode* GerarInfNFeSupl();
     bool DeveGerarAssinatura() const;

@@ -404,3 +404,297 @@ TEST(EscritorNFePartes, IEDoDestinatarioNumeroEAutorizados)
 
 } // namespace
 } // namespace kalvo::nfe
+
+namespace kalvo::nfe {
+namespace {
+
+Currency Valor(double valor)
+{
+    return Currency::FromDouble(valor);
+}
+
+TDetCollectionItem& NovoItem(TNFe& nfe, int nItem, const QString& descricao)
+{
+    TDetCollectionItem& item = nfe.Det.New();
+    TProd& p = item.Prod;
+    p.nItem = nItem;
+    p.cProd = QStringLiteral("P%1").arg(nItem);
+    p.xProd = descricao;
+    p.NCM = QStringLiteral("22021000");
+    p.CFOP = QStringLiteral("5.102");
+    p.uCom = QStringLiteral("UN");
+    p.qCom = Valor(3);
+    p.vUnCom = 2.5;
+    p.vProd = Valor(7.5);
+    p.uTrib = QStringLiteral("UN");
+    p.qTrib = Valor(3);
+    p.vUnTrib = 2.5;
+    return item;
+}
+
+bool TemAlerta(const TNFeXmlWriter& w, const QString& idTag, const QString& texto)
+{
+    for (const QString& a : w.ListaDeAlertas())
+        if (a.contains(QStringLiteral("ID:") + idTag) && a.contains(texto))
+            return true;
+    return false;
+}
+
+TEST(EscritorNFeItens, ItemNumeradoPeloModeloComSuasCasasDecimais)
+{
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    nfe.Ide.tpAmb = TKvTipoAmbiente::taProducao;
+    TDetCollectionItem& item = NovoItem(nfe, 7, QStringLiteral("REFRIGERANTE"));
+    item.infAdProd = QStringLiteral("GELADO");
+    TNFeXmlWriter w(nfe);
+    const QString xml = Gerar(w);
+    const QString esperado = QStringLiteral(
+        "<det nItem=\"7\"><prod><cProd>P7</cProd><cEAN>SEM GTIN</cEAN><xProd>REFRIGERANTE</xProd><NCM>22021000</NCM>"
+        "<CFOP>5102</CFOP><uCom>UN</uCom><qCom>3.0000</qCom><vUnCom>2.5000000000</vUnCom><vProd>7.50</vProd>"
+        "<cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>3.0000</qTrib><vUnTrib>2.5000000000</vUnTrib>"
+        "<indTot>1</indTot></prod><infAdProd>GELADO</infAdProd></det></infNFe>");
+    EXPECT_TRUE(xml.contains(esperado)) << xml.toStdString();
+    // the items follow the parties
+    EXPECT_LT(xml.indexOf(QStringLiteral("</emit>")), xml.indexOf(QStringLiteral("<det ")));
+}
+
+TEST(EscritorNFeItens, SemGTINPelaDataDeEmissaoEVersao)
+{
+    struct Caso {
+        const char* nome;
+        QDate emissao;
+        double versao;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"dia da virada", QDate(2018, 12, 1), 4.00, QString()},
+        {"dia seguinte", QDate(2018, 12, 2), 4.00, QStringLiteral("SEM GTIN")},
+        {"antes da versao 4.00", QDate(2019, 3, 1), 3.10, QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        nfe.infNFe.Versao = c.versao;
+        nfe.Ide.dEmi = QDateTime(c.emissao, QTime(23, 0));
+        TDetCollectionItem& item = NovoItem(nfe, 1, QStringLiteral("X"));
+        item.Prod.cEANTrib = QStringLiteral("  ");
+        TNFeXmlWriter w(nfe);
+        const QString xml = Gerar(w);
+        EXPECT_EQ(nfe.Det.Items(0).Prod.cEAN, c.esperado);
+        if (c.esperado.isEmpty()) {
+            EXPECT_TRUE(xml.contains(QStringLiteral("<cEAN></cEAN>"))) << xml.toStdString();
+        } else {
+            EXPECT_EQ(nfe.Det.Items(0).Prod.cEANTrib, c.esperado);
+            EXPECT_TRUE(xml.contains(QStringLiteral("<cEAN>SEM GTIN</cEAN>"))) << xml.toStdString();
+            EXPECT_TRUE(xml.contains(QStringLiteral("<cEANTrib>SEM GTIN</cEANTrib>"))) << xml.toStdString();
+        }
+        EXPECT_FALSE(TemAlerta(w, QStringLiteral("I03/cEAN"), QString()));
+    }
+}
+
+TEST(EscritorNFeItens, CodigoGTINVerificado)
+{
+    struct Caso {
+        const char* nome;
+        QString codigo;
+        bool alerta;
+    };
+    const Caso casos[] = {
+        {"valido", QStringLiteral("7891000315507"), false},
+        {"digito errado", QStringLiteral("7891000315508"), true},
+        {"sem gtin", QStringLiteral("SEM GTIN"), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        NovoItem(nfe, 1, QStringLiteral("X")).Prod.cEAN = c.codigo;
+        TNFeXmlWriter w(nfe);
+        const QString xml = Gerar(w);
+        EXPECT_TRUE(xml.contains(QStringLiteral("<cEAN>") + c.codigo + QStringLiteral("</cEAN>"))) << xml.toStdString();
+        EXPECT_EQ(TemAlerta(w, QStringLiteral("I03/cEAN"), QString()), c.alerta) << w.ListaDeAlertas().join('\n').toStdString();
+        EXPECT_FALSE(TemAlerta(w, QStringLiteral("I12/cEANTrib"), QString()));
+    }
+}
+
+TEST(EscritorNFeItens, DescricaoDoPrimeiroItemEmHomologacao)
+{
+    const QString aviso = QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    struct Caso {
+        const char* nome;
+        int modelo;
+        TKvTipoImpressao tpImp;
+        TKvTipoAmbiente tpAmb;
+        bool troca;
+    };
+    const Caso casos[] = {
+        {"NFC-e em homologacao", 65, TKvTipoImpressao::tiNFCe, TKvTipoAmbiente::taHomologacao, true},
+        {"NF-e simplificada tipo 2", 55, TKvTipoImpressao::tiSimplificadoTipo2, TKvTipoAmbiente::taHomologacao, true},
+        {"NF-e retrato", 55, TKvTipoImpressao::tiRetrato, TKvTipoAmbiente::taHomologacao, false},
+        {"NFC-e em producao", 65, TKvTipoImpressao::tiNFCe, TKvTipoAmbiente::taProducao, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        nfe.Ide.modelo = c.modelo;
+        nfe.Ide.tpImp = c.tpImp;
+        nfe.Ide.tpAmb = c.tpAmb;
+        NovoItem(nfe, 2, QStringLiteral("SEGUNDO"));
+        NovoItem(nfe, 1, QStringLiteral("PRIMEIRO"));
+        TNFeXmlWriter w(nfe);
+        const QString xml = Gerar(w);
+        const QString primeiro = c.troca ? aviso : QStringLiteral("PRIMEIRO");
+        EXPECT_EQ(nfe.Det.Items(1).Prod.xProd, primeiro);
+        EXPECT_TRUE(xml.contains(QStringLiteral("<xProd>") + primeiro + QStringLiteral("</xProd>"))) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("<xProd>SEGUNDO</xProd>")));
+    }
+}
+
+TEST(EscritorNFeItens, CESTEBemMovelUsadoPorVersao)
+{
+    struct Caso {
+        const char* nome;
+        double versao;
+        QString CEST;
+        TIndicadorEx bemUsado;
+        QString trecho;   // expected between NCM and CFOP
+    };
+    const Caso casos[] = {
+        {"CEST com pontos", 4.00, QStringLiteral("03.002.00"), TIndicadorEx::tieNao,
+         QStringLiteral("<CEST>0300200</CEST><indEscala>S</indEscala><CNPJFab>11222333000181</CNPJFab><cBenef>SP123456</cBenef>")},
+        {"CEST vazio", 4.00, QString(), TIndicadorEx::tieNao, QStringLiteral("<cBenef>SP123456</cBenef>")},
+        {"antes da 4.00", 3.10, QStringLiteral("03.002.00"), TIndicadorEx::tieSim, QStringLiteral("<CEST>0300200</CEST>")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        nfe.infNFe.Versao = c.versao;
+        TProd& p = NovoItem(nfe, 1, QStringLiteral("X")).Prod;
+        p.CEST = c.CEST;
+        p.indEscala = TIndEscala::ieRelevante;
+        p.CNPJFab = QStringLiteral("11222333000181");
+        p.cBenef = QStringLiteral("SP123456");
+        p.indBemMovelUsado = c.bemUsado;
+        TNFeXmlWriter w(nfe);
+        const QString xml = Gerar(w);
+        EXPECT_TRUE(xml.contains(QStringLiteral("</NCM>") + c.trecho + QStringLiteral("<CFOP>"))) << xml.toStdString();
+        EXPECT_FALSE(xml.contains(QStringLiteral("<indBemMovelUsado>")));
+    }
+
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    NovoItem(nfe, 1, QStringLiteral("X")).Prod.indBemMovelUsado = TIndicadorEx::tieSim;
+    TNFeXmlWriter w(nfe);
+    EXPECT_TRUE(Gerar(w).contains(QStringLiteral("<indTot>1</indTot><indBemMovelUsado>1</indBemMovelUsado></prod>")));
+}
+
+TEST(EscritorNFeItens, DeclaracaoDeImportacaoAFRMMPelaVia)
+{
+    struct Caso {
+        const char* nome;
+        TTipoViaTransp via;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"maritima", TTipoViaTransp::tvMaritima, QStringLiteral("<tpViaTransp>1</tpViaTransp><vAFRMM>0.00</vAFRMM><tpIntermedio>")},
+        {"rodoviaria", TTipoViaTransp::tvRodoviaria, QStringLiteral("<tpViaTransp>7</tpViaTransp><tpIntermedio>")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        TDICollectionItem& di = NovoItem(nfe, 1, QStringLiteral("X")).Prod.DI.New();
+        di.nDi = QStringLiteral("123");
+        di.dDi = QDate(2026, 11, 2);
+        di.xLocDesemb = QStringLiteral("SANTOS");
+        di.UFDesemb = QStringLiteral("SP");
+        di.dDesemb = QDate(2026, 11, 3);
+        di.tpViaTransp = c.via;
+        di.cExportador = QStringLiteral("EXP1");
+        TAdiCollectionItem& adi = di.adi.New();
+        adi.nAdicao = 1;
+        adi.nSeqAdi = 1;
+        adi.cFabricante = QStringLiteral("FAB");
+        TNFeXmlWriter w(nfe);
+        const QString xml = Gerar(w);
+        EXPECT_TRUE(xml.contains(c.esperado)) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("<dDI>2026-11-02</dDI>"))) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(QStringLiteral(
+            "<cExportador>EXP1</cExportador><adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB</cFabricante></adi></DI>")))
+            << xml.toStdString();
+        EXPECT_FALSE(TemAlerta(w, QStringLiteral("I23a/tpViaTransp"), QString()))
+            << w.ListaDeAlertas().join('\n').toStdString();
+    }
+}
+
+TEST(EscritorNFeItens, DetalheDeExportacao)
+{
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    TProd& p = NovoItem(nfe, 1, QStringLiteral("X")).Prod;
+    p.detExport.New().nDraw = QStringLiteral("20230000001");
+    TdetExportCollectionItem& ex = p.detExport.New();
+    const QString chave = QStringLiteral("35261211222333000181650010000001001123456789");
+    ex.chNFe = QStringLiteral("NFe") + chave;
+    ex.qExport = Valor(2);
+    TNFeXmlWriter w(nfe);
+    const QString xml = Gerar(w);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<detExport><nDraw>20230000001</nDraw></detExport><detExport><exportInd>"
+                                            "<nRE></nRE><chNFe>") + chave +
+                             QStringLiteral("</chNFe><qExport>2.0000</qExport></exportInd></detExport>")))
+        << xml.toStdString();
+    EXPECT_FALSE(TemAlerta(w, QStringLiteral("I54/chNFe"), QString())) << w.ListaDeAlertas().join('\n').toStdString();
+}
+
+TEST(EscritorNFeItens, RastroENVE)
+{
+    struct Caso {
+        const char* nome;
+        double versao;
+        bool rastro;
+    };
+    const Caso casos[] = {{"4.00", 4.00, true}, {"3.10", 3.10, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        nfe.infNFe.Versao = c.versao;
+        TProd& p = NovoItem(nfe, 1, QStringLiteral("X")).Prod;
+        p.NVE.New().NVE = QStringLiteral("AA0001");
+        p.NVE.New().NVE = QStringLiteral("123456");
+        TRastroCollectionItem& r = p.rastro.New();
+        r.nLote = QStringLiteral("L1");
+        r.qLote = Valor(1.5);
+        r.dFab = QDate(2026, 1, 2);
+        r.dVal = QDate(2027, 1, 2);
+        TNFeXmlWriter w(nfe);
+        const QString xml = Gerar(w);
+        EXPECT_TRUE(xml.contains(QStringLiteral("</NCM><NVE>AA0001</NVE><NVE>123456</NVE>"))) << xml.toStdString();
+        EXPECT_EQ(xml.contains(QStringLiteral("<rastro><nLote>L1</nLote><qLote>1.500</qLote><dFab>2026-01-02</dFab>"
+                                              "<dVal>2027-01-02</dVal></rastro>")),
+                  c.rastro)
+            << xml.toStdString();
+        EXPECT_EQ(w.ListaDeAlertas().filter(QStringLiteral("ID:I05a/NVE")).size(), 1)
+            << w.ListaDeAlertas().join('\n').toStdString();
+    }
+}
+
+TEST(EscritorNFeItens, MaisDe990Itens)
+{
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    for (int i = 1; i <= 991; ++i)
+        NovoItem(nfe, i, QStringLiteral("X"));
+    TNFeXmlWriter w(nfe);
+    const QString xml = Gerar(w);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<det nItem=\"991\">")));
+    EXPECT_TRUE(TemAlerta(w, QStringLiteral("H02/nItem"), QStringLiteral("Máximo 990")))
+        << w.ListaDeAlertas().join('\n').toStdString();
+}
+
+} // namespace
+} // namespace kalvo::nfe

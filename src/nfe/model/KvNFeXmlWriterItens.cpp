@@ -1,0 +1,307 @@
+// Items of the NF-e writer: one det per item with its product group and the product's lists
+// (NVE codes, import declarations, export details, traceability batches).
+
+#include "nfe/model/KvNFeXmlWriter.h"
+
+#include "dfe/KvDFeChaveAcesso.h"
+#include "dfe/KvDFeConversao.h"
+#include "dfe/KvDFeUtil.h"
+#include "dfe/KvDFeValidacoes.h"
+#include "dfe/KvValidador.h"
+#include "dfe/KvXmlDocument.h"
+#include "nfe/model/KvNFeClasses.h"
+#include "nfe/model/KvNFeConversao.h"
+
+namespace kalvo::nfe {
+
+namespace {
+
+using TC = TKvTipoCampo;
+
+const QString cConteudoInvalido = QStringLiteral("Conteúdo inválido");
+const QString cMaximoOcorrencias = QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo ");
+const QString cSemGTIN = QStringLiteral("SEM GTIN");
+const QString cProdutoHomologacao =
+    QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+constexpr int cMaxDet = 990;
+constexpr int cMaxNVE = 8;
+constexpr int cMaxDI = 100;
+constexpr int cMaxAdi = 999;
+constexpr int cMaxDetExport = 500;
+constexpr int cMaxRastro = 500;
+
+void Anexar(TKvXmlNode* pai, TKvXmlNode* filho)
+{
+    if (pai && filho)
+        pai->AppendChild(filho);
+}
+
+// A key typed with a prefix ("NFe...") keeps its digits from the first pair of digits on.
+QString DigitosDaChave(const QString& chave)
+{
+    for (qsizetype i = 0; i + 1 < chave.size(); ++i)
+        if (chave.at(i).isDigit() && chave.at(i + 1).isDigit())
+            return chave.mid(i);
+    return {};
+}
+
+} // namespace
+
+// The barcode rule: from 4.00 an empty code on a document after 1 December 2018 becomes
+// "SEM GTIN" in the model too, so that the printout shows what was sent.
+void TNFeXmlWriter::AjustarGTIN(QString& codigo) const
+{
+    if (VersaoMinima(4.00) && codigo.trimmed().isEmpty() && FNFe.Ide.dEmi.date() > QDate(2018, 12, 1))
+        codigo = cSemGTIN;
+}
+
+void TNFeXmlWriter::ValidarGTINItem(const QString& ID, const QString& TAG, const QString& descricao,
+                                    const QString& codigo)
+{
+    if (codigo.isEmpty() || codigo == cSemGTIN)
+        return;
+    RegistrarAlerta(ID, TAG, descricao, TKvValidador::ValidarGTIN(codigo));
+}
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDet()
+{
+    std::vector<TKvXmlNode*> lista;
+    TDetCollection& itens = FNFe.Det;
+    for (int i = 0; i < itens.Count(); ++i) {
+        TDetCollectionItem& item = itens.Items(i);
+        TKvXmlNode* no = CriarElemento(QStringLiteral("det"));
+        no->SetAttribute(QStringLiteral("nItem"), QString::number(item.Prod.nItem));
+        Anexar(no, GerarProd(item.Prod));
+        // imposto, and impostoDevol when pDevol > 0, come here with the item's tax groups.
+        Anexar(no, GerarCampo(TC::tcStr, "V01", "infAdProd", 1, 500, 0, item.infAdProd,
+                              "Informações adicionais do Produto"));
+        // obsItem comes here with the item's tax groups.
+        Anexar(no, GerarCampo(TC::tcDe2, "V01", "vItem", 1, 15, 0, item.vItem, "Valor total do Item"));
+        Anexar(no, Gerar_DFeReferenciado(item.DFeReferenciado));
+        lista.push_back(no);
+    }
+    if (itens.Count() > cMaxDet)
+        RegistrarAlerta("H02", "nItem", "Numero do item", cMaximoOcorrencias + QString::number(cMaxDet));
+    return lista;
+}
+
+TKvXmlNode* TNFeXmlWriter::GerarProd(TProd& prod)
+{
+    const bool de200 = VersaoMinima(2.00);
+    const bool de300 = VersaoMinima(3.00);
+    const bool de400 = VersaoMinima(4.00);
+    TKvXmlNode* no = CriarElemento(QStringLiteral("prod"));
+
+    Anexar(no, GerarCampo(TC::tcStr, "I02", "cProd", 1, 60, 1, prod.cProd, "Código do produto ou serviço"));
+    AjustarGTIN(prod.cEAN);
+    Anexar(no, GerarCampo(TC::tcStr, "I03", "cEAN", 0, 14, 1, prod.cEAN, "Código de Barra do Item"));
+    ValidarGTINItem("I03", "cEAN", "Código de Barra do Item", prod.cEAN);
+    Anexar(no, GerarCampo(TC::tcStr, "I03a", "cBarra", 3, 30, 0, prod.cBarra,
+                          "Código de Barras próprio ou de terceiros"));
+
+    const TIde& ide = FNFe.Ide;
+    if (prod.nItem == 1 && ide.tpAmb == TKvTipoAmbiente::taHomologacao
+        && (ide.modelo == 65 || (ide.modelo == 55 && ide.tpImp == TKvTipoImpressao::tiSimplificadoTipo2)))
+        prod.xProd = cProdutoHomologacao;
+    Anexar(no, GerarCampo(TC::tcStr, "I04", "xProd", 1, 120, 1, prod.xProd, "Descrição do Produto ou Serviço"));
+    Anexar(no, GerarCampo(TC::tcStr, "I05", "NCM", 2, 8, de200 ? 1 : 0, prod.NCM, "Código NCM"));
+    for (TKvXmlNode* nve : GerarNVE(prod))
+        Anexar(no, nve);
+
+    const QString cest = ApenasDigitos(prod.CEST);
+    const QString descCEST = QStringLiteral("Código Identificador da Substitução Tributária");
+    if (de400) {
+        if (!cest.isEmpty()) {
+            Anexar(no, GerarCampo(TC::tcStr, "I05c", "CEST", 7, 7, 1, cest, descCEST));
+            Anexar(no, GerarCampo(TC::tcStr, "I05d", "indEscala", 1, 1, 0, IndEscalaParaCodigo(prod.indEscala),
+                                  "Indicador de Escala de Produção"));
+            Anexar(no, GerarCampo(TC::tcStr, "I05e", "CNPJFab", 14, 14, 0, prod.CNPJFab,
+                                  "CNPJ do Fabricante da Mercadoria"));
+        }
+        Anexar(no, GerarCampo(TC::tcStr, "I05f", "cBenef", 8, 10, 0, prod.cBenef,
+                              "Código de Benefício Fiscal na UF aplicado ao item"));
+        // gCred comes here with the item's tax groups.
+    } else {
+        Anexar(no, GerarCampo(TC::tcStr, "I05w", "CEST", 7, 7, 0, cest, descCEST));
+    }
+    Anexar(no, GerarCampo(TC::tcStr, "I06", "tpCredPresIBSZFM", 1, 1, 0,
+                          TpCredPresIBSZFMParaCodigo(prod.tpCredPresIBSZFM),
+                          "Classificação de acordo com o art. 450, § 1º, da LC 214/25 para o cálculo do crédito "
+                          "presumido na ZFM"));
+    Anexar(no, GerarCampo(TC::tcStr, "I06", "EXTIPI", 2, 3, 0, prod.EXTIPI, "EX_TIPI"));
+    Anexar(no, GerarCampo(TC::tcEsp, "I08", "CFOP", 4, 4, 1, ApenasDigitos(prod.CFOP), "CFOP"));
+    Anexar(no, GerarCampo(TC::tcStr, "I09", "uCom", 1, 6, 1, prod.uCom, "Unidade Comercial"));
+    Anexar(no, GerarCampo(TC::tcDe4, "I10", "qCom", 0, 15, 1, prod.qCom, "Quantidade Comercial"));
+    Anexar(no, GerarCampo(FormatoValor10ou4, "I10a", "vUnCom", 0, 21, 1, prod.vUnCom,
+                          "Valor Unitário de Comercialização"));
+    Anexar(no, GerarCampo(TC::tcDe2, "I11", "vProd", 0, 15, 1, prod.vProd,
+                          "Valor Total Bruto dos Produtos ou Serviços"));
+
+    AjustarGTIN(prod.cEANTrib);
+    Anexar(no, GerarCampo(TC::tcStr, "I12", "cEANTrib", 0, 14, 1, prod.cEANTrib, "Código de Barra do Item Tributação"));
+    ValidarGTINItem("I12", "cEANTrib", "Código de Barra do Item Tributação", prod.cEANTrib);
+    Anexar(no, GerarCampo(TC::tcStr, "I12a", "cBarraTrib", 3, 30, 0, prod.cBarraTrib,
+                          "Código de Barras próprio ou de terceiros (Tributação)"));
+    Anexar(no, GerarCampo(TC::tcStr, "I13", "uTrib", 1, 6, 1, prod.uTrib, "Unidade Tributável"));
+    Anexar(no, GerarCampo(TC::tcDe4, "I14", "qTrib", 0, 15, 1, prod.qTrib, "Quantidade Tributável"));
+    Anexar(no, GerarCampo(FormatoValor10ou4, "I14a", "vUnTrib", 0, 21, 1, prod.vUnTrib,
+                          "Valor unitário de Tributação"));
+    Anexar(no, GerarCampo(TC::tcDe2, "I15", "vFrete", 0, 15, 0, prod.vFrete, "Valor Total do Frete"));
+    Anexar(no, GerarCampo(TC::tcDe2, "I16", "vSeg", 0, 15, 0, prod.vSeg, "Valor Total do Seguro"));
+    Anexar(no, GerarCampo(TC::tcDe2, "I17", "vDesc", 0, 15, 0, prod.vDesc, "Valor do desconto"));
+    Anexar(no, GerarCampo(TC::tcDe2, "I17a", "vOutro", 0, 15, 0, prod.vOutro, "Outras Despesas Acessórias"));
+    if (de200)
+        Anexar(no, GerarCampo(TC::tcStr, "I17b", "indTot", 1, 1, 1, IndicadorTotalParaCodigo(prod.IndTot),
+                              "Indicador de soma no total da NFe"));
+    if (de400 && prod.indBemMovelUsado == TIndicadorEx::tieSim)
+        Anexar(no, GerarCampo(TC::tcStr, "I17c", "indBemMovelUsado", 1, 1, 1,
+                              IndicadorExParaCodigo(prod.indBemMovelUsado),
+                              "Indicador de fornecimento de bem móvel usado"));
+    for (TKvXmlNode* di : GerarDI(prod, de300))
+        Anexar(no, di);
+    for (TKvXmlNode* exp : GerarDetExport(prod))
+        Anexar(no, exp);
+    Anexar(no, GerarCampo(TC::tcStr, "I30", "xPed", 1, 15, 0, prod.xPed, "Pedido"));
+    Anexar(no, GerarCampo(TC::tcStr, "I31", "nItemPed", 1, 6, 0, ApenasDigitos(prod.nItemPed),
+                          "Item do Pedido de Compra da DI – adição"));
+    Anexar(no, GerarCampo(TC::tcStr, "I70", "nFCI", 36, 36, 0, prod.nFCI, "Número de Controle da FCI"));
+    if (de400)
+        for (TKvXmlNode* r : GerarRastro(prod))
+            Anexar(no, r);
+    // veicProd, med, arma and comb come here with the product-specific groups.
+    const QString descRECOPI = QStringLiteral("Número do RECOPI");
+    Anexar(no, GerarCampo(TC::tcStr, "L109", "nRECOPI", 20, 20, 0, prod.nRECOPI, descRECOPI));
+    const QString recopi = prod.nRECOPI.trimmed();
+    if (!recopi.isEmpty() && !ValidarNumeroRECOPI(recopi))
+        RegistrarAlerta("L109", "nRECOPI", descRECOPI, cConteudoInvalido);
+    return no;
+}
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarNVE(const TProd& prod)
+{
+    std::vector<TKvXmlNode*> lista;
+    const QString descricao = QStringLiteral("Nomenclatura de Valor Aduaneiro e Estatística");
+    for (int i = 0; i < prod.NVE.Count(); ++i) {
+        const QString& nve = prod.NVE.Items(i).NVE;
+        lista.push_back(GerarCampo(TC::tcStr, "I05a", "NVE", 6, 6, 0, nve, descricao));
+        if (!ValidarCodigoNVE(nve))
+            RegistrarAlerta("I05a", "NVE", descricao, cConteudoInvalido);
+    }
+    if (prod.NVE.Count() > cMaxNVE)
+        RegistrarAlerta("I05a", "NVE", "Numero do item", cMaximoOcorrencias + QString::number(cMaxNVE));
+    return lista;
+}
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDI(const TProd& prod, bool de300)
+{
+    std::vector<TKvXmlNode*> lista;
+    for (int i = 0; i < prod.DI.Count(); ++i) {
+        const TDICollectionItem& di = prod.DI.Items(i);
+        TKvXmlNode* no = CriarElemento(QStringLiteral("DI"));
+        Anexar(no, GerarCampo(TC::tcStr, "I19", "nDI", 1, 15, 1, di.nDi, "Numero do Documento de Importação DI/DSI/DA"));
+        Anexar(no, GerarCampo(TC::tcDat, "I20", "dDI", 10, 10, 1, di.dDi, "Data de registro da DI/DSI/DA"));
+        Anexar(no, GerarCampo(TC::tcStr, "I21", "xLocDesemb", 1, 60, 1, di.xLocDesemb, "Local de Desembaraço"));
+        const QString descUF = QStringLiteral("Sigla da UF onde ocorreu o Desembaraço Aduaneiro");
+        Anexar(no, GerarCampo(TC::tcStr, "I22", "UFDesemb", 2, 2, 1, di.UFDesemb, descUF));
+        if (!ValidarSiglaUF(di.UFDesemb))
+            RegistrarAlerta("I22", "UFDesemb", descUF, cConteudoInvalido);
+        Anexar(no, GerarCampo(TC::tcDat, "I23", "dDesemb", 10, 10, 1, di.dDesemb, "Data do Desembaraço Aduaneiro"));
+        if (de300) {
+            Anexar(no, GerarCampo(TC::tcStr, "I23a", "tpViaTransp", 2, 2, 1, TipoViaTranspParaCodigo(di.tpViaTransp),
+                                  "Via de Transporte Internacional"));
+            const int ocorrAFRMM = di.tpViaTransp == TTipoViaTransp::tvMaritima ? 1 : 0;
+            Anexar(no, GerarCampo(TC::tcDe2, "I23b", "vAFRMM", 0, 15, ocorrAFRMM, di.vAFRMM, "Valor da AFRMM"));
+            Anexar(no, GerarCampo(TC::tcStr, "I23c", "tpIntermedio", 1, 1, 1, TipoIntermedioParaCodigo(di.tpIntermedio),
+                                  "Forma de Importação"));
+            Anexar(no, GerarCampoCNPJCPF("I23d", "I23d1", di.CNPJ, false));
+            Anexar(no, GerarCampo(TC::tcStr, "I23e", "UFTerceiro", 2, 2, 0, di.UFTerceiro, "Sigla da UF"));
+            if (!di.UFTerceiro.isEmpty() && !ValidarSiglaUF(di.UFTerceiro))
+                RegistrarAlerta("I23e", "UFTerceiro", "Sigla da UF", cConteudoInvalido);
+        }
+        Anexar(no, GerarCampo(TC::tcStr, "I24", "cExportador", 1, 60, 1, di.cExportador, "Código do exportador"));
+        for (TKvXmlNode* adi : GerarAdi(di))
+            Anexar(no, adi);
+        lista.push_back(no);
+    }
+    if (prod.DI.Count() > cMaxDI)
+        RegistrarAlerta("I18", "DI", "Numero do item", cMaximoOcorrencias + QString::number(cMaxDI));
+    return lista;
+}
+
+void TNFeXmlWriter::ValidarDrawback(const QString& ID, const QString& nDraw)
+{
+    const QString numero = nDraw.trimmed();
+    if (!numero.isEmpty() && !ValidarAtoDrawback(numero))
+        RegistrarAlerta(ID, "nDraw", "Número do Drawback", cConteudoInvalido);
+}
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarAdi(const TDICollectionItem& di)
+{
+    std::vector<TKvXmlNode*> lista;
+    for (int i = 0; i < di.adi.Count(); ++i) {
+        const TAdiCollectionItem& adi = di.adi.Items(i);
+        TKvXmlNode* no = CriarElemento(QStringLiteral("adi"));
+        Anexar(no, GerarCampo(TC::tcInt, "I26", "nAdicao", 1, 3, 0, adi.nAdicao, "Numero da Adição"));
+        Anexar(no, GerarCampo(TC::tcInt, "I27", "nSeqAdic", 1, 3, 1, adi.nSeqAdi,
+                              "Numero seqüencial do item dentro da adição"));
+        Anexar(no, GerarCampo(TC::tcStr, "I28", "cFabricante", 1, 60, 1, adi.cFabricante, "Fabricante"));
+        Anexar(no, GerarCampo(TC::tcDe2, "I29", "vDescDI", 0, 15, 0, adi.vDescDI,
+                              "Valor do desconto do item da DI – adição"));
+        Anexar(no, GerarCampo(TC::tcStr, "I29a", "nDraw", 9, 20, 0, adi.nDraw, "Número do Drawback"));
+        ValidarDrawback("I29a", adi.nDraw);
+        lista.push_back(no);
+    }
+    if (di.adi.Count() > cMaxAdi)
+        RegistrarAlerta("I25", "adi", "Numero do item", cMaximoOcorrencias + QString::number(cMaxAdi));
+    return lista;
+}
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDetExport(const TProd& prod)
+{
+    std::vector<TKvXmlNode*> lista;
+    for (int i = 0; i < prod.detExport.Count(); ++i) {
+        const TdetExportCollectionItem& ex = prod.detExport.Items(i);
+        TKvXmlNode* no = CriarElemento(QStringLiteral("detExport"));
+        Anexar(no, GerarCampo(TC::tcStr, "I51", "nDraw", 9, 20, 0, ex.nDraw, "Número do Drawback"));
+        ValidarDrawback("I51", ex.nDraw);
+        if (!ex.nRE.isEmpty() || !ex.chNFe.isEmpty()) {
+            TKvXmlNode* ind = CriarElemento(QStringLiteral("exportInd"));
+            const QString descRE = QStringLiteral("Número do Registro de Exportação");
+            Anexar(ind, GerarCampo(TC::tcStr, "I53", "nRE", 0, 12, 1, ex.nRE, descRE));
+            if (!ValidarRegistroExportacao(ex.nRE))
+                RegistrarAlerta("I53", "nRE", descRE, cConteudoInvalido);
+            const QString descChave = QStringLiteral("Chave de acesso das NF-e referenciadas");
+            const QString chave = DigitosDaChave(ex.chNFe);
+            Anexar(ind, GerarCampo(TC::tcStr, "I54", "chNFe", 44, 44, 1, chave, descChave));
+            if (!ValidarChaveAcessoDFe(chave))
+                RegistrarAlerta("I54", "chNFe", descChave, cConteudoInvalido);
+            Anexar(ind, GerarCampo(TC::tcDe4, "I55", "qExport", 0, 15, 1, ex.qExport, "Qtde Exportada"));
+            Anexar(no, ind);
+        }
+        lista.push_back(no);
+    }
+    if (prod.detExport.Count() > cMaxDetExport)
+        RegistrarAlerta("I50", "detExport", "Numero do item", cMaximoOcorrencias + QString::number(cMaxDetExport));
+    return lista;
+}
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarRastro(const TProd& prod)
+{
+    std::vector<TKvXmlNode*> lista;
+    for (int i = 0; i < prod.rastro.Count(); ++i) {
+        const TRastroCollectionItem& r = prod.rastro.Items(i);
+        TKvXmlNode* no = CriarElemento(QStringLiteral("rastro"));
+        Anexar(no, GerarCampo(TC::tcStr, "I81", "nLote", 1, 20, 1, r.nLote, "Número do Lote do medicamento"));
+        Anexar(no, GerarCampo(TC::tcDe3, "I82", "qLote", 0, 11, 1, r.qLote,
+                              "Quantidade de produto no Lote do medicamento"));
+        Anexar(no, GerarCampo(TC::tcDat, "I83", "dFab", 10, 10, 1, r.dFab, "Data de fabricação"));
+        Anexar(no, GerarCampo(TC::tcDat, "I84", "dVal", 10, 10, 1, r.dVal, "Data de validade"));
+        Anexar(no, GerarCampo(TC::tcStr, "I85", "cAgreg", 1, 20, 0, r.cAgreg, "Código de Agregação"));
+        lista.push_back(no);
+    }
+    if (prod.rastro.Count() > cMaxRastro)
+        RegistrarAlerta("I80", "rastro", "Numero do item", cMaximoOcorrencias + QString::number(cMaxRastro));
+    return lista;
+}
+
+} // namespace kalvo::nfe
