@@ -1,0 +1,109 @@
+#pragma once
+
+// Base of the DANFE and DANFCE printers: shared options, the print operations (unprovided
+// ones raise), and the builders that turn fields of an NF-e into printable texts.
+
+#include "dfe/KvDFeException.h"
+#include "dfe/KvDFeReport.h"
+#include "dfe/KvDFeTipos.h"
+#include "nfe/model/KvNFeClasses.h"
+
+#include <QString>
+
+namespace kalvo {
+
+// Failure of the NF-e printers.
+class EKvNFeException : public EKvDFeException {
+public:
+    using EKvDFeException::EKvDFeException;
+};
+
+// What the printers need from the NF-e component until it exists.
+class IKvNFeLigacao {
+public:
+    virtual ~IKvNFeLigacao() = default;
+    virtual QString QuebraDeLinha() const = 0;
+};
+
+enum class TpcnTributos : unsigned char { trbNenhum, trbNormal, trbSeparadamente };
+enum class TinfAdcProd : unsigned char { infNenhum, infDescricao, infSeparadamente };
+enum class TLeiauteDANFE : unsigned char { ldPadrao, ldReformaTributaria };
+
+enum TValorLiquido : unsigned { TVLFrete = 1u, TVLDesconto = 2u, TVLOutros = 4u, TVLSeguros = 8u };
+using TValorLiquidoFlag = unsigned; // an OR of TValorLiquido
+
+class TKvDFeDANFeReport : public TKvDFeReport {
+public:
+    TKvDFeDANFeReport() = default;
+
+    IKvNFeLigacao* KvNFe() const { return FKvNFe; }
+    void SetKvNFe(IKvNFeLigacao* valor) { FKvNFe = valor; }
+
+    TKvTipoImpressao TipoDANFE() const { return FTipoDANFE; }
+    virtual void SetTipoDANFE(TKvTipoImpressao valor) { FTipoDANFE = valor; }
+    bool QuebraLinhaEmDetalhamentos = true;
+    bool ImprimeTotalLiquido = false;
+    TpcnTributos ImprimeTributos = TpcnTributos::trbNormal;
+    bool ExibeICMSDesoneradoComoDesconto = false;
+    bool ExibeTotalTributosItem = false;
+    TinfAdcProd ExibeInforAdicProduto = TinfAdcProd::infDescricao;
+    bool ImprimeCodigoEan = false;
+    bool ImprimeInfContr = true;
+    bool ImprimeNomeFantasia = false;
+    bool ImprimeXPedNItemPed = false;
+
+    QString Protocolo;
+    bool Cancelada = false;
+    Currency vTribFed, vTribEst, vTribMun;
+    QString FonteTributos, ChaveTributos;
+    TLeiauteDANFE LeiauteDANFE = TLeiauteDANFE::ldPadrao;
+
+    virtual void ImprimirDANFE(const nfe::TNFe* ANFe);
+    // Cancelada holds only while the note prints, even when printing fails.
+    virtual void ImprimirDANFECancelado(const nfe::TNFe* ANFe);
+    virtual void ImprimirDANFEResumido(const nfe::TNFe* ANFe);
+    virtual void ImprimirDANFEPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirDANFEResumidoPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirEVENTO(const nfe::TNFe* ANFe);
+    virtual void ImprimirEVENTOPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirINUTILIZACAO(const nfe::TNFe* ANFe);
+    virtual void ImprimirINUTILIZACAOPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirCupomVerde(const QString& QRCode, const QString& MsgRodape, const nfe::TNFe* ANFe);
+
+    virtual QString SeparadorDetalhamentos() const;
+    virtual QString ManterCodigo(const QString& scEAN, const QString& scProd) const;
+    virtual QString ManterNomeImpresso(const QString& sXNome, const QString& sXFant) const;
+    virtual QString ManterUnidades(const QString& sUCom, const QString& sUTrib) const;
+    virtual QString ManterQuantidades(double dQCom, double dQTrib = 0) const;
+    virtual QString ManterValoresUnitarios(double dVCom, double dVTrib = 0) const;
+    virtual QString TrataDocumento(const QString& sCNPJCPF) const;
+    virtual QString ManterinfAdProd(const nfe::TNFe& aNFE, int inItem) const;
+    virtual QString ManterXPedNItemPed(const nfe::TNFe& aNFE, int inItem) const;
+    virtual QString ManterInfCompl(const nfe::TNFe& ANFe) const;
+    virtual QString ManterInfContr(const nfe::TNFe& ANFe) const;
+    virtual QString ManterObsFisco(const nfe::TNFe& ANFe) const;
+    virtual QString ManterProcreferenciado(const nfe::TNFe& ANFe) const;
+    virtual QString ManterVprod(double dVProd, double dvDesc) const;
+    virtual QString ManterCst(nfe::TCRT dCRT, TCSOSNIcms dCSOSN, TCSTIcms dCST) const;
+    virtual QString ManterdvTotTrib(double dvTotTrib) const;
+
+    // "|" unless the linked component configures its own.
+    QString CaractereQuebraDeLinha() const;
+    QString ManterXProd(const nfe::TNFe& aNFE, int inItem) const;
+    double CalcularValorLiquidoItem(const nfe::TNFe& ANFE, int ANItem, TValorLiquidoFlag ATipoCalculo) const;
+    double CalcularValorLiquidoItem(const nfe::TNFe& ANFE, int ANItem) const;
+    double CalcularValorDescontoItem(const nfe::TNFe& ANFE, int ANItem) const;
+    double CalcularValorDescontoTotal(const nfe::TNFe& ANFE) const;
+
+protected:
+    [[noreturn]] void ErroNaoImplementado(const QString& operacao) const;
+    // The class name in the "not provided" message.
+    virtual QString NomeDaClasse() const { return QStringLiteral("TKvDFeDANFeReport"); }
+    static bool ItemValido(const nfe::TNFe& aNFE, int inItem) { return inItem >= 0 && inItem < aNFE.Det.Count(); }
+
+private:
+    IKvNFeLigacao* FKvNFe = nullptr;
+    TKvTipoImpressao FTipoDANFE = TKvTipoImpressao::tiRetrato;
+};
+
+} // namespace kalvo
