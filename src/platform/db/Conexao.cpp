@@ -1,16 +1,11 @@
 #include "platform/db/Conexao.h"
 
 #include "platform/db/Firebird.h"
+#include "platform/os/BaterPorta.h"
 
 #include <ibase.h>
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -109,27 +104,8 @@ IXpbBuilder* montarDpb(ThrowStatusWrapper* st, const ParametrosConexao& p, bool 
 // time-out. False only when it did not answer in time (a refusal is left to the attach).
 bool portaResponde(const QString& host, int porta, int segundos)
 {
-    addrinfo dica{};
-    dica.ai_family = AF_UNSPEC;
-    dica.ai_socktype = SOCK_STREAM;
-    addrinfo* lista = nullptr;
-    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(porta).constData(), &dica, &lista) != 0)
-        return true; // the attach reports the unknown host in its own words
-    bool respondeu = false;
-    for (addrinfo* a = lista; a && !respondeu; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0 || errno != EINPROGRESS) {
-            respondeu = true; // connected, or refused at once
-        } else {
-            pollfd p{fd, POLLOUT, 0};
-            respondeu = ::poll(&p, 1, segundos * 1000) > 0;
-        }
-        ::close(fd);
-    }
-    ::freeaddrinfo(lista);
-    return respondeu;
+    // An unknown host is left to the attach, which reports it in its own words.
+    return BaterNaPortaComPrazo(host, porta, segundos * 1000) != bpSemResposta;
 }
 
 // Attaches to (or creates) the database the parameters describe.
