@@ -2,6 +2,11 @@
 #include "nfe/model/KvNFeDescricao.h"
 #include "printing/danfe/KvNFeDANFEClass.h"
 
+#include "NFeDeTeste.h"
+
+#include <QDir>
+#include <functional>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kalvo;
@@ -31,11 +36,6 @@ nfe::TNFe NotaComUmItem()
     item.Imposto.ICMS.vICMSDeson = C(1);
     return nota;
 }
-
-class LigacaoFalsa : public IKvNFeLigacao {
-public:
-    QString QuebraDeLinha() const override { return QStringLiteral(";;"); }
-};
 
 } // namespace
 
@@ -114,7 +114,8 @@ TEST(DANFeReport, TextosDoItem)
     EXPECT_EQ(S(r.ManterXProd(nota, 0)), "CAFE - lote a - LOTE b - N.Pedido =   N.Item = 7");
     EXPECT_EQ(S(r.ManterXProd(nota, 3)), "");
     r.SetKvNFe(nullptr);
-    LigacaoFalsa ligacao;
+    NFeDeTeste ligacao;
+    ligacao.Quebra = QStringLiteral(";;");
     r.SetKvNFe(&ligacao);
     EXPECT_EQ(S(r.CaractereQuebraDeLinha()), ";;");
     EXPECT_EQ(S(r.ManterUnidades(" UN ", " CX ")), "UN\r\nCX");
@@ -139,6 +140,35 @@ TEST(DANFeReport, OperacoesNaoProvidasLevantam)
     }
     EXPECT_THROW(r.ImprimirDANFECancelado(&nota), EKvNFeException);
     EXPECT_FALSE(r.Cancelada); // cleared even though printing failed
+
+    struct Caso {
+        const char* nome;
+        std::function<void(TKvDFeDANFeReport&)> chamar;
+    };
+    const Caso casos[] = {
+        {"ImprimirDANFE", [&](TKvDFeDANFeReport& x) { x.ImprimirDANFE(&nota); }},
+        {"ImprimirDANFE", [&](TKvDFeDANFeReport& x) { x.ImprimirDANFECancelado(&nota); }},
+        {"ImprimirDANFEResumido", [&](TKvDFeDANFeReport& x) { x.ImprimirDANFEResumido(&nota); }},
+        {"ImprimirDANFEPDF", [&](TKvDFeDANFeReport& x) { x.ImprimirDANFEPDF(nullptr, &nota); }},
+        {"ImprimirDANFEResumidoPDF", [&](TKvDFeDANFeReport& x) { x.ImprimirDANFEResumidoPDF(&nota); }},
+        {"ImprimirDANFEResumidoPDF", [&](TKvDFeDANFeReport& x) { x.ImprimirDANFEResumidoPDF(nullptr, &nota); }},
+        {"ImprimirEVENTO", [&](TKvDFeDANFeReport& x) { x.ImprimirEVENTO(&nota); }},
+        {"ImprimirEVENTOPDF", [&](TKvDFeDANFeReport& x) { x.ImprimirEVENTOPDF(&nota); }},
+        {"ImprimirEVENTOPDF", [&](TKvDFeDANFeReport& x) { x.ImprimirEVENTOPDF(nullptr, &nota); }},
+        {"ImprimirINUTILIZACAO", [&](TKvDFeDANFeReport& x) { x.ImprimirINUTILIZACAO(&nota); }},
+        {"ImprimirINUTILIZACAOPDF", [&](TKvDFeDANFeReport& x) { x.ImprimirINUTILIZACAOPDF(&nota); }},
+        {"ImprimirINUTILIZACAOPDF", [&](TKvDFeDANFeReport& x) { x.ImprimirINUTILIZACAOPDF(nullptr, &nota); }},
+        {"ImprimirCupomVerde", [&](TKvDFeDANFeReport& x) { x.ImprimirCupomVerde({}, {}, &nota); }},
+    };
+    TKvNFeDANFCEClass nfce;
+    for (const Caso& c : casos) {
+        try {
+            c.chamar(nfce);
+            ADD_FAILURE() << c.nome;
+        } catch (const EKvNFeException& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.nome) + " não implementado em: TKvNFeDANFCEClass");
+        }
+    }
 }
 
 TEST(NFeDANFEClass, ManterContingenciaEProtocolo)
@@ -258,4 +288,155 @@ TEST(DANFeReport, ProcessosEObservacoes)
     r.ImprimeInfContr = false;
     EXPECT_EQ(S(r.ManterInfContr(nota)), "");
     EXPECT_EQ(S(r.ManterObsFisco(nota)), "");
+}
+
+TEST(DANFeReport, VinculoNosDoisSentidos)
+{
+    auto nfe = std::make_unique<NFeDeTeste>();
+    TKvNFeDANFEClass a;
+    {
+        TKvNFeDANFCEClass b;
+        a.SetKvNFe(nfe.get());
+        EXPECT_EQ(nfe->DANFE(), &a);
+        // the component takes another printer: the first one lets go without undoing the new link
+        nfe->SetDANFE(&b);
+        EXPECT_EQ(a.KvNFe(), nullptr);
+        EXPECT_EQ(b.KvNFe(), nfe.get());
+        EXPECT_EQ(nfe->DANFE(), &b);
+        // a printer that lets go unlinks the component
+        a.SetKvNFe(nfe.get());
+        EXPECT_EQ(b.KvNFe(), nullptr);
+        a.SetKvNFe(nullptr);
+        EXPECT_EQ(nfe->DANFE(), nullptr);
+        b.SetKvNFe(nfe.get());
+    }
+    EXPECT_EQ(nfe->DANFE(), nullptr); // the destroyed printer unlinked itself
+    a.SetKvNFe(nfe.get());
+    nfe.reset();
+    EXPECT_EQ(a.KvNFe(), nullptr); // and a destroyed component too
+    EXPECT_EQ(S(a.CaractereQuebraDeLinha()), "|");
+}
+
+namespace {
+
+// A printer that may name itself as one of the graphic layouts, which count from 1.
+class ImpressoraNomeada : public TKvNFeDANFEClass {
+public:
+    explicit ImpressoraNomeada(const char* classe) : FClasse(classe) {}
+    void SetIndice(int indice) { FIndexImpressaoIndividual = indice; }
+
+protected:
+    QString NomeDaClasse() const override { return QString::fromLatin1(FClasse); }
+
+private:
+    const char* FClasse;
+};
+
+} // namespace
+
+TEST(DANFeReport, CaminhoPDFDoDocumento)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString base = pasta.path();
+    NFeDeTeste nfe;
+    TArquivosConf& arq = nfe.Configuracoes.Arquivos();
+    arq.SepararPorCNPJ = true;
+    arq.SepararPorModelo = true;
+    arq.SepararPorAno = true;
+    arq.AdicionarLiteral = true;
+    nfe.PorEmissao = true;
+
+    {
+        ImpressoraNomeada r("TKvNFeDANFEClass");
+        r.SetKvNFe(&nfe);
+        EXPECT_EQ(S(r.CaminhoPDFDoDocumento(base)), S(base)); // no notes yet
+    }
+    nfe::TNFe& n0 = nfe.NovaNota();
+    n0.Ide.modelo = 55;
+    n0.Ide.dEmi = QDateTime(QDate(2023, 5, 10), QTime(9, 0));
+    n0.Emit.CNPJCPF = QStringLiteral("11111111000191");
+    nfe::TNFe& n1 = nfe.NovaNota();
+    n1.Ide.modelo = 65;
+    n1.Ide.dEmi = QDateTime(QDate(2024, 7, 1), QTime(9, 0));
+    n1.Emit.CNPJCPF = QStringLiteral("22222222000191");
+    const std::string nota0 = "/11111111000191/NFe/2023/NFe";
+    const std::string nota1 = "/22222222000191/NFCe/2024/NFCe";
+
+    struct Caso {
+        const char* classe;
+        int indice;
+        const std::string& esperado;
+    };
+    const Caso casos[] = {
+        {"TKvNFeDANFEFR", 0, nota0}, // below 1 counts as 1
+        {"TKvNFeDANFEFR", 2, nota1},  {"TKvNFeDANFCEFR", 1, nota0},
+        {"TKvNFeDANFEClass", 1, nota1}, {"TKvNFeDANFEClass", 0, nota0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.classe) + " " + std::to_string(c.indice));
+        ImpressoraNomeada r(c.classe);
+        r.SetKvNFe(&nfe);
+        r.SetIndice(c.indice);
+        EXPECT_EQ(S(r.CaminhoPDFDoDocumento(base)), S(base) + c.esperado);
+    }
+
+    ImpressoraNomeada r("TKvNFeDANFEClass");
+    r.SetKvNFe(&nfe);
+    // the printer's own folder goes through the hook only when asked to
+    r.SetPathPDF(base);
+    EXPECT_EQ(S(r.PathPDF()), S(base) + "/");
+    r.UsaSeparadorPathPDF = true;
+    EXPECT_EQ(S(r.PathPDF()), S(base) + nota0 + "/");
+    EXPECT_TRUE(QDir(base + QString::fromStdString(nota0)).exists());
+
+    r.SetIndice(2);
+    EXPECT_THROW(r.CaminhoPDFDoDocumento(base), EKvNFeException);
+
+    // without folders by emission date the date is today's; model 0 takes the component's name
+    nfe.PorEmissao = false;
+    n0.Ide.modelo = 0;
+    r.SetIndice(0);
+    const QString ano = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    EXPECT_EQ(S(r.CaminhoPDFDoDocumento(base)), S(base + QStringLiteral("/11111111000191/NFe/") + ano + QStringLiteral("/NFe")));
+}
+
+TEST(DANFeReport, ManterInfAdFisco)
+{
+    struct Caso {
+        const char* fisco;
+        bool segue; // infCpl or an observation follows
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"A\r\n", false, "A"},  {"A\r\n", true, "A|"}, {"A|", true, "A|"},
+        {"A\r\n\r\n", false, "A\r\n"}, // only one final break goes
+        {"", true, ""},
+    };
+    TKvDFeDANFeReport r;
+    for (const Caso& c : casos) {
+        nfe::TNFe nota;
+        nota.InfAdic.infAdFisco = QString::fromUtf8(c.fisco);
+        if (c.segue)
+            nota.InfAdic.procRef.New();
+        EXPECT_EQ(S(r.ManterInfAdFisco(nota)), c.esperado) << c.fisco;
+    }
+    nfe::TNFe nota;
+    nota.InfAdic.infAdFisco = QStringLiteral("A");
+    nota.InfAdic.infCpl = QStringLiteral("B");
+    EXPECT_EQ(S(r.ManterInfAdFisco(nota)), "A|");
+}
+
+TEST(DANFeReport, MarcadorDeQuebraVazio)
+{
+    // a component configured without a line-break marker leaves the texts as they are
+    NFeDeTeste nfe;
+    nfe.Quebra.clear();
+    TKvNFeDANFEClass r;
+    r.SetKvNFe(&nfe);
+    nfe::TNFe nota;
+    nota.Det.New().infAdProd = QStringLiteral("ABC");
+    nota.InfAdic.infCpl = QStringLiteral("XYZ");
+    EXPECT_EQ(S(r.ManterinfAdProd(nota, 0)), "\r\nABC");
+    EXPECT_EQ(S(r.ManterInformacoesDadosAdicionais(nota)), "XYZ");
 }

@@ -4,7 +4,69 @@
 #include "nfe/model/KvNFeDescricao.h"
 #include "printing/danfe/KvFormatacaoRecibo.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace kalvo {
+
+TKvDFeDANFeReport::~TKvDFeDANFeReport()
+{
+    IKvNFeLigacao* componente = std::exchange(FKvNFe, nullptr);
+    if (componente && componente->DANFE() == this)
+        componente->SetDANFE(nullptr);
+}
+
+void TKvDFeDANFeReport::SetKvNFe(IKvNFeLigacao* valor)
+{
+    if (valor == FKvNFe)
+        return;
+    IKvNFeLigacao* antigo = std::exchange(FKvNFe, valor);
+    // only when the old component still points here: it may already have another printer
+    if (antigo && antigo->DANFE() == this)
+        antigo->SetDANFE(nullptr);
+    if (valor)
+        valor->SetDANFE(this); // links back; our unchanged value stops the round trip
+}
+
+void TKvDFeDANFeReport::Notification(const IKvNFeLigacao* AComponent)
+{
+    if (AComponent && AComponent == FKvNFe)
+        FKvNFe = nullptr;
+}
+
+QString TKvDFeDANFeReport::CaminhoPDFDoDocumento(const QString& CaminhoInicial) const
+{
+    if (!FKvNFe || FKvNFe->QuantidadeNotas() == 0)
+        return CaminhoInicial;
+
+    // the graphic layouts count the individual print from 1
+    int indice = FIndexImpressaoIndividual;
+    const TKvDFeDANFeReport* atual = FKvNFe->DANFE();
+    const QString classe = atual ? atual->NomeDaClasse() : QString();
+    if (classe == QLatin1String("TKvNFeDANFCEFR") || classe == QLatin1String("TKvNFeDANFEFR"))
+        indice = std::max(indice, 1) - 1;
+    if (indice < 0 || indice >= FKvNFe->QuantidadeNotas())
+        throw EKvNFeException(QString::fromUtf8("Índice de nota fiscal fora da lista: %1").arg(indice));
+    const nfe::TNFe& nota = FKvNFe->NotaFiscal(indice);
+
+    const QDateTime data = FKvNFe->EmissaoPathNFe() ? nota.Ide.dEmi : QDateTime::currentDateTime();
+    QString modelo;
+    switch (nota.Ide.modelo) {
+    case 0:
+        modelo = FKvNFe->GetNomeModeloDFe();
+        break;
+    case 55:
+        modelo = QStringLiteral("NFe");
+        break;
+    case 65:
+        modelo = QStringLiteral("NFCe");
+        break;
+    default:
+        break;
+    }
+    const QString literal = FKvNFe->AdicionarLiteral() ? modelo : QString();
+    return FKvNFe->GetPath(CaminhoInicial, literal, nota.Emit.CNPJCPF, nota.Emit.IE, data, modelo);
+}
 
 void TKvDFeDANFeReport::ErroNaoImplementado(const QString& operacao) const
 {
@@ -19,6 +81,16 @@ void TKvDFeDANFeReport::ImprimirEVENTO(const nfe::TNFe*) { ErroNaoImplementado(Q
 void TKvDFeDANFeReport::ImprimirEVENTOPDF(const nfe::TNFe*) { ErroNaoImplementado(QStringLiteral("ImprimirEVENTOPDF")); }
 void TKvDFeDANFeReport::ImprimirINUTILIZACAO(const nfe::TNFe*) { ErroNaoImplementado(QStringLiteral("ImprimirINUTILIZACAO")); }
 void TKvDFeDANFeReport::ImprimirINUTILIZACAOPDF(const nfe::TNFe*) { ErroNaoImplementado(QStringLiteral("ImprimirINUTILIZACAOPDF")); }
+void TKvDFeDANFeReport::ImprimirDANFEPDF(QIODevice*, const nfe::TNFe*) { ErroNaoImplementado(QStringLiteral("ImprimirDANFEPDF")); }
+void TKvDFeDANFeReport::ImprimirDANFEResumidoPDF(QIODevice*, const nfe::TNFe*)
+{
+    ErroNaoImplementado(QStringLiteral("ImprimirDANFEResumidoPDF"));
+}
+void TKvDFeDANFeReport::ImprimirEVENTOPDF(QIODevice*, const nfe::TNFe*) { ErroNaoImplementado(QStringLiteral("ImprimirEVENTOPDF")); }
+void TKvDFeDANFeReport::ImprimirINUTILIZACAOPDF(QIODevice*, const nfe::TNFe*)
+{
+    ErroNaoImplementado(QStringLiteral("ImprimirINUTILIZACAOPDF"));
+}
 void TKvDFeDANFeReport::ImprimirCupomVerde(const QString&, const QString&, const nfe::TNFe*)
 {
     ErroNaoImplementado(QStringLiteral("ImprimirCupomVerde"));
@@ -93,7 +165,10 @@ QString TKvDFeDANFeReport::ManterinfAdProd(const nfe::TNFe& aNFE, int inItem) co
     if (ExibeInforAdicProduto != TinfAdcProd::infDescricao || !ItemValido(aNFE, inItem))
         return {};
     QString r = aNFE.Det.Items(inItem).infAdProd.trimmed();
-    r.replace(CaractereQuebraDeLinha(), SeparadorDetalhamentos(), Qt::CaseInsensitive);
+    // an empty marker would put the separator between every two characters
+    const QString quebra = CaractereQuebraDeLinha();
+    if (!quebra.isEmpty())
+        r.replace(quebra, SeparadorDetalhamentos(), Qt::CaseInsensitive);
     return r.isEmpty() ? r : SeparadorDetalhamentos() + r;
 }
 
@@ -113,6 +188,20 @@ QString TKvDFeDANFeReport::ManterXProd(const nfe::TNFe& aNFE, int inItem) const
     if (!ItemValido(aNFE, inItem))
         return {};
     return aNFE.Det.Items(inItem).Prod.xProd + ManterinfAdProd(aNFE, inItem) + ManterXPedNItemPed(aNFE, inItem);
+}
+
+QString TKvDFeDANFeReport::ManterInfAdFisco(const nfe::TNFe& ANFe) const
+{
+    QString r = ANFe.InfAdic.infAdFisco;
+    if (r.endsWith(QLatin1String("\r\n")))
+        r.chop(2);
+    const nfe::TInfAdic& ad = ANFe.InfAdic;
+    const bool segue = !ad.infCpl.isEmpty() || ad.obsFisco.Count() > 0 || ad.procRef.Count() > 0
+        || ad.obsCont.Count() > 0;
+    const QString quebra = CaractereQuebraDeLinha();
+    if (!r.isEmpty() && segue && !r.endsWith(quebra))
+        r += quebra;
+    return r;
 }
 
 QString TKvDFeDANFeReport::ManterInfCompl(const nfe::TNFe& ANFe) const { return ANFe.InfAdic.infCpl; }

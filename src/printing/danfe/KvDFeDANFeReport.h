@@ -8,9 +8,14 @@
 #include "dfe/KvDFeTipos.h"
 #include "nfe/model/KvNFeClasses.h"
 
+#include <QDateTime>
 #include <QString>
 
+class QIODevice;
+
 namespace kalvo {
+
+class TKvDFeDANFeReport;
 
 // Failure of the NF-e printers.
 class EKvNFeException : public EKvDFeException {
@@ -22,7 +27,21 @@ public:
 class IKvNFeLigacao {
 public:
     virtual ~IKvNFeLigacao() = default;
+    // Configuracoes.WebServices.QuebradeLinha: what stands for a line break in document texts.
     virtual QString QuebraDeLinha() const = 0;
+    // The linked printer. Setting another one calls its SetKvNFe with the component, and
+    // drops the old printer's link; an unchanged value does nothing.
+    virtual TKvDFeDANFeReport* DANFE() const = 0;
+    virtual void SetDANFE(TKvDFeDANFeReport* valor) = 0;
+    // NotasFiscais: the notes loaded, from 0.
+    virtual int QuantidadeNotas() const = 0;
+    virtual const nfe::TNFe& NotaFiscal(int indice) const = 0;
+    // Configuracoes.Arquivos: folders by emission date, the literal level, the folder builder.
+    virtual bool EmissaoPathNFe() const = 0;
+    virtual bool AdicionarLiteral() const = 0;
+    virtual QString GetPath(const QString& APath, const QString& ALiteral, const QString& CNPJ, const QString& IE,
+                            const QDateTime& Data, const QString& ModeloDescr) = 0;
+    virtual QString GetNomeModeloDFe() const = 0;
 };
 
 enum class TpcnTributos : unsigned char { trbNenhum, trbNormal, trbSeparadamente };
@@ -35,9 +54,18 @@ using TValorLiquidoFlag = unsigned; // an OR of TValorLiquido
 class TKvDFeDANFeReport : public TKvDFeReport {
 public:
     TKvDFeDANFeReport() = default;
+    // The linked component forgets this printer.
+    ~TKvDFeDANFeReport() override;
 
     IKvNFeLigacao* KvNFe() const { return FKvNFe; }
-    void SetKvNFe(IKvNFeLigacao* valor) { FKvNFe = valor; }
+    // Links both ways: the old component drops this printer, the new one takes it.
+    void SetKvNFe(IKvNFeLigacao* valor);
+    // Called by a component on its way out; clears the link when it is the linked one.
+    void Notification(const IKvNFeLigacao* AComponent);
+
+    // The folder of the document being printed, by the component's file settings; the
+    // argument itself while the component has no notes.
+    virtual QString CaminhoPDFDoDocumento(const QString& CaminhoInicial) const;
 
     TKvTipoImpressao TipoDANFE() const { return FTipoDANFE; }
     virtual void SetTipoDANFE(TKvTipoImpressao valor) { FTipoDANFE = valor; }
@@ -62,12 +90,17 @@ public:
     // Cancelada holds only while the note prints, even when printing fails.
     virtual void ImprimirDANFECancelado(const nfe::TNFe* ANFe);
     virtual void ImprimirDANFEResumido(const nfe::TNFe* ANFe);
+    // The PDF forms write a file in PathPDF, or into the stream given.
     virtual void ImprimirDANFEPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirDANFEPDF(QIODevice* AStream, const nfe::TNFe* ANFe);
     virtual void ImprimirDANFEResumidoPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirDANFEResumidoPDF(QIODevice* AStream, const nfe::TNFe* ANFe);
     virtual void ImprimirEVENTO(const nfe::TNFe* ANFe);
     virtual void ImprimirEVENTOPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirEVENTOPDF(QIODevice* AStream, const nfe::TNFe* ANFe);
     virtual void ImprimirINUTILIZACAO(const nfe::TNFe* ANFe);
     virtual void ImprimirINUTILIZACAOPDF(const nfe::TNFe* ANFe);
+    virtual void ImprimirINUTILIZACAOPDF(QIODevice* AStream, const nfe::TNFe* ANFe);
     virtual void ImprimirCupomVerde(const QString& QRCode, const QString& MsgRodape, const nfe::TNFe* ANFe);
 
     virtual QString SeparadorDetalhamentos() const;
@@ -76,6 +109,7 @@ public:
     virtual QString ManterUnidades(const QString& sUCom, const QString& sUTrib) const;
     virtual QString ManterQuantidades(double dQCom, double dQTrib = 0) const;
     virtual QString ManterValoresUnitarios(double dVCom, double dVTrib = 0) const;
+    virtual QString ManterInfAdFisco(const nfe::TNFe& ANFe) const;
     virtual QString TrataDocumento(const QString& sCNPJCPF) const;
     virtual QString ManterinfAdProd(const nfe::TNFe& aNFE, int inItem) const;
     virtual QString ManterXPedNItemPed(const nfe::TNFe& aNFE, int inItem) const;
@@ -96,6 +130,7 @@ public:
     double CalcularValorDescontoTotal(const nfe::TNFe& ANFE) const;
 
 protected:
+    QString AjustarPathPDF(const QString& pasta) const override { return CaminhoPDFDoDocumento(pasta); }
     [[noreturn]] void ErroNaoImplementado(const QString& operacao) const;
     // The class name in the "not provided" message.
     virtual QString NomeDaClasse() const { return QStringLiteral("TKvDFeDANFeReport"); }
