@@ -1,5 +1,5 @@
--- Demo store: one fictional shop in São Paulo. Users and this computer's
--- terminal row are added by the demo tool (passwords need the scrambler).
+-- Demo store: one fictional shop in São Paulo. The users are in 20_usuarios.sql;
+-- this computer's terminal row is registered by the program at the first login.
 
 INSERT INTO CIDADE (CODIGO, DESCRICAO, UF, CODUF)
 VALUES (3550308, 'São Paulo', 'SP', 35);
