@@ -1,7 +1,11 @@
 // The kalvo executable.
 
+#include "base/Excecoes.h"
 #include "base/Programa.h"
 #include "data/uEntregaConexao.h"
+#include "shell/theme/uJanelaTema.h"
+#include "shell/uGanchoErro.h"
+#include "shell/uLigacoesTema.h"
 #include "shell/uLogOperacao.h"
 #include "shell/uServicosShell.h"
 
@@ -9,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -22,7 +27,7 @@ bool temTela()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int Executar(int argc, char** argv)
 {
     using namespace kalvo;
     // The messaging program asks for the connection before anything else, and never gets a window.
@@ -39,7 +44,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QApplication app(argc, argv);
+    TAplicacao app(argc, argv);
+    InstalarGanchoErro();
     LogInfo(QStringLiteral("Sistema"), QStringLiteral("programa iniciado"),
             QStringLiteral("versao %1 | exe %2 | pasta %3").arg(versao, exe, PastaDoPrograma()));
 
@@ -49,8 +55,33 @@ int main(int argc, char** argv)
     aviso->setAlignment(Qt::AlignCenter);
     janela.setCentralWidget(aviso);
     janela.resize(1024, 700);
+    DefinirJanelaPrincipal(&janela);
     janela.show();
     const int codigo = app.exec();
     LogInfo(QStringLiteral("Sistema"), QStringLiteral("programa encerrado"), QStringLiteral("codigo %1").arg(codigo));
     return codigo;
+}
+
+// A failure that escapes the start-up is logged and shown, never a silent exit; the window
+// needs an application object, and the program's own may be gone with the unwinding.
+static int FalhouNaPartida(const std::exception& erro, int argc, char** argv)
+{
+    std::unique_ptr<QApplication> app;
+    if (!QApplication::instance() && temTela())
+        app = std::make_unique<QApplication>(argc, argv);
+    return kalvo::FalhaNaPartida(erro);
+}
+
+int main(int argc, char** argv)
+{
+    kalvo::LigarTema();
+    try {
+        return Executar(argc, argv);
+    } catch (const kalvo::EAbort&) {
+        return 0; // a silent stop asked for on the way up
+    } catch (const std::exception& erro) {
+        return FalhouNaPartida(erro, argc, argv);
+    } catch (...) {
+        return FalhouNaPartida(kalvo::Exception(QStringLiteral("Falha desconhecida na partida do sistema.")), argc, argv);
+    }
 }

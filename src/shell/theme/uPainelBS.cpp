@@ -4,6 +4,7 @@
 #include "shell/theme/uCoresTema.h"
 #include "shell/theme/uDesenhoTema.h"
 #include "shell/theme/uLogTema.h"
+#include "shell/theme/uRodapeBS.h"
 #include "shell/theme/uTrocar.h"
 
 #include <QEvent>
@@ -97,7 +98,7 @@ void TPainelBS::ComoCartao(const QColor& aCorAtras)
     Mudou();
 }
 
-void TPainelBS::LarguraDeBotaoMudou(TBotaoBS*) {}
+void TPainelBS::LarguraDeBotaoMudou(TBotaoBS*) { ArrumarBotoes(this); }
 
 void TPainelBS::OrdemDeBotaoMudou(TBotaoBS*) {}
 

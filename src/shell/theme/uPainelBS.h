@@ -42,8 +42,8 @@ public:
     // Paints the panel's own drawing of the area.
     void PintarEm(QPainter& p, const QRect& area);
 
-    // Seams for button bars: a child button changed its automatic width, or its Grupo, Lado
-    // or Funcao. Plain panels keep their buttons where they are.
+    // Seams for button bars: a child button changed its automatic width (a plain panel
+    // arranges its buttons again), or its Grupo, Lado or Funcao (only footers care).
     virtual void LarguraDeBotaoMudou(TBotaoBS* botao);
     virtual void OrdemDeBotaoMudou(TBotaoBS* botao);
 

@@ -1,0 +1,30 @@
+#include "shell/uLigacoesTema.h"
+
+#include "shell/theme/uLogTema.h"
+#include "shell/uLogOperacao.h"
+#include "shell/uRelatorioExcecao.h"
+
+namespace kalvo {
+
+void LigarLogDoTema(int nivel, const QString& area, const QString& mensagem, const QString& detalhe)
+{
+    if (nivel == 1)
+        LogAviso(area, mensagem, detalhe);
+    else if (nivel == 2)
+        LogErro(area, mensagem, detalhe);
+    else
+        LogInfo(area, mensagem, detalhe);
+}
+
+void LigarErroDoTema(const QString& contexto, const std::exception& erro)
+{
+    RegistrarExcecao(contexto, erro);
+}
+
+void LigarTema()
+{
+    AoLogTema = LigarLogDoTema;
+    AoErroTema = LigarErroDoTema;
+}
+
+} // namespace kalvo

@@ -1,0 +1,125 @@
+#include "shell/uRelatorioExcecao.h"
+
+#include "base/Excecoes.h"
+#include "shell/uLogOperacao.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace kalvo {
+
+QString TelaEmMontagem;
+
+namespace {
+
+QString SemNamespace(const QString& nome)
+{
+    const int fim = nome.lastIndexOf(QLatin1String("::"));
+    return fim < 0 ? nome : nome.mid(fim + 2);
+}
+
+// Load address of the image holding this code (the program: our libraries are static).
+const char* BaseDoModulo()
+{
+    static const char* base = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&PilhaDoModulo), &info) && info.dli_fbase)
+            return static_cast<const char*>(info.dli_fbase);
+        return static_cast<const char*>(nullptr);
+    }();
+    return base;
+}
+
+bool NoModulo(const void* endereco)
+{
+    const char* base = BaseDoModulo();
+    if (!base || !endereco || static_cast<const char*>(endereco) <= base)
+        return false;
+    Dl_info info{};
+    return dladdr(endereco, &info) && info.dli_fbase == base;
+}
+
+QString NomeDaClasseDoWidget(const QObject* o)
+{
+    return SemNamespace(QString::fromLatin1(o->metaObject()->className()));
+}
+
+} // namespace
+
+QString MensagemDaExcecao(const std::exception& erro)
+{
+    if (const auto* nosso = dynamic_cast<const Exception*>(&erro))
+        return nosso->mensagem();
+    return QString::fromUtf8(erro.what());
+}
+
+QString NomeDaClasse(const std::exception& erro)
+{
+    const char* bruto = typeid(erro).name();
+    int estado = 0;
+    std::unique_ptr<char, void (*)(void*)> limpo(abi::__cxa_demangle(bruto, nullptr, nullptr, &estado), std::free);
+    return SemNamespace(QString::fromLatin1(estado == 0 && limpo ? limpo.get() : bruto));
+}
+
+QString EnderecoNoModulo(const void* endereco)
+{
+    const char* base = BaseDoModulo();
+    if (base && endereco && static_cast<const char*>(endereco) > base)
+        return QString::asprintf("%p (offset %llx)", endereco,
+                                 static_cast<unsigned long long>(static_cast<const char*>(endereco) - base));
+    return QString::asprintf("%p", endereco);
+}
+
+QString PilhaDoModulo(int maximo)
+{
+    void* quadros[128];
+    const int n = backtrace(quadros, 128);
+    const char* base = BaseDoModulo();
+    QStringList lista;
+    // Frame 0 is this function itself.
+    for (int i = 1; i < n && lista.size() < maximo; ++i)
+        if (NoModulo(quadros[i]))
+            lista.append(QString::number(static_cast<qulonglong>(static_cast<const char*>(quadros[i]) - base), 16));
+    return lista.join(QLatin1Char(','));
+}
+
+QString ContextoDaTela()
+{
+    QString texto = QStringLiteral("tela=");
+    const QWidget* tela = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+    texto += tela ? NomeDaClasseDoWidget(tela) : QStringLiteral("-");
+    texto += QStringLiteral(" campo=");
+    const QWidget* campo = tela ? QApplication::focusWidget() : nullptr;
+    if (campo)
+        texto += campo->objectName() + QStringLiteral(" (") + NomeDaClasseDoWidget(campo) + QLatin1Char(')');
+    else
+        texto += QLatin1Char('-');
+    if (!TelaEmMontagem.isEmpty())
+        texto += QStringLiteral(" montando=") + TelaEmMontagem;
+    return texto;
+}
+
+void RegistrarExcecao(const QString& contexto, const std::exception& erro) noexcept
+{
+    try {
+        // Where the report was asked: the return address of this call.
+        const void* endereco = __builtin_extract_return_addr(__builtin_return_address(0));
+        const QString detalhe = NomeDaClasse(erro) + QStringLiteral(": ")
+                                + MensagemDaExcecao(erro).trimmed() + QStringLiteral(" | em ")
+                                + EnderecoNoModulo(endereco) + QStringLiteral(" | ") + ContextoDaTela()
+                                + QStringLiteral(" | pilha: ") + PilhaDoModulo(24);
+        LogErro(QStringLiteral("Excecoes"), contexto, detalhe);
+    } catch (...) {
+        // The report must never add a failure of its own.
+    }
+}
+
+} // namespace kalvo

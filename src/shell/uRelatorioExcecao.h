@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// The exception report: one ERRO line in the area "Excecoes" with the failure, where it was
+// caught, the screen in front and the program's part of the stack. Main thread only.
+namespace kalvo {
+
+// The name of a heavy screen while it is being built ("Forma de Pagamento"), written into
+// every report; empty otherwise.
+extern QString TelaEmMontagem;
+
+// Sets TelaEmMontagem for its lifetime and clears it on the way out, also when building fails.
+class TMontandoTela {
+public:
+    explicit TMontandoTela(const QString& tela) { TelaEmMontagem = tela; }
+    ~TMontandoTela() { TelaEmMontagem.clear(); }
+    TMontandoTela(const TMontandoTela&) = delete;
+    TMontandoTela& operator=(const TMontandoTela&) = delete;
+};
+
+// Writes the report line; never throws.
+void RegistrarExcecao(const QString& contexto, const std::exception& erro) noexcept;
+
+// The operator text of a failure (the message of ours, what() of others).
+QString MensagemDaExcecao(const std::exception& erro);
+// The failure's class name, without its namespace ("ErroBanco", "bad_alloc").
+QString NomeDaClasse(const std::exception& erro);
+// "%p (offset %x)" for an address inside the program's image, else "%p".
+QString EnderecoNoModulo(const void* endereco);
+// Up to maximo return addresses of the current stack that lie inside the program's image,
+// as hexadecimal offsets from its load address, comma-separated.
+QString PilhaDoModulo(int maximo);
+// "tela=<active window's class> campo=<focused control's name> (<its class>)", "-" for
+// either when there is none, and " montando=<TelaEmMontagem>" when set.
+QString ContextoDaTela();
+
+} // namespace kalvo
