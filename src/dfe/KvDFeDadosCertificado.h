@@ -26,6 +26,8 @@ public:
     void SetSubjectName(const QString& valor);
     const QString& RazaoSocial() const { return FRazaoSocial; }
     const QString& CNPJ() const { return FCNPJ; }
+    // The back ends fill it from the certificate's own fields when the subject gave none.
+    void SetCNPJ(const QString& valor) { FCNPJ = valor; }
 
     const QString& IssuerName() const { return FIssuerName; }
     // A new issuer also gives Certificadora: after "CN=" up to "RFB", else ",", else the end.

@@ -6,6 +6,13 @@
 #include "dfe/KvDFeSenha.h"
 #include "dfe/KvDFeUtil.h"
 #include "dfe/KvDFeXmlSignLibXml2.h"
+#include "dfe/KvValidador.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+#include <openssl/hmac.h>
 
 namespace kalvo {
 
@@ -94,6 +101,8 @@ struct TDFeSSL::Impl {
     bool UseCertificateHTTP = true;
     TSSLDgst Dgst = TSSLDgst::dgstSHA1;
     TSSLC14NMode C14N = TSSLC14NMode::cmC14N_1_0;
+    QString ArquivoCA;
+    std::mutex Envio;
 };
 
 TDFeSSL::TDFeSSL() : d(std::make_unique<Impl>())
@@ -297,6 +306,264 @@ QString TDFeSSL::CertCNPJ() { return DadosCarregados().CNPJ(); }
 TSSLTipoCertificado TDFeSSL::CertTipo() { return DadosCarregados().Tipo; }
 const TDadosCertificado& TDFeSSL::DadosCertificado() const { return d->Crypt->DadosCertificado(); }
 const TListaCertificados& TDFeSSL::ListaCertificados() const { return d->Crypt->ListaCertificados(); }
+
+void TDFeSSL::LerCertificadosStore() { d->Crypt->LerCertificadosStore(); }
+
+QString TDFeSSL::SelecionarCertificado()
+{
+    const QString numero = d->Crypt->SelecionarCertificado();
+    if (!numero.isEmpty()) {
+        SetNumeroSerie(numero);
+        CarregarCertificado();
+    }
+    return numero;
+}
+
+bool TDFeSSL::CarregarCertificadoPublico(const QString& DadosX509Base64)
+{
+    DescarregarCertificado();
+    if (DadosX509Base64.trimmed().isEmpty())
+        return false;
+    return d->Crypt->CarregarCertificadoPublico(DadosX509Base64);
+}
+
+void TDFeSSL::ValidarCNPJCertificado(const QString& CNPJDocumento)
+{
+    const QString documento = ApenasLetrasEDigitos(CNPJDocumento, true);
+    if (documento.size() != 14)
+        return;
+    const QString certificado = ApenasLetrasEDigitos(CertCNPJ(), true);
+    if (certificado.size() != 14)
+        return;
+    const QString erro = TKvValidador::ValidarCNPJ(documento);
+    if (!erro.isEmpty())
+        throw EKvDFeException(QStringLiteral("Erro CNPJ Documento: ") + erro);
+    if (documento.left(8) != certificado.left(8))
+        throw EKvDFeException(QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"));
+}
+
+// ---- digests
+
+namespace {
+
+QByteArray Codificar(const QByteArray& hash, TSSLHashOutput modo)
+{
+    switch (modo) {
+    case TSSLHashOutput::outHexa: return hash.toHex().toUpper();
+    case TSSLHashOutput::outBase64: return hash.toBase64().trimmed();
+    case TSSLHashOutput::outBinary: break;
+    }
+    return hash;
+}
+
+QByteArray LerDispositivo(QIODevice* AStream)
+{
+    if (!AStream)
+        throw EKvDFeException(QStringLiteral("Stream inválido"));
+    if (AStream->isSequential())
+        return AStream->readAll();
+    const qint64 posicao = AStream->pos();
+    AStream->seek(0);
+    QByteArray r = AStream->readAll();
+    AStream->seek(posicao);
+    return r;
+}
+
+// A list saved as text: every line ended by CR LF.
+QByteArray TextoDasLinhas(const QStringList& linhas)
+{
+    QByteArray r;
+    for (const QString& l : linhas)
+        r += l.toLatin1() + "\r\n";
+    return r;
+}
+
+} // namespace
+
+QByteArray TDFeSSL::CalcHash(const QByteArray& dados, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+{
+    if (dados.isEmpty())
+        throw EKvDFeException(QStringLiteral("Stream vazio"));
+    return Codificar(d->Crypt->CalcHash(dados, Digest, Assina), ModoSaida);
+}
+
+QByteArray TDFeSSL::CalcHash(QIODevice* AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+{
+    return CalcHash(LerDispositivo(AStream), Digest, ModoSaida, Assina);
+}
+
+QByteArray TDFeSSL::CalcHash(const QStringList& linhas, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+{
+    return CalcHash(TextoDasLinhas(linhas), Digest, ModoSaida, Assina);
+}
+
+QByteArray TDFeSSL::CalcHashArquivo(const QString& NomeArquivo, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+{
+    QFile arquivo(NomeArquivo);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw EKvDFeException(QStringLiteral("Arquivo: %1 não encontrado").arg(NomeArquivo));
+    return CalcHash(arquivo.readAll(), Digest, ModoSaida, Assina);
+}
+
+bool TDFeSSL::ValidarHash(const QByteArray& dados, TSSLDgst Digest, const QByteArray& Hash, bool Assinado)
+{
+    if (dados.isEmpty())
+        throw EKvDFeException(QStringLiteral("Stream vazio"));
+    if (Hash.isEmpty())
+        throw EKvDFeException(QStringLiteral("Hash vazio"));
+    return d->Crypt->ValidarHash(dados, Digest, Hash, Assinado);
+}
+
+bool TDFeSSL::ValidarHash(QIODevice* AStream, TSSLDgst Digest, const QByteArray& Hash, bool Assinado)
+{
+    return ValidarHash(LerDispositivo(AStream), Digest, Hash, Assinado);
+}
+
+QByteArray TDFeSSL::CalcHMAC(const QByteArray& BinaryString, const QByteArray& AKey, TSSLDgst Digest)
+{
+    // OpenSSL's HMAC uses each digest's own block (64 bytes up to SHA-256, 128 for SHA-512),
+    // so SHA-512 values match every other implementation.
+    const EVP_MD* md = nullptr;
+    switch (Digest) {
+    case TSSLDgst::dgstMD5: md = EVP_md5(); break;
+    case TSSLDgst::dgstSHA:
+    case TSSLDgst::dgstSHA1: md = EVP_sha1(); break;
+    case TSSLDgst::dgstSHA256: md = EVP_sha256(); break;
+    case TSSLDgst::dgstSHA512: md = EVP_sha512(); break;
+    default:
+        throw EKvDFeException(QStringLiteral("Digest não suportado para HMAC"));
+    }
+    unsigned char saida[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    if (!HMAC(md, AKey.constData(), int(AKey.size()), reinterpret_cast<const unsigned char*>(BinaryString.constData()),
+              std::size_t(BinaryString.size()), saida, &tamanho))
+        throw EKvDFeException(QStringLiteral("Erro ao calcular HMAC"));
+    return QByteArray(reinterpret_cast<const char*>(saida), int(tamanho));
+}
+
+// ---- XML
+
+namespace {
+
+// The XML declaration at the start of the text ("<?xml ... ?>"), or empty.
+QString Declaracao(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (!t.startsWith(QLatin1String("<?xml")))
+        return {};
+    const qsizetype fim = t.indexOf(QLatin1String("?>"));
+    return fim < 0 ? QString() : t.left(fim + 2);
+}
+
+} // namespace
+
+QString TDFeSSL::Assinar(const QString& ConteudoXML, const QString& docElement, const QString& infElement,
+                         const QString& SignatureNode, const QString& SelectionNamespaces, const QString& IdSignature,
+                         const QString& IdAttr, const QString& IdSignatureValue)
+{
+    const QString declaracao = Declaracao(ConteudoXML);
+    if (AntesDeAssinar) {
+        QString copia = ConteudoXML;
+        AntesDeAssinar(copia, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
+        if (copia != ConteudoXML)
+            return copia;
+    }
+    QString r = d->XmlSign->Assinar(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces,
+                                    IdSignature, IdAttr, IdSignatureValue);
+    if (!declaracao.isEmpty()) {
+        const QString atual = Declaracao(r);
+        if (atual.isEmpty())
+            r = declaracao + r;
+        else if (atual != declaracao)
+            r = declaracao + r.trimmed().mid(atual.size());
+    }
+    return r;
+}
+
+bool TDFeSSL::Validar(const QString& ConteudoXML, const QString& ArqSchema, QString& MsgErro)
+{
+    if (ArqSchema.isEmpty())
+        throw EKvDFeException(QStringLiteral("Arquivo de Schema não especificado"));
+    if (!QFileInfo::exists(ArqSchema))
+        throw EKvDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
+    MsgErro.clear();
+    return d->XmlSign->Validar(ConteudoXML, ArqSchema, MsgErro);
+}
+
+bool TDFeSSL::VerificarAssinatura(const QString& ConteudoXML, QString& MsgErro, const QString& infElement,
+                                  const QString& SignatureNode, const QString& SelectionNamespaces,
+                                  const QString& IdSignature, const QString& IdAttr)
+{
+    MsgErro.clear();
+    return d->XmlSign->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode, SelectionNamespaces,
+                                           IdSignature, IdAttr);
+}
+
+// ---- network
+
+QString TDFeSSL::ArquivoCA() const { return d->ArquivoCA; }
+void TDFeSSL::SetArquivoCA(const QString& valor) { d->ArquivoCA = valor; }
+
+void TDFeSSL::HTTPMethod(const QString& AMethod, const QString& AURL)
+{
+    d->Http->Method = AMethod;
+    d->Http->URL = AURL;
+    d->Http->Execute();
+}
+
+QByteArray TDFeSSL::HTTPGet(const QString& AURL)
+{
+    d->Http->Clear();
+    HTTPMethod(QStringLiteral("GET"), AURL);
+    return d->Http->DataResp;
+}
+
+QByteArray TDFeSSL::HTTPPost(const QByteArray& ADataToSend, const QString& AURL)
+{
+    d->Http->Clear();
+    d->Http->DataReq = ADataToSend;
+    HTTPMethod(QStringLiteral("POST"), AURL);
+    return d->Http->DataResp;
+}
+
+QString TDFeSSL::Enviar(const QString& ConteudoXML, const QString& AURL, const QString& ASoapAction,
+                        const QString& AMimeType, const QString& AAuthorizationHeader, bool AValidateReturnCode)
+{
+    const QString mime = AMimeType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : AMimeType;
+    // The certificate is loaded under the lock too: two senders must not load it at once.
+    std::lock_guard<std::mutex> trava(d->Envio);
+    if (d->UseCertificateHTTP)
+        CarregarCertificadoSeNecessario();
+    TDFeSSLHttpClass& h = *d->Http;
+    h.Clear();
+    h.DataReq = ConteudoXML.toUtf8();
+    if (!AAuthorizationHeader.isEmpty())
+        h.HeaderReq << QStringLiteral("Authorization: ") + AAuthorizationHeader;
+    h.SoapAction = ASoapAction;
+    h.MimeType = mime;
+    bool falhou = false;
+    try {
+        HTTPMethod(h.DataReq.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"), AURL);
+    } catch (const Exception&) {
+        falhou = true;
+    }
+    const QByteArray resposta = h.DataResp;
+    const int status = h.HTTPResultCode();
+    if (!falhou && AValidateReturnCode && (status < 200 || status > 202))
+        falhou = true;
+    if (falhou) {
+        const QString texto = QStringLiteral("Erro Interno: %1\r\nErro HTTP: %2\r\nURL: %3")
+                                  .arg(h.InternalErrorCode())
+                                  .arg(status)
+                                  .arg(AURL)
+                            + QStringLiteral("\r\n") + h.LastErrorDesc() + QStringLiteral("\r\n")
+                            + QString::fromUtf8(resposta);
+        if (h.InternalErrorCode() == 10060)
+            throw EKvDFeExceptionTimeOut(texto);
+        throw EKvDFeException(texto);
+    }
+    return QString::fromUtf8(resposta);
+}
 
 int TDFeSSL::HTTPResultCode() const { return d->Http->HTTPResultCode(); }
 int TDFeSSL::InternalErrorCode() const { return d->Http->InternalErrorCode(); }

@@ -10,8 +10,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+
+class QIODevice;
 
 namespace kalvo {
 
@@ -109,6 +112,62 @@ public:
     TSSLTipoCertificado CertTipo();
     const TDadosCertificado& DadosCertificado() const;
     const TListaCertificados& ListaCertificados() const;
+
+    // The certificate store has no counterpart here: the base back end refuses both.
+    void LerCertificadosStore();
+    QString SelecionarCertificado();
+    // Unloads; an empty text gives false; else the certificate of the Base64 DER text becomes
+    // the loaded one (public key only).
+    bool CarregarCertificadoPublico(const QString& DadosX509Base64);
+    // Only when the document's and the certificate's numbers (letters and digits) both have
+    // 14 characters: a document CNPJ the validator refuses raises "Erro CNPJ Documento: ...",
+    // and different roots (first 8) raise "O CNPJ do Documento é diferente do CNPJ do
+    // Certificado Digital". CPFs pass.
+    void ValidarCNPJCertificado(const QString& CNPJDocumento);
+
+    // Digests: of the bytes, or signed with the certificate's key. An empty input raises
+    // "Stream vazio", a null device "Stream inválido".
+    QByteArray CalcHash(const QByteArray& dados, TSSLDgst Digest, TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa,
+                        bool Assina = false);
+    QByteArray CalcHash(QIODevice* AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa,
+                        bool Assina = false);
+    QByteArray CalcHash(const QStringList& linhas, TSSLDgst Digest,
+                        TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa, bool Assina = false);
+    QByteArray CalcHashArquivo(const QString& NomeArquivo, TSSLDgst Digest,
+                               TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa, bool Assina = false);
+    // `Hash` binary; an empty one raises "Hash vazio".
+    bool ValidarHash(const QByteArray& dados, TSSLDgst Digest, const QByteArray& Hash, bool Assinado = false);
+    bool ValidarHash(QIODevice* AStream, TSSLDgst Digest, const QByteArray& Hash, bool Assinado = false);
+    // HMAC (RFC 2104) with the digest's own block size; bytes.
+    static QByteArray CalcHMAC(const QByteArray& BinaryString, const QByteArray& AKey, TSSLDgst Digest);
+
+    // XML: signing (through AntesDeAssinar when it signs), schema validation (an empty name
+    // raises "Arquivo de Schema não especificado", a missing file "Arquivo \r\n<name>\r\nNão
+    // encontrado") and the signature check.
+    QString Assinar(const QString& ConteudoXML, const QString& docElement, const QString& infElement,
+                    const QString& SignatureNode = {}, const QString& SelectionNamespaces = {},
+                    const QString& IdSignature = {}, const QString& IdAttr = {}, const QString& IdSignatureValue = {});
+    bool Validar(const QString& ConteudoXML, const QString& ArqSchema, QString& MsgErro);
+    bool VerificarAssinatura(const QString& ConteudoXML, QString& MsgErro, const QString& infElement = {},
+                             const QString& SignatureNode = {}, const QString& SelectionNamespaces = {},
+                             const QString& IdSignature = {}, const QString& IdAttr = {});
+
+    // Network. The trusted roots of the servers (PEM file); empty takes the system's bundle,
+    // which holds no ICP-Brasil root.
+    QString ArquivoCA() const;
+    void SetArquivoCA(const QString& valor);
+    // One SOAP exchange, under the facade's lock (one at a time per facade): a POST of the
+    // text (a GET when empty) with the client certificate when UseCertificateHTTP; the answer
+    // as text. Any failure, and with AValidateReturnCode a status outside 200 to 202, raises
+    // "Erro Interno: <code>\r\nErro HTTP: <status>\r\nURL: <url>\r\n<error text>\r\n<body>"
+    // (EKvDFeExceptionTimeOut for the time-out code 10060).
+    QString Enviar(const QString& ConteudoXML, const QString& AURL, const QString& ASoapAction,
+                   const QString& AMimeType = {}, const QString& AAuthorizationHeader = {},
+                   bool AValidateReturnCode = true);
+    // Plain exchanges without the lock or the status check; the answer's bytes.
+    QByteArray HTTPGet(const QString& AURL);
+    QByteArray HTTPPost(const QByteArray& ADataToSend, const QString& AURL);
+    void HTTPMethod(const QString& AMethod, const QString& AURL);
 
     // Codes of the last exchange.
     int HTTPResultCode() const;

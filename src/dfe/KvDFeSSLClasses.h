@@ -59,7 +59,12 @@ protected:
     [[noreturn]] void NaoSuportado(const char* operacao) const;
     [[noreturn]] void NaoImplementado(const char* operacao) const;
 
+    // The PFX bytes a load reads: those of a certificate fetched by URL (or its cache), else
+    // the facade's DadosPFX.
+    QByteArray DadosPFXParaCarregar() const;
+
     TDFeSSL& FpDFeSSL;
+    QByteArray FpDadosPFXCarregados;
     TDadosCertificado FpDadosCertificado;
     TListaCertificados FpListaCertificados;
     bool FpCertificadoLido = false;
@@ -118,6 +123,10 @@ public:
     virtual bool VerificarAssinatura(const QString& ConteudoXML, QString& MsgErro, const QString& infElement,
                                      const QString& SignatureNode, const QString& SelectionNamespaces,
                                      const QString& IdSignature, const QString& IdAttr);
+
+    // The digest of a signature text by its SignatureMethod: rsa-sha1, rsa-sha256 or
+    // rsa-sha512; none or another raises EKvDFeException.
+    static TSSLDgst DigestDaAssinatura(const QString& XmlAssinatura);
 
 protected:
     TDFeSSL& FpDFeSSL;

@@ -1,0 +1,31 @@
+#pragma once
+
+// Certificates made for the tests with OpenSSL, once per test program: a CA and, signed by
+// it, company certificates shaped as the ICP-Brasil ones (CNPJ in the subject and in the
+// otherName fields), an expired one and one under an old PKCS#12 encryption.
+
+#include <QByteArray>
+#include <QString>
+
+struct CertificadoDeTeste {
+    QByteArray pfx;      // PKCS#12 with key, certificate and CA, password `Senha`
+    QByteArray certPem;
+    QByteArray chavePem;
+    QByteArray der;
+};
+
+struct CertificadosDeTeste {
+    static constexpr const char* Senha = "segredo123";
+    static const CertificadosDeTeste& Instancia();
+
+    QByteArray caPem;
+    CertificadoDeTeste empresa;       // CN "LOJA EXEMPLO LTDA:11222333000181", otherName CNPJ
+    CertificadoDeTeste filial;        // same root 11222333, branch 0002-62
+    CertificadoDeTeste outraEmpresa;  // CN "OUTRA LOJA:45723174000110"
+    CertificadoDeTeste semCnpjNoCN;   // CNPJ only in otherName 2.16.76.1.3.3
+    CertificadoDeTeste ecpf;          // e-CPF: CPF in 2.16.76.1.3.1 after the birth date
+    CertificadoDeTeste vencido;       // expired yesterday
+    CertificadoDeTeste legado;        // PKCS#12 under RC2-40 and 3DES (legacy provider)
+    CertificadoDeTeste servidor;      // TLS server "localhost" / 127.0.0.1, same CA
+    CertificadoDeTeste servidorOutraCA; // the same names under a CA nobody trusts
+};

@@ -1,0 +1,310 @@
+#include "ServidorTls.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace kalvo::teste {
+
+QByteArray PedidoRecebido::Cabecalho(const QByteArray& nome) const
+{
+    for (const QByteArray& l : linhasCabecalho) {
+        const int p = l.indexOf(':');
+        if (p > 0 && l.left(p).trimmed().toLower() == nome.toLower())
+            return l.mid(p + 1).trimmed();
+    }
+    return {};
+}
+
+struct ServidorTls::Impl {
+    SSL_CTX* ctx = nullptr;
+    int escuta = -1;
+    int porta = 0;
+    std::atomic<bool> parar{false};
+    std::atomic<bool> manter{false};
+    std::thread aceitador;
+    std::vector<std::thread> conexoes;
+    mutable std::mutex trava;
+    QList<RespostaRoteirizada> roteiro;
+    QList<PedidoRecebido> pedidos;
+    int recusados = 0;
+    int ativos = 0;
+    int maximoAtivos = 0;
+
+    void Entrou()
+    {
+        std::lock_guard<std::mutex> g(trava);
+        maximoAtivos = std::max(maximoAtivos, ++ativos);
+    }
+    void Saiu()
+    {
+        std::lock_guard<std::mutex> g(trava);
+        --ativos;
+    }
+
+    void Aceitar()
+    {
+        while (!parar) {
+            pollfd p{escuta, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int fd = ::accept(escuta, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            std::lock_guard<std::mutex> g(trava);
+            conexoes.emplace_back([this, fd] { Atender(fd); });
+        }
+    }
+
+    // Waits for readable bytes while the server runs; false when it stops.
+    bool Esperar(int fd)
+    {
+        while (!parar) {
+            pollfd p{fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, 50);
+            if (r > 0)
+                return true;
+            if (r < 0)
+                return false;
+        }
+        return false;
+    }
+
+    void Atender(int fd)
+    {
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        bool ok = false;
+        while (!parar) {
+            const int r = SSL_accept(ssl);
+            if (r == 1) {
+                ok = true;
+                break;
+            }
+            const int e = SSL_get_error(ssl, r);
+            if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) || !Esperar(fd))
+                break;
+        }
+        if (!ok) {
+            std::lock_guard<std::mutex> g(trava);
+            ++recusados;
+            ERR_clear_error();
+            SSL_free(ssl);
+            ::close(fd);
+            return;
+        }
+        Entrou();
+        struct Saida {
+            Impl* i;
+            ~Saida() { i->Saiu(); }
+        } saida{this};
+        QString sujeito;
+        if (X509* c = SSL_get1_peer_certificate(ssl)) {
+            char nome[512] = {};
+            X509_NAME_oneline(X509_get_subject_name(c), nome, sizeof nome);
+            sujeito = QString::fromUtf8(nome);
+            X509_free(c);
+        }
+        bool resetar = false;
+        while (!parar && Pedido(ssl, fd, sujeito, resetar)) {
+        }
+        if (!resetar)
+            SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ::close(fd);
+    }
+
+    // Serves one request; true when the connection stays open for another.
+    bool Pedido(SSL* ssl, int fd, const QString& sujeito, bool& resetar)
+    {
+        PedidoRecebido pedido;
+        pedido.sujeitoCertificadoCliente = sujeito;
+        QByteArray bruto;
+        qsizetype fimCabecalho = -1;
+        qsizetype tamanho = -1;
+        char buf[16384];
+        while (!parar) {
+            if (SSL_pending(ssl) == 0 && !Esperar(fd))
+                break;
+            const int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0) {
+                const int e = SSL_get_error(ssl, n);
+                if (e == SSL_ERROR_WANT_READ)
+                    continue;
+                break;
+            }
+            bruto.append(buf, n);
+            if (fimCabecalho < 0 && (fimCabecalho = bruto.indexOf("\r\n\r\n")) >= 0) {
+                tamanho = 0;
+                for (const QByteArray& l : bruto.left(fimCabecalho).split('\n'))
+                    if (l.trimmed().toLower().startsWith("content-length:"))
+                        tamanho = l.mid(15).trimmed().toLongLong();
+            }
+            if (fimCabecalho >= 0 && bruto.size() >= fimCabecalho + 4 + tamanho)
+                break;
+        }
+        if (fimCabecalho < 0)
+            return false;
+        {
+            pedido.bruto = bruto;
+            const QList<QByteArray> linhas = bruto.left(fimCabecalho).split('\n');
+            const QList<QByteArray> inicio = linhas.value(0).trimmed().split(' ');
+            pedido.metodo = inicio.value(0);
+            pedido.caminho = inicio.value(1);
+            for (int i = 1; i < linhas.size(); ++i)
+                pedido.linhasCabecalho << linhas[i].trimmed();
+            pedido.corpo = bruto.mid(fimCabecalho + 4);
+        }
+        RespostaRoteirizada resposta;
+        {
+            std::lock_guard<std::mutex> g(trava);
+            pedidos << pedido;
+            if (!roteiro.isEmpty())
+                resposta = roteiro.takeFirst();
+        }
+        for (int esperado = 0; esperado < resposta.atrasoMs && !parar; esperado += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        switch (resposta.modo) {
+        case RespostaRoteirizada::Silenciar:
+            while (!parar)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return false;
+        case RespostaRoteirizada::Resetar: {
+            linger l{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            resetar = true; // the close sends RST instead of an answer
+            return false;
+        }
+        case RespostaRoteirizada::Invalida: {
+            const QByteArray lixo = "ISTO NAO E HTTP\r\n\r\n";
+            SSL_write(ssl, lixo.constData(), int(lixo.size()));
+            return false;
+        }
+        case RespostaRoteirizada::Responder:
+            break;
+        }
+        const bool continuar = manter && pedido.Cabecalho("Connection").toLower() != "close";
+        QByteArray r = "HTTP/1.1 " + QByteArray::number(resposta.status) + " Resposta\r\nContent-Length: "
+                     + QByteArray::number(resposta.corpo.size())
+                     + (continuar ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n");
+        for (const QByteArray& h : resposta.cabecalhos)
+            r += h + "\r\n";
+        r += "\r\n" + resposta.corpo;
+        SSL_write(ssl, r.constData(), int(r.size()));
+        return continuar;
+    }
+};
+
+namespace {
+
+void Exigir(bool ok, const char* passo)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("servidor TLS de teste: ") + passo);
+}
+
+} // namespace
+
+ServidorTls::ServidorTls(const QByteArray& certPem, const QByteArray& chavePem, const QByteArray& caClientesPem)
+    : d(std::make_unique<Impl>())
+{
+    d->ctx = SSL_CTX_new(TLS_server_method());
+    Exigir(d->ctx, "contexto");
+    SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
+    BIO* b = BIO_new_mem_buf(certPem.constData(), int(certPem.size()));
+    X509* cert = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+    BIO_free(b);
+    b = BIO_new_mem_buf(chavePem.constData(), int(chavePem.size()));
+    EVP_PKEY* chave = PEM_read_bio_PrivateKey(b, nullptr, nullptr, nullptr);
+    BIO_free(b);
+    Exigir(cert && chave && SSL_CTX_use_certificate(d->ctx, cert) == 1 && SSL_CTX_use_PrivateKey(d->ctx, chave) == 1,
+           "certificado");
+    X509_free(cert);
+    EVP_PKEY_free(chave);
+    if (!caClientesPem.isEmpty()) {
+        b = BIO_new_mem_buf(caClientesPem.constData(), int(caClientesPem.size()));
+        X509* ca = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+        BIO_free(b);
+        Exigir(ca && X509_STORE_add_cert(SSL_CTX_get_cert_store(d->ctx), ca) == 1, "CA dos clientes");
+        X509_free(ca);
+        SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
+
+    d->escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Exigir(::bind(d->escuta, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(d->escuta, 16) == 0, "porta");
+    socklen_t n = sizeof a;
+    ::getsockname(d->escuta, reinterpret_cast<sockaddr*>(&a), &n);
+    d->porta = ntohs(a.sin_port);
+    d->aceitador = std::thread([this] { d->Aceitar(); });
+}
+
+ServidorTls::~ServidorTls()
+{
+    d->parar = true;
+    d->aceitador.join();
+    std::vector<std::thread> conexoes;
+    {
+        std::lock_guard<std::mutex> g(d->trava);
+        conexoes.swap(d->conexoes);
+    }
+    for (std::thread& t : conexoes)
+        t.join();
+    ::close(d->escuta);
+    SSL_CTX_free(d->ctx);
+}
+
+int ServidorTls::porta() const { return d->porta; }
+
+QString ServidorTls::url(const QString& caminho) const
+{
+    return QStringLiteral("https://localhost:%1%2").arg(d->porta).arg(caminho);
+}
+
+void ServidorTls::ManterConexoes(bool manter)
+{
+    d->manter = manter;
+}
+
+void ServidorTls::Roteirizar(const RespostaRoteirizada& resposta)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    d->roteiro << resposta;
+}
+
+QList<PedidoRecebido> ServidorTls::Pedidos() const
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    return d->pedidos;
+}
+
+int ServidorTls::MaximoSimultaneos() const
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    return d->maximoAtivos;
+}
+
+int ServidorTls::HandshakesRecusados() const
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    return d->recusados;
+}
+
+} // namespace kalvo::teste

@@ -1,0 +1,63 @@
+#pragma once
+
+// A TLS server on 127.0.0.1 for the fakes of outside HTTPS peers (SEFAZ, PIX, card services):
+// it records each request byte for byte and plays scripted answers, stalls, resets and
+// invalid replies. Certificates come from the test (PEM); with a client CA it requires a
+// client certificate signed by it.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace kalvo::teste {
+
+struct RespostaRoteirizada {
+    enum Modo { Responder, Silenciar, Resetar, Invalida };
+    int status = 200;
+    QByteArray corpo = "<ok/>";
+    QList<QByteArray> cabecalhos; // whole lines, e.g. "Location: /outro"
+    Modo modo = Responder;
+    int atrasoMs = 0;             // before the answer goes out
+};
+
+struct PedidoRecebido {
+    QByteArray bruto; // the request as it came: start line, headers and body
+    QByteArray metodo;
+    QByteArray caminho;
+    QList<QByteArray> linhasCabecalho;
+    QByteArray corpo;
+    QString sujeitoCertificadoCliente; // empty without one
+    // The value of a header (name in any case), or empty.
+    QByteArray Cabecalho(const QByteArray& nome) const;
+};
+
+class ServidorTls {
+public:
+    ServidorTls(const QByteArray& certPem, const QByteArray& chavePem, const QByteArray& caClientesPem = {});
+    ~ServidorTls();
+    ServidorTls(const ServidorTls&) = delete;
+    ServidorTls& operator=(const ServidorTls&) = delete;
+
+    int porta() const;
+    // "https://localhost:<port>" + caminho.
+    QString url(const QString& caminho = QStringLiteral("/")) const;
+
+    // Keeps a connection open for the next request unless the client asks to close it
+    // (off by default: every answer closes its connection).
+    void ManterConexoes(bool manter);
+
+    // Answers are taken in order, one per request; with none queued "200 <ok/>".
+    void Roteirizar(const RespostaRoteirizada& resposta);
+    QList<PedidoRecebido> Pedidos() const;
+    // Connections whose TLS handshake failed (no or wrong client certificate, unknown CA...).
+    int HandshakesRecusados() const;
+    // The most requests that were being served at the same time.
+    int MaximoSimultaneos() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kalvo::teste
