@@ -327,13 +327,19 @@ bool Conexao::recuperarDe(ErroBanco& e)
     ErroBanco ultimo = e;
     {
         Episodio ep(d->recuperando);
+        // The layer's own series (with its pause) goes on while the callback leaves the
+        // action it was given unchanged.
+        bool serieDaCamada = false;
         for (int tentativa = 1;; ++tentativa) {
             AcaoRecuperacao acao = anterior;
             if (d->recuperacao)
                 d->recuperacao->recuperar(*this, ultimo, acao);
-            const bool serieDaCamada = acao == AcaoRecuperacao::Padrao;
-            if (serieDaCamada)
+            if (acao == AcaoRecuperacao::Padrao) {
+                serieDaCamada = true;
                 acao = AcaoRecuperacao::Repetir;
+            } else if (acao != anterior) {
+                serieDaCamada = false;
+            }
             if (tentativa > d->tentativas)
                 acao = AcaoRecuperacao::Falhar;
             anterior = acao;

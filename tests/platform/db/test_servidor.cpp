@@ -213,6 +213,31 @@ TEST_F(ServidorCompartilhado, RecuperacaoRecebeAAcaoAnteriorEParaNoLimite)
     EXPECT_GT(idDaConexao(c), 0);
 }
 
+TEST_F(ServidorCompartilhado, SerieDaCamadaEsperaOIntervaloEntreAsTentativas)
+{
+    teste::RetransmissorTcp rele(p.servidor, p.porta);
+    auto viaRele = p;
+    viaRele.porta = rele.porta();
+    viaRele.servidor = QStringLiteral("127.0.0.1");
+    Conexao c;
+    auto g = std::make_shared<Gravador>(); // leaves every action as it comes: the layer's series
+    g->escolher = [](AcaoRecuperacao&) {};
+    c.definirReconexaoAutomatica(true);
+    c.definirTentativasDeReconexao(4);
+    c.definirIntervaloDeReconexaoMs(150);
+    c.definirRecuperacao(g);
+    c.conectar(viaRele);
+    ASSERT_GT(idDaConexao(c), 0);
+
+    rele.recusar();
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_THROW(idDaConexao(c), ErroBanco);
+    const auto passou = std::chrono::steady_clock::now() - inicio;
+    // Four attempts, the pause before each but the first.
+    EXPECT_GE(passou, std::chrono::milliseconds(3 * 150));
+    EXPECT_EQ(g->perdidas, 1);
+}
+
 TEST_F(ServidorCompartilhado, ReleRecusaOuSilenciaAConexao)
 {
     teste::RetransmissorTcp rele(p.servidor, p.porta);
