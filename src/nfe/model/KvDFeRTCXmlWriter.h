@@ -20,6 +20,28 @@ struct TgPagAntecipado;
 struct TISTot;
 struct TIBSCBSTot;
 struct TpgtoVinc;
+struct TgIBSCBS;
+struct TgIBSUFValores;
+struct TgIBSMunValores;
+struct TgCBSValores;
+struct TgDif;
+struct TgDevTrib;
+struct TgRed;
+struct TgTribRegular;
+struct TgTribCompraGov;
+struct TgEstornoCred;
+struct TgTransfCred;
+struct TgAjusteCompet;
+struct TgCredPresOper;
+struct TgIBSCBSCredPres;
+struct TCredPresIBSZFM;
+struct TgIBSCBSMono;
+struct TgCompraGovReduzido;
+struct TgPagAntecipadoProd;
+struct TgIBSCBSSemProcJud;
+struct TrefDFePagAntCollectionItem;
+template <class T>
+class TColecao;
 
 class TDFeRTCXmlWriter : public TKvXmlWriter {
 public:
@@ -50,7 +72,32 @@ public:
     TKvXmlNode* Gerar_IBSCBSTot(const TIBSCBSTot& grupo);
     TKvXmlNode* Gerar_pgtoVinc(const TpgtoVinc& grupo, const QString& nomeGrupo, const QString& nomeItem);
 
+    // Groups of the other document models that share this writer.
+    TKvXmlNode* Gerar_gCompraGovReduzido(const TgCompraGovReduzido& grupo);
+    TKvXmlNode* Gerar_gPagAntecipadoIde(const TColecao<TrefDFePagAntCollectionItem>& chaves);
+    TKvXmlNode* Gerar_gPagAntecipadoProd(const TgPagAntecipadoProd& grupo);
+    TKvXmlNode* Gerar_gIBSCBSSemProcJur(const TgIBSCBSSemProcJud& grupo);
+
 protected:
+    TKvXmlNode* Gerar_gIBSCBS(const TgIBSCBS& grupo);
+    TKvXmlNode* Gerar_gIBSCBSNFeABI(const TgIBSCBS& grupo);
+    // The value groups; the real-estate variant has no deferral nor refund.
+    TKvXmlNode* Gerar_gIBSUF(const TgIBSUFValores& grupo, bool difEDevolucao);
+    TKvXmlNode* Gerar_gIBSMun(const TgIBSMunValores& grupo, bool difEDevolucao);
+    TKvXmlNode* Gerar_gCBS(const TgCBSValores& grupo, bool difEDevolucao);
+    void GerarDifDevRed(TKvXmlNode* no, const TgDif& dif, const TgDevTrib& dev, const TgRed& red, bool difEDevolucao);
+    TKvXmlNode* Gerar_gTribRegular(const TgTribRegular& grupo);
+    TKvXmlNode* Gerar_gTribCompraGov(const TgTribCompraGov& grupo);
+    TKvXmlNode* Gerar_gEstornoCred(const TgEstornoCred& grupo);
+    TKvXmlNode* Gerar_gTransfCred(const TgTransfCred& grupo);
+    TKvXmlNode* Gerar_gAjusteCompet(const TgAjusteCompet& grupo);
+    TKvXmlNode* Gerar_gCredPresOper(const TgCredPresOper& grupo);
+    TKvXmlNode* Gerar_gIBSCBSCredPres(const TgIBSCBSCredPres& grupo, const QString& nome);
+    TKvXmlNode* Gerar_gCredPresIBSZFM(const TCredPresIBSZFM& grupo);
+    TKvXmlNode* Gerar_gIBSCBSMono(const TgIBSCBSMono& grupo);
+    // The occurrence control of a total sub-group.
+    static bool GerarGrupoTotal(int controle, bool algumValor);
+
     double FpRedutor = 0;
     TtpEnteGov FtpEnteGov = TtpEnteGov::tcgNenhum;
     bool FGerarIBSCBSTot = false;

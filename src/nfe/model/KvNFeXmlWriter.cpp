@@ -1,4 +1,5 @@
 #include "nfe/model/KvNFeXmlWriter.h"
+#include "nfe/model/KvNFeXmlEscritaApoio.h"
 
 #include "dfe/KvDFeChaveAcesso.h"
 #include "dfe/KvDFeConversao.h"
@@ -11,17 +12,9 @@ namespace kalvo::nfe {
 
 namespace {
 
-using TC = TKvTipoCampo;
+using namespace escrita;
 
 constexpr int cMaxNFref = 999;
-const QString cConteudoInvalido = QStringLiteral("Conteúdo inválido");
-const QString cMaximoOcorrencias = QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo ");
-
-void Anexar(TKvXmlNode* pai, TKvXmlNode* filho)
-{
-    if (pai && filho)
-        pai->AppendChild(filho);
-}
 
 // A date-time the model holds, or none for "not set".
 bool Informada(const QDateTime& quando)
@@ -133,6 +126,20 @@ TKvXmlNode* TNFeXmlWriter::GerarInfNFe()
         Anexar(inf, aut);
     for (TKvXmlNode* det : GerarDet())
         Anexar(inf, det);
+    Anexar(inf, GerarTotal());
+    Anexar(inf, GerarTransp());
+    Anexar(inf, GerarCobr());
+    if (VersaoMinima(4.00) || (VersaoMinima(3.00) && FNFe.Ide.modelo != 55))
+        for (TKvXmlNode* pag : GerarPag())
+            Anexar(inf, pag);
+    Anexar(inf, GerarInfIntermed());
+    Anexar(inf, Gerar_pgtoVinc(FNFe.pgtoVinc, QStringLiteral("gPgtoVinc"), QStringLiteral("gPgto")));
+    Anexar(inf, GerarInfAdic());
+    Anexar(inf, GerarExporta());
+    Anexar(inf, GerarCompra());
+    Anexar(inf, GerarCana());
+    Anexar(inf, GerarInfRespTec());
+    Anexar(inf, GerarAgropecuario());
     return inf;
 }
 

@@ -116,6 +116,69 @@ private:
     std::vector<TKvXmlNode*> GerarAdi(const TDICollectionItem& di);
     std::vector<TKvXmlNode*> GerarDetExport(const TProd& prod);
     std::vector<TKvXmlNode*> GerarRastro(const TProd& prod);
+    // Product-specific groups of prod: vehicle, medicines, weapons, fuel.
+    TKvXmlNode* GerarVeicProd(const TProd& prod);
+    std::vector<TKvXmlNode*> GerarMed(const TProd& prod);
+    std::vector<TKvXmlNode*> GerarArma(const TProd& prod);
+    TKvXmlNode* GerarComb(const TProd& prod);
+    TKvXmlNode* GerarCIDE(const TProd& prod);
+    TKvXmlNode* GerarEncerrante(const TProd& prod);
+    std::vector<TKvXmlNode*> GerarOrigComb(const TProd& prod);
+    TKvXmlNode* GerarICMSComb(const TProd& prod);
+    TKvXmlNode* GerarICMSInter(const TProd& prod);
+    TKvXmlNode* GerarICMSCons(const TProd& prod);
+    // Item taxes, by the item's position in Det; each gives its element or none.
+    TKvXmlNode* GerarImposto(int i);
+    TKvXmlNode* GerarICMS(int i);
+    TKvXmlNode* GerarIPI(int i);
+    TKvXmlNode* GerarII(int i);
+    TKvXmlNode* GerarPIS(int i);
+    TKvXmlNode* GerarPISST(int i);
+    TKvXmlNode* GerarCOFINS(int i);
+    TKvXmlNode* GerarCOFINSST(int i);
+    TKvXmlNode* GerarISSQN(int i);
+    TKvXmlNode* GerarICMSUFDest(int i);
+    TKvXmlNode* GerarImpostoDevol(int i);
+    TKvXmlNode* GerarObsItem(int i);
+    // One gCred per presumed-credit entry of the product, in list order.
+    void GerarCredPresumido(const TProd& prod, std::vector<TKvXmlNode*>& lista);
+
+    // Totals, billing and payment.
+    TKvXmlNode* GerarTotal();
+    TKvXmlNode* GerarICMSTot();
+    TKvXmlNode* GerarISSQNtot();
+    TKvXmlNode* GerarRetTrib();
+    TKvXmlNode* GerarCobr();
+    TKvXmlNode* GerarFat();
+    std::vector<TKvXmlNode*> GerarDup();
+    // One pag holding every detPag from 4.00, one pag per payment before.
+    std::vector<TKvXmlNode*> GerarPag();
+    TKvXmlNode* GerarDetPag(int i, const QString& nome, bool de400);
+    // Transport.
+    TKvXmlNode* GerarTransp();
+    TKvXmlNode* GerarTransporta();
+    TKvXmlNode* GerarRetTransp();
+    // A vehicle or trailer: placa, UF and RNTC with the ids given.
+    TKvXmlNode* GerarPlaca(const QString& nome, const QString& IDPlaca, const QString& IDUF, const QString& IDRNTC,
+                           const QString& placa, const QString& UF, const QString& RNTC);
+    TKvXmlNode* GerarVeicTransp();
+    std::vector<TKvXmlNode*> GerarReboque();
+    std::vector<TKvXmlNode*> GerarVol();
+    std::vector<TKvXmlNode*> GerarLacres(int iVol);
+    // Additional information and closing groups.
+    TKvXmlNode* GerarInfIntermed();
+    TKvXmlNode* GerarInfAdic();
+    std::vector<TKvXmlNode*> GerarObsCont();
+    std::vector<TKvXmlNode*> GerarObsFisco();
+    std::vector<TKvXmlNode*> GerarProcRef();
+    TKvXmlNode* GerarExporta();
+    TKvXmlNode* GerarCompra();
+    TKvXmlNode* GerarCana();
+    std::vector<TKvXmlNode*> GerarForDia();
+    std::vector<TKvXmlNode*> GerarDeduc();
+    TKvXmlNode* GerarInfRespTec();
+    TKvXmlNode* GerarAgropecuario();
+    std::vector<TKvXmlNode*> GerarDefensivo();
 
     TKvXmlNode* GerarInfNFeSupl();
     bool DeveGerarAssinatura() const;

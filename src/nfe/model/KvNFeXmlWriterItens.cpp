@@ -2,6 +2,7 @@
 // (NVE codes, import declarations, export details, traceability batches).
 
 #include "nfe/model/KvNFeXmlWriter.h"
+#include "nfe/model/KvNFeXmlEscritaApoio.h"
 
 #include "dfe/KvDFeChaveAcesso.h"
 #include "dfe/KvDFeConversao.h"
@@ -16,10 +17,8 @@ namespace kalvo::nfe {
 
 namespace {
 
-using TC = TKvTipoCampo;
+using namespace escrita;
 
-const QString cConteudoInvalido = QStringLiteral("Conteúdo inválido");
-const QString cMaximoOcorrencias = QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo ");
 const QString cSemGTIN = QStringLiteral("SEM GTIN");
 const QString cProdutoHomologacao =
     QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
@@ -29,12 +28,6 @@ constexpr int cMaxDI = 100;
 constexpr int cMaxAdi = 999;
 constexpr int cMaxDetExport = 500;
 constexpr int cMaxRastro = 500;
-
-void Anexar(TKvXmlNode* pai, TKvXmlNode* filho)
-{
-    if (pai && filho)
-        pai->AppendChild(filho);
-}
 
 // A key typed with a prefix ("NFe...") keeps its digits from the first pair of digits on.
 QString DigitosDaChave(const QString& chave)
@@ -72,10 +65,12 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDet()
         TKvXmlNode* no = CriarElemento(QStringLiteral("det"));
         no->SetAttribute(QStringLiteral("nItem"), QString::number(item.Prod.nItem));
         Anexar(no, GerarProd(item.Prod));
-        // imposto, and impostoDevol when pDevol > 0, come here with the item's tax groups.
+        Anexar(no, GerarImposto(i));
+        if (item.pDevol > Currency())
+            Anexar(no, GerarImpostoDevol(i));
         Anexar(no, GerarCampo(TC::tcStr, "V01", "infAdProd", 1, 500, 0, item.infAdProd,
                               "Informações adicionais do Produto"));
-        // obsItem comes here with the item's tax groups.
+        Anexar(no, GerarObsItem(i));
         Anexar(no, GerarCampo(TC::tcDe2, "V01", "vItem", 1, 15, 0, item.vItem, "Valor total do Item"));
         Anexar(no, Gerar_DFeReferenciado(item.DFeReferenciado));
         lista.push_back(no);
@@ -120,7 +115,10 @@ TKvXmlNode* TNFeXmlWriter::GerarProd(TProd& prod)
         }
         Anexar(no, GerarCampo(TC::tcStr, "I05f", "cBenef", 8, 10, 0, prod.cBenef,
                               "Código de Benefício Fiscal na UF aplicado ao item"));
-        // gCred comes here with the item's tax groups.
+        std::vector<TKvXmlNode*> creditos;
+        GerarCredPresumido(prod, creditos);
+        for (TKvXmlNode* cred : creditos)
+            Anexar(no, cred);
     } else {
         Anexar(no, GerarCampo(TC::tcStr, "I05w", "CEST", 7, 7, 0, cest, descCEST));
     }
@@ -168,7 +166,12 @@ TKvXmlNode* TNFeXmlWriter::GerarProd(TProd& prod)
     if (de400)
         for (TKvXmlNode* r : GerarRastro(prod))
             Anexar(no, r);
-    // veicProd, med, arma and comb come here with the product-specific groups.
+    Anexar(no, GerarVeicProd(prod));
+    for (TKvXmlNode* med : GerarMed(prod))
+        Anexar(no, med);
+    for (TKvXmlNode* arma : GerarArma(prod))
+        Anexar(no, arma);
+    Anexar(no, GerarComb(prod));
     const QString descRECOPI = QStringLiteral("Número do RECOPI");
     Anexar(no, GerarCampo(TC::tcStr, "L109", "nRECOPI", 20, 20, 0, prod.nRECOPI, descRECOPI));
     const QString recopi = prod.nRECOPI.trimmed();

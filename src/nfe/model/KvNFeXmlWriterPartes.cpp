@@ -2,6 +2,7 @@
 // delivery places and the parties allowed to fetch the document.
 
 #include "nfe/model/KvNFeXmlWriter.h"
+#include "nfe/model/KvNFeXmlEscritaApoio.h"
 
 #include "dfe/KvDFeConversao.h"
 #include "dfe/KvDFeMunicipios.h"
@@ -16,20 +17,13 @@ namespace kalvo::nfe {
 
 namespace {
 
-using TC = TKvTipoCampo;
+using namespace escrita;
 
-const QString cConteudoInvalido = QStringLiteral("Conteúdo inválido");
 const QString cIsento = QStringLiteral("ISENTO");
 const QString cNomeHomologacao = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 constexpr int cMaxAutXML = 10;
 constexpr int cBrasil = 1058;
 constexpr int cMunicipioExterior = 9999999;
-
-void Anexar(TKvXmlNode* pai, TKvXmlNode* filho)
-{
-    if (pai && filho)
-        pai->AppendChild(filho);
-}
 
 bool UFValida(const QString& UF)
 {

@@ -69,7 +69,12 @@ TEST(EscritorNFeQuadro, CabecalhoMinimoDaNFCe)
         "<indPres>1</indPres><procEmi>0</procEmi><verProc>Kalvo 1.0</verProc></ide>"
         "<emit><CNPJ>11222333000181</CNPJ><xNome>MERCADO DA ESQUINA LTDA</xNome><enderEmit><xLgr>RUA DAS FLORES</xLgr>"
         "<nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP>"
-        "<cPais>1058</cPais><xPais>BRASIL</xPais></enderEmit><IE>ISENTO</IE><CRT>3</CRT></emit></infNFe></NFe>")
+        "<cPais>1058</cPais><xPais>BRASIL</xPais></enderEmit><IE>ISENTO</IE><CRT>3</CRT></emit>"
+        "<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP>"
+        "<vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>0.00</vProd>"
+        "<vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI>"
+        "<vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>0.00</vNF>"
+        "</ICMSTot></total><transp><modFrete>0</modFrete></transp><pag></pag></infNFe></NFe>")
                                  .arg(chave);
     EXPECT_EQ(e.Xml(), esperado);
     EXPECT_EQ(e.w.ChaveNFe(), chave);
@@ -453,7 +458,8 @@ TEST(EscritorNFeItens, ItemNumeradoPeloModeloComSuasCasasDecimais)
         "<det nItem=\"7\"><prod><cProd>P7</cProd><cEAN>SEM GTIN</cEAN><xProd>REFRIGERANTE</xProd><NCM>22021000</NCM>"
         "<CFOP>5102</CFOP><uCom>UN</uCom><qCom>3.0000</qCom><vUnCom>2.5000000000</vUnCom><vProd>7.50</vProd>"
         "<cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>3.0000</qTrib><vUnTrib>2.5000000000</vUnTrib>"
-        "<indTot>1</indTot></prod><infAdProd>GELADO</infAdProd></det></infNFe>");
+        "<indTot>1</indTot></prod><imposto><ICMS><ICMS><orig>0</orig><CST></CST></ICMS></ICMS></imposto>"
+        "<infAdProd>GELADO</infAdProd></det>");
     EXPECT_TRUE(xml.contains(esperado)) << xml.toStdString();
     // the items follow the parties
     EXPECT_LT(xml.indexOf(QStringLiteral("</emit>")), xml.indexOf(QStringLiteral("<det ")));

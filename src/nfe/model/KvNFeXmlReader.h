@@ -1,0 +1,89 @@
+#pragma once
+
+// Fills one NF-e or NFC-e model from its XML: a bare document (root "NFe") or a processed one
+// ("nfeProc", also "procNFe"). Prefixed or namespaced documents read alike. The reader does not
+// clear the model: it overwrites the groups the document holds and appends to lists.
+
+#include "nfe/model/KvDFeRTCXmlReader.h"
+
+#include <QString>
+
+namespace kalvo::nfe {
+
+class TNFe;
+struct TNFrefCollectionItem;
+struct TEndereco;
+struct TLocal;
+struct TDetCollectionItem;
+struct TProd;
+struct TComb;
+struct TImposto;
+struct TpagCollectionItem;
+
+class TNFeXmlReader : public TDFeRTCXmlReader {
+public:
+    // The model stays the caller's.
+    explicit TNFeXmlReader(TNFe* AOwner);
+    ~TNFeXmlReader() override;
+
+    TNFe* NFe() const { return FNFe; }
+
+    // Reads Arquivo into the model; every failure raises and leaves what was read before it.
+    bool LerXml() override;
+
+private:
+    // infNFe.Versao at least that.
+    bool Versao(double minima) const;
+
+    void LerProtNFe(TNo ANode);
+    void LerInfNFe(TNo ANode);
+    void LerIde(TNo ANode);
+    void LerNFref(TNo ANode, TNFrefCollectionItem& item);
+    void LerEmit(TNo ANode);
+    void LerEnderEmit(TNo ANode);
+    void LerAvulsa(TNo ANode);
+    void LerDest(TNo ANode);
+    void LerEnderDest(TNo ANode);
+    void LerEndereco(TNo ANode, TEndereco& endereco, bool padraoBrasil);
+    void LerLocal(TNo ANode, TLocal& local);
+    void LerRetirada(TNo ANode);
+    void LerEntrega(TNo ANode);
+    void LerAgropecuario(TNo ANode);
+    void LerInfNFeSupl(TNo ANode);
+    void LerInfPAA(TNo ANode);
+
+    // Items.
+    void LerDet(TNo ANode);
+    void LerProd(TDetCollectionItem& item, TNo ANode);
+    void LerDI(TProd& prod, TNo ANode);
+    void LerDetExport(TProd& prod, TNo ANode);
+    void LerRastro(TProd& prod, TNo ANode);
+    void LerVeicProd(TProd& prod, TNo ANode);
+    void LerMed(TProd& prod, TNo ANode);
+    void LerArma(TProd& prod, TNo ANode);
+    void LerComb(TProd& prod, TNo ANode);
+    void LerImposto(TDetCollectionItem& item, TNo ANode);
+    void LerGrupoICMS(TImposto& imposto, TNo ANode);
+    void LerIPI(TImposto& imposto, TNo ANode);
+    void LerPIS(TImposto& imposto, TNo ANode);
+    void LerCOFINS(TImposto& imposto, TNo ANode);
+    void LerISSQN(TImposto& imposto, TNo ANode);
+    void LerObsItem(TDetCollectionItem& item, TNo ANode);
+
+    // Groups after the items.
+    void LerTotal(TNo ANode);
+    void LerTransp(TNo ANode);
+    void LerVol(TNo ANode);
+    void LerCobrPag(TNo AInfNFe);
+    void LerPagamento(TNo ANode, TpagCollectionItem& pag);
+    void LerInfIntermed(TNo ANode);
+    void LerInfAdic(TNo ANode);
+    void LerExporta(TNo ANode);
+    void LerCompra(TNo ANode);
+    void LerCana(TNo ANode);
+    void LerInfRespTec(TNo ANode);
+
+    TNFe* FNFe;
+};
+
+} // namespace kalvo::nfe

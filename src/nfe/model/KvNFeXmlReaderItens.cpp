@@ -1,0 +1,523 @@
+#include "nfe/model/KvNFeXmlReader.h"
+
+#include "dfe/KvDFeConversao.h"
+#include "dfe/KvXmlDocument.h"
+#include "nfe/model/KvNFeClasses.h"
+#include "nfe/model/KvNFeConversao.h"
+
+namespace kalvo::nfe {
+
+namespace {
+
+// Every ICMS variant is read with the same list of elements; a later one overwrites an
+// earlier one.
+const char* const VariantesICMS[] = {
+    "ICMS00", "ICMS02", "ICMS10", "ICMS15", "ICMS20", "ICMS30", "ICMS40", "ICMS51", "ICMS53",
+    "ICMS60", "ICMS61", "ICMS70", "ICMS90", "ICMSSN101", "ICMSSN102", "ICMSSN201", "ICMSSN202",
+    "ICMSSN500", "ICMSSN900", "ICMSPart", "ICMSST",
+};
+
+} // namespace
+
+void TNFeXmlReader::LerDet(TNo ANode)
+{
+    TDetCollectionItem& item = FNFe->Det.New();
+    // Items are numbered by their position, whatever the document's nItem says.
+    item.Prod.nItem = FNFe->Det.Count();
+    item.infAdProd = Texto(ANode, "infAdProd");
+    LerProd(item, No(ANode, "prod"));
+    LerImposto(item, No(ANode, "imposto"));
+    if (TNo devol = No(ANode, "impostoDevol")) {
+        item.pDevol = Valor(devol, "pDevol");
+        if (TNo ipi = No(devol, "IPI"))
+            item.vIPIDevol = Valor(ipi, "vIPIDevol");
+    }
+    LerObsItem(item, No(ANode, "obsItem"));
+    item.vItem = Valor(ANode, "vItem");
+    Ler_DFeReferenciado(No(ANode, "DFeReferenciado"), item.DFeReferenciado);
+}
+
+void TNFeXmlReader::LerObsItem(TDetCollectionItem& item, TNo ANode)
+{
+    if (!ANode)
+        return;
+    const auto ler = [this](TNo no, TobsItem& obs) {
+        if (!no)
+            return;
+        // The field name is taken as written.
+        if (const TKvXmlAttribute* campo = no->Attributes().Items(QStringLiteral("xCampo")))
+            obs.xCampo = campo->Content();
+        obs.xTexto = Texto(no, "xTexto");
+    };
+    ler(No(ANode, "obsCont"), item.obsCont);
+    ler(No(ANode, "obsFisco"), item.obsFisco);
+}
+
+void TNFeXmlReader::LerProd(TDetCollectionItem& item, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TProd& p = item.Prod;
+    bool ok = false;
+    p.cProd = Texto(ANode, "cProd");
+    p.cEAN = Texto(ANode, "cEAN");
+    p.cBarra = Texto(ANode, "cBarra");
+    p.xProd = Texto(ANode, "xProd");
+    p.NCM = Texto(ANode, "NCM");
+    p.CEST = Texto(ANode, "CEST");
+    if (Versao(4.00)) {
+        p.indEscala = CodigoParaIndEscala(ok, Texto(ANode, "indEscala"));
+        p.CNPJFab = Texto(ANode, "CNPJFab");
+        p.cBenef = Texto(ANode, "cBenef");
+        for (TNo cred : Nos(ANode, "gCred")) {
+            TCredPresumidoCollectionItem& c = p.CredPresumido.New();
+            c.cCredPresumido = Texto(cred, "cCredPresumido");
+            c.pCredPresumido = Decimal(cred, "pCredPresumido");
+            c.vCredPresumido = Decimal(cred, "vCredPresumido");
+        }
+    }
+    p.tpCredPresIBSZFM = CodigoParaTpCredPresIBSZFM(Texto(ANode, "tpCredPresIBSZFM"));
+    p.EXTIPI = Texto(ANode, "EXTIPI");
+    p.CFOP = Texto(ANode, "CFOP");
+    p.uCom = Texto(ANode, "uCom");
+    p.qCom = Valor(ANode, "qCom");
+    p.vUnCom = Decimal(ANode, "vUnCom");
+    p.vProd = Valor(ANode, "vProd");
+    p.cEANTrib = Texto(ANode, "cEANTrib");
+    p.cBarraTrib = Texto(ANode, "cBarraTrib");
+    p.uTrib = Texto(ANode, "uTrib");
+    p.qTrib = Valor(ANode, "qTrib");
+    p.vUnTrib = Decimal(ANode, "vUnTrib");
+    p.vFrete = Valor(ANode, "vFrete");
+    p.vSeg = Valor(ANode, "vSeg");
+    p.vDesc = Valor(ANode, "vDesc");
+    p.vOutro = Valor(ANode, "vOutro");
+    p.IndTot = CodigoParaIndicadorTotal(ok, Texto(ANode, "indTot"));
+    p.xPed = Texto(ANode, "xPed");
+    p.nItemPed = Texto(ANode, "nItemPed");
+    p.nRECOPI = Texto(ANode, "nRECOPI");
+    p.nFCI = Texto(ANode, "nFCI");
+    p.indBemMovelUsado = CodigoParaIndicadorEx(Texto(ANode, "indBemMovelUsado"));
+    for (TNo nve : Nos(ANode, "NVE"))
+        p.NVE.New().NVE = ObterConteudo(nve, TKvTipoCampo::tcStr).toString();
+    for (TNo di : Nos(ANode, "DI"))
+        LerDI(p, di);
+    for (TNo ex : Nos(ANode, "detExport"))
+        LerDetExport(p, ex);
+    for (TNo r : Nos(ANode, "rastro"))
+        LerRastro(p, r);
+    LerVeicProd(p, No(ANode, "veicProd"));
+    for (TNo m : Nos(ANode, "med"))
+        LerMed(p, m);
+    for (TNo a : Nos(ANode, "arma"))
+        LerArma(p, a);
+    LerComb(p, No(ANode, "comb"));
+}
+
+void TNFeXmlReader::LerDI(TProd& prod, TNo ANode)
+{
+    TDICollectionItem& di = prod.DI.New();
+    bool ok = false;
+    di.nDi = Texto(ANode, "nDI");
+    di.dDi = Data(ANode, "dDI");
+    di.xLocDesemb = Texto(ANode, "xLocDesemb");
+    di.UFDesemb = Texto(ANode, "UFDesemb");
+    di.dDesemb = Data(ANode, "dDesemb");
+    // Both codes pass through the integer reading: an absent one converts "0".
+    di.tpViaTransp = CodigoParaTipoViaTransp(ok, QString::number(Inteiro(ANode, "tpViaTransp")));
+    di.vAFRMM = Valor(ANode, "vAFRMM");
+    di.tpIntermedio = CodigoParaTipoIntermedio(ok, QString::number(Inteiro(ANode, "tpIntermedio")));
+    di.CNPJ = ObterCNPJCPF(ANode);
+    di.UFTerceiro = Texto(ANode, "UFTerceiro");
+    di.cExportador = Texto(ANode, "cExportador");
+    di.adi.Clear();
+    for (TNo a : Nos(ANode, "adi")) {
+        TAdiCollectionItem& adi = di.adi.New();
+        adi.nAdicao = Inteiro(a, "nAdicao");
+        adi.nSeqAdi = Inteiro(a, "nSeqAdic");
+        adi.cFabricante = Texto(a, "cFabricante");
+        adi.vDescDI = Valor(a, "vDescDI");
+        adi.nDraw = Texto(a, "nDraw");
+    }
+}
+
+void TNFeXmlReader::LerDetExport(TProd& prod, TNo ANode)
+{
+    TdetExportCollectionItem& ex = prod.detExport.New();
+    ex.nDraw = Texto(ANode, "nDraw");
+    if (TNo ind = No(ANode, "exportInd")) {
+        ex.nRE = Texto(ind, "nRE");
+        ex.chNFe = Texto(ind, "chNFe");
+        ex.qExport = Valor(ind, "qExport");
+    }
+}
+
+void TNFeXmlReader::LerRastro(TProd& prod, TNo ANode)
+{
+    TRastroCollectionItem& r = prod.rastro.New();
+    r.nLote = Texto(ANode, "nLote");
+    r.qLote = Valor(ANode, "qLote");
+    r.dFab = Data(ANode, "dFab");
+    r.dVal = Data(ANode, "dVal");
+    r.cAgreg = Texto(ANode, "cAgreg");
+}
+
+void TNFeXmlReader::LerVeicProd(TProd& prod, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TveicProd& v = prod.veicProd;
+    bool ok = false;
+    v.tpOP = CodigoParaTipoOperacao(ok, Texto(ANode, "tpOp"));
+    v.chassi = Texto(ANode, "chassi");
+    v.cCor = Texto(ANode, "cCor");
+    v.xCor = Texto(ANode, "xCor");
+    v.pot = Texto(ANode, "pot");
+    v.Cilin = Texto(ANode, "cilin");
+    v.pesoL = Texto(ANode, "pesoL");
+    v.pesoB = Texto(ANode, "pesoB");
+    v.nSerie = Texto(ANode, "nSerie");
+    v.tpComb = Texto(ANode, "tpComb");
+    v.nMotor = Texto(ANode, "nMotor");
+    v.CMT = Texto(ANode, "CMT");
+    v.dist = Texto(ANode, "dist");
+    v.anoMod = Inteiro(ANode, "anoMod");
+    v.anoFab = Inteiro(ANode, "anoFab");
+    v.tpPint = Texto(ANode, "tpPint");
+    v.tpVeic = Inteiro(ANode, "tpVeic");
+    v.espVeic = Inteiro(ANode, "espVeic");
+    v.VIN = Texto(ANode, "VIN");
+    v.condVeic = CodigoParaCondicaoVeiculo(ok, Texto(ANode, "condVeic"));
+    v.cMod = Texto(ANode, "cMod");
+    v.cCorDENATRAN = Texto(ANode, "cCorDENATRAN");
+    v.lota = Inteiro(ANode, "lota");
+    v.tpRest = Inteiro(ANode, "tpRest");
+}
+
+void TNFeXmlReader::LerMed(TProd& prod, TNo ANode)
+{
+    TMedCollectionItem& m = prod.med.New();
+    m.cProdANVISA = Texto(ANode, "cProdANVISA");
+    m.xMotivoIsencao = Texto(ANode, "xMotivoIsencao");
+    m.nLote = Texto(ANode, "nLote");
+    m.qLote = Valor(ANode, "qLote");
+    m.dFab = Data(ANode, "dFab");
+    m.dVal = Data(ANode, "dVal");
+    m.vPMC = Valor(ANode, "vPMC");
+}
+
+void TNFeXmlReader::LerArma(TProd& prod, TNo ANode)
+{
+    TArmaCollectionItem& a = prod.arma.New();
+    bool ok = false;
+    a.tpArma = CodigoParaTipoArma(ok, Texto(ANode, "tpArma"));
+    a.nSerie = Texto(ANode, "nSerie");
+    a.nCano = Texto(ANode, "nCano");
+    a.descr = Texto(ANode, "descr");
+}
+
+void TNFeXmlReader::LerComb(TProd& prod, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TComb& c = prod.comb;
+    c.cProdANP = Inteiro(ANode, "cProdANP");
+    c.pMixGN = Valor(ANode, "pMixGN");
+    c.descANP = Texto(ANode, "descANP");
+    c.pGLP = Valor(ANode, "pGLP");
+    c.pGNn = Valor(ANode, "pGNn");
+    c.pGNi = Valor(ANode, "pGNi");
+    c.vPart = Valor(ANode, "vPart");
+    c.CODIF = Texto(ANode, "CODIF");
+    c.qTemp = Valor(ANode, "qTemp");
+    c.UFcons = Texto(ANode, "UFCons");
+    // The lower-case element of old documents carries the state of consumption.
+    c.ICMSCons.UFcons = Texto(ANode, "UFcons");
+    if (TNo cide = No(ANode, "CIDE")) {
+        c.CIDE.qBCProd = Valor(cide, "qBCProd");
+        c.CIDE.vAliqProd = Valor(cide, "vAliqProd");
+        c.CIDE.vCIDE = Valor(cide, "vCIDE");
+    }
+    if (TNo enc = No(ANode, "encerrante")) {
+        c.encerrante.nBico = Inteiro(enc, "nBico");
+        c.encerrante.nBomba = Inteiro(enc, "nBomba");
+        c.encerrante.nTanque = Inteiro(enc, "nTanque");
+        c.encerrante.vEncIni = Valor(enc, "vEncIni");
+        c.encerrante.vEncFin = Valor(enc, "vEncFin");
+    }
+    c.pBio = Valor(ANode, "pBio");
+    for (TNo o : Nos(ANode, "origComb")) {
+        TorigCombCollectionItem& orig = c.origComb.New();
+        bool ok = false;
+        orig.indImport = CodigoParaIndImport(ok, Texto(o, "indImport"));
+        orig.cUFOrig = Inteiro(o, "cUFOrig");
+        orig.pOrig = Valor(o, "pOrig");
+    }
+    if (TNo icms = No(ANode, "ICMSComb")) {
+        c.ICMS.vBCICMS = Valor(icms, "vBCICMS");
+        c.ICMS.vICMS = Valor(icms, "vICMS");
+        c.ICMS.vBCICMSST = Valor(icms, "vBCICMSST");
+        c.ICMS.vICMSST = Valor(icms, "vICMSST");
+    }
+    if (TNo inter = No(ANode, "ICMSInter")) {
+        c.ICMSInter.vBCICMSSTDest = Valor(inter, "vBCICMSSTDest");
+        c.ICMSInter.vICMSSTDest = Valor(inter, "vICMSSTDest");
+    }
+    if (TNo cons = No(ANode, "ICMSCons")) {
+        c.ICMSCons.vBCICMSSTCons = Valor(cons, "vBCICMSSTCons");
+        c.ICMSCons.vICMSSTCons = Valor(cons, "vICMSSTCons");
+        c.ICMSCons.UFcons = Texto(cons, "UFCons");
+    }
+}
+
+void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TImposto& imp = item.Imposto;
+    imp.vTotTrib = Valor(ANode, "vTotTrib");
+    if (TNo icms = No(ANode, "ICMS")) {
+        for (const char* variante : VariantesICMS)
+            LerGrupoICMS(imp, No(icms, variante));
+        // The shared and the retained-substitution groups carry plain CSTs.
+        TCSTIcms& cst = imp.ICMS.CST;
+        if (No(icms, "ICMSPart")) {
+            if (cst == TCSTIcms::cst10)
+                cst = TCSTIcms::cstPart10;
+            else if (cst == TCSTIcms::cst90)
+                cst = TCSTIcms::cstPart90;
+        } else if (No(icms, "ICMSST")) {
+            if (cst == TCSTIcms::cst41)
+                cst = TCSTIcms::cstRep41;
+            else if (cst == TCSTIcms::cst60)
+                cst = TCSTIcms::cstRep60;
+        }
+    }
+    if (TNo uf = No(ANode, "ICMSUFDest")) {
+        TICMSUFDest& d = imp.ICMSUFDest;
+        d.vBCUFDest = Valor(uf, "vBCUFDest");
+        d.vBCFCPUFDest = Valor(uf, "vBCFCPUFDest");
+        d.pFCPUFDest = Valor(uf, "pFCPUFDest");
+        d.pICMSUFDest = Valor(uf, "pICMSUFDest");
+        d.pICMSInter = Valor(uf, "pICMSInter");
+        d.pICMSInterPart = Valor(uf, "pICMSInterPart");
+        d.vFCPUFDest = Valor(uf, "vFCPUFDest");
+        d.vICMSUFDest = Valor(uf, "vICMSUFDest");
+        d.vICMSUFRemet = Valor(uf, "vICMSUFRemet");
+    }
+    LerIPI(imp, No(ANode, "IPI"));
+    if (TNo ii = No(ANode, "II")) {
+        imp.II.vBc = Valor(ii, "vBC");
+        imp.II.vDespAdu = Valor(ii, "vDespAdu");
+        imp.II.vII = Valor(ii, "vII");
+        imp.II.vIOF = Valor(ii, "vIOF");
+    }
+    LerPIS(imp, No(ANode, "PIS"));
+    if (TNo st = No(ANode, "PISST")) {
+        bool ok = false;
+        imp.PISST.vBc = Valor(st, "vBC");
+        imp.PISST.pPis = Valor(st, "pPIS");
+        imp.PISST.qBCProd = Valor(st, "qBCProd");
+        imp.PISST.vAliqProd = Valor(st, "vAliqProd");
+        imp.PISST.vPIS = Valor(st, "vPIS");
+        imp.PISST.indSomaPISST = CodigoParaIndSomaPISST(ok, Texto(st, "indSomaPISST"));
+    }
+    LerCOFINS(imp, No(ANode, "COFINS"));
+    if (TNo st = No(ANode, "COFINSST")) {
+        bool ok = false;
+        imp.COFINSST.vBC = Valor(st, "vBC");
+        imp.COFINSST.pCOFINS = Valor(st, "pCOFINS");
+        imp.COFINSST.qBCProd = Valor(st, "qBCProd");
+        imp.COFINSST.vAliqProd = Valor(st, "vAliqProd");
+        imp.COFINSST.vCOFINS = Valor(st, "vCOFINS");
+        imp.COFINSST.indSomaCOFINSST = CodigoParaIndSomaCOFINSST(ok, Texto(st, "indSomaCOFINSST"));
+    }
+    LerISSQN(imp, No(ANode, "ISSQN"));
+    Ler_ISel(No(ANode, "IS"), imp.ISel);
+    Ler_IBSCBS(No(ANode, "IBSCBS"), imp.IBSCBS);
+}
+
+void TNFeXmlReader::LerGrupoICMS(TImposto& imposto, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TICMS& i = imposto.ICMS;
+    bool ok = false;
+    i.orig = CodigoParaOrigemMercadoria(Texto(ANode, "orig"));
+    i.CST = CodigoParaCSTIcms(Texto(ANode, "CST"));
+    i.CSOSN = CodigoParaCSOSNIcms(Texto(ANode, "CSOSN"));
+    i.modBC = CodigoParaDeterminacaoBaseIcms(ok, Texto(ANode, "modBC"));
+    i.pRedBC = Valor(ANode, "pRedBC");
+    i.vBC = Valor(ANode, "vBC");
+    i.pICMS = Valor(ANode, "pICMS");
+    i.vICMSOp = Valor(ANode, "vICMSOp");
+    i.pDif = Valor(ANode, "pDif");
+    i.vICMSDif = Valor(ANode, "vICMSDif");
+    i.vICMS = Valor(ANode, "vICMS");
+    i.vBCFCP = Valor(ANode, "vBCFCP");
+    i.pFCP = Valor(ANode, "pFCP");
+    i.vFCP = Valor(ANode, "vFCP");
+    i.modBCST = CodigoParaDeterminacaoBaseIcmsST(ok, Texto(ANode, "modBCST"));
+    i.pMVAST = Valor(ANode, "pMVAST");
+    i.pRedBCST = Valor(ANode, "pRedBCST");
+    i.vBCST = Valor(ANode, "vBCST");
+    i.pICMSST = Valor(ANode, "pICMSST");
+    i.vICMSST = Valor(ANode, "vICMSST");
+    i.vBCFCPST = Valor(ANode, "vBCFCPST");
+    i.pFCPST = Valor(ANode, "pFCPST");
+    i.vFCPST = Valor(ANode, "vFCPST");
+    i.UFST = Texto(ANode, "UFST");
+    i.pBCOp = Valor(ANode, "pBCOp");
+    i.vBCSTRet = Valor(ANode, "vBCSTRet");
+    i.vICMSSTRet = Valor(ANode, "vICMSSTRet");
+    i.vICMSDeson = Valor(ANode, "vICMSDeson");
+    i.vBCFCPSTRet = Valor(ANode, "vBCFCPSTRet");
+    i.pFCPSTRet = Valor(ANode, "pFCPSTRet");
+    i.vFCPSTRet = Valor(ANode, "vFCPSTRet");
+    i.pST = Valor(ANode, "pST");
+    i.motDesICMS = CodigoParaMotivoDesoneracaoICMS(ok, Texto(ANode, "motDesICMS"));
+    i.pCredSN = Valor(ANode, "pCredSN");
+    i.vCredICMSSN = Valor(ANode, "vCredICMSSN");
+    i.vBCSTDest = Valor(ANode, "vBCSTDest");
+    i.vICMSSTDest = Valor(ANode, "vICMSSTDest");
+    i.pRedBCEfet = Valor(ANode, "pRedBCEfet");
+    i.vBCEfet = Valor(ANode, "vBCEfet");
+    i.pICMSEfet = Valor(ANode, "pICMSEfet");
+    i.vICMSEfet = Valor(ANode, "vICMSEfet");
+    i.vICMSSubstituto = Valor(ANode, "vICMSSubstituto");
+    i.vICMSSTDeson = Valor(ANode, "vICMSSTDeson");
+    i.motDesICMSST = CodigoParaMotivoDesoneracaoICMS(ok, Texto(ANode, "motDesICMSST"));
+    i.pFCPDif = Valor(ANode, "pFCPDif");
+    i.vFCPDif = Valor(ANode, "vFCPDif");
+    i.vFCPEfet = Valor(ANode, "vFCPEfet");
+    i.adRemICMS = Valor(ANode, "adRemICMS");
+    i.vICMSMono = Valor(ANode, "vICMSMono");
+    i.adRemICMSReten = Valor(ANode, "adRemICMSReten");
+    i.vICMSMonoReten = Valor(ANode, "vICMSMonoReten");
+    i.vICMSMonoDif = Valor(ANode, "vICMSMonoDif");
+    i.adRemICMSRet = Valor(ANode, "adRemICMSRet");
+    i.vICMSMonoRet = Valor(ANode, "vICMSMonoRet");
+    i.qBCMono = Valor(ANode, "qBCMono");
+    i.qBCMonoReten = Valor(ANode, "qBCMonoReten");
+    i.pRedAdRem = Valor(ANode, "pRedAdRem");
+    if (i.pRedAdRem != Currency())
+        i.motRedAdRem = CodigoParaMotRedAdRem(ok, Texto(ANode, "motRedAdRem"));
+    i.qBCMonoRet = Valor(ANode, "qBCMonoRet");
+    i.vICMSMonoOp = Valor(ANode, "vICMSMonoOp");
+    i.qBCMonoDif = Valor(ANode, "qBCMonoDif");
+    i.adRemICMSDif = Valor(ANode, "adRemICMSDif");
+    const QString deduz = Texto(ANode, "indDeduzDeson");
+    i.indDeduzDeson = deduz == QLatin1String("1")   ? TIndicadorEx::tieSim
+                      : deduz == QLatin1String("0") ? TIndicadorEx::tieNao
+                                                    : TIndicadorEx::tieNenhum;
+    i.cBenefRBC = Texto(ANode, "cBenefRBC");
+}
+
+void TNFeXmlReader::LerIPI(TImposto& imposto, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TIPI& ipi = imposto.IPI;
+    bool ok = false;
+    ipi.clEnq = Texto(ANode, "clEnq");
+    ipi.CNPJProd = Texto(ANode, "CNPJProd");
+    ipi.cSelo = Texto(ANode, "cSelo");
+    ipi.qSelo = Inteiro(ANode, "qSelo");
+    ipi.cEnq = Texto(ANode, "cEnq");
+    ipi.CST = FNFe->Ide.tpNF == TTipoNFe::tnEntrada ? TCstIpi::ipi53 : TCstIpi::ipi03;
+    if (TNo trib = No(ANode, "IPITrib")) {
+        ipi.CST = CodigoParaCstIpi(ok, Texto(trib, "CST"));
+        ipi.vBC = Valor(trib, "vBC");
+        ipi.qUnid = Valor(trib, "qUnid");
+        ipi.vUnid = Valor(trib, "vUnid");
+        ipi.pIPI = Valor(trib, "pIPI");
+        ipi.vIPI = Valor(trib, "vIPI");
+    }
+    if (TNo nt = No(ANode, "IPINT"))
+        ipi.CST = CodigoParaCstIpi(ok, Texto(nt, "CST"));
+}
+
+void TNFeXmlReader::LerPIS(TImposto& imposto, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TPIS& pis = imposto.PIS;
+    if (TNo g = No(ANode, "PISAliq")) {
+        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
+        pis.vBC = Valor(g, "vBC");
+        pis.pPIS = Valor(g, "pPIS");
+        pis.vPIS = Valor(g, "vPIS");
+    }
+    if (TNo g = No(ANode, "PISQtde")) {
+        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
+        pis.qBCProd = Valor(g, "qBCProd");
+        pis.vAliqProd = Valor(g, "vAliqProd");
+        pis.vPIS = Valor(g, "vPIS");
+    }
+    if (TNo g = No(ANode, "PISNT"))
+        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
+    if (TNo g = No(ANode, "PISOutr")) {
+        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
+        pis.vBC = Valor(g, "vBC");
+        pis.pPIS = Valor(g, "pPIS");
+        pis.qBCProd = Valor(g, "qBCProd");
+        pis.vAliqProd = Valor(g, "vAliqProd");
+        pis.vPIS = Valor(g, "vPIS");
+    }
+}
+
+void TNFeXmlReader::LerCOFINS(TImposto& imposto, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TCOFINS& cof = imposto.COFINS;
+    if (TNo g = No(ANode, "COFINSAliq")) {
+        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
+        cof.vBC = Valor(g, "vBC");
+        cof.pCOFINS = Valor(g, "pCOFINS");
+        cof.vCOFINS = Valor(g, "vCOFINS");
+    }
+    if (TNo g = No(ANode, "COFINSQtde")) {
+        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
+        cof.qBCProd = Valor(g, "qBCProd");
+        cof.vAliqProd = Valor(g, "vAliqProd");
+        cof.vCOFINS = Valor(g, "vCOFINS");
+    }
+    if (TNo g = No(ANode, "COFINSNT"))
+        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
+    if (TNo g = No(ANode, "COFINSOutr")) {
+        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
+        cof.vBC = Valor(g, "vBC");
+        cof.pCOFINS = Valor(g, "pCOFINS");
+        cof.qBCProd = Valor(g, "qBCProd");
+        cof.vAliqProd = Valor(g, "vAliqProd");
+        cof.vCOFINS = Valor(g, "vCOFINS");
+    }
+}
+
+void TNFeXmlReader::LerISSQN(TImposto& imposto, TNo ANode)
+{
+    if (!ANode)
+        return;
+    TISSQN& iss = imposto.ISSQN;
+    bool ok = false;
+    iss.vBC = Valor(ANode, "vBC");
+    iss.vAliq = Valor(ANode, "vAliq");
+    iss.vISSQN = Valor(ANode, "vISSQN");
+    iss.cMunFG = Inteiro(ANode, "cMunFG");
+    iss.cListServ = Texto(ANode, "cListServ");
+    iss.cSitTrib = CodigoParaISSQNcSitTrib(ok, Texto(ANode, "cSitTrib"));
+    iss.vDeducao = Valor(ANode, "vDeducao");
+    iss.vOutro = Valor(ANode, "vOutro");
+    iss.vDescIncond = Valor(ANode, "vDescIncond");
+    iss.vDescCond = Valor(ANode, "vDescCond");
+    iss.vISSRet = Valor(ANode, "vISSRet");
+    iss.indISS = CodigoParaIndISS(ok, Texto(ANode, "indISS"));
+    iss.cServico = Texto(ANode, "cServico");
+    iss.cMun = Inteiro(ANode, "cMun");
+    iss.cPais = Inteiro(ANode, "cPais");
+    iss.nProcesso = Texto(ANode, "nProcesso");
+    iss.indIncentivo = CodigoParaIndIncentivo(Texto(ANode, "indIncentivo"));
+}
+
+} // namespace kalvo::nfe

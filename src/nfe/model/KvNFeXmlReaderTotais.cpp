@@ -1,0 +1,287 @@
+#include "nfe/model/KvNFeXmlReader.h"
+
+#include "dfe/KvDFeConversao.h"
+#include "dfe/KvXmlDocument.h"
+#include "dfe/dfeLeitor.h"
+#include "nfe/model/KvNFeClasses.h"
+#include "nfe/model/KvNFeConversao.h"
+
+namespace kalvo::nfe {
+
+void TNFeXmlReader::LerTotal(TNo ANode)
+{
+    if (!ANode)
+        return;
+    TTotal& t = FNFe->Total;
+    if (TNo g = No(ANode, "ICMSTot")) {
+        TICMSTot& i = t.ICMSTot;
+        i.vBC = Valor(g, "vBC");
+        i.vICMS = Valor(g, "vICMS");
+        i.vICMSDeson = Valor(g, "vICMSDeson");
+        i.vFCPUFDest = Valor(g, "vFCPUFDest");
+        i.vICMSUFDest = Valor(g, "vICMSUFDest");
+        i.vICMSUFRemet = Valor(g, "vICMSUFRemet");
+        i.vFCP = Valor(g, "vFCP");
+        i.vBCST = Valor(g, "vBCST");
+        i.vST = Valor(g, "vST");
+        i.vFCPST = Valor(g, "vFCPST");
+        i.vFCPSTRet = Valor(g, "vFCPSTRet");
+        i.qBCMono = Valor(g, "qBCMono");
+        i.vICMSMono = Valor(g, "vICMSMono");
+        i.qBCMonoReten = Valor(g, "qBCMonoReten");
+        i.vICMSMonoReten = Valor(g, "vICMSMonoReten");
+        i.qBCMonoRet = Valor(g, "qBCMonoRet");
+        i.vICMSMonoRet = Valor(g, "vICMSMonoRet");
+        i.vProd = Valor(g, "vProd");
+        i.vFrete = Valor(g, "vFrete");
+        i.vSeg = Valor(g, "vSeg");
+        i.vDesc = Valor(g, "vDesc");
+        i.vII = Valor(g, "vII");
+        i.vIPI = Valor(g, "vIPI");
+        i.vIPIDevol = Valor(g, "vIPIDevol");
+        i.vPIS = Valor(g, "vPIS");
+        i.vCOFINS = Valor(g, "vCOFINS");
+        i.vOutro = Valor(g, "vOutro");
+        i.vNF = Valor(g, "vNF");
+        i.vTotTrib = Valor(g, "vTotTrib");
+    }
+    if (TNo g = No(ANode, "ISSQNtot")) {
+        TISSQNtot& s = t.ISSQNtot;
+        s.vServ = Valor(g, "vServ");
+        s.vBC = Valor(g, "vBC");
+        s.vISS = Valor(g, "vISS");
+        s.vPIS = Valor(g, "vPIS");
+        s.vCOFINS = Valor(g, "vCOFINS");
+        if (Versao(3.00)) {
+            s.dCompet = Data(g, "dCompet");
+            s.vDeducao = Valor(g, "vDeducao");
+            s.vOutro = Valor(g, "vOutro");
+            s.vDescIncond = Valor(g, "vDescIncond");
+            s.vDescCond = Valor(g, "vDescCond");
+            s.vISSRet = Valor(g, "vISSRet");
+            QString regime = Texto(g, "cRegTrib");
+            if (regime.isEmpty())
+                regime = QStringLiteral("0");
+            s.cRegTrib = CodigoParaRegTribISSQN(regime);
+        }
+    }
+    if (TNo g = No(ANode, "retTrib")) {
+        TretTrib& r = t.retTrib;
+        r.vRetPIS = Valor(g, "vRetPIS");
+        r.vRetCOFINS = Valor(g, "vRetCOFINS");
+        r.vRetCSLL = Valor(g, "vRetCSLL");
+        r.vBCIRRF = Valor(g, "vBCIRRF");
+        r.vIRRF = Valor(g, "vIRRF");
+        r.vBCRetPrev = Valor(g, "vBCRetPrev");
+        r.vRetPrev = Valor(g, "vRetPrev");
+    }
+    Ler_ISTot(No(ANode, "ISTot"), t.ISTot);
+    Ler_IBSCBSTot(No(ANode, "IBSCBSTot"), t.IBSCBSTot);
+    t.vNFTot = Decimal(ANode, "vNFTot");
+}
+
+void TNFeXmlReader::LerTransp(TNo ANode)
+{
+    if (!ANode)
+        return;
+    TTransp& t = FNFe->Transp;
+    bool ok = false;
+    t.modFrete = CodigoParaModalidadeFrete(ok, Texto(ANode, "modFrete"));
+    t.vagao = Texto(ANode, "vagao");
+    t.balsa = Texto(ANode, "balsa");
+    if (TNo g = No(ANode, "transporta")) {
+        t.Transporta.CNPJCPF = ObterCNPJCPF(g);
+        t.Transporta.xNome = DecodificarEntidadesXml(Texto(g, "xNome"));
+        t.Transporta.IE = Texto(g, "IE");
+        t.Transporta.xEnder = Texto(g, "xEnder");
+        t.Transporta.xMun = Texto(g, "xMun");
+        t.Transporta.UF = Texto(g, "UF");
+    }
+    if (TNo g = No(ANode, "retTransp")) {
+        t.retTransp.vServ = Valor(g, "vServ");
+        t.retTransp.vBCRet = Valor(g, "vBCRet");
+        t.retTransp.pICMSRet = Valor(g, "pICMSRet");
+        t.retTransp.vICMSRet = Valor(g, "vICMSRet");
+        t.retTransp.CFOP = Texto(g, "CFOP");
+        t.retTransp.cMunFG = Inteiro(g, "cMunFG");
+    }
+    if (TNo g = No(ANode, "veicTransp")) {
+        t.veicTransp.placa = Texto(g, "placa");
+        t.veicTransp.UF = Texto(g, "UF");
+        t.veicTransp.RNTC = Texto(g, "RNTC");
+    }
+    for (TNo g : Nos(ANode, "reboque")) {
+        TReboqueCollectionItem& r = t.Reboque.New();
+        r.placa = Texto(g, "placa");
+        r.UF = Texto(g, "UF");
+        r.RNTC = Texto(g, "RNTC");
+    }
+    for (TNo g : Nos(ANode, "vol"))
+        LerVol(g);
+}
+
+void TNFeXmlReader::LerVol(TNo ANode)
+{
+    TVolCollectionItem& v = FNFe->Transp.Vol.New();
+    v.qVol = Inteiro(ANode, "qVol");
+    v.esp = Texto(ANode, "esp");
+    v.marca = Texto(ANode, "marca");
+    v.nVol = Texto(ANode, "nVol");
+    v.pesoL = Valor(ANode, "pesoL");
+    v.pesoB = Valor(ANode, "pesoB");
+    for (TNo l : Nos(ANode, "lacres"))
+        v.Lacres.New().nLacre = Texto(l, "nLacre");
+}
+
+void TNFeXmlReader::LerCobrPag(TNo AInfNFe)
+{
+    if (TNo cobr = No(AInfNFe, "cobr")) {
+        if (TNo fat = No(cobr, "fat")) {
+            TFat& f = FNFe->Cobr.Fat;
+            f.nFat = Texto(fat, "nFat");
+            f.vOrig = Valor(fat, "vOrig");
+            f.vDesc = Valor(fat, "vDesc");
+            f.vLiq = Valor(fat, "vLiq");
+        }
+        FNFe->Cobr.Dup.Clear();
+        for (TNo d : Nos(cobr, "dup")) {
+            TDupCollectionItem& dup = FNFe->Cobr.Dup.New();
+            dup.nDup = Texto(d, "nDup");
+            dup.dVenc = Data(d, "dVenc");
+            dup.vDup = Valor(d, "vDup");
+        }
+    }
+
+    // Layouts before 3.00 carry no payments.
+    if (!Versao(3.00))
+        return;
+    FNFe->pag.Clear();
+    std::vector<TKvXmlNode*> pagamentos;
+    if (Versao(4.00)) {
+        if (TNo pag = No(AInfNFe, "pag")) {
+            FNFe->pag.vTroco = Valor(pag, "vTroco");
+            pagamentos = Nos(pag, "detPag");
+        }
+    } else {
+        pagamentos = Nos(AInfNFe, "pag");
+    }
+    for (TNo p : pagamentos)
+        LerPagamento(p, FNFe->pag.New());
+}
+
+void TNFeXmlReader::LerPagamento(TNo ANode, TpagCollectionItem& pag)
+{
+    bool ok = false;
+    pag.indPag = CodigoParaIndicadorPagamento(Texto(ANode, "indPag"));
+    pag.tPag = CodigoParaTipoPagamento(ok, Texto(ANode, "tPag"));
+    pag.xPag = Texto(ANode, "xPag");
+    pag.vPag = Valor(ANode, "vPag");
+    pag.dPag = Data(ANode, "dPag");
+    pag.CNPJPag = Texto(ANode, "CNPJPag");
+    pag.UFPag = Texto(ANode, "UFPag");
+    if (TNo card = No(ANode, "card")) {
+        pag.tpIntegra = CodigoParaTpIntegra(Texto(card, "tpIntegra"));
+        pag.CNPJ = Texto(card, "CNPJ");
+        pag.tBand = CodigoParaBandeiraCartao(ok, Texto(card, "tBand"));
+        pag.cAut = Texto(card, "cAut");
+        pag.CNPJReceb = Texto(card, "CNPJReceb");
+        pag.idTermPag = Texto(card, "idTermPag");
+    }
+}
+
+void TNFeXmlReader::LerInfIntermed(TNo ANode)
+{
+    if (!ANode)
+        return;
+    FNFe->infIntermed.CNPJ = Texto(ANode, "CNPJ");
+    FNFe->infIntermed.idCadIntTran = Texto(ANode, "idCadIntTran");
+}
+
+void TNFeXmlReader::LerInfAdic(TNo ANode)
+{
+    if (!ANode)
+        return;
+    TInfAdic& a = FNFe->InfAdic;
+    a.infAdFisco = Texto(ANode, "infAdFisco");
+    a.infCpl = Texto(ANode, "infCpl");
+    // An observation without xCampo keeps an empty field name.
+    for (TNo o : Nos(ANode, "obsCont")) {
+        TobsContCollectionItem& obs = a.obsCont.New();
+        obs.xCampo = Atributo(o, "xCampo");
+        obs.xTexto = Texto(o, "xTexto");
+    }
+    for (TNo o : Nos(ANode, "obsFisco")) {
+        TobsFiscoCollectionItem& obs = a.obsFisco.New();
+        obs.xCampo = Atributo(o, "xCampo");
+        obs.xTexto = Texto(o, "xTexto");
+    }
+    for (TNo p : Nos(ANode, "procRef")) {
+        bool ok = false;
+        TprocRefCollectionItem& ref = a.procRef.New();
+        ref.nProc = Texto(p, "nProc");
+        ref.indProc = CodigoParaIndicadorProcesso(ok, Texto(p, "indProc"));
+        ref.tpAto = CodigoParaTpAto(ok, Texto(p, "tpAto"));
+    }
+}
+
+void TNFeXmlReader::LerExporta(TNo ANode)
+{
+    if (!ANode)
+        return;
+    TExporta& e = FNFe->exporta;
+    e.UFembarq = Texto(ANode, "UFEmbarq");
+    e.xLocEmbarq = Texto(ANode, "xLocEmbarq");
+    e.UFSaidaPais = Texto(ANode, "UFSaidaPais");
+    e.xLocExporta = Texto(ANode, "xLocExporta");
+    e.xLocDespacho = Texto(ANode, "xLocDespacho");
+}
+
+void TNFeXmlReader::LerCompra(TNo ANode)
+{
+    if (!ANode)
+        return;
+    FNFe->compra.xNEmp = Texto(ANode, "xNEmp");
+    FNFe->compra.xPed = Texto(ANode, "xPed");
+    FNFe->compra.xCont = Texto(ANode, "xCont");
+}
+
+void TNFeXmlReader::LerCana(TNo ANode)
+{
+    if (!ANode)
+        return;
+    Tcana& c = FNFe->cana;
+    c.safra = Texto(ANode, "safra");
+    c.ref = Texto(ANode, "ref");
+    c.qTotMes = Decimal(ANode, "qTotMes");
+    c.qTotAnt = Decimal(ANode, "qTotAnt");
+    c.qTotGer = Decimal(ANode, "qTotGer");
+    c.vFor = Valor(ANode, "vFor");
+    c.vTotDed = Valor(ANode, "vTotDed");
+    c.vLiqFor = Valor(ANode, "vLiqFor");
+    // A day that is not a whole number, a missing attribute included, stops the read.
+    for (TNo d : Nos(ANode, "forDia")) {
+        TForDiaCollectionItem& dia = c.fordia.New();
+        dia.dia = InteiroEstrito(Atributo(d, "dia"));
+        dia.qtde = Valor(d, "qtde");
+    }
+    for (TNo d : Nos(ANode, "deduc")) {
+        TDeducCollectionItem& ded = c.deduc.New();
+        ded.xDed = Texto(d, "xDed");
+        ded.vDed = Valor(d, "vDed");
+    }
+}
+
+void TNFeXmlReader::LerInfRespTec(TNo ANode)
+{
+    if (!ANode)
+        return;
+    TinfRespTec& r = FNFe->infRespTec;
+    r.CNPJ = Texto(ANode, "CNPJ");
+    r.xContato = Texto(ANode, "xContato");
+    r.email = Texto(ANode, "email");
+    r.fone = Texto(ANode, "fone");
+    r.idCSRT = Inteiro(ANode, "idCSRT");
+    r.hashCSRT = Texto(ANode, "hashCSRT");
+}
+
+} // namespace kalvo::nfe

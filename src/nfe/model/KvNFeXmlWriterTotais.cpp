@@ -1,0 +1,255 @@
+// Totals, billing and payment of the NF-e writer: total (ICMSTot, ISSQNtot, retTrib and the
+// tax-reform totals), cobr with fat and dup, and pag with detPag, card and the change.
+
+#include "nfe/model/KvNFeXmlWriter.h"
+#include "nfe/model/KvNFeXmlEscritaApoio.h"
+
+#include "dfe/KvDFeConversao.h"
+#include "dfe/KvXmlDocument.h"
+#include "nfe/model/KvNFeClasses.h"
+#include "nfe/model/KvNFeConversao.h"
+
+#include <tuple>
+
+namespace kalvo::nfe {
+
+namespace {
+
+using namespace escrita;
+
+constexpr int cMaxDup = 120;
+constexpr int cMaxPag = 100;
+
+const Currency cZero;
+
+// A total of the table: 2 decimals, 1-15; `desde` is the first layout that writes it.
+struct CampoTotal {
+    const char* ID;
+    const char* TAG;
+    int ocorrencias;
+    const char* descricao;
+    double desde;
+    Currency TICMSTot::*valor;
+};
+
+const CampoTotal cCamposICMSTot[] = {
+    {"W03", "vBC", 1, "Valor da BC do ICMS", 0, &TICMSTot::vBC},
+    {"W04", "vICMS", 1, "Valor do ICMS", 0, &TICMSTot::vICMS},
+    {"W04a", "vICMSDeson", 1, "Valor do ICMS Desoneração", 3.10, &TICMSTot::vICMSDeson},
+    {"W04c", "vFCPUFDest", 0, "Valor do ICMS", 3.10, &TICMSTot::vFCPUFDest},
+    {"W04e", "vICMSUFDest", 0, "Valor do ICMS", 3.10, &TICMSTot::vICMSUFDest},
+    {"W04g", "vICMSUFRemet", 0, "Valor do ICMS", 3.10, &TICMSTot::vICMSUFRemet},
+    {"W04h", "vFCP", 1, "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)", 4.00, &TICMSTot::vFCP},
+    {"W05", "vBCST", 1, "Valor da BC do ICMS ST", 0, &TICMSTot::vBCST},
+    {"W06", "vST", 1, "Valor TOTAL Icms substituição Tributária", 0, &TICMSTot::vST},
+    {"W06a", "vFCPST", 1, "Valor do FCP retido por Substituição Tributária", 4.00, &TICMSTot::vFCPST},
+    {"W06b", "vFCPSTRet", 1, "Valor do FCP retido por Substituição Tributária", 4.00, &TICMSTot::vFCPSTRet},
+    {"W06b1", "qBCMono", 0, "Quantidade tributada", 4.00, &TICMSTot::qBCMono},
+    {"W06c", "vICMSMono", 0, "Valor do ICMS próprio", 4.00, &TICMSTot::vICMSMono},
+    {"W06c1", "qBCMonoReten", 0, "Quantidade tributada sujeita a retenção", 4.00, &TICMSTot::qBCMonoReten},
+    {"W06d", "vICMSMonoReten", 0, "Valor do ICMS com retenção", 4.00, &TICMSTot::vICMSMonoReten},
+    {"W06d1", "qBCMonoRet", 0, "Quantidade tributada retida anteriormente", 4.00, &TICMSTot::qBCMonoRet},
+    {"W06e", "vICMSMonoRet", 0, "Valor do ICMS retido anteriormente", 4.00, &TICMSTot::vICMSMonoRet},
+    {"W07", "vProd", 1, "Valor Total Bruto dos Produtos ou Serviços", 0, &TICMSTot::vProd},
+    {"W08", "vFrete", 1, "Valor Total do Frete", 0, &TICMSTot::vFrete},
+    {"W09", "vSeg", 1, "Valor Total do Seguro", 0, &TICMSTot::vSeg},
+    {"W10", "vDesc", 1, "Valor do desconto", 0, &TICMSTot::vDesc},
+    {"W11", "vII", 1, "Valor do Imposto de Importação", 0, &TICMSTot::vII},
+    {"W12", "vIPI", 1, "Valor do Imposto sobre Produtos Industrializados", 0, &TICMSTot::vIPI},
+    {"W12a", "vIPIDevol", 1, "Valor do IPI Devolvido", 4.00, &TICMSTot::vIPIDevol},
+    {"W13", "vPIS", 1, "Valor do PIS", 0, &TICMSTot::vPIS},
+    {"W14", "vCOFINS", 1, "Valor do COFINS", 0, &TICMSTot::vCOFINS},
+    {"W15", "vOutro", 1, "Outras Despesas Acessórias", 0, &TICMSTot::vOutro},
+    {"W16", "vNF", 1, "Valor Total do DF-e", 0, &TICMSTot::vNF},
+    {"W16a", "vTotTrib", 0, "Valor Aproximado Total de Tributos", 0, &TICMSTot::vTotTrib},
+};
+
+} // namespace
+
+TKvXmlNode* TNFeXmlWriter::GerarTotal()
+{
+    TKvXmlNode* no = CriarElemento(QStringLiteral("total"));
+    const TTotal& t = FNFe.Total;
+    Anexar(no, GerarICMSTot());
+    const TISSQNtot& s = t.ISSQNtot;
+    if (s.vServ > cZero || s.vBC > cZero || s.vISS > cZero || s.vPIS > cZero || s.vCOFINS > cZero)
+        Anexar(no, GerarISSQNtot());
+    const TretTrib& r = t.retTrib;
+    if (r.vRetPIS > cZero || r.vRetCOFINS > cZero || r.vRetCSLL > cZero || r.vBCIRRF > cZero || r.vIRRF > cZero
+        || r.vBCRetPrev > cZero || r.vRetPrev > cZero)
+        Anexar(no, GerarRetTrib());
+    Anexar(no, Gerar_ISTot(t.ISTot));
+    Anexar(no, Gerar_IBSCBSTot(t.IBSCBSTot));
+    Anexar(no, GerarCampo(TC::tcDe2, "W60", "vNFTot", 1, 15, 0, t.vNFTot,
+                          "Valor Total da NF considerando os impostos por fora IBS, CBS e IS"));
+    return no;
+}
+
+TKvXmlNode* TNFeXmlWriter::GerarICMSTot()
+{
+    TKvXmlNode* no = CriarElemento(QStringLiteral("ICMSTot"));
+    const TICMSTot& t = FNFe.Total.ICMSTot;
+    for (const CampoTotal& c : cCamposICMSTot)
+        if (c.desde == 0 || VersaoMinima(c.desde))
+            Anexar(no, GerarCampo(TC::tcDe2, c.ID, c.TAG, 1, 15, c.ocorrencias, t.*c.valor,
+                                  QString::fromUtf8(c.descricao)));
+    return no;
+}
+
+TKvXmlNode* TNFeXmlWriter::GerarISSQNtot()
+{
+    TKvXmlNode* no = CriarElemento(QStringLiteral("ISSQNtot"));
+    const TISSQNtot& s = FNFe.Total.ISSQNtot;
+    const auto valor = [&](const char* ID, const char* TAG, Currency v, const char* descricao) {
+        Anexar(no, GerarCampo(TC::tcDe2, ID, TAG, 1, 15, 0, v, QString::fromUtf8(descricao)));
+    };
+    valor("W18", "vServ", s.vServ,
+          "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço");
+    valor("W19", "vBC", s.vBC, "Valor da BC do ICMS");
+    valor("W20", "vISS", s.vISS, "Valor do Imposto sobre Serviço");
+    valor("W21", "vPIS", s.vPIS, "Valor do PIS");
+    valor("W22", "vCOFINS", s.vCOFINS, "Valor do COFINS");
+    if (VersaoMinima(3.10)) {
+        Anexar(no, GerarCampo(TC::tcDat, "W22a", "dCompet", 10, 10, 1, s.dCompet, "Data da Prestação do Serviço"));
+        valor("W22b", "vDeducao", s.vDeducao, "Valor da Dedução");
+        valor("W22c", "vOutro", s.vOutro, "Valor Outras Deduções");
+        valor("W22d", "vDescIncond", s.vDescIncond, "Valor Desconto Incondicionado");
+        valor("W22e", "vDescCond", s.vDescCond, "Valor Desconto Condicionado");
+        valor("W22f", "vISSRet", s.vISSRet, "Valor Retenção ISS");
+        // The last value means no special regime and has no place in the document.
+        if (s.cRegTrib != TRegTribISSQN::RTISSNenhum)
+            Anexar(no, GerarCampo(TC::tcStr, "W22g", "cRegTrib", 1, 1, 0, RegTribISSQNParaCodigo(s.cRegTrib),
+                                  "Código do Regime Especial de Tributação"));
+    }
+    return no;
+}
+
+TKvXmlNode* TNFeXmlWriter::GerarRetTrib()
+{
+    TKvXmlNode* no = CriarElemento(QStringLiteral("retTrib"));
+    const TretTrib& r = FNFe.Total.retTrib;
+    const std::tuple<const char*, const char*, Currency, const char*> campos[] = {
+        {"W24", "vRetPIS", r.vRetPIS, "Valor Retido do PIS"},
+        {"W25", "vRetCOFINS", r.vRetCOFINS, "Valor Retido do COFINS"},
+        {"W26", "vRetCSLL", r.vRetCSLL, "Valor Retido da CONTRIBUIÇÃO SOCIAL SOBRE O LUCRO LÍQUIDO"},
+        {"W27", "vBCIRRF", r.vBCIRRF, "Base de Cálculo do IRRF"},
+        {"W28", "vIRRF", r.vIRRF, "Valor do Imposto de Renda Retido na Fonte"},
+        {"W29", "vBCRetPrev", r.vBCRetPrev, "Base de Cálculo da Retenção da Previdência Social"},
+        {"W30", "vRetPrev", r.vRetPrev, "Valor da Retenção da Previdência Social"},
+    };
+    for (const auto& [ID, TAG, valor, descricao] : campos)
+        Anexar(no, GerarCampo(TC::tcDe2, ID, TAG, 1, 15, 0, valor, QString::fromUtf8(descricao)));
+    return no;
+}
+
+// ---- billing
+
+namespace {
+
+bool TemFatura(const TFat& f)
+{
+    return !f.nFat.trimmed().isEmpty() || f.vOrig > cZero || f.vDesc > cZero || f.vLiq > cZero;
+}
+
+} // namespace
+
+TKvXmlNode* TNFeXmlWriter::GerarCobr()
+{
+    const TCobr& c = FNFe.Cobr;
+    if (!TemFatura(c.Fat) && c.Dup.Count() == 0)
+        return nullptr;
+    TKvXmlNode* no = CriarElemento(QStringLiteral("cobr"));
+    if (TemFatura(c.Fat))
+        Anexar(no, GerarFat());
+    for (TKvXmlNode* dup : GerarDup())
+        Anexar(no, dup);
+    return no;
+}
+
+TKvXmlNode* TNFeXmlWriter::GerarFat()
+{
+    const TFat& f = FNFe.Cobr.Fat;
+    const int ocorr = Opcoes().CamposFatObrigatorios && VersaoMinima(4.00) ? 1 : 0;
+    TKvXmlNode* no = CriarElemento(QStringLiteral("fat"));
+    Anexar(no, GerarCampo(TC::tcStr, "Y03", "nFat", 1, 60, ocorr, f.nFat, "Número da fatura"));
+    Anexar(no, GerarCampo(TC::tcDe2, "Y04", "vOrig", 1, 15, ocorr, f.vOrig, "Valor Original da Fatura"));
+    Anexar(no, GerarCampo(TC::tcDe2, "Y05", "vDesc", 1, 15, ocorr, f.vDesc, "Valor do desconto"));
+    Anexar(no, GerarCampo(TC::tcDe2, "Y06", "vLiq", 1, 15, ocorr, f.vLiq, "Valor Líquido da Fatura"));
+    return no;
+}
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDup()
+{
+    const TDupCollection& lista = FNFe.Cobr.Dup;
+    const int ocorr = VersaoMinima(4.00) ? 1 : 0;
+    std::vector<TKvXmlNode*> nos;
+    for (int i = 0; i < lista.Count(); ++i) {
+        const TDupCollectionItem& d = lista.Items(i);
+        TKvXmlNode* no = CriarElemento(QStringLiteral("dup"));
+        Anexar(no, GerarCampo(TC::tcStr, "Y08", "nDup", 1, 60, ocorr, d.nDup, "Número da duplicata"));
+        Anexar(no, GerarCampo(TC::tcDat, "Y09", "dVenc", 10, 10, ocorr, d.dVenc, "Data de vencimento"));
+        Anexar(no, GerarCampo(TC::tcDe2, "Y10", "vDup", 1, 15, 1, d.vDup, "Valor da duplicata"));
+        nos.push_back(no);
+    }
+    if (lista.Count() > cMaxDup)
+        RegistrarAlerta("Y07", "dup", "Numero do item", cMaximoOcorrencias + QString::number(cMaxDup));
+    return nos;
+}
+
+// ---- payment
+
+std::vector<TKvXmlNode*> TNFeXmlWriter::GerarPag()
+{
+    const TpagCollection& lista = FNFe.pag;
+    const bool de400 = VersaoMinima(4.00);
+    std::vector<TKvXmlNode*> nos;
+    if (de400) {
+        TKvXmlNode* pag = CriarElemento(QStringLiteral("pag"));
+        for (int i = 0; i < lista.Count(); ++i)
+            Anexar(pag, GerarDetPag(i, QStringLiteral("detPag"), true));
+        Anexar(pag, GerarCampo(TC::tcDe2, "YA09", "vTroco", 1, 15, 0, lista.vTroco, "Valor do Pagamento"));
+        nos.push_back(pag);
+    } else {
+        for (int i = 0; i < lista.Count(); ++i)
+            nos.push_back(GerarDetPag(i, QStringLiteral("pag"), false));
+    }
+    if (lista.Count() > cMaxPag)
+        RegistrarAlerta("YA01", "pag", "", cMaximoOcorrencias + QString::number(cMaxPag));
+    return nos;
+}
+
+TKvXmlNode* TNFeXmlWriter::GerarDetPag(int i, const QString& nome, bool de400)
+{
+    const TpagCollectionItem& p = FNFe.pag.Items(i);
+    TKvXmlNode* no = CriarElemento(nome);
+    if (de400)
+        Anexar(no, GerarCampo(TC::tcStr, "YA01b", "indPag", 1, 1, 0, IndicadorPagamentoParaCodigo(p.indPag),
+                              "Indicador da forma de pagamento"));
+    Anexar(no, GerarCampo(TC::tcStr, "YA02", "tPag", 2, 2, 1, TipoPagamentoParaCodigo(p.tPag), "Forma de Pagamento"));
+    Anexar(no, GerarCampo(TC::tcStr, "YA02a", "xPag", 2, 60, 0, p.xPag, "Descrição da forma de Pagamento"));
+    Anexar(no, GerarCampo(TC::tcDe2, "YA03", "vPag", 1, 15, 1, p.vPag, "Valor do Pagamento"));
+    Anexar(no, GerarCampo(TC::tcDat, "YA03a", "dPag", 10, 10, 0, p.dPag,
+                          "Data de pagamento do Documento de Arrecadação"));
+    if (!p.CNPJPag.isEmpty() || !p.UFPag.isEmpty()) {
+        Anexar(no, GerarCampo(TC::tcStr, "YA03c", "CNPJPag", 14, 14, 1, p.CNPJPag, "CNPJ Transacional do Pagamento"));
+        Anexar(no, GerarCampo(TC::tcStr, "YA03d", "UFPag", 2, 2, 1, p.UFPag,
+                              "UF do CNPJ do estabelecimento onde o pagamento foi processado/transacionado/recebido"));
+    }
+    if (p.tpIntegra != TtpIntegra::tiNaoInformado) {
+        TKvXmlNode* card = CriarElemento(QStringLiteral("card"));
+        Anexar(card, GerarCampo(TC::tcStr, "YA04a", "tpIntegra", 1, 1, 1, TpIntegraParaCodigo(p.tpIntegra),
+                                "Tipo de Integração para pagamento"));
+        Anexar(card, GerarCampo(TC::tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)"));
+        Anexar(card, GerarCampo(TC::tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoParaCodigo(p.tBand),
+                                "Bandeira da Operadora de Cartão"));
+        Anexar(card, GerarCampo(TC::tcStr, "YA07", "cAut", 1, 128, 0, p.cAut, "Número da Autorização"));
+        Anexar(card, GerarCampo(TC::tcStr, "YA07a", "CNPJReceb", 14, 14, 0, p.CNPJReceb,
+                                "CNPJ do beneficiário do pagamento"));
+        Anexar(card, GerarCampo(TC::tcStr, "YA07b", "idTermPag", 0, 40, 0, p.idTermPag,
+                                "Identificador do terminal de pagamento"));
+        Anexar(no, card);
+    }
+    return no;
+}
+
+} // namespace kalvo::nfe
