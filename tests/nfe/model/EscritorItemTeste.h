@@ -3,9 +3,7 @@
 // A small document with one item for the tests of the item groups, written on a fixed moment
 // with the zone "-03:00".
 
-#include "dfe/KvXmlDocument.h"
-#include "nfe/model/KvNFeClasses.h"
-#include "nfe/model/KvNFeXmlWriter.h"
+#include "NFeDeTeste.h"
 
 #include <QStringList>
 
@@ -57,12 +55,33 @@ inline TDetCollectionItem& PreencherComUmItem(TNFe& nfe, int modelo = 65, double
     return item;
 }
 
-inline QString Gerar(TNFeXmlWriter& w)
+// A new car sold by the factory straight to the buyer; a case changes what it is about.
+inline void PreencherVeiculo(TveicProd& v)
 {
-    w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-    w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
-    w.GerarXml();
-    return w.Document().Xml();
+    v.tpOP = TTipoOperacao::toFaturamentoDireto;
+    v.chassi = QStringLiteral("9BWZZZ377VT004251");
+    v.cCor = QStringLiteral("01");
+    v.xCor = QStringLiteral("PRATA");
+    v.pot = QStringLiteral("110");
+    v.Cilin = QStringLiteral("1598");
+    v.pesoL = QStringLiteral("1.1");
+    v.pesoB = QStringLiteral("1.5");
+    v.nSerie = QStringLiteral("123");
+    v.tpComb = QStringLiteral("16");
+    v.nMotor = QStringLiteral("M1");
+    v.CMT = QStringLiteral("000001.50");
+    v.dist = QStringLiteral("2600");
+    v.anoMod = 2027;
+    v.anoFab = 2026;
+    v.tpPint = QStringLiteral("M");
+    v.tpVeic = 6;
+    v.espVeic = 1;
+    v.VIN = QStringLiteral("N");
+    v.condVeic = TCondicaoVeiculo::cvAcabado;
+    v.cMod = QStringLiteral("123456");
+    v.cCorDENATRAN = QStringLiteral("10");
+    v.lota = 5;
+    v.tpRest = 0;
 }
 
 // What lies between the first `abre` and the first `fecha` after it, both excluded; empty when

@@ -1,9 +1,8 @@
 // The kalvo-nfe tool on a signed NFC-e made by the writer and on files it cannot understand.
 
+#include "NFeDeTeste.h"
+
 #include "dfe/KvDFeSSL.h"
-#include "dfe/KvXmlDocument.h"
-#include "nfe/model/KvNFeClasses.h"
-#include "nfe/model/KvNFeXmlWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,35 +15,11 @@
 namespace kalvo::nfe {
 namespace {
 
-// An NFC-e of São Paulo with one item paid in cash, issued by the test certificate's company.
-void PreencherNFCe(TNFe& nfe)
+// Makes the shared NFC-e a sale of one item paid in cash, issued by the test certificate's company.
+void AcrescentarVenda(TNFe& nfe)
 {
-    nfe.infNFe.Versao = 4.00;
-    TIde& ide = nfe.Ide;
-    ide.cUF = 35;
-    ide.cNF = 12345678;
-    ide.natOp = QStringLiteral("VENDA");
-    ide.modelo = 65;
-    ide.serie = 1;
-    ide.nNF = 100;
-    ide.dEmi = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0));
-    ide.tpNF = TTipoNFe::tnSaida;
-    ide.cMunFG = 3550308;
-    ide.tpImp = TKvTipoImpressao::tiNFCe;
-    ide.tpAmb = TKvTipoAmbiente::taHomologacao;
-    ide.indFinal = TConsumidorFinal::cfConsumidorFinal;
-    ide.indPres = TPresencaComprador::pcPresencial;
-    ide.verProc = QStringLiteral("Kalvo 1.0");
     TEmit& em = nfe.Emit;
-    em.CNPJCPF = QStringLiteral("11222333000181");
     em.xNome = QStringLiteral("LOJA EXEMPLO LTDA");
-    em.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
-    em.EnderEmit.nro = QStringLiteral("100");
-    em.EnderEmit.xBairro = QStringLiteral("CENTRO");
-    em.EnderEmit.cMun = 3550308;
-    em.EnderEmit.xMun = QStringLiteral("SAO PAULO");
-    em.EnderEmit.UF = QStringLiteral("SP");
-    em.EnderEmit.CEP = 1001000;
     em.IE = QStringLiteral("111222333444");
     em.CRT = TCRT::crtSimplesNacional;
     TDetCollectionItem& item = nfe.Det.New();
@@ -109,21 +84,17 @@ struct Ferramenta {
 
 QString NFCeAssinada(QString& chave)
 {
-    TNFe nfe;
-    PreencherNFCe(nfe);
-    TNFeXmlWriter w(nfe);
-    w.ModeloDF = TModeloDF::moNFCe;
-    w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-    w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
-    w.GerarXml();
-    chave = w.ChaveNFe();
+    teste::Escritor e;
+    AcrescentarVenda(e.nfe);
+    const QString xml = e.Xml();
+    chave = e.w.ChaveNFe();
     const CertificadosDeTeste& certs = CertificadosDeTeste::Instancia();
     TDFeSSL ssl;
     ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
     ssl.SetDadosPFX(certs.empresa.pfx);
     ssl.SetSenha(CertificadosDeTeste::Senha);
-    return ssl.Assinar(w.Document().Xml().trimmed(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    return ssl.Assinar(xml, QStringLiteral("NFe"), QStringLiteral("infNFe"));
 }
 
 TEST(FerramentaKalvoNfe, NFCeAssinadaPeloEscritor)

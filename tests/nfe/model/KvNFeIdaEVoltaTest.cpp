@@ -2,6 +2,8 @@
 // model and written again (B); A and B are the same text. The reader's deliberate changes have
 // cases of their own with the difference they make.
 
+#include "EscritorItemTeste.h"
+
 #include "dfe/KvDFeConversao.h"
 #include "dfe/KvDFeSSL.h"
 #include "dfe/KvXmlDocument.h"
@@ -46,28 +48,14 @@ void Base(TNFe& n, int modelo = 55)
     em.CNPJCPF = QStringLiteral("11222333000181");
     em.xNome = QStringLiteral("MERCADO DA ESQUINA LTDA");
     em.xFant = QStringLiteral("MERCADO DA ESQUINA");
-    em.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
-    em.EnderEmit.nro = QStringLiteral("100");
+    teste::PreencherEnderecoDaLoja(em.EnderEmit);
     em.EnderEmit.xCpl = QStringLiteral("LOJA 2");
-    em.EnderEmit.xBairro = QStringLiteral("CENTRO");
-    em.EnderEmit.cMun = 3550308;
-    em.EnderEmit.xMun = QStringLiteral("SAO PAULO");
-    em.EnderEmit.UF = QStringLiteral("SP");
-    em.EnderEmit.CEP = 1001000;
     em.EnderEmit.fone = QStringLiteral("1133334444");
     em.IE = QStringLiteral("111222333444");
     em.CRT = TCRT::crtRegimeNormal;
     if (modelo == 55) {
         TDest& d = n.Dest;
-        d.CNPJCPF = QStringLiteral("11444777000161");
-        d.xNome = QStringLiteral("PADARIA DO BAIRRO LTDA");
-        d.EnderDest.xLgr = QStringLiteral("AVENIDA BRASIL");
-        d.EnderDest.nro = QStringLiteral("2000");
-        d.EnderDest.xBairro = QStringLiteral("JARDIM");
-        d.EnderDest.cMun = 3550308;
-        d.EnderDest.xMun = QStringLiteral("SAO PAULO");
-        d.EnderDest.UF = QStringLiteral("SP");
-        d.EnderDest.CEP = 1310100;
+        teste::PreencherPadaria(d);
         d.indIEDest = TindIEDest::inContribuinte;
         d.IE = QStringLiteral("110042490114");
         d.Email = QStringLiteral("compras@padaria.com.br");
@@ -364,31 +352,8 @@ void Veiculo(TNFe& n)
 {
     ComItem(n, [](TDetCollectionItem& it) {
         it.Prod.NCM = QStringLiteral("87032310");
-        TveicProd& v = it.Prod.veicProd;
-        v.tpOP = TTipoOperacao::toVendaConcessionaria;
-        v.chassi = QStringLiteral("9BWZZZ377VT004251");
-        v.cCor = QStringLiteral("1");
-        v.xCor = QStringLiteral("PRATA");
-        v.pot = QStringLiteral("100");
-        v.Cilin = QStringLiteral("1600");
-        v.pesoL = QStringLiteral("1000");
-        v.pesoB = QStringLiteral("1200");
-        v.nSerie = QStringLiteral("123");
-        v.tpComb = QStringLiteral("16");
-        v.nMotor = QStringLiteral("MOTOR123");
-        v.CMT = QStringLiteral("1.5000");
-        v.dist = QStringLiteral("2600");
-        v.anoMod = 2027;
-        v.anoFab = 2026;
-        v.tpPint = QStringLiteral("M");
-        v.tpVeic = 6;
-        v.espVeic = 1;
-        v.VIN = QStringLiteral("N");
-        v.condVeic = TCondicaoVeiculo::cvAcabado;
-        v.cMod = QStringLiteral("123456");
-        v.cCorDENATRAN = QStringLiteral("04");
-        v.lota = 5;
-        v.tpRest = 0;
+        teste::PreencherVeiculo(it.Prod.veicProd);
+        it.Prod.veicProd.tpOP = TTipoOperacao::toVendaConcessionaria; // a dealer's sale
         TRastroCollectionItem& r = it.Prod.rastro.New();
         r.nLote = QStringLiteral("L1");
         r.qLote = R("1");
@@ -826,11 +791,8 @@ QString Escrever(TNFe& nfe, TKvTagAssinatura assinatura = TKvTagAssinatura::taSo
     TNFeXmlWriter w(nfe);
     w.ModeloDF = nfe.Ide.modelo == 65 ? TModeloDF::moNFCe : TModeloDF::moNFe;
     w.tpAmb = nfe.Ide.tpAmb;
-    w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-    w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
     w.Opcoes().GerarTagAssinatura = assinatura;
-    w.GerarXml();
-    return w.Document().Xml().trimmed();
+    return teste::Gerar(w).trimmed();
 }
 
 void Ler(const QString& xml, TNFe& nfe)
@@ -969,11 +931,8 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
     NFeCompleta(origem);
     const auto escrever = [](TNFe& nfe) {
         TNFeXmlWriter w(nfe);
-        w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-        w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
         w.Opcoes().RetirarAcentos = false;
-        w.GerarXml();
-        return w.Document().Xml().trimmed();
+        return teste::Gerar(w).trimmed();
     };
     origem.Emit.xNome = QStringLiteral("MERCADO SÃO JOÃO & FILHOS");
     const QString a = escrever(origem);

@@ -56,12 +56,7 @@ QString LidoEReescrito(const QString& xml)
 void CompletarDocumento(TNFe& nfe)
 {
     TEmit& em = nfe.Emit;
-    em.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
-    em.EnderEmit.nro = QStringLiteral("100");
-    em.EnderEmit.xBairro = QStringLiteral("CENTRO");
-    em.EnderEmit.cMun = 3550308;
-    em.EnderEmit.xMun = QStringLiteral("SAO PAULO");
-    em.EnderEmit.CEP = 1001000;
+    teste::PreencherEnderecoDaLoja(em.EnderEmit);
     em.IE = QStringLiteral("110042490114");
     TDest& d = nfe.Dest;
     d.CNPJCPF = QStringLiteral("11444777000161");
@@ -177,31 +172,8 @@ TEST(EscritorNFeItensEsquema, NFeDoRegimeNormalComOsGruposDoItem)
         it.Imposto.ICMS.vICMSDeson = V(1.8);
         it.Imposto.ICMS.motDesICMS = TMotivoDesoneracaoICMS::mdiOutros;
         it.Imposto.ICMS.indDeduzDeson = TIndicadorEx::tieSim;
-        TveicProd& v = it.Prod.veicProd;
-        v.tpOP = TTipoOperacao::toVendaConcessionaria;
-        v.chassi = QStringLiteral("9BWZZZ377VT004251");
-        v.cCor = QStringLiteral("01");
-        v.xCor = QStringLiteral("PRATA");
-        v.pot = QStringLiteral("110");
-        v.Cilin = QStringLiteral("1598");
-        v.pesoL = QStringLiteral("1.1000");
-        v.pesoB = QStringLiteral("1.5000");
-        v.nSerie = QStringLiteral("123");
-        v.tpComb = QStringLiteral("16");
-        v.nMotor = QStringLiteral("M1");
-        v.CMT = QStringLiteral("1.5000");
-        v.dist = QStringLiteral("2.60");
-        v.anoMod = 2027;
-        v.anoFab = 2026;
-        v.tpPint = QStringLiteral("M");
-        v.tpVeic = 6;
-        v.espVeic = 1;
-        v.VIN = QStringLiteral("N");
-        v.condVeic = TCondicaoVeiculo::cvAcabado;
-        v.cMod = QStringLiteral("123456");
-        v.cCorDENATRAN = QStringLiteral("10");
-        v.lota = 5;
-        v.tpRest = 0;
+        teste::PreencherVeiculo(it.Prod.veicProd);
+        it.Prod.veicProd.tpOP = TTipoOperacao::toVendaConcessionaria; // a dealer's sale
     }
     {   // ICMS 40 with relief; medicine
         TDetCollectionItem& it = NovoItem(nfe);

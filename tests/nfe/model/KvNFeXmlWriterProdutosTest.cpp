@@ -7,34 +7,6 @@ namespace {
 
 using teste::V;
 
-void PreencherVeiculo(TveicProd& v)
-{
-    v.tpOP = TTipoOperacao::toFaturamentoDireto;
-    v.chassi = QStringLiteral("9BWZZZ377VT004251");
-    v.cCor = QStringLiteral("01");
-    v.xCor = QStringLiteral("PRATA");
-    v.pot = QStringLiteral("110");
-    v.Cilin = QStringLiteral("1598");
-    v.pesoL = QStringLiteral("1.1");
-    v.pesoB = QStringLiteral("1.5");
-    v.nSerie = QStringLiteral("123");
-    v.tpComb = QStringLiteral("16");
-    v.nMotor = QStringLiteral("M1");
-    v.CMT = QStringLiteral("000001.50");
-    v.dist = QStringLiteral("2600");
-    v.anoMod = 2027;
-    v.anoFab = 2026;
-    v.tpPint = QStringLiteral("M");
-    v.tpVeic = 6;
-    v.espVeic = 1;
-    v.VIN = QStringLiteral("N");
-    v.condVeic = TCondicaoVeiculo::cvAcabado;
-    v.cMod = QStringLiteral("123456");
-    v.cCorDENATRAN = QStringLiteral("10");
-    v.lota = 5;
-    v.tpRest = 0;
-}
-
 TEST(EscritorNFeProdutos, VeiculoNovo)
 {
     struct Caso {
@@ -62,7 +34,7 @@ TEST(EscritorNFeProdutos, VeiculoNovo)
         SCOPED_TRACE(c.nome);
         TNFe nfe;
         TProd& p = teste::PreencherComUmItem(nfe, 55, c.versao).Prod;
-        PreencherVeiculo(p.veicProd);
+        teste::PreencherVeiculo(p.veicProd);
         if (!c.chassi)
             p.veicProd.chassi = QStringLiteral("   ");
         TNFeXmlWriter w(nfe);

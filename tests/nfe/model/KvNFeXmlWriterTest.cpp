@@ -1,61 +1,15 @@
+#include "NFeDeTeste.h"
+
 #include "dfe/KvDFeChaveAcesso.h"
-#include "dfe/KvXmlDocument.h"
-#include "nfe/model/KvNFeClasses.h"
-#include "nfe/model/KvNFeXmlWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace kalvo::nfe {
 namespace {
 
-// A minimal NFC-e of São Paulo, issued on a fixed moment.
-void PreencherNFCe(TNFe& nfe)
-{
-    nfe.infNFe.Versao = 4.00;
-    TIde& ide = nfe.Ide;
-    ide.cUF = 35;
-    ide.cNF = 12345678;
-    ide.natOp = QStringLiteral("VENDA");
-    ide.modelo = 65;
-    ide.serie = 1;
-    ide.nNF = 100;
-    ide.dEmi = QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0));
-    ide.tpNF = TTipoNFe::tnSaida;
-    ide.cMunFG = 3550308;
-    ide.tpImp = TKvTipoImpressao::tiNFCe;
-    ide.tpAmb = TKvTipoAmbiente::taHomologacao;
-    ide.indFinal = TConsumidorFinal::cfConsumidorFinal;
-    ide.indPres = TPresencaComprador::pcPresencial;
-    ide.verProc = QStringLiteral("Kalvo 1.0");
-    TEmit& em = nfe.Emit;
-    em.CNPJCPF = QStringLiteral("11222333000181");
-    em.xNome = QStringLiteral("MERCADO DA ESQUINA LTDA");
-    em.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
-    em.EnderEmit.nro = QStringLiteral("100");
-    em.EnderEmit.xBairro = QStringLiteral("CENTRO");
-    em.EnderEmit.cMun = 3550308;
-    em.EnderEmit.xMun = QStringLiteral("SAO PAULO");
-    em.EnderEmit.UF = QStringLiteral("SP");
-    em.EnderEmit.CEP = 1001000;
-    em.IE = QStringLiteral("ISENTO");
-}
-
-struct Escritor {
-    TNFe nfe;
-    TNFeXmlWriter w{nfe};
-    Escritor()
-    {
-        PreencherNFCe(nfe);
-        w.ModeloDF = TModeloDF::moNFCe;
-        w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-        w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
-    }
-    QString Xml()
-    {
-        w.GerarXml();
-        return w.Document().Xml().trimmed();
-    }
-};
+using teste::Escritor;
+using teste::Gerar;
+using teste::PreencherNFCe;
 
 TEST(EscritorNFeQuadro, CabecalhoMinimoDaNFCe)
 {
@@ -241,10 +195,7 @@ TEST(EscritorNFeIde, RegrasPorVersaoDoLeiaute)
         nfe.Ide.hSaiEnt = QTime(8, 0, 0);
         nfe.Ide.NFref.New().refNFeSig = QStringLiteral("35261211222333000181650010000001001123456789");
         TNFeXmlWriter w(nfe);
-        w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-        w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
-        w.GerarXml();
-        const QString xml = w.Document().Xml();
+        const QString xml = Gerar(w);
         EXPECT_TRUE(xml.contains(QString::fromUtf8(c.presente))) << xml.toStdString();
         EXPECT_FALSE(xml.contains(QStringLiteral("<") + QString::fromUtf8(c.ausente) + QStringLiteral(">")));
     }
@@ -273,14 +224,6 @@ TEST(EscritorNFeQuadro, EstadoDaReformaRecomecaACadaDocumento)
 
 namespace kalvo::nfe {
 namespace {
-
-QString Gerar(TNFeXmlWriter& w)
-{
-    w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-    w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
-    w.GerarXml();
-    return w.Document().Xml();
-}
 
 TEST(EscritorNFePartes, QuandoHaDestinatario)
 {

@@ -1,12 +1,38 @@
 #pragma once
 
-// Documents and helpers shared by the writer tests of the groups after the items.
+// Documents and helpers shared by the writer tests.
 
 #include "dfe/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeXmlWriter.h"
 
 namespace kalvo::nfe::teste {
+
+// The seller's shop in São Paulo.
+inline void PreencherEnderecoDaLoja(TenderEmit& e)
+{
+    e.xLgr = QStringLiteral("RUA DAS FLORES");
+    e.nro = QStringLiteral("100");
+    e.xBairro = QStringLiteral("CENTRO");
+    e.cMun = 3550308;
+    e.xMun = QStringLiteral("SAO PAULO");
+    e.UF = QStringLiteral("SP");
+    e.CEP = 1001000;
+}
+
+// A company of the same city buying from the shop; its registration is left to each case.
+inline void PreencherPadaria(TDest& d)
+{
+    d.CNPJCPF = QStringLiteral("11444777000161");
+    d.xNome = QStringLiteral("PADARIA DO BAIRRO LTDA");
+    d.EnderDest.xLgr = QStringLiteral("AVENIDA BRASIL");
+    d.EnderDest.nro = QStringLiteral("2000");
+    d.EnderDest.xBairro = QStringLiteral("JARDIM");
+    d.EnderDest.cMun = 3550308;
+    d.EnderDest.xMun = QStringLiteral("SAO PAULO");
+    d.EnderDest.UF = QStringLiteral("SP");
+    d.EnderDest.CEP = 1310100;
+}
 
 // A minimal NFC-e of São Paulo, issued on a fixed moment, with an issuer and no item.
 inline void PreencherNFCe(TNFe& nfe)
@@ -30,13 +56,7 @@ inline void PreencherNFCe(TNFe& nfe)
     TEmit& em = nfe.Emit;
     em.CNPJCPF = QStringLiteral("11222333000181");
     em.xNome = QStringLiteral("MERCADO DA ESQUINA LTDA");
-    em.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
-    em.EnderEmit.nro = QStringLiteral("100");
-    em.EnderEmit.xBairro = QStringLiteral("CENTRO");
-    em.EnderEmit.cMun = 3550308;
-    em.EnderEmit.xMun = QStringLiteral("SAO PAULO");
-    em.EnderEmit.UF = QStringLiteral("SP");
-    em.EnderEmit.CEP = 1001000;
+    PreencherEnderecoDaLoja(em.EnderEmit);
     em.IE = QStringLiteral("ISENTO");
 }
 
@@ -47,17 +67,8 @@ inline void PreencherNFe(TNFe& nfe)
     nfe.Ide.modelo = 55;
     nfe.Ide.tpImp = TKvTipoImpressao::tiRetrato;
     nfe.Ide.indFinal = TConsumidorFinal::cfNao;
-    TDest& d = nfe.Dest;
-    d.CNPJCPF = QStringLiteral("11444777000161");
-    d.xNome = QStringLiteral("PADARIA DO BAIRRO LTDA");
-    d.EnderDest.xLgr = QStringLiteral("AVENIDA BRASIL");
-    d.EnderDest.nro = QStringLiteral("2000");
-    d.EnderDest.xBairro = QStringLiteral("JARDIM");
-    d.EnderDest.cMun = 3550308;
-    d.EnderDest.xMun = QStringLiteral("SAO PAULO");
-    d.EnderDest.UF = QStringLiteral("SP");
-    d.EnderDest.CEP = 1310100;
-    d.indIEDest = TindIEDest::inNaoContribuinte;
+    PreencherPadaria(nfe.Dest);
+    nfe.Dest.indIEDest = TindIEDest::inNaoContribuinte;
 }
 
 inline TDetCollectionItem& NovoItem(TNFe& nfe, int nItem)
@@ -118,6 +129,15 @@ struct Escritor {
         return n;
     }
 };
+
+// The document written with the zone "-03:00", as the writer left it.
+inline QString Gerar(TNFeXmlWriter& w)
+{
+    w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+    w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
+    w.GerarXml();
+    return w.Document().Xml();
+}
 
 // An element the writer returned, as text ("" for none); an empty element shows as "<a/>".
 inline QString Texto(TKvXmlNode* no)
