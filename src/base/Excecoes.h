@@ -32,4 +32,10 @@ public:
     EAbort() : Exception(QStringLiteral("Operação cancelada")) {}
 };
 
+// The operator text of a failure: the message of ours, what() of others.
+QString MensagemDaExcecao(const std::exception& erro);
+inline QString MensagemDe(const std::exception& erro) { return MensagemDaExcecao(erro); }
+// The failure's class name without its namespace ("ErroBanco", "bad_alloc"), for log details.
+QString NomeDaClasse(const std::exception& erro);
+
 } // namespace kalvo

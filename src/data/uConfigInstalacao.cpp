@@ -42,6 +42,9 @@ TConfigInstalacao LerConfigInstalacao(const QString& pasta)
         const QString secaoBanco = QStringLiteral("Banco");
         c.TemSenhaBanco = ini.ValueExists(secaoBanco, QStringLiteral("Senha"));
         c.SenhaBanco = ini.ReadStringComoEscrito(secaoBanco, QStringLiteral("Senha"));
+        c.SenhaCopia = ini.ReadStringComoEscrito(QStringLiteral("Copia"), QStringLiteral("Senha"));
+        c.ChaveSeloMensagem = ini.ReadStringComoEscrito(QStringLiteral("Falabox"), QStringLiteral("ChaveSelo"));
+        c.BuildFalabox = ini.ReadString(QStringLiteral("Falabox"), QStringLiteral("Build"));
     } catch (const Exception& e) {
         c.Problema = e.mensagem();
     }

@@ -10,6 +10,8 @@ namespace kalvo {
 //   [Chaves]  Conexao      = 64 hex digits: the 32-byte key of the connection files
 //             Embaralhador = the 48-character key of the password scrambler
 //   [Banco]   Senha        = the database password used when Banco.ini has no PASS
+//   [Falabox] ChaveSelo    = the key of the seal of queued WhatsApp messages
+//             Build        = the messaging program's build identifier the seal covers
 inline constexpr const char* kArquivoInstalacao = "Instalacao.ini";
 
 struct TConfigInstalacao {
@@ -18,6 +20,9 @@ struct TConfigInstalacao {
     QString ChaveEmbaralhador;
     QString SenhaBanco;
     bool TemSenhaBanco = false;
+    QString SenhaCopia;       // [Copia] Senha: the copy engine's password without the connection key
+    QString ChaveSeloMensagem;
+    QString BuildFalabox;
     QString Problema;         // why the file was refused or a key ignored (for the log); empty when fine
 };
 

@@ -4,6 +4,8 @@
 #include "base/Programa.h"
 #include "data/uBaterNaPorta.h"
 #include "data/uChaveConexao.h"
+#include "data/uConexaoPerdida.h"
+#include "data/uDadosConexaoPerdida.h"
 #include "data/uConfigInstalacao.h"
 #include "data/uDistribuicaoConexao.h"
 #include "data/uEmbaralhador.h"
@@ -63,24 +65,6 @@ TTratadorDeExcecao& TratadorDeExcecaoDaAplicacao()
     return t;
 }
 
-QString NomeDaClasse(const std::exception& e)
-{
-    const char* bruto = typeid(e).name();
-    int estado = 0;
-    char* nome = abi::__cxa_demangle(bruto, nullptr, nullptr, &estado);
-    QString s = QString::fromLatin1(estado == 0 && nome ? nome : bruto);
-    std::free(nome);
-    const qsizetype fim = s.lastIndexOf(QStringLiteral("::"));
-    return fim >= 0 ? s.mid(fim + 2) : s;
-}
-
-QString MensagemDe(const std::exception& e)
-{
-    if (const auto* k = dynamic_cast<const Exception*>(&e))
-        return k->mensagem();
-    return QString::fromLocal8Bit(e.what());
-}
-
 struct TDados::Impl {
     db::Conexao conexao;
     db::Transacao transacao{conexao, db::OpcoesTransacao::Gravacao()};
@@ -93,6 +77,7 @@ struct TDados::Impl {
     db::ConsultaDados permissoesBotao{transacao};
     db::ConsultaDados consulta{transacao};
     db::ConsultaDados execute{transacao};
+    std::unique_ptr<TQuedaDoDados> queda; // lost connection, recovery and the screen guard's release
 };
 
 TDados::TDados(TGanchosDados ganchos) : g_(std::move(ganchos)), d(std::make_unique<Impl>())
@@ -110,6 +95,7 @@ TDados::TDados(TGanchosDados ganchos) : g_(std::move(ganchos)), d(std::make_uniq
     c.aoPerder = [this](db::Conexao&) { ConexaoLost(); };
     c.aoRestaurar = [this](db::Conexao&) { ConexaoRestored(); };
     c.aoErro = [this](db::Conexao&, const QString& iniciador, db::ErroBanco& e) { ConexaoError(iniciador, e); };
+    d->queda = std::make_unique<TQuedaDoDados>(*this);
 
     d->empresa.definirNome(QStringLiteral("qryEmpresa"));
     d->empresa.definirSql(QStringLiteral(
@@ -169,6 +155,7 @@ TDados::TDados(TGanchosDados ganchos) : g_(std::move(ganchos)), d(std::make_uniq
         for (const auto& p : pastas)
             c.campo(QString::fromLatin1(p[0])).definir(QVariant(pasta + QString::fromLatin1(p[1])));
     };
+    InstalarRegrasDosConjuntos();
 }
 
 TDados::~TDados()
@@ -467,8 +454,7 @@ void TDados::PassosFinais()
         LogAviso(kBanco, QStringLiteral("endereco fisico"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
     }
     try {
-        const db::CanceladorConexao cancelador = d->conexao.cancelador();
-        g_.Sentinela->DefinirSoltarConexao([cancelador] { return cancelador.cancelar(db::ModoCancelamento::Abortar); });
+        g_.Sentinela->DefinirSoltarConexao(&SoltarConexaoPresa);
     } catch (const std::exception& e) {
         LogAviso(kBanco, QStringLiteral("soltar conexao presa"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
     }
@@ -735,17 +721,19 @@ void TDados::ConexaoBeforeConnect()
 
 void TDados::ConexaoAfterConnect()
 {
+    d->queda->AoConectar();
     PrepararSessao(QStringLiteral("conexao"));
     CifrarSenhasDeUsuarios();
 }
 
 void TDados::ConexaoLost()
 {
-    // The rebuild of a lost connection and the screen guard's handle come with the watchdog.
+    d->queda->AoPerder();
 }
 
 void TDados::ConexaoRestored()
 {
+    d->queda->AoRestaurar();
     PrepararSessao(QStringLiteral("reconexao"));
     ++FReconexoes;
     if (FBlocoAtomico > 0) {

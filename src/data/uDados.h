@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Excecoes.h"
+
 #include "data/uConfigConexao.h"
 #include "data/uGanchosDados.h"
 
@@ -10,10 +12,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kalvo {
 
+class Currency;
+struct TConjuntosDados;
+struct TItemKitFiscal;
+using TItensKitFiscal = std::vector<TItemKitFiscal>;
+
 namespace db {
+class Campo;
 class Conexao;
 class ConsultaDados;
 class ErroBanco;
@@ -106,6 +115,88 @@ public:
 
     int Reconexoes() const { return FReconexoes; }
 
+    // Atomic write (uGravacaoAtomica.cpp): AGravar runs in one transaction of Conexao (a savepoint
+    // when already inside one); AConferir, asked only after a commit that got no answer, says
+    // whether the server kept the write. Returns when the write entered; raises otherwise.
+    void GravarAtomico(const QString& AAssunto, const std::function<void()>& AGravar,
+                       const std::function<bool()>& AConferir = {});
+
+    // Record numbering (uNumeracao.cpp), in the caller's transaction.
+    qint64 Numerador(const QString& Tabela, const QString& Campo, const QString& filtra = QStringLiteral("N"),
+                     const QString& where = {}, const QString& Valor = {});
+    qint64 CodigoNaFaixaDaCopia(int posicao);
+    qint64 ProximoCodigoGerador(const QString& aTabela, const QString& aCampo, const QString& aGerador);
+    qint64 CodigoNFCe(const QString& aTabela);
+    qint64 CodigoNFe(const QString& aTabela);
+    qint64 CodigoContasMovimento();
+
+    // Shared datasets of registries, finance and sales, with their rules (uDadosRegras.cpp).
+    TConjuntosDados& Conjuntos() const;
+    // Commits the connection's read/write transaction when it is open.
+    void ComitarConexao();
+    int vCodGrupo = 0; // group of the last imported line edited
+
+    // Small services (uServicosDados.cpp).
+    static bool ValidaGTIN(const QString& texto);
+    static double TBRound(int Decimals, double Value);
+    static bool EhSoNumero(const QString& fField);
+
+    // Financial reversal and cash entries (uEstornoFinanceiro.cpp).
+    void EstornaFinanceiro(qint64 Codigo);
+    bool VendaTemDevolucaoAtiva(qint64 aVenda);
+    void LimpaReservadasVazias(qint64 ACaixa, qint64 ACodigoCorrente);
+    void limpaFlagCR(qint64 Codigo);
+
+    // Stock increment and price history, in the caller's transaction (uEstoque.cpp).
+    void AtualizaEstoque(double Qtd, qint64 IdProduto);
+    bool GravaUltimoPreco(qint64 IdProduto, Currency UltimoPreco);
+    bool DeletarUltimoPreco(qint64 IdProduto);
+
+    // Fiscal kits and grade texts (uKitFiscal.cpp).
+    bool DeveExplodirKitFiscal(qint64 aIdProduto);
+    TItensKitFiscal ExplodirKitFiscal(qint64 aFkVendaDetalhe, qint64 aIdKit, double aValorItem, double aDesconto,
+                                      double aAcrescimo);
+    TItensKitFiscal ExplodirKitFiscalPorReceita(qint64 aIdKit, double aQtdKit, double aValorItem, double aDesconto,
+                                                double aAcrescimo);
+    QString SufixoGrade(qint64 aProduto, qint64 aGrade);
+    void GradeGetText(const db::Campo& Sender, QString& Text, bool DisplayText);
+
+    // NFC-e lock of a sale and fiscal lookups (uConsultasFiscais.cpp).
+    bool checanfce(qint64 Codigo);
+    bool NFCeQueTravaVenda(qint64 aVenda, int& aNumero, QString& aSerie, QString& aSituacao);
+    static QString DescricaoSituacaoNFCe(const QString& aSituacao);
+    double BuscaIcms(const QString& tipo, const QString& UFOrigem, const QString& UFDestino);
+    int BuscaCodigoIbge(const QString& cidade, const QString& uf);
+    bool VinculacaoPagObrigatoriaCE();
+    int buscafpg(const QString& tipo);
+
+    // The WhatsApp queue (uMensagemZap.cpp).
+    void InsereMensagemZap(const QString& anexo, const QString& fone, const QString& Mensagem,
+                           const QString& MensagemPadrao, const QString& Pessoa, const QString& Empresa,
+                           const QString& Origem);
+    void GravarAnexoMensagemZap(qint64 aCodigo, const QString& aArquivo) noexcept;
+
+    // Receivable, bank-slip and help services (uServicosFinanceiros.cpp).
+    static int DiasAtraso(const QDate& DataVencimento, const QDate& DataAtual, int Carencia);
+    double CalculaJuros();
+    static double Truncar(double Valor, int casas);
+    QString GetParcelas(qint64 Codigo);
+    void LimpaCaixa(qint64 Codigo);
+    int RetornoNumeroBoleto();
+    void UpdateTipoBoleto(qint64 Codigo);
+    void DeletaRemessa(const QString& Caminho, const QString& Arquivo);
+    QString PegaNomePessoa(qint64 id);
+    static bool EhNumero(const QString& S);
+    QString GptGestor(const QString& Pergunta);
+
+    // Fiscal numbering (uNumeracaoFiscal.cpp), each in a transaction of its own.
+    int ProximoNumeroFiscal(const QString& aModelo, int aEmpresa, const QString& aSerie, int aNumeroInicial = 0,
+                            bool aForcarReinicio = false);
+    bool DevolverNumeroFiscal(const QString& aModelo, int aEmpresa, const QString& aSerie, int aNumero,
+                              qint64 aCodigoNota);
+    bool DevolverNumeroFiscalSemNota(const QString& aModelo, int aEmpresa, const QString& aSerie, int aNumero);
+    bool DevolverNumeroNFCeDaVenda(qint64 aVenda);
+
     // Values of the logged-in work.
     int idEmpresa = 0;
     int idUsuario = 0;
@@ -155,6 +246,13 @@ private:
     TGanchosDados g_;
     struct Impl;
     std::unique_ptr<Impl> d;
+    // After d: the shared datasets go first (uDadosRegras.cpp).
+    void InstalarRegrasDosConjuntos();
+    void CancelarRemessaNaTransacao(const QString& Arquivo);
+    struct ApagarConjuntos {
+        void operator()(TConjuntosDados* c) const noexcept;
+    };
+    std::unique_ptr<TConjuntosDados, ApagarConjuntos> FConjuntos;
 
     TConfigConexao FConfig;
     QStringList FParametros;
@@ -166,6 +264,19 @@ private:
     std::optional<qint64> FRecusaLogadaEm;
     int FReconexoes = 0;
     int FBlocoAtomico = 0;
+
+    // Atomic write, numbering and fiscal numbering (their own units).
+    bool CommitVigiado();
+    void ErroNoCommit(db::Conexao& ASender, const QString& AInitiator, db::ErroBanco& AException);
+    bool ConferirCommit(const QString& AAssunto, const std::function<bool()>& AConferir, int tentativa);
+    static bool ErroDeTrava(const std::exception& E);
+    QString TextoDaSerieDeOutroComputador(const QString& aModelo, int aEmpresa, const QString& aSerie);
+    QString DesligarVinculosDaNota(db::Transacao& tr, qint64 aCodigoNota, int aNumero, const QString& aSerie);
+    static void RegistrarErro(const QString& area, const QString& texto) noexcept;
+    void Dormir(int ms) const;
+    int Sortear(int limite) const;
+    bool FCommitSemResposta = false;
+    std::function<void(db::Conexao&, const QString&, db::ErroBanco&)> FOnErrorForaDoCommit;
     bool fIsDebug = false;
     std::optional<QString> FChaveEmbaralhador;
     QString FProblemaDaChave;
@@ -174,9 +285,5 @@ private:
 // The central data module of the program, created first at start-up.
 extern TDados* Dados;
 
-// Class name of a failure without namespaces, for log details.
-QString NomeDaClasse(const std::exception& e);
-// Message of a failure: the operator text of a kalvo::Exception, else what().
-QString MensagemDe(const std::exception& e);
 
 } // namespace kalvo

@@ -22,7 +22,7 @@ namespace {
 
 const QString kArea = QStringLiteral("Conexao");
 
-QString NomeDaClasse(const std::exception& e)
+QString NomeCompletoDaClasse(const std::exception& e)
 {
     int estado = 0;
     char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &estado);
@@ -116,7 +116,7 @@ int EntregarConexaoAoFalabox()
     } catch (const std::exception& e) {
         const auto* k = dynamic_cast<const Exception*>(&e);
         LogErro(kArea, QStringLiteral("conexao para o Falabox"),
-                QStringLiteral("%1: %2").arg(NomeDaClasse(e),
+                QStringLiteral("%1: %2").arg(NomeCompletoDaClasse(e),
                                              k ? k->mensagem() : QString::fromUtf8(e.what())));
         return seNaoAbre;
     }

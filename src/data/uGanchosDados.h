@@ -8,6 +8,10 @@
 
 namespace kalvo {
 
+namespace db {
+class Conexao;
+}
+
 // What the central data module asks of modules that are bound to it at start-up (the shell's
 // dialogs, the server watchdog, local mode). Each has a default that keeps the module working
 // without them: no dialogs shown, a watchdog that never says the server is gone, no local copy.
@@ -26,6 +30,11 @@ public:
     virtual bool SemResposta() const { return false; }
     // The release of a blocked call of the central connection (used from the guard's thread).
     virtual void DefinirSoltarConexao(std::function<bool()> soltar) { (void)soltar; }
+    // A fiscal number was drawn and committed (the terminal panel shows the last one).
+    virtual void NumeroFiscalUsado(const QString& modelo, int empresa, const QString& serie, int numero)
+    {
+        (void)modelo, (void)empresa, (void)serie, (void)numero;
+    }
     virtual void Iniciar(const QStringList& parametros, const QString& computador, const QString& programa,
                          const QString& versao, const QString& ip)
     {
@@ -61,6 +70,19 @@ public:
         return false;
     }
     virtual void ReabrirPrograma() {}
+    // Working without the server: the operator text when this computer may not number in that
+    // series; empty when it may.
+    virtual QString ConferirSerieSemServidor(db::Conexao& conexao, const QString& modelo, int empresa,
+                                             const QString& serie)
+    {
+        (void)conexao, (void)modelo, (void)empresa, (void)serie;
+        return {};
+    }
+    // A fiscal number taken, kept so that numbering without the server continues from it.
+    virtual void GuardarNumeroSemServidor(const QString& modelo, int empresa, const QString& serie, int numero)
+    {
+        (void)modelo, (void)empresa, (void)serie, (void)numero;
+    }
 };
 
 struct TGanchosDados {
@@ -78,6 +100,10 @@ struct TGanchosDados {
     // In place of the system's network adapter and Internet checks.
     std::function<QString()> LerMac;
     std::function<bool()> TemInternet;
+    // In place of the real pause of the retries (milliseconds) and of their random part
+    // (a number from 0 to limite - 1).
+    std::function<void(int ms)> Dormir;
+    std::function<int(int limite)> Sortear;
 };
 
 } // namespace kalvo

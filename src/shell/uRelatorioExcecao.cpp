@@ -54,21 +54,6 @@ QString NomeDaClasseDoWidget(const QObject* o)
 
 } // namespace
 
-QString MensagemDaExcecao(const std::exception& erro)
-{
-    if (const auto* nosso = dynamic_cast<const Exception*>(&erro))
-        return nosso->mensagem();
-    return QString::fromUtf8(erro.what());
-}
-
-QString NomeDaClasse(const std::exception& erro)
-{
-    const char* bruto = typeid(erro).name();
-    int estado = 0;
-    std::unique_ptr<char, void (*)(void*)> limpo(abi::__cxa_demangle(bruto, nullptr, nullptr, &estado), std::free);
-    return SemNamespace(QString::fromLatin1(estado == 0 && limpo ? limpo.get() : bruto));
-}
-
 QString EnderecoNoModulo(const void* endereco)
 {
     const char* base = BaseDoModulo();

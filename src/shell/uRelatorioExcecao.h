@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Excecoes.h"
+
 #include <QString>
 
 #include <exception>
@@ -24,10 +26,6 @@ public:
 // Writes the report line; never throws.
 void RegistrarExcecao(const QString& contexto, const std::exception& erro) noexcept;
 
-// The operator text of a failure (the message of ours, what() of others).
-QString MensagemDaExcecao(const std::exception& erro);
-// The failure's class name, without its namespace ("ErroBanco", "bad_alloc").
-QString NomeDaClasse(const std::exception& erro);
 // "%p (offset %x)" for an address inside the program's image, else "%p".
 QString EnderecoNoModulo(const void* endereco);
 // Up to maximo return addresses of the current stack that lie inside the program's image,

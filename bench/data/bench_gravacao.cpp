@@ -1,0 +1,128 @@
+// The atomic write against a plain insert and commit, and fiscal numbers drawn per second by one
+// and by four terminals (each its own connection), on a loopback server. Needs the KALVO_FB_*
+// variables of scripts/firebird-server.sh; the store database is built from db/ like kalvo-db does.
+
+#include "CriadorBanco.h"
+#include "base/Programa.h"
+#include "data/uDados.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace kalvo;
+
+namespace {
+
+struct Loja {
+    QTemporaryDir dir;
+    db::ParametrosConexao p;
+    bool pronta = false;
+    std::atomic<int> proximo{1};
+
+    Loja()
+    {
+        if (qEnvironmentVariableIsEmpty("KALVO_FB_PORT"))
+            return;
+        DefinirPastaDoPrograma(dir.path() + u'/'); // the log goes there
+        const QString caminho = QDir(dir.path()).filePath(QStringLiteral("bench.fdb"));
+        OpcoesCriacao o;
+        o.alvo = QStringLiteral("%1/%2:%3")
+                     .arg(qEnvironmentVariable("KALVO_FB_HOST", QStringLiteral("127.0.0.1")))
+                     .arg(qEnvironmentVariableIntValue("KALVO_FB_PORT"))
+                     .arg(caminho);
+        CriarBanco(o);
+        p = ParametrosDoAlvo(o.alvo, {}, {});
+        pronta = true;
+    }
+    ~Loja()
+    {
+        if (!pronta)
+            return;
+        db::Conexao c;
+        c.conectar(p);
+        c.apagarBanco();
+    }
+};
+
+Loja& loja()
+{
+    static Loja l;
+    return l;
+}
+
+bool exigir(benchmark::State& state)
+{
+    if (loja().pronta)
+        return true;
+    state.SkipWithError("sem servidor Firebird de teste (scripts/firebird-server.sh)");
+    return false;
+}
+
+std::unique_ptr<TDados> modulo()
+{
+    auto d = std::make_unique<TDados>();
+    d->Conexao().conectar(loja().p);
+    return d;
+}
+
+const QString kInsert = QStringLiteral("insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA, LOTE) values (:C, 1, 1)");
+
+void InsertECommit(benchmark::State& state)
+{
+    if (!exigir(state))
+        return;
+    db::Conexao c;
+    c.conectar(loja().p);
+    db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
+    db::Consulta q(tr, kInsert);
+    for (auto _ : state) {
+        tr.iniciar();
+        q.param(QStringLiteral("C"), loja().proximo++).executar();
+        tr.commit();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(InsertECommit)->Unit(benchmark::kMicrosecond);
+
+void GravarAtomicoDoMesmoInsert(benchmark::State& state)
+{
+    if (!exigir(state))
+        return;
+    auto d = modulo();
+    db::Consulta q(d->Transacao(), kInsert);
+    for (auto _ : state) {
+        const int codigo = loja().proximo++;
+        d->GravarAtomico(QStringLiteral("bench"), [&] { q.param(QStringLiteral("C"), codigo).executar(); });
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(GravarAtomicoDoMesmoInsert)->Unit(benchmark::kMicrosecond);
+
+// One series for all terminals: they contend on its counter row.
+void NumerosFiscais(benchmark::State& state)
+{
+    if (!exigir(state))
+        return;
+    auto d = modulo();
+    int recusados = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(d->ProximoNumeroFiscal(QStringLiteral("65"), 1, QStringLiteral("9")));
+        } catch (const std::exception&) {
+            ++recusados; // twelve conflicts in a row
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["recusados"] = benchmark::Counter(recusados, benchmark::Counter::kAvgThreads);
+}
+BENCHMARK(NumerosFiscais)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
