@@ -2,6 +2,7 @@
 # Builds the demo store (rebuilt whenever db/ changed since it was made) and starts kalvo on it.
 set -euo pipefail
 BUILD=${1:-build}
+[ $# -gt 0 ] && shift # the rest goes to kalvo
 RAIZ=$(cd "$(dirname "$0")/.." && pwd)
 DEMO=$(cd "$BUILD" && pwd)/demo
 BANCO=$DEMO/kalvo.fdb

@@ -1,82 +1,101 @@
 // The kalvo executable.
 
+#include "app/uPartida.h"
 #include "base/Excecoes.h"
-#include "base/Programa.h"
-#include "data/uEntregaConexao.h"
-#include "shell/theme/uJanelaTema.h"
+#include "data/uDados.h"
+#include "data/uMarvestoCliente.h"
+#include "data/uModoLocal.h"
+#include "platform/db/ConsultaDados.h"
+#include "data/uSentinelaConexao.h"
+#include "shell/uAcesso.h"
 #include "shell/uGanchoErro.h"
 #include "shell/uLigacoesTema.h"
-#include "shell/uLogOperacao.h"
-#include "shell/uServicosShell.h"
+#include "shell/uRelatorioHtml.h"
+#include "shell/web/uVisualizadorHtml.h"
+#include "shell/theme/uJanelaTema.h"
+#include "shell/uDialogo.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <cstdio>
 #include <memory>
-
-namespace {
-
-// Qt aborts when it cannot reach a display; tell the operator plainly instead.
-bool temTela()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-} // namespace
-
-static int Executar(int argc, char** argv)
-{
-    using namespace kalvo;
-    // The messaging program asks for the connection before anything else, and never gets a window.
-    if (PediuConexaoFalabox(argc, argv))
-        return EntregarConexaoAoFalabox();
-    const QString exe = CaminhoDoExecutavel();
-    const QString versao = VersaoDoArquivo(exe, true, false);
-    if (!temTela()) {
-        std::fprintf(stderr,
-                     "Kalvo precisa de uma tela grafica e nenhuma foi encontrada (DISPLAY vazio).\n"
-                     "Para rodar sem monitor: xvfb-run -a %s\n",
-                     exe.toLocal8Bit().constData());
-        LogErro(QStringLiteral("Sistema"), QStringLiteral("sem tela grafica"), QStringLiteral("DISPLAY vazio"));
-        return 1;
-    }
-
-    TAplicacao app(argc, argv);
-    InstalarGanchoErro();
-    LogInfo(QStringLiteral("Sistema"), QStringLiteral("programa iniciado"),
-            QStringLiteral("versao %1 | exe %2 | pasta %3").arg(versao, exe, PastaDoPrograma()));
-
-    QMainWindow janela;
-    janela.setWindowTitle(QStringLiteral("Kalvo"));
-    auto* aviso = new QLabel(QStringLiteral("Kalvo %1").arg(versao), &janela);
-    aviso->setAlignment(Qt::AlignCenter);
-    janela.setCentralWidget(aviso);
-    janela.resize(1024, 700);
-    DefinirJanelaPrincipal(&janela);
-    janela.show();
-    const int codigo = app.exec();
-    LogInfo(QStringLiteral("Sistema"), QStringLiteral("programa encerrado"), QStringLiteral("codigo %1").arg(codigo));
-    return codigo;
-}
 
 // A failure that escapes the start-up is logged and shown, never a silent exit; the window
 // needs an application object, and the program's own may be gone with the unwinding.
 static int FalhouNaPartida(const std::exception& erro, int argc, char** argv)
 {
     std::unique_ptr<QApplication> app;
-    if (!QApplication::instance() && temTela())
+    const bool tela = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!QApplication::instance() && tela)
         app = std::make_unique<QApplication>(argc, argv);
     return kalvo::FalhaNaPartida(erro);
+}
+
+// The modules that exist are bound to the start-up and the login; the seams left unbound behave
+// as on the server with nothing to do.
+static void LigarModulos()
+{
+    using namespace kalvo;
+    LigacoesPartida().Sentinela = std::make_shared<TSentinelaDados>();
+    LigacoesAcesso().DefinirUsuarioNaSentinela = &TSentinelaConexao::DefinirUsuario;
+    LigacoesAcesso().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
+
+    // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
+    TLigacoesPartida& p = LigacoesPartida();
+    p.HabilitarModoLocal = &TModoLocal::Habilitar;
+    p.DefinirContadorDaCopia = [](TContadorDeMigracoes contador) {
+        TModoLocal::DefinirContadorDeMigracoes(std::move(contador));
+    };
+    p.NaCopia = &TModoLocal::NaCopia;
+    p.TratarCopiaDesatualizada = &TModoLocal::TratarCopiaDesatualizada;
+    p.ModoLocal = std::make_shared<TModoLocalDados>();
+    TAmbienteModoLocal amb;
+    amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
+        TOpcoesConfirmar o;
+        o.sim = sim;
+        o.nao = nao;
+        return Confirmar(titulo, texto, o);
+    };
+    amb.EsconderJanela = [] {
+        if (QWidget* janela = JanelaPrincipal())
+            janela->hide();
+    };
+    TModoLocal::DefinirAmbiente(std::move(amb));
+
+    // HTML reports read the company and the user from the data module and open in the viewer.
+    TLigacoesRelatorioHtml& r = LigacoesRelatorioHtml();
+    r.Empresa = []() -> std::optional<std::pair<QString, QString>> {
+        if (!Dados || !Dados->qryEmpresa().ativo())
+            return std::nullopt;
+        const auto& e = Dados->qryEmpresa();
+        return std::make_pair(e.campo(QStringLiteral("RAZAO")).comoTexto(), e.campo(QStringLiteral("CNPJ")).comoTexto());
+    };
+    r.Logo = []() -> std::optional<QByteArray> {
+        if (!Dados || !Dados->qryEmpresa().ativo())
+            return std::nullopt;
+        const db::Campo* logo = Dados->qryEmpresa().acharCampo(QStringLiteral("LOGOMARCA"));
+        if (!logo || logo->nulo())
+            return std::nullopt;
+        return logo->comoBytes();
+    };
+    r.Usuario = []() { return Dados ? Dados->vUsuario : QString(); };
+    r.Transacao = []() -> db::Transacao* { return Dados ? &Dados->TransacaoLeitura() : nullptr; };
+    InstalarVisualizadorHtml();
+    TLigacoesVisualizador& v = LigacoesVisualizadorHtml();
+    v.Transacao = []() -> db::Transacao* { return Dados ? &Dados->TransacaoLeitura() : nullptr; };
+    v.RazaoEmpresa = []() {
+        if (!Dados || !Dados->qryEmpresa().ativo())
+            return QString();
+        return Dados->qryEmpresa().campo(QStringLiteral("RAZAO")).comoTexto();
+    };
 }
 
 int main(int argc, char** argv)
 {
     kalvo::LigarTema();
+    LigarModulos();
     try {
-        return Executar(argc, argv);
+        return kalvo::ExecutarPrograma(argc, argv);
     } catch (const kalvo::EAbort&) {
         return 0; // a silent stop asked for on the way up
     } catch (const std::exception& erro) {

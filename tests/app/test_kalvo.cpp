@@ -13,6 +13,7 @@ QProcessEnvironment ambiente(const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KALVO_HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home); // the single-instance lock of this run only
     return env;
 }
 

@@ -1,0 +1,306 @@
+#include "app/uPartida.h"
+
+#include "base/Excecoes.h"
+#include "base/Programa.h"
+#include "data/uDados.h"
+#include "data/uEntregaConexao.h"
+#include "data/uExecute.h"
+#include "platform/db/ConsultaDados.h"
+#include "platform/os/TravaInstancia.h"
+#include "shell/theme/uJanelaTema.h"
+#include "shell/uAcesso.h"
+#include "shell/uDialogo.h"
+#include "shell/uGanchoErro.h"
+#include "shell/uLogOperacao.h"
+#include "shell/uServicosShell.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace kalvo {
+
+namespace {
+
+const QString kSistema = QStringLiteral("Sistema");
+
+// Qt aborts when it cannot reach a display; tell the operator plainly instead.
+bool TemTela()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// A failure escaping an event goes through the central data module's filter (which turns an
+// outage into one operator text) before the shell's hook shows it.
+class TAplicacaoKalvo : public TAplicacao {
+public:
+    using TAplicacao::TAplicacao;
+    bool notify(QObject* receptor, QEvent* evento) override
+    {
+        try {
+            return QApplication::notify(receptor, evento);
+        } catch (std::exception& erro) {
+            Tratar(receptor, erro);
+        } catch (...) {
+            Exception desconhecida(QStringLiteral("Ocorreu uma falha sem descrição."));
+            Tratar(receptor, desconhecida);
+        }
+        return false;
+    }
+
+private:
+    static void Tratar(QObject* receptor, std::exception& erro)
+    {
+        try {
+            if (auto& tratador = TratadorDeExcecaoDaAplicacao())
+                tratador(erro);
+            else if (auto* gancho = GanchoErro())
+                gancho->AoFalhar(receptor, erro);
+            else
+                LogErro(kSistema, QStringLiteral("falha antes do gancho de erros"),
+                        NomeDaClasse(erro) + QStringLiteral(": ") + MensagemDe(erro));
+        } catch (...) {
+        }
+    }
+};
+
+// The sale screen is not part of the program yet: a plain main window stands for it, and, as
+// the sale screen does at the end of its creation, it shows the login before it is ever seen.
+std::unique_ptr<QMainWindow> gTelaDeVenda;
+
+void CriarTelaDeVenda()
+{
+    auto janela = std::make_unique<QMainWindow>();
+    janela->setObjectName(QStringLiteral("FrmKalvo"));
+    const QString titulo = Dados && !Dados->TituloDoSistema.isEmpty() ? Dados->TituloDoSistema : QStringLiteral("Kalvo");
+    janela->setWindowTitle(titulo);
+    auto* aviso = new QLabel(QStringLiteral("%1 %2").arg(titulo, VersaoDoArquivo(CaminhoDoExecutavel(), true, false)),
+                             janela.get());
+    aviso->setAlignment(Qt::AlignCenter);
+    janela->setCentralWidget(aviso);
+    janela->resize(1024, 700);
+    DefinirJanelaPrincipal(janela.get());
+    gTelaDeVenda = std::move(janela);
+
+    TfrmAcesso acesso;
+    acesso.exec();
+}
+
+TGanchosDados GanchosDoDados()
+{
+    TGanchosDados g;
+    g.Dialogos.MostrarErro = [](const QString& titulo, const QString& texto) { MostrarErro(titulo, texto); };
+    g.Dialogos.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    g.Dialogos.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
+        TOpcoesConfirmar o;
+        o.sim = sim;
+        o.nao = nao;
+        return Confirmar(titulo, texto, o);
+    };
+    // The title reaches the windows through the dialogs' caption and the main window.
+    g.AplicarTitulo = [](const QString& titulo) {
+        DefinirLegendaDosDialogos(titulo);
+        if (QWidget* janela = JanelaPrincipal())
+            janela->setWindowTitle(titulo);
+    };
+    const auto& l = LigacoesPartida();
+    g.Sentinela = l.Sentinela;
+    g.ModoLocal = l.ModoLocal;
+    return g;
+}
+
+} // namespace
+
+bool CaixasNaSaida() { return qEnvironmentVariable("KALVO_CAIXAS_NA_SAIDA") == QLatin1String("1"); }
+
+void CaixaDaPlataforma(TTipoCaixa aTipo, const QString& aTitulo, const QString& aTexto)
+{
+    QString texto = aTexto;
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (CaixasNaSaida() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "[%s] %s\n", aTitulo.toUtf8().constData(), texto.toUtf8().constData());
+        std::fflush(stderr);
+        return;
+    }
+    QMessageBox caixa(aTipo == tcErro ? QMessageBox::Critical : QMessageBox::Warning, aTitulo, texto, QMessageBox::Ok);
+    caixa.exec();
+}
+
+QString TextoBancoDesatualizado(int aFaltam)
+{
+    return QStringLiteral("O banco de dados ainda nao foi atualizado para esta versao do sistema.\r\n\r\nFaltam ")
+        + QString::number(aFaltam) + QStringLiteral(" atualizacao(oes) de estrutura.") + QStringLiteral("\r\n")
+        + QStringLiteral("\r\n")
+        + QStringLiteral("Abra o TARVELA uma vez neste servidor para aplicar e depois abra o KALVO novamente.");
+}
+
+TLigacoesPartida& LigacoesPartida()
+{
+    static TLigacoesPartida ligacoes;
+    return ligacoes;
+}
+
+bool IdentidadeSemAtualizador(db::Conexao&, const QString& aPasta, QString& aMensagem)
+{
+    const QString arquivo = aPasta + QStringLiteral("identidade-revenda.json");
+    if (!QFileInfo::exists(arquivo))
+        return true;
+    aMensagem = QStringLiteral("Nao foi possivel concluir a identidade da atualizacao: este programa ainda nao aplica o "
+                               "arquivo ")
+        + arquivo;
+    return false;
+}
+
+std::vector<TModuloDaPartida>& ModulosDaPartida()
+{
+    static std::vector<TModuloDaPartida> modulos = [] {
+        std::vector<TModuloDaPartida> m;
+        for (const char* nome : {"TDMRotinas", "TdtmCBR", "TDMImpressao", "TdmNFe", "TDMSat", "TdmKalvo", "TDMEstoque",
+                                 "TFrmKalvo", "TdmForte", "TFrmTef", "TDMSuperTEF", "TFrmBuscaWeb", "TFrmParametros",
+                                 "TfrmEmbalagem", "TfrmCadNFe", "TfrmCadTransp", "TFrmEmail",
+                                 "TfrmConsultaTransacoesSuperTEF"})
+            m.push_back({QString::fromLatin1(nome), {}});
+        m[7].Criar = CriarTelaDeVenda;
+        return m;
+    }();
+    return modulos;
+}
+
+int CriarModulos(std::vector<TModuloDaPartida>& aModulos, const std::function<bool()>& aEncerrando)
+{
+    int n = 0;
+    const int total = int(aModulos.size());
+    for (auto& m : aModulos) {
+        if (aEncerrando && aEncerrando()) {
+            LogInfo(kSistema, QStringLiteral("partida interrompida"),
+                    QStringLiteral("o programa vai fechar; nao cria ") + m.Nome + QStringLiteral(" nem os seguintes"));
+            break;
+        }
+        ++n;
+        const QString ordem = QStringLiteral("%1/%2 %3").arg(n, 2, 10, QLatin1Char('0')).arg(total).arg(m.Nome);
+        if (!m.Criar) {
+            LogPasso(kSistema, QStringLiteral("criar modulo"), ordem + QStringLiteral(" | ainda nao existe neste programa"));
+            continue;
+        }
+        LogPasso(kSistema, QStringLiteral("criar modulo"), ordem);
+        m.Criar();
+    }
+    return n;
+}
+
+int ExecutarPrograma(int argc, char** argv)
+{
+    // The counter exists before anything else: local mode asks it while the data module opens.
+    const TContadorDeMigracoes contador = [] {
+        int faltam = 0;
+        return Dados && TfrmExecute::HaPendentes(Dados->Conexao(), faltam) ? faltam : 0;
+    };
+
+    // The messaging program asks for the connection: no lock, no window, no database.
+    if (PediuConexaoFalabox(argc, argv))
+        return EntregarConexaoAoFalabox();
+
+    const QString exe = CaminhoDoExecutavel();
+    const QString versao = VersaoDoArquivo(exe, true, false);
+    if (!TemTela()) {
+        std::fprintf(stderr,
+                     "Kalvo precisa de uma tela grafica e nenhuma foi encontrada (DISPLAY vazio).\n"
+                     "Para rodar sem monitor: xvfb-run -a %s\n",
+                     exe.toLocal8Bit().constData());
+        LogErro(kSistema, QStringLiteral("sem tela grafica"), QStringLiteral("DISPLAY vazio"));
+        return 1;
+    }
+    TAplicacaoKalvo app(argc, argv);
+    // The windows go before the application object, also when a failure unwinds the start-up.
+    struct TFimDasJanelas {
+        ~TFimDasJanelas() { gTelaDeVenda.reset(); }
+    } fimDasJanelas;
+    auto& ligacoes = LigacoesPartida();
+
+    // One running copy per executable file name.
+    TTravaInstancia trava;
+    const QString nomeDaTrava = NomeDaTravaDoPrograma(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    if (!trava.Tomar(nomeDaTrava)) {
+        LogAviso(kSistema, QStringLiteral("ja em execucao"), trava.TextoDoErro());
+        CaixaDaPlataforma(tcAviso, LegendaDosDialogos(), kJaEmExecucao);
+        return 0;
+    }
+    if (ligacoes.HabilitarModoLocal)
+        ligacoes.HabilitarModoLocal(trava);
+
+    LogInfo(kSistema, QStringLiteral("programa iniciado"),
+            QStringLiteral("versao %1 | exe %2 | pasta %3").arg(versao, exe, PastaDoPrograma()));
+    InstalarGanchoErro();
+    TratadorDeExcecaoDaAplicacao() = [](std::exception& erro) {
+        if (auto* gancho = GanchoErro())
+            gancho->AoFalhar(nullptr, erro);
+    };
+    if (ligacoes.DefinirContadorDaCopia)
+        ligacoes.DefinirContadorDaCopia(contador);
+
+    auto dados = std::make_unique<TDados>(GanchosDoDados());
+    Dados = dados.get();
+    dados->DataModuleCreate();
+    if (dados->vFechaPrograma) {
+        // The module told the operator why; nothing below can work without the database.
+        LogInfo(kSistema, QStringLiteral("programa encerrado"), QStringLiteral("o banco nao abriu"));
+        return 0;
+    }
+
+    const bool naCopia = ligacoes.NaCopia && ligacoes.NaCopia();
+    if (ligacoes.DefinirConexaoIdentidade)
+        ligacoes.DefinirConexaoIdentidade(naCopia ? nullptr : &dados->Conexao());
+
+    // This program never applies migrations: the back-office program does.
+    int faltam = 0;
+    if (TfrmExecute::HaPendentes(dados->Conexao(), faltam)) {
+        LogAviso(kSistema, QStringLiteral("banco desatualizado"),
+                 QStringLiteral("%1 migracao(oes) pendente(s)%2").arg(faltam).arg(naCopia ? QStringLiteral(" na copia") : QString()));
+        if (naCopia) {
+            if (ligacoes.TratarCopiaDesatualizada)
+                ligacoes.TratarCopiaDesatualizada(faltam);
+            return 0;
+        }
+        CaixaDaPlataforma(tcAviso, QStringLiteral("Banco desatualizado"), TextoBancoDesatualizado(faltam));
+        return 0;
+    }
+
+    if (!naCopia) {
+        QString mensagem;
+        const auto& aplicar = ligacoes.AplicarIdentidadePendente ? ligacoes.AplicarIdentidadePendente
+                                                                  : IdentidadeSemAtualizador;
+        if (!aplicar(dados->Conexao(), PastaDoPrograma(), mensagem)) {
+            LogErro(kSistema, QStringLiteral("identidade da revenda"), mensagem);
+            CaixaDaPlataforma(tcErro, QStringLiteral("Erro"), mensagem);
+            return 1;
+        }
+    }
+
+    // An identity just applied must show in the title.
+    if (auto& parametro = dados->qryParametro(); parametro.ativo())
+        parametro.atualizar();
+    dados->AplicaNomeDoSistema();
+
+    CriarModulos(ModulosDaPartida(), [] { return Dados && Dados->vFechaPrograma; });
+
+    int codigo = 0;
+    if (!dados->vFechaPrograma) {
+        if (gTelaDeVenda)
+            gTelaDeVenda->show();
+        codigo = app.exec();
+    }
+    LogInfo(kSistema, QStringLiteral("programa encerrado"), QStringLiteral("codigo %1").arg(codigo));
+    gTelaDeVenda.reset();
+    DefinirJanelaPrincipal(nullptr);
+    trava.Liberar();
+    dados.reset();
+    return codigo;
+}
+
+} // namespace kalvo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kalvo {
+
+namespace db { class Conexao; }
+class IModoLocalDados;
+class ISentinelaDados;
+class TTravaInstancia;
+
+// The platform's plain message boxes of the start-up (second instance, database not migrated,
+// identity not applied). With KALVO_CAIXAS_NA_SAIDA=1 in the environment they are written to
+// the standard error and acknowledged at once, for runs without a screen to answer them.
+enum TTipoCaixa { tcAviso, tcErro };
+void CaixaDaPlataforma(TTipoCaixa aTipo, const QString& aTitulo, const QString& aTexto);
+bool CaixasNaSaida();
+
+inline const QString kJaEmExecucao = QStringLiteral("O sistema já está em execução.");
+QString TextoBancoDesatualizado(int aFaltam);
+
+// The count of migrations pending on the central connection, 0 when none.
+using TContadorDeMigracoes = std::function<int()>;
+
+// What the start-up hands to, or asks of, modules that are bound later (local mode, the updater,
+// the watchdog). Each unset one behaves as on the server with nothing to do.
+struct TLigacoesPartida {
+    // Local mode keeps the lock (it lets it go before relaunching the program).
+    std::function<void(TTravaInstancia& aTrava)> HabilitarModoLocal;
+    // Local mode's hook that tells how many migrations the copy lacks.
+    std::function<void(TContadorDeMigracoes aContador)> DefinirContadorDaCopia;
+    // The program opened on this computer's copy of the database.
+    std::function<bool()> NaCopia;
+    // The copy lacks migrations: local mode decides and ends the process itself.
+    std::function<void(int aFaltam)> TratarCopiaDesatualizada;
+    // The updater's connection for identities (nullptr on the copy).
+    std::function<void(db::Conexao* aConexao)> DefinirConexaoIdentidade;
+    // Applies a pending reseller identity of the folder; False with the message.
+    std::function<bool(db::Conexao& aConexao, const QString& aPasta, QString& aMensagem)> AplicarIdentidadePendente;
+    // Given to the central data module.
+    std::shared_ptr<ISentinelaDados> Sentinela;
+    std::shared_ptr<IModoLocalDados> ModoLocal;
+};
+TLigacoesPartida& LigacoesPartida();
+
+// Until the updater is part of the program: no identity file is nothing to do; a file left
+// there cannot be applied, and the start-up must not go on as if it had been.
+bool IdentidadeSemAtualizador(db::Conexao& aConexao, const QString& aPasta, QString& aMensagem);
+
+// A long-lived module or form, created at start-up in a fixed order and kept until exit.
+struct TModuloDaPartida {
+    QString Nome;                 // the class, as the log shows it
+    std::function<void()> Criar;  // unset: not part of this program yet
+};
+// The modules in their creation order; later work fills in the creators.
+std::vector<TModuloDaPartida>& ModulosDaPartida();
+// Creates them in order, one log line each ("Sistema", "criar modulo"). Stops before the next
+// one once the program was told to end (a refused login). Returns how many were gone through.
+int CriarModulos(std::vector<TModuloDaPartida>& aModulos, const std::function<bool()>& aEncerrando);
+
+// The main block: the whole start-up, the message loop and the exit code.
+int ExecutarPrograma(int argc, char** argv);
+
+} // namespace kalvo
