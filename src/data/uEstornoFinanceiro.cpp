@@ -20,24 +20,6 @@ const QString kFinanceiro = QStringLiteral("Financeiro");
 
 QString Detalhe(const std::exception& e) { return NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e); }
 
-// Runs `passo` on the module's transaction as one unit: everything enters or nothing does. Inside
-// an open unit of the caller it is a savepoint of that unit, committed with it.
-template <typename F>
-void NumaUnidade(db::Transacao& tr, F&& passo)
-{
-    tr.iniciarNivel();
-    try {
-        passo();
-        tr.confirmarNivel();
-    } catch (...) {
-        try {
-            tr.desfazerNivel();
-        } catch (...) {
-            tr.rollback();
-        }
-        throw;
-    }
-}
 
 } // namespace
 
@@ -79,7 +61,7 @@ void TDados::CancelarRemessaNaTransacao(const QString& Arquivo)
 void TDados::DeletaRemessa(const QString& Caminho, const QString& Arquivo)
 {
     // The remittance is marked first: a file removed without its row marked would be lost.
-    NumaUnidade(Transacao(), [&] { CancelarRemessaNaTransacao(Arquivo); });
+    db::EmUmNivel(Transacao(), [&] { CancelarRemessaNaTransacao(Arquivo); });
     GarantirTransacaoLeitura();
     ApagarArquivoDeRemessa(TransacaoLeitura(), Caminho);
 }
@@ -96,7 +78,7 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
     auto& tr = Transacao();
     QString arquivoDaRemessa;
     // One unit: a failure in the middle leaves the sale's finance whole.
-    NumaUnidade(tr, [&] {
+    db::EmUmNivel(tr, [&] {
         db::Consulta r(tr, QStringLiteral("select first 1 REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID from CRECEBER "
                                           "where FK_VENDA = :VENDA order by CODIGO"));
         r.param(QStringLiteral("VENDA"), Codigo);

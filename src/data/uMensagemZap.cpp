@@ -106,21 +106,12 @@ void TDados::GravarAnexoMensagemZap(qint64 aCodigo, const QString& aArquivo) noe
         if (bytes.size() != tamanho)
             throw Exception(QStringLiteral("leitura incompleta de %1").arg(aArquivo));
         auto& tr = Transacao();
-        tr.iniciarNivel();
-        try {
+        db::EmUmNivel(tr, [&] {
             db::Consulta u(tr, QStringLiteral("update MENSAGEM_ZAP set ANEXO_ARQUIVO = :ARQUIVO where CODIGO = :CODIGO"));
             u.param(QStringLiteral("ARQUIVO"), db::Valor::bytes(bytes));
             u.param(QStringLiteral("CODIGO"), aCodigo);
             u.executar();
-            tr.confirmarNivel();
-        } catch (...) {
-            try {
-                tr.desfazerNivel();
-            } catch (...) {
-                tr.rollback();
-            }
-            throw;
-        }
+        });
         ComitarConexao();
     } catch (const std::exception& e) {
         LogErro(QStringLiteral("InsereMensagemZap"), QStringLiteral("erro"),

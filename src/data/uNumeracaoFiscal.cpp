@@ -44,6 +44,17 @@ qint64 Contar(db::Consulta& q)
     return q.eof() ? 0 : q.campo(0).comoInteiro();
 }
 
+// Takes the counter back by one, only while it still stands at this number.
+bool RecuarContador(db::Transacao& tr, int empresa, const QString& modelo, const QString& serie, int numero)
+{
+    db::Consulta contador(tr, QStringLiteral("UPDATE CONTADOR_FISCAL SET ULTIMO_NUMERO = ULTIMO_NUMERO - 1 WHERE "
+                                             "FKEMPRESA = :E AND MODELO = :M AND SERIE = :S AND ULTIMO_NUMERO = :N"));
+    contador.param(QStringLiteral("E"), empresa).param(QStringLiteral("M"), modelo);
+    contador.param(QStringLiteral("S"), serie).param(QStringLiteral("N"), numero);
+    contador.executar();
+    return contador.linhasAfetadas() == 1;
+}
+
 } // namespace
 
 bool TDados::ErroDeTrava(const std::exception& E)
@@ -222,12 +233,7 @@ bool TDados::DevolverNumeroFiscal(const QString& aModelo, int aEmpresa, const QS
                 tr.rollback();
                 return false;
             }
-            db::Consulta contador(tr, QStringLiteral("UPDATE CONTADOR_FISCAL SET ULTIMO_NUMERO = ULTIMO_NUMERO - 1 WHERE "
-                                                     "FKEMPRESA = :E AND MODELO = :M AND SERIE = :S AND ULTIMO_NUMERO = :N"));
-            contador.param(QStringLiteral("E"), aEmpresa).param(QStringLiteral("M"), modelo);
-            contador.param(QStringLiteral("S"), aSerie).param(QStringLiteral("N"), aNumero);
-            contador.executar();
-            if (contador.linhasAfetadas() != 1) {
+            if (!RecuarContador(tr, aEmpresa, modelo, aSerie, aNumero)) {
                 tr.rollback();
                 return false;
             }
@@ -347,12 +353,7 @@ bool TDados::DevolverNumeroFiscalSemNota(const QString& aModelo, int aEmpresa, c
                 tr.rollback();
                 return false;
             }
-            db::Consulta contador(tr, QStringLiteral("UPDATE CONTADOR_FISCAL SET ULTIMO_NUMERO = ULTIMO_NUMERO - 1 WHERE "
-                                                     "FKEMPRESA = :E AND MODELO = :M AND SERIE = :S AND ULTIMO_NUMERO = :N"));
-            contador.param(QStringLiteral("E"), aEmpresa).param(QStringLiteral("M"), modelo);
-            contador.param(QStringLiteral("S"), aSerie).param(QStringLiteral("N"), aNumero);
-            contador.executar();
-            if (contador.linhasAfetadas() != 1) {
+            if (!RecuarContador(tr, aEmpresa, modelo, aSerie, aNumero)) {
                 tr.rollback();
                 return false;
             }

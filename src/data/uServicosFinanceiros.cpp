@@ -94,8 +94,7 @@ void TDados::UpdateTipoBoleto(qint64 Codigo)
     const bool baixado = l.campo(1).comoTexto().trimmed() == QLatin1String("B");
     if (!semNumero && !baixado)
         return; // still registered (or pending) at the bank: keeps its number
-    tr.iniciarNivel();
-    try {
+    db::EmUmNivel(tr, [&] {
         const int numero = RetornoNumeroBoleto();
         db::Consulta u(tr, semNumero
                                ? QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :N where CODIGO = :C")
@@ -105,15 +104,7 @@ void TDados::UpdateTipoBoleto(qint64 Codigo)
         u.param(QStringLiteral("N"), numero);
         u.param(QStringLiteral("C"), Codigo);
         u.executar();
-        tr.confirmarNivel();
-    } catch (...) {
-        try {
-            tr.desfazerNivel();
-        } catch (...) {
-            tr.rollback();
-        }
-        throw;
-    }
+    });
     ComitarConexao();
     if (!semNumero)
         LogInfo(QStringLiteral("Financeiro"), QStringLiteral("boleto baixado no banco ganhou numero novo"),

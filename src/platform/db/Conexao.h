@@ -234,4 +234,23 @@ private:
     bool sozinha_ = false;  // started by a statement
 };
 
+// Runs passo as one level of tr: it enters whole or is undone (the whole transaction when even
+// the undo fails), and the failure goes on to the caller.
+template <typename F>
+void EmUmNivel(Transacao& tr, F&& passo)
+{
+    tr.iniciarNivel();
+    try {
+        passo();
+        tr.confirmarNivel();
+    } catch (...) {
+        try {
+            tr.desfazerNivel();
+        } catch (...) {
+            tr.rollback();
+        }
+        throw;
+    }
+}
+
 } // namespace kalvo::db
