@@ -1168,7 +1168,7 @@ void TModoLocal::GarantirSaida(const QString& motivo)
     try {
         if (semResposta()) {
             LogAviso(kArea, QStringLiteral("saida sem o servidor"),
-                     motivo + QStringLiteral(": o processo termina sem a finalizacao (o FireDAC seguraria o fechamento na rede)"));
+                     motivo + QStringLiteral(": o processo termina sem a finalizacao (a camada de acesso seguraria o fechamento na rede)"));
             terminar(0);
             return;
         }

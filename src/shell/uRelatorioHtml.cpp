@@ -447,7 +447,7 @@ void TRelatorioHtml::ExecutarSQL(const QString& sql, const QVariantList& paramet
         throw Exception(QStringLiteral("O relatório \"%1\" não tem conexão com o banco de dados.").arg(FTitulo));
 
     db::Consulta q(*tr, sql);
-    // FireDAC-style positions: one per distinct name in order of appearance, one per "?".
+    // Positional values: one per distinct name in order of appearance, one per "?".
     const QStringList marcas = q.nomesDosParametros();
     QStringList distintos;
     QList<int> posicaoDaMarca;

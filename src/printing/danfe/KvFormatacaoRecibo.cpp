@@ -27,7 +27,7 @@ QString LetrasEDigitos(const QString& texto)
     return Filtrar(texto, true);
 }
 
-// Leading and trailing blanks and control characters, as Delphi's Trim.
+// Leading and trailing blanks and control characters, all of them below the space.
 QString Aparar(const QString& texto)
 {
     qsizetype i = 0, j = texto.size();
@@ -38,8 +38,8 @@ QString Aparar(const QString& texto)
     return texto.mid(i, j - i);
 }
 
-// "DD/MM/YYYY hh:nn:ss" as a Qt format: "mm" right after an hour stands for minutes, as in
-// Delphi; any other character is literal.
+// "DD/MM/YYYY hh:nn:ss" as a Qt format: "mm" right after an hour stands for minutes, as the
+// layouts write it; any other character is literal.
 QString FormatoQt(const QString& formato)
 {
     QString r;

@@ -29,7 +29,7 @@ QString MascaraDecimal(int Casas, bool ComMilhar);
 // Comma for decimals, point for thousands: 1234.5 gives "1.234,50".
 QString FormatarDecimalBR(double Valor, const QString& Mascara = QStringLiteral(",0.00"));
 
-// Formats of the Delphi kind: "DD/MM/YYYY", "hh:nn:ss" (nn the minutes). A null value is "".
+// Date formats as the layouts write them: "DD/MM/YYYY", "hh:nn:ss" (nn the minutes). A null value is "".
 QString DataBR(const QDateTime& Data, const QString& Formato = QStringLiteral("DD/MM/YYYY"));
 QString DataBR(const QDate& Data, const QString& Formato = QStringLiteral("DD/MM/YYYY"));
 QString DataHoraBR(const QDateTime& DataHora, const QString& Formato = QStringLiteral("DD/MM/YYYY hh:nn:ss"));
