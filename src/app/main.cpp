@@ -23,9 +23,7 @@
 static int FalhouNaPartida(const std::exception& erro, int argc, char** argv)
 {
     std::unique_ptr<QApplication> app;
-    const bool tela = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (!QApplication::instance() && tela)
+    if (!QApplication::instance() && kalvo::TemTela())
         app = std::make_unique<QApplication>(argc, argv);
     return kalvo::FalhaNaPartida(erro);
 }

@@ -28,45 +28,19 @@ namespace {
 
 const QString kSistema = QStringLiteral("Sistema");
 
-// Qt aborts when it cannot reach a display; tell the operator plainly instead.
-bool TemTela()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 // A failure escaping an event goes through the central data module's filter (which turns an
 // outage into one operator text) before the shell's hook shows it.
 class TAplicacaoKalvo : public TAplicacao {
 public:
     using TAplicacao::TAplicacao;
-    bool notify(QObject* receptor, QEvent* evento) override
+protected:
+    void AoFalharNoEvento(QObject* receptor, const std::exception& erro) override
     {
-        try {
-            return QApplication::notify(receptor, evento);
-        } catch (std::exception& erro) {
-            Tratar(receptor, erro);
-        } catch (...) {
-            Exception desconhecida(QStringLiteral("Ocorreu uma falha sem descrição."));
-            Tratar(receptor, desconhecida);
-        }
-        return false;
-    }
-
-private:
-    static void Tratar(QObject* receptor, std::exception& erro)
-    {
-        try {
-            if (auto& tratador = TratadorDeExcecaoDaAplicacao())
-                tratador(erro);
-            else if (auto* gancho = GanchoErro())
-                gancho->AoFalhar(receptor, erro);
-            else
-                LogErro(kSistema, QStringLiteral("falha antes do gancho de erros"),
-                        NomeDaClasse(erro) + QStringLiteral(": ") + MensagemDe(erro));
-        } catch (...) {
-        }
+        if (auto& tratador = TratadorDeExcecaoDaAplicacao())
+            tratador(const_cast<std::exception&>(erro));
+        else
+            TAplicacao::AoFalharNoEvento(receptor, erro);
     }
 };
 
@@ -192,6 +166,13 @@ int CriarModulos(std::vector<TModuloDaPartida>& aModulos, const std::function<bo
         m.Criar();
     }
     return n;
+}
+
+bool TemTela()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 int ExecutarPrograma(int argc, char** argv)

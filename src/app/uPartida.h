@@ -62,6 +62,9 @@ std::vector<TModuloDaPartida>& ModulosDaPartida();
 // one once the program was told to end (a refused login). Returns how many were gone through.
 int CriarModulos(std::vector<TModuloDaPartida>& aModulos, const std::function<bool()>& aEncerrando);
 
+// Qt aborts when it cannot reach a display; the start-up tells the operator plainly instead.
+bool TemTela();
+
 // The main block: the whole start-up, the message loop and the exit code.
 int ExecutarPrograma(int argc, char** argv);
 

@@ -171,6 +171,10 @@ TConjuntosDados& TDados::Conjuntos() const { return *FConjuntos; }
 
 void TDados::ComitarConexao()
 {
+    // Inside an atomic write or a nested level the enclosing block decides: committing here
+    // would make half of it permanent.
+    if (FBlocoAtomico > 0 || Transacao().nivel() > 1)
+        return;
     if (Transacao().ativa())
         Transacao().commit();
 }

@@ -72,9 +72,6 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
     if (!BaixarBoletosDaVenda(Codigo, motivo))
         throw Exception(motivo + QStringLiteral("\r\n\r\nA venda NAO foi cancelada. Resolva a cobrança no banco (ou tente "
                                                 "de novo) antes de cancelar."));
-    if (GanchoRegistrarEstornoFinanceiro)
-        GanchoRegistrarEstornoFinanceiro(Codigo, idUsuario, QString());
-
     auto& tr = Transacao();
     QString arquivoDaRemessa;
     // One unit: a failure in the middle leaves the sale's finance whole.
@@ -116,6 +113,9 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
             d.executar();
         }
     });
+    // The audit trail records only a reversal that took place.
+    if (GanchoRegistrarEstornoFinanceiro)
+        GanchoRegistrarEstornoFinanceiro(Codigo, idUsuario, QString());
     if (!arquivoDaRemessa.trimmed().isEmpty()) {
         try {
             GarantirTransacaoLeitura();

@@ -248,8 +248,17 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
 
     // Our own loop, so a silent server fails after TimeOut without progress in any phase.
     CURLM* multi = curl_multi_init();
-    curl_multi_add_handle(multi, c);
-    CURLcode resultado = CURLE_OK;
+    if (!multi || curl_multi_add_handle(multi, c) != CURLM_OK) {
+        if (multi)
+            curl_multi_cleanup(multi);
+        curl_easy_cleanup(c);
+        curl_slist_free_all(cabecalhos);
+        FpInternalErrorCode = 12029;
+        FLastErrorMsg = GetWinInetError(FpInternalErrorCode) + QStringLiteral(" (libcurl não iniciou a troca)");
+        return false;
+    }
+    // An exchange that never reports its end did not succeed, whatever the status reads.
+    CURLcode resultado = CURLE_FAILED_INIT;
     bool estourou = false;
     int rodando = 1;
     while (rodando) {

@@ -617,15 +617,16 @@ bool TfrmAcesso::CadastrarEsteComputador()
         return false;
     }
     LogInfo(kArea, QStringLiteral("computador cadastrado"), nome);
+    const QString naoAbriu = QStringLiteral("O computador foi cadastrado, mas a configuração não abriu. Ela está no F1 do "
+                                            "caixa, em \"Configurar este computador\".");
     try {
-        TfrmCentralConfig::AbrirEsteComputador(
-            [](const QString& aMenu) { return TfrmCentralConfig::PodePelaPermissao(aMenu); });
+        // The operator agreed to configure it now: a screen that did not open is told, not only logged.
+        if (!TfrmCentralConfig::AbrirEsteComputador(
+                [](const QString& aMenu) { return TfrmCentralConfig::PodePelaPermissao(aMenu); }))
+            MostrarAviso(QStringLiteral("Este computador"), naoAbriu);
     } catch (const std::exception& e) {
         LogErro(kArea, QStringLiteral("abrir Este computador"), MensagemDe(e));
-        MostrarAviso(QStringLiteral("Este computador"),
-                     QStringLiteral("O computador foi cadastrado, mas a configuração não abriu. Ela está no F1 do caixa, "
-                                    "em \"Configurar este computador\".\r\n\r\n")
-                         + MensagemDe(e));
+        MostrarAviso(QStringLiteral("Este computador"), naoAbriu + QStringLiteral("\r\n\r\n") + MensagemDe(e));
     }
     return EsteComputadorCadastrado();
 }

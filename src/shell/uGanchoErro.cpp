@@ -115,22 +115,29 @@ TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TAplicacao::notify(QObject* receptor, QEvent* evento)
 {
-    if (!gancho)
-        return QApplication::notify(receptor, evento);
     try {
         return QApplication::notify(receptor, evento);
     } catch (const std::exception& erro) {
         try {
-            gancho->AoFalhar(receptor, erro);
+            AoFalharNoEvento(receptor, erro);
         } catch (...) {
         }
     } catch (...) {
         try {
-            gancho->AoFalhar(receptor, EFalhaDesconhecida());
+            AoFalharNoEvento(receptor, EFalhaDesconhecida());
         } catch (...) {
         }
     }
     return false;
+}
+
+void TAplicacao::AoFalharNoEvento(QObject* receptor, const std::exception& erro)
+{
+    if (gancho)
+        gancho->AoFalhar(receptor, erro);
+    else
+        LogErro(QStringLiteral("Sistema"), QStringLiteral("falha antes do gancho de erros"),
+                NomeDaClasse(erro) + QStringLiteral(": ") + MensagemDaExcecao(erro));
 }
 
 } // namespace kalvo

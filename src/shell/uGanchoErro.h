@@ -37,6 +37,10 @@ class TAplicacao : public QApplication {
 public:
     TAplicacao(int& argc, char** argv);
     bool notify(QObject* receptor, QEvent* evento) override;
+
+protected:
+    // Where a failure caught in notify goes; by default the installed hook.
+    virtual void AoFalharNoEvento(QObject* receptor, const std::exception& erro);
 };
 
 } // namespace kalvo

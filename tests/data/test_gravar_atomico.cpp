@@ -64,6 +64,20 @@ TEST_F(GravarAtomico, FalhaComumDesfazTudoERelancaAMesmaFalha)
     EXPECT_EQ(linhas(kMov), 0);
 }
 
+TEST_F(GravarAtomico, CommitDeUmConjuntoDentroDoBlocoEsperaOBloco)
+{
+    // A shared dataset commits after its post; inside the block that must not make half of it permanent.
+    TDados& d = abrir();
+    EXPECT_THROW(d.GravarAtomico(QStringLiteral("teste"), [&] {
+        naConexao(inserir(1));
+        d.ComitarConexao();
+        throw Exception(QStringLiteral("recusado pela regra"));
+    }),
+                 Exception);
+    EXPECT_EQ(linhas(kMov), 0);
+    EXPECT_FALSE(d.Conexao().emTransacao());
+}
+
 TEST_F(GravarAtomico, AninhadaDesfazSoOSeuNivelEAExternaDecide)
 {
     TDados& d = abrir();

@@ -382,7 +382,9 @@ TEST_F(Acesso, ComputadorNovoComODireitoNaoOuSim)
         marvesto.clear();
         TfrmAcesso& f = abrir();
         entrarCom(QStringLiteral("4321"));
-        EXPECT_EQ(operador.titulos(), QStringList{QStringLiteral("Computador sem cadastro")});
+        // The configuration did not open: the operator is told where to find it.
+        EXPECT_EQ(operador.titulos(),
+                  (QStringList{QStringLiteral("Computador sem cadastro"), QStringLiteral("Este computador")}));
         EXPECT_EQ(f.result(), QDialog::Accepted);
         EXPECT_FALSE(dados->vFechaPrograma);
         EXPECT_EQ(terminais(), 1);
