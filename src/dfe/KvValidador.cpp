@@ -71,10 +71,12 @@ constexpr std::array<int, 13> PBahia8b = {8, 7, 6, 5, 4, 3, 0, 2};
 constexpr std::array<int, 13> PBahia9a = {8, 7, 6, 5, 4, 3, 2};
 constexpr std::array<int, 13> PBahia9b = {9, 8, 7, 6, 5, 4, 3, 0, 2};
 
-// The public check-digit rules of the 27 states.
+// The public check-digit rules of the 27 states. The third digit in Alagoas is the company type
+// (normal, rural producer, substitute, street and other micro-enterprise); Goias still keeps
+// registrations from its old 15 series.
 const FormatoIE FormatosIE[] = {
     {"AC", 13, "01", false, {{{11, PAcre1, rPadrao}, {12, PAcre2, rPadrao}}}, 2},
-    {"AL", 9, "24", false, {{{8, P9a2, rVezes10}}}, 1},
+    {"AL", 9, "240,243,245,247,248", false, {{{8, P9a2, rVezes10}}}, 1},
     {"AP", 9, "03", false, {{{8, P9a2, rAmapa}}}, 1},
     {"AM", 9, "", false, {{{8, P9a2, rPadrao}}}, 1},
     {"BA", 8, "0,1,2,3,4,5,8", false, {{{7, PBahia8a, rModulo10}, {6, PBahia8b, rModulo10}}}, 2},
@@ -82,14 +84,14 @@ const FormatoIE FormatosIE[] = {
     {"BA", 9, "?0,?1,?2,?3,?4,?5,?8", false, {{{8, PBahia9a, rModulo10}, {7, PBahia9b, rModulo10}}}, 2},
     {"BA", 9, "?6,?7,?9", false, {{{8, PBahia9a, rPadrao}, {7, PBahia9b, rPadrao}}}, 2},
     {"CE", 9, "", false, {{{8, P9a2, rPadrao}}}, 1},
-    {"DF", 13, "07", false, {{{11, PAcre1, rPadrao}, {12, PAcre2, rPadrao}}}, 2},
+    {"DF", 13, "07,08", false, {{{11, PAcre1, rPadrao}, {12, PAcre2, rPadrao}}}, 2},
     {"ES", 9, "", false, {{{8, P9a2, rPadrao}}}, 1},
-    {"GO", 9, "", false, {{{8, P9a2, rGoias}}}, 1},
+    {"GO", 9, "10,11,15,20,21,22,23,24,25,26,27,28,29", false, {{{8, P9a2, rGoias}}}, 1},
     {"MA", 9, "12", false, {{{8, P9a2, rPadrao}}}, 1},
     {"MT", 11, "", true, {{{10, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, rPadrao}}}, 1},
     {"MS", 9, "28,50", false, {{{8, P9a2, rPadrao}}}, 1},
     {"MG", 13, "", false, {{{11, {}, rMinas}, {12, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}, rPadrao}}}, 2},
-    {"PA", 9, "15", false, {{{8, P9a2, rPadrao}}}, 1},
+    {"PA", 9, "15,75,76,77,78,79", false, {{{8, P9a2, rPadrao}}}, 1},
     {"PB", 9, "", false, {{{8, P9a2, rPadrao}}}, 1},
     {"PR", 10, "", false, {{{8, {3, 2, 7, 6, 5, 4, 3, 2}, rPadrao}, {9, {4, 3, 2, 7, 6, 5, 4, 3, 2}, rPadrao}}}, 2},
     {"PE", 9, "", false, {{{7, {8, 7, 6, 5, 4, 3, 2}, rPadrao}, {8, P9a2, rPadrao}}}, 2},
@@ -185,13 +187,19 @@ Esperados DigitosEsperados(const QString& ie, const DigitoIE& d)
     return {{dv, dv}, 1};
 }
 
+QString ListaDe(QStringList t)
+{
+    t.removeDuplicates();
+    const QString ultimo = t.takeLast();
+    return t.isEmpty() ? ultimo : t.join(QStringLiteral(", ")) + QStringLiteral(" ou ") + ultimo;
+}
+
 QString ListaDeTamanhos(const QList<int>& tamanhos)
 {
     QStringList t;
     for (int n : tamanhos)
         t << QString::number(n);
-    const QString ultimo = t.takeLast();
-    return t.isEmpty() ? ultimo : t.join(QStringLiteral(", ")) + QStringLiteral(" ou ") + ultimo;
+    return ListaDe(t);
 }
 
 } // namespace
@@ -312,7 +320,7 @@ QString TKvValidador::ValidarIE(const QString& ie, const QString& uf)
     }
     if (!prefixosExigidos.isEmpty())
         return QStringLiteral("Inscrição Estadual de %1 deve começar com %2.")
-            .arg(estado, prefixosExigidos.join(QStringLiteral(" ou ")));
+            .arg(estado, ListaDe(prefixosExigidos));
     return QStringLiteral("Inscrição Estadual de %1 inválida.").arg(estado);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace kalvo;
 
 namespace {
@@ -145,4 +147,132 @@ TEST(Validador, InscricaoEstadual)
             : QString::fromUtf8(c.mensagem);
         EXPECT_EQ(TKvValidador::ValidarIE(QString::fromLatin1(c.ie), QString::fromLatin1(c.uf)), esperado);
     }
+}
+
+namespace {
+
+// The test's own check digits, so the table below does not lean on the code it checks.
+int SomaPonderada(const std::string& base, std::initializer_list<int> pesos)
+{
+    int soma = 0;
+    auto p = pesos.begin();
+    for (std::size_t i = 0; i < base.size() && p != pesos.end(); ++i, ++p)
+        soma += (base[i] - '0') * *p;
+    return soma;
+}
+
+int Mod11(int soma) { return soma % 11 < 2 ? 0 : 11 - soma % 11; }
+
+// Goias outside the 10103105-10119997 range, where a remainder of 1 gives 0.
+std::string GO(const std::string& base) { return base + char('0' + Mod11(SomaPonderada(base, {9, 8, 7, 6, 5, 4, 3, 2}))); }
+
+std::string AL(const std::string& base)
+{
+    return base + char('0' + SomaPonderada(base, {9, 8, 7, 6, 5, 4, 3, 2}) * 10 % 11 % 10);
+}
+
+std::string PA(const std::string& base) { return base + char('0' + Mod11(SomaPonderada(base, {9, 8, 7, 6, 5, 4, 3, 2}))); }
+
+std::string DF(const std::string& base)
+{
+    const std::string um = base + char('0' + Mod11(SomaPonderada(base, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})));
+    return um + char('0' + Mod11(SomaPonderada(um, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})));
+}
+
+// The same registration with its last digit changed.
+std::string Trocado(std::string ie)
+{
+    ie.back() = char('0' + (ie.back() - '0' + 5) % 10);
+    return ie;
+}
+
+} // namespace
+
+// The first digits each state issues: a start outside them is refused even when the check
+// digit fits, and within them the check digit still decides.
+TEST(Validador, InscricaoEstadualInicio)
+{
+    struct Caso {
+        const char* uf;
+        std::string ie;
+        bool aceitaInicio;
+    };
+    const Caso casos[] = {
+        {"GO", GO("10345678"), true},
+        {"GO", GO("11000001"), true},
+        {"GO", GO("15123456"), true}, // old series, still in use
+        {"GO", GO("20100004"), true}, // remainder 0
+        {"GO", GO("20100013"), true}, // remainder 1 outside the range: 0
+        {"GO", GO("21987654"), true},
+        {"GO", GO("22000017"), true},
+        {"GO", GO("23456789"), true},
+        {"GO", GO("24135790"), true},
+        {"GO", GO("25000000"), true},
+        {"GO", GO("26802468"), true},
+        {"GO", GO("27111111"), true},
+        {"GO", GO("28999999"), true},
+        {"GO", GO("29050607"), true},
+        {"GO", GO("14345678"), false},
+        {"GO", GO("17345678"), false},
+        {"GO", GO("18345678"), false},
+        {"GO", GO("30345678"), false},
+        {"GO", GO("60345678"), false},
+        {"GO", GO("70345678"), false},
+        {"GO", GO("71345678"), false},
+        {"GO", GO("19345678"), false},
+        {"GO", GO("01034567"), false},
+        {"AL", AL("24300012"), true}, // rural producer
+        {"AL", AL("24512345"), true},
+        {"AL", AL("24798765"), true},
+        {"AL", AL("24800101"), true},
+        {"AL", AL("24100012"), false},
+        {"AL", AL("24200012"), false},
+        {"AL", AL("24400012"), false},
+        {"AL", AL("24600012"), false},
+        {"AL", AL("24900012"), false},
+        {"AL", AL("25000012"), false},
+        {"DF", DF("07300001001"), true},
+        {"DF", DF("08123456001"), true},
+        {"DF", DF("09123456001"), false},
+        {"DF", DF("06123456001"), false},
+        {"PA", PA("15123456"), true},
+        {"PA", PA("75123456"), true},
+        {"PA", PA("77000001"), true},
+        {"PA", PA("79999998"), true},
+        {"PA", PA("74123456"), false},
+        {"PA", PA("80123456"), false},
+        {"PA", PA("16123456"), false},
+    };
+    // The helpers agree with registrations worked out by hand.
+    EXPECT_EQ(GO("10987654"), "109876547");
+    EXPECT_EQ(AL("24000004"), "240000048");
+    EXPECT_EQ(DF("07300001001"), "0730000100109");
+    EXPECT_EQ(PA("15999999"), "159999995");
+    const QString comeco = QStringLiteral("Inscrição Estadual de %1 deve começar com %2.");
+    const QString dv = QStringLiteral("Inscrição Estadual inválida para a UF %1: dígito verificador não confere.");
+    const auto inicios = [](const QString& uf) {
+        if (uf == QLatin1String("GO"))
+            return QStringLiteral("10, 11, 15, 20, 21, 22, 23, 24, 25, 26, 27, 28 ou 29");
+        if (uf == QLatin1String("AL"))
+            return QStringLiteral("240, 243, 245, 247 ou 248");
+        if (uf == QLatin1String("DF"))
+            return QStringLiteral("07 ou 08");
+        return QStringLiteral("15, 75, 76, 77, 78 ou 79");
+    };
+    for (const Caso& c : casos) {
+        const QString uf = QString::fromLatin1(c.uf);
+        const QString certo = QString::fromStdString(c.ie);
+        const QString errado = QString::fromStdString(Trocado(c.ie));
+        SCOPED_TRACE((uf + QLatin1Char(' ') + certo).toStdString());
+        if (c.aceitaInicio) {
+            EXPECT_EQ(TKvValidador::ValidarIE(certo, uf), Valido);
+            EXPECT_EQ(TKvValidador::ValidarIE(errado, uf), dv.arg(uf));
+        } else {
+            // The start is refused before the check digit is looked at.
+            EXPECT_EQ(TKvValidador::ValidarIE(certo, uf), comeco.arg(uf, inicios(uf)));
+            EXPECT_EQ(TKvValidador::ValidarIE(errado, uf), comeco.arg(uf, inicios(uf)));
+        }
+    }
+    // Written as the operator types it.
+    EXPECT_EQ(TKvValidador::ValidarIE(QStringLiteral("20.100.013-0"), QStringLiteral("go")), Valido);
 }
