@@ -24,7 +24,7 @@ test: build
 	@./scripts/run-tests.sh $(BUILD) $(JOBS)
 
 bench: build
-	@for b in $$(find $(BUILD)/bench -type f -name "kalvo_bench_*" -perm -u+x | sort); do "$$b" || exit 1; done
+	@./scripts/run-benches.sh $(BUILD)
 
 run: build
 	@./scripts/demo.sh $(BUILD)

@@ -8,12 +8,15 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 
+#include "Comparacao.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 using namespace kalvo;
 
@@ -23,6 +26,7 @@ struct Loja {
     QTemporaryDir dir;
     db::ParametrosConexao p;
     bool pronta = false;
+    std::string erro = "sem servidor Firebird de teste (scripts/firebird-server.sh)";
     std::atomic<int> proximo{1};
 
     Loja()
@@ -36,9 +40,13 @@ struct Loja {
                      .arg(qEnvironmentVariable("KALVO_FB_HOST", QStringLiteral("127.0.0.1")))
                      .arg(qEnvironmentVariableIntValue("KALVO_FB_PORT"))
                      .arg(caminho);
-        CriarBanco(o);
-        p = ParametrosDoAlvo(o.alvo, {}, {});
-        pronta = true;
+        try {
+            CriarBanco(o);
+            p = ParametrosDoAlvo(o.alvo, {}, {});
+            pronta = true;
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
     }
     ~Loja()
     {
@@ -60,7 +68,7 @@ bool exigir(benchmark::State& state)
 {
     if (loja().pronta)
         return true;
-    state.SkipWithError("sem servidor Firebird de teste (scripts/firebird-server.sh)");
+    state.SkipWithError(loja().erro.c_str());
     return false;
 }
 
@@ -125,4 +133,7 @@ BENCHMARK(NumerosFiscais)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kalvo::bench::Rodar(argc, argv, {{"GravarAtomico/insert e commit", "GravarAtomicoDoMesmoInsert", "InsertECommit"}});
+}

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CertificadosDeTeste.h"
+#include "Comparacao.h"
 
 using namespace kalvo;
 
@@ -98,13 +99,12 @@ void BM_Xmlsec1AssinarNFCe50Itens(benchmark::State& state)
         p.start(QStringLiteral("xmlsec1"), {QStringLiteral("--sign"), QStringLiteral("--privkey-pem"), chave + QLatin1Char(',') + cert,
                                             QStringLiteral("--id-attr:Id"), QStringLiteral("infNFe"),
                                             QStringLiteral("--output"), saida, entrada});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             state.SkipWithError("xmlsec1 falhou");
             break;
         }
     }
 }
-BENCHMARK(BM_Xmlsec1AssinarNFCe50Itens)->Unit(benchmark::kMillisecond);
 
 const QString ConsStatServ = QStringLiteral(
     "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
@@ -136,4 +136,11 @@ BENCHMARK(BM_CompilarSchemaNFe)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (kalvo::bench::TemFerramenta(QStringLiteral("xmlsec1")))
+        benchmark::RegisterBenchmark("BM_Xmlsec1AssinarNFCe50Itens", BM_Xmlsec1AssinarNFCe50Itens)
+            ->Unit(benchmark::kMillisecond);
+    return kalvo::bench::Rodar(argc, argv,
+                               {{"assinador/xmlsec1", "BM_AssinarNFCe50Itens", "BM_Xmlsec1AssinarNFCe50Itens"}});
+}

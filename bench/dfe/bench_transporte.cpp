@@ -15,6 +15,7 @@
 #include <curl/curl.h>
 
 #include "CertificadosDeTeste.h"
+#include "Comparacao.h"
 #include "ServidorTls.h"
 
 using namespace kalvo;
@@ -118,4 +119,9 @@ BENCHMARK(BM_FalhaServidorMudo)->Arg(500)->Arg(2000)->UseManualTime()->Iteration
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kalvo::bench::Rodar(argc, argv,
+                               {{"fachada (conexão nova)/libcurl (conexão mantida)", "BM_Post10KBConexaoNova",
+                                 "BM_Post10KBConexaoReusada"}});
+}

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Comparacao.h"
+
 #include <atomic>
 
 namespace {
@@ -63,12 +65,7 @@ int main(int argc, char** argv)
         return 1;
     DefinirPastaDoPrograma(pasta.path());
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    const int codigo = kalvo::bench::Rodar(argc, argv);
     DefinirPastaDoPrograma({});
-    return 0;
+    return codigo;
 }

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Comparacao.h"
+
 #include <sys/resource.h>
 
 namespace {
@@ -98,4 +100,4 @@ BENCHMARK(BM_RelatorioHtmlAgrupado)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return kalvo::bench::Rodar(argc, argv); }

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Comparacao.h"
+
 extern const char* const kSchemasNFe;
 
 namespace {
@@ -73,4 +75,4 @@ BENCHMARK(BM_GerarAssinarValidarNFCe)->Arg(1)->Arg(50)->Arg(300)->Unit(benchmark
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return kalvo::bench::Rodar(argc, argv); }

@@ -1,9 +1,11 @@
 // Round trips through the layer against a loopback server, beside the same statements run by
 // isql-fb in one process (its start and connect taken out). Needs the KALVO_FB_* variables of
-// scripts/firebird-server.sh.
+// scripts/firebird-server.sh; isql-fb is KALVO_ISQL, else the one on the PATH.
 
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+
+#include "Comparacao.h"
 
 #include <QDir>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <memory>
 
 using namespace kalvo::db;
@@ -21,6 +24,7 @@ struct Alvo {
     QTemporaryDir dir;
     ParametrosConexao p;
     bool pronto = false;
+    std::string erro = "sem servidor Firebird de teste (scripts/firebird-server.sh)";
     int proximoId = 1;
 
     Alvo()
@@ -32,12 +36,16 @@ struct Alvo {
         p.usuario = qEnvironmentVariable("KALVO_FB_USER", QStringLiteral("SYSDBA"));
         p.senha = qEnvironmentVariable("KALVO_FB_PASSWORD");
         p.banco = QDir(dir.path()).filePath(QStringLiteral("bench.fdb"));
-        Conexao c;
-        c.criarBanco(p);
-        c.executarImediato(QStringLiteral("create table BENCH (ID integer not null primary key, NOME varchar(40), "
-                                          "VALOR numeric(15,2))"));
-        c.executarImediato(QStringLiteral("insert into BENCH values (0, 'primeira', 1.5)"));
-        pronto = true;
+        try {
+            Conexao c;
+            c.criarBanco(p);
+            c.executarImediato(QStringLiteral("create table BENCH (ID integer not null primary key, NOME varchar(40), "
+                                              "VALOR numeric(15,2))"));
+            c.executarImediato(QStringLiteral("insert into BENCH values (0, 'primeira', 1.5)"));
+            pronto = true;
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
     }
     ~Alvo()
     {
@@ -59,7 +67,7 @@ bool exigir(benchmark::State& state)
 {
     if (alvo().pronto)
         return true;
-    state.SkipWithError("sem servidor Firebird de teste (scripts/firebird-server.sh)");
+    state.SkipWithError(alvo().erro.c_str());
     return false;
 }
 
@@ -97,19 +105,23 @@ void CamadaInsertCommit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Seconds isql-fb takes to run the script, connect included.
+QString isqlFb() { return qEnvironmentVariable("KALVO_ISQL", QStringLiteral("isql-fb")); }
+
+// Seconds isql-fb takes to run the script, connect included; negative when it failed.
 double rodarIsql(const QByteArray& script)
 {
     const auto& p = alvo().p;
     QProcess isql;
     isql.setStandardOutputFile(QProcess::nullDevice());
     const auto inicio = std::chrono::steady_clock::now();
-    isql.start(qEnvironmentVariable("KALVO_ISQL", QStringLiteral("/usr/bin/isql-fb")),
-               {QStringLiteral("-q"), QStringLiteral("-u"), p.usuario, QStringLiteral("-p"), p.senha, p.textoDeConexao()});
-    isql.waitForStarted();
+    isql.start(isqlFb(), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-u"), p.usuario,
+                          QStringLiteral("-p"), p.senha, p.textoDeConexao()});
+    if (!isql.waitForStarted())
+        return -1;
     isql.write(script + "quit;\n");
     isql.closeWriteChannel();
-    isql.waitForFinished(-1);
+    if (!isql.waitForFinished(120000) || isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0)
+        return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 }
 
@@ -126,7 +138,12 @@ void Isql(benchmark::State& state, bool inserir)
             script += inserir ? "insert into BENCH (ID, NOME, VALOR) values (" + QByteArray::number(alvo().proximoId++)
                                     + ", 'linha', 12.50); commit;\n"
                               : QByteArray("select NOME, VALOR from BENCH where ID = 0;\n");
-        state.SetIterationTime(std::max(1e-9, rodarIsql(script) - soConexao));
+        const double segundos = soConexao < 0 ? -1 : rodarIsql(script);
+        if (segundos < 0) {
+            state.SkipWithError("isql-fb falhou");
+            break;
+        }
+        state.SetIterationTime(std::max(1e-9, segundos - soConexao));
     }
     state.SetItemsProcessed(state.iterations() * kLote);
 }
@@ -136,9 +153,16 @@ void IsqlInsertCommit(benchmark::State& state) { Isql(state, true); }
 
 } // namespace
 
-BENCHMARK(CamadaSelect)->UseRealTime();
-BENCHMARK(IsqlSelect)->UseManualTime()->Iterations(5);
-BENCHMARK(CamadaInsertCommit)->UseRealTime();
-BENCHMARK(IsqlInsertCommit)->UseManualTime()->Iterations(5);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const bool comIsql = kalvo::bench::TemFerramenta(isqlFb());
+    benchmark::RegisterBenchmark("CamadaSelect", CamadaSelect)->UseRealTime();
+    if (comIsql)
+        benchmark::RegisterBenchmark("IsqlSelect", IsqlSelect)->UseManualTime()->Iterations(5);
+    benchmark::RegisterBenchmark("CamadaInsertCommit", CamadaInsertCommit)->UseRealTime();
+    if (comIsql)
+        benchmark::RegisterBenchmark("IsqlInsertCommit", IsqlInsertCommit)->UseManualTime()->Iterations(5);
+    return kalvo::bench::Rodar(argc, argv,
+                               {{"camada/isql-fb (select)", "CamadaSelect", "IsqlSelect", 1, kLote},
+                                {"camada/isql-fb (insert e commit)", "CamadaInsertCommit", "IsqlInsertCommit", 1, kLote}});
+}

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Comparacao.h"
+
 using namespace kalvo;
 
 namespace {
@@ -69,8 +71,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kalvo::bench::Rodar(argc, argv);
 }
