@@ -71,34 +71,12 @@ void IniciarLibXml2()
     std::call_once(iniciada, [] { xmlInitParser(); });
 }
 
-// The text without its XML declaration.
-QString SemDeclaracao(const QString& texto, QString* declaracao = nullptr)
-{
-    const qsizetype inicio = texto.indexOf(QLatin1String("<?xml"));
-    if (inicio < 0 || !texto.left(inicio).trimmed().isEmpty())
-        return texto;
-    const qsizetype fim = texto.indexOf(QLatin1String("?>"), inicio);
-    if (fim < 0)
-        return texto;
-    if (declaracao)
-        *declaracao = texto.mid(inicio, fim + 2 - inicio);
-    return texto.mid(fim + 2);
-}
-
-// Within its first 50 characters the text names "encoding" and then "utf-8".
-bool DeclaraUTF8(const QString& texto)
-{
-    const QString inicio = texto.left(50).toLower();
-    const qsizetype p = inicio.indexOf(QLatin1String("encoding"));
-    return p >= 0 && inicio.indexOf(QLatin1String("utf-8"), p) >= 0;
-}
-
 // Parses with this call's options only: no network, no entity substitution, no DTD loading;
 // a DOCTYPE stops the parse before its subset is read (fiscal documents carry none).
 Doc Analisar(const QString& texto, ErroXml& erro)
 {
     IniciarLibXml2();
-    const QByteArray bytes = SemDeclaracao(texto).toUtf8();
+    const QByteArray bytes = SemDeclaracaoXml(texto).toUtf8();
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!ctxt)
         throw EKvDFeException(QStringLiteral("Erro ao inicializar a Biblioteca LibXML2"));
@@ -340,10 +318,9 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString& ConteudoXML, const QString
                                        const QString& IdSignature, const QString& IdAttr,
                                        const QString& IdSignatureValue)
 {
-    QString declaracao;
-    const QString corpo = SemDeclaracao(ConteudoXML, &declaracao);
-    if (!DeclaraUTF8(ConteudoXML))
-        declaracao.clear(); // another declaration is dropped; the text is UTF-8 from here on
+    const QString corpo = SemDeclaracaoXml(ConteudoXML);
+    // Another declaration is dropped: the text is UTF-8 from here on.
+    const QString declaracao = DeclaraUTF8(ConteudoXML) ? DeclaracaoXml(ConteudoXML) : QString();
 
     ErroXml erro;
     Doc doc = Analisar(corpo, erro);
