@@ -64,6 +64,7 @@ const QString MsgRaiz = QStringLiteral("Erro: Falha ao localizar o nó Raiz");
 const QString MsgNoAssinatura = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
 const QString MsgSelecao = QStringLiteral("Erro ao selecionar os elementos do XML.");
 const QString MsgC14N = QStringLiteral("Erro ao aplicar transformação C14N");
+const QString MsgSerializar = QStringLiteral("Erro ao converter o XML em texto");
 
 void IniciarLibXml2()
 {
@@ -227,12 +228,14 @@ QByteArray Canonico(xmlDoc* doc, const xmlNode* elemento, const xmlNode* excluir
 // tags; nothing is added that a later step would have to take out again.
 QString Serializar(xmlDoc* doc)
 {
-    xmlBuffer* buffer = xmlBufferCreate();
-    xmlSaveCtxt* ctxt = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
-    xmlSaveDoc(ctxt, doc);
-    xmlSaveClose(ctxt);
-    QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
+    xmlSaveCtxt* ctxt = buffer ? xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY) : nullptr;
+    if (!ctxt)
+        throw EKvDFeException(MsgSerializar);
+    const long gravado = xmlSaveDoc(ctxt, doc);
+    if (xmlSaveClose(ctxt) < 0 || gravado < 0)
+        throw EKvDFeException(MsgSerializar);
+    QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
     if (bytes.endsWith('\n'))
         bytes.chop(1); // the line the writer puts after the root, outside any signed content
     return QString::fromUtf8(bytes);
@@ -240,11 +243,11 @@ QString Serializar(xmlDoc* doc)
 
 QString SerializarNo(xmlDoc* doc, xmlNode* no)
 {
-    xmlBuffer* buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, doc, no, 0, 0);
-    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return r;
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
+    if (!buffer || xmlNodeDump(buffer.get(), doc, no, 0, 0) < 0)
+        throw EKvDFeException(MsgSerializar);
+    return QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                             xmlBufferLength(buffer.get()));
 }
 
 void DefinirConteudo(xmlNode* no, const QByteArray& valor)
