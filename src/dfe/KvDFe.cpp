@@ -5,6 +5,7 @@
 #include "base/Programa.h"
 #include "dfe/KvDFeException.h"
 #include "dfe/KvDFeMail.h"
+#include "dfe/KvDFeUtilXml.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,28 +16,10 @@ namespace kalvo {
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-const QString DeclaracaoUTF8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
 QString EntreAspas(const QString& texto)
 {
     return QLatin1Char('"') + texto + QLatin1Char('"');
-}
-
-// Within its first 50 characters the text names "encoding" and then "utf-8".
-bool DeclaraUTF8(const QString& texto)
-{
-    const QString inicio = texto.left(50).toLower();
-    const qsizetype p = inicio.indexOf(QLatin1String("encoding"));
-    return p >= 0 && inicio.indexOf(QLatin1String("utf-8"), p) >= 0;
-}
-
-QString SemDeclaracao(const QString& texto)
-{
-    const qsizetype inicio = texto.indexOf(QLatin1String("<?xml"));
-    if (inicio < 0 || !texto.left(inicio).trimmed().isEmpty())
-        return texto;
-    const qsizetype fim = texto.indexOf(QLatin1String("?>"), inicio);
-    return fim < 0 ? texto : texto.mid(fim + 2);
 }
 
 // Stray blanks in shipped schema file names ("e112120_v1.00 .xsd") do not hide a schema.
@@ -145,7 +128,7 @@ bool TKvDFe::Gravar(const QString& NomeArquivo, const QString& ConteudoXML, cons
         }
         // Any declaration but UTF-8 is replaced: the bytes written are UTF-8.
         if (!DeclaraUTF8(texto))
-            texto = DeclaracaoUTF8 + SemDeclaracao(texto);
+            texto = QLatin1String(DeclaracaoXmlUTF8) + SemDeclaracaoXml(texto);
 
         if (!QDir().mkpath(pasta))
             throw EKvDFeException(QStringLiteral("Não foi possível criar a pasta: ") + pasta);

@@ -117,7 +117,8 @@ CURLcode PrepararContextoTLS(CURL*, void* contexto, void* dados)
     if (SSL_CTX_use_certificate(ctx, crypt->Certificado()) != 1 || SSL_CTX_use_PrivateKey(ctx, crypt->ChavePrivada()) != 1)
         return CURLE_SSL_CERTPROBLEM;
     for (X509* c : crypt->Cadeia())
-        SSL_CTX_add1_chain_cert(ctx, c);
+        if (SSL_CTX_add1_chain_cert(ctx, c) != 1)
+            return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
 }
 
@@ -126,6 +127,23 @@ QString EntreAspasSoap(const QString& acao)
     QString r = acao;
     r.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + r + QLatin1Char('"');
+}
+
+// Headers that speak for the caller: they go only to the host the caller chose.
+bool EhCredencial(const QString& cabecalho)
+{
+    const QString nome = cabecalho.section(QLatin1Char(':'), 0, 0).trimmed();
+    return nome.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
+        || nome.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
+}
+
+// Host and port, the port filled in from the scheme when the address leaves it out.
+bool MesmoServidor(const QUrl& a, const QUrl& b)
+{
+    auto porta = [](const QUrl& u) {
+        return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && porta(a) == porta(b);
 }
 
 long VersaoTLS(TSSLType tipo)
@@ -152,7 +170,8 @@ QString TDFeHttpOpenSSL::LastErrorDesc() const
     return FLastErrorMsg;
 }
 
-bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QByteArray& corpo, bool comSoapAction)
+bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QByteArray& corpo, bool comSoapAction,
+                             bool comCredenciais)
 {
     IniciarCurl();
     FpHTTPResultCode = 0;
@@ -210,7 +229,7 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
     }
 
     auto* crypt = dynamic_cast<TDFeOpenSSL*>(&FpDFeSSL.SSLCryptClass());
-    if (FpDFeSSL.UseCertificateHTTP() && crypt && crypt->Certificado() && crypt->ChavePrivada()) {
+    if (comCredenciais && FpDFeSSL.UseCertificateHTTP() && crypt && crypt->Certificado() && crypt->ChavePrivada()) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &PrepararContextoTLS);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, crypt);
     }
@@ -227,7 +246,8 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
     if (comSoapAction && !SoapAction.isEmpty())
         adicionar(QStringLiteral("SOAPAction: ") + EntreAspasSoap(SoapAction));
     for (const QString& h : std::as_const(HeaderReq))
-        adicionar(h);
+        if (comCredenciais || !EhCredencial(h))
+            adicionar(h);
     adicionar(QStringLiteral("Expect:"));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos);
 
@@ -308,12 +328,14 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
 void TDFeHttpOpenSSL::Execute()
 {
     TDFeSSLHttpClass::Execute();
+    const QUrl original(URL);
     QString url = URL;
     QString metodo = Method.toUpper();
     QByteArray corpo = DataReq;
     bool comSoapAction = true;
+    bool comCredenciais = true;
     for (int redirecionamentos = 0;; ++redirecionamentos) {
-        if (!Trocar(url, metodo, corpo, comSoapAction))
+        if (!Trocar(url, metodo, corpo, comSoapAction, comCredenciais))
             throw EKvDFeException(FLastErrorMsg);
         const int status = FpHTTPResultCode;
         const bool redireciona = status == 301 || status == 302 || status == 303 || status == 307;
@@ -327,18 +349,27 @@ void TDFeHttpOpenSSL::Execute()
             }
         if (local.isEmpty())
             break;
-        const QUrl atual(url);
-        const QUrl novo = atual.resolved(QUrl(local));
-        const QString esquema = novo.scheme().toLower();
-        if ((atual.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && esquema != QLatin1String("https"))
-            || (esquema != QLatin1String("https") && esquema != QLatin1String("http"))) {
-            FLastErrorMsg = QStringLiteral("Redirecionamento recusado de %1 para %2").arg(url, novo.toString());
+        const QUrl novo = QUrl(url).resolved(QUrl(local));
+        const QString destino = novo.toString();
+        // Only https: over plain http the answer could be swapped on the way.
+        if (novo.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+            FLastErrorMsg =
+                QStringLiteral("Redirecionamento recusado de %1 para %2: só é seguido para https").arg(url, destino);
             throw EKvDFeException(FLastErrorMsg);
         }
         if (status == 303 || ((status == 301 || status == 302) && metodo == QLatin1String("POST"))) {
             metodo = QStringLiteral("GET");
             corpo.clear();
             comSoapAction = false;
+        }
+        // The certificate, the authorisation and the document go only to the host the caller
+        // chose; another host gets a bare request, and a body that would go on is refused.
+        comCredenciais = MesmoServidor(novo, original);
+        if (!comCredenciais && !corpo.isEmpty()) {
+            FLastErrorMsg = QStringLiteral("Redirecionamento recusado de %1 para %2: o conteúdo da requisição não é "
+                                           "reenviado a outro servidor")
+                                .arg(url, destino);
+            throw EKvDFeException(FLastErrorMsg);
         }
         url = novo.toString(QUrl::FullyEncoded);
     }

@@ -9,8 +9,10 @@ namespace kalvo {
 // certificate is the key and certificate the OpenSSL crypto back end parsed (so old PKCS#12
 // files that need the legacy provider still work); the server's chain and host name are
 // checked against the facade's ArquivoCA (or the system bundle); TLS 1.2 or newer only.
-// Redirects follow our own rules: never from https to http, 301/302/303 after POST become a
-// GET without body, 307 keeps method, body and SOAPAction, at most 10 in a row.
+// Redirects follow our own rules: only to https; 303, and 301/302 after POST, become a GET
+// without body; 307 keeps method, body and SOAPAction; at most 10 in a row. A redirect to
+// another host (or port) goes there without the client certificate, the Authorization and
+// Cookie headers, and is refused when it would carry the body.
 // Failures carry the WinINet codes the callers read (10060 for a time-out).
 class TDFeHttpOpenSSL : public TDFeSSLHttpClass {
 public:
@@ -24,7 +26,10 @@ public:
 
 private:
     // One request without redirects; false on a transport failure (codes and text kept).
-    bool Trocar(const QString& url, const QString& metodo, const QByteArray& corpo, bool comSoapAction);
+    // Without credentials, neither the client certificate nor the Authorization and Cookie
+    // headers go out.
+    bool Trocar(const QString& url, const QString& metodo, const QByteArray& corpo, bool comSoapAction,
+                bool comCredenciais);
 
     QString FLastErrorMsg;
 };

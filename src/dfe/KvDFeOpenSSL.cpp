@@ -12,6 +12,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kalvo {
@@ -26,15 +27,23 @@ QString HexMaiusculo(const unsigned char* p, std::size_t n)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(p), qsizetype(n)).toHex().toUpper());
 }
 
+[[noreturn]] void FalhaAoLerCertificado()
+{
+    throw EKvDFeException(QStringLiteral("Erro ao ler informações do Certificado.") + CRLF + ErrosOpenSSL());
+}
+
 // The X.500 name as the Windows back ends show it: "CN=..., OU=..., O=..., C=BR".
 QString TextoDoNome(const X509_NAME* nome)
 {
+    constexpr unsigned long formato = XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV | XN_FLAG_FN_SN | ASN1_STRFLGS_UTF8_CONVERT;
     BIO* bio = BIO_new(BIO_s_mem());
-    X509_NAME_print_ex(bio, nome, 0,
-                       XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV | XN_FLAG_FN_SN | ASN1_STRFLGS_UTF8_CONVERT);
+    if (!bio || X509_NAME_print_ex(bio, nome, 0, formato) < 0) {
+        BIO_free(bio);
+        FalhaAoLerCertificado();
+    }
     char* dados = nullptr;
     const long n = BIO_get_mem_data(bio, &dados);
-    QString r = QString::fromUtf8(dados, n).left(1024);
+    QString r = QString::fromUtf8(dados, qsizetype(std::max(n, 0L))).left(1024);
     BIO_free(bio);
     return r;
 }
@@ -197,7 +206,7 @@ void TDFeOpenSSL::CarregarCertificadoDeDadosPFX()
     const QByteArray dados = DadosPFXParaCarregar();
     const QByteArray senha = FpDFeSSL.Senha();
     std::unique_ptr<BIO, LiberarBIO> bio(BIO_new_mem_buf(dados.constData(), int(dados.size())));
-    PKCS12* p12 = d2i_PKCS12_bio(bio.get(), nullptr);
+    PKCS12* p12 = bio ? d2i_PKCS12_bio(bio.get(), nullptr) : nullptr;
     EVP_PKEY* chave = nullptr;
     X509* cert = nullptr;
     STACK_OF(X509)* ca = nullptr;
@@ -226,6 +235,8 @@ void TDFeOpenSSL::LerDadosCertificadoCarregado()
     TDadosCertificado& dc = FpDadosCertificado;
 
     BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+    if (!bn)
+        FalhaAoLerCertificado();
     QByteArray serie(BN_num_bytes(bn), '\0');
     BN_bn2bin(bn, reinterpret_cast<unsigned char*>(serie.data()));
     BN_free(bn);
@@ -233,7 +244,8 @@ void TDFeOpenSSL::LerDadosCertificadoCarregado()
 
     unsigned char sha1[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    X509_digest(cert, EVP_sha1(), sha1, &n);
+    if (X509_digest(cert, EVP_sha1(), sha1, &n) != 1)
+        FalhaAoLerCertificado();
     dc.ThumbPrint = HexMaiusculo(sha1, n);
 
     dc.SetSubjectName(TextoDoNome(X509_get_subject_name(cert)));
@@ -245,6 +257,8 @@ void TDFeOpenSSL::LerDadosCertificadoCarregado()
 
     unsigned char* der = nullptr;
     const int tamanho = i2d_X509(cert, &der);
+    if (tamanho <= 0)
+        FalhaAoLerCertificado();
     dc.DERBase64 = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(der), tamanho).toBase64());
     OPENSSL_free(der);
     dc.Tipo = d->chave ? TSSLTipoCertificado::tpcA1 : TSSLTipoCertificado::tpcDesconhecido;
@@ -258,8 +272,8 @@ QByteArray TDFeOpenSSL::CalcHash(const QByteArray& dados, TSSLDgst digest, bool 
     if (assina && !d->chave)
         throw EKvDFeException(QStringLiteral("Certificado Digital não Carregado!"));
     std::unique_ptr<EVP_MD_CTX, LiberarMDCtx> ctx(EVP_MD_CTX_new());
-    const bool iniciou = assina ? EVP_DigestSignInit(ctx.get(), nullptr, md.get(), nullptr, d->chave) == 1
-                                : EVP_DigestInit_ex(ctx.get(), md.get(), nullptr) == 1;
+    const bool iniciou = ctx && (assina ? EVP_DigestSignInit(ctx.get(), nullptr, md.get(), nullptr, d->chave) == 1
+                                        : EVP_DigestInit_ex(ctx.get(), md.get(), nullptr) == 1);
     if (!iniciou)
         throw EKvDFeException(QStringLiteral("Erro ao calcular Hash: ") + ErrosOpenSSL());
     for (qsizetype p = 0; p < dados.size(); p += kBloco) {
@@ -281,7 +295,8 @@ QByteArray TDFeOpenSSL::CalcHash(const QByteArray& dados, TSSLDgst digest, bool 
     } else {
         unsigned int tamanho = 0;
         r.resize(EVP_MAX_MD_SIZE);
-        EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(r.data()), &tamanho);
+        if (EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(r.data()), &tamanho) != 1)
+            throw EKvDFeException(QStringLiteral("Erro ao calcular Hash: ") + ErrosOpenSSL());
         r.resize(qsizetype(tamanho));
     }
     return r;
@@ -301,10 +316,13 @@ bool TDFeOpenSSL::ValidarHash(const QByteArray& dados, TSSLDgst digest, const QB
     if (!publica)
         throw EKvDFeException(QStringLiteral("Certificado Digital não Carregado!"));
     std::unique_ptr<EVP_MD_CTX, LiberarMDCtx> ctx(EVP_MD_CTX_new());
-    if (EVP_DigestVerifyInit(ctx.get(), nullptr, md.get(), nullptr, publica) != 1)
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, md.get(), nullptr, publica) != 1)
         throw EKvDFeException(QStringLiteral("Erro ao verificar Hash: ") + ErrosOpenSSL());
-    for (qsizetype p = 0; p < dados.size(); p += kBloco)
-        EVP_DigestVerifyUpdate(ctx.get(), dados.constData() + p, std::size_t(std::min(kBloco, dados.size() - p)));
+    for (qsizetype p = 0; p < dados.size(); p += kBloco) {
+        const std::size_t n = std::size_t(std::min(kBloco, dados.size() - p));
+        if (EVP_DigestVerifyUpdate(ctx.get(), dados.constData() + p, n) != 1)
+            throw EKvDFeException(QStringLiteral("Erro ao verificar Hash: ") + ErrosOpenSSL());
+    }
     const int ok = EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char*>(hash.constData()),
                                          std::size_t(hash.size()));
     ERR_clear_error();

@@ -5,6 +5,7 @@
 #include "dfe/KvDFeOpenSSL.h"
 #include "dfe/KvDFeSenha.h"
 #include "dfe/KvDFeUtil.h"
+#include "dfe/KvDFeUtilXml.h"
 #include "dfe/KvDFeXmlSignLibXml2.h"
 #include "dfe/KvValidador.h"
 
@@ -443,25 +444,11 @@ QByteArray TDFeSSL::CalcHMAC(const QByteArray& BinaryString, const QByteArray& A
 
 // ---- XML
 
-namespace {
-
-// The XML declaration at the start of the text ("<?xml ... ?>"), or empty.
-QString Declaracao(const QString& texto)
-{
-    const QString t = texto.trimmed();
-    if (!t.startsWith(QLatin1String("<?xml")))
-        return {};
-    const qsizetype fim = t.indexOf(QLatin1String("?>"));
-    return fim < 0 ? QString() : t.left(fim + 2);
-}
-
-} // namespace
-
 QString TDFeSSL::Assinar(const QString& ConteudoXML, const QString& docElement, const QString& infElement,
                          const QString& SignatureNode, const QString& SelectionNamespaces, const QString& IdSignature,
                          const QString& IdAttr, const QString& IdSignatureValue)
 {
-    const QString declaracao = Declaracao(ConteudoXML);
+    const QString declaracao = DeclaracaoXml(ConteudoXML);
     if (AntesDeAssinar) {
         QString copia = ConteudoXML;
         AntesDeAssinar(copia, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
@@ -470,13 +457,9 @@ QString TDFeSSL::Assinar(const QString& ConteudoXML, const QString& docElement, 
     }
     QString r = d->XmlSign->Assinar(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces,
                                     IdSignature, IdAttr, IdSignatureValue);
-    if (!declaracao.isEmpty()) {
-        const QString atual = Declaracao(r);
-        if (atual.isEmpty())
-            r = declaracao + r;
-        else if (atual != declaracao)
-            r = declaracao + r.trimmed().mid(atual.size());
-    }
+    // The signed text keeps the caller's own declaration.
+    if (!declaracao.isEmpty() && DeclaracaoXml(r) != declaracao)
+        r = declaracao + SemDeclaracaoXml(r);
     return r;
 }
 

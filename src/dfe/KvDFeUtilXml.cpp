@@ -30,14 +30,43 @@ qsizetype InicioDoElemento(const QString& xml, const QString& nome, qsizetype de
     return -1;
 }
 
-QString DeclaracaoXml(const QString& xml)
+// Where the declaration that opens the text starts and ends (just after "?>"); false without one.
+bool LimitesDaDeclaracao(const QString& xml, qsizetype& inicio, qsizetype& fim)
 {
-    const qsizetype inicio = xml.indexOf(QLatin1String("<?xml"));
-    const qsizetype fim = inicio < 0 ? -1 : xml.indexOf(QLatin1String("?>"), inicio);
-    return fim < 0 ? QString() : xml.mid(inicio, fim + 2 - inicio);
+    inicio = 0;
+    while (inicio < xml.size() && xml[inicio].isSpace())
+        ++inicio;
+    // "<?xml-stylesheet" and the like are other instructions.
+    const QStringView resto = QStringView(xml).mid(inicio);
+    if (!resto.startsWith(QLatin1String("<?xml")) || resto.size() < 6 || !resto[5].isSpace())
+        return false;
+    fim = xml.indexOf(QLatin1String("?>"), inicio);
+    if (fim < 0)
+        return false;
+    fim += 2;
+    return true;
 }
 
 } // namespace
+
+QString DeclaracaoXml(const QString& AXml)
+{
+    qsizetype inicio = 0, fim = 0;
+    return LimitesDaDeclaracao(AXml, inicio, fim) ? AXml.mid(inicio, fim - inicio) : QString();
+}
+
+QString SemDeclaracaoXml(const QString& AXml)
+{
+    qsizetype inicio = 0, fim = 0;
+    return LimitesDaDeclaracao(AXml, inicio, fim) ? AXml.mid(fim) : AXml;
+}
+
+bool DeclaraUTF8(const QString& AXml)
+{
+    const QString inicio = AXml.left(50).toLower();
+    const qsizetype p = inicio.indexOf(QLatin1String("encoding"));
+    return p >= 0 && inicio.indexOf(QLatin1String("utf-8"), p) >= 0;
+}
 
 QString GerarModeloAssinatura(const QString& AURI, bool AComCertificado, const QString& AAtributoSignature,
                               TSSLDgst ADigest, const QString& AAtributoSignatureValue, bool AC14NExclusiva)

@@ -1,7 +1,7 @@
 #pragma once
 
-// XML text routines of the fiscal documents: the empty signature the signer fills, reading a
-// signed element's URI, and cutting a group out with its namespace.
+// XML text routines of the fiscal documents: the XML declaration, the empty signature the
+// signer fills, reading a signed element's URI, and cutting a group out with its namespace.
 
 #include "dfe/KvDFeSSLTipos.h"
 
@@ -27,6 +27,15 @@ bool XmlContemAssinatura(const QString& AXml);
 
 // Base64 of the SHA-1 of the technical responsible's code followed by the access key.
 QString CalcularHashCSRT(const QString& ACSRT, const QString& AChave);
+
+// The XML declaration that opens the text (blanks before it allowed), or empty; the text
+// without it (as it stands when it has none); whether the text declares UTF-8: within its
+// first 50 characters, in any case, "encoding" and after it "utf-8".
+QString DeclaracaoXml(const QString& AXml);
+QString SemDeclaracaoXml(const QString& AXml);
+bool DeclaraUTF8(const QString& AXml);
+// The declaration put in front of a text written as UTF-8.
+inline constexpr char DeclaracaoXmlUTF8[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 // The XML declaration of the text (when it has one) and the group carrying a namespace: the
 // group as it stands when it already declares one, else its content wrapped in

@@ -64,6 +64,7 @@ const QString MsgRaiz = QStringLiteral("Erro: Falha ao localizar o nó Raiz");
 const QString MsgNoAssinatura = QStringLiteral("Erro: Falha ao localizar o nó de Assinatura");
 const QString MsgSelecao = QStringLiteral("Erro ao selecionar os elementos do XML.");
 const QString MsgC14N = QStringLiteral("Erro ao aplicar transformação C14N");
+const QString MsgSerializar = QStringLiteral("Erro ao converter o XML em texto");
 
 void IniciarLibXml2()
 {
@@ -71,34 +72,12 @@ void IniciarLibXml2()
     std::call_once(iniciada, [] { xmlInitParser(); });
 }
 
-// The text without its XML declaration.
-QString SemDeclaracao(const QString& texto, QString* declaracao = nullptr)
-{
-    const qsizetype inicio = texto.indexOf(QLatin1String("<?xml"));
-    if (inicio < 0 || !texto.left(inicio).trimmed().isEmpty())
-        return texto;
-    const qsizetype fim = texto.indexOf(QLatin1String("?>"), inicio);
-    if (fim < 0)
-        return texto;
-    if (declaracao)
-        *declaracao = texto.mid(inicio, fim + 2 - inicio);
-    return texto.mid(fim + 2);
-}
-
-// Within its first 50 characters the text names "encoding" and then "utf-8".
-bool DeclaraUTF8(const QString& texto)
-{
-    const QString inicio = texto.left(50).toLower();
-    const qsizetype p = inicio.indexOf(QLatin1String("encoding"));
-    return p >= 0 && inicio.indexOf(QLatin1String("utf-8"), p) >= 0;
-}
-
 // Parses with this call's options only: no network, no entity substitution, no DTD loading;
 // a DOCTYPE stops the parse before its subset is read (fiscal documents carry none).
 Doc Analisar(const QString& texto, ErroXml& erro)
 {
     IniciarLibXml2();
-    const QByteArray bytes = SemDeclaracao(texto).toUtf8();
+    const QByteArray bytes = SemDeclaracaoXml(texto).toUtf8();
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!ctxt)
         throw EKvDFeException(QStringLiteral("Erro ao inicializar a Biblioteca LibXML2"));
@@ -249,12 +228,14 @@ QByteArray Canonico(xmlDoc* doc, const xmlNode* elemento, const xmlNode* excluir
 // tags; nothing is added that a later step would have to take out again.
 QString Serializar(xmlDoc* doc)
 {
-    xmlBuffer* buffer = xmlBufferCreate();
-    xmlSaveCtxt* ctxt = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
-    xmlSaveDoc(ctxt, doc);
-    xmlSaveClose(ctxt);
-    QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
+    xmlSaveCtxt* ctxt = buffer ? xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY) : nullptr;
+    if (!ctxt)
+        throw EKvDFeException(MsgSerializar);
+    const long gravado = xmlSaveDoc(ctxt, doc);
+    if (xmlSaveClose(ctxt) < 0 || gravado < 0)
+        throw EKvDFeException(MsgSerializar);
+    QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
     if (bytes.endsWith('\n'))
         bytes.chop(1); // the line the writer puts after the root, outside any signed content
     return QString::fromUtf8(bytes);
@@ -262,11 +243,11 @@ QString Serializar(xmlDoc* doc)
 
 QString SerializarNo(xmlDoc* doc, xmlNode* no)
 {
-    xmlBuffer* buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, doc, no, 0, 0);
-    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return r;
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
+    if (!buffer || xmlNodeDump(buffer.get(), doc, no, 0, 0) < 0)
+        throw EKvDFeException(MsgSerializar);
+    return QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                             xmlBufferLength(buffer.get()));
 }
 
 void DefinirConteudo(xmlNode* no, const QByteArray& valor)
@@ -340,10 +321,9 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString& ConteudoXML, const QString
                                        const QString& IdSignature, const QString& IdAttr,
                                        const QString& IdSignatureValue)
 {
-    QString declaracao;
-    const QString corpo = SemDeclaracao(ConteudoXML, &declaracao);
-    if (!DeclaraUTF8(ConteudoXML))
-        declaracao.clear(); // another declaration is dropped; the text is UTF-8 from here on
+    const QString corpo = SemDeclaracaoXml(ConteudoXML);
+    // Another declaration is dropped: the text is UTF-8 from here on.
+    const QString declaracao = DeclaraUTF8(ConteudoXML) ? DeclaracaoXml(ConteudoXML) : QString();
 
     ErroXml erro;
     Doc doc = Analisar(corpo, erro);

@@ -127,10 +127,18 @@ void EsquecerNamespace(xmlNodePtr no, xmlNsPtr ns)
 
 QString Serializar(xmlDocPtr doc, xmlNodePtr no)
 {
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlNodeDump(buf, doc, no, 0, 0);
-    const QString r = Decodificar(xmlBufferContent(buf));
-    xmlBufferFree(buf);
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf(xmlBufferCreate(), xmlBufferFree);
+    if (!buf || xmlNodeDump(buf.get(), doc, no, 0, 0) < 0)
+        throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
+    return Decodificar(xmlBufferContent(buf.get()));
+}
+
+// A copy of a libxml2 text; a failed copy is an error, not an empty value.
+xmlChar* Copiar(const QString& texto)
+{
+    xmlChar* r = xmlStrdup(X(texto.toUtf8()));
+    if (!r)
+        throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
     return r;
 }
 
@@ -276,6 +284,8 @@ void TKvXmlDocument::SetRoot(TKvXmlNode* no)
     xmlNodePtr n = no->FXmlNode;
     if (no->FXmlDoc != this) {
         n = xmlDocCopyNode(n, d->doc, 1);
+        if (!n)
+            throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
         LimparVistas(n);
     } else if (no == d->raiz) {
         return;
@@ -347,21 +357,14 @@ void TKvXmlDocument::LoadFromStream(QIODevice& AStream)
 
 QByteArray TKvXmlDocument::XmlUtf8() const
 {
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlSaveCtxtPtr salvar = xmlSaveToBuffer(buf, "UTF-8", int(d->opcoes));
-    if (!salvar) {
-        xmlBufferFree(buf);
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf(xmlBufferCreate(), xmlBufferFree);
+    xmlSaveCtxtPtr salvar = buf ? xmlSaveToBuffer(buf.get(), "UTF-8", int(d->opcoes)) : nullptr;
+    if (!salvar)
         throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
-    }
     const long r = xmlSaveDoc(salvar, d->doc);
-    xmlSaveClose(salvar);
-    if (r == -1) {
-        xmlBufferFree(buf);
+    if (xmlSaveClose(salvar) < 0 || r < 0)
         throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
-    }
-    const QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
-    xmlBufferFree(buf);
-    return bytes;
+    return QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buf.get())), xmlBufferLength(buf.get()));
 }
 
 QString TKvXmlDocument::Xml() const
@@ -498,7 +501,10 @@ void TKvXmlNode::SetText(const QString& AContent)
             break;
         }
     const QByteArray u = AContent.toUtf8();
-    Ligar(no, xmlNewDocText(no->doc, X(u)));
+    xmlNodePtr texto = xmlNewDocText(no->doc, X(u));
+    if (!texto)
+        throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
+    Ligar(no, texto);
     SincronizarFilhos();
 }
 
@@ -543,18 +549,18 @@ void TKvXmlNode::ImportXml(const QString& AXmlString)
     if (AXmlString.isEmpty())
         return;
     xmlNodePtr pai = No();
-    xmlDocPtr temporario = Analisar("<a>" + AXmlString.toUtf8() + "</a>", "UTF-8");
-    for (xmlNodePtr f = xmlDocGetRootElement(temporario)->children; f; f = f->next) {
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> temporario(Analisar("<a>" + AXmlString.toUtf8() + "</a>", "UTF-8"),
+                                                            xmlFreeDoc);
+    for (xmlNodePtr f = xmlDocGetRootElement(temporario.get())->children; f; f = f->next) {
         if (f->type != XML_ELEMENT_NODE)
             continue;
         xmlNodePtr copia = xmlDocCopyNode(f, pai->doc, 1);
         if (!copia)
-            continue;
+            throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
         LimparVistas(copia);
         Ligar(pai, copia);
         FNodeList.FItems.push_back(FXmlDoc->Envolver(copia));
     }
-    xmlFreeDoc(temporario);
 }
 
 void TKvXmlNode::SetAttribute(const QString& AName, const QString& AContent)
@@ -782,7 +788,8 @@ QString TKvXmlAttribute::Content() const
 void TKvXmlAttribute::SetContent(const QString& valor)
 {
     xmlAttrPtr a = Atributo();
-    xmlSetNsProp(FParentNode->No(), a->ns, a->name, X(valor.toUtf8()));
+    if (!xmlSetNsProp(FParentNode->No(), a->ns, a->name, X(valor.toUtf8())))
+        throw EKvXmlException(QStringLiteral("Erro ao adicionar atributo"));
 }
 
 // ---- TKvXmlNamespace
@@ -803,9 +810,10 @@ QString TKvXmlNamespace::Prefixo() const
 void TKvXmlNamespace::SetPrefixo(const QString& prefixo)
 {
     xmlNsPtr ns = Ns();
-    xmlFree(const_cast<xmlChar*>(ns->prefix));
     const QString p = prefixo.trimmed();
-    ns->prefix = p.isEmpty() ? nullptr : xmlStrdup(X(p.toUtf8()));
+    xmlChar* novo = p.isEmpty() ? nullptr : Copiar(p);
+    xmlFree(const_cast<xmlChar*>(ns->prefix));
+    ns->prefix = novo;
 }
 
 QString TKvXmlNamespace::Content() const
@@ -818,8 +826,9 @@ void TKvXmlNamespace::SetContent(const QString& uri)
     xmlNsPtr ns = Ns();
     if (uri.trimmed().isEmpty())
         throw EKvXmlException(QStringLiteral("Erro Namespace não pode ser vazio ou nulo"));
+    xmlChar* novo = Copiar(uri.trimmed());
     xmlFree(const_cast<xmlChar*>(ns->href));
-    ns->href = xmlStrdup(X(uri.trimmed().toUtf8()));
+    ns->href = novo;
 }
 
 } // namespace kalvo

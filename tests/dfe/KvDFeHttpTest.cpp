@@ -277,6 +277,81 @@ TEST(TransporteHttps, Redirecionamentos)
     EXPECT_TRUE(recusa.contains(QStringLiteral("Redirecionamento recusado"))) << qPrintable(recusa);
 }
 
+// The second host is the same fake under another name (127.0.0.1), or another fake on
+// another port: what it received shows what the redirect carried.
+TEST(TransporteHttps, RedirecionamentoParaOutroServidorSemCredenciais)
+{
+    ServidorTls srv = NovoServidor();
+    srv.AceitarSemCertificadoCliente();
+    ServidorTls outraPorta = NovoServidor();
+    outraPorta.AceitarSemCertificadoCliente();
+    Cliente c;
+    const QByteArray porta = QByteArray::number(srv.porta());
+    const QByteArray outroNome = "https://127.0.0.1:" + porta + "/outro";
+
+    struct Caso {
+        const char* nome;
+        int status;
+        QString corpo;
+        QByteArray local;
+        ServidorTls* destino;
+        QByteArray host;
+        const char* metodo;
+        bool credenciais;
+    };
+    const Caso casos[] = {
+        {"302 após POST, outro nome", 302, QStringLiteral("<corpo/>"), outroNome, &srv, "127.0.0.1:" + porta, "GET", false},
+        {"303, outro nome", 303, QStringLiteral("<corpo/>"), outroNome, &srv, "127.0.0.1:" + porta, "GET", false},
+        {"307 de um GET, outro nome", 307, QString(), outroNome, &srv, "127.0.0.1:" + porta, "GET", false},
+        {"301 após POST, outra porta", 301, QStringLiteral("<corpo/>"), outraPorta.url(QStringLiteral("/outro")).toUtf8(),
+         &outraPorta, "localhost:" + QByteArray::number(outraPorta.porta()), "GET", false},
+        {"307 no mesmo servidor", 307, QStringLiteral("<corpo/>"), "https://LOCALHOST:" + porta + "/outro", &srv,
+         "localhost:" + porta, "POST", true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        srv.Roteirizar(Resposta(k.status, {}, {"Location: " + k.local}));
+        k.destino->Roteirizar(Resposta(200, "<fim/>"));
+        const QString resposta = c.ssl.Enviar(k.corpo, srv.url(QStringLiteral("/ws")), QStringLiteral("urn:acao"), {},
+                                              QStringLiteral("Bearer segredo"));
+        EXPECT_EQ(resposta, QStringLiteral("<fim/>"));
+        const PedidoRecebido primeiro = srv.Pedidos().at(srv.Pedidos().size() - (k.destino == &srv ? 2 : 1));
+        EXPECT_EQ(primeiro.Cabecalho("Authorization"), QByteArray("Bearer segredo"));
+        EXPECT_FALSE(primeiro.sujeitoCertificadoCliente.isEmpty());
+
+        const PedidoRecebido segundo = k.destino->Pedidos().last();
+        EXPECT_EQ(segundo.Cabecalho("Host"), k.host);
+        EXPECT_EQ(segundo.caminho, QByteArray("/outro"));
+        EXPECT_EQ(segundo.metodo, QByteArray(k.metodo));
+        EXPECT_EQ(segundo.Cabecalho("Authorization").isEmpty(), !k.credenciais);
+        EXPECT_EQ(segundo.sujeitoCertificadoCliente.isEmpty(), !k.credenciais)
+            << qPrintable(segundo.sujeitoCertificadoCliente);
+        EXPECT_EQ(segundo.corpo, k.metodo == QByteArray("POST") ? k.corpo.toUtf8() : QByteArray());
+    }
+
+    // A redirect that would carry the document to another host, or that leaves https, is not
+    // followed: nothing reaches the other address.
+    struct Recusa { const char* nome; int status; QByteArray local; const char* motivo; };
+    const Recusa recusas[] = {
+        {"307 com corpo, outro nome", 307, outroNome, "não é reenviado a outro servidor"},
+        {"307 com corpo, outra porta", 307, outraPorta.url(QStringLiteral("/outro")).toUtf8(), "não é reenviado a outro servidor"},
+        {"http noutro nome", 303, "http://127.0.0.1:" + porta + "/claro", "só é seguido para https"},
+        {"outro protocolo", 302, "ftp://localhost/x", "só é seguido para https"},
+    };
+    for (const Recusa& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        const qsizetype antes = srv.Pedidos().size();
+        const qsizetype antesOutra = outraPorta.Pedidos().size();
+        srv.Roteirizar(Resposta(r.status, {}, {"Location: " + r.local}));
+        const QString m = MensagemDe([&] { c.Enviar(srv.url(QStringLiteral("/ws"))); });
+        EXPECT_TRUE(m.contains(QStringLiteral("Redirecionamento recusado"))) << qPrintable(m);
+        EXPECT_TRUE(m.contains(QString::fromUtf8(r.motivo))) << qPrintable(m);
+        EXPECT_TRUE(m.contains(QStringLiteral("Erro HTTP: %1").arg(r.status))) << qPrintable(m);
+        EXPECT_EQ(srv.Pedidos().size(), antes + 1);
+        EXPECT_EQ(outraPorta.Pedidos().size(), antesOutra);
+    }
+}
+
 TEST(TransporteHttps, UmaTrocaPorVezPorFacade)
 {
     ServidorTls srv = NovoServidor();

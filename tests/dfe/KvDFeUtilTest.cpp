@@ -296,6 +296,31 @@ TEST(UtilXml, URIHashEGrupo)
     EXPECT_EQ(ObterGrupoXmlComNamespace(QStringLiteral("<env><NFeX/></env>"), QStringLiteral("NFe"), ns), QString());
 }
 
+TEST(UtilXml, Declaracao)
+{
+    const QString decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+    struct Caso { const char* nome; QString xml; QString declaracao; QString resto; bool utf8; };
+    const Caso casos[] = {
+        {"sem declaração", QStringLiteral("<a/>"), {}, QStringLiteral("<a/>"), false},
+        {"brancos antes", QStringLiteral("\r\n ") + decl + QStringLiteral("\n<a/>"), decl, QStringLiteral("\n<a/>"), false},
+        {"UTF-8 em qualquer caixa", QStringLiteral("<?xml version='1.0' ENCODING='Utf-8'?><a/>"),
+         QStringLiteral("<?xml version='1.0' ENCODING='Utf-8'?>"), QStringLiteral("<a/>"), true},
+        {"outra instrução", QStringLiteral("<?xml-stylesheet href=\"a.xsl\"?><a/>"), {},
+         QStringLiteral("<?xml-stylesheet href=\"a.xsl\"?><a/>"), false},
+        {"não abre o texto", QStringLiteral("<a>") + decl + QStringLiteral("</a>"), {},
+         QStringLiteral("<a>") + decl + QStringLiteral("</a>"), false},
+        {"sem fim", QStringLiteral("<?xml version=\"1.0\" <a/>"), {}, QStringLiteral("<?xml version=\"1.0\" <a/>"), false},
+        {"utf-8 além dos 50 primeiros", QStringLiteral("<?xml version=\"1.0\"                    encoding=\"utf-8\"?><a/>"),
+         QStringLiteral("<?xml version=\"1.0\"                    encoding=\"utf-8\"?>"), QStringLiteral("<a/>"), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(DeclaracaoXml(c.xml), c.declaracao);
+        EXPECT_EQ(SemDeclaracaoXml(c.xml), c.resto);
+        EXPECT_EQ(DeclaraUTF8(c.xml), c.utf8);
+    }
+}
+
 TEST(UtilTexto, Rotinas)
 {
     EXPECT_EQ(FormatarNumeroDocumento(QStringLiteral(" 12 ")), QStringLiteral("000.000.012"));

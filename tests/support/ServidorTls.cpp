@@ -283,6 +283,11 @@ void ServidorTls::ManterConexoes(bool manter)
     d->manter = manter;
 }
 
+void ServidorTls::AceitarSemCertificadoCliente()
+{
+    SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER, nullptr);
+}
+
 void ServidorTls::Roteirizar(const RespostaRoteirizada& resposta)
 {
     std::lock_guard<std::mutex> g(d->trava);

@@ -47,6 +47,10 @@ public:
     // (off by default: every answer closes its connection).
     void ManterConexoes(bool manter);
 
+    // With a client CA: still asks for a client certificate but lets a client without one in,
+    // so a test can see which request came without it. Call before the first request.
+    void AceitarSemCertificadoCliente();
+
     // Answers are taken in order, one per request; with none queued "200 <ok/>".
     void Roteirizar(const RespostaRoteirizada& resposta);
     QList<PedidoRecebido> Pedidos() const;

@@ -576,44 +576,4 @@ void TDFeRTCXmlReader::Ler_ISTot(TNo ANode, TISTot& grupo)
     grupo.vIS = Decimal(ANode, "vIS");
 }
 
-// ---- groups of other document kinds
-
-void TDFeRTCXmlReader::Ler_gCompraGovReduzido(TNo ANode, TgCompraGovReduzido& grupo)
-{
-    if (!ANode)
-        return;
-    grupo.tpEnteGov = CodigoParaTpEnteGov(Texto(ANode, "tpEnteGov"));
-    grupo.pRedutor = Decimal(ANode, "pRedutor");
-    grupo.tpOperGov = CodigoParaTpOperGov(Texto(ANode, "tpOperGov"));
-    grupo.refDFe.Clear();
-    for (TNo ref : Nos(ANode, "refDFeAnt"))
-        grupo.refDFe.New().refDFeAnt = ObterConteudo(ref, TC::tcStr).toString();
-}
-
-void TDFeRTCXmlReader::Ler_gPagAntecipadoIde(TNo ANode, TgPagAntecipado& grupo)
-{
-    if (!ANode)
-        return;
-    for (TNo ref : Nos(ANode, "chDFePagAnt"))
-        grupo.refNFe.New().refDFEChave = ObterConteudo(ref, TC::tcStr).toString();
-}
-
-void TDFeRTCXmlReader::Ler_gPagAntecipadoProd(TNo ANode, TgPagAntecipadoProd& grupo)
-{
-    if (!ANode)
-        return;
-    grupo.chDFePagAnt = Texto(ANode, "chDFePagAnt");
-    grupo.nItemPagAnt = Inteiro(ANode, "nItemPagAnt");
-}
-
-void TDFeRTCXmlReader::Ler_gIBSCBSSemProcJur(TNo ANode, TgIBSCBSSemProcJud& grupo)
-{
-    if (!ANode)
-        return;
-    grupo.vBC = Decimal(ANode, "vBC");
-    grupo.vIBSUF = Decimal(ANode, "vIBSUF");
-    grupo.vIBSMun = Decimal(ANode, "vIBSMun");
-    grupo.vCBS = Decimal(ANode, "vCBS");
-}
-
 } // namespace kalvo::nfe

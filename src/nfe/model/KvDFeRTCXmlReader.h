@@ -62,9 +62,6 @@ struct TgIBSMunTot;
 struct TgCBS;
 struct TgMono;
 struct TISTot;
-struct TgCompraGovReduzido;
-struct TgPagAntecipadoProd;
-struct TgIBSCBSSemProcJud;
 
 class TDFeRTCXmlReader : public TKvXmlReader {
 public:
@@ -119,11 +116,6 @@ public:
     void Ler_gMonoTot(TNo ANode, TgMono& grupo);
     void Ler_gEstornoCredTot(TNo ANode, TgEstornoCred& grupo);
     void Ler_ISTot(TNo ANode, TISTot& grupo);
-    // Groups of other document kinds.
-    void Ler_gCompraGovReduzido(TNo ANode, TgCompraGovReduzido& grupo);
-    void Ler_gPagAntecipadoIde(TNo ANode, TgPagAntecipado& grupo);
-    void Ler_gPagAntecipadoProd(TNo ANode, TgPagAntecipadoProd& grupo);
-    void Ler_gIBSCBSSemProcJur(TNo ANode, TgIBSCBSSemProcJud& grupo);
 
 protected:
     // The first child of that local name, or none; every child of that local name.
