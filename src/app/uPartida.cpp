@@ -6,6 +6,7 @@
 #include "data/uEntregaConexao.h"
 #include "data/uExecute.h"
 #include "platform/db/ConsultaDados.h"
+#include "platform/os/SinaisDeSaida.h"
 #include "platform/os/TravaInstancia.h"
 #include "shell/theme/uJanelaTema.h"
 #include "shell/uAcesso.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 
@@ -64,6 +66,28 @@ void CriarTelaDeVenda()
 
     TfrmAcesso acesso;
     acesso.exec();
+}
+
+// SIGTERM (a logout, a shutdown), SIGINT and SIGHUP leave as closing the window does: every
+// event loop ends, the start-up creates nothing more, and the close below runs as usual.
+void AoSinalDeSaida(int aSinal)
+{
+    LogInfo(kSistema, QStringLiteral("sinal recebido"),
+            os::NomeDoSinal(aSinal) + QStringLiteral(" | o programa vai fechar"));
+    if (Dados)
+        Dados->vFechaPrograma = true;
+    QCoreApplication::exit(0);
+}
+
+// The Firebird client library puts its own SIGINT and SIGTERM handlers in at the first attach;
+// they only shut its connections down and leave the process running.
+void RetomarSinais()
+{
+    const QString tomados = os::RetomarSinaisDeSaida();
+    if (!tomados.isEmpty())
+        LogInfo(kSistema, QStringLiteral("sinais de saida retomados"), tomados);
+    if (!os::SinaisDeSaidaSaoNossos())
+        LogErro(kSistema, QStringLiteral("sinais de saida"), QStringLiteral("outro tratador continua no lugar"));
 }
 
 TGanchosDados GanchosDoDados()
@@ -198,6 +222,7 @@ int ExecutarPrograma(int argc, char** argv)
         return 1;
     }
     TAplicacaoKalvo app(argc, argv);
+    os::InstalarSinaisDeSaida(&AoSinalDeSaida);
     // The windows go before the application object, also when a failure unwinds the start-up.
     struct TFimDasJanelas {
         ~TFimDasJanelas() { gTelaDeVenda.reset(); }
@@ -228,6 +253,7 @@ int ExecutarPrograma(int argc, char** argv)
     auto dados = std::make_unique<TDados>(GanchosDoDados());
     Dados = dados.get();
     dados->DataModuleCreate();
+    RetomarSinais();
     if (dados->vFechaPrograma) {
         // The module told the operator why; nothing below can work without the database.
         LogInfo(kSistema, QStringLiteral("programa encerrado"), QStringLiteral("o banco nao abriu"));
@@ -276,6 +302,9 @@ int ExecutarPrograma(int argc, char** argv)
             gTelaDeVenda->show();
         codigo = app.exec();
     }
+    // Tests stand this in for a close that hangs.
+    if (const int lento = qEnvironmentVariableIntValue("KALVO_TESTE_FECHAMENTO_LENTO_MS"); lento > 0)
+        QThread::msleep(lento);
     LogInfo(kSistema, QStringLiteral("programa encerrado"), QStringLiteral("codigo %1").arg(codigo));
     gTelaDeVenda.reset();
     DefinirJanelaPrincipal(nullptr);

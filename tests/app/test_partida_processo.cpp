@@ -14,6 +14,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 using namespace kalvo;
@@ -51,6 +52,7 @@ public:
         f.open(QIODevice::WriteOnly);
         f.write(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco).toUtf8());
     }
+    void Ambiente(const QString& nome, const QString& valor) { env_.insert(nome, valor); }
     void Iniciar(const QStringList& args = {})
     {
         p_.setProcessEnvironment(env_);
@@ -86,7 +88,8 @@ public:
         }
         return false;
     }
-    // The embedded engine keeps SIGTERM for itself: the test ends the run at once.
+    void Sinal(int sinal) { ::kill(pid_t(p_.processId()), sinal); }
+    // Ends the run at once: the test is done with it.
     void Matar()
     {
         if (p_.state() != QProcess::NotRunning) {
@@ -105,6 +108,9 @@ private:
 };
 
 const QString kIniciado = QStringLiteral("| programa iniciado |");
+// The sale screen is being created: the engine is loaded and the login is up.
+const QString kNaTela = QStringLiteral("08/18 TFrmKalvo");
+const QString kEncerrado = QStringLiteral("| programa encerrado | codigo 0");
 
 class Partida : public ::testing::Test {
 protected:
@@ -212,7 +218,7 @@ TEST_F(Partida, ModulosNaOrdemAteATelaDeVenda)
     r.BancoIni(banco.caminho());
     r.Iniciar();
     // The sale screen shows the login at its creation; the run waits there.
-    ASSERT_TRUE(r.EsperarNoLog(QStringLiteral("08/18 TFrmKalvo"))) << r.Log().toStdString() << r.Erro().toStdString();
+    ASSERT_TRUE(r.EsperarNoLog(kNaTela)) << r.Log().toStdString() << r.Erro().toStdString();
     EXPECT_TRUE(r.Rodando());
     const QString log = r.Log();
     qsizetype antes = log.indexOf(kIniciado);
@@ -226,4 +232,56 @@ TEST_F(Partida, ModulosNaOrdemAteATelaDeVenda)
         antes = aqui;
     }
     EXPECT_FALSE(log.contains(QStringLiteral("09/18")));
+}
+
+TEST_F(Partida, SinalDeSaidaFechaComoAJanela)
+{
+    teste::BancoDeTeste banco;
+    for (const auto& [sinal, nome] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(nome);
+        Rodada r(runtime.path());
+        r.BancoIni(banco.caminho());
+        r.Iniciar();
+        ASSERT_TRUE(r.EsperarNoLog(kNaTela)) << r.Log().toStdString() << r.Erro().toStdString();
+        // The client library's handlers, put in at the first attach, would shut the connections
+        // down under the close; ours are back in their place before the login.
+        EXPECT_TRUE(r.Log().contains(QStringLiteral("| sinais de saida retomados | SIGTERM (libfbclient")))
+            << r.Log().toStdString();
+        r.Sinal(sinal);
+        ASSERT_TRUE(r.Terminar(5000)) << r.Log().toStdString();
+        EXPECT_EQ(r.Codigo(), 0) << r.Erro().toStdString();
+        const QString log = r.Log();
+        const qsizetype recebido = log.indexOf(QStringLiteral("| sinal recebido | %1 |").arg(QLatin1String(nome)));
+        EXPECT_GE(recebido, 0) << log.toStdString();
+        EXPECT_GT(log.indexOf(kEncerrado), recebido) << log.toStdString();
+    }
+}
+
+TEST_F(Partida, FechamentoQueNaoAcabaNaoSeguraOPrograma)
+{
+    struct Caso {
+        bool segundoSinal;
+        const char* erro; // the line that tells how it ended
+    };
+    const Caso casos[] = {
+        {true, "segundo sinal, SIGTERM; encerrado sem esperar o fechamento"},
+        {false, "o fechamento passou de 2000 ms depois do SIGTERM; encerrado sem esperar"},
+    };
+    teste::BancoDeTeste banco;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erro);
+        Rodada r(runtime.path());
+        r.BancoIni(banco.caminho());
+        r.Ambiente(QStringLiteral("KALVO_TESTE_FECHAMENTO_LENTO_MS"), QStringLiteral("600000"));
+        r.Iniciar();
+        ASSERT_TRUE(r.EsperarNoLog(kNaTela)) << r.Log().toStdString() << r.Erro().toStdString();
+        r.Sinal(SIGTERM);
+        ASSERT_TRUE(r.EsperarNoLog(QStringLiteral("| sinal recebido | SIGTERM |"))) << r.Log().toStdString();
+        if (c.segundoSinal)
+            r.Sinal(SIGTERM);
+        ASSERT_TRUE(r.Terminar(30000));
+        EXPECT_EQ(r.Codigo(), 128 + SIGTERM);
+        EXPECT_TRUE(r.Erro().contains(QString::fromLatin1(c.erro))) << r.Erro().toStdString();
+        EXPECT_FALSE(r.Log().contains(kEncerrado));
+    }
 }
