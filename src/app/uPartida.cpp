@@ -56,7 +56,7 @@ void CriarTelaDeVenda()
     janela->setObjectName(QStringLiteral("FrmKalvo"));
     const QString titulo = Dados && !Dados->TituloDoSistema.isEmpty() ? Dados->TituloDoSistema : QStringLiteral("Kalvo");
     janela->setWindowTitle(titulo);
-    auto* aviso = new QLabel(QStringLiteral("%1 %2").arg(titulo, VersaoDoArquivo(CaminhoDoExecutavel(), true, false)),
+    auto* aviso = new QLabel(QStringLiteral("%1 %2").arg(titulo, TDados::GetBuildInfo(CaminhoDoExecutavel())),
                              janela.get());
     aviso->setAlignment(Qt::AlignCenter);
     janela->setCentralWidget(aviso);
@@ -212,7 +212,7 @@ int ExecutarPrograma(int argc, char** argv)
         return EntregarConexaoAoFalabox();
 
     const QString exe = CaminhoDoExecutavel();
-    const QString versao = VersaoDoArquivo(exe, true, false);
+    const QString versao = TDados::GetBuildInfo(exe);
     if (!TemTela()) {
         std::fprintf(stderr,
                      "Kalvo precisa de uma tela grafica e nenhuma foi encontrada (DISPLAY vazio).\n"

@@ -24,4 +24,9 @@ QString NomeDaClasse(const std::exception& erro)
     return fim < 0 ? nome : nome.mid(fim + 2);
 }
 
+QString DetalheDaExcecao(const std::exception& erro)
+{
+    return NomeDaClasse(erro) + QStringLiteral(": ") + MensagemDaExcecao(erro);
+}
+
 } // namespace kalvo

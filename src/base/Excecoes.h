@@ -37,5 +37,7 @@ QString MensagemDaExcecao(const std::exception& erro);
 inline QString MensagemDe(const std::exception& erro) { return MensagemDaExcecao(erro); }
 // The failure's class name without its namespace ("ErroBanco", "bad_alloc"), for log details.
 QString NomeDaClasse(const std::exception& erro);
+// The log detail of a failure: "class: message".
+QString DetalheDaExcecao(const std::exception& erro);
 
 } // namespace kalvo

@@ -24,18 +24,23 @@ TMotivoQueda BaterNaPorta(const QString& host, int porta, int prazoMs)
     }
 }
 
+namespace {
+// A port number of the text, else the fallback.
+int PortaOu(const QString& texto, int senao)
+{
+    bool ok = false;
+    const int p = texto.trimmed().toInt(&ok);
+    return ok && p > 0 && p <= 65535 ? p : senao;
+}
+} // namespace
+
 bool EnderecoDe(const QStringList& parametros, QString& host, int& porta)
 {
     host = ValorDoParametro(parametros, QStringLiteral("Server")).trimmed();
-    bool ok = false;
-    porta = ValorDoParametro(parametros, QStringLiteral("Port")).trimmed().toInt(&ok);
-    if (!ok)
-        porta = kPortaPadraoFirebird;
+    porta = PortaOu(ValorDoParametro(parametros, QStringLiteral("Port")), kPortaPadraoFirebird);
     const qsizetype barra = host.indexOf(u'/');
     if (barra >= 0) {
-        const int p = host.mid(barra + 1, 10).trimmed().toInt(&ok);
-        if (ok)
-            porta = p;
+        porta = PortaOu(host.mid(barra + 1, 10), porta);
         host = host.left(barra).trimmed();
     }
     return !host.isEmpty();

@@ -20,9 +20,9 @@ int BaterNaPortaTCP(const QString& host, int porta);
 // The watchdog's knock: an empty host gives mqBanco without any traffic.
 TMotivoQueda BaterNaPorta(const QString& host, int porta, int prazoMs);
 
-// Host and port of name=value connection parameters: Server trimmed, Port (3050 when missing or
-// not a number); a "/" in the host brings the port after it (up to 10 characters). True when
-// there is a host.
+// Host and port of name=value connection parameters, the one reading of Server and Port: Server
+// trimmed, Port (3050 when missing or not a port number); a "/" in the host brings the port after
+// it (up to 10 characters) when that is a port number. True when there is a host.
 bool EnderecoDe(const QStringList& parametros, QString& host, int& porta);
 
 } // namespace kalvo

@@ -5,28 +5,8 @@
 #include "platform/db/ErroBanco.h"
 
 #include <QTimer>
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace kalvo {
-
-namespace {
-
-QString Descrever(const std::exception& e)
-{
-    const char* bruto = typeid(e).name();
-    int estado = 0;
-    char* nome = abi::__cxa_demangle(bruto, nullptr, nullptr, &estado);
-    QString s = QString::fromLatin1(estado == 0 && nome ? nome : bruto);
-    std::free(nome);
-    const qsizetype fim = s.lastIndexOf(QStringLiteral("::"));
-    if (fim >= 0)
-        s = s.mid(fim + 2);
-    const auto* k = dynamic_cast<const Exception*>(&e);
-    return s + QStringLiteral(": ") + (k ? k->mensagem() : QString::fromLocal8Bit(e.what()));
-}
-
-} // namespace
 
 // The deferred steps: a queued call is a single-shot timer, so it can be taken back.
 struct TConexaoPerdida::Fila {
@@ -70,18 +50,10 @@ QString TConexaoPerdida::SoltarTransacoes()
         try {
             t->rollback(); // drops what is left of its dead physical transaction
         } catch (const std::exception& e) {
-            erros += QStringLiteral("%1: %2; ").arg(QStringLiteral("transacao"), Descrever(e));
+            erros += QStringLiteral("%1: %2; ").arg(QStringLiteral("transacao"), DetalheDaExcecao(e));
         }
     }
     return erros;
-}
-
-QString TConexaoPerdida::SoltarDataSets(bool forcar)
-{
-    // Datasets of this layer hold their fetched rows in memory and statements re-prepare on the
-    // next attachment: the dead one left nothing in them to release.
-    (void)forcar;
-    return {};
 }
 
 void TConexaoPerdida::Liberar()
@@ -93,11 +65,12 @@ void TConexaoPerdida::Liberar()
         ~Restaurar() { s.FConexao.definirConexaoAutomatica(s.FAutoConnect); }
     } restaurar{*this};
     try {
-        const QString a = SoltarTransacoes();
-        const QString b = SoltarDataSets(FConexao.anexo() != nullptr);
-        FLiberada = a.isEmpty();
-        if (!(b + a).isEmpty())
-            FRegistrar(1, QStringLiteral("conexao perdida: soltos da morta, com falha em parte"), b + a);
+        // Datasets of this layer keep their fetched rows and prepare again on the next
+        // attachment: only the transactions hold anything of the dead one.
+        const QString erros = SoltarTransacoes();
+        FLiberada = erros.isEmpty();
+        if (!erros.isEmpty())
+            FRegistrar(1, QStringLiteral("conexao perdida: soltos da morta, com falha em parte"), erros);
         else
             FRegistrar(0, QStringLiteral("conexao perdida: datasets e transacoes soltos da morta"),
                        QStringLiteral("%1 transacoes").arg(FTransacoes.size()));
@@ -105,11 +78,11 @@ void TConexaoPerdida::Liberar()
             try {
                 FAntesDeVoltar();
             } catch (const std::exception& e) {
-                FRegistrar(1, QStringLiteral("conexao perdida: acertar os parametros da volta"), Descrever(e));
+                FRegistrar(1, QStringLiteral("conexao perdida: acertar os parametros da volta"), DetalheDaExcecao(e));
             }
         }
     } catch (const std::exception& e) {
-        FRegistrar(2, QStringLiteral("falha ao soltar o que a conexao morta deixou"), Descrever(e));
+        FRegistrar(2, QStringLiteral("falha ao soltar o que a conexao morta deixou"), DetalheDaExcecao(e));
     }
 }
 
@@ -155,7 +128,7 @@ void TConexaoPerdida::Conferir()
             FRegistrar(1, QStringLiteral("transacao que sobrou da volta desfeita"),
                        QStringLiteral("aberta por uma operacao que falhou com a conexao ainda presa a morta"));
         } catch (const std::exception& e) {
-            FRegistrar(2, QStringLiteral("falha ao desfazer a transacao que sobrou da volta"), Descrever(e));
+            FRegistrar(2, QStringLiteral("falha ao desfazer a transacao que sobrou da volta"), DetalheDaExcecao(e));
         }
     } else if (!FCicloObrigatorio && TransacaoAberta()) {
         fila_->conferir.start(IntervaloConferirMs); // a running write is never disturbed
@@ -166,7 +139,7 @@ void TConexaoPerdida::Conferir()
         if (FCicloObrigatorio || ComandoMorto())
             Refazer();
     } catch (const std::exception& e) {
-        FRegistrar(2, QStringLiteral("falha ao refazer a conexao depois da volta"), Descrever(e));
+        FRegistrar(2, QStringLiteral("falha ao refazer a conexao depois da volta"), DetalheDaExcecao(e));
     }
 }
 
@@ -196,9 +169,6 @@ void TConexaoPerdida::Refazer()
         FRegistrar(2, QStringLiteral("conexao nao refeita: transacao nao saiu"), erros);
         return;
     }
-    const QString dataSets = SoltarDataSets(true);
-    if (!dataSets.isEmpty())
-        FRegistrar(1, QStringLiteral("refazendo: dataset que nao foi a offline"), dataSets);
     FConexao.desconectar();
     if (!FConexao.conectado())
         FConexao.conectar();

@@ -47,7 +47,6 @@ private:
     void Refazer();
     bool ComandoMorto();
     QString SoltarTransacoes();
-    QString SoltarDataSets(bool forcar);
     bool TransacaoAberta() const;
 
     db::Conexao& FConexao;

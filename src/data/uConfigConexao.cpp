@@ -2,6 +2,7 @@
 
 #include "base/Arquivos.h"
 #include "base/IniFile.h"
+#include "data/uBaterNaPorta.h"
 #include "data/uChaveConexao.h"
 #include "data/uConfigInstalacao.h"
 #include "platform/db/Conexao.h"
@@ -209,8 +210,8 @@ void PreencherParametrosDaConexao(const TConfigConexao& c, QStringList& p)
 db::ParametrosConexao ParametrosDoBanco(const QStringList& p)
 {
     db::ParametrosConexao r;
-    r.servidor = ValorDoParametro(p, QStringLiteral("Server")).trimmed();
-    r.porta = r.servidor.isEmpty() ? 0 : PortaDoTexto(ValorDoParametro(p, QStringLiteral("Port")));
+    if (!EnderecoDe(p, r.servidor, r.porta))
+        r.porta = 0; // the engine of this computer
     r.banco = ValorDoParametro(p, QStringLiteral("Database")).trimmed();
     r.usuario = ValorDoParametro(p, QStringLiteral("User_Name"));
     r.senha = ValorDoParametro(p, QStringLiteral("Password"));
@@ -245,20 +246,20 @@ bool AcertarParametrosDaConexao(QStringList* parametros)
 {
     if (!parametros)
         return false;
+    const QStringList& l = *parametros;
+    QString host;
+    int porta = 0;
+    const bool remoto = EnderecoDe(l, host, porta);
     TConfigConexao v;
     {
         auto& p = publicacao();
-        const QString chave = ChaveServidorBanco(ValorDoParametro(*parametros, QStringLiteral("Server")),
-                                                 ValorDoParametro(*parametros, QStringLiteral("Database")));
+        const QString chave = ChaveServidorBanco(host, ValorDoParametro(l, QStringLiteral("Database")));
         std::lock_guard<std::mutex> g(p.trava);
         if (!p.publicada || !p.conhecidos.contains(chave))
             return false; // some other database: left alone
         v = p.vigente;
     }
-    const QStringList& l = *parametros;
-    const bool concorda =
-        ValorDoParametro(l, QStringLiteral("Server")).trimmed().compare(v.Servidor, Qt::CaseInsensitive) == 0
-        && PortaDoTexto(ValorDoParametro(l, QStringLiteral("Port"))) == v.Porta
+    const bool concorda = host.compare(v.Servidor, Qt::CaseInsensitive) == 0 && (!remoto || porta == v.Porta)
         && ValorDoParametro(l, QStringLiteral("Database")).trimmed().compare(v.Banco, Qt::CaseInsensitive) == 0
         && ValorDoParametro(l, QStringLiteral("User_Name")) == v.Usuario
         && ValorDoParametro(l, QStringLiteral("Password")) == v.Senha;

@@ -137,7 +137,7 @@ QString LogomarcaDosDocumentos(const QString& area) noexcept
         return caminho;
     } catch (const std::exception& e) {
         LogAviso(area, QStringLiteral("logotipo dos documentos nao abre"),
-                 caminho + QStringLiteral(" -- ") + NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+                 caminho + QStringLiteral(" -- ") + DetalheDaExcecao(e));
         return {};
     } catch (...) {
         return {};

@@ -15,6 +15,7 @@
 #include "data/uSessaoFirebird.h"
 #include "platform/db/BibliotecaCliente.h"
 #include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/ErroBanco.h"
 #include "shell/uLogOperacao.h"
@@ -24,17 +25,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <typeinfo>
 
 namespace kalvo {
 
@@ -249,6 +250,14 @@ void TDados::AplicarParametros()
     d->conexao.definirParametros(p);
 }
 
+bool TDados::SeguirConexaoVigente()
+{
+    if (!AcertarParametrosDaConexao(&FParametros))
+        return false;
+    AplicarParametros();
+    return true;
+}
+
 void TDados::DataModuleCreate()
 {
     // The application's failure event goes through the outage filter while the module lives.
@@ -406,8 +415,8 @@ void TDados::FalhaDaConexao(const std::exception& E, const QString& cliente)
     const QString banco = ValorDoParametro(FParametros, QStringLiteral("Database"));
     const QString mensagem = MensagemDe(E);
     LogErro(kBanco, QStringLiteral("falha ao conectar"),
-            QStringLiteral("servidor=%1 porta=%2 banco=%3 fbclient=%4 | %5: %6 | cliente: %7 | causa: %8")
-                .arg(servidor, porta, banco, VersaoClienteFB, NomeDaClasse(E), mensagem, cliente, causa));
+            QStringLiteral("servidor=%1 porta=%2 banco=%3 fbclient=%4 | %5 | cliente: %6 | causa: %7")
+                .arg(servidor, porta, banco, VersaoClienteFB, DetalheDaExcecao(E), cliente, causa));
 
     if (modo.NaCopia()) {
         MostrarErro(QStringLiteral("Sem o servidor"),
@@ -445,18 +454,18 @@ void TDados::PassosFinais()
     try {
         nometerminal = Getcomputer();
     } catch (const std::exception& e) {
-        LogAviso(kBanco, QStringLiteral("nome do computador"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogAviso(kBanco, QStringLiteral("nome do computador"), DetalheDaExcecao(e));
     }
     try {
         MAC = GetMacAddress();
     } catch (const std::exception& e) {
         MAC.clear();
-        LogAviso(kBanco, QStringLiteral("endereco fisico"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogAviso(kBanco, QStringLiteral("endereco fisico"), DetalheDaExcecao(e));
     }
     try {
         g_.Sentinela->DefinirSoltarConexao(&SoltarConexaoPresa);
     } catch (const std::exception& e) {
-        LogAviso(kBanco, QStringLiteral("soltar conexao presa"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogAviso(kBanco, QStringLiteral("soltar conexao presa"), DetalheDaExcecao(e));
     }
     if (!vFechaPrograma) {
         try {
@@ -464,12 +473,12 @@ void TDados::PassosFinais()
             try {
                 ip = GetLocalIP();
             } catch (const std::exception& e) {
-                LogAviso(kBanco, QStringLiteral("ip deste computador"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+                LogAviso(kBanco, QStringLiteral("ip deste computador"), DetalheDaExcecao(e));
             }
             const QString exe = CaminhoDoExecutavel();
             g_.Sentinela->Iniciar(FParametros, nometerminal, QFileInfo(exe).fileName(), GetBuildInfo(exe), ip);
         } catch (const std::exception& e) {
-            LogErro(kBanco, QStringLiteral("sentinela nao iniciou"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+            LogErro(kBanco, QStringLiteral("sentinela nao iniciou"), DetalheDaExcecao(e));
         }
     }
     if (!d->conexao.conectado())
@@ -481,7 +490,7 @@ void TDados::PassosFinais()
         d->parametro.abrir();
         AplicaNomeDoSistema();
     } catch (const std::exception& e) {
-        LogAviso(kBanco, QStringLiteral("configuracao da loja nao abriu"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogAviso(kBanco, QStringLiteral("configuracao da loja nao abriu"), DetalheDaExcecao(e));
     }
 }
 
@@ -512,7 +521,7 @@ void TDados::OferecerModoLocal()
         if (sim)
             modo.ReabrirPrograma();
     } catch (const std::exception& e) {
-        LogErro(kBanco, QStringLiteral("oferecer o modo local"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogErro(kBanco, QStringLiteral("oferecer o modo local"), DetalheDaExcecao(e));
     }
 }
 
@@ -543,7 +552,7 @@ void TDados::GarantirTransacaoLeitura()
     try {
         d->leitura.iniciar();
     } catch (const std::exception& e) {
-        LogAviso(kBanco, QStringLiteral("transacao de leitura nao abriu"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogAviso(kBanco, QStringLiteral("transacao de leitura nao abriu"), DetalheDaExcecao(e));
     }
 }
 
@@ -587,14 +596,7 @@ QString TDados::LogoDaTela(const QString& aColuna, const QString& aTela)
         LogAviso(QStringLiteral("Marca"), QStringLiteral("logo ") + aTela, QStringLiteral("coluna desconhecida: ") + aColuna);
         return {};
     }
-    QString gravado;
-    {
-        db::Transacao tr(d->conexao, db::OpcoesTransacao::Leitura());
-        db::Consulta q(tr, QStringLiteral("select %1 from CONFIG").arg(coluna));
-        q.executar();
-        if (!q.vazia())
-            gravado = q.campo(0).comoTexto().trimmed();
-    }
+    const QString gravado = db::LerValor(d->conexao, QStringLiteral("select %1 from CONFIG").arg(coluna)).comoTexto().trimmed();
     if (!gravado.isEmpty() && QFileInfo(gravado).isFile())
         return gravado;
     QString achado;
@@ -700,7 +702,7 @@ void TDados::ConexaoError(const QString& AInitiator, db::ErroBanco& AException)
             AException.substituirMensagem(texto);
         }
     } catch (const std::exception& e) {
-        LogErro(kBanco, QStringLiteral("frase do erro do banco"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogErro(kBanco, QStringLiteral("frase do erro do banco"), DetalheDaExcecao(e));
     } catch (...) {
     }
 }
@@ -754,7 +756,7 @@ void TDados::TratarExcecao(std::exception& E)
                 b->substituirMensagem(texto);
         }
     } catch (const std::exception& x) {
-        LogErro(kBanco, QStringLiteral("frase da queda"), NomeDaClasse(x) + QStringLiteral(": ") + MensagemDe(x));
+        LogErro(kBanco, QStringLiteral("frase da queda"), DetalheDaExcecao(x));
     }
     const qint64 agora = Agora();
     if (!texto.isEmpty() && FQuedaAvisadaEm && agora - *FQuedaAvisadaEm < 5000) {
@@ -779,7 +781,7 @@ void TDados::ChamarAoAvisarQueda()
     try {
         AoAvisarQueda();
     } catch (const std::exception& e) {
-        LogErro(kBanco, QStringLiteral("aviso da queda ao programa"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogErro(kBanco, QStringLiteral("aviso da queda ao programa"), DetalheDaExcecao(e));
     }
 }
 
@@ -797,26 +799,25 @@ void TDados::PrepararSessao(const QString& motivo)
 {
     auto& c = d->conexao;
     auto& modo = *g_.ModoLocal;
-    auto detalhe = [](const std::exception& e) { return NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e); };
     QString no = IdDoComputador();
     try {
         DefinirNoDaSessao(c, no);
     } catch (const std::exception& e) {
-        LogErro(kBanco, QStringLiteral("identidade do computador fora da sessao (%1)").arg(motivo), detalhe(e));
+        LogErro(kBanco, QStringLiteral("identidade do computador fora da sessao (%1)").arg(motivo), DetalheDaExcecao(e));
         no = QStringLiteral("(nao foi a sessao)");
     }
     if (!modo.NaCopia()) {
         try {
             DefinirConexaoDaSessao(c, IdDaConexaoVigente());
         } catch (const std::exception& e) {
-            LogErro(kBanco, QStringLiteral("conexao da loja fora da sessao (%1)").arg(motivo), detalhe(e));
+            LogErro(kBanco, QStringLiteral("conexao da loja fora da sessao (%1)").arg(motivo), DetalheDaExcecao(e));
         }
     }
     if (modo.NaCopia() && modo.PapelDaCopia() == u'Q' && !modo.CopiaDeConsulta()) {
         try {
             MarcarSessaoDeConsulta();
         } catch (const std::exception& e) {
-            LogErro(kBanco, QStringLiteral("marca de consulta na sessao (%1)").arg(motivo), detalhe(e));
+            LogErro(kBanco, QStringLiteral("marca de consulta na sessao (%1)").arg(motivo), DetalheDaExcecao(e));
         }
     }
     try {
@@ -827,7 +828,7 @@ void TDados::PrepararSessao(const QString& motivo)
                          ValorDoParametro(FParametros, QStringLiteral("Port")),
                          ValorDoParametro(FParametros, QStringLiteral("Database")), no));
     } catch (const std::exception& e) {
-        LogErro(kBanco, QStringLiteral("ajuste da sessao do Firebird falhou (%1)").arg(motivo), detalhe(e));
+        LogErro(kBanco, QStringLiteral("ajuste da sessao do Firebird falhou (%1)").arg(motivo), DetalheDaExcecao(e));
     }
 }
 
@@ -877,34 +878,25 @@ void TDados::CifrarSenhasDeUsuarios()
     }
     auto& u = d->usuarios;
     auto& tr = d->transacao;
-    bool nivel = false;
     try {
         u.fechar();
         u.abrir();
         for (u.primeiro(); !u.eof(); u.proximo()) {
             if (u.campo(QStringLiteral("ECAIXA")).comoTexto() == QLatin1String("C"))
                 continue;
-            tr.iniciarNivel();
-            nivel = true;
-            u.editar();
-            u.campo(QStringLiteral("SENHA")).definir(QVariant(Crypt(QStringLiteral("C"), u.campo(QStringLiteral("SENHA")).comoTexto())));
-            u.campo(QStringLiteral("ECAIXA")).definir(QVariant(QStringLiteral("C")));
-            u.gravar();
-            tr.confirmarNivel();
-            nivel = false;
+            db::EmUmNivel(tr, [&] {
+                u.editar();
+                u.campo(QStringLiteral("SENHA")).definir(QVariant(Crypt(QStringLiteral("C"), u.campo(QStringLiteral("SENHA")).comoTexto())));
+                u.campo(QStringLiteral("ECAIXA")).definir(QVariant(QStringLiteral("C")));
+                u.gravar();
+            });
             if (tr.ativa())
                 tr.commit();
         }
     } catch (const std::exception& e) {
         if (u.editando())
             u.cancelar();
-        try {
-            if (nivel)
-                tr.desfazerNivel();
-        } catch (...) {
-            tr.rollback();
-        }
-        LogErro(kBanco, QStringLiteral("cifrar as senhas dos usuarios"), NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogErro(kBanco, QStringLiteral("cifrar as senhas dos usuarios"), DetalheDaExcecao(e));
     }
 }
 
@@ -943,7 +935,19 @@ QString TDados::GetMacAddress() const
     return achado;
 }
 
-QString TDados::GetBuildInfo(const QString& Prog) { return VersaoDoArquivo(Prog, true, false); }
+QString TDados::GetBuildInfo(const QString& Prog)
+{
+    // The file does not change under a running program: read once per path.
+    static std::mutex trava;
+    static QHash<QString, QString> lidas;
+    std::lock_guard<std::mutex> g(trava);
+    const auto achada = lidas.constFind(Prog);
+    if (achada != lidas.cend())
+        return *achada;
+    const QString versao = VersaoDoArquivo(Prog, true, false);
+    lidas.insert(Prog, versao);
+    return versao;
+}
 
 bool TDados::IsConnectedToInternet() const
 {
@@ -996,57 +1000,54 @@ bool TDados::CriaTerminal()
     auto& t = d->terminal;
     auto& cfg = d->config;
     auto& e = d->empresa;
-    bool nivel = false;
     try {
         FDataSistema = QDateTime::currentDateTime();
         // A level of its own: a failure undoes only the registration, not work pending on the
         // shared transaction.
-        tr.iniciarNivel();
-        nivel = true;
-        if (e.ativo() && !e.vazio()) {
-            cfg.fechar();
-            cfg.param(QStringLiteral("ID"), e.campo(QStringLiteral("CODIGO")).valor());
-            cfg.abrir();
-            if (cfg.vazio()) {
-                cfg.acrescentar();
-                cfg.gravar();
+        db::EmUmNivel(tr, [&] {
+            if (e.ativo() && !e.vazio()) {
+                cfg.fechar();
+                cfg.param(QStringLiteral("ID"), e.campo(QStringLiteral("CODIGO")).valor());
+                cfg.abrir();
+                if (cfg.vazio()) {
+                    cfg.acrescentar();
+                    cfg.gravar();
+                }
             }
-        }
-        t.fechar();
-        t.param(QStringLiteral("nome"), Getcomputer());
-        t.abrir();
-        const QDate hoje = FDataSistema.date();
-        if (t.localizar(QStringLiteral("NOME"), nometerminal)) {
-            t.editar();
-            t.campo(QStringLiteral("IP")).definir(QVariant(GetLocalIP()));
-            if (t.campo(QStringLiteral("TARVELA")).nulo())
-                t.campo(QStringLiteral("TARVELA")).definir(QVariant(QFileInfo(CaminhoDoExecutavel()).fileName().section(u'.', 0, 0)));
-            auto& ds = t.campo(QStringLiteral("DATA_SISTEMA"));
-            if (ds.nulo() || ds.comoData() < hoje)
-                ds.definir(db::Valor::data(hoje)); // only moves forward
-            t.gravar();
-        } else {
-            t.acrescentar();
-            const QVariant padroes[][2] = {
-                {QStringLiteral("NOME"), nometerminal},       {QStringLiteral("IP"), GetLocalIP()},
-                {QStringLiteral("FLAG"), QStringLiteral("P")}, {QStringLiteral("IMPRIME"), QStringLiteral("S")},
-                {QStringLiteral("USAGAVETA"), QStringLiteral("N")}, {QStringLiteral("SERIE"), QStringLiteral("1")},
-                {QStringLiteral("NVIAS"), 1},                  {QStringLiteral("VERSAO"), 1},
-                {QStringLiteral("COLUNAS"), 42},               {QStringLiteral("L1"), 32},
-                {QStringLiteral("L2"), 32},                    {QStringLiteral("L3"), 1},
-                {QStringLiteral("L4"), 1},                     {QStringLiteral("NUMERACAO_INICIAL"), 1},
-                {QStringLiteral("TIPOIMPRESSORA"), QStringLiteral("1")}, {QStringLiteral("MODELO"), QStringLiteral("ELGIN")},
-                {QStringLiteral("PORTA"), QStringLiteral("COM2")}, {QStringLiteral("VELOCIDADE"), 115200},
-                {QStringLiteral("EH_CAIXA"), QStringLiteral("S")},
-            };
-            for (const auto& p : padroes)
-                t.campo(p[0].toString()).definir(p[1]);
-            t.campo(QStringLiteral("DATA_VERSAO")).definir(db::Valor::dataHora(QDateTime::currentDateTime()));
-            t.campo(QStringLiteral("DATA_SISTEMA")).definir(db::Valor::data(hoje));
-            t.gravar();
-        }
-        tr.confirmarNivel();
-        nivel = false;
+            t.fechar();
+            t.param(QStringLiteral("nome"), Getcomputer());
+            t.abrir();
+            const QDate hoje = FDataSistema.date();
+            if (t.localizar(QStringLiteral("NOME"), nometerminal)) {
+                t.editar();
+                t.campo(QStringLiteral("IP")).definir(QVariant(GetLocalIP()));
+                if (t.campo(QStringLiteral("TARVELA")).nulo())
+                    t.campo(QStringLiteral("TARVELA")).definir(QVariant(QFileInfo(CaminhoDoExecutavel()).fileName().section(u'.', 0, 0)));
+                auto& ds = t.campo(QStringLiteral("DATA_SISTEMA"));
+                if (ds.nulo() || ds.comoData() < hoje)
+                    ds.definir(db::Valor::data(hoje)); // only moves forward
+                t.gravar();
+            } else {
+                t.acrescentar();
+                const QVariant padroes[][2] = {
+                    {QStringLiteral("NOME"), nometerminal},       {QStringLiteral("IP"), GetLocalIP()},
+                    {QStringLiteral("FLAG"), QStringLiteral("P")}, {QStringLiteral("IMPRIME"), QStringLiteral("S")},
+                    {QStringLiteral("USAGAVETA"), QStringLiteral("N")}, {QStringLiteral("SERIE"), QStringLiteral("1")},
+                    {QStringLiteral("NVIAS"), 1},                  {QStringLiteral("VERSAO"), 1},
+                    {QStringLiteral("COLUNAS"), 42},               {QStringLiteral("L1"), 32},
+                    {QStringLiteral("L2"), 32},                    {QStringLiteral("L3"), 1},
+                    {QStringLiteral("L4"), 1},                     {QStringLiteral("NUMERACAO_INICIAL"), 1},
+                    {QStringLiteral("TIPOIMPRESSORA"), QStringLiteral("1")}, {QStringLiteral("MODELO"), QStringLiteral("ELGIN")},
+                    {QStringLiteral("PORTA"), QStringLiteral("COM2")}, {QStringLiteral("VELOCIDADE"), 115200},
+                    {QStringLiteral("EH_CAIXA"), QStringLiteral("S")},
+                };
+                for (const auto& p : padroes)
+                    t.campo(p[0].toString()).definir(p[1]);
+                t.campo(QStringLiteral("DATA_VERSAO")).definir(db::Valor::dataHora(QDateTime::currentDateTime()));
+                t.campo(QStringLiteral("DATA_SISTEMA")).definir(db::Valor::data(hoje));
+                t.gravar();
+            }
+        });
         if (tr.ativa())
             tr.commit();
         t.atualizar();
@@ -1056,14 +1057,7 @@ bool TDados::CriaTerminal()
             cfg.cancelar();
         if (t.editando())
             t.cancelar();
-        try {
-            if (nivel)
-                tr.desfazerNivel();
-        } catch (...) {
-            tr.rollback();
-        }
-        LogErro(kBanco, QStringLiteral("registro do terminal falhou"),
-                nometerminal + QStringLiteral(" | ") + NomeDaClasse(x) + QStringLiteral(": ") + MensagemDe(x));
+        LogErro(kBanco, QStringLiteral("registro do terminal falhou"), nometerminal + QStringLiteral(" | ") + DetalheDaExcecao(x));
         return false;
     }
 }
@@ -1111,7 +1105,7 @@ void TDados::UpdateTela(const QString& aform)
     } catch (const std::exception& e) {
         tr.rollback();
         LogAviso(kBanco, QStringLiteral("tela do menu nao gravada"),
-                 aMenu + QStringLiteral(" -> ") + aform + QStringLiteral(" | ") + NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+                 aMenu + QStringLiteral(" -> ") + aform + QStringLiteral(" | ") + DetalheDaExcecao(e));
     }
 }
 

@@ -65,6 +65,10 @@ public:
     const TConfigConexao& ConfigConexao() const { return FConfig; }
     // The connection's parameters as name=value lines (the watchdog follows them).
     const QStringList& ParametrosDaConexao() const { return FParametros; }
+    // While disconnected after a loss: the parameters, and with them the connection and what the
+    // screen guard publishes, follow the store's connection description in force. True when they
+    // changed.
+    bool SeguirConexaoVigente();
 
     // Shared services.
     void GarantirTransacaoLeitura();
@@ -104,6 +108,7 @@ public:
     // Computer identity and terminal registration.
     static QString Getcomputer();
     QString GetMacAddress() const;
+    // The version of an executable ("a.b.c.d"), read from its file once and kept.
     static QString GetBuildInfo(const QString& Prog);
     bool IsConnectedToInternet() const;
     static QString GetLocalIP();

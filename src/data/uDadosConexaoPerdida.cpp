@@ -1,6 +1,7 @@
 #include "data/uDadosConexaoPerdida.h"
 
 #include "base/Excecoes.h"
+#include "data/uBaterNaPorta.h"
 #include "data/uConexaoPerdida.h"
 #include "data/uConfigConexao.h"
 #include "data/uDados.h"
@@ -99,28 +100,18 @@ void PublicarConexaoParaVigia(db::Conexao& AConexao, const QStringList& parametr
             std::lock_guard<std::mutex> g(v.trava);
             naCopia = v.naCopia;
         }
+        // What the layer attaches to: "host/port:" for the same parameters (ParametrosDoBanco).
         QString prefixo;
-        if (!(naCopia && naCopia())) {
-            const QString servidor = ValorDoParametro(parametros, QStringLiteral("Server")).trimmed();
-            const QString porta = ValorDoParametro(parametros, QStringLiteral("Port")).trimmed();
-            if (!servidor.isEmpty()) {
-                if (!porta.isEmpty()) {
-                    bool ok = false;
-                    const int n = porta.toInt(&ok);
-                    prefixo = servidor + u'/' + QString::number(ok ? n : kPortaPadraoFirebird) + u':';
-                } else {
-                    prefixo = servidor + u':';
-                }
-            }
-        }
+        QString host;
+        int porta = 0;
+        if (!(naCopia && naCopia()) && EnderecoDe(parametros, host, porta))
+            prefixo = host + u'/' + QString::number(porta) + u':';
         std::lock_guard<std::mutex> g(v.trava);
         if (AConexao.conectado())
             v.cancelador = AConexao.cancelador();
         v.prefixo = prefixo;
     } catch (const std::exception& e) {
-        const auto* k = dynamic_cast<const Exception*>(&e);
-        LogAviso(QStringLiteral("Banco"), QStringLiteral("publicar a conexao para o vigia da tela"),
-                 k ? k->mensagem() : QString::fromLocal8Bit(e.what()));
+        LogAviso(QStringLiteral("Banco"), QStringLiteral("publicar a conexao para o vigia da tela"), MensagemDaExcecao(e));
     }
 }
 
@@ -201,11 +192,9 @@ TQuedaDoDados::TQuedaDoDados(TDados& dados) : dados_(dados)
     auto naCopia = [modo] { return modo && modo->NaCopia(); };
     auto semResposta = [sentinela] { return sentinela && sentinela->SemResposta(); };
     perdida_->FAntesDeVoltar = [this, naCopia] {
-        db::Conexao& conexao = dados_.Conexao();
-        db::ParametrosConexao p = conexao.parametros();
-        if (naCopia() || !AcertarParametrosDaConexao(&p))
+        if (naCopia() || !dados_.SeguirConexaoVigente())
             return;
-        conexao.definirParametros(p);
+        const db::ParametrosConexao& p = dados_.Conexao().parametros();
         LogInfo(QStringLiteral("Banco"), QStringLiteral("conexao da loja"),
                 QStringLiteral("a volta entra com a conexao que vale agora: %1/%2:%3").arg(p.servidor).arg(p.porta).arg(p.banco));
     };

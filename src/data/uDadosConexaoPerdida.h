@@ -45,8 +45,8 @@ private:
 void DefinirVigiaDaConexao(std::function<bool()> naCopia, std::function<bool()> semResposta);
 
 // After every connection and reconnection (main thread): the cancel entry of the attachment and
-// the server prefix "server/port:" (3050 when the port is not a number), "server:" without a
-// port, empty on the copy or without a server. Never throws.
+// the server prefix "host/port:" of the parameters as EnderecoDe reads them (the form the attach
+// carries), empty on the copy or without a server. Never throws.
 void PublicarConexaoParaVigia(db::Conexao& AConexao, const QStringList& parametros);
 // The lost connection has nothing left to cancel.
 void EsquecerConexaoDoVigia();

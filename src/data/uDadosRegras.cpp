@@ -309,47 +309,42 @@ void TDados::InstalarRegrasDosConjuntos()
     c.qryCaixa.envolverGravacao = [this, &c](const std::function<void()>& gravar, bool inclusao) {
         auto& q = c.qryCaixa;
         auto& tr = Transacao();
-        tr.iniciarNivel();
         try {
-            gravar();
-            if (inclusao && q.campo(QStringLiteral("TRANSFERENCIA")).comoInteiro() == 1) {
-                auto& m = c.qryTransf;
-                m.fechar();
-                m.abrir();
-                m.acrescentar();
-                auto v = [&q](const char* coluna) { return q.campo(QString::fromLatin1(coluna)).valor(); };
-                const Currency entrada = q.campo(QStringLiteral("SAIDA")).comoMoeda();
-                const Currency saida = q.campo(QStringLiteral("ENTRADA")).comoMoeda();
-                Definir(m, "CODIGO", Numerador(QStringLiteral("CAIXA"), QStringLiteral("CODIGO")));
-                Definir(m, "EMISSAO", QDate::currentDate());
-                Definir(m, "DOC", QVariant(QStringLiteral("TRF.") + v("CODIGO").comoTexto()));
-                Definir(m, "FKPLANO", 0);
-                m.campo(QStringLiteral("FKCONTA")).definir(v("FK_CONTA1"));
-                Definir(m, "HISTORICO", QVariant(T("TRANSFERENCIA P/ CAIXA Nº") + v("FKCONTA").comoTexto()));
-                m.campo(QStringLiteral("ENTRADA")).definirMoeda(entrada);
-                m.campo(QStringLiteral("SAIDA")).definirMoeda(saida);
-                Definir(m, "SALDO", 0);
-                m.campo(QStringLiteral("FK_CONTA1")).definir(v("FKCONTA"));
-                Definir(m, "BLOQUEADO", T("S"));
-                m.campo(QStringLiteral("FKVENDA")).definir(v("FKVENDA"));
-                const auto& e = qryEmpresa();
-                const bool temEmpresa = e.ativo() && !e.vazio();
-                if (temEmpresa && saida > Currency())
-                    m.campo(QStringLiteral("FKPLANO")).definir(e.campo(QStringLiteral("ID_PLANO_TRANSFERENCIA_D")).valor());
-                if (temEmpresa && entrada > Currency())
-                    m.campo(QStringLiteral("FKPLANO")).definir(e.campo(QStringLiteral("ID_PLANO_TRANSFERENCIA_C")).valor());
-                Definir(m, "TRANSFERENCIA", 1);
-                m.gravar();
-            }
-            tr.confirmarNivel();
+            db::EmUmNivel(tr, [&] {
+                gravar();
+                if (inclusao && q.campo(QStringLiteral("TRANSFERENCIA")).comoInteiro() == 1) {
+                    auto& m = c.qryTransf;
+                    m.fechar();
+                    m.abrir();
+                    m.acrescentar();
+                    auto v = [&q](const char* coluna) { return q.campo(QString::fromLatin1(coluna)).valor(); };
+                    const Currency entrada = q.campo(QStringLiteral("SAIDA")).comoMoeda();
+                    const Currency saida = q.campo(QStringLiteral("ENTRADA")).comoMoeda();
+                    Definir(m, "CODIGO", Numerador(QStringLiteral("CAIXA"), QStringLiteral("CODIGO")));
+                    Definir(m, "EMISSAO", QDate::currentDate());
+                    Definir(m, "DOC", QVariant(QStringLiteral("TRF.") + v("CODIGO").comoTexto()));
+                    Definir(m, "FKPLANO", 0);
+                    m.campo(QStringLiteral("FKCONTA")).definir(v("FK_CONTA1"));
+                    Definir(m, "HISTORICO", QVariant(T("TRANSFERENCIA P/ CAIXA Nº") + v("FKCONTA").comoTexto()));
+                    m.campo(QStringLiteral("ENTRADA")).definirMoeda(entrada);
+                    m.campo(QStringLiteral("SAIDA")).definirMoeda(saida);
+                    Definir(m, "SALDO", 0);
+                    m.campo(QStringLiteral("FK_CONTA1")).definir(v("FKCONTA"));
+                    Definir(m, "BLOQUEADO", T("S"));
+                    m.campo(QStringLiteral("FKVENDA")).definir(v("FKVENDA"));
+                    const auto& e = qryEmpresa();
+                    const bool temEmpresa = e.ativo() && !e.vazio();
+                    if (temEmpresa && saida > Currency())
+                        m.campo(QStringLiteral("FKPLANO")).definir(e.campo(QStringLiteral("ID_PLANO_TRANSFERENCIA_D")).valor());
+                    if (temEmpresa && entrada > Currency())
+                        m.campo(QStringLiteral("FKPLANO")).definir(e.campo(QStringLiteral("ID_PLANO_TRANSFERENCIA_C")).valor());
+                    Definir(m, "TRANSFERENCIA", 1);
+                    m.gravar();
+                }
+            });
         } catch (...) {
             if (c.qryTransf.editando())
                 c.qryTransf.cancelar();
-            try {
-                tr.desfazerNivel();
-            } catch (...) {
-                tr.rollback();
-            }
             throw;
         }
     };

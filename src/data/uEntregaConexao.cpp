@@ -1,6 +1,7 @@
 #include "data/uEntregaConexao.h"
 
 #include "base/Arquivos.h"
+#include "base/Excecoes.h"
 #include "base/Programa.h"
 #include "data/uConexaoCifrada.h"
 #include "data/uConfigConexao.h"
@@ -10,10 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
-#include <cxxabi.h>
 #include <fcntl.h>
-#include <typeinfo>
 #include <unistd.h>
 
 namespace kalvo {
@@ -21,15 +19,6 @@ namespace kalvo {
 namespace {
 
 const QString kArea = QStringLiteral("Conexao");
-
-QString NomeCompletoDaClasse(const std::exception& e)
-{
-    int estado = 0;
-    char* nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &estado);
-    const QString r = QString::fromLatin1(estado == 0 && nome ? nome : typeid(e).name());
-    std::free(nome);
-    return r;
-}
 
 // The lines of one section, CR LF each.
 QString Secao(const QString& nome, const TConfigConexao& c)
@@ -114,10 +103,7 @@ int EntregarConexaoAoFalabox()
         LogInfo(kArea, QStringLiteral("conexao entregue ao Falabox"), vigente.Id);
         return seEntregue;
     } catch (const std::exception& e) {
-        const auto* k = dynamic_cast<const Exception*>(&e);
-        LogErro(kArea, QStringLiteral("conexao para o Falabox"),
-                QStringLiteral("%1: %2").arg(NomeCompletoDaClasse(e),
-                                             k ? k->mensagem() : QString::fromUtf8(e.what())));
+        LogErro(kArea, QStringLiteral("conexao para o Falabox"), DetalheDaExcecao(e));
         return seNaoAbre;
     }
 }

@@ -18,9 +18,6 @@ namespace {
 
 const QString kFinanceiro = QStringLiteral("Financeiro");
 
-QString Detalhe(const std::exception& e) { return NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e); }
-
-
 } // namespace
 
 // Removes a remittance file, only inside a remittance folder of the billing settings: the path
@@ -122,7 +119,7 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
             ApagarArquivoDeRemessa(TransacaoLeitura(), arquivoDaRemessa);
         } catch (const std::exception& e) {
             // The finance is already reversed; a file left behind does not undo that.
-            LogErro(QStringLiteral("Boleto"), QStringLiteral("arquivo de remessa do estorno"), Detalhe(e));
+            LogErro(QStringLiteral("Boleto"), QStringLiteral("arquivo de remessa do estorno"), DetalheDaExcecao(e));
         }
     }
 }

@@ -18,8 +18,6 @@ namespace {
 
 const QString kBanco = QStringLiteral("Banco");
 
-QString ClasseEMensagem(const std::exception& e) { return NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e); }
-
 // The server may have kept a commit that failed this way: it went away, the call was cancelled
 // or the handle died under it. Any other engine error is a definite refusal.
 bool CommitSemDesfecho(const std::exception& e)
@@ -81,17 +79,17 @@ void TDados::GravarAtomico(const QString& AAssunto, const std::function<void()>&
                     c.desfazerTransacao();
                 } catch (const std::exception& x) {
                     LogErro(kBanco, QStringLiteral("desfazer a gravacao atomica falhou"),
-                            AAssunto + QStringLiteral(" | ") + ClasseEMensagem(x));
+                            AAssunto + QStringLiteral(" | ") + DetalheDaExcecao(x));
                 }
             }
             if (noCommit && !aninhado && CommitSemDesfecho(E)) {
                 // The server may have kept it: never redone blindly, decided as an unanswered commit.
                 LogAviso(kBanco, QStringLiteral("o commit da gravacao atomica falhou sem resposta do servidor"),
-                         AAssunto + QStringLiteral(" | ") + ClasseEMensagem(E));
+                         AAssunto + QStringLiteral(" | ") + DetalheDaExcecao(E));
                 incerto = true;
             } else if (FReconexoes != salvo && tentativa == 1 && !aninhado) {
                 LogAviso(kBanco, QStringLiteral("gravacao atomica refeita depois da reconexao"),
-                         AAssunto + QStringLiteral(" | ") + ClasseEMensagem(E));
+                         AAssunto + QStringLiteral(" | ") + DetalheDaExcecao(E));
                 refazer = true;
             } else if (g_.ModoLocal->NaCopia() && !aninhado && tentativa <= 4
                        && db::EhErroDoTipo(E, db::TipoErroBanco::RegistroTravado)) {
@@ -152,7 +150,7 @@ bool TDados::ConferirCommit(const QString& AAssunto, const std::function<bool()>
     try {
         ficou = AConferir();
     } catch (const std::exception& e) {
-        LogErro(kBanco, QStringLiteral("conferir a gravacao atomica falhou"), AAssunto + QStringLiteral(" | ") + ClasseEMensagem(e));
+        LogErro(kBanco, QStringLiteral("conferir a gravacao atomica falhou"), AAssunto + QStringLiteral(" | ") + DetalheDaExcecao(e));
         throw EGravacaoIncerta(ciConferenciaFalhou);
     } catch (...) {
         LogErro(kBanco, QStringLiteral("conferir a gravacao atomica falhou"), AAssunto + QStringLiteral(" | falha desconhecida"));

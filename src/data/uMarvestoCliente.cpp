@@ -155,18 +155,12 @@ void RegistrarNoRun(const QString& executavel, bool ligar)
 void IniciarMarvestoPeloPapel(db::Conexao& conexao, const QString& computador)
 {
     try {
-        QString papel;
-        {
-            db::Transacao tr(conexao, db::OpcoesTransacao::Leitura());
-            tr.iniciar();
-            db::Consulta q(tr, QStringLiteral("select PAPEL_SEM_SERVIDOR from VENDAS_TERMINAIS where NOME = :N"));
-            q.param(QStringLiteral("N"), computador);
-            q.executar();
-            if (!q.vazia())
-                papel = q.campo(0).comoTexto().trimmed().toUpper();
-            if (tr.ativa())
-                tr.commit();
-        }
+        const QString papel =
+            db::LerValor(conexao, QStringLiteral("select PAPEL_SEM_SERVIDOR from VENDAS_TERMINAIS where NOME = :N"),
+                         [&](db::Consulta& q) { q.param(QStringLiteral("N"), computador); })
+                .comoTexto()
+                .trimmed()
+                .toUpper();
         if (papel != QLatin1String("C") && papel != QLatin1String("Q"))
             return;
         const QString pasta = PastaDoPrograma();

@@ -119,8 +119,6 @@ void mostrar(const TAoEsperarCopia& p, const QString& texto)
         p(texto);
 }
 
-QString detalhe(const std::exception& e) { return NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e); }
-
 QString arquivoNaCopia(const char* nome) { return TModoLocal::PastaDaCopia() + QString::fromLatin1(nome); }
 bool temCopiaFdb() { return QFileInfo::exists(arquivoNaCopia("COPIA.FDB")); }
 
@@ -140,21 +138,6 @@ std::unique_ptr<db::Conexao> conectarNaCopia()
         c->conectar(pc);
     }
     return c;
-}
-
-// A query with parameters in a read-only read-committed transaction; the first column of the
-// first row (null when none).
-db::Valor lerUm(db::Conexao& c, const QString& sql, const std::function<void(db::Consulta&)>& ligar = {})
-{
-    db::Transacao tr(c, db::OpcoesTransacao::Leitura());
-    tr.iniciar();
-    db::Consulta q(tr, sql);
-    if (ligar)
-        ligar(q);
-    q.executar();
-    db::Valor v = q.vazia() ? db::Valor() : q.campo(0);
-    tr.commit();
-    return v;
 }
 
 QString dataHora(const QDateTime& d) { return d.toString(QStringLiteral("dd/MM/yyyy hh:mm")); }
@@ -216,7 +199,7 @@ bool esperarCopiaEmDia(const TAoEsperarCopia& progresso, const QDateTime& quando
         LogAviso(kArea, QStringLiteral("copia velha"), QStringLiteral("a copia nao recebeu o servidor em %1 s com ele respondendo").arg(30));
         return false;
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("copia velha com o servidor no ar"), detalhe(e));
+        LogErro(kArea, QStringLiteral("copia velha com o servidor no ar"), DetalheDaExcecao(e));
         return false;
     }
 }
@@ -307,13 +290,14 @@ bool contaAbertaNaCopia(db::Conexao& c, int conta, std::optional<int> lote, int 
         sql += QStringLiteral(" and LOTE = :L");
     if (usuario > 0)
         sql += QStringLiteral(" and ID_USUARIO = :U");
-    return lerUm(c, sql, [&](db::Consulta& q) {
+    return db::LerValor(c, sql, [&](db::Consulta& q) {
                q.param(QStringLiteral("C"), conta);
                if (lote)
                    q.param(QStringLiteral("L"), *lote);
                if (usuario > 0)
                    q.param(QStringLiteral("U"), usuario);
-           }).comoInteiro()
+           })
+               .comoInteiro()
         > 0;
 }
 
@@ -456,7 +440,7 @@ void TModoLocal::LerEstadoDaCopia(db::Conexao& conexao, QString& estado, int& ve
     tr.commit();
 }
 
-int TModoLocal::ContarNaCopia(db::Conexao& conexao, const QString& sql) { return int(lerUm(conexao, sql).comoInteiro()); }
+int TModoLocal::ContarNaCopia(db::Conexao& conexao, const QString& sql) { return int(db::LerValor(conexao, sql).comoInteiro()); }
 
 void TModoLocal::PedirAoMarvesto(db::Conexao& conexao, const QString& pedido)
 {
@@ -538,7 +522,7 @@ bool TModoLocal::DecidirNaAbertura()
         decidir();
     } catch (const std::exception& x) {
         // An unreadable copia.ini: the program opens on the server as if there were no copy.
-        LogErro(kArea, QStringLiteral("decidir a abertura na copia"), detalhe(x));
+        LogErro(kArea, QStringLiteral("decidir a abertura na copia"), DetalheDaExcecao(x));
         e.naCopia = e.armada = e.permanente = false;
         e.papel.clear();
         AplicarPerfilLocal(0);
@@ -611,7 +595,7 @@ bool TModoLocal::SubirMotorDaCopia(const TAoEsperarCopia& progresso)
         LogErro(kArea, QStringLiteral("motor da copia"), QStringLiteral("nao subiu em %1 s").arg(20));
         return false;
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("motor da copia"), detalhe(e));
+        LogErro(kArea, QStringLiteral("motor da copia"), DetalheDaExcecao(e));
         return false;
     }
 }
@@ -671,7 +655,7 @@ bool TModoLocal::Armar(db::Conexao& copia, const TAoEsperarCopia& progresso, QSt
         return false;
     } catch (const std::exception& x) {
         motivo = QStringLiteral("A cópia deste computador não está pronta para vender sem o servidor.") + kDuasLinhas + MensagemDe(x);
-        LogErro(kArea, QStringLiteral("armar a copia"), detalhe(x));
+        LogErro(kArea, QStringLiteral("armar a copia"), DetalheDaExcecao(x));
         return false;
     }
 }
@@ -746,7 +730,7 @@ bool TModoLocal::ConferirServidorNaAbertura(const QStringList& parametrosServido
             Esperar(500);
         }
     } catch (const std::exception& x) {
-        LogAviso(kArea, area, QStringLiteral("nao deu (") + detalhe(x) + QStringLiteral("): o caixa abre na copia"));
+        LogAviso(kArea, area, QStringLiteral("nao deu (") + DetalheDaExcecao(x) + QStringLiteral("): o caixa abre na copia"));
         mostrar(progresso, QString());
         return false;
     }
@@ -795,11 +779,12 @@ bool TModoLocal::PodeVenderNaCopia(QString& motivo)
                 Esperar(500);
             }
         }
-        const QString papel = lerUm(*copia, QStringLiteral("select PAPEL_SEM_SERVIDOR from VENDAS_TERMINAIS where NOME = :N"),
-                                    [](db::Consulta& q) { q.param(QStringLiteral("N"), TDados::Getcomputer()); })
-                                  .comoTexto()
-                                  .trimmed()
-                                  .toUpper();
+        const QString papel =
+            db::LerValor(*copia, QStringLiteral("select PAPEL_SEM_SERVIDOR from VENDAS_TERMINAIS where NOME = :N"),
+                         [](db::Consulta& q) { q.param(QStringLiteral("N"), TDados::Getcomputer()); })
+                .comoTexto()
+                .trimmed()
+                .toUpper();
         if (papel != QLatin1String("C") && papel != QLatin1String("Q")) {
             motivo = QStringLiteral("Este computador não tem papel sem o servidor (Central de Configurações, Este computador, Sem o "
                                     "servidor).");
@@ -829,7 +814,7 @@ bool TModoLocal::PodeVenderNaCopia(QString& motivo)
         return false;
     } catch (const std::exception& x) {
         motivo = QStringLiteral("A cópia deste computador não está pronta para vender sem o servidor.") + kDuasLinhas + MensagemDe(x);
-        LogErro(kArea, QStringLiteral("conferir a copia"), detalhe(x));
+        LogErro(kArea, QStringLiteral("conferir a copia"), DetalheDaExcecao(x));
         return false;
     }
 }
@@ -922,7 +907,7 @@ bool TModoLocal::ConferirVoltaAoServidor(db::Conexao* copia, QString& mensagem)
         return false;
     } catch (const std::exception& e) {
         mensagem = QStringLiteral("Não foi possível conferir a volta ao servidor.") + kDuasLinhas + MensagemDe(e);
-        LogErro(kArea, QStringLiteral("conferir a volta"), detalhe(e));
+        LogErro(kArea, QStringLiteral("conferir a volta"), DetalheDaExcecao(e));
         return false;
     }
 }
@@ -984,7 +969,7 @@ int TModoLocal::EsperarFilaParaFechar(db::Conexao* copia, int esperaMs, const st
         return r;
     } catch (const std::exception& e) {
         mensagem = QStringLiteral("Não foi possível conferir o que falta subir ao servidor.") + kDuasLinhas + MensagemDe(e);
-        LogErro(kArea, QStringLiteral("fila antes do fechamento"), detalhe(e));
+        LogErro(kArea, QStringLiteral("fila antes do fechamento"), DetalheDaExcecao(e));
         return 4;
     }
 }
@@ -1007,7 +992,7 @@ int TModoLocal::ContarFilaDaCopia(int& paradas)
         paradas = ContarNaCopia(*c, kSqlParadas);
         return fila;
     } catch (const std::exception& e) {
-        LogAviso(kArea, QStringLiteral("fila da copia"), detalhe(e));
+        LogAviso(kArea, QStringLiteral("fila da copia"), DetalheDaExcecao(e));
         return -1;
     }
 }
@@ -1035,7 +1020,7 @@ bool TModoLocal::AguardarFechamentoNaCopia(int conta, int esperaMs, const TAoEsp
         mostrar(progresso, QString());
         return false;
     } catch (const std::exception& e) {
-        LogAviso(kArea, QStringLiteral("fechamento na copia"), detalhe(e));
+        LogAviso(kArea, QStringLiteral("fechamento na copia"), DetalheDaExcecao(e));
         mostrar(progresso, QString());
         return false;
     }
@@ -1051,7 +1036,7 @@ void TModoLocal::MarcarFechamentoPeloServidor(int conta, int lote)
         LogInfo(kArea, QStringLiteral("fechamento pelo servidor"),
                 QStringLiteral("marca do caixa %1 (lote %2): fica ate a copia o ter fechado").arg(conta).arg(lote));
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("marca do fechamento pelo servidor"), detalhe(e));
+        LogErro(kArea, QStringLiteral("marca do fechamento pelo servidor"), DetalheDaExcecao(e));
     }
 }
 
@@ -1070,7 +1055,7 @@ void TModoLocal::DesmarcarFechamentoPeloServidor(int conta)
         if (ini.ReadSection(kPendentes).isEmpty() && !QFile::remove(arquivo))
             throw Exception(QStringLiteral("não foi possível apagar ") + arquivo);
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("marca do fechamento pelo servidor"), detalhe(e));
+        LogErro(kArea, QStringLiteral("marca do fechamento pelo servidor"), DetalheDaExcecao(e));
     }
 }
 
@@ -1100,14 +1085,21 @@ bool TModoLocal::ConferirFechamentosPeloServidor(int usuario, const TAoEsperarCo
         for (const auto& [conta, lote] : entradas) {
             if (!contaAbertaNaCopia(*c, conta, lote, 0))
                 DesmarcarFechamentoPeloServidor(conta);
-            else if (!lembrou && contaAbertaNaCopia(*c, conta, lote, usuario)) {
+            else if (!contaAbertaNaCopia(*c, conta, lote, usuario))
+                LogInfo(kArea, area,
+                        QStringLiteral("o caixa %1 ainda aparece aberto na copia no lote %2, que o servidor fechou, mas e de outro "
+                                       "usuario: a marca fica")
+                            .arg(conta)
+                            .arg(lote));
+            else if (!lembrou) {
                 lembrou = true;
                 contaEsperada = conta;
                 loteEsperado = lote;
             } else
+                // One wait per opening: this user's next one is waited for at the next opening.
                 LogInfo(kArea, area,
-                        QStringLiteral("o caixa %1 ainda aparece aberto na copia no lote %2, que o servidor fechou, mas e de outro "
-                                       "usuario: a marca fica")
+                        QStringLiteral("o caixa %1 deste usuario tambem aparece aberto na copia no lote %2, que o servidor "
+                                       "fechou: a marca fica para a proxima abertura")
                             .arg(conta)
                             .arg(lote));
         }
@@ -1149,7 +1141,7 @@ bool TModoLocal::ConferirFechamentosPeloServidor(int usuario, const TAoEsperarCo
                      .arg(30));
         return false;
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("fechamento pelo servidor na copia"), detalhe(e));
+        LogErro(kArea, QStringLiteral("fechamento pelo servidor na copia"), DetalheDaExcecao(e));
         mostrar(progresso, QString());
         if (!lembrou)
             return true;
@@ -1182,7 +1174,7 @@ void TModoLocal::GarantirSaida(const QString& motivo)
             ::_exit(0);
         }).detach();
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("saida garantida"), detalhe(e));
+        LogErro(kArea, QStringLiteral("saida garantida"), DetalheDaExcecao(e));
     }
 }
 
@@ -1396,10 +1388,11 @@ QString TModoLocal::ConferirSerieSemServidor(db::Conexao& conexao, const QString
 QString TModoLocal::SerieNFeSemServidor(db::Conexao& conexao, const QString& computador)
 {
     try {
-        const QString v = lerUm(conexao, QStringLiteral("select trim(SERIE_NFE_SEM_SERVIDOR) from VENDAS_TERMINAIS where NOME = :N"),
-                                [&](db::Consulta& q) { q.param(QStringLiteral("N"), computador); })
-                              .comoTexto()
-                              .trimmed();
+        const QString v =
+            db::LerValor(conexao, QStringLiteral("select trim(SERIE_NFE_SEM_SERVIDOR) from VENDAS_TERMINAIS where NOME = :N"),
+                         [&](db::Consulta& q) { q.param(QStringLiteral("N"), computador); })
+                .comoTexto()
+                .trimmed();
         if (v.isEmpty())
             return {};
         const QString s = SerieSemZeros(v);

@@ -179,9 +179,7 @@ TIdentidadeComputador CarregarIdentidadeEm(const QString& arquivo, const QString
     } catch (const std::exception& e) {
         if (r.Id.isEmpty())
             r.Id = NovoGuid();
-        const auto* k = dynamic_cast<const Exception*>(&e);
-        LogErro(kArea, kMensagem,
-                QStringLiteral("%1: %2").arg(arquivo, k ? k->mensagem() : QString::fromLocal8Bit(e.what())));
+        LogErro(kArea, kMensagem, QStringLiteral("%1: %2").arg(arquivo, MensagemDaExcecao(e)));
     }
     LogFim(kArea, kMensagem, r.Id, inicio);
     return r;

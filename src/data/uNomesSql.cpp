@@ -12,12 +12,12 @@ namespace {
 
 bool existe(db::Transacao& tr, const QString& sql, const QString& a, const QString& b = {})
 {
-    db::Consulta q(tr, sql);
-    q.param(QStringLiteral("A"), a);
-    if (!b.isNull())
-        q.param(QStringLiteral("B"), b);
-    q.executar();
-    return !q.eof() && q.campo(0).comoInteiro() > 0;
+    return db::LerValor(tr, sql, [&](db::Consulta& q) {
+               q.param(QStringLiteral("A"), a);
+               if (!b.isNull())
+                   q.param(QStringLiteral("B"), b);
+           }).comoInteiro()
+        > 0;
 }
 
 } // namespace

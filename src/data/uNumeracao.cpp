@@ -43,13 +43,11 @@ qint64 TDados::Numerador(const QString& Tabela, const QString& Campo, const QStr
     QString sql = QStringLiteral("select max(%1) from %2").arg(c, t);
     if (!inteira)
         sql += QStringLiteral(" where %1 = :VALOR").arg(ColunaCitada(tr, tabela, filtro));
-    db::Consulta q(tr, sql);
-    if (!inteira)
-        q.param(QStringLiteral("VALOR"), Valor);
-    q.executar();
-    if (q.eof() || q.campo(0).nulo())
-        return 1;
-    return q.campo(0).comoInteiro() + 1;
+    const db::Valor maior = db::LerValor(tr, sql, [&](db::Consulta& q) {
+        if (!inteira)
+            q.param(QStringLiteral("VALOR"), Valor);
+    });
+    return maior.nulo() ? 1 : maior.comoInteiro() + 1;
 }
 
 qint64 TDados::CodigoNaFaixaDaCopia(int posicao)
@@ -67,12 +65,10 @@ qint64 TDados::CodigoNaFaixaDaCopia(int posicao)
         db::Transacao& tr = Transacao();
         const QString t = TabelaCitada(tr, e.Nome);
         const QString c = ColunaCitada(tr, e.Nome, QStringLiteral("CODIGO"));
-        db::Consulta q(tr, QStringLiteral("select max(%1) from %2 where %1 between :INICIO and :FIM").arg(c, t));
-        q.param(QStringLiteral("INICIO"), inicio);
-        q.param(QStringLiteral("FIM"), fim);
-        q.executar();
-        const bool vazia = q.eof() || q.campo(0).nulo();
-        chave = vazia ? inicio + 1 : q.campo(0).comoInteiro() + 1;
+        const db::Valor maior =
+            db::LerValor(tr, QStringLiteral("select max(%1) from %2 where %1 between :INICIO and :FIM").arg(c, t),
+                         [&](db::Consulta& q) { q.param(QStringLiteral("INICIO"), inicio).param(QStringLiteral("FIM"), fim); });
+        chave = maior.nulo() ? inicio + 1 : maior.comoInteiro() + 1;
     }
     if (!(inicio < chave && chave <= fim))
         throw Exception(QStringLiteral("O código novo de %1 (%2) saiu da faixa da cópia deste caixa. Chame o suporte.")

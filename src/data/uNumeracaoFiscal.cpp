@@ -38,12 +38,6 @@ QString TabelaDaNota(const QString& modelo)
     return {};
 }
 
-qint64 Contar(db::Consulta& q)
-{
-    q.executar();
-    return q.eof() ? 0 : q.campo(0).comoInteiro();
-}
-
 // Takes the counter back by one, only while it still stands at this number.
 bool RecuarContador(db::Transacao& tr, int empresa, const QString& modelo, const QString& serie, int numero)
 {
@@ -122,9 +116,10 @@ int TDados::ProximoNumeroFiscal(const QString& aModelo, int aEmpresa, const QStr
                     else
                         throw Exception(QStringLiteral("ProximoNumeroFiscal: modelo %1 nao suportado (apenas 55, 65 e RPS).")
                                             .arg(modelo));
-                    db::Consulta mx(tr, sql);
-                    mx.param(QStringLiteral("S"), serie).param(QStringLiteral("E"), aEmpresa);
-                    const qint64 maior = Contar(mx);
+                    const qint64 maior =
+                        db::LerValor(tr, sql, [&](db::Consulta& q) {
+                            q.param(QStringLiteral("S"), serie).param(QStringLiteral("E"), aEmpresa);
+                        }).comoInteiro();
                     numero = maior > 0 ? int(maior + 1) : 1;
                     if (numero <= 0)
                         throw Exception(QStringLiteral("ProximoNumeroFiscal: numero invalido (<=0) gerado p/ modelo %1 serie %2.")
@@ -179,13 +174,15 @@ QString TDados::TextoDaSerieDeOutroComputador(const QString& aModelo, int aEmpre
                                                               : QStringLiteral("do modelo ") + aModelo;
     QString dono;
     try {
-        db::Transacao& tr = TransacaoLeitura();
-        db::Consulta q(tr, QStringLiteral("select trim(n.COMPUTADOR) from SYNC_SERIE_DONO d left join SYNC_NO n on "
-                                          "n.NO_ID = d.NO_ID where d.FKEMPRESA = :E and d.MODELO = :M and d.SERIE = :S"));
-        q.param(QStringLiteral("E"), aEmpresa).param(QStringLiteral("M"), aModelo).param(QStringLiteral("S"), serie);
-        q.executar();
-        if (!q.eof())
-            dono = q.campo(0).comoTexto().trimmed();
+        dono = db::LerValor(TransacaoLeitura(),
+                            QStringLiteral("select trim(n.COMPUTADOR) from SYNC_SERIE_DONO d left join SYNC_NO n on "
+                                           "n.NO_ID = d.NO_ID where d.FKEMPRESA = :E and d.MODELO = :M and d.SERIE = :S"),
+                            [&](db::Consulta& q) {
+                                q.param(QStringLiteral("E"), aEmpresa).param(QStringLiteral("M"), aModelo);
+                                q.param(QStringLiteral("S"), serie);
+                            })
+                   .comoTexto()
+                   .trimmed();
     } catch (const std::exception& e) {
         LogAviso(kFiscal, QStringLiteral("dono da serie nao lido"), MensagemDe(e));
         dono.clear();
@@ -218,18 +215,24 @@ bool TDados::DevolverNumeroFiscal(const QString& aModelo, int aEmpresa, const QS
         db::Transacao tr(Conexao(), OpcoesDoContador());
         try {
             tr.iniciar();
-            db::Consulta outra(tr, QStringLiteral("select count(*) from %1 where SERIE = :S and FKEMPRESA = :E and "
-                                                  "NUMERO = :N and CODIGO <> :C").arg(tabela));
-            outra.param(QStringLiteral("S"), aSerie).param(QStringLiteral("E"), aEmpresa);
-            outra.param(QStringLiteral("N"), aNumero).param(QStringLiteral("C"), aCodigoNota);
-            if (Contar(outra) > 0) {
+            const qint64 outras =
+                db::LerValor(tr, QStringLiteral("select count(*) from %1 where SERIE = :S and FKEMPRESA = :E and NUMERO = :N "
+                                                "and CODIGO <> :C").arg(tabela),
+                             [&](db::Consulta& q) {
+                                 q.param(QStringLiteral("S"), aSerie).param(QStringLiteral("E"), aEmpresa);
+                                 q.param(QStringLiteral("N"), aNumero).param(QStringLiteral("C"), aCodigoNota);
+                             })
+                    .comoInteiro();
+            if (outras > 0) {
                 tr.rollback();
                 return false;
             }
-            db::Consulta nota(tr, QStringLiteral("select count(*) from %1 where CODIGO = :C and "
-                                                 "coalesce(PROTOCOLO, '') = ''").arg(tabela));
-            nota.param(QStringLiteral("C"), aCodigoNota);
-            if (Contar(nota) != 1) {
+            const qint64 semProtocolo =
+                db::LerValor(tr, QStringLiteral("select count(*) from %1 where CODIGO = :C and coalesce(PROTOCOLO, '') = ''")
+                                     .arg(tabela),
+                             [&](db::Consulta& q) { q.param(QStringLiteral("C"), aCodigoNota); })
+                    .comoInteiro();
+            if (semProtocolo != 1) {
                 tr.rollback();
                 return false;
             }
@@ -346,10 +349,15 @@ bool TDados::DevolverNumeroFiscalSemNota(const QString& aModelo, int aEmpresa, c
         db::Transacao tr(Conexao(), OpcoesDoContador());
         try {
             tr.iniciar();
-            db::Consulta nota(tr, QStringLiteral("select count(*) from %1 where SERIE = :S and FKEMPRESA = :E and NUMERO = :N")
-                                      .arg(tabela));
-            nota.param(QStringLiteral("S"), aSerie).param(QStringLiteral("E"), aEmpresa).param(QStringLiteral("N"), aNumero);
-            if (Contar(nota) > 0) {
+            const qint64 notas =
+                db::LerValor(tr, QStringLiteral("select count(*) from %1 where SERIE = :S and FKEMPRESA = :E and NUMERO = :N")
+                                     .arg(tabela),
+                             [&](db::Consulta& q) {
+                                 q.param(QStringLiteral("S"), aSerie).param(QStringLiteral("E"), aEmpresa);
+                                 q.param(QStringLiteral("N"), aNumero);
+                             })
+                    .comoInteiro();
+            if (notas > 0) {
                 tr.rollback();
                 return false;
             }

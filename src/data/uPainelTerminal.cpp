@@ -83,14 +83,10 @@ bool TPainelTerminal::TemTabelasDoPainel(db::Conexao& c, bool avisar)
     if (FTemTabelas == 0 && tick_() - FUltimaTabela < kReconferirTabelasMs)
         return false;
     try {
-        db::Transacao tr(c, db::OpcoesTransacao::Leitura());
-        tr.iniciar();
-        db::Consulta q(tr, QStringLiteral(
+        const qint64 n = db::LerValor(c, QStringLiteral(
             "select (select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in ('SYNC_TERMINAL', 'SYNC_QUEDA', "
             "'SYNC_NO')) + (select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'SYNC_TERMINAL' and "
-            "RDB$FIELD_NAME = 'NFCE_SERIE') from RDB$DATABASE"));
-        q.executar();
-        const qint64 n = q.vazia() ? 0 : q.campo(0).comoInteiro();
+            "RDB$FIELD_NAME = 'NFCE_SERIE') from RDB$DATABASE")).comoInteiro();
         FUltimaTabela = tick_();
         FTemTabelas = n == 4 ? 1 : 0;
         if (FTemTabelas == 0 && avisar && !FAvisouTabela) {
@@ -187,18 +183,12 @@ void TPainelTerminal::InscreverComputador(db::Conexao& c)
     const QString nome = Cortar(v.Computador, 35);
     const QString impressao = Cortar(v.Impressao, 100);
     try {
-        QString atual;
-        bool tem = false;
-        {
-            db::Transacao tr(c, db::OpcoesTransacao::Leitura());
-            tr.iniciar();
-            db::Consulta q(tr, QStringLiteral("select COMPUTADOR from SYNC_NO where NO_ID = :ID"));
-            q.param(QStringLiteral("ID"), id);
-            q.executar();
-            tem = !q.vazia();
-            if (tem)
-                atual = q.campo(0).comoTexto().trimmed();
-        }
+        // Null only without the row.
+        const db::Valor registrado =
+            db::LerValor(c, QStringLiteral("select coalesce(COMPUTADOR, '') from SYNC_NO where NO_ID = :ID"),
+                         [&](db::Consulta& q) { q.param(QStringLiteral("ID"), id); });
+        const bool tem = !registrado.nulo();
+        const QString atual = registrado.comoTexto().trimmed();
         if (!tem) {
             Executar(c, QStringLiteral(
                 "update or insert into SYNC_NO (NO_ID, COMPUTADOR, IMPRESSAO, ORIGEM, INSCRITO_EM, VISTO_EM) values "

@@ -21,12 +21,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cxxabi.h>
 #include <deque>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
-#include <typeinfo>
 #include <unistd.h>
 #include <vector>
 
@@ -47,24 +45,6 @@ constexpr quint64 kParadaDaTelaMs = 4000;
 constexpr quint64 kIntervaloBatidaVigiaMs = 5000;
 constexpr quint64 kIntervaloCertificadoMs = 60000;
 constexpr int kEsperaFechamentoMs = 1500;
-
-QString Mensagem(const std::exception& e)
-{
-    if (const auto* k = dynamic_cast<const Exception*>(&e))
-        return k->mensagem();
-    return QString::fromLocal8Bit(e.what());
-}
-
-QString Classe(const std::exception& e)
-{
-    const char* bruto = typeid(e).name();
-    int estado = 0;
-    char* nome = abi::__cxa_demangle(bruto, nullptr, nullptr, &estado);
-    QString s = QString::fromLatin1(estado == 0 && nome ? nome : bruto);
-    std::free(nome);
-    const qsizetype fim = s.lastIndexOf(QStringLiteral("::"));
-    return fim >= 0 ? s.mid(fim + 2) : s;
-}
 
 QString Hora(const QDateTime& t) { return t.toString(QStringLiteral("hh:mm:ss")); }
 
@@ -121,13 +101,6 @@ private:
     bool sinal_ = false;
     bool manual_;
 };
-
-int PortaDosParametros(const QStringList& p)
-{
-    bool ok = false;
-    const int porta = ValorDoParametro(p, QStringLiteral("Port")).trimmed().toInt(&ok);
-    return ok ? porta : kPortaPadraoFirebird;
-}
 
 } // namespace
 
@@ -345,7 +318,7 @@ struct TSentinela::Nucleo : IFontePainel {
             FConexao.reset();
         } catch (const std::exception& e) {
             FConexao.release(); // let go of what could not be freed
-            LogAviso(kArea, kSentinela, QStringLiteral("soltar a conexao: ") + Mensagem(e));
+            LogAviso(kArea, kSentinela, QStringLiteral("soltar a conexao: ") + MensagemDaExcecao(e));
         }
         if (painel)
             painel->EsquecerTabelas();
@@ -361,21 +334,26 @@ struct TSentinela::Nucleo : IFontePainel {
             TConfigConexao c;
             if (!amb.LerDescricao || !amb.LerDescricao(c) || c.Banco.trimmed().isEmpty())
                 return;
-            const bool igual =
-                c.Servidor.trimmed().compare(ValorDoParametro(FParametros, QStringLiteral("Server")).trimmed(),
-                                             Qt::CaseInsensitive) == 0
-                && (c.Servidor.trimmed().isEmpty() || c.Porta == PortaDosParametros(FParametros))
+            // Both sides read by the one parser, so "host/port" and "host" + Port compare alike.
+            QStringList novos = FParametros;
+            PreencherParametrosDaConexao(c, novos);
+            QString hostAgora, hostNovo;
+            int portaAgora = 0, portaNova = 0;
+            const bool remoto = EnderecoDe(novos, hostNovo, portaNova);
+            EnderecoDe(FParametros, hostAgora, portaAgora);
+            const bool igual = hostNovo.compare(hostAgora, Qt::CaseInsensitive) == 0
+                && (!remoto || portaNova == portaAgora)
                 && c.Banco.trimmed().compare(ValorDoParametro(FParametros, QStringLiteral("Database")).trimmed(),
                                              Qt::CaseInsensitive) == 0;
             if (igual)
                 return;
             const QString antes = FHost.isEmpty() ? QStringLiteral("sem servidor") : QStringLiteral("%1:%2").arg(FHost).arg(FPorta);
-            PreencherParametrosDaConexao(c, FParametros);
+            FParametros = novos;
             const QString depois = AplicarParametros();
             LogInfo(kArea, kSentinela, QStringLiteral("o Banco.ini mudou com o programa aberto: de ") + antes
                                            + QStringLiteral(" para ") + depois);
         } catch (const std::exception& e) {
-            const QString m = Mensagem(e);
+            const QString m = MensagemDaExcecao(e);
             if (m != FAvisouReleitura) {
                 FAvisouReleitura = m;
                 LogAviso(kArea, kSentinela, QStringLiteral("reler o Banco.ini: ") + m);
@@ -449,22 +427,13 @@ struct TSentinela::Nucleo : IFontePainel {
                     const bool publicada = LerConfigConexaoVigente(v);
                     DefinirConexaoDaSessao(*FConexao, publicada && v.Origem == ocArquivo ? v.Id : QString());
                 } catch (const std::exception& e) {
-                    LogAviso(kArea, QStringLiteral("conexao da loja fora da sessao da sentinela"), Mensagem(e));
+                    LogAviso(kArea, QStringLiteral("conexao da loja fora da sessao da sentinela"), MensagemDaExcecao(e));
                 }
             }
             const QDateTime t0 = amb.Agora();
-            db::Valor r;
-            {
-                db::Transacao tr(*FConexao, db::OpcoesTransacao::Leitura());
-                tr.iniciar();
-                db::Consulta q(tr, QStringLiteral(
-                    "select datediff(second from timestamp '2000-01-01 00:00:00' to cast(current_timestamp as "
-                    "timestamp)) from RDB$DATABASE"));
-                q.executar();
-                if (!q.vazia())
-                    r = q.campo(0);
-                tr.commit();
-            }
+            const db::Valor r = db::LerValor(*FConexao, QStringLiteral(
+                "select datediff(second from timestamp '2000-01-01 00:00:00' to cast(current_timestamp as timestamp)) "
+                "from RDB$DATABASE"));
             const QDateTime t1 = amb.Agora();
             if (!r.nulo()) {
                 const QDateTime meio = t0.addMSecs(t0.msecsTo(t1) / 2);
@@ -475,7 +444,7 @@ struct TSentinela::Nucleo : IFontePainel {
             }
             return true;
         } catch (const std::exception& e) {
-            erro = Mensagem(e).left(250);
+            erro = MensagemDaExcecao(e).left(250);
             SoltarConexaoDaSonda();
             return false;
         }
@@ -624,7 +593,7 @@ struct TSentinela::Nucleo : IFontePainel {
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> g(trava);
             sondaInicioTick = 0;
-            LogErro(kArea, kSentinela, Mensagem(e));
+            LogErro(kArea, kSentinela, MensagemDaExcecao(e));
         }
         const qint64 gastoCiclo = qint64(Tick() - inicio);
         esperaMs = int(std::max<qint64>(kCicloMinimoMs, kCicloMs - gastoCiclo));
@@ -699,7 +668,7 @@ struct TSentinela::Nucleo : IFontePainel {
             } catch (const std::exception& e) {
                 if (!avisouCertificado) {
                     avisouCertificado = true;
-                    LogAviso(kArea, QStringLiteral("painel dos terminais"), QStringLiteral("ler o certificado: ") + Mensagem(e));
+                    LogAviso(kArea, QStringLiteral("painel dos terminais"), QStringLiteral("ler o certificado: ") + MensagemDaExcecao(e));
                 }
             }
         }
@@ -718,7 +687,7 @@ struct TSentinela::Nucleo : IFontePainel {
             } catch (const std::exception& e) {
                 if (!avisouAssinante) {
                     avisouAssinante = true;
-                    LogErro(kArea, QStringLiteral("indicador"), Classe(e) + QStringLiteral(": ") + Mensagem(e));
+                    LogErro(kArea, QStringLiteral("indicador"), DetalheDaExcecao(e));
                 }
             } catch (...) {
                 if (!avisouAssinante) {
@@ -841,7 +810,7 @@ void TSentinela::Iniciar(const QStringList& aParametros, const QString& aComputa
                     try {
                         vigia->Vigiar();
                     } catch (const std::exception& e) {
-                        LogErro(kArea, QStringLiteral("vigia da tela"), Classe(e) + QStringLiteral(": ") + Mensagem(e));
+                        LogErro(kArea, QStringLiteral("vigia da tela"), DetalheDaExcecao(e));
                     }
                     vigia->acordarVigia.Esperar(1000);
                 }
@@ -853,7 +822,7 @@ void TSentinela::Iniciar(const QStringList& aParametros, const QString& aComputa
         else
             LogInfo(kArea, kSentinela, QStringLiteral("banco local: nada a conferir (o Banco.ini segue acompanhado)"));
     } catch (const std::exception& e) {
-        LogErro(kArea, kSentinela, QStringLiteral("iniciar: ") + Mensagem(e));
+        LogErro(kArea, kSentinela, QStringLiteral("iniciar: ") + MensagemDaExcecao(e));
     }
 }
 
@@ -910,7 +879,7 @@ void TSentinela::NumeroFiscalUsado(const QString& aModelo, int aEmpresa, const Q
         n_->valores.NfceEm = agora;
         n_->valores.NfceAReportar = true;
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("painel dos terminais"), QStringLiteral("guardar a NFC-e numerada: ") + Mensagem(e));
+        LogErro(kArea, QStringLiteral("painel dos terminais"), QStringLiteral("guardar a NFC-e numerada: ") + MensagemDaExcecao(e));
     }
 }
 

@@ -19,12 +19,9 @@ namespace kalvo {
 
 QString VersaoDoMotor(db::Conexao& conexao)
 {
-    db::Transacao tr(conexao, db::OpcoesTransacao::Leitura());
-    db::Consulta q(tr, QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE"));
-    q.executar();
-    const QString v = q.campo(QStringLiteral("V")).comoTexto().trimmed();
-    tr.commit();
-    return v;
+    return db::LerValor(conexao, QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"))
+        .comoTexto()
+        .trimmed();
 }
 
 int VersaoPrincipal(const QString& versao)
@@ -55,13 +52,9 @@ void PrepararSessaoFirebird(db::Conexao& conexao, QString& versao)
 
 bool TemTabelaConexaoLoja(db::Conexao& conexao)
 {
-    db::Transacao tr(conexao, db::OpcoesTransacao::Leitura());
-    db::Consulta q(tr, QStringLiteral(
-        "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'CONEXAO_LOJA'"));
-    q.executar();
-    const bool tem = q.campo(0).comoInteiro() > 0;
-    tr.commit();
-    return tem;
+    return db::LerValor(conexao, QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'CONEXAO_LOJA'"))
+               .comoInteiro()
+        > 0;
 }
 
 // ---- client library check ----------------------------------------------

@@ -43,8 +43,6 @@ constexpr int kLarguraCartao = 769;
 constexpr int kAlturaCartao = 552;
 constexpr int kLarguraMarca = 343;
 
-QString Detalhe(const std::exception& e) { return NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e); }
-
 QLabel* NovoTexto(QWidget* pai, const QString& nome, const QString& texto, const QFont& fonte, const QColor& cor,
                   const QRect& lugar, Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -477,7 +475,7 @@ void TfrmAcesso::Entrar()
     try {
         FazerLogin();
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("login"), Detalhe(e));
+        LogErro(kArea, QStringLiteral("login"), DetalheDaExcecao(e));
         MostrarErro(QStringLiteral("Falha"), MensagemDe(e));
     }
     FEntrando = false;
@@ -560,7 +558,7 @@ void TfrmAcesso::FazerLogin()
     if (const auto& definir = LigacoesAcesso().DefinirUsuarioNaSentinela)
         definir(Dados->idUsuario, Dados->vUsuario, Dados->idEmpresa);
     LogInfo(kArea, QStringLiteral("Login"), QStringLiteral("usuario ") + u.Login);
-    LogSessaoAberta(VersaoDoArquivo(CaminhoDoExecutavel(), true, false));
+    LogSessaoAberta(TDados::GetBuildInfo(CaminhoDoExecutavel()));
     ArrumarPastaLogs(60);
     Dados->eSupervisor = u.Supervisor == QLatin1String("S");
 

@@ -89,6 +89,9 @@ TEST(EnderecoDe, HostEPortaDosParametros)
         {{"Server=srv"}, true, "srv", 3050},
         {{"server=srv/3060", "port=3051"}, true, "srv", 3060},
         {{"Server=srv/x", "Port=3051"}, true, "srv", 3051},
+        {{"Server=srv/3060"}, true, "srv", 3060},
+        {{"Server=srv/70000", "Port=3051"}, true, "srv", 3051}, // not a port
+        {{"Server=srv", "Port=0"}, true, "srv", 3050},
         {{"Server=", "Database=/x.fdb"}, false, "", 3050},
     };
     for (const auto& c : casos) {

@@ -1,5 +1,7 @@
 #include "BancoDeTeste.h"
 #include "DadosDeTeste.h"
+#include "RetransmissorTcp.h"
+#include "data/uConfigConexao.h"
 #include "data/uConexaoPerdida.h"
 #include "data/uDadosConexaoPerdida.h"
 #include "platform/db/Conexao.h"
@@ -264,8 +266,11 @@ TEST(VigiaDaConexao, PrefixoPublicado)
     };
     const Caso casos[] = {
         {{QStringLiteral("Server= srv "), QStringLiteral("Port=3051")}, "srv/3051:"},
+        {{QStringLiteral("Server=srv/3051")}, "srv/3051:"},
+        {{QStringLiteral("Server=srv/3051"), QStringLiteral("Port=3050")}, "srv/3051:"},
         {{QStringLiteral("Server=srv"), QStringLiteral("Port=abc")}, "srv/3050:"},
-        {{QStringLiteral("Server=srv"), QStringLiteral("Port= ")}, "srv:"},
+        // the layer attaches with the default port, so the prefix carries it
+        {{QStringLiteral("Server=srv"), QStringLiteral("Port= ")}, "srv/3050:"},
         {{QStringLiteral("Server="), QStringLiteral("Port=3050")}, ""},
     };
     for (const auto& k : casos) {
@@ -401,4 +406,47 @@ TEST(DadosConexaoPerdida, SemRespostaFalhaSemEsperarEVoltaDepois)
     modo->naCopia = false;
     d.reset();
     EXPECT_FALSE(SoltarConexaoPresa());
+}
+
+TEST(DadosConexaoPerdida, AVoltaSegueADescricaoVigenteEOPrefixoAcompanha)
+{
+    KALVO_EXIGE_SERVIDOR();
+    App();
+    teste::PastaDoSistema pasta;
+    teste::BancoDeTeste banco;
+    const auto p = teste::ServidorDeTeste::parametros(banco.caminho());
+    pasta.gravarBancoIni(QStringLiteral("[BD]\r\nIP=%1\r\nPORT=%2\r\nPath=%3\r\nUSER=%4\r\nPASS=%5\r\n")
+                             .arg(p.servidor)
+                             .arg(p.porta)
+                             .arg(p.banco, p.usuario, p.senha));
+    teste::Dialogos dialogos;
+    auto sentinela = std::make_shared<teste::SentinelaFalsa>();
+    TGanchosDados g;
+    g.Dialogos = dialogos.ganchos();
+    g.Sentinela = sentinela;
+    g.ModoLocal = std::make_shared<teste::ModoLocalFalso>();
+    g.Encerrar = [] {};
+    g.TemInternet = [] { return true; };
+    auto d = std::make_unique<TDados>(g);
+    d->DataModuleCreate();
+    ASSERT_TRUE(d->Conexao().conectado());
+
+    // The store's description moves to another address of the same server while the program runs.
+    teste::RetransmissorTcp outro(p.servidor, p.porta);
+    TConfigConexao nova = d->ConfigConexao();
+    nova.Porta = outro.porta();
+    PublicarConfigConexao(nova);
+
+    Derrubar(d->Conexao(), p);
+    sentinela->semResposta = true;
+    EXPECT_FALSE(Responde(d->Conexao()));
+    ASSERT_TRUE(d->Conexao().perdida());
+    sentinela->semResposta = false;
+    Processar();
+    EXPECT_TRUE(Responde(d->Conexao()));
+    EXPECT_GE(outro.conexoesAbertas(), 1);
+    EXPECT_EQ(ValorDoParametro(d->ParametrosDaConexao(), QStringLiteral("Port")), QString::number(outro.porta()));
+    EXPECT_EQ(PrefixoPublicadoDoVigia(), QStringLiteral("%1/%2:").arg(p.servidor).arg(outro.porta()));
+    PublicarConfigConexao(d->ConfigConexao()); // the process-wide description back for what follows
+    d.reset();
 }

@@ -228,6 +228,33 @@ TEST(PublicacaoDaConexao, AcertaSoConexoesDaLoja)
     EXPECT_EQ(p.servidor, QStringLiteral("srv-b"));
     EXPECT_EQ(p.porta, 3051);
     EXPECT_FALSE(AcertarParametrosDaConexao(&p));
+    // The port written after the host names the same pair.
+    QStringList barra{QStringLiteral("Server=srv-a/3050"), QStringLiteral("Database=/dados/loja.fdb"),
+                      QStringLiteral("User_Name=KALVO"), QStringLiteral("Password=Senha1")};
+    ASSERT_TRUE(AcertarParametrosDaConexao(&barra));
+    EXPECT_EQ(ValorDoParametro(barra, QStringLiteral("Server")), QStringLiteral("srv-b"));
+    EXPECT_EQ(ValorDoParametro(barra, QStringLiteral("Port")), QStringLiteral("3051"));
     EXPECT_EQ(ChaveServidorBanco(QStringLiteral(" srv-b "), QStringLiteral("/Dados/Loja.fdb ")),
               QStringLiteral("SRV-B|/DADOS/LOJA.FDB"));
+}
+
+TEST(ParametrosDoBanco, HostEPortaNasDuasFormas)
+{
+    struct Caso {
+        QStringList parametros;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("Server=srv"), QStringLiteral("Port=3051")}, "srv/3051:/x.fdb"},
+        {{QStringLiteral("Server=srv/3051")}, "srv/3051:/x.fdb"},
+        {{QStringLiteral("Server=srv/3051"), QStringLiteral("Port=3050")}, "srv/3051:/x.fdb"},
+        {{QStringLiteral("Server=srv")}, "srv/3050:/x.fdb"},
+        {{QStringLiteral("Server="), QStringLiteral("Port=3051")}, "/x.fdb"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        QStringList p = c.parametros;
+        p << QStringLiteral("Database=/x.fdb");
+        EXPECT_EQ(ParametrosDoBanco(p).textoDeConexao(), QString::fromLatin1(c.texto));
+    }
 }

@@ -330,6 +330,23 @@ TEST_F(NaCopia, FechamentoPeloServidorGuardaAMarcaDeOutroUsuario)
     EXPECT_TRUE(TModoLocal::AguardarFechamentoNaCopia(6, 3000));
 }
 
+TEST_F(NaCopia, SegundoCaixaAbertoDoMesmoUsuarioNaoEhDeOutro)
+{
+    Executar(c, QStringLiteral("insert into CONTAS (CODIGO, SITUACAO, LOTE, ID_USUARIO) values (6, 'A', 13, 4)"));
+    Executar(c, QStringLiteral("insert into CONTAS (CODIGO, SITUACAO, LOTE, ID_USUARIO) values (8, 'A', 15, 4)"));
+    args = {QStringLiteral("/local")};
+    ASSERT_TRUE(TModoLocal::DecidirNaAbertura());
+    TModoLocal::MarcarFechamentoPeloServidor(6, 13);
+    TModoLocal::MarcarFechamentoPeloServidor(8, 15);
+    QString mensagem;
+    EXPECT_FALSE(TModoLocal::ConferirFechamentosPeloServidor(4, {}, mensagem));
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("(lote 13)")));
+    EXPECT_EQ(LinhasDoLog(QStringLiteral("Marvesto"), QStringLiteral("de outro usuario")), 0);
+    EXPECT_EQ(LinhasDoLog(QStringLiteral("Marvesto"), QStringLiteral("o caixa 8 deste usuario tambem aparece aberto")), 1);
+    EXPECT_EQ(TIniFile(TModoLocal::PastaDaCopia() + QStringLiteral("fechamento_servidor.ini")).ReadSection(QStringLiteral("Pendentes")),
+              (QStringList{QStringLiteral("6"), QStringLiteral("8")}));
+}
+
 TEST_F(NaCopia, MarcaComTextoNoLugarDoLoteNaoViraSql)
 {
     Executar(c, QStringLiteral("insert into CONTAS (CODIGO, SITUACAO, LOTE, ID_USUARIO) values (5, 'A', 12, 3)"));

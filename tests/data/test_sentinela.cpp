@@ -462,3 +462,51 @@ TEST_F(Sentinela, EncerrarParaOCiclo)
     int espera = 0;
     EXPECT_FALSE(s->Ciclo(espera));
 }
+
+TEST_F(Sentinela, PortaNoServidorOuEmPortEhOMesmoServidor)
+{
+    // Neither form of the same server is a new description: the outage and its count stay.
+    struct Caso {
+        const char* nome;
+        QStringList parametros;
+        QString servidor;
+        int porta;
+    };
+    const Caso casos[] = {
+        {"parametros com host/porta", {QStringLiteral("Server=srv-loja/3051"), QStringLiteral("Database=/dados/loja.fdb")},
+         QStringLiteral("srv-loja"), 3051},
+        {"descricao com host/porta",
+         {QStringLiteral("Server=srv-loja"), QStringLiteral("Port=3051"), QStringLiteral("Database=/dados/loja.fdb")},
+         QStringLiteral("srv-loja/3051"), kPortaPadraoFirebird},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        s = std::make_unique<TSentinela>(mundo.ambiente());
+        mundo.descricao.reset();
+        iniciar(c.parametros);
+        ciclo(100, false);
+        ciclo(100, false);
+        ASSERT_EQ(s->Ler().Estado, esSemServidor);
+        TConfigConexao d;
+        d.Arquivo = QStringLiteral("Banco.ini");
+        d.Servidor = c.servidor;
+        d.Porta = c.porta;
+        d.Banco = QStringLiteral("/dados/loja.fdb");
+        mundo.descricao = d;
+        for (int i = 0; i < 3; ++i) {
+            mundo.tick += 5000;
+            ciclo(100, false);
+        }
+        EXPECT_EQ(s->Ler().Estado, esSemServidor);
+        EXPECT_EQ(s->Parametros(), c.parametros);
+        EXPECT_EQ(teste::LinhasDoLog(QStringLiteral("Conexao"), QStringLiteral("o Banco.ini mudou")), 0);
+    }
+    // Another port is another server.
+    TConfigConexao d = *mundo.descricao;
+    d.Servidor = QStringLiteral("srv-loja");
+    d.Porta = 3052;
+    mundo.descricao = d;
+    mundo.tick += 5000;
+    ciclo(100, false);
+    EXPECT_EQ(teste::LinhasDoLog(QStringLiteral("Conexao"), QStringLiteral("de srv-loja:3051 para srv-loja:3052")), 1);
+}

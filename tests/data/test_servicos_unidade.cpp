@@ -4,6 +4,8 @@
 #include "data/uServicosDados.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kalvo;
@@ -157,4 +159,19 @@ TEST(KitFiscal, DescontoNuncaPassaDoValorDaLinha)
     const auto c = RepartirKit({1, 2}, {3, 0}, {1, 1}, 10.00, 0, 0);
     EXPECT_DOUBLE_EQ(c[0].PRECO, 5.00 / 3);
     EXPECT_DOUBLE_EQ(c[1].PRECO, c[1].VALOR_ITEM);
+}
+
+TEST(ServicosDados, VersaoDoExecutavelLidaUmaVez)
+{
+    QTemporaryDir pasta;
+    const QString exe = pasta.filePath(QStringLiteral("Kalvo"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KALVO_AMOSTRA_VERSAO"), exe));
+    EXPECT_EQ(TDados::GetBuildInfo(exe), QStringLiteral("7.5.6.0"));
+    // Replaced under the running program: the version read at start-up stands.
+    QFile::remove(exe);
+    QFile f(exe);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("sem secao de versao");
+    f.close();
+    EXPECT_EQ(TDados::GetBuildInfo(exe), QStringLiteral("7.5.6.0"));
 }

@@ -585,4 +585,22 @@ const Valor& Consulta::campo(const QString& nome) const
     return campo(i);
 }
 
+Valor LerValor(Transacao& transacao, const QString& sql, const std::function<void(Consulta&)>& ligar)
+{
+    Consulta q(transacao, sql);
+    if (ligar)
+        ligar(q);
+    q.executar();
+    return q.eof() ? Valor() : q.campo(0);
+}
+
+Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar)
+{
+    Transacao tr(conexao, OpcoesTransacao::Leitura());
+    tr.iniciar();
+    Valor v = LerValor(tr, sql, ligar);
+    tr.commit();
+    return v;
+}
+
 } // namespace kalvo::db

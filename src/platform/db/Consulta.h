@@ -5,11 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace kalvo::db {
 
+class Conexao;
 class Transacao;
 
 // A column of a result, as the engine describes it.
@@ -68,5 +70,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// One value: the first column of the first row of a parameterised query (null when there is no
+// row); ligar binds the parameters. In the caller's transaction:
+Valor LerValor(Transacao& transacao, const QString& sql, const std::function<void(Consulta&)>& ligar = {});
+// in a read-only transaction of its own, ended before it returns:
+Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar = {});
 
 } // namespace kalvo::db

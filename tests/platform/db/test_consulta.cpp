@@ -254,3 +254,22 @@ TEST_F(ConsultaNoBanco, OrigemDasColunas)
     EXPECT_TRUE(info[1].tabela.isEmpty()); // an expression is written nowhere
     EXPECT_EQ(info[2].tabela, QStringLiteral("EMPRESA"));
 }
+
+TEST_F(ConsultaNoBanco, UmValorNaTransacaoDadaOuNumaPropria)
+{
+    Transacao tr(c);
+    tr.iniciar();
+    Consulta q(tr, QStringLiteral("insert into T_TIPOS (ID, NOME) values (7, 'sete')"));
+    q.executar();
+    auto nome = [](int id) { return [id](Consulta& x) { x.param(QStringLiteral("ID"), id); }; };
+    const QString sql = QStringLiteral("select NOME from T_TIPOS where ID = :ID");
+    // The given transaction sees its own uncommitted row; a transaction of its own does not.
+    EXPECT_EQ(LerValor(tr, sql, nome(7)).comoTexto(), QStringLiteral("sete"));
+    EXPECT_TRUE(LerValor(c, sql, nome(7)).nulo());
+    EXPECT_TRUE(tr.ativa());
+    tr.commit();
+    EXPECT_EQ(LerValor(c, sql, nome(7)).comoTexto(), QStringLiteral("sete"));
+    EXPECT_TRUE(LerValor(c, sql, nome(8)).nulo()); // no row
+    EXPECT_EQ(LerValor(c, QStringLiteral("select count(*) from T_TIPOS")).comoInteiro(), 1);
+    EXPECT_THROW(LerValor(c, QStringLiteral("select NOME from T_TIPOS where ID = :ID")), ErroUsoBanco); // unbound
+}
