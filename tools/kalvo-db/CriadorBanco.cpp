@@ -1,5 +1,6 @@
 #include "CriadorBanco.h"
 
+#include "FimPorSinal.h"
 #include "ScriptsEmbutidos.h"
 #include "base/Computador.h"
 #include "base/Excecoes.h"
@@ -52,7 +53,9 @@ void rodarScript(const db::ParametrosConexao& p, const QString& nome, const QByt
                         QStringLiteral("-i"), arq.fileName(), p.textoDeConexao()});
     if (!proc.waitForStarted(10000))
         throw Exception(QStringLiteral("Não foi possível executar %1: %2").arg(isql(), proc.errorString()));
+    ferramenta::FilhoEmEspera(pid_t(proc.processId()));
     proc.waitForFinished(-1);
+    ferramenta::FilhoEmEspera(0);
     const QString saida = QString::fromUtf8(proc.readAll()).trimmed();
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
         throw Exception(QStringLiteral("Falha ao executar %1:\n%2").arg(nome, saida));
@@ -117,6 +120,74 @@ void rodarPasta(const db::ParametrosConexao& p, const char* pasta)
     }
 }
 
+// The database from its creation on: a signal or a failure removes the file (or, on a server,
+// says what was left) rather than leave a half-built database that looks like a good one.
+class Obra {
+public:
+    explicit Obra(const db::ParametrosConexao& p) : p_(p)
+    {
+        if (p.servidor.isEmpty())
+            ferramenta::ArquivoEmConstrucao(QFileInfo(p.banco).absoluteFilePath());
+        else
+            ferramenta::AvisoSeInterrompido(deixado(false));
+    }
+    // The server made the database: from now on it is certainly there.
+    void criado()
+    {
+        if (!p_.servidor.isEmpty())
+            ferramenta::AvisoSeInterrompido(deixado(true));
+    }
+    ~Obra()
+    {
+        ferramenta::ArquivoEmConstrucao({});
+        ferramenta::AvisoSeInterrompido({});
+    }
+    Obra(const Obra&) = delete;
+    Obra& operator=(const Obra&) = delete;
+
+    // What was undone after a failure, for its message.
+    QString desfazer()
+    {
+        ferramenta::ArquivoEmConstrucao({});
+        ferramenta::AvisoSeInterrompido({});
+        if (!p_.servidor.isEmpty())
+            return deixado(true);
+        if (!QFile::exists(p_.banco) || QFile::remove(p_.banco))
+            return QStringLiteral("O banco incompleto %1 foi apagado.").arg(p_.banco);
+        return QStringLiteral("Não foi possível apagar o banco incompleto %1.").arg(p_.banco);
+    }
+
+private:
+    QString deixado(bool certo) const
+    {
+        return (certo ? QStringLiteral("O banco %1 ficou incompleto no servidor (refaça com --recreate).")
+                      : QStringLiteral("O banco %1 pode ter ficado incompleto no servidor (refaça com --recreate)."))
+            .arg(p_.textoDeConexao());
+    }
+    db::ParametrosConexao p_;
+};
+
+void construir(const db::ParametrosConexao& p, const TMigracoes& migracoes, bool demo)
+{
+    rodarPasta(p, "base");
+
+    int ordem = 0;
+    for (const TMigracao& m : migracoes) {
+        ++ordem;
+        QElapsedTimer t;
+        t.start();
+        rodarScript(p, QStringLiteral("a migração %1").arg(m.ID), m.Corpo.join('\n').toUtf8());
+        db::Conexao c;
+        c.conectar(p);
+        registrarMigracao(c, m, ordem, t.elapsed());
+    }
+
+    if (demo) {
+        rodarPasta(p, "demo");
+        registrarTerminal(p);
+    }
+}
+
 } // namespace
 
 db::ParametrosConexao ParametrosDoAlvo(const QString& alvo, const QString& usuario, const QString& senha)
@@ -174,26 +245,21 @@ void CriarBanco(const OpcoesCriacao& o)
 
     if (p.servidor.isEmpty())
         QDir().mkpath(QFileInfo(p.banco).absolutePath());
+    Obra obra(p); // when the creation itself fails, the engine made no file of ours: nothing to undo
     {
         db::Conexao c;
         c.criarBanco(p);
     }
-    rodarPasta(p, "base");
-
-    int ordem = 0;
-    for (const TMigracao& m : migracoes) {
-        ++ordem;
-        QElapsedTimer t;
-        t.start();
-        rodarScript(p, QStringLiteral("a migração %1").arg(m.ID), m.Corpo.join('\n').toUtf8());
-        db::Conexao c;
-        c.conectar(p);
-        registrarMigracao(c, m, ordem, t.elapsed());
-    }
-
-    if (o.demo) {
-        rodarPasta(p, "demo");
-        registrarTerminal(p);
+    obra.criado();
+    // The client library put its own signal handlers in place at that first attach.
+    ferramenta::RetomarFimPorSinal();
+    try {
+        construir(p, migracoes, o.demo);
+    } catch (const Exception& e) {
+        throw Exception(e.mensagem() + QLatin1Char('\n') + obra.desfazer());
+    } catch (...) {
+        obra.desfazer();
+        throw;
     }
 }
 

@@ -1,6 +1,8 @@
 // kalvo-nfe: support tool over the NF-e libraries. Reads a stored NF-e or NFC-e, writes it
 // again, checks it against the official schema or checks its signature. It signs nothing.
-// Documents come from any program, so every failure ends in a message and exit code 1.
+// Documents come from any program, so every failure ends in a message and exit code 1. What a
+// command produces goes to standard output and every message to standard error, so that
+// "roundtrip a.xml > b.xml" writes nothing but the document.
 
 #include "base/Excecoes.h"
 #include "base/Programa.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cstdio>
 #include <exception>
 
 using namespace kalvo;
@@ -22,13 +25,23 @@ using namespace kalvo::nfe;
 
 namespace {
 
+void TextoDeUso(QTextStream& s)
+{
+    s << "uso: kalvo-nfe read ARQUIVO          mostra chave, emitente, destinatário, itens, totais e protocolo\n"
+         "     kalvo-nfe roundtrip ARQUIVO     lê o documento, escreve de novo e mostra o XML escrito\n"
+         "                                     (os alertas do escritor vão para a saída de erro)\n"
+         "     kalvo-nfe validate ARQUIVO [--schemas PASTA]\n"
+         "                                     confere com o schema oficial (padrão: a pasta Schemas do programa)\n"
+         "     kalvo-nfe verify ARQUIVO        confere a assinatura\n"
+         "O resultado vai para a saída padrão e as mensagens para a saída de erro.\n"
+         "Código de saída: 0 feito (documento válido, assinatura válida); 1 falhou (arquivo ilegível,\n"
+         "  documento fora do schema, assinatura inválida); 2 uso errado. SIGINT (Ctrl+C), SIGTERM ou\n"
+         "  SIGHUP terminam a ferramenta por esse sinal (no shell, 128 + o número do sinal).\n";
+}
+
 int Uso(QTextStream& err)
 {
-    err << "uso: kalvo-nfe read ARQUIVO          mostra chave, emitente, destinatário, itens, totais e protocolo\n"
-           "     kalvo-nfe roundtrip ARQUIVO     lê o documento, escreve de novo e mostra o XML escrito\n"
-           "     kalvo-nfe validate ARQUIVO [--schemas PASTA]\n"
-           "                                     confere com o schema oficial (padrão: a pasta Schemas do programa)\n"
-           "     kalvo-nfe verify ARQUIVO        confere a assinatura\n";
+    TextoDeUso(err);
     return 2;
 }
 
@@ -85,7 +98,7 @@ int Ler(const QString& arquivo, QTextStream& out)
     return 0;
 }
 
-int IdaEVolta(const QString& arquivo, QTextStream& out)
+int IdaEVolta(const QString& arquivo, QTextStream& out, QTextStream& err)
 {
     Documento d(arquivo);
     TNFeXmlWriter w(d.nfe);
@@ -101,7 +114,7 @@ int IdaEVolta(const QString& arquivo, QTextStream& out)
     w.GerarXml();
     out << w.Document().Xml().trimmed() << '\n';
     for (const QString& alerta : w.ListaDeAlertas())
-        out << "# alerta: " << alerta << '\n';
+        err << "Alerta: " << alerta << '\n';
     return 0;
 }
 
@@ -141,6 +154,10 @@ int Verificar(const QString& arquivo, QTextStream& out, QTextStream& err)
 
 int Executar(const QStringList& args, QTextStream& out, QTextStream& err)
 {
+    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        TextoDeUso(out);
+        return 0;
+    }
     if (args.size() < 2)
         return Uso(err);
     const QString comando = args[0];
@@ -148,7 +165,7 @@ int Executar(const QStringList& args, QTextStream& out, QTextStream& err)
     if (comando == QLatin1String("read") && args.size() == 2)
         return Ler(arquivo, out);
     if (comando == QLatin1String("roundtrip") && args.size() == 2)
-        return IdaEVolta(arquivo, out);
+        return IdaEVolta(arquivo, out, err);
     if (comando == QLatin1String("verify") && args.size() == 2)
         return Verificar(arquivo, out, err);
     if (comando == QLatin1String("validate")) {
@@ -169,14 +186,19 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
     QStringList args = app.arguments();
     args.removeFirst();
+    int codigo = 1;
     try {
-        return Executar(args, out, err);
-    } catch (const Exception& e) {
-        err << "Erro: " << e.mensagem() << '\n';
+        codigo = Executar(args, out, err);
     } catch (const std::exception& e) {
-        err << "Erro: " << QString::fromLocal8Bit(e.what()) << '\n';
+        err << "Erro: " << MensagemDaExcecao(e) << '\n';
     } catch (...) {
         err << "Erro: falha desconhecida ao ler o documento.\n";
     }
-    return 1;
+    // A document cut short by a full disk is no document.
+    out.flush();
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0) {
+        err << "Erro: não foi possível escrever na saída padrão.\n";
+        return 1;
+    }
+    return codigo;
 }

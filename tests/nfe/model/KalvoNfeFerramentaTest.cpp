@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "CertificadosDeTeste.h"
@@ -61,6 +62,7 @@ struct Ferramenta {
         return f.fileName();
     }
     QString pastaDoPrograma; // KALVO_HOME of the tool when set
+    QString saidaPara;       // a file for the standard output instead of saida
     // The exit code; -1 when the tool did not end by itself.
     int Rodar(const QStringList& argumentos)
     {
@@ -70,6 +72,8 @@ struct Ferramenta {
             ambiente.insert(QStringLiteral("KALVO_HOME"), pastaDoPrograma);
             p.setProcessEnvironment(ambiente);
         }
+        if (!saidaPara.isEmpty())
+            p.setStandardOutputFile(saidaPara);
         p.start(qEnvironmentVariable("KALVO_NFE_TOOL"), argumentos);
         if (!p.waitForFinished(30000)) {
             p.kill();
@@ -82,10 +86,12 @@ struct Ferramenta {
     }
 };
 
-QString NFCeAssinada(QString& chave)
+QString NFCeAssinada(QString& chave, const std::function<void(TNFe&)>& ajustar = {})
 {
     teste::Escritor e;
     AcrescentarVenda(e.nfe);
+    if (ajustar)
+        ajustar(e.nfe);
     const QString xml = e.Xml();
     chave = e.w.ChaveNFe();
     const CertificadosDeTeste& certs = CertificadosDeTeste::Instancia();
@@ -123,7 +129,7 @@ TEST(FerramentaKalvoNfe, NFCeAssinadaPeloEscritor)
     EXPECT_TRUE(f.saida.startsWith(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe")
                                    + chave));
     EXPECT_TRUE(f.saida.contains(QStringLiteral("<SignatureValue>")));
-    const QString reescrito = f.Gravar(QStringLiteral("reescrito.xml"), f.saida.section(QLatin1Char('\n'), 0, 0).toUtf8());
+    const QString reescrito = f.Gravar(QStringLiteral("reescrito.xml"), f.saida.toUtf8());
     EXPECT_EQ(f.Rodar({QStringLiteral("verify"), reescrito}), 0) << qPrintable(f.erros);
 
     QString alterado = xml;
@@ -153,6 +159,41 @@ TEST(FerramentaKalvoNfe, NFCeAssinadaPeloEscritor)
     const QString semSchema = f.dir.filePath(QStringLiteral("nada"));
     EXPECT_EQ(f.Rodar({QStringLiteral("validate"), arquivo, QStringLiteral("--schemas"), semSchema}), 1);
     EXPECT_TRUE(f.erros.contains(QStringLiteral("Não encontrado"))) << qPrintable(f.erros);
+}
+
+// The check digit of the municipality code fails, as on documents issued by other programs: the
+// writer alerts, and the alert must not end up inside the document written to standard output.
+TEST(FerramentaKalvoNfe, IdaEVoltaComAlertaNaSaidaDeErro)
+{
+    QString chave;
+    const QString xml = NFCeAssinada(chave, [](TNFe& nfe) {
+        nfe.Ide.cMunFG = 3550309;
+        nfe.Emit.EnderEmit.cMun = 3550309;
+    });
+    Ferramenta f;
+    const QString arquivo = f.Gravar(QStringLiteral("cmun.xml"), xml.toUtf8());
+    ASSERT_EQ(f.Rodar({QStringLiteral("roundtrip"), arquivo}), 0) << qPrintable(f.erros);
+    EXPECT_TRUE(f.saida.contains(QStringLiteral("<cMunFG>3550309</cMunFG>"))) << qPrintable(f.saida);
+    EXPECT_TRUE(f.erros.contains(QStringLiteral("/cMunFG("))) << qPrintable(f.erros);
+    EXPECT_TRUE(f.erros.contains(QStringLiteral("/cMun("))) << qPrintable(f.erros);
+    for (const QString& linha : f.erros.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(linha.startsWith(QStringLiteral("Alerta: "))) << qPrintable(linha);
+
+    // Standard output alone is the document: the official schema (checked by xmllint) and the
+    // signature accept it as it stands.
+    const QString reescrito = f.Gravar(QStringLiteral("reescrito.xml"), f.saida.toUtf8());
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                   QDir(qEnvironmentVariable("KALVO_SCHEMAS_NFE")).filePath(QStringLiteral("nfe_v4.00.xsd")), reescrito});
+    ASSERT_TRUE(xmllint.waitForFinished(60000));
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+    EXPECT_EQ(f.Rodar({QStringLiteral("verify"), reescrito}), 0) << qPrintable(f.erros);
+
+    // A document that could not be written is a failure, not a success with nothing in the file.
+    f.saidaPara = QStringLiteral("/dev/full");
+    EXPECT_EQ(f.Rodar({QStringLiteral("roundtrip"), arquivo}), 1);
+    EXPECT_TRUE(f.erros.contains(QStringLiteral("Erro: não foi possível escrever na saída padrão."))) << qPrintable(f.erros);
 }
 
 // Whatever the file holds, every command ends with a message and exit code 1.
