@@ -3,7 +3,7 @@
 #include "data/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 namespace kalvo {
 

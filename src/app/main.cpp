@@ -7,7 +7,7 @@
 #include "data/uModoLocal.h"
 #include "platform/db/ConsultaDados.h"
 #include "data/uSentinelaConexao.h"
-#include "shell/uAcesso.h"
+#include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
 #include "shell/uLigacoesTema.h"
 #include "shell/uRelatorioHtml.h"

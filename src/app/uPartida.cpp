@@ -9,11 +9,11 @@
 #include "platform/os/SinaisDeSaida.h"
 #include "platform/os/TravaInstancia.h"
 #include "shell/theme/uJanelaTema.h"
-#include "shell/uAcesso.h"
+#include "app/uAcesso.h"
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"
-#include "shell/uLogOperacao.h"
-#include "shell/uServicosShell.h"
+#include "log/uLogOperacao.h"
+#include "log/uServicosShell.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "base/Programa.h"
 #include "data/uConexaoCifrada.h"
 #include "data/uConfigInstalacao.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <mutex>
 

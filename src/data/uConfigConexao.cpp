@@ -6,7 +6,7 @@
 #include "data/uChaveConexao.h"
 #include "data/uConfigInstalacao.h"
 #include "platform/db/Conexao.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QDir>
 #include <QFile>

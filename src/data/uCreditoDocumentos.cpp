@@ -7,7 +7,7 @@
 #include "data/uGanchosServicos.h"
 #include "dfe/KvDFeReport.h"
 #include "platform/db/ConsultaDados.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -18,8 +18,8 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/ErroBanco.h"
-#include "shell/uLogOperacao.h"
-#include "shell/uServicosShell.h"
+#include "log/uLogOperacao.h"
+#include "log/uServicosShell.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "data/uConfigConexao.h"
 #include "data/uDados.h"
 #include "platform/db/ErroBanco.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -5,7 +5,7 @@
 #include "base/Programa.h"
 #include "data/uConexaoCifrada.h"
 #include "data/uConfigConexao.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QDir>
 #include <QFile>

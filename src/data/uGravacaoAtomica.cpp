@@ -5,7 +5,7 @@
 #include "data/uExcecoesDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ErroBanco.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QRandomGenerator>
 

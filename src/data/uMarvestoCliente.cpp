@@ -7,7 +7,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/os/ObjetoNomeado.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QCryptographicHash>
 #include <QDir>

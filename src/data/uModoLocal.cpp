@@ -14,7 +14,7 @@
 #include "platform/db/ErroBanco.h"
 #include "platform/os/ObjetoNomeado.h"
 #include "platform/os/TravaInstancia.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

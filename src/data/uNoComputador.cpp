@@ -3,7 +3,7 @@
 #include "base/Excecoes.h"
 #include "base/IniFile.h"
 #include "base/Programa.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "data/uPoliticaLocal.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 namespace kalvo {
 

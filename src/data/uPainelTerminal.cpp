@@ -4,7 +4,7 @@
 #include "data/uSentinelaConexao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QVariant>
 #include <cstdlib>

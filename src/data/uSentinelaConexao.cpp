@@ -9,7 +9,7 @@
 #include "data/uSessaoFirebird.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QCoreApplication>
 #include <QFile>

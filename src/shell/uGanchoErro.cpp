@@ -4,7 +4,7 @@
 #include "platform/db/ErroBanco.h"
 #include "shell/theme/uLogTema.h"
 #include "shell/uDialogo.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 #include "shell/uRelatorioExcecao.h"
 
 #include <cstdio>

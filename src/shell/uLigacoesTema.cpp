@@ -1,7 +1,7 @@
 #include "shell/uLigacoesTema.h"
 
 #include "shell/theme/uLogTema.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 #include "shell/uRelatorioExcecao.h"
 
 namespace kalvo {

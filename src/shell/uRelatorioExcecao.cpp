@@ -1,7 +1,7 @@
 #include "shell/uRelatorioExcecao.h"
 
 #include "base/Excecoes.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QApplication>
 #include <QWidget>

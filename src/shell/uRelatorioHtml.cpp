@@ -6,7 +6,7 @@
 #include "platform/db/ConjuntoDados.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/Conexao.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 #include "shell/ufrmStatus.h"
 
 #include <QApplication>

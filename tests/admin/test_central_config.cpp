@@ -5,7 +5,7 @@
 #include "base/Excecoes.h"
 #include "base/Programa.h"
 #include "platform/db/Conexao.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QFile>
 #include <QTemporaryDir>

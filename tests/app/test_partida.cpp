@@ -3,7 +3,7 @@
 #include "app/uPartida.h"
 #include "base/Programa.h"
 #include "platform/os/TravaInstancia.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "base/Programa.h"
 #include "data/uDados.h"
 #include "data/uGanchosDados.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "shell/uDialogo.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 #include "shell/uRelatorioHtml.h"
 
 #include <QApplication>

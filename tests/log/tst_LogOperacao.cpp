@@ -1,7 +1,7 @@
 #include "PastaDeTeste.h"
 
 #include "base/Programa.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

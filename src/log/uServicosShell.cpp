@@ -1,8 +1,8 @@
-#include "shell/uServicosShell.h"
+#include "log/uServicosShell.h"
 
 #include "base/Programa.h"
-#include "shell/uLogOperacao.h"
-#include "shell/uRelatorioFr3.h"
+#include "log/uLogOperacao.h"
+#include "log/uRelatorioFr3.h"
 
 #include <QFile>
 #include <QStringList>

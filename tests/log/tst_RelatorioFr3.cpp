@@ -1,7 +1,7 @@
 #include "PastaDeTeste.h"
 
-#include "shell/uRelatorioFr3.h"
-#include "shell/uServicosShell.h"
+#include "log/uRelatorioFr3.h"
+#include "log/uServicosShell.h"
 
 namespace kalvo::teste {
 namespace {

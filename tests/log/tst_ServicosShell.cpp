@@ -1,5 +1,5 @@
 #include "base/Programa.h"
-#include "shell/uServicosShell.h"
+#include "log/uServicosShell.h"
 
 #include <QFile>
 #include <QTemporaryDir>

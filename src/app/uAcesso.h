@@ -27,11 +27,6 @@ struct TLigacoesAcesso {
 };
 TLigacoesAcesso& LigacoesAcesso();
 
-// The one user-password check (the login and the supervisor authorisation): the typed password
-// scrambled as it is, or, unless the user's SENHA_CASO is "S", scrambled in upper case, must
-// equal the stored one. Throws when the installation has no scrambler key.
-bool ConferirSenhaUsuario(int aCodigo, const QString& aSenhaGravada, const QString& aSenhaDigitada);
-
 // The phone of the brand panel: 11 digits as "(dd) ddddd-dddd", 10 as "(dd) dddd-dddd";
 // anything else as stored (trimmed).
 QString FoneDaMarca(const QString& aFone);
@@ -78,13 +73,6 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
 
 private:
-    struct TUsuarioLido {
-        int Codigo = 0;
-        QString Login;
-        QString Senha;
-        QString Supervisor;
-    };
-
     void MontarMarca();
     void MontarVersao();
     void MontarLogo();
@@ -94,8 +82,6 @@ private:
     bool Tecla(QKeyEvent* e);
     void ProximoCampo();
     void FazerLogin();
-    bool LerUsuario(int aCodigo, TUsuarioLido& aUsuario);
-    bool PodeUsarOCaixa(int aCodigo);
     bool EsteComputadorCadastrado();
     bool CadastrarEsteComputador();
     void EncerrarPrograma();

@@ -2,7 +2,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Programa.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QDateTime>
 #include <QDir>

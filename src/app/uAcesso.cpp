@@ -1,11 +1,11 @@
-#include "shell/uAcesso.h"
+#include "app/uAcesso.h"
 
 #include "admin/uCentralConfig.h"
 #include "base/Programa.h"
+#include "data/services/uAcessoDados.h"
 #include "data/uDados.h"
-#include "platform/db/Conexao.h"
-#include "platform/db/Consulta.h"
-#include "platform/db/ConsultaDados.h"
+#include "log/uLogOperacao.h"
+#include "log/uServicosShell.h"
 #include "shell/theme/uBotaoBS.h"
 #include "shell/theme/uBotaoIcone.h"
 #include "shell/theme/uCaixaCampo.h"
@@ -14,8 +14,6 @@
 #include "shell/theme/uDesenhoTema.h"
 #include "shell/theme/uJanelaTema.h"
 #include "shell/uDialogo.h"
-#include "shell/uLogOperacao.h"
-#include "shell/uServicosShell.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,7 +34,6 @@ namespace kalvo {
 namespace {
 
 const QString kArea = QStringLiteral("Acesso");
-const QString kTelaDoCaixa = QStringLiteral("MnKalvo");
 const QString kTelaDoComputador = QStringLiteral("MnTerminais");
 
 constexpr int kLarguraCartao = 769;
@@ -63,28 +60,6 @@ TLigacoesAcesso& LigacoesAcesso()
 {
     static TLigacoesAcesso ligacoes;
     return ligacoes;
-}
-
-bool ConferirSenhaUsuario(int aCodigo, const QString& aSenhaGravada, const QString& aSenhaDigitada)
-{
-    if (!Dados)
-        return false;
-    if (Dados->Crypt(QStringLiteral("C"), aSenhaDigitada) == aSenhaGravada)
-        return true;
-    bool sensivel = false;
-    try {
-        db::Transacao tr(Dados->Conexao(), db::OpcoesTransacao::Leitura());
-        db::Consulta q(tr, QStringLiteral("select SENHA_CASO from USUARIOS where CODIGO = :COD"));
-        q.param(QStringLiteral("COD"), aCodigo);
-        q.executar();
-        sensivel = !q.vazia() && q.campo(0).comoTexto().trimmed().toUpper() == QLatin1String("S");
-        tr.commit();
-    } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("Nao consegui ler a marca do caso da senha"), MensagemDe(e));
-    }
-    if (sensivel)
-        return false;
-    return Dados->Crypt(QStringLiteral("C"), aSenhaDigitada.toUpper()) == aSenhaGravada;
 }
 
 QString FoneDaMarca(const QString& aFone)
@@ -226,20 +201,10 @@ void TfrmAcesso::MontarFrases()
         r->setVisible(!r->text().isEmpty());
     };
     try {
-        if (!Dados)
-            throw Exception(QStringLiteral("sem o modulo de dados"));
-        auto& c = Dados->qryParametro();
-        if (!c.ativo())
-            c.abrir();
-        auto texto = [&](const char* coluna) {
-            return c.vazio() ? QString() : c.campo(QString::fromLatin1(coluna)).comoTexto().trimmed();
-        };
-        QString frase = texto("SUB_TITULO_SISTEMA");
-        if (frase.isEmpty())
-            frase = texto("TITULO_SISTEMA");
-        mostrar(lbl_tagline, frase);
-        mostrar(lbl_autor, texto("CONTATO"));
-        mostrar(Label1, FoneDaMarca(texto("FONE1")));
+        const TFrasesAcesso frases = LerFrasesAcesso();
+        mostrar(lbl_tagline, frases.Frase);
+        mostrar(lbl_autor, frases.Autor);
+        mostrar(Label1, FoneDaMarca(frases.Fone));
     } catch (const std::exception& e) {
         lbl_tagline->hide();
         lbl_autor->hide();
@@ -333,21 +298,11 @@ void TfrmAcesso::MontarCampos()
 
 void TfrmAcesso::CarregarListas()
 {
-    if (!Dados)
-        return;
-    db::Transacao tr(Dados->Conexao(), db::OpcoesTransacao::Leitura());
-    db::Consulta empresas(tr, QStringLiteral("select CODIGO, FANTASIA, MULTI_IDIOMA from EMPRESA order by FANTASIA"));
-    empresas.executar();
-    for (; !empresas.eof(); empresas.proximo())
-        FCbEmpresa->AdicionarItem(empresas.campo(QStringLiteral("FANTASIA")).comoTexto(),
-                                  int(empresas.campo(QStringLiteral("CODIGO")).comoInteiro()));
-    // Codes and logins only: the passwords stay in the database until a login is checked.
-    db::Consulta usuarios(tr, QStringLiteral("select CODIGO, LOGIN from USUARIOS where ATIVO = 'S'"));
-    usuarios.executar();
-    for (; !usuarios.eof(); usuarios.proximo())
-        FCbUsuario->AdicionarItem(usuarios.campo(QStringLiteral("LOGIN")).comoTexto(),
-                                  int(usuarios.campo(QStringLiteral("CODIGO")).comoInteiro()));
-    tr.commit();
+    const TListasAcesso listas = LerListasAcesso();
+    for (const auto& e : listas.Empresas)
+        FCbEmpresa->AdicionarItem(e.Texto, e.Codigo);
+    for (const auto& u : listas.Usuarios)
+        FCbUsuario->AdicionarItem(u.Texto, u.Codigo);
     if (!FCbEmpresa->Itens().isEmpty())
         FCbEmpresa->SetItemIndex(0);
     if (!FCbUsuario->Itens().isEmpty())
@@ -481,77 +436,41 @@ void TfrmAcesso::Entrar()
     FEntrando = false;
 }
 
-bool TfrmAcesso::LerUsuario(int aCodigo, TUsuarioLido& aUsuario)
-{
-    // By the code the list carries, among active users: two users may share a login.
-    db::Transacao tr(Dados->Conexao(), db::OpcoesTransacao::Leitura());
-    db::Consulta q(tr, QStringLiteral("select CODIGO, LOGIN, SENHA, ATIVO, SUPERVISOR from USUARIOS "
-                                      "where CODIGO = :COD and ATIVO = 'S'"));
-    q.param(QStringLiteral("COD"), aCodigo);
-    q.executar();
-    if (q.vazia())
-        return false;
-    aUsuario.Codigo = int(q.campo(QStringLiteral("CODIGO")).comoInteiro());
-    aUsuario.Login = q.campo(QStringLiteral("LOGIN")).comoTexto();
-    aUsuario.Senha = q.campo(QStringLiteral("SENHA")).comoTexto();
-    aUsuario.Supervisor = q.campo(QStringLiteral("SUPERVISOR")).comoTexto();
-    tr.commit();
-    return true;
-}
-
-bool TfrmAcesso::PodeUsarOCaixa(int aCodigo)
-{
-    db::Transacao tr(Dados->Conexao(), db::OpcoesTransacao::Leitura());
-    db::Consulta q(tr, QStringLiteral("select p.VISUALIZAR from PEMISSOES p left join TELAS t on t.CODIGO = p.FKTELA "
-                                      "where p.FKUSUARIO = :id and t.TELA = :tela"));
-    q.param(QStringLiteral("id"), aCodigo).param(QStringLiteral("tela"), kTelaDoCaixa);
-    q.executar();
-    const bool pode = !q.vazia() && q.campo(0).comoTexto() == QLatin1String("S");
-    tr.commit();
-    return pode;
-}
-
 void TfrmAcesso::FazerLogin()
 {
-    if (!Dados)
-        throw Exception(QStringLiteral("O sistema não está ligado ao banco de dados."));
     const int indice = FCbUsuario->ItemIndex();
-    const int codigo = indice >= 0 ? FCbUsuario->DadoDoItem(indice).toInt() : 0;
-    if (codigo <= 0) {
+    const TConferenciaAcesso u =
+        ConferirAcesso(indice >= 0 ? FCbUsuario->DadoDoItem(indice).toInt() : 0, edtsenha->text());
+    switch (u.Resultado) {
+    case raSemUsuario:
         MostrarAviso(QStringLiteral("Falta preencher"), QStringLiteral("Informe o usuário"));
         return;
-    }
-    TUsuarioLido u;
-    if (!LerUsuario(codigo, u)) {
+    case raNaoEncontrado:
         MostrarInfo(QStringLiteral("Nada encontrado"), QStringLiteral("Usuário não encontrado!"));
         return;
-    }
-    if (!ConferirSenhaUsuario(u.Codigo, u.Senha, edtsenha->text())) {
+    case raSenhaIncorreta:
         QCoreApplication::processEvents();
         MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Senha incorreta!"));
         edtsenha->clear();
         edtsenha->setFocus();
         return;
-    }
-
-    // A refused user ends the program here: no session, no company, no terminal row.
-    if (!PodeUsarOCaixa(u.Codigo)) {
+    case raNaoECaixa:
+        // A refused user ends the program here: no session, no company, no terminal row.
         LogAviso(kArea, QStringLiteral("login recusado"),
-                 QStringLiteral("usuario %1 sem a permissao %2").arg(u.Login, kTelaDoCaixa));
+                 QStringLiteral("usuario %1 sem a permissao %2").arg(u.Login, TelaDoCaixa()));
         MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Usuário não é caixa!"));
         EncerrarPrograma();
         return;
+    case raEntra:
+        break;
     }
     Dados->idUsuario = u.Codigo;
     Dados->vUsuario = u.Login;
 
     // The chosen company first, so that the log and the watchdog carry it.
-    auto& empresa = Dados->qryEmpresa();
-    empresa.fechar();
-    empresa.abrir();
     const int iEmpresa = FCbEmpresa->ItemIndex();
     Dados->idEmpresa = iEmpresa >= 0 ? FCbEmpresa->DadoDoItem(iEmpresa).toInt() : 0;
-    empresa.localizar(QStringLiteral("CODIGO"), Dados->idEmpresa);
+    PosicionarEmpresaDoAcesso(Dados->idEmpresa);
 
     const QString computador = TDados::Getcomputer();
     DefinirContextoLog(Dados->idUsuario, Dados->idEmpresa, computador);
@@ -560,7 +479,7 @@ void TfrmAcesso::FazerLogin()
     LogInfo(kArea, QStringLiteral("Login"), QStringLiteral("usuario ") + u.Login);
     LogSessaoAberta(TDados::GetBuildInfo(CaminhoDoExecutavel()));
     ArrumarPastaLogs(60);
-    Dados->eSupervisor = u.Supervisor == QLatin1String("S");
+    Dados->eSupervisor = u.Supervisor;
 
     if (!EsteComputadorCadastrado() && !CadastrarEsteComputador()) {
         EncerrarPrograma();
@@ -574,15 +493,7 @@ void TfrmAcesso::FazerLogin()
     accept();
 }
 
-bool TfrmAcesso::EsteComputadorCadastrado()
-{
-    const QString nome = TDados::Getcomputer();
-    auto& t = Dados->qryTerminal();
-    t.fechar();
-    t.param(QStringLiteral("nome"), nome);
-    t.abrir();
-    return t.localizar(QStringLiteral("NOME"), nome);
-}
+bool TfrmAcesso::EsteComputadorCadastrado() { return ComputadorCadastrado(TDados::Getcomputer()); }
 
 bool TfrmAcesso::CadastrarEsteComputador()
 {

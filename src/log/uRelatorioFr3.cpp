@@ -1,4 +1,4 @@
-#include "shell/uRelatorioFr3.h"
+#include "log/uRelatorioFr3.h"
 
 #include <QFile>
 #include <QSaveFile>

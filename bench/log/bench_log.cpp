@@ -1,7 +1,7 @@
 // Operation log throughput: every line opens, appends and closes its file under one lock.
 
 #include "base/Programa.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QDateTime>
 #include <QDir>

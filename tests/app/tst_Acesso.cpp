@@ -11,9 +11,9 @@
 #include "shell/theme/uBotaoBS.h"
 #include "shell/theme/uBotaoIcone.h"
 #include "shell/theme/uCampoLista.h"
-#include "shell/uAcesso.h"
+#include "app/uAcesso.h"
 #include "shell/uDialogo.h"
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -254,46 +254,6 @@ TEST_F(Acesso, SenhaErradaLimpaOCampoEGuardaOUsuario)
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(dados->idUsuario, 2);
     EXPECT_TRUE(dados->eSupervisor);
-}
-
-TEST_F(Acesso, RegrasDoCasoDaSenha)
-{
-    usuario(1, QStringLiteral("MAIUSCULA"), QStringLiteral("SEGREDO"));
-    usuario(2, QStringLiteral("SENSIVEL"), QStringLiteral("SEGREDO"), "S", "S");
-    usuario(3, QStringLiteral("MISTA"), QStringLiteral("SeGrEdO"));
-    usuario(4, QStringLiteral("MARCA_MINUSCULA"), QStringLiteral("SEGREDO"), "S", "s");
-    abrir();
-    struct Caso {
-        int codigo;
-        const char* digitada;
-        bool entra;
-    };
-    const Caso casos[] = {
-        {1, "SEGREDO", true},  {1, "segredo", true},  {1, "SeGrEdO", true}, // scrambled from upper case
-        {2, "SEGREDO", true},  {2, "segredo", false},                       // case-sensitive
-        {3, "SeGrEdO", true},  {3, "segredo", false}, {3, "SEGREDO", false}, // stored mixed: only as typed
-        {4, "segredo", false},                                               // the mark read trimmed, upper case
-        {1, "", false},        {1, "SEGREDO ", false},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(std::to_string(c.codigo) + " " + c.digitada);
-        const QString gravada = ler(QStringLiteral("select SENHA from USUARIOS where CODIGO = %1").arg(c.codigo)).comoTexto();
-        EXPECT_EQ(ConferirSenhaUsuario(c.codigo, gravada, QString::fromLatin1(c.digitada)), c.entra);
-    }
-}
-
-TEST_F(Acesso, MarcaDoCasoQueNaoSeLeValeComoNaoSensivel)
-{
-    usuario(1, QStringLiteral("CAIXA"), QStringLiteral("SEGREDO"), "S", "S");
-    abrir();
-    const QString gravada = ler(QStringLiteral("select SENHA from USUARIOS where CODIGO = 1")).comoTexto();
-    dados->Conexao().desconectar();
-    // The exact text needs no database; the upper-case one falls back after the logged failure.
-    dados->Conexao().definirReconexaoAutomatica(false);
-    dados->Conexao().definirConexaoAutomatica(false); // the module connects on demand otherwise
-    EXPECT_TRUE(ConferirSenhaUsuario(1, gravada, QStringLiteral("SEGREDO")));
-    EXPECT_TRUE(ConferirSenhaUsuario(1, gravada, QStringLiteral("segredo")));
-    EXPECT_EQ(linhas(QStringLiteral("Acesso"), QStringLiteral("Nao consegui ler a marca do caso da senha")), 1);
 }
 
 TEST_F(Acesso, UsuarioSemODireitoDoCaixaEncerraSemMaisNada)

@@ -1,4 +1,4 @@
-#include "shell/uLogOperacao.h"
+#include "log/uLogOperacao.h"
 
 #include "base/Arquivos.h"
 #include "base/Cp1252.h"
