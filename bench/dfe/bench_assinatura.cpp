@@ -2,9 +2,9 @@
 // same key as whole processes; schema validation with the compiled schema kept and without.
 // Schemas: KALVO_SCHEMAS_NFE, else share/schemas/nfe/PL_010_V1.30 under the current folder.
 
-#include "dfe/KvDFeSSL.h"
-#include "dfe/KvDFeUtilXml.h"
-#include "dfe/KvDFeXmlSignLibXml2.h"
+#include "dfe/crypto/KvDFeSSL.h"
+#include "dfe/crypto/KvDFeUtilXml.h"
+#include "dfe/crypto/KvDFeXmlSignLibXml2.h"
 
 #include <QDir>
 #include <QFile>
