@@ -1,10 +1,10 @@
 // Signing an NFC-e of 50 items in process, beside xmlsec1 signing the same document with the
 // same key as whole processes; schema validation with the compiled schema kept and without.
-// Schemas: KALVO_SCHEMAS_NFE, else data/schemas/nfe/PL_010_V1.30 under the current folder.
+// Schemas: KALVO_SCHEMAS_NFE, else share/schemas/nfe/PL_010_V1.30 under the current folder.
 
-#include "dfe/KvDFeSSL.h"
-#include "dfe/KvDFeUtilXml.h"
-#include "dfe/KvDFeXmlSignLibXml2.h"
+#include "dfe/crypto/KvDFeSSL.h"
+#include "dfe/crypto/KvDFeUtilXml.h"
+#include "dfe/crypto/KvDFeXmlSignLibXml2.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +58,7 @@ QString Gravar(const QTemporaryDir& dir, const QString& nome, const QByteArray& 
 QString PastaSchemas()
 {
     const QString env = qEnvironmentVariable("KALVO_SCHEMAS_NFE");
-    return env.isEmpty() ? QDir::current().filePath(QStringLiteral("data/schemas/nfe/PL_010_V1.30")) : env;
+    return env.isEmpty() ? QDir::current().filePath(QStringLiteral("share/schemas/nfe/PL_010_V1.30")) : env;
 }
 
 void BM_AssinarNFCe50Itens(benchmark::State& state)

@@ -3,8 +3,8 @@
 // connection, to see what reuse would save; and how close a silent server's failure comes to
 // the configured time-out.
 
-#include "dfe/KvDFeException.h"
-#include "dfe/KvDFeSSL.h"
+#include "dfe/codes/KvDFeException.h"
+#include "dfe/crypto/KvDFeSSL.h"
 
 #include <QFile>
 #include <QTemporaryDir>

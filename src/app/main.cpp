@@ -12,7 +12,7 @@
 #include "shell/uLigacoesTema.h"
 #include "shell/uRelatorioHtml.h"
 #include "shell/web/uVisualizadorHtml.h"
-#include "shell/theme/uJanelaTema.h"
+#include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 
 #include <QApplication>

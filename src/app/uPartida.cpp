@@ -8,7 +8,7 @@
 #include "platform/db/ConsultaDados.h"
 #include "platform/os/SinaisDeSaida.h"
 #include "platform/os/TravaInstancia.h"
-#include "shell/theme/uJanelaTema.h"
+#include "shell/theme/window/uJanelaTema.h"
 #include "app/uAcesso.h"
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"

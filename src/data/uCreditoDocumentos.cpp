@@ -5,7 +5,7 @@
 #include "data/uDados.h"
 #include "data/uGanchosDados.h"
 #include "data/uGanchosServicos.h"
-#include "dfe/KvDFeReport.h"
+#include "dfe/report/KvDFeReport.h"
 #include "platform/db/ConsultaDados.h"
 #include "log/uLogOperacao.h"
 

@@ -1,11 +1,11 @@
 #include "shell/uDialogo.h"
 
-#include "shell/theme/uBotaoBS.h"
-#include "shell/theme/uBotaoIcone.h"
-#include "shell/theme/uCoresTema.h"
-#include "shell/theme/uDesenhoTema.h"
-#include "shell/theme/uJanelaTema.h"
-#include "shell/theme/uLogTema.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uBotaoIcone.h"
+#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/window/uJanelaTema.h"
+#include "shell/theme/base/uLogTema.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 #include "shell/uFormMensagem.h"
 
-#include "shell/theme/uAlinhamento.h"
-#include "shell/theme/uBotaoBS.h"
-#include "shell/theme/uCabecalhoBS.h"
-#include "shell/theme/uCoresTema.h"
-#include "shell/theme/uDesenhoTema.h"
-#include "shell/theme/uJanelaTema.h"
-#include "shell/theme/uMonitor.h"
-#include "shell/theme/uRodapeBS.h"
+#include "shell/theme/base/uAlinhamento.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCabecalhoBS.h"
+#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/window/uJanelaTema.h"
+#include "shell/theme/base/uMonitor.h"
+#include "shell/theme/footer/uRodapeBS.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "base/Excecoes.h"
 #include "platform/db/ErroBanco.h"
-#include "shell/theme/uLogTema.h"
+#include "shell/theme/base/uLogTema.h"
 #include "shell/uDialogo.h"
 #include "log/uLogOperacao.h"
 #include "shell/uRelatorioExcecao.h"

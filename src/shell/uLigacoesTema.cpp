@@ -1,6 +1,6 @@
 #include "shell/uLigacoesTema.h"
 
-#include "shell/theme/uLogTema.h"
+#include "shell/theme/base/uLogTema.h"
 #include "log/uLogOperacao.h"
 #include "shell/uRelatorioExcecao.h"
 

@@ -1,9 +1,9 @@
 #include "shell/ufrmStatus.h"
 
-#include "shell/theme/uCoresTema.h"
-#include "shell/theme/uDesenhoTema.h"
-#include "shell/theme/uJanelaTema.h"
-#include "shell/theme/uMonitor.h"
+#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/window/uJanelaTema.h"
+#include "shell/theme/base/uMonitor.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include "data/uKitFiscal.h"
 #include "data/uMensagemZap.h"
 #include "data/uServicosDados.h"
-#include "dfe/KvDFeReport.h"
+#include "dfe/report/KvDFeReport.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"

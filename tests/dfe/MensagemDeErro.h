@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dfe/KvDFeException.h"
+#include "dfe/codes/KvDFeException.h"
 
 #include <QString>
 #include <functional>

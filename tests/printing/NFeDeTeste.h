@@ -3,8 +3,8 @@
 // The least of the NF-e component the printers reach: its notes, line-break text, file
 // settings (a real TArquivosConf) and the two-way link to its printer.
 
-#include "dfe/KvDFeArquivosConf.h"
-#include "dfe/KvDFeConfiguracoes.h"
+#include "dfe/config/KvDFeArquivosConf.h"
+#include "dfe/config/KvDFeConfiguracoes.h"
 #include "printing/danfe/KvDFeDANFeReport.h"
 
 #include <memory>

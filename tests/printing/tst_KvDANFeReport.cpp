@@ -1,4 +1,4 @@
-#include "dfe/KvDFeChaveAcesso.h"
+#include "dfe/codes/KvDFeChaveAcesso.h"
 #include "nfe/model/KvNFeDescricao.h"
 #include "printing/danfe/KvNFeDANFEClass.h"
 

@@ -1,7 +1,7 @@
 // Renders the dialogs to PNG files in the folder given (default: the current one) for a look
 // by eye; not a test.
 
-#include "shell/theme/uJanelaTema.h"
+#include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"
 

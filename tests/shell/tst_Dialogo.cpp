@@ -2,10 +2,10 @@
 
 #include "base/Excecoes.h"
 
-#include "shell/theme/uBotaoBS.h"
-#include "shell/theme/uBotaoIcone.h"
-#include "shell/theme/uDesenhoTema.h"
-#include "shell/theme/uJanelaTema.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uBotaoIcone.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/window/uJanelaTema.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "shell/uFormMensagem.h"
 
-#include "shell/theme/uBotaoBS.h"
-#include "shell/theme/uCabecalhoBS.h"
-#include "shell/theme/uRodapeBS.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCabecalhoBS.h"
+#include "shell/theme/footer/uRodapeBS.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include "base/Excecoes.h"
 #include "base/Programa.h"
-#include "dfe/KvDFeSSL.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/crypto/KvDFeSSL.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeVersao.h"
 #include "nfe/model/KvNFeXmlReader.h"

@@ -4,7 +4,7 @@
 #include "NFeDeTeste.h"
 
 #include "CertificadosDeTeste.h"
-#include "dfe/KvDFeSSL.h"
+#include "dfe/crypto/KvDFeSSL.h"
 
 #include <QDir>
 

@@ -2,9 +2,9 @@
 // over an in-memory dataset painted whole, and a 12-button footer repainted.
 
 #include "platform/db/TabelaMemoria.h"
-#include "shell/theme/uGradeBS.h"
-#include "shell/theme/uRodapeKalvo.h"
-#include "shell/theme/uTemaKalvo.h"
+#include "shell/theme/grid/uGradeBS.h"
+#include "shell/theme/grid/uRodapeKalvo.h"
+#include "shell/theme/grid/uTemaKalvo.h"
 
 #include <QApplication>
 #include <QImage>

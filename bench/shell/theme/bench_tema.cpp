@@ -2,9 +2,9 @@
 // rectangle (the corner fast path), and a bar of action buttons whose sibling colours are worked
 // out on every paint.
 
-#include "shell/theme/uBotaoBS.h"
-#include "shell/theme/uCoresTema.h"
-#include "shell/theme/uPainelBS.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/base/uPainelBS.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "nfe/model/KvDFeRTCXmlReader.h"
 
 #include "base/Excecoes.h"
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvXmlBase.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/xml/KvXmlBase.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvDFeRTCClasses.h"
 
 #include <cmath>

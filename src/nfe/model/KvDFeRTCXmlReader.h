@@ -5,7 +5,7 @@
 // without a node. Nodes are found among the direct children by local name, whatever prefix.
 
 #include "base/Currency.h"
-#include "dfe/KvXmlReader.h"
+#include "dfe/xml/KvXmlReader.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #include "nfe/model/KvDFeRTCXmlWriter.h"
 #include "nfe/model/KvNFeXmlEscritaApoio.h"
 
-#include "dfe/KvDFeChaveAcesso.h"
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvDFeUtil.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/codes/KvDFeChaveAcesso.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/codes/KvDFeUtil.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvDFeRTCClasses.h"
 
 #include <algorithm>

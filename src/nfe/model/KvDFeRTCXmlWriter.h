@@ -3,8 +3,8 @@
 // The writer of the tax-reform (IBS, CBS, IS) groups, base of the fiscal document writers: the
 // state one document's groups share and the group operations the document writer calls.
 
-#include "dfe/KvDFeTipos.h"
-#include "dfe/KvXmlWriter.h"
+#include "dfe/codes/KvDFeTipos.h"
+#include "dfe/xml/KvXmlWriter.h"
 
 namespace kalvo {
 class TKvXmlNode;

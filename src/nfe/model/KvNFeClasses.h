@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dfe/KvXmlBase.h"
+#include "dfe/xml/KvXmlBase.h"
 #include "nfe/model/KvDFeRTCClasses.h"
 #include "nfe/model/KvNFeClassesDet.h"
 #include "nfe/model/KvNFeClassesIde.h"

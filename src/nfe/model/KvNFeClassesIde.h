@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Currency.h"
-#include "dfe/KvDFeTipos.h"
+#include "dfe/codes/KvDFeTipos.h"
 #include "nfe/model/KvDFeRTCClasses.h"
 #include "nfe/model/KvNFeColecao.h"
 #include "nfe/model/KvNFeTipos.h"

@@ -1,6 +1,6 @@
 #include "nfe/model/KvNFeLayOut.h"
 
-#include "dfe/TabelaCodigos.h"
+#include "dfe/codes/TabelaCodigos.h"
 
 namespace kalvo::nfe {
 

@@ -1,7 +1,7 @@
 #include "nfe/model/KvNFeTipoEvento.h"
 
-#include "dfe/KvDFeRegistroEventos.h"
-#include "dfe/TabelaCodigos.h"
+#include "dfe/codes/KvDFeRegistroEventos.h"
+#include "dfe/codes/TabelaCodigos.h"
 
 namespace kalvo::nfe {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dfe/KvDFeTipos.h"
+#include "dfe/codes/KvDFeTipos.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "nfe/model/KvNFeVersao.h"
 
-#include "dfe/TabelaCodigos.h"
+#include "dfe/codes/TabelaCodigos.h"
 
 namespace kalvo::nfe {
 

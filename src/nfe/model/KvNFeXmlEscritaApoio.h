@@ -2,8 +2,8 @@
 
 // Small pieces shared by every part of the fiscal document writers.
 
-#include "dfe/KvXmlDocument.h"
-#include "dfe/KvXmlWriter.h"
+#include "dfe/xml/KvXmlDocument.h"
+#include "dfe/xml/KvXmlWriter.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "nfe/model/KvNFeXmlReader.h"
 
 #include "base/Excecoes.h"
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvXmlBase.h"
-#include "dfe/KvXmlDocument.h"
-#include "dfe/dfeLeitor.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/xml/KvXmlBase.h"
+#include "dfe/xml/KvXmlDocument.h"
+#include "dfe/xml/dfeLeitor.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 

@@ -1,7 +1,7 @@
 #include "nfe/model/KvNFeXmlReader.h"
 
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 

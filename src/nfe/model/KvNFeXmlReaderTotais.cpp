@@ -1,8 +1,8 @@
 #include "nfe/model/KvNFeXmlReader.h"
 
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvXmlDocument.h"
-#include "dfe/dfeLeitor.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/xml/KvXmlDocument.h"
+#include "dfe/xml/dfeLeitor.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 

@@ -1,10 +1,10 @@
 #include "nfe/model/KvNFeXmlWriter.h"
 #include "nfe/model/KvNFeXmlEscritaApoio.h"
 
-#include "dfe/KvDFeChaveAcesso.h"
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvDFeValidacoes.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/codes/KvDFeChaveAcesso.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/codes/KvDFeValidacoes.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 

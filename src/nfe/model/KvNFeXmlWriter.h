@@ -3,8 +3,8 @@
 // Writes one NF-e or NFC-e model as the XML of the national layout (4.00, honouring the rules of
 // the earlier layouts where the document's version asks for them).
 
-#include "dfe/KvDFeFusoHorario.h"
-#include "dfe/KvDFeTipos.h"
+#include "dfe/config/KvDFeFusoHorario.h"
+#include "dfe/codes/KvDFeTipos.h"
 #include "nfe/model/KvDFeRTCXmlWriter.h"
 #include "nfe/model/KvNFeTipos.h"
 

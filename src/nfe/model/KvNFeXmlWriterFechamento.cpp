@@ -4,9 +4,9 @@
 #include "nfe/model/KvNFeXmlWriter.h"
 #include "nfe/model/KvNFeXmlEscritaApoio.h"
 
-#include "dfe/KvDFeUtilXml.h"
-#include "dfe/KvDFeValidacoes.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/crypto/KvDFeUtilXml.h"
+#include "dfe/codes/KvDFeValidacoes.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 

@@ -4,8 +4,8 @@
 #include "nfe/model/KvNFeXmlWriter.h"
 #include "nfe/model/KvNFeXmlEscritaApoio.h"
 
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 

@@ -1,6 +1,6 @@
 #include "printing/danfe/KvDFeDANFeReport.h"
 
-#include "dfe/KvDFeConversao.h"
+#include "dfe/codes/KvDFeConversao.h"
 #include "nfe/model/KvNFeDescricao.h"
 #include "printing/danfe/KvFormatacaoRecibo.h"
 

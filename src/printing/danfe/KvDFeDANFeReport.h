@@ -3,9 +3,9 @@
 // Base of the DANFE and DANFCE printers: shared options, the print operations (unprovided
 // ones raise), and the builders that turn fields of an NF-e into printable texts.
 
-#include "dfe/KvDFeException.h"
-#include "dfe/KvDFeReport.h"
-#include "dfe/KvDFeTipos.h"
+#include "dfe/codes/KvDFeException.h"
+#include "dfe/report/KvDFeReport.h"
+#include "dfe/codes/KvDFeTipos.h"
 #include "nfe/model/KvNFeClasses.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "printing/danfe/KvNFeDANFEClass.h"
 
-#include "dfe/KvDFeChaveAcesso.h"
-#include "dfe/dfeConversao.h"
+#include "dfe/codes/KvDFeChaveAcesso.h"
+#include "dfe/codes/dfeConversao.h"
 #include "nfe/model/KvNFeConversao.h"
 #include "nfe/model/KvNFeDescricao.h"
 #include "printing/danfe/KvFormatacaoRecibo.h"

@@ -2,7 +2,7 @@
 
 #include "NFeDeTeste.h"
 
-#include "dfe/KvDFeSSL.h"
+#include "dfe/crypto/KvDFeSSL.h"
 
 #include <QDir>
 #include <QFile>

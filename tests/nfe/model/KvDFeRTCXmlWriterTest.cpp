@@ -1,6 +1,6 @@
 #include "NFeDeTeste.h"
 
-#include "dfe/KvDFeConversao.h"
+#include "dfe/codes/KvDFeConversao.h"
 
 #include <gtest/gtest.h>
 

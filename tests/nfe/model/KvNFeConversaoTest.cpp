@@ -1,4 +1,4 @@
-#include "dfe/ConferenciaDeCodigos.h"
+#include "dfe/codes/ConferenciaDeCodigos.h"
 #include "nfe/model/KvNFeConversao.h"
 #include "nfe/model/dfeConversaoNFe.h"
 

@@ -4,9 +4,9 @@
 
 #include "EscritorItemTeste.h"
 
-#include "dfe/KvDFeConversao.h"
-#include "dfe/KvDFeSSL.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/crypto/KvDFeSSL.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeXmlReader.h"
 #include "nfe/model/KvNFeXmlWriter.h"

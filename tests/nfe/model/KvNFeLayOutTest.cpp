@@ -1,4 +1,4 @@
-#include "dfe/KvDFeRegistroEventos.h"
+#include "dfe/codes/KvDFeRegistroEventos.h"
 #include "nfe/model/KvNFeLayOut.h"
 #include "nfe/model/KvNFeTipoEvento.h"
 #include "nfe/model/KvNFeVersao.h"

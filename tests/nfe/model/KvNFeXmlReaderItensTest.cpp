@@ -1,6 +1,6 @@
 #include "LeituraNFeTeste.h"
 
-#include "dfe/KvXmlDocument.h"
+#include "dfe/xml/KvXmlDocument.h"
 
 namespace kalvo::nfe {
 namespace {

@@ -1,5 +1,5 @@
-#include "dfe/EKvException.h"
-#include "dfe/KvXmlDocument.h"
+#include "dfe/codes/EKvException.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeXmlReader.h"
 #include "LeituraNFeTeste.h"

@@ -6,7 +6,7 @@
 #include "CertificadosDeTeste.h"
 #include "NFeDeTeste.h"
 
-#include "dfe/KvDFeSSL.h"
+#include "dfe/crypto/KvDFeSSL.h"
 
 #include <QDir>
 #include <QFile>

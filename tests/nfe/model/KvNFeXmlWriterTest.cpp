@@ -1,6 +1,6 @@
 #include "NFeDeTeste.h"
 
-#include "dfe/KvDFeChaveAcesso.h"
+#include "dfe/codes/KvDFeChaveAcesso.h"
 
 #include <gtest/gtest.h>
 

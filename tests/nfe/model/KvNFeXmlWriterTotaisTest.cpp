@@ -1,6 +1,6 @@
 #include "NFeDeTeste.h"
 
-#include "dfe/KvDFeUtilXml.h"
+#include "dfe/crypto/KvDFeUtilXml.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Documents and helpers shared by the writer tests.
 
-#include "dfe/KvXmlDocument.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeXmlWriter.h"
 

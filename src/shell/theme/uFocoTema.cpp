@@ -1,9 +1,0 @@
-#include "shell/theme/uFocoTema.h"
-
-#include <QWidget>
-
-namespace kalvo {
-
-bool PodeFocar(const QWidget* controle) { return controle && controle->isVisible() && controle->isEnabled(); }
-
-} // namespace kalvo

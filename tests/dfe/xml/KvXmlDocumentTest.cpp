@@ -1,0 +1,275 @@
+#include "dfe/xml/KvXmlDocument.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+
+namespace {
+
+const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+QString Mensagem(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.mensagem();
+    }
+    return QStringLiteral("(aceitou)");
+}
+
+// A small NF-e-shaped tree.
+void Montar(TKvXmlDocument& doc)
+{
+    TKvXmlNode* inf = doc.Root()->AddChild(QStringLiteral("infNFe"));
+    inf->SetAttribute(QStringLiteral("Id"), QStringLiteral("NFe123"));
+    inf->AddChild(QStringLiteral("xNome"))->SetContent(QStringLiteral("Pão & Café <ltda>"));
+    inf->AddChild(QStringLiteral("vazio"));
+}
+
+} // namespace
+
+TEST(XmlDocument, SalvaComCadaOpcaoELeDeVolta)
+{
+    TKvXmlDocument doc(QStringLiteral("NFe"), NsNFe);
+    Montar(doc);
+
+    // A new document: indented, with a declaration.
+    EXPECT_EQ(doc.Xml(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">\n"
+                                        "  <infNFe Id=\"NFe123\">\n"
+                                        "    <xNome>Pão &amp; Café &lt;ltda&gt;</xNome>\n"
+                                        "    <vazio/>\n"
+                                        "  </infNFe>\n"
+                                        "</NFe>\n"));
+    // The typed writers' options: one line, no declaration, empty elements with an end tag.
+    doc.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    const QString linha = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe123\">"
+                                         "<xNome>Pão &amp; Café &lt;ltda&gt;</xNome><vazio></vazio></infNFe></NFe>\n");
+    EXPECT_EQ(doc.Xml(), linha);
+
+    TKvXmlDocument lido;
+    lido.LoadFromXml(doc.XmlUtf8());
+    lido.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    EXPECT_EQ(lido.Xml(), linha);
+    TKvXmlNode* inf = lido.Root()->Childrens().FindAnyNs(QStringLiteral("infNFe"));
+    ASSERT_NE(inf, nullptr);
+    EXPECT_EQ(inf->Attributes().Items(QStringLiteral("Id"))->Content(), QStringLiteral("NFe123"));
+    EXPECT_EQ(inf->Childrens().Find(QStringLiteral("xNome"))->Content(), QStringLiteral("Pão & Café <ltda>"));
+    EXPECT_EQ(lido.Root()->Namespaces().Items(0)->Content(), NsNFe);
+
+    // Through a file and a stream the same.
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("nfe.xml"));
+    doc.SaveToFile(arquivo);
+    TKvXmlDocument doArquivo;
+    doArquivo.LoadFromFile(arquivo);
+    doArquivo.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    EXPECT_EQ(doArquivo.Xml(), linha);
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    doc.SaveToStream(buffer);
+    buffer.seek(0);
+    TKvXmlDocument doStream;
+    doStream.LoadFromStream(buffer);
+    EXPECT_EQ(doStream.Root()->LocalName(), QStringLiteral("NFe"));
+}
+
+TEST(XmlDocument, TextoDecodificadoPelaDeclaracao)
+{
+    TKvXmlDocument doc;
+    EXPECT_EQ(doc.Root(), nullptr); // no root until one is set or loaded
+    doc.LoadFromXml(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Jo\xe3o</a>"));
+    EXPECT_EQ(doc.Root()->Content(), QStringLiteral("João"));
+    // A QString is already text: its declaration does not re-decode it.
+    doc.LoadFromXml(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Ação</a>"));
+    EXPECT_EQ(doc.Root()->Content(), QStringLiteral("Ação"));
+}
+
+TEST(XmlDocument, FindExatoEFindAnyNs)
+{
+    TKvXmlDocument doc(QStringLiteral("NFe"));
+    doc.Root()->AddChild(QStringLiteral("ns2:infNFe"));
+    doc.Root()->AddChild(QStringLiteral("det"));
+    doc.Root()->AddChild(QStringLiteral("ns3:det"));
+    const TKvXMLNodeList& filhos = doc.Root()->Childrens();
+    EXPECT_EQ(filhos.Find(QStringLiteral("infNFe")), nullptr);
+    ASSERT_NE(filhos.FindAnyNs(QStringLiteral("infNFe")), nullptr);
+    EXPECT_EQ(filhos.FindAnyNs(QStringLiteral("infNFe"))->Name(), QStringLiteral("ns2:infNFe"));
+    EXPECT_EQ(filhos.Find(QStringLiteral("ns2:infNFe")), filhos.Items(0));
+    EXPECT_EQ(filhos.FindAll(QStringLiteral("det")).size(), 1u);
+    EXPECT_EQ(filhos.FindAllAnyNs(QStringLiteral("det")).size(), 2u);
+
+    // A parsed prefix is the namespace's: the name keeps only the local part.
+    doc.LoadFromXml(QByteArray("<ns2:NFe xmlns:ns2=\"urn:x\"><ns2:infNFe/></ns2:NFe>"));
+    EXPECT_EQ(doc.Root()->Childrens().Find(QStringLiteral("infNFe")), doc.Root()->Childrens().Items(0));
+}
+
+TEST(XmlDocument, TextoInvalidoMantemODocumentoAnterior)
+{
+    TKvXmlDocument doc;
+    doc.LoadFromXml(QByteArray("<a><b>1</b></a>"));
+    const QString antes = doc.Xml();
+    const QString m = Mensagem([&] { doc.LoadFromXml(QByteArray("<a><b>1</c></a>")); });
+    EXPECT_TRUE(m.contains(QStringLiteral("mismatch"))) << m.toStdString(); // libxml2's own text
+    EXPECT_EQ(doc.Xml(), antes);
+    EXPECT_EQ(doc.Root()->Childrens().Items(0)->Content(), QStringLiteral("1"));
+    EXPECT_NE(Mensagem([&] { doc.LoadFromXml(QByteArray()); }), QStringLiteral("(aceitou)"));
+    EXPECT_EQ(doc.Xml(), antes);
+}
+
+TEST(XmlDocument, DoctypeRecusadoSemLerEntidades)
+{
+    QFile hostname(QStringLiteral("/etc/hostname"));
+    ASSERT_TRUE(hostname.open(QIODevice::ReadOnly));
+    const QString segredo = QString::fromUtf8(hostname.readAll()).trimmed();
+    const char* casos[] = {
+        "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><r><xNome>&e;</xNome></r>",
+        "<!DOCTYPE r [<!ENTITY e \"interna\">]><r><xNome>&e;</xNome></r>",
+        "<!DOCTYPE r SYSTEM \"file:///etc/hostname\"><r/>",
+    };
+    for (const char* caso : casos) {
+        SCOPED_TRACE(caso);
+        TKvXmlDocument doc;
+        doc.LoadFromXml(QByteArray("<ok/>"));
+        const QString m = Mensagem([&] { doc.LoadFromXml(QByteArray(caso)); });
+        EXPECT_TRUE(m.contains(QStringLiteral("DOCTYPE"))) << m.toStdString();
+        EXPECT_FALSE(!segredo.isEmpty() && m.contains(segredo));
+        EXPECT_EQ(doc.Root()->Name(), QStringLiteral("ok"));
+        // Nor through an imported fragment.
+        EXPECT_NE(Mensagem([&] { doc.Root()->ImportXml(QString::fromLatin1(caso)); }), QStringLiteral("(aceitou)"));
+        EXPECT_EQ(doc.Root()->Childrens().Count(), 0);
+    }
+}
+
+TEST(XmlDocument, CDataSoPelaChamadaExplicita)
+{
+    TKvXmlDocument doc(QStringLiteral("r"));
+    doc.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    TKvXmlNode* qr = doc.Root()->AddChild(QStringLiteral("qrCode"));
+    qr->AppendChild(doc.CreateCDATA(QStringLiteral("abc")));
+    ASSERT_EQ(qr->Childrens().Count(), 1);
+    EXPECT_EQ(qr->Childrens().Items(0)->NodeType(), TKvXmlNodeType::ntCData);
+    EXPECT_EQ(qr->Content(), QStringLiteral("abc"));
+    // Content written is text, whatever it holds: a name with the markers loses nothing.
+    TKvXmlNode* nome = doc.Root()->AddChild(QStringLiteral("xNome"));
+    nome->SetContent(QStringLiteral("a<![CDATA[b]]>c<d"));
+    EXPECT_EQ(nome->Childrens().Items(0)->NodeType(), TKvXmlNodeType::ntText);
+    EXPECT_EQ(nome->Content(), QStringLiteral("a<![CDATA[b]]>c<d"));
+    EXPECT_EQ(doc.Xml(), QStringLiteral("<r><qrCode><![CDATA[abc]]></qrCode>"
+                                        "<xNome>a&lt;![CDATA[b]]&gt;c&lt;d</xNome></r>\n"));
+}
+
+TEST(XmlDocument, ListasDeFilhosEAtributos)
+{
+    TKvXmlDocument doc(QStringLiteral("r"));
+    TKvXmlNode* r = doc.Root();
+
+    // ImportXml keeps the elements and drops the text between them.
+    r->ImportXml(QStringLiteral("<x/>texto<y>1</y>"));
+    ASSERT_EQ(r->Childrens().Count(), 2);
+    EXPECT_EQ(r->Childrens().Items(0)->Name(), QStringLiteral("x"));
+    EXPECT_EQ(r->Childrens().Items(1)->Content(), QStringLiteral("1"));
+    r->ImportXml(QString()); // nothing
+    EXPECT_EQ(r->Childrens().Count(), 2);
+
+    // Removing the first of three leaves two, in order; the removed view refuses use.
+    TKvXmlNode* z = r->AddChild(QStringLiteral("z"));
+    TKvXmlNode* x = r->Childrens().Items(0);
+    r->Childrens().Remove(x);
+    ASSERT_EQ(r->Childrens().Count(), 2);
+    EXPECT_EQ(r->Childrens().Items(0)->Name(), QStringLiteral("y"));
+    EXPECT_EQ(r->Childrens().Items(1), z);
+    EXPECT_EQ(Mensagem([&] { x->Name(); }), QStringLiteral("XmlNode não pode ser nulo."));
+    EXPECT_EQ(Mensagem([&] { r->Childrens().Remove(x); }), QStringLiteral("Item não se encontra na lista."));
+
+    // An attribute set twice is one attribute with the last value.
+    r->SetAttribute(QStringLiteral("versao"), QStringLiteral("3.10"));
+    r->SetAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    EXPECT_EQ(r->Attributes().Count(), 1);
+    EXPECT_EQ(r->Attributes().Items(QStringLiteral("versao"))->Content(), QStringLiteral("4.00"));
+    r->Attributes().Items(QStringLiteral("versao"))->SetName(QStringLiteral("v"));
+    EXPECT_EQ(r->Attributes().Items(QStringLiteral("v"))->Content(), QStringLiteral("4.00"));
+    EXPECT_EQ(Mensagem([&] { r->Attributes().Items(QStringLiteral("v"))->SetName(QString()); }),
+              QStringLiteral("O nome do atributo não pode ser vazio."));
+    EXPECT_EQ(Mensagem([&] { r->SetName(QStringLiteral(" ")); }), QStringLiteral("O nome do nó não pode ser vazio."));
+
+    // Moving a child keeps each list in step with the tree.
+    TKvXmlNode* y = r->Childrens().Items(0);
+    z->AppendChild(y);
+    EXPECT_EQ(r->Childrens().Count(), 1);
+    EXPECT_EQ(z->Childrens().Items(0), y);
+    EXPECT_EQ(Mensagem([&] { y->AppendChild(z); }), QStringLiteral("Um nó não pode ser filho de si mesmo."));
+
+    // SetText replaces the text; Content appends.
+    TKvXmlNode* t = r->AddChild(QStringLiteral("t"));
+    t->SetContent(QStringLiteral("a"));
+    t->SetContent(QStringLiteral("b"));
+    EXPECT_EQ(t->Content(), QStringLiteral("ab"));
+    t->SetText(QStringLiteral("c"));
+    EXPECT_EQ(t->Content(), QStringLiteral("c"));
+    EXPECT_EQ(t->InnerXml(), QStringLiteral("c"));
+    EXPECT_EQ(t->OuterXml(), QStringLiteral("<t>c</t>"));
+}
+
+TEST(XmlDocument, EnumeradoresRecomecam)
+{
+    TKvXmlDocument doc(QStringLiteral("r"));
+    TKvXmlNode* filho = nullptr;
+    EXPECT_FALSE(doc.Root()->GetNextChild(filho));
+    EXPECT_EQ(filho, nullptr);
+    doc.Root()->AddChild(QStringLiteral("a"));
+    doc.Root()->AddChild(QStringLiteral("b"));
+    for (int volta = 0; volta < 2; ++volta) {
+        SCOPED_TRACE(volta);
+        QStringList nomes;
+        while (doc.Root()->GetNextChild(filho))
+            nomes << filho->Name();
+        EXPECT_EQ(nomes, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+}
+
+TEST(XmlDocument, Namespaces)
+{
+    TKvXmlDocument doc(QStringLiteral("r"));
+    TKvXmlNode* r = doc.Root();
+    EXPECT_EQ(Mensagem([&] { r->SetNamespace(QStringLiteral("  ")); }), QStringLiteral("Erro Namespace não pode ser vazio ou nulo"));
+    r->SetNamespace(QStringLiteral("urn:a"), QStringLiteral("a"));
+    EXPECT_EQ(Mensagem([&] { r->SetNamespace(QStringLiteral("urn:b"), QStringLiteral("a")); }), QStringLiteral("Erro ao adicionar namespace"));
+    TKvXmlNamespace* ns = r->Namespaces().Items(0);
+    ns->SetPrefixo(QStringLiteral("b"));
+    ns->SetContent(QStringLiteral("urn:b"));
+    r->Namespaces().Add(QStringLiteral("urn:padrao"));
+    doc.SetSaveOptions(xsoNoDecl);
+    EXPECT_EQ(doc.Xml(), QStringLiteral("<r xmlns:b=\"urn:b\" xmlns=\"urn:padrao\"/>\n"));
+    r->Namespaces().Remove(ns);
+    EXPECT_EQ(doc.Xml(), QStringLiteral("<r xmlns=\"urn:padrao\"/>\n"));
+}
+
+TEST(XmlDocument, NoDeOutroDocumentoECopiado)
+{
+    TKvXmlDocument origem(QStringLiteral("evento"));
+    origem.Root()->AddChild(QStringLiteral("id"))->SetContent(QStringLiteral("1"));
+    TKvXmlDocument destino(QStringLiteral("envEvento"));
+    destino.Root()->AppendChild(origem.Root());
+    destino.SetSaveOptions(xsoNoDecl);
+    EXPECT_EQ(destino.Xml(), QStringLiteral("<envEvento><evento><id>1</id></evento></envEvento>\n"));
+    EXPECT_EQ(origem.Root()->Name(), QStringLiteral("evento")); // the source keeps its tree
+}
+
+TEST(XmlDocument, ConversoesDoConteudo)
+{
+    TKvXmlDocument doc;
+    doc.LoadFromXml(QByteArray("<r><i> 42 </i><d>12.50</d><b>1,5</b><t>2024-02-05T08:09:10-03:00</t><x>abc</x></r>"));
+    const TKvXMLNodeList& f = doc.Root()->Childrens();
+    EXPECT_EQ(f.Find(QStringLiteral("i"))->AsInteger(), 42);
+    EXPECT_DOUBLE_EQ(f.Find(QStringLiteral("d"))->AsDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(f.Find(QStringLiteral("b"))->AsDouble(), 1.5);
+    EXPECT_EQ(f.Find(QStringLiteral("t"))->AsDateTime(QStringLiteral("YYYY/MM/DD")),
+              QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10)));
+    EXPECT_EQ(Mensagem([&] { f.Find(QStringLiteral("x"))->AsInteger(); }),
+              QStringLiteral("\"abc\" não é um número inteiro válido."));
+}
