@@ -2,7 +2,7 @@
 
 #include "admin/uCentralConfig.h"
 #include "base/Programa.h"
-#include "data/uDados.h"
+#include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
