@@ -95,7 +95,7 @@ public:
     static QString NomeDaTravaDaCopia();
     static QString NomeDaTravaDoTarvela();
 
-    // Opening (2.101 calls them in this order).
+    // Opening: the central data module's opening calls them in this order.
     static bool DecidirNaAbertura();
     static void ParametrosDaCopia(QStringList& parametros);
     static bool SubirMotorDaCopia(const TAoEsperarCopia& progresso = {});
