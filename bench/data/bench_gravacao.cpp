@@ -4,7 +4,7 @@
 
 #include "CriadorBanco.h"
 #include "base/Programa.h"
-#include "data/uDados.h"
+#include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 

@@ -1,6 +1,6 @@
 #include "admin/uCentralConfig.h"
 
-#include "data/uDados.h"
+#include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "log/uLogOperacao.h"

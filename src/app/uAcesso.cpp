@@ -3,7 +3,7 @@
 #include "admin/uCentralConfig.h"
 #include "base/Programa.h"
 #include "data/services/uAcessoDados.h"
-#include "data/uDados.h"
+#include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
 #include "log/uServicosShell.h"
 #include "shell/theme/base/uBotaoBS.h"

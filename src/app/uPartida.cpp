@@ -2,9 +2,9 @@
 
 #include "base/Excecoes.h"
 #include "base/Programa.h"
-#include "data/uDados.h"
-#include "data/uEntregaConexao.h"
-#include "data/uExecute.h"
+#include "data/module/uDados.h"
+#include "data/connection/uEntregaConexao.h"
+#include "data/connection/uExecute.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/os/SinaisDeSaida.h"
 #include "platform/os/TravaInstancia.h"

@@ -2,7 +2,7 @@
 // own, offscreen, the plain boxes of the start-up written to the standard error.
 
 #include "BancoDeTeste.h"
-#include "data/uExecute.h"
+#include "data/connection/uExecute.h"
 #include "platform/db/Conexao.h"
 
 #include <QDate>

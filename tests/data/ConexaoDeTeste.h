@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CifradorConexao.h"
-#include "data/uConexaoCifrada.h"
+#include "data/connection/uConexaoCifrada.h"
 
 #include <QDir>
 #include <QFile>

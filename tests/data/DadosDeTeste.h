@@ -2,8 +2,7 @@
 
 #include "CifradorConexao.h"
 #include "base/Programa.h"
-#include "data/uDados.h"
-#include "data/uGanchosDados.h"
+#include "data/module/uGanchosDados.h"
 #include "log/uLogOperacao.h"
 
 #include <QDir>

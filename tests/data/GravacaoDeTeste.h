@@ -2,7 +2,7 @@
 
 #include "BancoDeTeste.h"
 #include "DadosDeTeste.h"
-#include "data/uDados.h"
+#include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 

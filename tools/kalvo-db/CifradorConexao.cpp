@@ -5,7 +5,7 @@
 #include "base/Computador.h"
 #include "platform/db/Consulta.h"
 #include "base/Excecoes.h"
-#include "data/uConfigInstalacao.h"
+#include "data/connection/uConfigInstalacao.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/uConexaoCifrada.h"
+#include "data/connection/uConexaoCifrada.h"
 
 #include <QByteArray>
 #include <QString>

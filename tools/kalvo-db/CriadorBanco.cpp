@@ -4,7 +4,7 @@
 #include "ScriptsEmbutidos.h"
 #include "base/Computador.h"
 #include "base/Excecoes.h"
-#include "data/uExecute.h"
+#include "data/connection/uExecute.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ErroBanco.h"
 

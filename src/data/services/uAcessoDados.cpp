@@ -4,7 +4,7 @@
 #include "data/services/uAcessoDados.h"
 
 #include "base/Excecoes.h"
-#include "data/uDados.h"
+#include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"

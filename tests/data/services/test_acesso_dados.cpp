@@ -3,7 +3,7 @@
 #include "BancoDeTeste.h"
 #include "DadosDeTeste.h"
 #include "data/services/uAcessoDados.h"
-#include "data/uDados.h"
+#include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
 

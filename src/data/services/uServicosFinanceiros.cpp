@@ -1,0 +1,135 @@
+// Receivable, bank-slip and help services of the data module.
+
+#include "base/Currency.h"
+#include "data/services/uConjuntosDados.h"
+#include "data/module/uDados.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "log/uLogOperacao.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace kalvo {
+
+int TDados::DiasAtraso(const QDate& DataVencimento, const QDate& DataAtual, int Carencia)
+{
+    if (!DataVencimento.isValid() || !DataAtual.isValid())
+        return 0;
+    // The grace only decides whether interest applies; then every day since the due date counts.
+    if (DataAtual > DataVencimento.addDays(Carencia))
+        return int(DataVencimento.daysTo(DataAtual));
+    return 0;
+}
+
+double TDados::CalculaJuros()
+{
+    auto& cr = Conjuntos().qryCR;
+    auto& e = qryEmpresa();
+    if (!cr.ativo() || cr.vazio() || !e.ativo() || e.vazio())
+        return 0;
+    const int dias = DiasAtraso(cr.campo(QStringLiteral("DTVENCIMENTO")).comoData(), QDate::currentDate(),
+                                int(e.campo(QStringLiteral("CARENCIA_JUROS")).comoInteiro()));
+    return dias * e.campo(QStringLiteral("JUROS_DIA")).comoReal();
+}
+
+double TDados::Truncar(double Valor, int casas)
+{
+    if (casas != 1 && casas != 3 && casas != 4)
+        casas = 2;
+    if (!std::isfinite(Valor))
+        return 0;
+    const double p = std::pow(10.0, casas);
+    // Through 15 significant digits of text, so 1.15 x 100 is 115 and not 114.99999...
+    bool ok = false;
+    const double escalado = QString::number(Valor * p, 'g', 15).toDouble(&ok);
+    if (!ok || !std::isfinite(escalado))
+        return 0;
+    return std::trunc(escalado) / p;
+}
+
+QString TDados::GetParcelas(qint64 Codigo)
+{
+    db::Consulta q(Transacao(), QStringLiteral("select DTVENCIMENTO, VALOR from CRECEBER where FK_VENDA = :VENDA"));
+    q.param(QStringLiteral("VENDA"), Codigo);
+    q.executar();
+    QString texto;
+    for (; !q.eof(); q.proximo())
+        texto += u' ' + q.campo(0).comoData().toString(QStringLiteral("dd/MM/yyyy")) + u' '
+            + q.campo(1).comoMoeda().ToString(2, false);
+    return texto.trimmed();
+}
+
+void TDados::LimpaCaixa(qint64 Codigo)
+{
+    db::Consulta d(Transacao(), QStringLiteral("delete from CAIXA where FKRECEBER = :TITULO"));
+    d.param(QStringLiteral("TITULO"), Codigo);
+    d.executar();
+    ComitarConexao();
+}
+
+int TDados::RetornoNumeroBoleto()
+{
+    db::Consulta m(Transacao(), QStringLiteral("select max(NBOLETO) from CRECEBER where TIPO = 'B'"));
+    m.executar();
+    const qint64 maior = m.campo(0).comoInteiro();
+    if (maior > 0)
+        return int(maior + 1);
+    db::Consulta c(Transacao(), QStringLiteral("select first 1 NUMERO_BOLETO from CBR_CONFIG order by CODIGO"));
+    c.executar();
+    const qint64 primeiro = c.vazia() ? 0 : c.campo(0).comoInteiro();
+    return primeiro > 0 ? int(primeiro) : 1;
+}
+
+void TDados::UpdateTipoBoleto(qint64 Codigo)
+{
+    auto& tr = Transacao();
+    db::Consulta l(tr, QStringLiteral("select NBOLETO, REGISTRO_STATUS from CRECEBER where CODIGO = :C"));
+    l.param(QStringLiteral("C"), Codigo);
+    l.executar();
+    if (l.vazia())
+        return;
+    const bool semNumero = l.campo(0).nulo();
+    const bool baixado = l.campo(1).comoTexto().trimmed() == QLatin1String("B");
+    if (!semNumero && !baixado)
+        return; // still registered (or pending) at the bank: keeps its number
+    db::EmUmNivel(tr, [&] {
+        const int numero = RetornoNumeroBoleto();
+        db::Consulta u(tr, semNumero
+                               ? QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :N where CODIGO = :C")
+                               : QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :N, REGISTRO_STATUS = null, "
+                                                "REMESSA = 'N', REMESSA_REENVIAR = 'S', ID_CBR_REMESSA_UUID = null "
+                                                "where CODIGO = :C"));
+        u.param(QStringLiteral("N"), numero);
+        u.param(QStringLiteral("C"), Codigo);
+        u.executar();
+    });
+    ComitarConexao();
+    if (!semNumero)
+        LogInfo(QStringLiteral("Financeiro"), QStringLiteral("boleto baixado no banco ganhou numero novo"),
+                QStringLiteral("titulo %1").arg(Codigo));
+}
+
+QString TDados::PegaNomePessoa(qint64 id)
+{
+    db::Consulta q(Transacao(), QStringLiteral("select RAZAO from PESSOA where CODIGO = :ID"));
+    q.param(QStringLiteral("ID"), id);
+    q.executar();
+    return q.vazia() ? QString() : q.campo(0).comoTexto();
+}
+
+bool TDados::EhNumero(const QString& S) { return EhSoNumero(S); }
+
+QString TDados::GptGestor(const QString& Pergunta)
+{
+    db::Consulta q(Transacao(), QStringLiteral(
+        "select first 1 RESPOSTA from GESTOR_GPT where REFERENCIA containing :PERGUNTA order by CODIGO"));
+    q.param(QStringLiteral("PERGUNTA"), Pergunta);
+    q.executar();
+    if (q.vazia())
+        return QStringLiteral("Ainda Não Tenho a resposta, mais estou trabalhando nisso.");
+    return q.campo(0).comoTexto();
+}
+
+} // namespace kalvo
