@@ -3,6 +3,7 @@
 #include "platform/db/ConsultaDados.h"
 
 #include <functional>
+#include <span>
 
 namespace kalvo {
 
@@ -83,5 +84,17 @@ struct TConjuntosDados {
     // messaging queue
     db::ConsultaDados qryMensagemZap{tr};   // opens empty (CODIGO -1)
 };
+
+// One shared dataset: which member, its name, its selection and where its changes are written.
+struct TLinhaConjunto {
+    db::ConsultaDados& (*membro)(TConjuntosDados&);
+    const char* nome;
+    const char* sql;
+    const char* tabela = nullptr;  // none: read only
+    const char* chaves = "CODIGO"; // key columns of `tabela`, separated by spaces
+};
+
+// Every shared dataset, each once; the module sets them up from this table before their rules.
+std::span<const TLinhaConjunto> LinhasDosConjuntos();
 
 } // namespace kalvo

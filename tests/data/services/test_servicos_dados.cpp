@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <set>
 
 using namespace kalvo;
 using teste::LinhasDoLog;
@@ -272,6 +273,41 @@ TEST_F(Servicos, LinhaImportadaCalculaTotalEPrecoEConfereOProduto)
     EXPECT_EQ(ler("select CHECAR from XML_DETAIL where CODIGO = 1").comoTexto(), QStringLiteral("N")); // same name, other case
     EXPECT_EQ(ler("select CHECAR from XML_DETAIL where CODIGO = 2").comoTexto(), QStringLiteral("S"));
     EXPECT_EQ(dados->vCodGrupo, 6);
+}
+
+// Every row of the shared datasets' table against the database: its selection runs, and its
+// changes go to a table whose primary key is the row's key, among the selected columns.
+TEST_F(Servicos, CadaConjuntoCompartilhadoCabeNoBanco)
+{
+    db::Transacao tr(direto, db::OpcoesTransacao::Leitura());
+    std::set<const db::ConsultaDados*> membros;
+    for (const TLinhaConjunto& l : LinhasDosConjuntos()) {
+        SCOPED_TRACE(l.nome);
+        EXPECT_TRUE(membros.insert(&l.membro(c())).second) << "member of another row";
+        db::Consulta q(tr, QString::fromLatin1(l.sql));
+        for (const QString& p : q.nomesDosParametros())
+            q.param(p, QVariant());
+        try {
+            q.executar();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        if (!l.tabela)
+            continue;
+        db::Consulta pk(tr, QStringLiteral("select trim(s.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS r "
+                                           "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = r.RDB$INDEX_NAME "
+                                           "where r.RDB$RELATION_NAME = :T and r.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                                           "order by s.RDB$FIELD_POSITION"));
+        pk.param(QStringLiteral("T"), QString::fromLatin1(l.tabela));
+        pk.executar();
+        QStringList chave;
+        for (; !pk.eof(); pk.proximo())
+            chave << pk.campo(0).comoTexto();
+        EXPECT_EQ(chave, QString::fromLatin1(l.chaves).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        for (const QString& k : chave)
+            EXPECT_GE(q.indiceDoCampo(k), 0) << k.toStdString() << " not selected";
+    }
 }
 
 // ---------------------------------------------------------------- financial reversal
