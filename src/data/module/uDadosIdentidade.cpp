@@ -3,21 +3,17 @@
 #include "base/Computador.h"
 #include "base/Excecoes.h"
 #include "base/Programa.h"
+#include "data/connection/uMaquinaLocal.h"
 #include "data/module/uDadosEstado.h"
 #include "platform/db/Consulta.h"
 #include "log/uLogOperacao.h"
-#include "log/uServicosShell.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
-#include <mutex>
 #include <net/if.h>
-#include <netinet/in.h>
 
 namespace kalvo {
 
@@ -58,19 +54,7 @@ QString TDados::GetMacAddress() const
     return achado;
 }
 
-QString TDados::GetBuildInfo(const QString& Prog)
-{
-    // The file does not change under a running program: read once per path.
-    static std::mutex trava;
-    static QHash<QString, QString> lidas;
-    std::lock_guard<std::mutex> g(trava);
-    const auto achada = lidas.constFind(Prog);
-    if (achada != lidas.cend())
-        return *achada;
-    const QString versao = VersaoDoArquivo(Prog, true, false);
-    lidas.insert(Prog, versao);
-    return versao;
-}
+QString TDados::GetBuildInfo(const QString& Prog) { return VersaoDoExecutavel(Prog); }
 
 bool TDados::IsConnectedToInternet() const
 {
@@ -89,33 +73,7 @@ bool TDados::IsConnectedToInternet() const
     return false;
 }
 
-QString TDados::GetLocalIP()
-{
-    ifaddrs* lista = nullptr;
-    if (getifaddrs(&lista) != 0)
-        throw Exception(QStringLiteral("Não foi possível ler os endereços de rede deste computador."));
-    QString primeiro, laco;
-    for (ifaddrs* i = lista; i && primeiro.isEmpty(); i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
-            continue;
-        char texto[INET_ADDRSTRLEN] = {};
-        const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-        if (!inet_ntop(AF_INET, &in->sin_addr, texto, sizeof texto))
-            continue;
-        if (i->ifa_flags & IFF_LOOPBACK) {
-            if (laco.isEmpty())
-                laco = QString::fromLatin1(texto);
-        } else {
-            primeiro = QString::fromLatin1(texto);
-        }
-    }
-    freeifaddrs(lista);
-    if (!primeiro.isEmpty())
-        return primeiro;
-    if (!laco.isEmpty())
-        return laco;
-    throw Exception(QStringLiteral("Este computador não tem endereço IPv4."));
-}
+QString TDados::GetLocalIP() { return EnderecoIPLocal(); }
 
 bool TDados::CriaTerminal()
 {
