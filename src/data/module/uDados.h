@@ -143,7 +143,8 @@ public:
 
     // Small services (uServicosDados.cpp).
     static bool ValidaGTIN(const QString& texto);
-    static double TBRound(int Decimals, double Value);
+    static Currency TBRound(int Decimals, Currency Value);
+    static double TBRound(int Decimals, double Value); // rates and quantities
     static bool EhSoNumero(const QString& fField);
 
     // Financial reversal and cash entries (uEstornoFinanceiro.cpp).
@@ -159,10 +160,10 @@ public:
 
     // Fiscal kits and grade texts (uKitFiscal.cpp).
     bool DeveExplodirKitFiscal(qint64 aIdProduto);
-    TItensKitFiscal ExplodirKitFiscal(qint64 aFkVendaDetalhe, qint64 aIdKit, double aValorItem, double aDesconto,
-                                      double aAcrescimo);
-    TItensKitFiscal ExplodirKitFiscalPorReceita(qint64 aIdKit, double aQtdKit, double aValorItem, double aDesconto,
-                                                double aAcrescimo);
+    TItensKitFiscal ExplodirKitFiscal(qint64 aFkVendaDetalhe, qint64 aIdKit, Currency aValorItem, Currency aDesconto,
+                                      Currency aAcrescimo);
+    TItensKitFiscal ExplodirKitFiscalPorReceita(qint64 aIdKit, double aQtdKit, Currency aValorItem, Currency aDesconto,
+                                                Currency aAcrescimo);
     QString SufixoGrade(qint64 aProduto, qint64 aGrade);
     void GradeGetText(const db::Campo& Sender, QString& Text, bool DisplayText);
 
@@ -183,8 +184,9 @@ public:
 
     // Receivable, bank-slip and help services (uServicosFinanceiros.cpp).
     static int DiasAtraso(const QDate& DataVencimento, const QDate& DataAtual, int Carencia);
-    double CalculaJuros();
-    static double Truncar(double Valor, int casas);
+    double CalculaJuros(); // a percentage
+    static Currency Truncar(Currency Valor, int casas);
+    static double Truncar(double Valor, int casas); // quantities
     QString GetParcelas(qint64 Codigo);
     void LimpaCaixa(qint64 Codigo);
     int RetornoNumeroBoleto();

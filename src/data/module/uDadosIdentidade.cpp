@@ -3,21 +3,12 @@
 #include "base/Computador.h"
 #include "base/Excecoes.h"
 #include "base/Programa.h"
+#include "data/connection/uMaquinaLocal.h"
 #include "data/module/uDadosEstado.h"
 #include "platform/db/Consulta.h"
 #include "log/uLogOperacao.h"
-#include "log/uServicosShell.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <mutex>
-#include <net/if.h>
-#include <netinet/in.h>
 
 namespace kalvo {
 
@@ -27,95 +18,13 @@ using namespace dados;
 
 QString TDados::Getcomputer() { return NomeDoComputador(); }
 
-QString TDados::GetMacAddress() const
-{
-    if (g_.LerMac)
-        return g_.LerMac();
-    ifaddrs* lista = nullptr;
-    if (getifaddrs(&lista) != 0)
-        throw Exception(QStringLiteral("Nenhuma conexão ativa encontrada!"));
-    QString achado;
-    for (ifaddrs* i = lista; i && achado.isEmpty(); i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET)
-            continue;
-        if ((i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_RUNNING))
-            continue;
-        const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
-        if (ll->sll_halen == 0)
-            continue;
-        QStringList bytes;
-        bool zero = true;
-        for (int b = 0; b < ll->sll_halen; ++b) {
-            zero = zero && ll->sll_addr[b] == 0;
-            bytes << QStringLiteral("%1").arg(uint(ll->sll_addr[b]), 2, 16, QLatin1Char('0')).toUpper();
-        }
-        if (!zero)
-            achado = bytes.join(u'-');
-    }
-    freeifaddrs(lista);
-    if (achado.isEmpty())
-        throw Exception(QStringLiteral("Nenhuma conexão ativa encontrada!"));
-    return achado;
-}
+QString TDados::GetMacAddress() const { return g_.LerMac ? g_.LerMac() : EnderecoMacLocal(); }
 
-QString TDados::GetBuildInfo(const QString& Prog)
-{
-    // The file does not change under a running program: read once per path.
-    static std::mutex trava;
-    static QHash<QString, QString> lidas;
-    std::lock_guard<std::mutex> g(trava);
-    const auto achada = lidas.constFind(Prog);
-    if (achada != lidas.cend())
-        return *achada;
-    const QString versao = VersaoDoArquivo(Prog, true, false);
-    lidas.insert(Prog, versao);
-    return versao;
-}
+QString TDados::GetBuildInfo(const QString& Prog) { return VersaoDoExecutavel(Prog); }
 
-bool TDados::IsConnectedToInternet() const
-{
-    if (g_.TemInternet)
-        return g_.TemInternet();
-    // A default route that is up.
-    QFile f(QStringLiteral("/proc/net/route"));
-    if (!f.open(QIODevice::ReadOnly))
-        return true;
-    f.readLine();
-    while (!f.atEnd()) {
-        const QStringList c = QString::fromLatin1(f.readLine()).split(u'\t', Qt::SkipEmptyParts);
-        if (c.size() > 3 && c[1] == QLatin1String("00000000") && (c[3].toUInt(nullptr, 16) & 0x1))
-            return true;
-    }
-    return false;
-}
+bool TDados::IsConnectedToInternet() const { return g_.TemInternet ? g_.TemInternet() : TemRotaPadrao(); }
 
-QString TDados::GetLocalIP()
-{
-    ifaddrs* lista = nullptr;
-    if (getifaddrs(&lista) != 0)
-        throw Exception(QStringLiteral("Não foi possível ler os endereços de rede deste computador."));
-    QString primeiro, laco;
-    for (ifaddrs* i = lista; i && primeiro.isEmpty(); i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
-            continue;
-        char texto[INET_ADDRSTRLEN] = {};
-        const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-        if (!inet_ntop(AF_INET, &in->sin_addr, texto, sizeof texto))
-            continue;
-        if (i->ifa_flags & IFF_LOOPBACK) {
-            if (laco.isEmpty())
-                laco = QString::fromLatin1(texto);
-        } else {
-            primeiro = QString::fromLatin1(texto);
-        }
-    }
-    freeifaddrs(lista);
-    if (!primeiro.isEmpty())
-        return primeiro;
-    if (!laco.isEmpty())
-        return laco;
-    throw Exception(QStringLiteral("Este computador não tem endereço IPv4."));
-}
+QString TDados::GetLocalIP() { return EnderecoIPLocal(); }
 
 bool TDados::CriaTerminal()
 {

@@ -1,5 +1,7 @@
 // Whether a sale is locked by its NFC-e, and the small fiscal lookups of the screens.
 
+#include "data/services/uConsultasFiscais.h"
+
 #include "base/Excecoes.h"
 #include "data/services/uConjuntosDados.h"
 #include "data/module/uDados.h"
@@ -69,23 +71,29 @@ bool TDados::NFCeQueTravaVenda(qint64 aVenda, int& aNumero, QString& aSerie, QSt
     return true;
 }
 
-QString TDados::DescricaoSituacaoNFCe(const QString& aSituacao)
+QString DescricaoSituacaoNFCe(const QString& situacao)
 {
     static const QHash<QString, QString> palavras{
         {QStringLiteral("T"), QStringLiteral("autorizada")},   {QStringLiteral("C"), QStringLiteral("cancelada")},
         {QStringLiteral("I"), QStringLiteral("inutilizada")},  {QStringLiteral("X"), QStringLiteral("denegada")},
         {QStringLiteral("D"), QStringLiteral("em duplicidade na Sefaz")},
     };
-    const auto it = palavras.constFind(aSituacao);
-    return it != palavras.constEnd() ? *it : QStringLiteral("na situação ") + aSituacao;
+    const auto it = palavras.constFind(situacao);
+    return it != palavras.constEnd() ? *it : QStringLiteral("na situação ") + situacao;
 }
+
+QString ColunaIcmsDaUF(const QString& uf)
+{
+    return ColunasIcms().value(uf.trimmed().toUpper());
+}
+
+QString TDados::DescricaoSituacaoNFCe(const QString& aSituacao) { return kalvo::DescricaoSituacaoNFCe(aSituacao); }
 
 double TDados::BuscaIcms(const QString& tipo, const QString& UFOrigem, const QString& UFDestino)
 {
     (void)tipo;
-    const QString destino = UFDestino.trimmed().toUpper();
-    const auto coluna = ColunasIcms().constFind(destino);
-    if (coluna == ColunasIcms().constEnd())
+    const QString coluna = ColunaIcmsDaUF(UFDestino);
+    if (coluna.isEmpty())
         throw Exception(QStringLiteral("qryBuscaIcms: Field '%1' not found").arg(UFDestino));
     auto& q = Conjuntos().qryBuscaIcms;
     q.fechar();
@@ -93,7 +101,7 @@ double TDados::BuscaIcms(const QString& tipo, const QString& UFOrigem, const QSt
     q.abrir();
     if (q.vazio())
         return 0;
-    return q.campo(*coluna).comoReal();
+    return q.campo(coluna).comoReal();
 }
 
 int TDados::BuscaCodigoIbge(const QString& cidade, const QString& uf)

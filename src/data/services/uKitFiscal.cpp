@@ -15,10 +15,11 @@ namespace kalvo {
 
 namespace {
 
-// Cents of x, half away from zero.
-long long Centavos(long double x)
+// Ten-thousandths to cents, half away from zero.
+long long Centavos(long double decimosDeMilesimo)
 {
-    return x >= 0 ? static_cast<long long>(std::floor(x * 100 + 0.5L)) : -static_cast<long long>(std::floor(-x * 100 + 0.5L));
+    const long double x = decimosDeMilesimo / 100;
+    return x >= 0 ? static_cast<long long>(std::floor(x + 0.5L)) : -static_cast<long long>(std::floor(-x + 0.5L));
 }
 
 // Moves `quanto` cents onto lines that still have room under their cap, last line first.
@@ -37,9 +38,7 @@ long long Acomodar(std::vector<long long>& partes, const std::vector<long long>&
     return quanto;
 }
 
-} // namespace
-
-std::vector<long long> RepartirCentavos(double valor, const std::vector<double>& pesos)
+std::vector<long long> PartesEmCentavos(Currency valor, const std::vector<double>& pesos)
 {
     std::vector<long long> partes(pesos.size(), 0);
     if (pesos.empty())
@@ -47,16 +46,17 @@ std::vector<long long> RepartirCentavos(double valor, const std::vector<double>&
     long double total = 0;
     for (double w : pesos)
         total += w;
+    const long double bruto = static_cast<long double>(valor.Raw());
     long long soma = 0;
     const size_t n = pesos.size();
     for (size_t i = 0; i + 1 < n; ++i) {
-        partes[i] = Centavos(static_cast<long double>(valor) * pesos[i] / total);
+        partes[i] = Centavos(bruto * pesos[i] / total);
         soma += partes[i];
     }
-    partes[n - 1] = Centavos(static_cast<long double>(valor) - static_cast<long double>(soma) / 100);
+    partes[n - 1] = Currency::FromRaw(valor.Raw() - soma * 100).Arredondado(2).Raw() / 100;
     // The last line takes what is left; when that would be negative, the lines before it give
     // the deficit back, last first.
-    if (valor >= 0 && partes[n - 1] < 0) {
+    if (valor >= Currency() && partes[n - 1] < 0) {
         long long deficit = -partes[n - 1];
         partes[n - 1] = 0;
         for (size_t k = n - 1; k-- > 0 && deficit > 0;) {
@@ -68,17 +68,29 @@ std::vector<long long> RepartirCentavos(double valor, const std::vector<double>&
     return partes;
 }
 
+Currency EmReais(long long centavos) { return Currency::FromRaw(centavos * (Currency::Escala / 100)); }
+
+} // namespace
+
+std::vector<Currency> RepartirCentavos(Currency valor, const std::vector<double>& pesos)
+{
+    std::vector<Currency> r;
+    for (long long c : PartesEmCentavos(valor, pesos))
+        r.push_back(EmReais(c));
+    return r;
+}
+
 TItensKitFiscal RepartirKit(const std::vector<int>& produtos, const std::vector<double>& quantidades,
-                            const std::vector<double>& pesos, double valor, double desconto, double acrescimo)
+                            const std::vector<double>& pesos, Currency valor, Currency desconto, Currency acrescimo)
 {
     TItensKitFiscal itens;
     if (pesos.empty())
         return itens;
-    const auto v = RepartirCentavos(valor, pesos);
-    auto d = RepartirCentavos(desconto, pesos);
-    const auto a = RepartirCentavos(acrescimo, pesos);
+    const auto v = PartesEmCentavos(valor, pesos);
+    auto d = PartesEmCentavos(desconto, pesos);
+    const auto a = PartesEmCentavos(acrescimo, pesos);
     // A line's discount stays within its value: the excess goes to lines with room.
-    if (desconto >= 0 && valor >= 0) {
+    if (desconto >= Currency() && valor >= Currency()) {
         for (size_t i = 0; i < d.size(); ++i) {
             if (d[i] <= v[i] || d[i] <= 0)
                 continue;
@@ -91,10 +103,12 @@ TItensKitFiscal RepartirKit(const std::vector<int>& produtos, const std::vector<
         TItemKitFiscal it;
         it.ID_PRODUTO = produtos[i];
         it.QTD = quantidades[i];
-        it.VALOR_ITEM = double(v[i]) / 100;
-        it.VDESCONTO = double(d[i]) / 100;
-        it.ACRESCIMO = double(a[i]) / 100;
-        it.PRECO = it.QTD != 0 ? it.VALOR_ITEM / it.QTD : it.VALOR_ITEM;
+        it.VALOR_ITEM = EmReais(v[i]);
+        it.VDESCONTO = EmReais(d[i]);
+        it.ACRESCIMO = EmReais(a[i]);
+        // The quantity as the document keeps it (four decimals); below that it counts as 0.
+        const Currency qtd = Currency::FromDouble(it.QTD);
+        it.PRECO = qtd.EhZero() ? it.VALOR_ITEM : Currency::Quociente(it.VALOR_ITEM, qtd, 4);
         itens.push_back(it);
     }
     return itens;
@@ -103,14 +117,15 @@ TItensKitFiscal RepartirKit(const std::vector<int>& produtos, const std::vector<
 namespace {
 
 // Rows of (component, quantity, recipe price, sale price) shared by their weights.
-TItensKitFiscal Repartir(db::Consulta& q, double fatorQtd, double valor, double desconto, double acrescimo)
+TItensKitFiscal Repartir(db::Consulta& q, double fatorQtd, Currency valor, Currency desconto, Currency acrescimo)
 {
     std::vector<int> produtos;
     std::vector<double> qtds, pesos;
     for (; !q.eof(); q.proximo()) {
         const double qtd = q.campo(1).comoReal() * fatorQtd;
-        const double receita = q.campo(2).comoReal();
-        double w = (receita > 0 ? receita : q.campo(3).comoReal()) * qtd;
+        const Currency receita = q.campo(2).comoMoeda();
+        const Currency preco = receita > Currency() ? receita : q.campo(3).comoMoeda();
+        double w = preco.ToDouble() * qtd;
         if (w <= 0)
             w = qtd;
         if (w <= 0)
@@ -136,8 +151,8 @@ bool TDados::DeveExplodirKitFiscal(qint64 aIdProduto)
         && q->campo(QStringLiteral("COMPOSICAO")).comoTexto().trimmed() == QLatin1String("S");
 }
 
-TItensKitFiscal TDados::ExplodirKitFiscal(qint64 aFkVendaDetalhe, qint64 aIdKit, double aValorItem, double aDesconto,
-                                          double aAcrescimo)
+TItensKitFiscal TDados::ExplodirKitFiscal(qint64 aFkVendaDetalhe, qint64 aIdKit, Currency aValorItem,
+                                          Currency aDesconto, Currency aAcrescimo)
 {
     if (aFkVendaDetalhe <= 0)
         return {};
@@ -152,8 +167,8 @@ TItensKitFiscal TDados::ExplodirKitFiscal(qint64 aFkVendaDetalhe, qint64 aIdKit,
     return Repartir(q, 1.0, aValorItem, aDesconto, aAcrescimo);
 }
 
-TItensKitFiscal TDados::ExplodirKitFiscalPorReceita(qint64 aIdKit, double aQtdKit, double aValorItem, double aDesconto,
-                                                    double aAcrescimo)
+TItensKitFiscal TDados::ExplodirKitFiscalPorReceita(qint64 aIdKit, double aQtdKit, Currency aValorItem,
+                                                    Currency aDesconto, Currency aAcrescimo)
 {
     if (aIdKit <= 0)
         return {};

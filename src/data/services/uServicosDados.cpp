@@ -1,5 +1,6 @@
 #include "data/services/uServicosDados.h"
 
+#include "base/Currency.h"
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "platform/db/ConsultaDados.h"
@@ -9,7 +10,7 @@
 
 namespace kalvo {
 
-bool TDados::ValidaGTIN(const QString& texto)
+bool ValidaGTIN(const QString& texto)
 {
     const qsizetype n = texto.size();
     if (n != 8 && n != 12 && n != 13 && n != 14)
@@ -28,11 +29,21 @@ bool TDados::ValidaGTIN(const QString& texto)
     return verificador == texto[n - 1].unicode() - '0';
 }
 
-double TDados::TBRound(int Decimals, double Value)
+bool EhSoNumero(const QString& texto)
 {
-    const long double p = std::pow(10.0L, Decimals);
+    for (QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+Currency TBRound(int casas, Currency valor) { return SimpleRoundTo(valor, -casas); }
+
+double TBRound(int casas, double valor)
+{
+    const long double p = std::pow(10.0L, casas);
     // Through 15 significant digits of text: 2.675 x 100 is 267.5, not 267.49999...
-    const double escalado = QString::number(double(static_cast<long double>(Value) * p), 'g', 15).toDouble();
+    const double escalado = QString::number(double(static_cast<long double>(valor) * p), 'g', 15).toDouble();
     double inteira = 0;
     const double fracao = std::modf(escalado, &inteira);
     if (fracao >= 0.5)
@@ -42,13 +53,10 @@ double TDados::TBRound(int Decimals, double Value)
     return double(static_cast<long double>(inteira) / p);
 }
 
-bool TDados::EhSoNumero(const QString& fField)
-{
-    for (QChar c : fField)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
+bool TDados::ValidaGTIN(const QString& texto) { return kalvo::ValidaGTIN(texto); }
+Currency TDados::TBRound(int Decimals, Currency Value) { return kalvo::TBRound(Decimals, Value); }
+double TDados::TBRound(int Decimals, double Value) { return kalvo::TBRound(Decimals, Value); }
+bool TDados::EhSoNumero(const QString& fField) { return kalvo::EhSoNumero(fField); }
 
 bool ConsultarResumoDoCaixa(int tipo, int lote, int usuario, db::ConsultaDados& consulta, QString& mensagem)
 {

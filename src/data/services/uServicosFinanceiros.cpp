@@ -1,8 +1,11 @@
 // Receivable, bank-slip and help services of the data module.
 
+#include "data/services/uServicosFinanceiros.h"
+
 #include "base/Currency.h"
 #include "data/services/uConjuntosDados.h"
 #include "data/module/uDados.h"
+#include "data/services/uServicosDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
@@ -13,14 +16,41 @@
 
 namespace kalvo {
 
-int TDados::DiasAtraso(const QDate& DataVencimento, const QDate& DataAtual, int Carencia)
+namespace {
+
+int CasasDoCorte(int casas) { return casas == 1 || casas == 3 || casas == 4 ? casas : 2; }
+
+} // namespace
+
+int DiasAtraso(const QDate& vencimento, const QDate& hoje, int carencia)
 {
-    if (!DataVencimento.isValid() || !DataAtual.isValid())
+    if (!vencimento.isValid() || !hoje.isValid())
         return 0;
     // The grace only decides whether interest applies; then every day since the due date counts.
-    if (DataAtual > DataVencimento.addDays(Carencia))
-        return int(DataVencimento.daysTo(DataAtual));
+    if (hoje > vencimento.addDays(carencia))
+        return int(vencimento.daysTo(hoje));
     return 0;
+}
+
+Currency Truncar(Currency valor, int casas) { return valor.Arredondado(CasasDoCorte(casas), arTruncar); }
+
+double Truncar(double valor, int casas)
+{
+    casas = CasasDoCorte(casas);
+    if (!std::isfinite(valor))
+        return 0;
+    const double p = std::pow(10.0, casas);
+    // Through 15 significant digits of text, so 1.15 x 100 is 115 and not 114.99999...
+    bool ok = false;
+    const double escalado = QString::number(valor * p, 'g', 15).toDouble(&ok);
+    if (!ok || !std::isfinite(escalado))
+        return 0;
+    return std::trunc(escalado) / p;
+}
+
+int TDados::DiasAtraso(const QDate& DataVencimento, const QDate& DataAtual, int Carencia)
+{
+    return kalvo::DiasAtraso(DataVencimento, DataAtual, Carencia);
 }
 
 double TDados::CalculaJuros()
@@ -34,20 +64,8 @@ double TDados::CalculaJuros()
     return dias * e.campo(QStringLiteral("JUROS_DIA")).comoReal();
 }
 
-double TDados::Truncar(double Valor, int casas)
-{
-    if (casas != 1 && casas != 3 && casas != 4)
-        casas = 2;
-    if (!std::isfinite(Valor))
-        return 0;
-    const double p = std::pow(10.0, casas);
-    // Through 15 significant digits of text, so 1.15 x 100 is 115 and not 114.99999...
-    bool ok = false;
-    const double escalado = QString::number(Valor * p, 'g', 15).toDouble(&ok);
-    if (!ok || !std::isfinite(escalado))
-        return 0;
-    return std::trunc(escalado) / p;
-}
+Currency TDados::Truncar(Currency Valor, int casas) { return kalvo::Truncar(Valor, casas); }
+double TDados::Truncar(double Valor, int casas) { return kalvo::Truncar(Valor, casas); }
 
 QString TDados::GetParcelas(qint64 Codigo)
 {
@@ -119,7 +137,7 @@ QString TDados::PegaNomePessoa(qint64 id)
     return q.vazia() ? QString() : q.campo(0).comoTexto();
 }
 
-bool TDados::EhNumero(const QString& S) { return EhSoNumero(S); }
+bool TDados::EhNumero(const QString& S) { return kalvo::EhSoNumero(S); }
 
 QString TDados::GptGestor(const QString& Pergunta)
 {

@@ -1,4 +1,5 @@
 #include "base/IniFile.h"
+#include "data/connection/uMaquinaLocal.h"
 #include "data/connection/uNoComputador.h"
 
 #include <QDir>
@@ -102,4 +103,26 @@ TEST(NoComputador, ArquivoQueNaoAbreDaUmaIdentidadeSoDesteProcesso)
     const TIdentidadeComputador b = CarregarIdentidadeEm(arquivo, kAqui);
     EXPECT_EQ(a.Id.size(), 38);
     EXPECT_NE(a.Id, b.Id);
+}
+
+// The way out to the internet: a default route (destination 0) whose "up" flag is set.
+TEST(MaquinaLocal, RotaPadraoNaTabelaDoKernel)
+{
+    const QByteArray cabecalho = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
+    struct Caso { const char* nome; const char* linhas; bool tem; };
+    const Caso casos[] = {
+        {"padrao ativa", "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\n", true},
+        {"padrao sem o bit de ativa", "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\n", false},
+        {"so a rede local", "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n", false},
+        {"padrao depois da local",
+         "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\nwlan0\t00000000\t0102A8C0\t0003\t0\t0\t600\t0\n",
+         true},
+        {"tabela vazia", "", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(RotaPadraoNaTabela(cabecalho + c.linhas), c.tem);
+    }
+    // The header is never a route, even when it would read as one.
+    EXPECT_FALSE(RotaPadraoNaTabela("eth0\t00000000\t0\t0003\n"));
 }

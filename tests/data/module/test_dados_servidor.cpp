@@ -4,6 +4,7 @@
 #include "RetransmissorTcp.h"
 #include "data/connection/uChaveConexao.h"
 #include "data/connection/uConexaoCifrada.h"
+#include "data/connection/uConfigConexao.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 

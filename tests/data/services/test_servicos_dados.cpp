@@ -21,12 +21,19 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <ostream>
 #include <set>
+
+namespace kalvo {
+void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(4, false).toStdString(); }
+} // namespace kalvo
 
 using namespace kalvo;
 using teste::LinhasDoLog;
 
 namespace {
+
+Currency V(const char* texto) { return Currency::FromString(QString::fromLatin1(texto)); }
 
 const QString kChaveSelo = QStringLiteral("chave-do-selo-de-teste");
 const QString kBuild = QStringLiteral("falabox-teste-7");
@@ -569,25 +576,41 @@ TEST_F(Servicos, KitDaVendaRepartidoPelosPesos)
     exec("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD) values (1, 77, 1, 1)");
     exec("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD) values (2, 77, 2, 2)");
     exec("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD) values (3, 77, 3, 0)");
-    const auto itens = dados->ExplodirKitFiscal(77, 10, 10.00, 0.10, 0.05);
+    const auto itens = dados->ExplodirKitFiscal(77, 10, V("10,00"), V("0,10"), V("0,05"));
     ASSERT_EQ(itens.size(), 3u);
     EXPECT_EQ(itens[0].ID_PRODUTO, 1);
-    EXPECT_DOUBLE_EQ(itens[0].VALOR_ITEM, 4.00);
-    EXPECT_DOUBLE_EQ(itens[1].VALOR_ITEM, 4.00);
-    EXPECT_DOUBLE_EQ(itens[2].VALOR_ITEM, 2.00);
-    EXPECT_DOUBLE_EQ(itens[2].PRECO, itens[2].VALOR_ITEM); // quantity 0
-    EXPECT_DOUBLE_EQ(itens[1].PRECO, 2.00);
-    EXPECT_DOUBLE_EQ(itens[0].VDESCONTO + itens[1].VDESCONTO + itens[2].VDESCONTO, 0.10);
-    EXPECT_DOUBLE_EQ(itens[0].ACRESCIMO + itens[1].ACRESCIMO + itens[2].ACRESCIMO, 0.05);
-    EXPECT_TRUE(dados->ExplodirKitFiscal(0, 10, 10, 0, 0).empty());
-    EXPECT_TRUE(dados->ExplodirKitFiscal(78, 10, 10, 0, 0).empty());
+    EXPECT_EQ(itens[0].VALOR_ITEM, V("4,00"));
+    EXPECT_EQ(itens[1].VALOR_ITEM, V("4,00"));
+    EXPECT_EQ(itens[2].VALOR_ITEM, V("2,00"));
+    EXPECT_EQ(itens[2].PRECO, itens[2].VALOR_ITEM); // quantity 0
+    EXPECT_EQ(itens[1].PRECO, V("2,00"));
+    EXPECT_EQ(itens[0].VDESCONTO + itens[1].VDESCONTO + itens[2].VDESCONTO, V("0,10"));
+    EXPECT_EQ(itens[0].ACRESCIMO + itens[1].ACRESCIMO + itens[2].ACRESCIMO, V("0,05"));
+    EXPECT_TRUE(dados->ExplodirKitFiscal(0, 10, V("10"), Currency(), Currency()).empty());
+    EXPECT_TRUE(dados->ExplodirKitFiscal(78, 10, V("10"), Currency(), Currency()).empty());
 
     // By recipe: quantities times the kits sold, ordered by component.
-    const auto r = dados->ExplodirKitFiscalPorReceita(10, 2, 9.99, 0, 0);
+    const auto r = dados->ExplodirKitFiscalPorReceita(10, 2, V("9,99"), Currency(), Currency());
     ASSERT_EQ(r.size(), 3u);
     EXPECT_DOUBLE_EQ(r[1].QTD, 4);
-    EXPECT_NEAR(r[0].VALOR_ITEM + r[1].VALOR_ITEM + r[2].VALOR_ITEM, 9.99, 1e-9);
-    EXPECT_TRUE(dados->ExplodirKitFiscalPorReceita(0, 1, 10, 0, 0).empty());
+    EXPECT_EQ(r[0].VALOR_ITEM + r[1].VALOR_ITEM + r[2].VALOR_ITEM, V("9,99"));
+    EXPECT_TRUE(dados->ExplodirKitFiscalPorReceita(0, 1, V("10"), Currency(), Currency()).empty());
+}
+
+// The module keeps the names its callers use for the services that need no module state.
+TEST(ServicosDados, OModuloRespondePelosServicosSemEstado)
+{
+    EXPECT_TRUE(TDados::ValidaGTIN(QStringLiteral("7891234567895")));
+    EXPECT_TRUE(TDados::EhSoNumero(QStringLiteral("0123")));
+    EXPECT_FALSE(TDados::EhNumero(QStringLiteral("1,5")));
+    EXPECT_TRUE(TDados::EhNumero(QString()));
+    EXPECT_EQ(TDados::TBRound(2, V("2,675")), V("2,68"));
+    EXPECT_DOUBLE_EQ(TDados::TBRound(2, 2.675), 2.68);
+    EXPECT_EQ(TDados::Truncar(V("2,999"), 2), V("2,99"));
+    EXPECT_DOUBLE_EQ(TDados::Truncar(2.999, 0), 2.99);
+    EXPECT_EQ(TDados::DiasAtraso(QDate(2026, 12, 5), QDate(2026, 12, 15), 5), 10);
+    EXPECT_EQ(TDados::DescricaoSituacaoNFCe(QStringLiteral("C")), QStringLiteral("cancelada"));
+    EXPECT_FALSE(TDados::GetLocalIP().isEmpty());
 }
 
 TEST_F(Servicos, TextoDaGrade)
