@@ -12,6 +12,7 @@
 #include "nfe/model/KvNFeXmlWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace kalvo::nfe {
@@ -921,6 +922,34 @@ TEST(NFeIdaEVolta, DocumentosDoEsquemaValidam)
         Ler(a, lido);
         const QString b = Escrever(lido, TKvTagAssinatura::taSempre);
         EXPECT_TRUE(a == b) << Diferenca(a, b);
+    }
+}
+
+// The documents of the fixtures as an earlier writer wrote them: a change of the writer that
+// moves a byte shows here. KALVO_REGRAVAR_GUARDADOS=1 writes the file anew from this writer.
+TEST(NFeIdaEVolta, DocumentosIguaisAosGuardados)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KALVO_NFE_GUARDADOS"));
+    QFile arquivo(qEnvironmentVariable("KALVO_NFE_GUARDADOS"));
+    QString todos;
+    for (const Caso& c : Casos) {
+        TNFe origem;
+        c.preencher(origem);
+        todos += QStringLiteral("== %1\n%2\n").arg(QString::fromUtf8(c.nome), Escrever(origem));
+    }
+    if (qEnvironmentVariableIntValue("KALVO_REGRAVAR_GUARDADOS") == 1) {
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(todos.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    const QString guardados = QString::fromUtf8(arquivo.readAll());
+    // Case by case, so a difference names its fixture.
+    const QStringList esperados = guardados.split(QStringLiteral("== "), Qt::SkipEmptyParts);
+    const QStringList obtidos = todos.split(QStringLiteral("== "), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < qMax(esperados.size(), obtidos.size()); ++i) {
+        const QString e = esperados.value(i), o = obtidos.value(i);
+        EXPECT_TRUE(e == o) << Diferenca(e, o);
     }
 }
 
