@@ -2,22 +2,11 @@
 
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
 namespace kalvo::nfe {
-
-namespace {
-
-// Every ICMS variant is read with the same list of elements; a later one overwrites an
-// earlier one.
-const char* const VariantesICMS[] = {
-    "ICMS00", "ICMS02", "ICMS10", "ICMS15", "ICMS20", "ICMS30", "ICMS40", "ICMS51", "ICMS53",
-    "ICMS60", "ICMS61", "ICMS70", "ICMS90", "ICMSSN101", "ICMSSN102", "ICMSSN201", "ICMSSN202",
-    "ICMSSN500", "ICMSSN900", "ICMSPart", "ICMSST",
-};
-
-} // namespace
 
 void TNFeXmlReader::LerDet(TNo ANode)
 {
@@ -277,7 +266,8 @@ void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
     TImposto& imp = item.Imposto;
     imp.vTotTrib = Valor(ANode, "vTotTrib");
     if (TNo icms = No(ANode, "ICMS")) {
-        for (const char* variante : VariantesICMS)
+        // Every inner group is read with the same rows; a later one overwrites an earlier one.
+        for (const char* variante : campos::GruposICMS())
             LerGrupoICMS(imp, No(icms, variante));
         // The shared and the retained-substitution groups carry plain CSTs.
         TCSTIcms& cst = imp.ICMS.CST;
@@ -342,75 +332,13 @@ void TNFeXmlReader::LerGrupoICMS(TImposto& imposto, TNo ANode)
     if (!ANode)
         return;
     TICMS& i = imposto.ICMS;
-    bool ok = false;
-    i.orig = CodigoParaOrigemMercadoria(Texto(ANode, "orig"));
-    i.CST = CodigoParaCSTIcms(Texto(ANode, "CST"));
-    i.CSOSN = CodigoParaCSOSNIcms(Texto(ANode, "CSOSN"));
-    i.modBC = CodigoParaDeterminacaoBaseIcms(ok, Texto(ANode, "modBC"));
-    i.pRedBC = Valor(ANode, "pRedBC");
-    i.vBC = Valor(ANode, "vBC");
-    i.pICMS = Valor(ANode, "pICMS");
-    i.vICMSOp = Valor(ANode, "vICMSOp");
-    i.pDif = Valor(ANode, "pDif");
-    i.vICMSDif = Valor(ANode, "vICMSDif");
-    i.vICMS = Valor(ANode, "vICMS");
-    i.vBCFCP = Valor(ANode, "vBCFCP");
-    i.pFCP = Valor(ANode, "pFCP");
-    i.vFCP = Valor(ANode, "vFCP");
-    i.modBCST = CodigoParaDeterminacaoBaseIcmsST(ok, Texto(ANode, "modBCST"));
-    i.pMVAST = Valor(ANode, "pMVAST");
-    i.pRedBCST = Valor(ANode, "pRedBCST");
-    i.vBCST = Valor(ANode, "vBCST");
-    i.pICMSST = Valor(ANode, "pICMSST");
-    i.vICMSST = Valor(ANode, "vICMSST");
-    i.vBCFCPST = Valor(ANode, "vBCFCPST");
-    i.pFCPST = Valor(ANode, "pFCPST");
-    i.vFCPST = Valor(ANode, "vFCPST");
-    i.UFST = Texto(ANode, "UFST");
-    i.pBCOp = Valor(ANode, "pBCOp");
-    i.vBCSTRet = Valor(ANode, "vBCSTRet");
-    i.vICMSSTRet = Valor(ANode, "vICMSSTRet");
-    i.vICMSDeson = Valor(ANode, "vICMSDeson");
-    i.vBCFCPSTRet = Valor(ANode, "vBCFCPSTRet");
-    i.pFCPSTRet = Valor(ANode, "pFCPSTRet");
-    i.vFCPSTRet = Valor(ANode, "vFCPSTRet");
-    i.pST = Valor(ANode, "pST");
-    i.motDesICMS = CodigoParaMotivoDesoneracaoICMS(ok, Texto(ANode, "motDesICMS"));
-    i.pCredSN = Valor(ANode, "pCredSN");
-    i.vCredICMSSN = Valor(ANode, "vCredICMSSN");
-    i.vBCSTDest = Valor(ANode, "vBCSTDest");
-    i.vICMSSTDest = Valor(ANode, "vICMSSTDest");
-    i.pRedBCEfet = Valor(ANode, "pRedBCEfet");
-    i.vBCEfet = Valor(ANode, "vBCEfet");
-    i.pICMSEfet = Valor(ANode, "pICMSEfet");
-    i.vICMSEfet = Valor(ANode, "vICMSEfet");
-    i.vICMSSubstituto = Valor(ANode, "vICMSSubstituto");
-    i.vICMSSTDeson = Valor(ANode, "vICMSSTDeson");
-    i.motDesICMSST = CodigoParaMotivoDesoneracaoICMS(ok, Texto(ANode, "motDesICMSST"));
-    i.pFCPDif = Valor(ANode, "pFCPDif");
-    i.vFCPDif = Valor(ANode, "vFCPDif");
-    i.vFCPEfet = Valor(ANode, "vFCPEfet");
-    i.adRemICMS = Valor(ANode, "adRemICMS");
-    i.vICMSMono = Valor(ANode, "vICMSMono");
-    i.adRemICMSReten = Valor(ANode, "adRemICMSReten");
-    i.vICMSMonoReten = Valor(ANode, "vICMSMonoReten");
-    i.vICMSMonoDif = Valor(ANode, "vICMSMonoDif");
-    i.adRemICMSRet = Valor(ANode, "adRemICMSRet");
-    i.vICMSMonoRet = Valor(ANode, "vICMSMonoRet");
-    i.qBCMono = Valor(ANode, "qBCMono");
-    i.qBCMonoReten = Valor(ANode, "qBCMonoReten");
-    i.pRedAdRem = Valor(ANode, "pRedAdRem");
-    if (i.pRedAdRem != Currency())
-        i.motRedAdRem = CodigoParaMotRedAdRem(ok, Texto(ANode, "motRedAdRem"));
-    i.qBCMonoRet = Valor(ANode, "qBCMonoRet");
-    i.vICMSMonoOp = Valor(ANode, "vICMSMonoOp");
-    i.qBCMonoDif = Valor(ANode, "qBCMonoDif");
-    i.adRemICMSDif = Valor(ANode, "adRemICMSDif");
-    const QString deduz = Texto(ANode, "indDeduzDeson");
-    i.indDeduzDeson = deduz == QLatin1String("1")   ? TIndicadorEx::tieSim
-                      : deduz == QLatin1String("0") ? TIndicadorEx::tieNao
-                                                    : TIndicadorEx::tieNenhum;
-    i.cBenefRBC = Texto(ANode, "cBenefRBC");
+    const TmotRedAdRem motivo = i.motRedAdRem;
+    campos::Ler(
+        campos::ICMS(), i, [&](const char* tag) { return Valor(ANode, tag); },
+        [&](const char* tag) { return Texto(ANode, tag); });
+    // The reason of a reduction means nothing without one.
+    if (i.pRedAdRem == Currency())
+        i.motRedAdRem = motivo;
 }
 
 void TNFeXmlReader::LerIPI(TImposto& imposto, TNo ANode)

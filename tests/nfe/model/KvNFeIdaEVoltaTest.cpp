@@ -855,6 +855,8 @@ const Caso Casos[] = {
     {"ICMS60", IcmsNormal<TCSTIcms::cst60>, false, "<ICMS60>"},
     {"ICMS61", IcmsNormal<TCSTIcms::cst61>, false, "<ICMS61>"},
     {"ICMS70", IcmsNormal<TCSTIcms::cst70>, false, "<ICMS70>"},
+    {"ICMS80", IcmsNormal<TCSTIcms::cst80>, false, "<ICMS80><orig>0</orig><CST>80</CST></ICMS80>"},
+    {"ICMS81", IcmsNormal<TCSTIcms::cst81>, false, "<ICMS81><orig>0</orig><CST>81</CST></ICMS81>"},
     {"ICMS90", IcmsNormal<TCSTIcms::cst90>, false, "<ICMS90>"},
     {"ICMSPart 10", IcmsNormal<TCSTIcms::cstPart10>, false, "<ICMSPart>"},
     {"ICMSPart 90", IcmsNormal<TCSTIcms::cstPart90>, false, "<ICMSPart>"},
@@ -950,6 +952,29 @@ TEST(NFeIdaEVolta, DocumentosIguaisAosGuardados)
     for (qsizetype i = 0; i < qMax(esperados.size(), obtidos.size()); ++i) {
         const QString e = esperados.value(i), o = obtidos.value(i);
         EXPECT_TRUE(e == o) << Diferenca(e, o);
+    }
+}
+
+// The groups of CST 80 and 81 come back, but the official schema has no such groups: the check
+// before signing refuses the document and says which element.
+TEST(NFeIdaEVolta, GruposDeCST80E81RecusadosPeloEsquema)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KALVO_SCHEMAS_NFE"));
+    const QString schema = QDir(qEnvironmentVariable("KALVO_SCHEMAS_NFE")).filePath(QStringLiteral("nfe_v4.00.xsd"));
+    TDFeSSL ssl;
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    for (const TCSTIcms cst : {TCSTIcms::cst80, TCSTIcms::cst81}) {
+        const QString grupo = QStringLiteral("ICMS") + CSTIcmsParaCodigo(cst);
+        SCOPED_TRACE(grupo.toStdString());
+        TNFe origem;
+        ComItem(origem, [&](TDetCollectionItem& it) { it.Imposto.ICMS.CST = cst; });
+        const QString a = Escrever(origem, TKvTagAssinatura::taSempre);
+        TNFe lido;
+        Ler(a, lido);
+        EXPECT_EQ(lido.Det.Items(0).Imposto.ICMS.CST, cst);
+        QString erro;
+        EXPECT_FALSE(ssl.Validar(a, schema, erro));
+        EXPECT_TRUE(erro.contains(grupo)) << erro.toStdString();
     }
 }
 
