@@ -7,12 +7,15 @@
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/crypto/KvDFeSSL.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeXmlReader.h"
 #include "nfe/model/KvNFeXmlWriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace kalvo::nfe {
@@ -997,6 +1000,128 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
     EXPECT_EQ(lido.Det.Items(1).Prod.xProd, QStringLiteral("AÇÚCAR CRISTAL 1KG"));
     const QString b = escrever(lido);
     EXPECT_TRUE(a == b) << Diferenca(a, b);
+}
+
+// ---- the tables of rows
+
+// A code other than the default for each enumeration row; CST and CSOSN choose the group.
+const std::pair<const char*, const char*> CodigosDeAmostra[] = {
+    {"orig", "2"}, {"modBC", "2"}, {"modBCST", "5"}, {"motDesICMS", "7"}, {"motDesICMSST", "9"},
+    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"},
+};
+
+// Every row of the table gets a value of its own: k+1 for values, a text, a sample code.
+template <class T>
+void PreencherLinhas(std::span<const campos::TCampo<T>> tabela, T& g)
+{
+    int k = 0;
+    for (const campos::TCampo<T>& c : tabela) {
+        ++k;
+        if (c.valor)
+            g.*c.valor = Currency::FromInt(k);
+        else if (c.texto)
+            g.*c.texto = QStringLiteral("RJ%1").arg(k, 6, 10, QLatin1Char('0'));
+        else if (std::strcmp(c.tag, "CST") != 0 && std::strcmp(c.tag, "CSOSN") != 0) {
+            const auto* amostra = std::find_if(std::begin(CodigosDeAmostra), std::end(CodigosDeAmostra),
+                                               [&](const auto& a) { return std::strcmp(a.first, c.tag) == 0; });
+            ASSERT_NE(amostra, std::end(CodigosDeAmostra)) << "sem codigo de amostra: " << c.tag;
+            c.codigo.deCodigo(g, QString::fromLatin1(amostra->second));
+            ASSERT_EQ(c.codigo.paraCodigo(g), QString::fromLatin1(amostra->second)) << c.tag;
+        }
+    }
+}
+
+// The rows written inside `grupo` come back as they went; every element there has a row.
+// Returns the tags it found written.
+template <class T>
+QSet<QString> ConferirLinhas(std::span<const campos::TCampo<T>> tabela, const T& origem, const T& lido,
+                             const QString& grupo)
+{
+    QSet<QString> escritas;
+    static const QRegularExpression elemento(QStringLiteral("<(\\w+)>[^<]*</\\1>"));
+    for (auto m = elemento.globalMatch(grupo); m.hasNext();) {
+        const QString tag = m.next().captured(1);
+        const auto c = std::find_if(tabela.begin(), tabela.end(),
+                                     [&](const campos::TCampo<T>& r) { return tag == QLatin1String(r.tag); });
+        if (c == tabela.end()) {
+            ADD_FAILURE() << "elemento sem linha na tabela: " << tag.toStdString();
+            continue;
+        }
+        escritas.insert(tag);
+        if (c->valor)
+            EXPECT_EQ(lido.*c->valor, origem.*c->valor) << c->tag;
+        else if (c->texto)
+            EXPECT_EQ(lido.*c->texto, origem.*c->texto) << c->tag;
+        else
+            EXPECT_EQ(c->codigo.paraCodigo(lido), c->codigo.paraCodigo(origem)) << c->tag;
+    }
+    return escritas;
+}
+
+template <class T>
+void TodaLinhaEscrita(std::span<const campos::TCampo<T>> tabela, const QSet<QString>& escritas)
+{
+    for (const campos::TCampo<T>& c : tabela)
+        EXPECT_TRUE(escritas.contains(QLatin1String(c.tag))) << "linha que o escritor nunca escreve: " << c.tag;
+}
+
+// Every ICMS path, every row filled: what the writer writes the reader reads back; the list of
+// group names holds exactly the groups the writer writes.
+TEST(NFeIdaEVolta, LinhasDoICMSVaoEVoltam)
+{
+    QSet<QString> escritas, grupos;
+    const auto caso = [&](TCRT crt, TCSTIcms cst, TCSOSNIcms csosn) {
+        TNFe origem;
+        ComItem(origem, [&](TDetCollectionItem& it) {
+            PreencherLinhas(campos::ICMS(), it.Imposto.ICMS);
+            it.Imposto.ICMS.CST = cst;
+            it.Imposto.ICMS.CSOSN = csosn;
+        });
+        origem.Emit.CRT = crt;
+        const QString a = Escrever(origem);
+        static const QRegularExpression interno(QStringLiteral("<ICMS><(\\w+)>"));
+        const QString nome = interno.match(a).captured(1);
+        ASSERT_FALSE(nome.isEmpty()) << a.toStdString();
+        if (nome == QLatin1String("ICMS") || nome == QLatin1String("ICMSSN"))
+            return; // a CST or CSOSN without a group of its own
+        SCOPED_TRACE(nome.toStdString());
+        const auto lista = campos::GruposICMS();
+        EXPECT_NE(std::find(lista.begin(), lista.end(), nome), lista.end()) << "grupo fora da lista";
+        grupos.insert(nome);
+        TNFe lido;
+        Ler(a, lido);
+        const QString fim = QStringLiteral("</") + nome + QLatin1Char('>');
+        const qsizetype ini = a.indexOf(QStringLiteral("<ICMS><") + nome);
+        const QString grupo = a.mid(ini, a.indexOf(fim, ini) - ini);
+        escritas += ConferirLinhas(campos::ICMS(), origem.Det.Items(0).Imposto.ICMS, lido.Det.Items(0).Imposto.ICMS,
+                                   grupo);
+    };
+    for (int v = 0; v <= int(TCSTIcms::cstICMSPrevisto); ++v)
+        caso(TCRT::crtRegimeNormal, TCSTIcms(v), TCSOSNIcms::csosnVazio);
+    for (int v = 0; v <= int(TCSOSNIcms::csosn900); ++v)
+        caso(TCRT::crtSimplesNacional, TCSTIcms::cstVazio, TCSOSNIcms(v));
+    TodaLinhaEscrita(campos::ICMS(), escritas);
+    for (const char* nome : campos::GruposICMS())
+        EXPECT_TRUE(grupos.contains(QLatin1String(nome))) << "grupo que o escritor nunca escreve: " << nome;
+}
+
+TEST(NFeIdaEVolta, LinhasDosTotaisVaoEVoltam)
+{
+    TNFe origem;
+    ComItem(origem, [](TDetCollectionItem&) {});
+    PreencherLinhas(campos::ICMSTot(), origem.Total.ICMSTot);
+    PreencherLinhas(campos::retTrib(), origem.Total.retTrib);
+    const QString a = Escrever(origem);
+    TNFe lido;
+    Ler(a, lido);
+    const auto grupo = [&](const char* nome) {
+        const qsizetype ini = a.indexOf(QStringLiteral("<%1>").arg(QLatin1String(nome)));
+        return a.mid(ini, a.indexOf(QStringLiteral("</%1>").arg(QLatin1String(nome)), ini) - ini);
+    };
+    TodaLinhaEscrita(campos::ICMSTot(),
+                     ConferirLinhas(campos::ICMSTot(), origem.Total.ICMSTot, lido.Total.ICMSTot, grupo("ICMSTot")));
+    TodaLinhaEscrita(campos::retTrib(),
+                     ConferirLinhas(campos::retTrib(), origem.Total.retTrib, lido.Total.retTrib, grupo("retTrib")));
 }
 
 // ---- the reader's deliberate changes
