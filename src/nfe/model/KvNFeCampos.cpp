@@ -159,11 +159,41 @@ const TCampo<TretTrib> kRetTrib[] = {
     {"vRetPrev", "W30", F::Dec2, 1, 15, "Valor da Retenção da Previdência Social", &TretTrib::vRetPrev},
 };
 
+const TCampo<TII> kII[] = {
+    {"vBC", "P02", F::Dec2, 1, 15, "Valor da BC do ICMS", &TII::vBc, nullptr, {}, 0, 1},
+    {"vDespAdu", "P03", F::Dec2, 1, 15, "Valor das despesas aduaneiras", &TII::vDespAdu, nullptr, {}, 0, 1},
+    {"vII", "P04", F::Dec2, 1, 15, "Valor do Imposto de Importação", &TII::vII, nullptr, {}, 0, 1},
+    {"vIOF", "P04", F::Dec2, 1, 15, "Valor do Imposto sobre operações Financeiras", &TII::vIOF, nullptr, {}, 0, 1},
+};
+
+const TCampo<TICMSUFDest> kICMSUFDest[] = {
+    {"vBCUFDest", "NA03", F::Dec2, 1, 15, "Valor da BC do ICMS na UF do destinatário", &TICMSUFDest::vBCUFDest,
+     nullptr, {}, 0, 1},
+    {"vBCFCPUFDest", "NA04", F::Dec2, 1, 15, "Valor da BC do ICMS na UF do destinatário",
+     &TICMSUFDest::vBCFCPUFDest, nullptr, {}, 4.00, 1},
+    {"pFCPUFDest", "NA05", F::Taxa, 1, 7, "Alíquota do ICMS realtivo ao Fundo de Combate à Pobreza",
+     &TICMSUFDest::pFCPUFDest, nullptr, {}, 0, 1},
+    {"pICMSUFDest", "NA07", F::Taxa, 1, 7, "Alíquota interna da UF do destinatário", &TICMSUFDest::pICMSUFDest,
+     nullptr, {}, 0, 1},
+    {"pICMSInter", "NA09", F::Dec2, 1, 5, "Alíquota interestadual das UF envolvidas", &TICMSUFDest::pICMSInter,
+     nullptr, {}, 0, 1},
+    {"pICMSInterPart", "NA11", F::Taxa, 1, 7, "Percentual provisório de partilha entre os Estados",
+     &TICMSUFDest::pICMSInterPart, nullptr, {}, 0, 1},
+    {"vFCPUFDest", "NA13", F::Dec2, 1, 15, "Valor do ICMS realtivo ao Fundo de Combate à Pobreza",
+     &TICMSUFDest::vFCPUFDest, nullptr, {}, 0, 1},
+    {"vICMSUFDest", "NA15", F::Dec2, 1, 15, "Valor do ICMS de partilha para a UF do destinatário",
+     &TICMSUFDest::vICMSUFDest, nullptr, {}, 0, 1},
+    {"vICMSUFRemet", "NA17", F::Dec2, 1, 15, "Valor do ICMS de partilha para a UF do remetente",
+     &TICMSUFDest::vICMSUFRemet, nullptr, {}, 0, 1},
+};
+
 } // namespace
 
 std::span<const char* const> GruposICMS() { return kGruposICMS; }
 std::span<const TCampo<TICMS>> ICMS() { return kICMS; }
 std::span<const TCampo<TICMSTot>> ICMSTot() { return kICMSTot; }
 std::span<const TCampo<TretTrib>> retTrib() { return kRetTrib; }
+std::span<const TCampo<TII>> II() { return kII; }
+std::span<const TCampo<TICMSUFDest>> ICMSUFDest() { return kICMSUFDest; }
 
 } // namespace kalvo::nfe::campos

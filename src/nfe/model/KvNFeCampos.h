@@ -18,6 +18,8 @@ namespace kalvo::nfe {
 struct TICMS;
 struct TICMSTot;
 struct TretTrib;
+struct TII;
+struct TICMSUFDest;
 
 namespace campos {
 
@@ -99,6 +101,8 @@ std::span<const char* const> GruposICMS();
 std::span<const TCampo<TICMS>> ICMS();
 std::span<const TCampo<TICMSTot>> ICMSTot();
 std::span<const TCampo<TretTrib>> retTrib();
+std::span<const TCampo<TII>> II();
+std::span<const TCampo<TICMSUFDest>> ICMSUFDest();
 
 } // namespace campos
 } // namespace kalvo::nfe

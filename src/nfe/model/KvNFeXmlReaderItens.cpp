@@ -283,25 +283,15 @@ void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
                 cst = TCSTIcms::cstRep60;
         }
     }
-    if (TNo uf = No(ANode, "ICMSUFDest")) {
-        TICMSUFDest& d = imp.ICMSUFDest;
-        d.vBCUFDest = Valor(uf, "vBCUFDest");
-        d.vBCFCPUFDest = Valor(uf, "vBCFCPUFDest");
-        d.pFCPUFDest = Valor(uf, "pFCPUFDest");
-        d.pICMSUFDest = Valor(uf, "pICMSUFDest");
-        d.pICMSInter = Valor(uf, "pICMSInter");
-        d.pICMSInterPart = Valor(uf, "pICMSInterPart");
-        d.vFCPUFDest = Valor(uf, "vFCPUFDest");
-        d.vICMSUFDest = Valor(uf, "vICMSUFDest");
-        d.vICMSUFRemet = Valor(uf, "vICMSUFRemet");
-    }
+    const auto ler = [this](TNo g, const auto& tabela, auto& grupo) {
+        campos::Ler(
+            tabela, grupo, [&](const char* tag) { return Valor(g, tag); }, [&](const char* tag) { return Texto(g, tag); });
+    };
+    if (TNo uf = No(ANode, "ICMSUFDest"))
+        ler(uf, campos::ICMSUFDest(), imp.ICMSUFDest);
     LerIPI(imp, No(ANode, "IPI"));
-    if (TNo ii = No(ANode, "II")) {
-        imp.II.vBc = Valor(ii, "vBC");
-        imp.II.vDespAdu = Valor(ii, "vDespAdu");
-        imp.II.vII = Valor(ii, "vII");
-        imp.II.vIOF = Valor(ii, "vIOF");
-    }
+    if (TNo ii = No(ANode, "II"))
+        ler(ii, campos::II(), imp.II);
     LerPIS(imp, No(ANode, "PIS"));
     if (TNo st = No(ANode, "PISST")) {
         bool ok = false;

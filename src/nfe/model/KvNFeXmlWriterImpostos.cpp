@@ -267,11 +267,7 @@ TKvXmlNode* TNFeXmlWriter::GerarII(int i)
     if (!Positivo(ii.vBc) && !Positivo(ii.vDespAdu) && !Positivo(ii.vII) && !Positivo(ii.vIOF) && !importacao)
         return nullptr;
     TKvXmlNode* no = CriarElemento(QStringLiteral("II"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P02", "vBC", 1, 15, 1, ii.vBc, "Valor da BC do ICMS"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P03", "vDespAdu", 1, 15, 1, ii.vDespAdu, "Valor das despesas aduaneiras"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P04", "vII", 1, 15, 1, ii.vII, "Valor do Imposto de Importação"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P04", "vIOF", 1, 15, 1, ii.vIOF,
-                          "Valor do Imposto sobre operações Financeiras"));
+    GerarLinhas(*this, no, campos::II(), ii, [this](double v) { return VersaoMinima(v); });
     return no;
 }
 
@@ -378,24 +374,7 @@ TKvXmlNode* TNFeXmlWriter::GerarICMSUFDest(int i)
 {
     const TICMSUFDest& d = FNFe.Det.Items(i).Imposto.ICMSUFDest;
     TKvXmlNode* no = CriarElemento(QStringLiteral("ICMSUFDest"));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA03", "vBCUFDest", 1, 15, 1, d.vBCUFDest,
-                          "Valor da BC do ICMS na UF do destinatário"));
-    if (VersaoMinima(4.00))
-        Anexar(no, GerarCampo(TC::tcDe2, "NA04", "vBCFCPUFDest", 1, 15, 1, d.vBCFCPUFDest,
-                              "Valor da BC do ICMS na UF do destinatário"));
-    Anexar(no, Taxa(*this, "NA05", "pFCPUFDest", 1, d.pFCPUFDest,
-                    QStringLiteral("Alíquota do ICMS realtivo ao Fundo de Combate à Pobreza")));
-    Anexar(no, Taxa(*this, "NA07", "pICMSUFDest", 1, d.pICMSUFDest, QStringLiteral("Alíquota interna da UF do destinatário")));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA09", "pICMSInter", 1, 5, 1, d.pICMSInter,
-                          "Alíquota interestadual das UF envolvidas"));
-    Anexar(no, Taxa(*this, "NA11", "pICMSInterPart", 1, d.pICMSInterPart,
-                    QStringLiteral("Percentual provisório de partilha entre os Estados")));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA13", "vFCPUFDest", 1, 15, 1, d.vFCPUFDest,
-                          "Valor do ICMS realtivo ao Fundo de Combate à Pobreza"));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA15", "vICMSUFDest", 1, 15, 1, d.vICMSUFDest,
-                          "Valor do ICMS de partilha para a UF do destinatário"));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA17", "vICMSUFRemet", 1, 15, 1, d.vICMSUFRemet,
-                          "Valor do ICMS de partilha para a UF do remetente"));
+    GerarLinhas(*this, no, campos::ICMSUFDest(), d, [this](double v) { return VersaoMinima(v); });
     return no;
 }
 

@@ -1105,10 +1105,14 @@ TEST(NFeIdaEVolta, LinhasDoICMSVaoEVoltam)
         EXPECT_TRUE(grupos.contains(QLatin1String(nome))) << "grupo que o escritor nunca escreve: " << nome;
 }
 
-TEST(NFeIdaEVolta, LinhasDosTotaisVaoEVoltam)
+// The groups written whole, row after row, in one document.
+TEST(NFeIdaEVolta, LinhasDosGruposInteirosVaoEVoltam)
 {
     TNFe origem;
-    ComItem(origem, [](TDetCollectionItem&) {});
+    ComItem(origem, [](TDetCollectionItem& it) {
+        PreencherLinhas(campos::II(), it.Imposto.II);
+        PreencherLinhas(campos::ICMSUFDest(), it.Imposto.ICMSUFDest);
+    });
     PreencherLinhas(campos::ICMSTot(), origem.Total.ICMSTot);
     PreencherLinhas(campos::retTrib(), origem.Total.retTrib);
     const QString a = Escrever(origem);
@@ -1122,6 +1126,11 @@ TEST(NFeIdaEVolta, LinhasDosTotaisVaoEVoltam)
                      ConferirLinhas(campos::ICMSTot(), origem.Total.ICMSTot, lido.Total.ICMSTot, grupo("ICMSTot")));
     TodaLinhaEscrita(campos::retTrib(),
                      ConferirLinhas(campos::retTrib(), origem.Total.retTrib, lido.Total.retTrib, grupo("retTrib")));
+    const TImposto& ida = origem.Det.Items(0).Imposto;
+    const TImposto& volta = lido.Det.Items(0).Imposto;
+    TodaLinhaEscrita(campos::II(), ConferirLinhas(campos::II(), ida.II, volta.II, grupo("II")));
+    TodaLinhaEscrita(campos::ICMSUFDest(),
+                     ConferirLinhas(campos::ICMSUFDest(), ida.ICMSUFDest, volta.ICMSUFDest, grupo("ICMSUFDest")));
 }
 
 // ---- the reader's deliberate changes
