@@ -14,6 +14,7 @@ using F = TFormato;
 TOrigemMercadoria OrigemDoCodigo(const QString& c) { return CodigoParaOrigemMercadoria(c); }
 TCSTIcms CSTDoCodigo(const QString& c) { return CodigoParaCSTIcms(c); }
 TCSOSNIcms CSOSNDoCodigo(const QString& c) { return CodigoParaCSOSNIcms(c); }
+TindIncentivo IncentivoDoCodigo(const QString& c) { return CodigoParaIndIncentivo(c); }
 
 // Only "0" and "1" mean something; anything else is no answer.
 void LerDeduzDeson(TICMS& t, const QString& c)
@@ -187,6 +188,31 @@ const TCampo<TICMSUFDest> kICMSUFDest[] = {
      &TICMSUFDest::vICMSUFRemet, nullptr, {}, 0, 1},
 };
 
+const TCampo<TISSQN> kISSQN[] = {
+    {"vBC", "U02", F::Dec2, 1, 15, "Valor da Base de Cálculo do ISSQN", &TISSQN::vBC, nullptr, {}, 0, 1},
+    {"vAliq", "U03", F::Taxa, 1, 7, "Alíquota", &TISSQN::vAliq, nullptr, {}, 0, 1},
+    {"vISSQN", "U04", F::Dec2, 1, 15, "Valor do Imposto sobre Serviço de Qualquer Natureza", &TISSQN::vISSQN, nullptr,
+     {}, 0, 1},
+    {"cMunFG", "U05", F::Inteiro, 7, 7, "Código do Município FG", nullptr, nullptr, {}, 0, 1, &TISSQN::cMunFG},
+    // 3 to 4 characters before 3.10
+    {"cListServ", "U06", F::Texto, 5, 5, "Lista Prestação de Serviços", nullptr, &TISSQN::cListServ, {}, 0, 1},
+    {"cSitTrib", "U07", F::Texto, 1, 1, "Código de Tributação do ISSQN", nullptr, nullptr,
+     Codigo<&TISSQN::cSitTrib, ISSQNcSitTribParaCodigo, CodigoParaISSQNcSitTrib>(), 2.00, 1},
+    {"vDeducao", "U07", F::Dec2, 1, 15, "Valor da Dedução", &TISSQN::vDeducao, nullptr, {}, 3.10},
+    {"vOutro", "U08", F::Dec2, 1, 15, "Valor Outras Deduções", &TISSQN::vOutro, nullptr, {}, 3.10},
+    {"vDescIncond", "U09", F::Dec2, 1, 15, "Valor Desconto Incondicionado", &TISSQN::vDescIncond, nullptr, {}, 3.10},
+    {"vDescCond", "U10", F::Dec2, 1, 15, "Valor Desconto Condicionado", &TISSQN::vDescCond, nullptr, {}, 3.10},
+    {"vISSRet", "U12", F::Dec2, 1, 15, "Valor Retenção ISS", &TISSQN::vISSRet, nullptr, {}, 3.10},
+    {"indISS", "U13", F::Texto, 1, 1, "Indicador da Exigibilidade do ISS", nullptr, nullptr,
+     Codigo<&TISSQN::indISS, IndISSParaCodigo, CodigoParaIndISS>(), 3.10, 1},
+    {"cServico", "U14", F::Texto, 1, 20, "Código do Serviço", nullptr, &TISSQN::cServico, {}, 3.10},
+    {"cMun", "U15", F::Inteiro, 1, 7, "Código IBGE do município", nullptr, nullptr, {}, 3.10, 0, &TISSQN::cMun},
+    {"cPais", "U16", F::Inteiro, 1, 4, "Código do País", nullptr, nullptr, {}, 3.10, 0, &TISSQN::cPais},
+    {"nProcesso", "U17", F::Texto, 1, 30, "Número do Processo", nullptr, &TISSQN::nProcesso, {}, 3.10},
+    {"indIncentivo", "U18", F::Texto, 1, 1, "Indicador de Incentivo Fiscal", nullptr, nullptr,
+     Codigo<&TISSQN::indIncentivo, IndIncentivoParaCodigo, IncentivoDoCodigo>(), 3.10, 1},
+};
+
 } // namespace
 
 std::span<const char* const> GruposICMS() { return kGruposICMS; }
@@ -195,5 +221,6 @@ std::span<const TCampo<TICMSTot>> ICMSTot() { return kICMSTot; }
 std::span<const TCampo<TretTrib>> retTrib() { return kRetTrib; }
 std::span<const TCampo<TII>> II() { return kII; }
 std::span<const TCampo<TICMSUFDest>> ICMSUFDest() { return kICMSUFDest; }
+std::span<const TCampo<TISSQN>> ISSQN() { return kISSQN; }
 
 } // namespace kalvo::nfe::campos

@@ -20,11 +20,12 @@ struct TICMSTot;
 struct TretTrib;
 struct TII;
 struct TICMSUFDest;
+struct TISSQN;
 
 namespace campos {
 
 // How a value is written: a rate follows the layout version (4 decimals from 3.10, else 2).
-enum class TFormato : std::uint8_t { Taxa, Dec2, Dec4, Texto };
+enum class TFormato : std::uint8_t { Taxa, Dec2, Dec4, Texto, Inteiro };
 
 // An enumeration member and its code pair.
 template <class T>
@@ -34,7 +35,7 @@ struct TCodigo {
     explicit operator bool() const { return paraCodigo != nullptr; }
 };
 
-// One element of a group; exactly one of valor, texto and codigo is set.
+// One element of a group; exactly one of valor, texto, inteiro and codigo is set.
 template <class T>
 struct TCampo {
     const char* tag;
@@ -48,6 +49,7 @@ struct TCampo {
     TCodigo<T> codigo = {};
     double desde = 0;    // first layout that has it; 0 for all
     int ocorrencias = 0; // 1: written even at zero
+    int T::*inteiro = nullptr;
 };
 
 // The code pair of `membro` through the conversions of its type; those that report through a
@@ -81,17 +83,20 @@ const TCampo<T>& Campo(std::span<const TCampo<T>> tabela, const char* tag)
     std::abort();
 }
 
-// Reads every row of the table into `grupo`: `valor(tag)` gives a value, `texto(tag)` a text.
-template <class T, class FValor, class FTexto>
-void Ler(std::span<const TCampo<T>> tabela, T& grupo, FValor&& valor, FTexto&& texto)
+// Reads every row of the table into `grupo`; `ler` has the reader's Valor, Inteiro and Texto of one
+// element by tag.
+template <class T, class Leitor>
+void Ler(std::span<const TCampo<T>> tabela, T& grupo, const Leitor& ler)
 {
     for (const TCampo<T>& c : tabela) {
         if (c.valor)
-            grupo.*c.valor = valor(c.tag);
+            grupo.*c.valor = ler.Valor(c.tag);
+        else if (c.inteiro)
+            grupo.*c.inteiro = ler.Inteiro(c.tag);
         else if (c.texto)
-            grupo.*c.texto = texto(c.tag);
+            grupo.*c.texto = ler.Texto(c.tag);
         else if (c.codigo)
-            c.codigo.deCodigo(grupo, texto(c.tag));
+            c.codigo.deCodigo(grupo, ler.Texto(c.tag));
     }
 }
 
@@ -103,6 +108,7 @@ std::span<const TCampo<TICMSTot>> ICMSTot();
 std::span<const TCampo<TretTrib>> retTrib();
 std::span<const TCampo<TII>> II();
 std::span<const TCampo<TICMSUFDest>> ICMSUFDest();
+std::span<const TCampo<TISSQN>> ISSQN();
 
 } // namespace campos
 } // namespace kalvo::nfe

@@ -43,11 +43,13 @@ TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const T& grupo)
         break;
     case campos::TFormato::Dec4: tipo = TC::tcDe4; break;
     case campos::TFormato::Texto: tipo = TC::tcStr; break;
+    case campos::TFormato::Inteiro: tipo = TC::tcInt; break;
     default: break;
     }
-    const TKvValor valor = c.valor   ? TKvValor(grupo.*c.valor)
-                           : c.texto ? TKvValor(grupo.*c.texto)
-                                     : TKvValor(c.codigo.paraCodigo(grupo));
+    const TKvValor valor = c.valor     ? TKvValor(grupo.*c.valor)
+                           : c.inteiro ? TKvValor(grupo.*c.inteiro)
+                           : c.texto   ? TKvValor(grupo.*c.texto)
+                                       : TKvValor(c.codigo.paraCodigo(grupo));
     return w.GerarCampo(tipo, QString::fromLatin1(c.id), QString::fromLatin1(c.tag), min, max, c.ocorrencias, valor,
                         QString::fromUtf8(c.descricao));
 }

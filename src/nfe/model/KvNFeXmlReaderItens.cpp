@@ -283,10 +283,7 @@ void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
                 cst = TCSTIcms::cstRep60;
         }
     }
-    const auto ler = [this](TNo g, const auto& tabela, auto& grupo) {
-        campos::Ler(
-            tabela, grupo, [&](const char* tag) { return Valor(g, tag); }, [&](const char* tag) { return Texto(g, tag); });
-    };
+    const auto ler = [this](TNo g, const auto& tabela, auto& grupo) { campos::Ler(tabela, grupo, Leitura(g)); };
     if (TNo uf = No(ANode, "ICMSUFDest"))
         ler(uf, campos::ICMSUFDest(), imp.ICMSUFDest);
     LerIPI(imp, No(ANode, "IPI"));
@@ -323,9 +320,7 @@ void TNFeXmlReader::LerGrupoICMS(TImposto& imposto, TNo ANode)
         return;
     TICMS& i = imposto.ICMS;
     const TmotRedAdRem motivo = i.motRedAdRem;
-    campos::Ler(
-        campos::ICMS(), i, [&](const char* tag) { return Valor(ANode, tag); },
-        [&](const char* tag) { return Texto(ANode, tag); });
+    campos::Ler(campos::ICMS(), i, Leitura(ANode));
     // The reason of a reduction means nothing without one.
     if (i.pRedAdRem == Currency())
         i.motRedAdRem = motivo;
@@ -417,25 +412,7 @@ void TNFeXmlReader::LerISSQN(TImposto& imposto, TNo ANode)
 {
     if (!ANode)
         return;
-    TISSQN& iss = imposto.ISSQN;
-    bool ok = false;
-    iss.vBC = Valor(ANode, "vBC");
-    iss.vAliq = Valor(ANode, "vAliq");
-    iss.vISSQN = Valor(ANode, "vISSQN");
-    iss.cMunFG = Inteiro(ANode, "cMunFG");
-    iss.cListServ = Texto(ANode, "cListServ");
-    iss.cSitTrib = CodigoParaISSQNcSitTrib(ok, Texto(ANode, "cSitTrib"));
-    iss.vDeducao = Valor(ANode, "vDeducao");
-    iss.vOutro = Valor(ANode, "vOutro");
-    iss.vDescIncond = Valor(ANode, "vDescIncond");
-    iss.vDescCond = Valor(ANode, "vDescCond");
-    iss.vISSRet = Valor(ANode, "vISSRet");
-    iss.indISS = CodigoParaIndISS(ok, Texto(ANode, "indISS"));
-    iss.cServico = Texto(ANode, "cServico");
-    iss.cMun = Inteiro(ANode, "cMun");
-    iss.cPais = Inteiro(ANode, "cPais");
-    iss.nProcesso = Texto(ANode, "nProcesso");
-    iss.indIncentivo = CodigoParaIndIncentivo(Texto(ANode, "indIncentivo"));
+    campos::Ler(campos::ISSQN(), imposto.ISSQN, Leitura(ANode));
 }
 
 } // namespace kalvo::nfe

@@ -15,7 +15,7 @@ void TNFeXmlReader::LerTotal(TNo ANode)
         return;
     TTotal& t = FNFe->Total;
     if (TNo g = No(ANode, "ICMSTot")) {
-        campos::Ler(campos::ICMSTot(), t.ICMSTot, [&](const char* tag) { return Valor(g, tag); }, [&](const char* tag) { return Texto(g, tag); });
+        campos::Ler(campos::ICMSTot(), t.ICMSTot, Leitura(g));
     }
     if (TNo g = No(ANode, "ISSQNtot")) {
         TISSQNtot& s = t.ISSQNtot;
@@ -38,7 +38,7 @@ void TNFeXmlReader::LerTotal(TNo ANode)
         }
     }
     if (TNo g = No(ANode, "retTrib")) {
-        campos::Ler(campos::retTrib(), t.retTrib, [&](const char* tag) { return Valor(g, tag); }, [&](const char* tag) { return Texto(g, tag); });
+        campos::Ler(campos::retTrib(), t.retTrib, Leitura(g));
     }
     Ler_ISTot(No(ANode, "ISTot"), t.ISTot);
     Ler_IBSCBSTot(No(ANode, "IBSCBSTot"), t.IBSCBSTot);

@@ -1007,7 +1007,7 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
 // A code other than the default for each enumeration row; CST and CSOSN choose the group.
 const std::pair<const char*, const char*> CodigosDeAmostra[] = {
     {"orig", "2"}, {"modBC", "2"}, {"modBCST", "5"}, {"motDesICMS", "7"}, {"motDesICMSST", "9"},
-    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"},
+    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"}, {"cSitTrib", "R"}, {"indISS", "2"}, {"indIncentivo", "2"},
 };
 
 // Every row of the table gets a value of its own: k+1 for values, a text, a sample code.
@@ -1019,6 +1019,8 @@ void PreencherLinhas(std::span<const campos::TCampo<T>> tabela, T& g)
         ++k;
         if (c.valor)
             g.*c.valor = Currency::FromInt(k);
+        else if (c.inteiro)
+            g.*c.inteiro = k;
         else if (c.texto)
             g.*c.texto = QStringLiteral("RJ%1").arg(k, 6, 10, QLatin1Char('0'));
         else if (std::strcmp(c.tag, "CST") != 0 && std::strcmp(c.tag, "CSOSN") != 0) {
@@ -1050,6 +1052,8 @@ QSet<QString> ConferirLinhas(std::span<const campos::TCampo<T>> tabela, const T&
         escritas.insert(tag);
         if (c->valor)
             EXPECT_EQ(lido.*c->valor, origem.*c->valor) << c->tag;
+        else if (c->inteiro)
+            EXPECT_EQ(lido.*c->inteiro, origem.*c->inteiro) << c->tag;
         else if (c->texto)
             EXPECT_EQ(lido.*c->texto, origem.*c->texto) << c->tag;
         else
@@ -1131,6 +1135,26 @@ TEST(NFeIdaEVolta, LinhasDosGruposInteirosVaoEVoltam)
     TodaLinhaEscrita(campos::II(), ConferirLinhas(campos::II(), ida.II, volta.II, grupo("II")));
     TodaLinhaEscrita(campos::ICMSUFDest(),
                      ConferirLinhas(campos::ICMSUFDest(), ida.ICMSUFDest, volta.ICMSUFDest, grupo("ICMSUFDest")));
+}
+
+// The service group. Its situation code exists only in the 2.00 layouts, which the reader
+// does not take back (they lack the incentive indicator it demands): that row is only written.
+TEST(NFeIdaEVolta, LinhasDoISSQNVaoEVoltam)
+{
+    TNFe origem;
+    ComItem(origem, [](TDetCollectionItem& it) { PreencherLinhas(campos::ISSQN(), it.Imposto.ISSQN); });
+    const QString a = Escrever(origem);
+    TNFe lido;
+    Ler(a, lido);
+    const qsizetype ini = a.indexOf(QStringLiteral("<ISSQN>"));
+    ASSERT_GE(ini, 0) << a.toStdString();
+    QSet<QString> escritas = ConferirLinhas(campos::ISSQN(), origem.Det.Items(0).Imposto.ISSQN,
+                                            lido.Det.Items(0).Imposto.ISSQN,
+                                            a.mid(ini, a.indexOf(QStringLiteral("</ISSQN>"), ini) - ini));
+    origem.infNFe.Versao = 2.00;
+    if (Escrever(origem).contains(QStringLiteral("<cSitTrib>R</cSitTrib>")))
+        escritas.insert(QStringLiteral("cSitTrib"));
+    TodaLinhaEscrita(campos::ISSQN(), escritas);
 }
 
 // ---- the reader's deliberate changes
