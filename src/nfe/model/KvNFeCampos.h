@@ -24,7 +24,7 @@ struct TISSQN;
 
 namespace campos {
 
-// How a value is written: a rate follows the layout version (4 decimals from 3.10, else 2).
+// How a value is written; a rate takes the writer's decimals and size for its layout.
 enum class TFormato : std::uint8_t { Taxa, Dec2, Dec4, Texto, Inteiro };
 
 // An enumeration member and its code pair.
