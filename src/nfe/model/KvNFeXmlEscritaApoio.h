@@ -4,6 +4,7 @@
 
 #include "dfe/xml/KvXmlDocument.h"
 #include "dfe/xml/KvXmlWriter.h"
+#include "nfe/model/KvNFeCampos.h"
 
 #include <QString>
 
@@ -25,6 +26,42 @@ inline void Anexar(TKvXmlNode* pai, TKvXmlNode* filho)
 inline bool Preenchido(const QString& texto)
 {
     return !texto.trimmed().isEmpty();
+}
+
+// One row as the writer's layout writes it: a rate with 4 decimals, size 1-7, or with 2, 1-5.
+template <class W, class T>
+TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const T& grupo)
+{
+    TC tipo = TC::tcDe2;
+    int min = c.min;
+    int max = c.max;
+    switch (c.formato) {
+    case campos::TFormato::Taxa:
+        tipo = w.FormatoValor4ou2;
+        min = 1;
+        max = w.Usar_tcDe4() ? 7 : 5;
+        break;
+    case campos::TFormato::Dec4: tipo = TC::tcDe4; break;
+    case campos::TFormato::Texto: tipo = TC::tcStr; break;
+    case campos::TFormato::Inteiro: tipo = TC::tcInt; break;
+    default: break;
+    }
+    const TKvValor valor = c.valor     ? TKvValor(grupo.*c.valor)
+                           : c.inteiro ? TKvValor(grupo.*c.inteiro)
+                           : c.texto   ? TKvValor(grupo.*c.texto)
+                                       : TKvValor(c.codigo.paraCodigo(grupo));
+    return w.GerarCampo(tipo, QString::fromLatin1(c.id), QString::fromLatin1(c.tag), min, max, c.ocorrencias, valor,
+                        QString::fromUtf8(c.descricao));
+}
+
+// Every row in order; `temVersao(v)` says whether the layout has a row first seen in v.
+template <class W, class T, class FVersao>
+void GerarLinhas(W& w, TKvXmlNode* no, std::span<const campos::TCampo<T>> tabela, const T& grupo,
+                 FVersao&& temVersao)
+{
+    for (const campos::TCampo<T>& c : tabela)
+        if (c.desde == 0 || temVersao(c.desde))
+            Anexar(no, GerarLinha(w, c, grupo));
 }
 
 } // namespace kalvo::nfe::escrita

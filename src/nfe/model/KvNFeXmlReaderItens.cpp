@@ -2,22 +2,11 @@
 
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
 namespace kalvo::nfe {
-
-namespace {
-
-// Every ICMS variant is read with the same list of elements; a later one overwrites an
-// earlier one.
-const char* const VariantesICMS[] = {
-    "ICMS00", "ICMS02", "ICMS10", "ICMS15", "ICMS20", "ICMS30", "ICMS40", "ICMS51", "ICMS53",
-    "ICMS60", "ICMS61", "ICMS70", "ICMS90", "ICMSSN101", "ICMSSN102", "ICMSSN201", "ICMSSN202",
-    "ICMSSN500", "ICMSSN900", "ICMSPart", "ICMSST",
-};
-
-} // namespace
 
 void TNFeXmlReader::LerDet(TNo ANode)
 {
@@ -277,7 +266,8 @@ void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
     TImposto& imp = item.Imposto;
     imp.vTotTrib = Valor(ANode, "vTotTrib");
     if (TNo icms = No(ANode, "ICMS")) {
-        for (const char* variante : VariantesICMS)
+        // Every inner group is read with the same rows; a later one overwrites an earlier one.
+        for (const char* variante : campos::GruposICMS())
             LerGrupoICMS(imp, No(icms, variante));
         // The shared and the retained-substitution groups carry plain CSTs.
         TCSTIcms& cst = imp.ICMS.CST;
@@ -293,25 +283,12 @@ void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
                 cst = TCSTIcms::cstRep60;
         }
     }
-    if (TNo uf = No(ANode, "ICMSUFDest")) {
-        TICMSUFDest& d = imp.ICMSUFDest;
-        d.vBCUFDest = Valor(uf, "vBCUFDest");
-        d.vBCFCPUFDest = Valor(uf, "vBCFCPUFDest");
-        d.pFCPUFDest = Valor(uf, "pFCPUFDest");
-        d.pICMSUFDest = Valor(uf, "pICMSUFDest");
-        d.pICMSInter = Valor(uf, "pICMSInter");
-        d.pICMSInterPart = Valor(uf, "pICMSInterPart");
-        d.vFCPUFDest = Valor(uf, "vFCPUFDest");
-        d.vICMSUFDest = Valor(uf, "vICMSUFDest");
-        d.vICMSUFRemet = Valor(uf, "vICMSUFRemet");
-    }
+    const auto ler = [this](TNo g, const auto& tabela, auto& grupo) { campos::Ler(tabela, grupo, Leitura(g)); };
+    if (TNo uf = No(ANode, "ICMSUFDest"))
+        ler(uf, campos::ICMSUFDest(), imp.ICMSUFDest);
     LerIPI(imp, No(ANode, "IPI"));
-    if (TNo ii = No(ANode, "II")) {
-        imp.II.vBc = Valor(ii, "vBC");
-        imp.II.vDespAdu = Valor(ii, "vDespAdu");
-        imp.II.vII = Valor(ii, "vII");
-        imp.II.vIOF = Valor(ii, "vIOF");
-    }
+    if (TNo ii = No(ANode, "II"))
+        ler(ii, campos::II(), imp.II);
     LerPIS(imp, No(ANode, "PIS"));
     if (TNo st = No(ANode, "PISST")) {
         bool ok = false;
@@ -342,75 +319,11 @@ void TNFeXmlReader::LerGrupoICMS(TImposto& imposto, TNo ANode)
     if (!ANode)
         return;
     TICMS& i = imposto.ICMS;
-    bool ok = false;
-    i.orig = CodigoParaOrigemMercadoria(Texto(ANode, "orig"));
-    i.CST = CodigoParaCSTIcms(Texto(ANode, "CST"));
-    i.CSOSN = CodigoParaCSOSNIcms(Texto(ANode, "CSOSN"));
-    i.modBC = CodigoParaDeterminacaoBaseIcms(ok, Texto(ANode, "modBC"));
-    i.pRedBC = Valor(ANode, "pRedBC");
-    i.vBC = Valor(ANode, "vBC");
-    i.pICMS = Valor(ANode, "pICMS");
-    i.vICMSOp = Valor(ANode, "vICMSOp");
-    i.pDif = Valor(ANode, "pDif");
-    i.vICMSDif = Valor(ANode, "vICMSDif");
-    i.vICMS = Valor(ANode, "vICMS");
-    i.vBCFCP = Valor(ANode, "vBCFCP");
-    i.pFCP = Valor(ANode, "pFCP");
-    i.vFCP = Valor(ANode, "vFCP");
-    i.modBCST = CodigoParaDeterminacaoBaseIcmsST(ok, Texto(ANode, "modBCST"));
-    i.pMVAST = Valor(ANode, "pMVAST");
-    i.pRedBCST = Valor(ANode, "pRedBCST");
-    i.vBCST = Valor(ANode, "vBCST");
-    i.pICMSST = Valor(ANode, "pICMSST");
-    i.vICMSST = Valor(ANode, "vICMSST");
-    i.vBCFCPST = Valor(ANode, "vBCFCPST");
-    i.pFCPST = Valor(ANode, "pFCPST");
-    i.vFCPST = Valor(ANode, "vFCPST");
-    i.UFST = Texto(ANode, "UFST");
-    i.pBCOp = Valor(ANode, "pBCOp");
-    i.vBCSTRet = Valor(ANode, "vBCSTRet");
-    i.vICMSSTRet = Valor(ANode, "vICMSSTRet");
-    i.vICMSDeson = Valor(ANode, "vICMSDeson");
-    i.vBCFCPSTRet = Valor(ANode, "vBCFCPSTRet");
-    i.pFCPSTRet = Valor(ANode, "pFCPSTRet");
-    i.vFCPSTRet = Valor(ANode, "vFCPSTRet");
-    i.pST = Valor(ANode, "pST");
-    i.motDesICMS = CodigoParaMotivoDesoneracaoICMS(ok, Texto(ANode, "motDesICMS"));
-    i.pCredSN = Valor(ANode, "pCredSN");
-    i.vCredICMSSN = Valor(ANode, "vCredICMSSN");
-    i.vBCSTDest = Valor(ANode, "vBCSTDest");
-    i.vICMSSTDest = Valor(ANode, "vICMSSTDest");
-    i.pRedBCEfet = Valor(ANode, "pRedBCEfet");
-    i.vBCEfet = Valor(ANode, "vBCEfet");
-    i.pICMSEfet = Valor(ANode, "pICMSEfet");
-    i.vICMSEfet = Valor(ANode, "vICMSEfet");
-    i.vICMSSubstituto = Valor(ANode, "vICMSSubstituto");
-    i.vICMSSTDeson = Valor(ANode, "vICMSSTDeson");
-    i.motDesICMSST = CodigoParaMotivoDesoneracaoICMS(ok, Texto(ANode, "motDesICMSST"));
-    i.pFCPDif = Valor(ANode, "pFCPDif");
-    i.vFCPDif = Valor(ANode, "vFCPDif");
-    i.vFCPEfet = Valor(ANode, "vFCPEfet");
-    i.adRemICMS = Valor(ANode, "adRemICMS");
-    i.vICMSMono = Valor(ANode, "vICMSMono");
-    i.adRemICMSReten = Valor(ANode, "adRemICMSReten");
-    i.vICMSMonoReten = Valor(ANode, "vICMSMonoReten");
-    i.vICMSMonoDif = Valor(ANode, "vICMSMonoDif");
-    i.adRemICMSRet = Valor(ANode, "adRemICMSRet");
-    i.vICMSMonoRet = Valor(ANode, "vICMSMonoRet");
-    i.qBCMono = Valor(ANode, "qBCMono");
-    i.qBCMonoReten = Valor(ANode, "qBCMonoReten");
-    i.pRedAdRem = Valor(ANode, "pRedAdRem");
-    if (i.pRedAdRem != Currency())
-        i.motRedAdRem = CodigoParaMotRedAdRem(ok, Texto(ANode, "motRedAdRem"));
-    i.qBCMonoRet = Valor(ANode, "qBCMonoRet");
-    i.vICMSMonoOp = Valor(ANode, "vICMSMonoOp");
-    i.qBCMonoDif = Valor(ANode, "qBCMonoDif");
-    i.adRemICMSDif = Valor(ANode, "adRemICMSDif");
-    const QString deduz = Texto(ANode, "indDeduzDeson");
-    i.indDeduzDeson = deduz == QLatin1String("1")   ? TIndicadorEx::tieSim
-                      : deduz == QLatin1String("0") ? TIndicadorEx::tieNao
-                                                    : TIndicadorEx::tieNenhum;
-    i.cBenefRBC = Texto(ANode, "cBenefRBC");
+    const TmotRedAdRem motivo = i.motRedAdRem;
+    campos::Ler(campos::ICMS(), i, Leitura(ANode));
+    // The reason of a reduction means nothing without one.
+    if (i.pRedAdRem == Currency())
+        i.motRedAdRem = motivo;
 }
 
 void TNFeXmlReader::LerIPI(TImposto& imposto, TNo ANode)
@@ -499,25 +412,7 @@ void TNFeXmlReader::LerISSQN(TImposto& imposto, TNo ANode)
 {
     if (!ANode)
         return;
-    TISSQN& iss = imposto.ISSQN;
-    bool ok = false;
-    iss.vBC = Valor(ANode, "vBC");
-    iss.vAliq = Valor(ANode, "vAliq");
-    iss.vISSQN = Valor(ANode, "vISSQN");
-    iss.cMunFG = Inteiro(ANode, "cMunFG");
-    iss.cListServ = Texto(ANode, "cListServ");
-    iss.cSitTrib = CodigoParaISSQNcSitTrib(ok, Texto(ANode, "cSitTrib"));
-    iss.vDeducao = Valor(ANode, "vDeducao");
-    iss.vOutro = Valor(ANode, "vOutro");
-    iss.vDescIncond = Valor(ANode, "vDescIncond");
-    iss.vDescCond = Valor(ANode, "vDescCond");
-    iss.vISSRet = Valor(ANode, "vISSRet");
-    iss.indISS = CodigoParaIndISS(ok, Texto(ANode, "indISS"));
-    iss.cServico = Texto(ANode, "cServico");
-    iss.cMun = Inteiro(ANode, "cMun");
-    iss.cPais = Inteiro(ANode, "cPais");
-    iss.nProcesso = Texto(ANode, "nProcesso");
-    iss.indIncentivo = CodigoParaIndIncentivo(Texto(ANode, "indIncentivo"));
+    campos::Ler(campos::ISSQN(), imposto.ISSQN, Leitura(ANode));
 }
 
 } // namespace kalvo::nfe

@@ -3,6 +3,7 @@
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "dfe/xml/dfeLeitor.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
@@ -14,36 +15,7 @@ void TNFeXmlReader::LerTotal(TNo ANode)
         return;
     TTotal& t = FNFe->Total;
     if (TNo g = No(ANode, "ICMSTot")) {
-        TICMSTot& i = t.ICMSTot;
-        i.vBC = Valor(g, "vBC");
-        i.vICMS = Valor(g, "vICMS");
-        i.vICMSDeson = Valor(g, "vICMSDeson");
-        i.vFCPUFDest = Valor(g, "vFCPUFDest");
-        i.vICMSUFDest = Valor(g, "vICMSUFDest");
-        i.vICMSUFRemet = Valor(g, "vICMSUFRemet");
-        i.vFCP = Valor(g, "vFCP");
-        i.vBCST = Valor(g, "vBCST");
-        i.vST = Valor(g, "vST");
-        i.vFCPST = Valor(g, "vFCPST");
-        i.vFCPSTRet = Valor(g, "vFCPSTRet");
-        i.qBCMono = Valor(g, "qBCMono");
-        i.vICMSMono = Valor(g, "vICMSMono");
-        i.qBCMonoReten = Valor(g, "qBCMonoReten");
-        i.vICMSMonoReten = Valor(g, "vICMSMonoReten");
-        i.qBCMonoRet = Valor(g, "qBCMonoRet");
-        i.vICMSMonoRet = Valor(g, "vICMSMonoRet");
-        i.vProd = Valor(g, "vProd");
-        i.vFrete = Valor(g, "vFrete");
-        i.vSeg = Valor(g, "vSeg");
-        i.vDesc = Valor(g, "vDesc");
-        i.vII = Valor(g, "vII");
-        i.vIPI = Valor(g, "vIPI");
-        i.vIPIDevol = Valor(g, "vIPIDevol");
-        i.vPIS = Valor(g, "vPIS");
-        i.vCOFINS = Valor(g, "vCOFINS");
-        i.vOutro = Valor(g, "vOutro");
-        i.vNF = Valor(g, "vNF");
-        i.vTotTrib = Valor(g, "vTotTrib");
+        campos::Ler(campos::ICMSTot(), t.ICMSTot, Leitura(g));
     }
     if (TNo g = No(ANode, "ISSQNtot")) {
         TISSQNtot& s = t.ISSQNtot;
@@ -66,14 +38,7 @@ void TNFeXmlReader::LerTotal(TNo ANode)
         }
     }
     if (TNo g = No(ANode, "retTrib")) {
-        TretTrib& r = t.retTrib;
-        r.vRetPIS = Valor(g, "vRetPIS");
-        r.vRetCOFINS = Valor(g, "vRetCOFINS");
-        r.vRetCSLL = Valor(g, "vRetCSLL");
-        r.vBCIRRF = Valor(g, "vBCIRRF");
-        r.vIRRF = Valor(g, "vIRRF");
-        r.vBCRetPrev = Valor(g, "vBCRetPrev");
-        r.vRetPrev = Valor(g, "vRetPrev");
+        campos::Ler(campos::retTrib(), t.retTrib, Leitura(g));
     }
     Ler_ISTot(No(ANode, "ISTot"), t.ISTot);
     Ler_IBSCBSTot(No(ANode, "IBSCBSTot"), t.IBSCBSTot);

@@ -6,11 +6,10 @@
 
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
-#include <cstdlib>
-#include <cstring>
 
 namespace kalvo::nfe {
 
@@ -18,114 +17,12 @@ namespace {
 
 using namespace escrita;
 
-// How an element is written: a rate follows the layout version (FormatoValor4ou2).
-enum class TFormato : std::uint8_t { Taxa, Dec2, Dec4, Texto };
-
-struct TCampoICMS {
-    const char* tag;
-    const char* id;
-    TFormato formato;
-    int min;
-    int max;
-    const char* descricao;
-    Currency TICMS::*valor; // none for codes and texts
-};
-
-// The usual id, format, size and description of each element; groups override some of them.
-const TCampoICMS kCampos[] = {
-    {"orig", "N11", TFormato::Texto, 1, 1, "Origem da mercadoria", nullptr},
-    {"CST", "N12", TFormato::Texto, 2, 2, "Código da situação tributária ", nullptr},
-    {"CSOSN", "N12a", TFormato::Texto, 3, 3, "Código de Situação da Operação – Simples Nacional", nullptr},
-    {"modBC", "N13", TFormato::Texto, 1, 1, "Modalidade de determinação da BC do ICMS", nullptr},
-    {"pRedBC", "N14", TFormato::Taxa, 0, 0, "Percentual da Redução de BC", &TICMS::pRedBC},
-    {"cBenefRBC", "N14a", TFormato::Texto, 8, 10,
-     "Código de Benefício Fiscal na UF aplicado ao item quando houver RBC.", nullptr},
-    {"vBC", "N15", TFormato::Dec2, 1, 15, "Valor da BC do ICMS", &TICMS::vBC},
-    {"pICMS", "N16", TFormato::Taxa, 0, 0, "Alíquota do imposto", &TICMS::pICMS},
-    {"vICMSOp", "N16a", TFormato::Dec2, 1, 15, "Valor do ICMS", &TICMS::vICMSOp},
-    {"pDif", "N16b", TFormato::Taxa, 0, 0, "Percentual do diferimento", &TICMS::pDif},
-    {"vICMSDif", "N16c", TFormato::Dec2, 1, 15, "Valor do ICMS", &TICMS::vICMSDif},
-    {"vICMS", "N17", TFormato::Dec2, 1, 15, "Valor do ICMS", &TICMS::vICMS},
-    {"vBCFCP", "N17a", TFormato::Dec2, 1, 15, "Valor da Base de Cálculo do FCP", &TICMS::vBCFCP},
-    {"pFCP", "N17b", TFormato::Taxa, 0, 0, "Percentual do ICMS relativo ao Fundo de Combate à Pobreza (FCP)",
-     &TICMS::pFCP},
-    {"vFCP", "N17c", TFormato::Dec2, 1, 15, "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)",
-     &TICMS::vFCP},
-    {"pFCPDif", "N17d", TFormato::Taxa, 0, 0,
-     "Percentual do diferimento do ICMS relativo ao Fundo de Combate à Pobreza (FCP)", &TICMS::pFCPDif},
-    {"vFCPDif", "N17e", TFormato::Dec2, 1, 15,
-     "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP) diferido", &TICMS::vFCPDif},
-    {"vFCPEfet", "N17f", TFormato::Dec2, 1, 15,
-     "Valor efetivo do ICMS relativo ao Fundo de Combate à Pobreza (FCP)", &TICMS::vFCPEfet},
-    {"modBCST", "N18", TFormato::Texto, 1, 1, "Modalidade de determinação da BC do ICMS ST", nullptr},
-    {"pMVAST", "N19", TFormato::Taxa, 0, 0, "Percentual da margem de valor Adicionado do ICMS ST", &TICMS::pMVAST},
-    {"pRedBCST", "N20", TFormato::Taxa, 0, 0, "Percentual da Redução de BC do ICMS ST", &TICMS::pRedBCST},
-    {"vBCST", "N21", TFormato::Dec2, 1, 15, "Valor da BC do ICMS ST", &TICMS::vBCST},
-    {"pICMSST", "N22", TFormato::Taxa, 0, 0, "Alíquota do imposto do ICMS ST", &TICMS::pICMSST},
-    {"vICMSST", "N23", TFormato::Dec2, 1, 15, "Valor do ICMS Substituição Tributaria", &TICMS::vICMSST},
-    {"vBCFCPST", "N23a", TFormato::Dec2, 1, 15, "Valor da Base de Cálculo do FCP por Substituição Tributária",
-     &TICMS::vBCFCPST},
-    {"pFCPST", "N23b", TFormato::Taxa, 0, 0, "Percentual do FCP retido por Substituição Tributária",
-     &TICMS::pFCPST},
-    {"vFCPST", "N23d", TFormato::Dec2, 1, 15, "Valor do FCP retido por Substituição Tributária", &TICMS::vFCPST},
-    {"UFST", "N24", TFormato::Texto, 2, 2, "UF para qual é devido o ICMS ST", nullptr},
-    {"pBCOp", "N25", TFormato::Taxa, 0, 0, "Percentual da BC operação própria", &TICMS::pBCOp},
-    {"vBCSTRet", "N26", TFormato::Dec2, 1, 15, "Valor da BC do ICMS ST Retido", &TICMS::vBCSTRet},
-    {"pST", "N26.1", TFormato::Taxa, 0, 0, "Alíquota suportada pelo Consumidor Final", &TICMS::pST},
-    {"vICMSSubstituto", "N26b", TFormato::Dec2, 1, 15, "Valor do ICMS Substituto", &TICMS::vICMSSubstituto},
-    {"vICMSSTRet", "N27", TFormato::Dec2, 1, 15, "Valor do ICMS Substituição Tributaria Retido",
-     &TICMS::vICMSSTRet},
-    {"vBCFCPSTRet", "N27a", TFormato::Dec2, 1, 15, "Valor da Base de Cálculo do FCP por Substituição Tributária",
-     &TICMS::vBCFCPSTRet},
-    {"pFCPSTRet", "N27b", TFormato::Taxa, 0, 0,
-     "Percentual do FCP retido anteriormente por Substituição Tributária", &TICMS::pFCPSTRet},
-    {"vFCPSTRet", "N27d", TFormato::Dec2, 1, 15, "Valor do FCP retido por Substituição Tributária",
-     &TICMS::vFCPSTRet},
-    {"vICMSDeson", "N27a", TFormato::Dec2, 1, 15, "Valor do ICMS Desoneração", &TICMS::vICMSDeson},
-    {"motDesICMS", "N28", TFormato::Texto, 1, 2, "Motivo da desoneração do ICMS", nullptr},
-    {"indDeduzDeson", "N28b", TFormato::Texto, 1, 1, "", nullptr},
-    {"pCredSN", "N29", TFormato::Taxa, 0, 0, "Alíquota aplicável de cálculo do crédito (Simples Nacional).",
-     &TICMS::pCredSN},
-    {"vCredICMSSN", "N30", TFormato::Dec2, 1, 15,
-     "Valor crédito do ICMS que pode ser aproveitado nos termos do art. 23 da LC 123 (Simples Nacional)",
-     &TICMS::vCredICMSSN},
-    {"vBCSTDest", "N31", TFormato::Dec2, 1, 15, "BC do ICMS ST da UF de destino", &TICMS::vBCSTDest},
-    {"vICMSSTDest", "N32", TFormato::Dec2, 1, 15, "BC do ICMS ST da UF de destino", &TICMS::vICMSSTDest},
-    {"vICMSSTDeson", "N33a", TFormato::Dec2, 1, 15, "Valor do ICMS- ST desonerado", &TICMS::vICMSSTDeson},
-    {"motDesICMSST", "N33b", TFormato::Texto, 1, 2, "Motivo da desoneração do ICMS- ST", nullptr},
-    {"pRedBCEfet", "N34", TFormato::Taxa, 0, 0, "Percentual de redução da base de cálculo efetiva",
-     &TICMS::pRedBCEfet},
-    {"vBCEfet", "N35", TFormato::Dec2, 1, 15, "Valor da base de cálculo efetiva", &TICMS::vBCEfet},
-    {"pICMSEfet", "N36", TFormato::Taxa, 0, 0, "Alíquota do ICMS efetiva", &TICMS::pICMSEfet},
-    {"vICMSEfet", "N37", TFormato::Dec2, 1, 15, "Valor do ICMS efetivo", &TICMS::vICMSEfet},
-    // single-phase fuel
-    {"qBCMono", "N15", TFormato::Dec4, 1, 15, "Quantidade tributada", &TICMS::qBCMono},
-    {"adRemICMS", "N15", TFormato::Dec4, 1, 7, "Alíquota ad rem do imposto", &TICMS::adRemICMS},
-    {"vICMSMono", "N17", TFormato::Dec2, 1, 15, "Valor do ICMS próprio", &TICMS::vICMSMono},
-    {"qBCMonoReten", "N15", TFormato::Dec4, 1, 15, "Quantidade tributada sujeita a retenção", &TICMS::qBCMonoReten},
-    {"adRemICMSReten", "N15", TFormato::Dec4, 1, 7, "Alíquota ad rem do imposto com retenção ",
-     &TICMS::adRemICMSReten},
-    {"vICMSMonoReten", "N17", TFormato::Dec2, 1, 15, "Valor do ICMS com retenção", &TICMS::vICMSMonoReten},
-    {"pRedAdRem", "N15", TFormato::Dec2, 1, 5, "Percentual de redução do valor da alíquota adrem do ICMS",
-     &TICMS::pRedAdRem},
-    {"motRedAdRem", "N33b", TFormato::Texto, 1, 1, "Motivo da redução do adrem", nullptr},
-    {"vICMSMonoOp", "N15", TFormato::Dec2, 1, 15, "Valor do ICMS da operação", &TICMS::vICMSMonoOp},
-    {"vICMSMonoDif", "N43", TFormato::Dec2, 1, 15, "Valor do ICMS diferido", &TICMS::vICMSMonoDif},
-    {"qBCMonoDif", "N15", TFormato::Dec4, 1, 15, "Quantidade tributada diferida", &TICMS::qBCMonoDif},
-    {"adRemICMSDif", "N15", TFormato::Dec4, 1, 7, "Alíquota ad rem do imposto diferido", &TICMS::adRemICMSDif},
-    {"qBCMonoRet", "N15", TFormato::Dec4, 1, 15, "Quantidade tributada retida anteriormente", &TICMS::qBCMonoRet},
-    {"adRemICMSRet", "N15", TFormato::Dec4, 1, 7, "Alíquota ad rem do imposto retido anteriormente",
-     &TICMS::adRemICMSRet},
-    {"vICMSMonoRet", "N17", TFormato::Dec2, 1, 15, "Valor do ICMS retido anteriormente", &TICMS::vICMSMonoRet},
-};
+using campos::TFormato;
+using TCampoICMS = campos::TCampo<TICMS>;
 
 const TCampoICMS& Campo(const char* tag)
 {
-    for (const TCampoICMS& c : kCampos)
-        if (std::strcmp(c.tag, tag) == 0)
-            return c;
-    // Every tag this file asks for is in the table; reaching here is a programming error.
-    std::abort();
+    return campos::Campo(campos::ICMS(), tag);
 }
 
 bool Positivo(Currency v)

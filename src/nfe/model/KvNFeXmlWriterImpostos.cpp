@@ -8,6 +8,7 @@
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/codes/KvDFeValidacoes.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
@@ -267,11 +268,7 @@ TKvXmlNode* TNFeXmlWriter::GerarII(int i)
     if (!Positivo(ii.vBc) && !Positivo(ii.vDespAdu) && !Positivo(ii.vII) && !Positivo(ii.vIOF) && !importacao)
         return nullptr;
     TKvXmlNode* no = CriarElemento(QStringLiteral("II"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P02", "vBC", 1, 15, 1, ii.vBc, "Valor da BC do ICMS"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P03", "vDespAdu", 1, 15, 1, ii.vDespAdu, "Valor das despesas aduaneiras"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P04", "vII", 1, 15, 1, ii.vII, "Valor do Imposto de Importação"));
-    Anexar(no, GerarCampo(TC::tcDe2, "P04", "vIOF", 1, 15, 1, ii.vIOF,
-                          "Valor do Imposto sobre operações Financeiras"));
+    GerarLinhas(*this, no, campos::II(), ii, [this](double v) { return VersaoMinima(v); });
     return no;
 }
 
@@ -333,16 +330,22 @@ TKvXmlNode* TNFeXmlWriter::GerarISSQN(int i)
         return nullptr;
     const bool de310 = VersaoMinima(3.10);
     TKvXmlNode* no = CriarElemento(QStringLiteral("ISSQN"));
-    Anexar(no, GerarCampo(TC::tcDe2, "U02", "vBC", 1, 15, 1, s.vBC, "Valor da Base de Cálculo do ISSQN"));
-    Anexar(no, Taxa(*this, "U03", "vAliq", 1, s.vAliq, QStringLiteral("Alíquota")));
-    Anexar(no, GerarCampo(TC::tcDe2, "U04", "vISSQN", 1, 15, 1, s.vISSQN,
-                          "Valor do Imposto sobre Serviço de Qualquer Natureza"));
-    const QString descMun = QStringLiteral("Código do Município FG");
-    Anexar(no, GerarCampo(TC::tcInt, "U05", "cMunFG", 7, 7, 1, s.cMunFG, descMun));
+    const auto campo = [](const char* tag) -> const campos::TCampo<TISSQN>& {
+        return campos::Campo(campos::ISSQN(), tag);
+    };
+    const auto linha = [&](const char* tag) { Anexar(no, GerarLinha(*this, campo(tag), s)); };
+    linha("vBC");
+    linha("vAliq");
+    linha("vISSQN");
+    linha("cMunFG");
     if (!ValidarCodigoMunicipio(s.cMunFG))
-        RegistrarAlerta("U05", "cMunFG", descMun, cConteudoInvalido);
-    const QString descLista = QStringLiteral("Lista Prestação de Serviços");
-    Anexar(no, GerarCampo(TC::tcStr, "U06", "cListServ", de310 ? 5 : 3, de310 ? 5 : 4, 1, s.cListServ, descLista));
+        RegistrarAlerta("U05", "cMunFG", QString::fromUtf8(campo("cMunFG").descricao), cConteudoInvalido);
+    campos::TCampo<TISSQN> lista = campo("cListServ");
+    if (!de310) {
+        lista.min = 3;
+        lista.max = 4;
+    }
+    Anexar(no, GerarLinha(*this, lista, s));
     if (Opcoes().ValidarListaServicos && !s.cListServ.isEmpty()) {
         // From 3.10 the item is written "nn.nn"; the number drops the point.
         const QString numero = de310 ? s.cListServ.mid(0, 2) + s.cListServ.mid(3, 2) : s.cListServ;
@@ -351,26 +354,15 @@ TKvXmlNode* TNFeXmlWriter::GerarISSQN(int i)
         if (!ok)
             item = 0;
         if (!ValidarItemListaServico(item))
-            RegistrarAlerta("U06", "cListServ", descLista, cConteudoInvalido);
+            RegistrarAlerta("U06", "cListServ", QString::fromUtf8(lista.descricao), cConteudoInvalido);
     }
+    // The situation code lived only in the 2.00 layouts.
     if (VersaoMinima(2.00) && !VersaoMinima(3.00))
-        Anexar(no, GerarCampo(TC::tcStr, "U07", "cSitTrib", 1, 1, 1, ISSQNcSitTribParaCodigo(s.cSitTrib),
-                              "Código de Tributação do ISSQN"));
-    if (de310) {
-        Anexar(no, GerarCampo(TC::tcDe2, "U07", "vDeducao", 1, 15, 0, s.vDeducao, "Valor da Dedução"));
-        Anexar(no, GerarCampo(TC::tcDe2, "U08", "vOutro", 1, 15, 0, s.vOutro, "Valor Outras Deduções"));
-        Anexar(no, GerarCampo(TC::tcDe2, "U09", "vDescIncond", 1, 15, 0, s.vDescIncond, "Valor Desconto Incondicionado"));
-        Anexar(no, GerarCampo(TC::tcDe2, "U10", "vDescCond", 1, 15, 0, s.vDescCond, "Valor Desconto Condicionado"));
-        Anexar(no, GerarCampo(TC::tcDe2, "U12", "vISSRet", 1, 15, 0, s.vISSRet, "Valor Retenção ISS"));
-        Anexar(no, GerarCampo(TC::tcStr, "U13", "indISS", 1, 1, 1, IndISSParaCodigo(s.indISS),
-                              "Indicador da Exigibilidade do ISS"));
-        Anexar(no, GerarCampo(TC::tcStr, "U14", "cServico", 1, 20, 0, s.cServico, "Código do Serviço"));
-        Anexar(no, GerarCampo(TC::tcInt, "U15", "cMun", 1, 7, 0, s.cMun, "Código IBGE do município"));
-        Anexar(no, GerarCampo(TC::tcInt, "U16", "cPais", 1, 4, 0, s.cPais, "Código do País"));
-        Anexar(no, GerarCampo(TC::tcStr, "U17", "nProcesso", 1, 30, 0, s.nProcesso, "Número do Processo"));
-        Anexar(no, GerarCampo(TC::tcStr, "U18", "indIncentivo", 1, 1, 1, IndIncentivoParaCodigo(s.indIncentivo),
-                              "Indicador de Incentivo Fiscal"));
-    }
+        linha("cSitTrib");
+    if (de310)
+        for (const campos::TCampo<TISSQN>& c : campos::ISSQN())
+            if (c.desde > 3.00)
+                Anexar(no, GerarLinha(*this, c, s));
     return no;
 }
 
@@ -378,24 +370,7 @@ TKvXmlNode* TNFeXmlWriter::GerarICMSUFDest(int i)
 {
     const TICMSUFDest& d = FNFe.Det.Items(i).Imposto.ICMSUFDest;
     TKvXmlNode* no = CriarElemento(QStringLiteral("ICMSUFDest"));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA03", "vBCUFDest", 1, 15, 1, d.vBCUFDest,
-                          "Valor da BC do ICMS na UF do destinatário"));
-    if (VersaoMinima(4.00))
-        Anexar(no, GerarCampo(TC::tcDe2, "NA04", "vBCFCPUFDest", 1, 15, 1, d.vBCFCPUFDest,
-                              "Valor da BC do ICMS na UF do destinatário"));
-    Anexar(no, Taxa(*this, "NA05", "pFCPUFDest", 1, d.pFCPUFDest,
-                    QStringLiteral("Alíquota do ICMS realtivo ao Fundo de Combate à Pobreza")));
-    Anexar(no, Taxa(*this, "NA07", "pICMSUFDest", 1, d.pICMSUFDest, QStringLiteral("Alíquota interna da UF do destinatário")));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA09", "pICMSInter", 1, 5, 1, d.pICMSInter,
-                          "Alíquota interestadual das UF envolvidas"));
-    Anexar(no, Taxa(*this, "NA11", "pICMSInterPart", 1, d.pICMSInterPart,
-                    QStringLiteral("Percentual provisório de partilha entre os Estados")));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA13", "vFCPUFDest", 1, 15, 1, d.vFCPUFDest,
-                          "Valor do ICMS realtivo ao Fundo de Combate à Pobreza"));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA15", "vICMSUFDest", 1, 15, 1, d.vICMSUFDest,
-                          "Valor do ICMS de partilha para a UF do destinatário"));
-    Anexar(no, GerarCampo(TC::tcDe2, "NA17", "vICMSUFRemet", 1, 15, 1, d.vICMSUFRemet,
-                          "Valor do ICMS de partilha para a UF do remetente"));
+    GerarLinhas(*this, no, campos::ICMSUFDest(), d, [this](double v) { return VersaoMinima(v); });
     return no;
 }
 

@@ -6,10 +6,9 @@
 
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
-
-#include <tuple>
 
 namespace kalvo::nfe {
 
@@ -21,48 +20,6 @@ constexpr int cMaxDup = 120;
 constexpr int cMaxPag = 100;
 
 const Currency cZero;
-
-// A total of the table: 2 decimals, 1-15; `desde` is the first layout that writes it.
-struct CampoTotal {
-    const char* ID;
-    const char* TAG;
-    int ocorrencias;
-    const char* descricao;
-    double desde;
-    Currency TICMSTot::*valor;
-};
-
-const CampoTotal cCamposICMSTot[] = {
-    {"W03", "vBC", 1, "Valor da BC do ICMS", 0, &TICMSTot::vBC},
-    {"W04", "vICMS", 1, "Valor do ICMS", 0, &TICMSTot::vICMS},
-    {"W04a", "vICMSDeson", 1, "Valor do ICMS Desoneração", 3.10, &TICMSTot::vICMSDeson},
-    {"W04c", "vFCPUFDest", 0, "Valor do ICMS", 3.10, &TICMSTot::vFCPUFDest},
-    {"W04e", "vICMSUFDest", 0, "Valor do ICMS", 3.10, &TICMSTot::vICMSUFDest},
-    {"W04g", "vICMSUFRemet", 0, "Valor do ICMS", 3.10, &TICMSTot::vICMSUFRemet},
-    {"W04h", "vFCP", 1, "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)", 4.00, &TICMSTot::vFCP},
-    {"W05", "vBCST", 1, "Valor da BC do ICMS ST", 0, &TICMSTot::vBCST},
-    {"W06", "vST", 1, "Valor TOTAL Icms substituição Tributária", 0, &TICMSTot::vST},
-    {"W06a", "vFCPST", 1, "Valor do FCP retido por Substituição Tributária", 4.00, &TICMSTot::vFCPST},
-    {"W06b", "vFCPSTRet", 1, "Valor do FCP retido por Substituição Tributária", 4.00, &TICMSTot::vFCPSTRet},
-    {"W06b1", "qBCMono", 0, "Quantidade tributada", 4.00, &TICMSTot::qBCMono},
-    {"W06c", "vICMSMono", 0, "Valor do ICMS próprio", 4.00, &TICMSTot::vICMSMono},
-    {"W06c1", "qBCMonoReten", 0, "Quantidade tributada sujeita a retenção", 4.00, &TICMSTot::qBCMonoReten},
-    {"W06d", "vICMSMonoReten", 0, "Valor do ICMS com retenção", 4.00, &TICMSTot::vICMSMonoReten},
-    {"W06d1", "qBCMonoRet", 0, "Quantidade tributada retida anteriormente", 4.00, &TICMSTot::qBCMonoRet},
-    {"W06e", "vICMSMonoRet", 0, "Valor do ICMS retido anteriormente", 4.00, &TICMSTot::vICMSMonoRet},
-    {"W07", "vProd", 1, "Valor Total Bruto dos Produtos ou Serviços", 0, &TICMSTot::vProd},
-    {"W08", "vFrete", 1, "Valor Total do Frete", 0, &TICMSTot::vFrete},
-    {"W09", "vSeg", 1, "Valor Total do Seguro", 0, &TICMSTot::vSeg},
-    {"W10", "vDesc", 1, "Valor do desconto", 0, &TICMSTot::vDesc},
-    {"W11", "vII", 1, "Valor do Imposto de Importação", 0, &TICMSTot::vII},
-    {"W12", "vIPI", 1, "Valor do Imposto sobre Produtos Industrializados", 0, &TICMSTot::vIPI},
-    {"W12a", "vIPIDevol", 1, "Valor do IPI Devolvido", 4.00, &TICMSTot::vIPIDevol},
-    {"W13", "vPIS", 1, "Valor do PIS", 0, &TICMSTot::vPIS},
-    {"W14", "vCOFINS", 1, "Valor do COFINS", 0, &TICMSTot::vCOFINS},
-    {"W15", "vOutro", 1, "Outras Despesas Acessórias", 0, &TICMSTot::vOutro},
-    {"W16", "vNF", 1, "Valor Total do DF-e", 0, &TICMSTot::vNF},
-    {"W16a", "vTotTrib", 0, "Valor Aproximado Total de Tributos", 0, &TICMSTot::vTotTrib},
-};
 
 } // namespace
 
@@ -89,9 +46,9 @@ TKvXmlNode* TNFeXmlWriter::GerarICMSTot()
 {
     TKvXmlNode* no = CriarElemento(QStringLiteral("ICMSTot"));
     const TICMSTot& t = FNFe.Total.ICMSTot;
-    for (const CampoTotal& c : cCamposICMSTot)
+    for (const campos::TCampo<TICMSTot>& c : campos::ICMSTot())
         if (c.desde == 0 || VersaoMinima(c.desde))
-            Anexar(no, GerarCampo(TC::tcDe2, c.ID, c.TAG, 1, 15, c.ocorrencias, t.*c.valor,
+            Anexar(no, GerarCampo(TC::tcDe2, c.id, c.tag, c.min, c.max, c.ocorrencias, t.*c.valor,
                                   QString::fromUtf8(c.descricao)));
     return no;
 }
@@ -128,17 +85,9 @@ TKvXmlNode* TNFeXmlWriter::GerarRetTrib()
 {
     TKvXmlNode* no = CriarElemento(QStringLiteral("retTrib"));
     const TretTrib& r = FNFe.Total.retTrib;
-    const std::tuple<const char*, const char*, Currency, const char*> campos[] = {
-        {"W24", "vRetPIS", r.vRetPIS, "Valor Retido do PIS"},
-        {"W25", "vRetCOFINS", r.vRetCOFINS, "Valor Retido do COFINS"},
-        {"W26", "vRetCSLL", r.vRetCSLL, "Valor Retido da CONTRIBUIÇÃO SOCIAL SOBRE O LUCRO LÍQUIDO"},
-        {"W27", "vBCIRRF", r.vBCIRRF, "Base de Cálculo do IRRF"},
-        {"W28", "vIRRF", r.vIRRF, "Valor do Imposto de Renda Retido na Fonte"},
-        {"W29", "vBCRetPrev", r.vBCRetPrev, "Base de Cálculo da Retenção da Previdência Social"},
-        {"W30", "vRetPrev", r.vRetPrev, "Valor da Retenção da Previdência Social"},
-    };
-    for (const auto& [ID, TAG, valor, descricao] : campos)
-        Anexar(no, GerarCampo(TC::tcDe2, ID, TAG, 1, 15, 0, valor, QString::fromUtf8(descricao)));
+    for (const campos::TCampo<TretTrib>& c : campos::retTrib())
+        Anexar(no, GerarCampo(TC::tcDe2, c.id, c.tag, c.min, c.max, c.ocorrencias, r.*c.valor,
+                              QString::fromUtf8(c.descricao)));
     return no;
 }
 

@@ -7,11 +7,15 @@
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/crypto/KvDFeSSL.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeXmlReader.h"
 #include "nfe/model/KvNFeXmlWriter.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace kalvo::nfe {
@@ -854,6 +858,8 @@ const Caso Casos[] = {
     {"ICMS60", IcmsNormal<TCSTIcms::cst60>, false, "<ICMS60>"},
     {"ICMS61", IcmsNormal<TCSTIcms::cst61>, false, "<ICMS61>"},
     {"ICMS70", IcmsNormal<TCSTIcms::cst70>, false, "<ICMS70>"},
+    {"ICMS80", IcmsNormal<TCSTIcms::cst80>, false, "<ICMS80><orig>0</orig><CST>80</CST></ICMS80>"},
+    {"ICMS81", IcmsNormal<TCSTIcms::cst81>, false, "<ICMS81><orig>0</orig><CST>81</CST></ICMS81>"},
     {"ICMS90", IcmsNormal<TCSTIcms::cst90>, false, "<ICMS90>"},
     {"ICMSPart 10", IcmsNormal<TCSTIcms::cstPart10>, false, "<ICMSPart>"},
     {"ICMSPart 90", IcmsNormal<TCSTIcms::cstPart90>, false, "<ICMSPart>"},
@@ -924,6 +930,57 @@ TEST(NFeIdaEVolta, DocumentosDoEsquemaValidam)
     }
 }
 
+// The documents of the fixtures as an earlier writer wrote them: a change of the writer that
+// moves a byte shows here. KALVO_REGRAVAR_GUARDADOS=1 writes the file anew from this writer.
+TEST(NFeIdaEVolta, DocumentosIguaisAosGuardados)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KALVO_NFE_GUARDADOS"));
+    QFile arquivo(qEnvironmentVariable("KALVO_NFE_GUARDADOS"));
+    QString todos;
+    for (const Caso& c : Casos) {
+        TNFe origem;
+        c.preencher(origem);
+        todos += QStringLiteral("== %1\n%2\n").arg(QString::fromUtf8(c.nome), Escrever(origem));
+    }
+    if (qEnvironmentVariableIntValue("KALVO_REGRAVAR_GUARDADOS") == 1) {
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(todos.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    const QString guardados = QString::fromUtf8(arquivo.readAll());
+    // Case by case, so a difference names its fixture.
+    const QStringList esperados = guardados.split(QStringLiteral("== "), Qt::SkipEmptyParts);
+    const QStringList obtidos = todos.split(QStringLiteral("== "), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < qMax(esperados.size(), obtidos.size()); ++i) {
+        const QString e = esperados.value(i), o = obtidos.value(i);
+        EXPECT_TRUE(e == o) << Diferenca(e, o);
+    }
+}
+
+// The groups of CST 80 and 81 come back, but the official schema has no such groups: the check
+// before signing refuses the document and says which element.
+TEST(NFeIdaEVolta, GruposDeCST80E81RecusadosPeloEsquema)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("KALVO_SCHEMAS_NFE"));
+    const QString schema = QDir(qEnvironmentVariable("KALVO_SCHEMAS_NFE")).filePath(QStringLiteral("nfe_v4.00.xsd"));
+    TDFeSSL ssl;
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    for (const TCSTIcms cst : {TCSTIcms::cst80, TCSTIcms::cst81}) {
+        const QString grupo = QStringLiteral("ICMS") + CSTIcmsParaCodigo(cst);
+        SCOPED_TRACE(grupo.toStdString());
+        TNFe origem;
+        ComItem(origem, [&](TDetCollectionItem& it) { it.Imposto.ICMS.CST = cst; });
+        const QString a = Escrever(origem, TKvTagAssinatura::taSempre);
+        TNFe lido;
+        Ler(a, lido);
+        EXPECT_EQ(lido.Det.Items(0).Imposto.ICMS.CST, cst);
+        QString erro;
+        EXPECT_FALSE(ssl.Validar(a, schema, erro));
+        EXPECT_TRUE(erro.contains(grupo)) << erro.toStdString();
+    }
+}
+
 // With the accents kept by the writer, they come back as they were.
 TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
 {
@@ -943,6 +1000,161 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
     EXPECT_EQ(lido.Det.Items(1).Prod.xProd, QStringLiteral("AÇÚCAR CRISTAL 1KG"));
     const QString b = escrever(lido);
     EXPECT_TRUE(a == b) << Diferenca(a, b);
+}
+
+// ---- the tables of rows
+
+// A code other than the default for each enumeration row; CST and CSOSN choose the group.
+const std::pair<const char*, const char*> CodigosDeAmostra[] = {
+    {"orig", "2"}, {"modBC", "2"}, {"modBCST", "5"}, {"motDesICMS", "7"}, {"motDesICMSST", "9"},
+    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"}, {"cSitTrib", "R"}, {"indISS", "2"}, {"indIncentivo", "2"},
+};
+
+// Every row of the table gets a value of its own: k+1 for values, a text, a sample code.
+template <class T>
+void PreencherLinhas(std::span<const campos::TCampo<T>> tabela, T& g)
+{
+    int k = 0;
+    for (const campos::TCampo<T>& c : tabela) {
+        ++k;
+        if (c.valor)
+            g.*c.valor = Currency::FromInt(k);
+        else if (c.inteiro)
+            g.*c.inteiro = k;
+        else if (c.texto)
+            g.*c.texto = QStringLiteral("RJ%1").arg(k, 6, 10, QLatin1Char('0'));
+        else if (std::strcmp(c.tag, "CST") != 0 && std::strcmp(c.tag, "CSOSN") != 0) {
+            const auto* amostra = std::find_if(std::begin(CodigosDeAmostra), std::end(CodigosDeAmostra),
+                                               [&](const auto& a) { return std::strcmp(a.first, c.tag) == 0; });
+            ASSERT_NE(amostra, std::end(CodigosDeAmostra)) << "sem codigo de amostra: " << c.tag;
+            c.codigo.deCodigo(g, QString::fromLatin1(amostra->second));
+            ASSERT_EQ(c.codigo.paraCodigo(g), QString::fromLatin1(amostra->second)) << c.tag;
+        }
+    }
+}
+
+// The rows written inside `grupo` come back as they went; every element there has a row.
+// Returns the tags it found written.
+template <class T>
+QSet<QString> ConferirLinhas(std::span<const campos::TCampo<T>> tabela, const T& origem, const T& lido,
+                             const QString& grupo)
+{
+    QSet<QString> escritas;
+    static const QRegularExpression elemento(QStringLiteral("<(\\w+)>[^<]*</\\1>"));
+    for (auto m = elemento.globalMatch(grupo); m.hasNext();) {
+        const QString tag = m.next().captured(1);
+        const auto c = std::find_if(tabela.begin(), tabela.end(),
+                                     [&](const campos::TCampo<T>& r) { return tag == QLatin1String(r.tag); });
+        if (c == tabela.end()) {
+            ADD_FAILURE() << "elemento sem linha na tabela: " << tag.toStdString();
+            continue;
+        }
+        escritas.insert(tag);
+        if (c->valor)
+            EXPECT_EQ(lido.*c->valor, origem.*c->valor) << c->tag;
+        else if (c->inteiro)
+            EXPECT_EQ(lido.*c->inteiro, origem.*c->inteiro) << c->tag;
+        else if (c->texto)
+            EXPECT_EQ(lido.*c->texto, origem.*c->texto) << c->tag;
+        else
+            EXPECT_EQ(c->codigo.paraCodigo(lido), c->codigo.paraCodigo(origem)) << c->tag;
+    }
+    return escritas;
+}
+
+template <class T>
+void TodaLinhaEscrita(std::span<const campos::TCampo<T>> tabela, const QSet<QString>& escritas)
+{
+    for (const campos::TCampo<T>& c : tabela)
+        EXPECT_TRUE(escritas.contains(QLatin1String(c.tag))) << "linha que o escritor nunca escreve: " << c.tag;
+}
+
+// Every ICMS path, every row filled: what the writer writes the reader reads back; the list of
+// group names holds exactly the groups the writer writes.
+TEST(NFeIdaEVolta, LinhasDoICMSVaoEVoltam)
+{
+    QSet<QString> escritas, grupos;
+    const auto caso = [&](TCRT crt, TCSTIcms cst, TCSOSNIcms csosn) {
+        TNFe origem;
+        ComItem(origem, [&](TDetCollectionItem& it) {
+            PreencherLinhas(campos::ICMS(), it.Imposto.ICMS);
+            it.Imposto.ICMS.CST = cst;
+            it.Imposto.ICMS.CSOSN = csosn;
+        });
+        origem.Emit.CRT = crt;
+        const QString a = Escrever(origem);
+        static const QRegularExpression interno(QStringLiteral("<ICMS><(\\w+)>"));
+        const QString nome = interno.match(a).captured(1);
+        ASSERT_FALSE(nome.isEmpty()) << a.toStdString();
+        if (nome == QLatin1String("ICMS") || nome == QLatin1String("ICMSSN"))
+            return; // a CST or CSOSN without a group of its own
+        SCOPED_TRACE(nome.toStdString());
+        const auto lista = campos::GruposICMS();
+        EXPECT_NE(std::find(lista.begin(), lista.end(), nome), lista.end()) << "grupo fora da lista";
+        grupos.insert(nome);
+        TNFe lido;
+        Ler(a, lido);
+        const QString fim = QStringLiteral("</") + nome + QLatin1Char('>');
+        const qsizetype ini = a.indexOf(QStringLiteral("<ICMS><") + nome);
+        const QString grupo = a.mid(ini, a.indexOf(fim, ini) - ini);
+        escritas += ConferirLinhas(campos::ICMS(), origem.Det.Items(0).Imposto.ICMS, lido.Det.Items(0).Imposto.ICMS,
+                                   grupo);
+    };
+    for (int v = 0; v <= int(TCSTIcms::cstICMSPrevisto); ++v)
+        caso(TCRT::crtRegimeNormal, TCSTIcms(v), TCSOSNIcms::csosnVazio);
+    for (int v = 0; v <= int(TCSOSNIcms::csosn900); ++v)
+        caso(TCRT::crtSimplesNacional, TCSTIcms::cstVazio, TCSOSNIcms(v));
+    TodaLinhaEscrita(campos::ICMS(), escritas);
+    for (const char* nome : campos::GruposICMS())
+        EXPECT_TRUE(grupos.contains(QLatin1String(nome))) << "grupo que o escritor nunca escreve: " << nome;
+}
+
+// The groups written whole, row after row, in one document.
+TEST(NFeIdaEVolta, LinhasDosGruposInteirosVaoEVoltam)
+{
+    TNFe origem;
+    ComItem(origem, [](TDetCollectionItem& it) {
+        PreencherLinhas(campos::II(), it.Imposto.II);
+        PreencherLinhas(campos::ICMSUFDest(), it.Imposto.ICMSUFDest);
+    });
+    PreencherLinhas(campos::ICMSTot(), origem.Total.ICMSTot);
+    PreencherLinhas(campos::retTrib(), origem.Total.retTrib);
+    const QString a = Escrever(origem);
+    TNFe lido;
+    Ler(a, lido);
+    const auto grupo = [&](const char* nome) {
+        const qsizetype ini = a.indexOf(QStringLiteral("<%1>").arg(QLatin1String(nome)));
+        return a.mid(ini, a.indexOf(QStringLiteral("</%1>").arg(QLatin1String(nome)), ini) - ini);
+    };
+    TodaLinhaEscrita(campos::ICMSTot(),
+                     ConferirLinhas(campos::ICMSTot(), origem.Total.ICMSTot, lido.Total.ICMSTot, grupo("ICMSTot")));
+    TodaLinhaEscrita(campos::retTrib(),
+                     ConferirLinhas(campos::retTrib(), origem.Total.retTrib, lido.Total.retTrib, grupo("retTrib")));
+    const TImposto& ida = origem.Det.Items(0).Imposto;
+    const TImposto& volta = lido.Det.Items(0).Imposto;
+    TodaLinhaEscrita(campos::II(), ConferirLinhas(campos::II(), ida.II, volta.II, grupo("II")));
+    TodaLinhaEscrita(campos::ICMSUFDest(),
+                     ConferirLinhas(campos::ICMSUFDest(), ida.ICMSUFDest, volta.ICMSUFDest, grupo("ICMSUFDest")));
+}
+
+// The service group. Its situation code exists only in the 2.00 layouts, which the reader
+// does not take back (they lack the incentive indicator it demands): that row is only written.
+TEST(NFeIdaEVolta, LinhasDoISSQNVaoEVoltam)
+{
+    TNFe origem;
+    ComItem(origem, [](TDetCollectionItem& it) { PreencherLinhas(campos::ISSQN(), it.Imposto.ISSQN); });
+    const QString a = Escrever(origem);
+    TNFe lido;
+    Ler(a, lido);
+    const qsizetype ini = a.indexOf(QStringLiteral("<ISSQN>"));
+    ASSERT_GE(ini, 0) << a.toStdString();
+    QSet<QString> escritas = ConferirLinhas(campos::ISSQN(), origem.Det.Items(0).Imposto.ISSQN,
+                                            lido.Det.Items(0).Imposto.ISSQN,
+                                            a.mid(ini, a.indexOf(QStringLiteral("</ISSQN>"), ini) - ini));
+    origem.infNFe.Versao = 2.00;
+    if (Escrever(origem).contains(QStringLiteral("<cSitTrib>R</cSitTrib>")))
+        escritas.insert(QStringLiteral("cSitTrib"));
+    TodaLinhaEscrita(campos::ISSQN(), escritas);
 }
 
 // ---- the reader's deliberate changes
