@@ -65,10 +65,8 @@ protected:
     }
     void TearDown() override
     {
-        GanchoBaixarBoletosDaVenda = nullptr;
-        GanchoRegistrarEstornoFinanceiro = nullptr;
-        GanchoPastaNaRede = nullptr;
-        GanchoNormalizarFotoDoCampo = nullptr;
+        LigacoesServicos() = {};
+        LigacoesCreditoDocumentos() = {};
         dados.reset();
         direto.desconectar();
         banco.reset();
@@ -182,12 +180,12 @@ TEST_F(Servicos, PessoaNovaGanhaCodigoDeNovoAoGravar)
     p.campo(QStringLiteral("RAZAO")).definir(QVariant(QStringLiteral("CLIENTE NOVO")));
     exec("insert into PESSOA (CODIGO, EMPRESA, RAZAO) values (11, 1, 'OUTRO TERMINAL')");
     int fotos = 0;
-    GanchoNormalizarFotoDoCampo = [&](db::Campo& f) {
+    LigacoesServicos().NormalizarFotoDoCampo = [&](db::Campo& f) {
         ++fotos;
         EXPECT_EQ(f.nome(), QStringLiteral("FOTO"));
     };
     p.gravar();
-    GanchoNormalizarFotoDoCampo = nullptr;
+    LigacoesServicos().NormalizarFotoDoCampo = nullptr;
     EXPECT_EQ(fotos, 1);
     EXPECT_EQ(contar("select CODIGO from PESSOA where RAZAO = 'CLIENTE NOVO'"), 12);
     EXPECT_EQ(contar("select REFERENCIA from PESSOA where RAZAO = 'CLIENTE NOVO'"), 12);
@@ -303,7 +301,7 @@ protected:
 TEST_F(Estorno, RemoveSoOFinanceiroDaVendaNumaUnidade)
 {
     std::vector<qint64> auditadas;
-    GanchoRegistrarEstornoFinanceiro = [&](qint64 v, int op, const QString& fpg) {
+    LigacoesServicos().RegistrarEstornoFinanceiro = [&](qint64 v, int op, const QString& fpg) {
         auditadas.push_back(v);
         EXPECT_EQ(op, 3);
         EXPECT_TRUE(fpg.isEmpty());
@@ -319,12 +317,12 @@ TEST_F(Estorno, RemoveSoOFinanceiroDaVendaNumaUnidade)
 
 TEST_F(Estorno, CobrancaQueRecusaNaoRemoveNada)
 {
-    GanchoBaixarBoletosDaVenda = [](qint64, QString& motivo) {
+    LigacoesServicos().BaixarBoletosDaVenda = [](qint64, QString& motivo) {
         motivo = QStringLiteral("O banco recusou a baixa.");
         return false;
     };
     bool auditou = false;
-    GanchoRegistrarEstornoFinanceiro = [&](qint64, int, const QString&) { auditou = true; };
+    LigacoesServicos().RegistrarEstornoFinanceiro = [&](qint64, int, const QString&) { auditou = true; };
     try {
         dados->EstornaFinanceiro(100);
         FAIL() << "devia recusar";
@@ -806,7 +804,7 @@ TEST_F(Servicos, LinhaDeCreditoDosDocumentos)
 
     // Empty credit line: reports untouched even with a site.
     TelaComRelatorios tela;
-    RegistrarDonoDeRelatorios(&tela, false);
+    LigacoesCreditoDocumentos().Telas = [&] { return std::vector<IDonoDeRelatorios*>{&tela}; };
     AplicarCreditoEmTodasAsTelas();
     EXPECT_EQ(tela.a.Sistema, QString::fromUtf8(TKvDFeReport::SistemaPadrao));
     EXPECT_TRUE(tela.b.Site.isEmpty());
@@ -821,7 +819,6 @@ TEST_F(Servicos, LinhaDeCreditoDosDocumentos)
     AplicarCreditoNoRelatorio(&avulso);
     EXPECT_EQ(avulso.Site, QStringLiteral("www.kalvo.example.com"));
     AplicarCreditoNoRelatorio(nullptr);
-    RemoverDonoDeRelatorios(&tela);
 
     p.fechar();
     EXPECT_TRUE(TextoDeCreditoDosDocumentos().isEmpty()); // settings not readable
@@ -858,7 +855,7 @@ TEST_F(Servicos, LogotipoDosDocumentos)
     // On the copy a network path is not even looked at.
     modo->naCopia = true;
     int perguntas = 0;
-    GanchoPastaNaRede = [&](const QString& c) {
+    LigacoesServicos().PastaNaRede = [&](const QString& c) {
         ++perguntas;
         return c.startsWith(QLatin1String("//"));
     };
@@ -867,7 +864,7 @@ TEST_F(Servicos, LogotipoDosDocumentos)
     EXPECT_EQ(LinhasDoLog(QStringLiteral("NFe"), QStringLiteral("logotipo dos documentos nao existe")), 1);
     EXPECT_EQ(usar(png), png);
     EXPECT_EQ(perguntas, 2);
-    GanchoPastaNaRede = nullptr;
+    LigacoesServicos().PastaNaRede = nullptr;
     EXPECT_TRUE(PastaNaRede(QStringLiteral("\\\\servidor\\logos\\logo.png")));
     EXPECT_FALSE(PastaNaRede(png));
 }
