@@ -815,6 +815,16 @@ TEST_F(Servicos, LinhaDeCreditoDosDocumentos)
     AplicarCreditoEmTodasAsTelas();
     EXPECT_EQ(tela.a.Sistema, QStringLiteral("Kalvo Sistemas | 1133334444"));
     EXPECT_EQ(tela.b.Site, QStringLiteral("www.kalvo.example.com"));
+    // The data modules are reached too, and a list that cannot be read spares the other kind.
+    TelaComRelatorios modulo, tela2;
+    LigacoesCreditoDocumentos().Modulos = [&] { return std::vector<IDonoDeRelatorios*>{&modulo}; };
+    LigacoesCreditoDocumentos().Telas = []() -> std::vector<IDonoDeRelatorios*> { throw Exception(QStringLiteral("x")); };
+    AplicarCreditoEmTodasAsTelas();
+    EXPECT_EQ(modulo.b.Sistema, QStringLiteral("Kalvo Sistemas | 1133334444"));
+    LigacoesCreditoDocumentos().Modulos = []() -> std::vector<IDonoDeRelatorios*> { throw Exception(QStringLiteral("x")); };
+    LigacoesCreditoDocumentos().Telas = [&] { return std::vector<IDonoDeRelatorios*>{&tela2}; };
+    AplicarCreditoEmTodasAsTelas();
+    EXPECT_EQ(tela2.a.Sistema, QStringLiteral("Kalvo Sistemas | 1133334444"));
     TKvDFeReport avulso;
     AplicarCreditoNoRelatorio(&avulso);
     EXPECT_EQ(avulso.Site, QStringLiteral("www.kalvo.example.com"));
