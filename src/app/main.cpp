@@ -31,7 +31,7 @@ static int FalhouNaPartida(const std::exception& erro, int argc, char** argv)
     return kalvo::FalhaNaPartida(erro);
 }
 
-// Every seam of the program is bound here and nowhere else: the modules that exist are bound to
+// Every seam of the program is bound from here and only from here: the modules that exist go to
 // the start-up, the login, the data module's services and the reports; a member left unbound
 // means that module is absent (the billing module, the audit trail, the person registry's
 // picture check are not part of this program yet).
