@@ -3,6 +3,8 @@
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
+#include "data/services/uCreditoDocumentos.h"
+#include "data/services/uGanchosServicos.h"
 #include "data/localmode/uMarvestoCliente.h"
 #include "data/localmode/uModoLocal.h"
 #include "platform/db/ConsultaDados.h"
@@ -16,6 +18,7 @@
 #include "shell/uDialogo.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <memory>
 
 // A failure that escapes the start-up is logged and shown, never a silent exit; the window
@@ -28,11 +31,14 @@ static int FalhouNaPartida(const std::exception& erro, int argc, char** argv)
     return kalvo::FalhaNaPartida(erro);
 }
 
-// The modules that exist are bound to the start-up and the login; the seams left unbound behave
-// as on the server with nothing to do.
+// Every seam of the program is bound from here and only from here: the modules that exist go to
+// the start-up, the login, the data module's services and the reports; a member left unbound
+// means that module is absent (the billing module, the audit trail, the person registry's
+// picture check are not part of this program yet).
 static void LigarModulos()
 {
     using namespace kalvo;
+    LigarTema();
     LigacoesPartida().Sentinela = std::make_shared<TSentinelaDados>();
     LigacoesAcesso().DefinirUsuarioNaSentinela = &TSentinelaConexao::DefinirUsuario;
     LigacoesAcesso().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
@@ -59,6 +65,16 @@ static void LigarModulos()
             janela->hide();
     };
     TModoLocal::DefinirAmbiente(std::move(amb));
+    LigacoesServicos().PastaNaRede = &TModoLocal::PastaNaRede;
+
+    // The credit line of the fiscal documents reaches every open screen that owns such reports.
+    LigacoesCreditoDocumentos().Telas = [] {
+        std::vector<IDonoDeRelatorios*> donos;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* dono = dynamic_cast<IDonoDeRelatorios*>(w))
+                donos.push_back(dono);
+        return donos;
+    };
 
     // HTML reports read the company and the user from the data module and open in the viewer.
     TLigacoesRelatorioHtml& r = LigacoesRelatorioHtml();
@@ -90,7 +106,6 @@ static void LigarModulos()
 
 int main(int argc, char** argv)
 {
-    kalvo::LigarTema();
     LigarModulos();
     try {
         return kalvo::ExecutarPrograma(argc, argv);

@@ -23,8 +23,8 @@ void LigarErroDoTema(const QString& contexto, const std::exception& erro)
 
 void LigarTema()
 {
-    AoLogTema = LigarLogDoTema;
-    AoErroTema = LigarErroDoTema;
+    LigacoesTema().Log = LigarLogDoTema;
+    LigacoesTema().Erro = LigarErroDoTema;
 }
 
 } // namespace kalvo

@@ -129,8 +129,6 @@ const std::vector<TTabelaLocal>& politicaTarvela()
 
 std::atomic<int> gPerfil{0};
 
-std::mutex gTravaServico;
-TServicoDeChaves gServico;
 
 constexpr qint64 kInicioDasFaixas = 2000000000;
 constexpr qint64 kTamanhoDoBloco = 5000000;
@@ -223,24 +221,42 @@ qint64 MaiorComReserva(db::Conexao& conexao, db::Transacao* transacao, const QSt
     return q->eof() ? 0 : q->campo(0).comoInteiro();
 }
 
+namespace {
+
+struct TServicoRegistrado {
+    std::mutex trava;
+    TServicoDeChaves servico;
+};
+
+TServicoRegistrado& ServicoRegistrado()
+{
+    static TServicoRegistrado s;
+    return s;
+}
+
+} // namespace
+
 void RegistrarServicoDeChaves(TServicoDeChaves servico)
 {
-    std::lock_guard<std::mutex> g(gTravaServico);
-    gServico = std::move(servico);
+    auto& r = ServicoRegistrado();
+    std::lock_guard<std::mutex> g(r.trava);
+    r.servico = std::move(servico);
 }
 
 bool ServicoDeChavesRegistrado()
 {
-    std::lock_guard<std::mutex> g(gTravaServico);
-    return bool(gServico);
+    auto& r = ServicoRegistrado();
+    std::lock_guard<std::mutex> g(r.trava);
+    return bool(r.servico);
 }
 
 qint64 ProximaChaveDoServico(const QString& tabela)
 {
     TServicoDeChaves s;
     {
-        std::lock_guard<std::mutex> g(gTravaServico);
-        s = gServico;
+        auto& r = ServicoRegistrado();
+        std::lock_guard<std::mutex> g(r.trava);
+        s = r.servico;
     }
     if (!s)
         throw Exception(QStringLiteral("A cópia deste computador ainda não está pronta para criar cadastro. Feche e abra "

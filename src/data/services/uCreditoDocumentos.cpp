@@ -11,22 +11,10 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <algorithm>
 
 namespace kalvo {
 
 namespace {
-
-struct Dono {
-    IDonoDeRelatorios* dono;
-    bool modulo;
-};
-
-std::vector<Dono>& Donos()
-{
-    static std::vector<Dono> d;
-    return d;
-}
 
 bool ParametroLegivel()
 {
@@ -40,18 +28,10 @@ QString Coluna(const char* nome) { return Dados->qryParametro().campo(QString::f
 
 } // namespace
 
-void RegistrarDonoDeRelatorios(IDonoDeRelatorios* dono, bool ehModuloDeDados)
+TLigacoesCreditoDocumentos& LigacoesCreditoDocumentos()
 {
-    if (!dono)
-        return;
-    RemoverDonoDeRelatorios(dono);
-    Donos().push_back({dono, ehModuloDeDados});
-}
-
-void RemoverDonoDeRelatorios(IDonoDeRelatorios* dono) noexcept
-{
-    auto& d = Donos();
-    d.erase(std::remove_if(d.begin(), d.end(), [dono](const Dono& x) { return x.dono == dono; }), d.end());
+    static TLigacoesCreditoDocumentos ligacoes;
+    return ligacoes;
 }
 
 QString TextoDeCreditoDosDocumentos()
@@ -100,11 +80,18 @@ void AplicarCreditoNosRelatorios(IDonoDeRelatorios* dono) noexcept
 
 void AplicarCreditoEmTodasAsTelas() noexcept
 {
-    const std::vector<Dono> donos = Donos(); // a form may register another while we walk
-    for (bool modulos : {true, false})
-        for (const Dono& d : donos)
-            if (d.modulo == modulos)
-                AplicarCreditoNosRelatorios(d.dono);
+    const auto& l = LigacoesCreditoDocumentos();
+    for (const auto* donos : {&l.Modulos, &l.Telas}) {
+        std::vector<IDonoDeRelatorios*> lista;
+        try {
+            if (*donos)
+                lista = (*donos)();
+        } catch (...) {
+            continue; // the others still get the line
+        }
+        for (IDonoDeRelatorios* d : lista)
+            AplicarCreditoNosRelatorios(d);
+    }
 }
 
 QString LogomarcaDosDocumentos(const QString& area) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace kalvo {
@@ -14,10 +15,13 @@ public:
     virtual std::vector<TKvDFeReport*> RelatoriosDeDocumento() = 0;
 };
 
-// The application's modules and forms that own reports, in the order they were created.
-// A module or form registers itself while it lives.
-void RegistrarDonoDeRelatorios(IDonoDeRelatorios* dono, bool ehModuloDeDados);
-void RemoverDonoDeRelatorios(IDonoDeRelatorios* dono) noexcept;
+// Where the credit line finds the owners of reports, bound at start-up; an unset member means
+// there is none of that kind.
+struct TLigacoesCreditoDocumentos {
+    std::function<std::vector<IDonoDeRelatorios*>()> Modulos; // the data modules, in creation order
+    std::function<std::vector<IDonoDeRelatorios*>()> Telas;   // the forms open now
+};
+TLigacoesCreditoDocumentos& LigacoesCreditoDocumentos();
 
 // The credit line of the fiscal documents: the installation's name (or system title) and
 // phones, " | " between them; empty when the settings cannot be read.

@@ -111,8 +111,7 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
         }
     });
     // The audit trail records only a reversal that took place.
-    if (GanchoRegistrarEstornoFinanceiro)
-        GanchoRegistrarEstornoFinanceiro(Codigo, idUsuario, QString());
+    RegistrarEstornoFinanceiro(Codigo, idUsuario, QString());
     if (!arquivoDaRemessa.trimmed().isEmpty()) {
         try {
             GarantirTransacaoLeitura();

@@ -7,68 +7,79 @@
 
 namespace kalvo {
 
-TGanchoBaixarBoletosDaVenda GanchoBaixarBoletosDaVenda;
-TGanchoBaixarBoletosDaNFe GanchoBaixarBoletosDaNFe;
-TGanchoBaixarBoletosDaOS GanchoBaixarBoletosDaOS;
-TGanchoRegistroOnlineAtivo GanchoRegistroOnlineAtivo;
-TGanchoBaixarBoletoDoTitulo GanchoBaixarBoletoDoTitulo;
-TGanchoRegistrarBoletosNovos GanchoRegistrarBoletosNovos;
-TGanchoRegistrarEstornoFinanceiro GanchoRegistrarEstornoFinanceiro;
-TGanchoNormalizarFoto GanchoNormalizarFotoDoCampo;
-TGanchoPastaNaRede GanchoPastaNaRede;
+TLigacoesServicos& LigacoesServicos()
+{
+    static TLigacoesServicos ligacoes;
+    return ligacoes;
+}
 
 bool BaixarBoletosDaVenda(qint64 venda, QString& motivo)
 {
     motivo.clear();
-    return GanchoBaixarBoletosDaVenda ? GanchoBaixarBoletosDaVenda(venda, motivo) : true;
+    const auto& f = LigacoesServicos().BaixarBoletosDaVenda;
+    return f ? f(venda, motivo) : true;
 }
 
 bool BaixarBoletosDaNFe(qint64 nfe, const QString& documento, QString& motivo, int& baixados)
 {
     motivo.clear();
     baixados = 0;
-    return GanchoBaixarBoletosDaNFe ? GanchoBaixarBoletosDaNFe(nfe, documento, motivo, baixados) : true;
+    const auto& f = LigacoesServicos().BaixarBoletosDaNFe;
+    return f ? f(nfe, documento, motivo, baixados) : true;
 }
 
 bool BaixarBoletosDaOS(qint64 os, QString& motivo, QString& parcelasEmRemessa)
 {
     motivo.clear();
     parcelasEmRemessa.clear();
-    return GanchoBaixarBoletosDaOS ? GanchoBaixarBoletosDaOS(os, motivo, parcelasEmRemessa) : true;
+    const auto& f = LigacoesServicos().BaixarBoletosDaOS;
+    return f ? f(os, motivo, parcelasEmRemessa) : true;
 }
 
-bool RegistroOnlineAtivo() { return GanchoRegistroOnlineAtivo && GanchoRegistroOnlineAtivo(); }
+bool RegistroOnlineAtivo()
+{
+    const auto& f = LigacoesServicos().RegistroOnlineAtivo;
+    return f && f();
+}
 
 bool BaixarBoletoDoTitulo(qint64 titulo, const QString& modulo, const QString& documento, QString& motivo)
 {
     motivo.clear();
-    if (!GanchoBaixarBoletoDoTitulo) {
+    const auto& f = LigacoesServicos().BaixarBoletoDoTitulo;
+    if (!f) {
         motivo = QString::fromUtf8(kBoletoNaoCarregado);
         return false;
     }
-    return GanchoBaixarBoletoDoTitulo(titulo, modulo, documento, motivo);
+    return f(titulo, modulo, documento, motivo);
 }
 
 int RegistrarBoletosNovos(const QList<qint64>& titulos, QString& motivo)
 {
     motivo.clear();
-    if (!GanchoRegistrarBoletosNovos) {
+    const auto& f = LigacoesServicos().RegistrarBoletosNovos;
+    if (!f) {
         motivo = QString::fromUtf8(kBoletoNaoCarregado);
         return -1;
     }
-    return GanchoRegistrarBoletosNovos(titulos, motivo);
+    return f(titulos, motivo);
+}
+
+void RegistrarEstornoFinanceiro(qint64 venda, int operador, const QString& formaPagamento)
+{
+    if (const auto& f = LigacoesServicos().RegistrarEstornoFinanceiro)
+        f(venda, operador, formaPagamento);
 }
 
 void NormalizarFotoDoCampo(db::Campo& foto)
 {
-    if (GanchoNormalizarFotoDoCampo)
-        GanchoNormalizarFotoDoCampo(foto);
+    if (const auto& f = LigacoesServicos().NormalizarFotoDoCampo)
+        f(foto);
 }
 
 bool PastaNaRede(const QString& caminho)
 {
-    if (GanchoPastaNaRede)
-        return GanchoPastaNaRede(caminho);
+    if (const auto& f = LigacoesServicos().PastaNaRede)
+        return f(caminho);
     const QString c = caminho.trimmed();
     if (c.startsWith(QLatin1String("//")) || c.startsWith(QLatin1String("\\\\")))
         return true;

@@ -73,10 +73,8 @@ protected:
     }
     void TearDown() override
     {
-        GanchoBaixarBoletosDaVenda = nullptr;
-        GanchoRegistrarEstornoFinanceiro = nullptr;
-        GanchoPastaNaRede = nullptr;
-        GanchoNormalizarFotoDoCampo = nullptr;
+        LigacoesServicos() = {};
+        LigacoesCreditoDocumentos() = {};
         dados.reset();
         direto.desconectar();
         banco.reset();
@@ -190,12 +188,12 @@ TEST_F(Servicos, PessoaNovaGanhaCodigoDeNovoAoGravar)
     p.campo(QStringLiteral("RAZAO")).definir(QVariant(QStringLiteral("CLIENTE NOVO")));
     exec("insert into PESSOA (CODIGO, EMPRESA, RAZAO) values (11, 1, 'OUTRO TERMINAL')");
     int fotos = 0;
-    GanchoNormalizarFotoDoCampo = [&](db::Campo& f) {
+    LigacoesServicos().NormalizarFotoDoCampo = [&](db::Campo& f) {
         ++fotos;
         EXPECT_EQ(f.nome(), QStringLiteral("FOTO"));
     };
     p.gravar();
-    GanchoNormalizarFotoDoCampo = nullptr;
+    LigacoesServicos().NormalizarFotoDoCampo = nullptr;
     EXPECT_EQ(fotos, 1);
     EXPECT_EQ(contar("select CODIGO from PESSOA where RAZAO = 'CLIENTE NOVO'"), 12);
     EXPECT_EQ(contar("select REFERENCIA from PESSOA where RAZAO = 'CLIENTE NOVO'"), 12);
@@ -346,7 +344,7 @@ protected:
 TEST_F(Estorno, RemoveSoOFinanceiroDaVendaNumaUnidade)
 {
     std::vector<qint64> auditadas;
-    GanchoRegistrarEstornoFinanceiro = [&](qint64 v, int op, const QString& fpg) {
+    LigacoesServicos().RegistrarEstornoFinanceiro = [&](qint64 v, int op, const QString& fpg) {
         auditadas.push_back(v);
         EXPECT_EQ(op, 3);
         EXPECT_TRUE(fpg.isEmpty());
@@ -362,12 +360,12 @@ TEST_F(Estorno, RemoveSoOFinanceiroDaVendaNumaUnidade)
 
 TEST_F(Estorno, CobrancaQueRecusaNaoRemoveNada)
 {
-    GanchoBaixarBoletosDaVenda = [](qint64, QString& motivo) {
+    LigacoesServicos().BaixarBoletosDaVenda = [](qint64, QString& motivo) {
         motivo = QStringLiteral("O banco recusou a baixa.");
         return false;
     };
     bool auditou = false;
-    GanchoRegistrarEstornoFinanceiro = [&](qint64, int, const QString&) { auditou = true; };
+    LigacoesServicos().RegistrarEstornoFinanceiro = [&](qint64, int, const QString&) { auditou = true; };
     try {
         dados->EstornaFinanceiro(100);
         FAIL() << "devia recusar";
@@ -865,7 +863,7 @@ TEST_F(Servicos, LinhaDeCreditoDosDocumentos)
 
     // Empty credit line: reports untouched even with a site.
     TelaComRelatorios tela;
-    RegistrarDonoDeRelatorios(&tela, false);
+    LigacoesCreditoDocumentos().Telas = [&] { return std::vector<IDonoDeRelatorios*>{&tela}; };
     AplicarCreditoEmTodasAsTelas();
     EXPECT_EQ(tela.a.Sistema, QString::fromUtf8(TKvDFeReport::SistemaPadrao));
     EXPECT_TRUE(tela.b.Site.isEmpty());
@@ -876,11 +874,20 @@ TEST_F(Servicos, LinhaDeCreditoDosDocumentos)
     AplicarCreditoEmTodasAsTelas();
     EXPECT_EQ(tela.a.Sistema, QStringLiteral("Kalvo Sistemas | 1133334444"));
     EXPECT_EQ(tela.b.Site, QStringLiteral("www.kalvo.example.com"));
+    // The data modules are reached too, and a list that cannot be read spares the other kind.
+    TelaComRelatorios modulo, tela2;
+    LigacoesCreditoDocumentos().Modulos = [&] { return std::vector<IDonoDeRelatorios*>{&modulo}; };
+    LigacoesCreditoDocumentos().Telas = []() -> std::vector<IDonoDeRelatorios*> { throw Exception(QStringLiteral("x")); };
+    AplicarCreditoEmTodasAsTelas();
+    EXPECT_EQ(modulo.b.Sistema, QStringLiteral("Kalvo Sistemas | 1133334444"));
+    LigacoesCreditoDocumentos().Modulos = []() -> std::vector<IDonoDeRelatorios*> { throw Exception(QStringLiteral("x")); };
+    LigacoesCreditoDocumentos().Telas = [&] { return std::vector<IDonoDeRelatorios*>{&tela2}; };
+    AplicarCreditoEmTodasAsTelas();
+    EXPECT_EQ(tela2.a.Sistema, QStringLiteral("Kalvo Sistemas | 1133334444"));
     TKvDFeReport avulso;
     AplicarCreditoNoRelatorio(&avulso);
     EXPECT_EQ(avulso.Site, QStringLiteral("www.kalvo.example.com"));
     AplicarCreditoNoRelatorio(nullptr);
-    RemoverDonoDeRelatorios(&tela);
 
     p.fechar();
     EXPECT_TRUE(TextoDeCreditoDosDocumentos().isEmpty()); // settings not readable
@@ -917,7 +924,7 @@ TEST_F(Servicos, LogotipoDosDocumentos)
     // On the copy a network path is not even looked at.
     modo->naCopia = true;
     int perguntas = 0;
-    GanchoPastaNaRede = [&](const QString& c) {
+    LigacoesServicos().PastaNaRede = [&](const QString& c) {
         ++perguntas;
         return c.startsWith(QLatin1String("//"));
     };
@@ -926,7 +933,7 @@ TEST_F(Servicos, LogotipoDosDocumentos)
     EXPECT_EQ(LinhasDoLog(QStringLiteral("NFe"), QStringLiteral("logotipo dos documentos nao existe")), 1);
     EXPECT_EQ(usar(png), png);
     EXPECT_EQ(perguntas, 2);
-    GanchoPastaNaRede = nullptr;
+    LigacoesServicos().PastaNaRede = nullptr;
     EXPECT_TRUE(PastaNaRede(QStringLiteral("\\\\servidor\\logos\\logo.png")));
     EXPECT_FALSE(PastaNaRede(png));
 }

@@ -2,14 +2,17 @@
 
 namespace kalvo {
 
-TAoLogTema AoLogTema;
-TAoErroTema AoErroTema;
+TLigacoesTema& LigacoesTema()
+{
+    static TLigacoesTema ligacoes;
+    return ligacoes;
+}
 
 void LogTema(int nivel, const QString& area, const QString& mensagem, const QString& detalhe) noexcept
 {
     try {
-        if (AoLogTema)
-            AoLogTema(nivel, area, mensagem, detalhe);
+        if (const auto& f = LigacoesTema().Log)
+            f(nivel, area, mensagem, detalhe);
     } catch (...) {
         // Painting must never fail because of logging.
     }
@@ -18,8 +21,8 @@ void LogTema(int nivel, const QString& area, const QString& mensagem, const QStr
 void ErroTema(const QString& contexto, const std::exception& erro) noexcept
 {
     try {
-        if (AoErroTema)
-            AoErroTema(contexto, erro);
+        if (const auto& f = LigacoesTema().Erro)
+            f(contexto, erro);
     } catch (...) {
     }
 }

@@ -4,17 +4,16 @@
 
 namespace kalvo {
 
-namespace {
-
-std::function<qint64()> ticksDeTeste;
-std::function<QDate()> hojeDeTeste;
-
-} // namespace
+TRelogiosTema& RelogiosTema()
+{
+    static TRelogiosTema relogios;
+    return relogios;
+}
 
 qint64 TicksTema()
 {
-    if (ticksDeTeste)
-        return ticksDeTeste();
+    if (const auto& f = RelogiosTema().Ticks)
+        return f();
     static QElapsedTimer relogio = [] {
         QElapsedTimer r;
         r.start();
@@ -23,10 +22,10 @@ qint64 TicksTema()
     return relogio.elapsed();
 }
 
-QDate HojeTema() { return hojeDeTeste ? hojeDeTeste() : QDate::currentDate(); }
-
-void DefinirTicksTema(std::function<qint64()> relogio) { ticksDeTeste = std::move(relogio); }
-
-void DefinirHojeTema(std::function<QDate()> hoje) { hojeDeTeste = std::move(hoje); }
+QDate HojeTema()
+{
+    const auto& f = RelogiosTema().Hoje;
+    return f ? f() : QDate::currentDate();
+}
 
 } // namespace kalvo

@@ -12,8 +12,11 @@ namespace kalvo {
 qint64 TicksTema();
 QDate HojeTema();
 
-// An empty function restores the real clock.
-void DefinirTicksTema(std::function<qint64()> relogio);
-void DefinirHojeTema(std::function<QDate()> hoje);
+// The clocks behind them; an unset one is the real clock.
+struct TRelogiosTema {
+    std::function<qint64()> Ticks;
+    std::function<QDate()> Hoje;
+};
+TRelogiosTema& RelogiosTema();
 
 } // namespace kalvo

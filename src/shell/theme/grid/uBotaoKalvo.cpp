@@ -12,7 +12,18 @@
 
 namespace kalvo {
 
-std::function<bool()> BotaoEsquerdoPreso = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
+TMouseBotaoKalvo& MouseBotaoKalvo()
+{
+    static TMouseBotaoKalvo mouse;
+    return mouse;
+}
+
+bool BotaoEsquerdoPreso()
+{
+    if (const auto& f = MouseBotaoKalvo().BotaoEsquerdoPreso)
+        return f();
+    return QGuiApplication::mouseButtons() & Qt::LeftButton;
+}
 
 namespace {
 
@@ -122,7 +133,7 @@ TRelogioRepeticao* TBotaoKalvo::Relogio()
 
 void TBotaoKalvo::Tique()
 {
-    if (FPressionado && isEnabled() && isVisible() && BotaoEsquerdoPreso && BotaoEsquerdoPreso()) {
+    if (FPressionado && isEnabled() && isVisible() && BotaoEsquerdoPreso()) {
         Relogio()->MudarIntervalo(kRepeticao);
         Click();
         return;

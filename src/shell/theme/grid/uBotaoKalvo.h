@@ -19,8 +19,12 @@ public:
     std::function<void()> aoDisparar;
 };
 
-// Whether the left mouse button is physically down now; tests may replace it.
-extern std::function<bool()> BotaoEsquerdoPreso;
+// The mouse as the repeating button reads it; tests stand in their own, unset reads the real one.
+struct TMouseBotaoKalvo {
+    std::function<bool()> BotaoEsquerdoPreso; // the left button is physically down now
+};
+TMouseBotaoKalvo& MouseBotaoKalvo();
+bool BotaoEsquerdoPreso();
 
 // The large key button of the selling screens: a caption with a keyboard-key badge above it,
 // laid out by TRodapeKalvo; may repeat its click while held.

@@ -13,8 +13,8 @@ class LogTemaTeste : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        AoLogTema = nullptr;
-        AoErroTema = nullptr;
+        LigacoesTema().Log = nullptr;
+        LigacoesTema().Erro = nullptr;
     }
 };
 
@@ -28,12 +28,12 @@ TEST_F(LogTemaTeste, ChamaOsGanchos)
 {
     int nivel = -1;
     QString linha;
-    AoLogTema = [&](int n, const QString& area, const QString& msg, const QString& det) {
+    LigacoesTema().Log = [&](int n, const QString& area, const QString& msg, const QString& det) {
         nivel = n;
         linha = area + "|" + msg + "|" + det;
     };
     QString erro;
-    AoErroTema = [&](const QString& contexto, const std::exception& e) {
+    LigacoesTema().Erro = [&](const QString& contexto, const std::exception& e) {
         erro = contexto + "|" + QString::fromUtf8(e.what());
     };
     LogTema(2, QStringLiteral("Tema"), QStringLiteral("moldura"), QStringLiteral("recusado"));
@@ -45,8 +45,8 @@ TEST_F(LogTemaTeste, ChamaOsGanchos)
 
 TEST_F(LogTemaTeste, GanchoQueFalhaEIgnorado)
 {
-    AoLogTema = [](int, const QString&, const QString&, const QString&) { throw std::runtime_error("disco cheio"); };
-    AoErroTema = [](const QString&, const std::exception&) { throw 42; };
+    LigacoesTema().Log = [](int, const QString&, const QString&, const QString&) { throw std::runtime_error("disco cheio"); };
+    LigacoesTema().Erro = [](const QString&, const std::exception&) { throw 42; };
     EXPECT_NO_THROW(LogTema(0, QStringLiteral("Tema"), QStringLiteral("a"), QString()));
     EXPECT_NO_THROW(ErroTema(QStringLiteral("b"), std::runtime_error("c")));
 }

@@ -152,14 +152,14 @@ TEST(PainelBS, OnPintarDepoisDoProprioDesenho)
 TEST(PainelBS, OnPintarQueFalhaVaiAoGancho)
 {
     QString contexto;
-    AoErroTema = [&](const QString& c, const std::exception&) { contexto = c; };
+    LigacoesTema().Erro = [&](const QString& c, const std::exception&) { contexto = c; };
     TPainelBS painel;
     painel.resize(100, 40);
     QObject::connect(&painel, &TPainelBS::OnPintar, [](QPainter*) { throw std::runtime_error("falha"); });
     const QImage img = Pintado(painel);
     EXPECT_EQ(Pixel(img, 50, 20), "#FFFFFF");
     EXPECT_FALSE(contexto.isEmpty());
-    AoErroTema = nullptr;
+    LigacoesTema().Erro = nullptr;
 }
 
 } // namespace

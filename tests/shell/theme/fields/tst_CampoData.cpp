@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ForcarFonteGlifos(false);
-        DefinirHojeTema([] { return kHoje; });
+        RelogiosTema().Hoje = [] { return kHoje; };
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         DefinirMonitores({{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 728)}});
         janela_.setGeometry(100, 100, 500, 300);
@@ -37,7 +37,7 @@ protected:
     {
         QLocale::setDefault(QLocale::system());
         DefinirMonitores({});
-        DefinirHojeTema({});
+        RelogiosTema().Hoje = nullptr;
         ForcarFonteGlifos(std::nullopt);
     }
     void Ativar()
@@ -151,7 +151,7 @@ TEST_F(DataTeste, TeclasDePasso)
 
 TEST(CalendarioMes, GradeDoMes)
 {
-    DefinirHojeTema([] { return kHoje; });
+    RelogiosTema().Hoje = [] { return kHoje; };
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the title stays Portuguese
     TCalendarioMes cal;
     cal.Preparar(QDate(2026, 2, 10));
@@ -189,7 +189,7 @@ TEST(CalendarioMes, GradeDoMes)
     EXPECT_EQ(cal.Mes(), 2);
     EXPECT_EQ(cal.Ano(), 2024);
     QLocale::setDefault(QLocale::system());
-    DefinirHojeTema({});
+    RelogiosTema().Hoje = nullptr;
 }
 
 // The darkest pixel inside a day cell: its number's colour.
@@ -208,7 +208,7 @@ QColor MaisEscuro(const QImage& img, int celula)
 TEST(CalendarioMes, Aparencia)
 {
     ForcarFonteGlifos(false);
-    DefinirHojeTema([] { return QDate(2026, 2, 3); });
+    RelogiosTema().Hoje = [] { return QDate(2026, 2, 3); };
     TCalendarioMes cal;
     cal.Preparar(QDate(2026, 2, 10));
     const QImage img = cal.grab().toImage();
@@ -219,7 +219,7 @@ TEST(CalendarioMes, Aparencia)
     // Days of March at the end are grey, those of February dark.
     EXPECT_NEAR(MaisEscuro(img, 30).red(), 0xC8, 4); // #C8C8C8, give or take the smoothing
     EXPECT_LT(MaisEscuro(img, 20).red(), 0x60);
-    DefinirHojeTema({});
+    RelogiosTema().Hoje = nullptr;
     ForcarFonteGlifos(std::nullopt);
 }
 

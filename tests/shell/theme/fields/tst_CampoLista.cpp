@@ -26,7 +26,7 @@ protected:
     {
         ForcarFonteGlifos(false);
         DefinirMonitores({kMonitor});
-        DefinirTicksTema([this] { return agora_; });
+        RelogiosTema().Ticks = [this] { return agora_; };
         janela_.setGeometry(100, 100, 500, 300);
         campo_ = new TCampoLista(&janela_);
         campo_->move(20, 20);
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        DefinirTicksTema({});
+        RelogiosTema().Ticks = nullptr;
         DefinirMonitores({});
         ForcarFonteGlifos(std::nullopt);
     }

@@ -25,7 +25,7 @@ class CamposNoBanco : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DefinirHojeTema([] { return QDate(2024, 3, 15); });
+        RelogiosTema().Hoje = [] { return QDate(2024, 3, 15); };
         c_.conectar(banco_.parametros());
         Executar(c_, QStringLiteral("create table T_CADASTRO (ID integer not null primary key, ATIVO char(2), "
                                     "GRUPO integer, NASC date, MOMENTO timestamp, OBS varchar(20))"));
@@ -39,12 +39,12 @@ protected:
         janela_.resize(400, 300);
         outro_ = new QLineEdit(&janela_);
         outro_->move(10, 200);
-        AoErroTema = [this](const QString& contexto, const std::exception&) { erros_ << contexto; };
+        LigacoesTema().Erro = [this](const QString& contexto, const std::exception&) { erros_ << contexto; };
     }
     void TearDown() override
     {
-        AoErroTema = nullptr;
-        DefinirHojeTema({});
+        LigacoesTema().Erro = nullptr;
+        RelogiosTema().Hoje = nullptr;
     }
     void Ativar()
     {

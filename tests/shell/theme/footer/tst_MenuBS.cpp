@@ -28,14 +28,14 @@ protected:
     {
         ForcarFonteGlifos(false);
         DefinirMonitores({kMonitor});
-        DefinirTicksTema([this] { return agora_; });
+        RelogiosTema().Ticks = [this] { return agora_; };
         janela_.setGeometry(100, 100, 600, 400);
     }
     void TearDown() override
     {
         menu_.reset();
         QApplication::processEvents();
-        DefinirTicksTema({});
+        RelogiosTema().Ticks = nullptr;
         DefinirMonitores({});
         ForcarFonteGlifos(std::nullopt);
     }

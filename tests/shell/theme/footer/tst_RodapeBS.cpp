@@ -27,14 +27,14 @@ protected:
     {
         ForcarFonteGlifos(false);
         DefinirMonitores({{QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 984)}});
-        DefinirTicksTema([this] { return agora_; });
+        RelogiosTema().Ticks = [this] { return agora_; };
         janela_.setGeometry(0, 200, 800, 300);
         rodape_ = new TRodapeBS(&janela_);
     }
     void TearDown() override
     {
         QApplication::processEvents();
-        DefinirTicksTema({});
+        RelogiosTema().Ticks = nullptr;
         DefinirMonitores({});
         ForcarFonteGlifos(std::nullopt);
     }

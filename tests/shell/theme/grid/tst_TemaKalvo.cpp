@@ -128,8 +128,7 @@ public:
 TEST(BotaoKalvo, RepeteAos600EDepoisACada400)
 {
     bool preso = true;
-    const auto antes = BotaoEsquerdoPreso;
-    BotaoEsquerdoPreso = [&] { return preso; };
+    MouseBotaoKalvo().BotaoEsquerdoPreso = [&] { return preso; };
     QWidget janela;
     auto* b = new TBotaoKalvo(&janela);
     b->SetRepetir(true);
@@ -163,7 +162,7 @@ TEST(BotaoKalvo, RepeteAos600EDepoisACada400)
     EXPECT_FALSE(relogio->Ativo());
     EXPECT_FALSE(b->Pressionado());
     EXPECT_EQ(cliques, 2);
-    BotaoEsquerdoPreso = antes;
+    MouseBotaoKalvo() = {};
 }
 
 class CampoValor : public ::testing::Test {
