@@ -27,6 +27,8 @@ function(kalvo_test nome)
     target_link_libraries(${nome} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${nome} PROPERTIES AUTOMOC ON)
     target_compile_options(${nome} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/ImprimirQt.h)
+    # The shared helpers (failure text, program folder, Qt environment) are headers there.
+    target_include_directories(${nome} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     add_test(NAME ${nome} COMMAND ${nome})
     set_tests_properties(${nome} PROPERTIES LABELS "${A_LABEL}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALVO_TEST_TEMPLATE_DIR=${KALVO_TEST_TEMPLATE_DIR}")

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TextoDaFalha.h"
+
 #include "base/Cp1252.h"
-#include "base/Excecoes.h"
 #include "base/Programa.h"
 
 #include <QFile>
@@ -11,18 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace kalvo::teste {
-
-// The operator's text of what the call threw; empty when it threw nothing.
-template <class F>
-QString Falha(F&& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.mensagem();
-    }
-    return {};
-}
 
 // A program folder of its own (for KvPortas.ini) with a device log file in it.
 class PastaDeDispositivo : public ::testing::Test {
