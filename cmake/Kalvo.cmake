@@ -20,7 +20,8 @@ const char kalvo_versao_${ident}[] = \"KALVOVER:${versao}\";
     target_sources(${alvo} PRIVATE ${arq})
 endfunction()
 
-# kalvo_test(name LABEL label SOURCES... LIBS... [FIXTURES ...]): one GoogleTest program.
+# kalvo_test(name LABEL label SOURCES... LIBS... [FIXTURES ...]): one GoogleTest program, named
+# <folder>_<unit> (so `ctest -R '^data_'` runs a folder), from files named tst_<Unit>.cpp.
 function(kalvo_test nome)
     cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;FIXTURES" ${ARGN})
     add_executable(${nome} ${A_SOURCES})
