@@ -20,13 +20,16 @@ const char kalvo_versao_${ident}[] = \"KALVOVER:${versao}\";
     target_sources(${alvo} PRIVATE ${arq})
 endfunction()
 
-# kalvo_test(name LABEL label SOURCES... LIBS... [FIXTURES ...]): one GoogleTest program.
+# kalvo_test(name LABEL label SOURCES... LIBS... [FIXTURES ...]): one GoogleTest program, named
+# <folder>_<unit> (so `ctest -R '^data_'` runs a folder), from files named tst_<Unit>.cpp.
 function(kalvo_test nome)
     cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;FIXTURES" ${ARGN})
     add_executable(${nome} ${A_SOURCES})
     target_link_libraries(${nome} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${nome} PROPERTIES AUTOMOC ON)
     target_compile_options(${nome} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/ImprimirQt.h)
+    # The shared helpers (failure text, program folder, Qt environment) are headers there.
+    target_include_directories(${nome} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     add_test(NAME ${nome} COMMAND ${nome})
     set_tests_properties(${nome} PROPERTIES LABELS "${A_LABEL}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALVO_TEST_TEMPLATE_DIR=${KALVO_TEST_TEMPLATE_DIR}")

@@ -1,54 +1,18 @@
 #pragma once
 
+#include "PastaDoProgramaDeTeste.h"
+#include "TextoDaFalha.h"
+
 #include "base/Cp1252.h"
-#include "base/Excecoes.h"
-#include "base/Programa.h"
 
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace kalvo::teste {
 
-// The operator's text of what the call threw; empty when it threw nothing.
-template <class F>
-QString Falha(F&& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.mensagem();
-    }
-    return {};
-}
-
 // A program folder of its own (for KvPortas.ini) with a device log file in it.
-class PastaDeDispositivo : public ::testing::Test {
+class PastaDeDispositivo : public PastaDoProgramaDeTeste {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp_.isValid());
-        DefinirPastaDoPrograma(tmp_.path());
-    }
-    void TearDown() override { DefinirPastaDoPrograma({}); }
-
-    QString Pasta() const { return tmp_.path() + u'/'; }
     QString ArquivoDeLog() const { return Pasta() + QStringLiteral("device.log"); }
-
-    static QByteArray Ler(const QString& caminho)
-    {
-        QFile f(caminho);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    static void Gravar(const QString& caminho, const QByteArray& bytes)
-    {
-        QFile f(caminho);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
-        f.write(bytes);
-    }
 
     // KvPortas.ini mapping one stored port name to a device.
     void Mapear(const QString& porta, const QString& caminho)
@@ -65,9 +29,6 @@ protected:
                 r << DeCp1252(linha.mid(22)).chopped(1);
         return r;
     }
-
-private:
-    QTemporaryDir tmp_;
 };
 
 } // namespace kalvo::teste

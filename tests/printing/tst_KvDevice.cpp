@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 using namespace kalvo;
-using kalvo::teste::Falha;
+using kalvo::teste::TextoDaFalha;
 using kalvo::teste::PastaDeDispositivo;
 
 namespace {
@@ -107,7 +107,7 @@ TEST(KvDevice, PortaNullAceitaTudoENaoEnviaNada)
 
     // the same text again while active is no change; another one is refused
     EXPECT_NO_THROW(dev.SetPorta(QStringLiteral("NULL")));
-    EXPECT_EQ(Falha([&] { dev.SetPorta(QStringLiteral("COM1")); }),
+    EXPECT_EQ(TextoDaFalha([&] { dev.SetPorta(QStringLiteral("COM1")); }),
               QStringLiteral("Não é possível mudar a Porta com o Dispositivo Ativo"));
     EXPECT_EQ(dev.Porta(), QStringLiteral("NULL"));
     dev.Desativar();
@@ -132,7 +132,7 @@ TEST(KvDevice, AtivarSemPortaUtilizavel)
         SCOPED_TRACE(c.porta);
         TKvDevice dev;
         dev.SetPorta(QString::fromUtf8(c.porta));
-        EXPECT_EQ(Falha([&] { dev.Ativar(); }), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(TextoDaFalha([&] { dev.Ativar(); }), QString::fromUtf8(c.mensagem));
         EXPECT_FALSE(dev.Ativo());
     }
 }
@@ -141,12 +141,12 @@ TEST(KvDevice, TipoDeDispositivoPrecisaCondizerComAPorta)
 {
     TKvDevice dev;
     dev.SetPorta(QStringLiteral("COM1"));
-    EXPECT_EQ(Falha([&] { dev.SetDeviceType(dtTCP); }),
+    EXPECT_EQ(TextoDaFalha([&] { dev.SetDeviceType(dtTCP); }),
               QStringLiteral("Tipo de dispositivo informado não condiz com o valor da Porta"));
     EXPECT_EQ(dev.DeviceType(), dtSerial);
     for (TKvDeviceType aceito : {dtFile, dtParallel, dtNenhum, dtSerial}) {
         SCOPED_TRACE(NomeDoTipo(aceito).toStdString());
-        EXPECT_EQ(Falha([&] { dev.SetDeviceType(aceito); }), QString());
+        EXPECT_EQ(TextoDaFalha([&] { dev.SetDeviceType(aceito); }), QString());
         EXPECT_EQ(dev.DeviceType(), aceito);
     }
 }
@@ -225,7 +225,7 @@ TEST_F(KvDeviceComArquivo, LogComBytesLegiveis)
     dev.LeString(0, 2, QByteArray(1, '\r'));
     dev.Desativar();
     dev.SetPorta({});
-    EXPECT_FALSE(Falha([&] { dev.Ativar(); }).isEmpty());
+    EXPECT_FALSE(TextoDaFalha([&] { dev.Ativar(); }).isEmpty());
 
     const QByteArray bruto = Ler(ArquivoDeLog());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^-- \\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3} "))

@@ -9,7 +9,7 @@
 
 using namespace kalvo;
 
-using kalvo::teste::Falha;
+using kalvo::teste::TextoDaFalha;
 
 class PortaDeArquivo : public kalvo::teste::PastaDeDispositivo {};
 
@@ -59,7 +59,7 @@ TEST_F(PortaDeArquivo, PastaOuDispositivoNuncaSaoApagados)
 
     TKvDevice dev;
     dev.SetPorta(QStringLiteral("FILE:") + pasta);
-    EXPECT_EQ(Falha([&] { dev.Ativar(); }),
+    EXPECT_EQ(TextoDaFalha([&] { dev.Ativar(); }),
               QStringLiteral("Porta FILE:%1 não acessível: o caminho é uma pasta").arg(pasta));
     EXPECT_FALSE(dev.Ativo());
     EXPECT_TRUE(QFileInfo(pasta).isDir());
@@ -84,7 +84,7 @@ TEST_F(PortaDeArquivo, FilaSemLeitorFalhaEmVezDeTravar)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fila).constData(), 0600), 0);
     TKvDevice dev;
     dev.SetPorta(fila);
-    EXPECT_EQ(Falha([&] { dev.Ativar(); }), QStringLiteral("Porta %1 não acessível: dispositivo não conectado").arg(fila));
+    EXPECT_EQ(TextoDaFalha([&] { dev.Ativar(); }), QStringLiteral("Porta %1 não acessível: dispositivo não conectado").arg(fila));
     EXPECT_FALSE(dev.Ativo());
 }
 
@@ -93,7 +93,7 @@ TEST_F(PortaDeArquivo, ArquivoEmPastaInexistente)
     const QString arquivo = Pasta() + QStringLiteral("nao/existe/cupom.txt");
     TKvDevice dev;
     dev.SetPorta(arquivo);
-    EXPECT_EQ(Falha([&] { dev.Ativar(); }), QStringLiteral("Porta %1 não acessível: não encontrado").arg(arquivo));
+    EXPECT_EQ(TextoDaFalha([&] { dev.Ativar(); }), QStringLiteral("Porta %1 não acessível: não encontrado").arg(arquivo));
 }
 
 TEST_F(PortaDeArquivo, PortaParalelaNuncaEhCriadaNemEsvaziada)
@@ -110,6 +110,6 @@ TEST_F(PortaDeArquivo, PortaParalelaNuncaEhCriadaNemEsvaziada)
     dev.Desativar();
 
     QFile::remove(alvo);
-    EXPECT_EQ(Falha([&] { dev.Ativar(); }), QStringLiteral("Porta LPT1 não acessível: não encontrado"));
+    EXPECT_EQ(TextoDaFalha([&] { dev.Ativar(); }), QStringLiteral("Porta LPT1 não acessível: não encontrado"));
     EXPECT_FALSE(QFileInfo::exists(alvo));
 }

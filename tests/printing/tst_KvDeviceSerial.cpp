@@ -12,7 +12,7 @@
 
 using namespace kalvo;
 
-using kalvo::teste::Falha;
+using kalvo::teste::TextoDaFalha;
 using kalvo::teste::ParPty;
 
 TEST(KvDeviceSerial, TextoDeAjustesLidoDeVolta)
@@ -55,12 +55,12 @@ TEST(KvDeviceSerial, ValoresForaDaFaixaMantemOAnterior)
     const QString faixaBaud =
         QStringLiteral("Valor deve estar na faixa de 50 a 4000000.\nNormalmente os equipamentos Seriais utilizam: 9600");
     TKvDevice dev;
-    EXPECT_EQ(Falha([&] { dev.SetParamsString(QStringLiteral("BAUD=10")); }), faixaBaud);
+    EXPECT_EQ(TextoDaFalha([&] { dev.SetParamsString(QStringLiteral("BAUD=10")); }), faixaBaud);
     EXPECT_EQ(dev.Baud(), 9600);
     dev.SetBaud(115200);
-    EXPECT_EQ(Falha([&] { dev.SetBaud(4000001); }), faixaBaud);
+    EXPECT_EQ(TextoDaFalha([&] { dev.SetBaud(4000001); }), faixaBaud);
     EXPECT_EQ(dev.Baud(), 115200);
-    EXPECT_EQ(Falha([&] { dev.SetData(9); }),
+    EXPECT_EQ(TextoDaFalha([&] { dev.SetData(9); }),
               QStringLiteral("Valor deve estar na faixa de 5 a 8.\nNormalmente os equipamentos Seriais utilizam: 7 ou 8"));
     EXPECT_EQ(dev.Data(), 8);
 }
@@ -170,7 +170,7 @@ TEST_F(PortaSerialDoDispositivo, PortaInexistente)
         SCOPED_TRACE(porta);
         TKvDevice dev;
         dev.SetPorta(QString::fromLatin1(porta));
-        EXPECT_EQ(Falha([&] { dev.Ativar(); }), QStringLiteral("Porta %1 não encontrada").arg(QString::fromLatin1(porta)));
+        EXPECT_EQ(TextoDaFalha([&] { dev.Ativar(); }), QStringLiteral("Porta %1 não encontrada").arg(QString::fromLatin1(porta)));
         EXPECT_FALSE(dev.Ativo());
         EXPECT_FALSE(dev.Serial().Aberto());
     }

@@ -3,7 +3,7 @@
 #include "printing/posprinter/KvPosTradutorDeTags.h"
 
 using namespace kalvo;
-using kalvo::teste::Falha;
+using kalvo::teste::TextoDaFalha;
 
 class EscPosEpson : public kalvo::teste::ImpressoraEmArquivo {
 protected:
@@ -166,9 +166,9 @@ TEST_F(EscPosEpson, LogoGuardadoNaImpressora)
 
     // key codes out of range raise before any byte goes out
     Limpar();
-    EXPECT_EQ(Falha([&] { impressora.Imprimir(QStringLiteral("antes<logo_kc1>31</logo_kc1></logo>")); }),
+    EXPECT_EQ(TextoDaFalha([&] { impressora.Imprimir(QStringLiteral("antes<logo_kc1>31</logo_kc1></logo>")); }),
               QStringLiteral("KeyCode1 deve estar entre 32 a 126"));
-    EXPECT_EQ(Falha([&] { impressora.ImprimirLogo(40, 127); }), QStringLiteral("KeyCode2 deve estar entre 32 a 126"));
+    EXPECT_EQ(TextoDaFalha([&] { impressora.ImprimirLogo(40, 127); }), QStringLiteral("KeyCode2 deve estar entre 32 a 126"));
     EXPECT_EQ(Enviado(), QByteArray());
 
     // a logo the flag silences, and ImprimirLogo that prints it anyway
@@ -198,9 +198,9 @@ TEST_F(EscPosEpson, LogoLegado)
     ASSERT_EQ(c.size(), 7 + 9 * 2 * 8);
     EXPECT_EQ(c.left(11), H("1C 71 01 09 00 02 00 80 00 00 00"));
     EXPECT_EQ(c.mid(7 + 8 * 2, 2), H("00 40")); // column 8, row 9
-    EXPECT_EQ(Falha([&] { impressora.GravarLogoStream(QByteArray(), 2, 0); }), QString());
+    EXPECT_EQ(TextoDaFalha([&] { impressora.GravarLogoStream(QByteArray(), 2, 0); }), QString());
     impressora.ConfigLogo().KeyCode1 = 2;
-    EXPECT_EQ(Falha([&] { Epson().ComandoGravarLogoRasterStr(raster, 9, 10); }),
+    EXPECT_EQ(TextoDaFalha([&] { Epson().ComandoGravarLogoRasterStr(raster, 9, 10); }),
               QStringLiteral("KvPosPrinter gravando Logo em modo Legado (FS q), somente aceita a posição \"1\""));
 }
 

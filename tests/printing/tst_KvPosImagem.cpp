@@ -6,7 +6,7 @@
 #include <QtEndian>
 
 using namespace kalvo;
-using kalvo::teste::Falha;
+using kalvo::teste::TextoDaFalha;
 
 namespace {
 // A one-bit BMP as paint programs write it: rows bottom-up, each padded to 4 bytes; index 0
@@ -106,9 +106,9 @@ TEST_F(ImagensDaImpressora, ConteudoDaTagBmp)
         SCOPED_TRACE(c.conteudo.toStdString());
         EXPECT_EQ(Imprimir(QStringLiteral("<bmp>") + c.conteudo + QStringLiteral("</bmp>")), c.bytes);
     }
-    EXPECT_EQ(Falha([&] { impressora.Imprimir(QStringLiteral("<bmp>%1texto.bmp</bmp>").arg(Pasta())); }),
+    EXPECT_EQ(TextoDaFalha([&] { impressora.Imprimir(QStringLiteral("<bmp>%1texto.bmp</bmp>").arg(Pasta())); }),
               QStringLiteral("Arquivo: %1texto.bmp não é uma imagem válida").arg(Pasta()));
-    EXPECT_EQ(Falha([&] { impressora.GravarLogoArquivo(Pasta() + QStringLiteral("falta.bmp")); }),
+    EXPECT_EQ(TextoDaFalha([&] { impressora.GravarLogoArquivo(Pasta() + QStringLiteral("falta.bmp")); }),
               QStringLiteral("Arquivo: %1falta.bmp não encontrado").arg(Pasta()));
 
     Limpar();
@@ -164,7 +164,7 @@ TEST(AlturasDoModoPagina, QRCodeETexto)
         SCOPED_TRACE(c.tamanho);
         EXPECT_EQ(TKvPosPrinter::CalcularAlturaQRCodeAlfaNumM(QByteArray(c.tamanho, 'A')), c.altura);
     }
-    EXPECT_EQ(Falha([] { TKvPosPrinter::CalcularAlturaQRCodeAlfaNumM(QByteArray(600, 'A')); }),
+    EXPECT_EQ(TextoDaFalha([] { TKvPosPrinter::CalcularAlturaQRCodeAlfaNumM(QByteArray(600, 'A')); }),
               QStringLiteral("QRCode muito grande"));
 
     TKvPosPrinter p;

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 using namespace kalvo;
-using kalvo::teste::Falha;
+using kalvo::teste::TextoDaFalha;
 
 namespace {
 const QByteArray kInicializa = BytesHex("1B 32 1B 74 02"); // default spacing, code page 850
@@ -33,7 +33,7 @@ TEST_F(PosPrinter, ValoresAoCriar)
 TEST_F(PosPrinter, InativoRecusaEEsvaziaBuffer)
 {
     impressora.Buffer().Add(QStringLiteral("linha"));
-    EXPECT_EQ(Falha([&] { impressora.Imprimir(QStringLiteral("x")); }), QStringLiteral("Não está Ativo"));
+    EXPECT_EQ(TextoDaFalha([&] { impressora.Imprimir(QStringLiteral("x")); }), QStringLiteral("Não está Ativo"));
     EXPECT_TRUE(impressora.Buffer().Vazio());
     EXPECT_EQ(Enviado(), QByteArray());
 }
@@ -254,7 +254,7 @@ TEST_F(PosPrinter, FalhaNaoDeixaRestoParaOProximo)
 {
     Preparar();
     impressora.Buffer().Assign({QStringLiteral("<e>CUPOM"), QStringLiteral("<bmp>/nao/existe.bmp</bmp>")});
-    EXPECT_EQ(Falha([&] { impressora.Imprimir(); }), QStringLiteral("Arquivo: /nao/existe.bmp não encontrado"));
+    EXPECT_EQ(TextoDaFalha([&] { impressora.Imprimir(); }), QStringLiteral("Arquivo: /nao/existe.bmp não encontrado"));
     EXPECT_EQ(Enviado(), QByteArray());
     EXPECT_TRUE(impressora.Buffer().Vazio());
     // nothing of the failed text reached the printer: the font is what it was
@@ -323,7 +323,7 @@ TEST_F(PosPrinter, TrocaDeModelo)
     impressora.SetModelo(ppTexto);
     EXPECT_FALSE(impressora.Ativo());
     EXPECT_EQ(impressora.PosPrinter().RazaoColunaFonte.Condensada, 1.0);
-    EXPECT_EQ(Falha([&] { impressora.SetModelo(ppExterno); }), QStringLiteral("Nenhum Modelo Externo atribuído"));
+    EXPECT_EQ(TextoDaFalha([&] { impressora.SetModelo(ppExterno); }), QStringLiteral("Nenhum Modelo Externo atribuído"));
     EXPECT_EQ(impressora.Modelo(), ppTexto);
 
     // an external dialect of the caller's, configured when installed and never freed here
@@ -380,7 +380,7 @@ TEST_F(PosPrinter, PortaDeArquivoNaoSeLe)
     EXPECT_EQ(impressora.LerStatusImpressora(), TKvPosPrinterStatus{stApenasEscrita});
     EXPECT_EQ(impressora.TemGuilhotina(), -1);
     EXPECT_EQ(impressora.TemCheque(), -1);
-    EXPECT_EQ(Falha([&] { impressora.LerInfoImpressora(); }),
+    EXPECT_EQ(TextoDaFalha([&] { impressora.LerInfoImpressora(); }),
               QStringLiteral("Leitura de Informações não disponível na porta: dtFile"));
     EXPECT_TRUE(LinhasDoLog().contains(QStringLiteral("LerStatusImpressora( 1 )")));
 }

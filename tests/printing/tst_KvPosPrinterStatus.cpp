@@ -6,7 +6,7 @@
 #include "printing/posprinter/KvPosPrinter.h"
 
 using namespace kalvo;
-using kalvo::teste::Falha;
+using kalvo::teste::TextoDaFalha;
 using kalvo::teste::ImpressoraTcpFalsa;
 
 namespace {
@@ -97,7 +97,7 @@ TEST_F(StatusDaImpressora, ImpressoraCaladaDaErroDeLeituraSemExcecao)
 {
     impressora.ConfigGaveta().SinalInvertido = true;
     TKvPosPrinterStatus status;
-    EXPECT_EQ(Falha([&] { status = impressora.LerStatusImpressora(); }), QString());
+    EXPECT_EQ(TextoDaFalha([&] { status = impressora.LerStatusImpressora(); }), QString());
     // an answer that never came says nothing about the drawer either
     EXPECT_EQ(status, TKvPosPrinterStatus{stErroLeitura});
 }
@@ -139,7 +139,7 @@ TEST_F(StatusDaImpressora, TrocaSemTempoUsaAoMenos1500msNaRede)
     EXPECT_EQ(impressora.Device().TimeOutMilissegundos(), 300);
 
     falsa.Responder(BytesHex("1D 49 46"), "tarde", 800);
-    EXPECT_NE(Falha([&] { impressora.TxRx(BytesHex("1D 49 46"), 5, 300); }), QString());
+    EXPECT_NE(TextoDaFalha([&] { impressora.TxRx(BytesHex("1D 49 46"), 5, 300); }), QString());
     EXPECT_EQ(impressora.Device().TimeOutMilissegundos(), 300);
 }
 
@@ -150,7 +150,7 @@ TEST_F(StatusDaImpressora, VerificarImpressoraRecusaComTampaAberta)
     impressora.SetVerificarImpressora(true);
     impressora.Ativar();
     impressora.Buffer().Add(QStringLiteral("cupom"));
-    EXPECT_EQ(Falha([&] { impressora.Imprimir(QStringLiteral("texto")); }), QStringLiteral("Impressora com Tampa Aberta"));
+    EXPECT_EQ(TextoDaFalha([&] { impressora.Imprimir(QStringLiteral("texto")); }), QStringLiteral("Impressora com Tampa Aberta"));
     EXPECT_FALSE(falsa.Recebidos().contains("texto"));
     EXPECT_FALSE(falsa.Recebidos().contains("cupom"));
 

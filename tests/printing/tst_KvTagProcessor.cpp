@@ -86,7 +86,7 @@ TEST(TagProcessor, ErroDoTradutorPassaEDeixaProcessadorPronto)
 {
     ProcessadorAnotado a;
     a.p.OnTraduzirTagBloco = [](const QByteArray&, const QByteArray&, QByteArray&) { throw Exception(QStringLiteral("falhou")); };
-    EXPECT_EQ(kalvo::teste::Falha([&] { a.p.DecodificarTagsFormatacao("a<ce>b</ce>"); }), QStringLiteral("falhou"));
+    EXPECT_EQ(kalvo::teste::TextoDaFalha([&] { a.p.DecodificarTagsFormatacao("a<ce>b</ce>"); }), QStringLiteral("falhou"));
     a.pecas.clear();
     // the depth is back at the top: pieces are reported again
     a.p.OnTraduzirTagBloco = nullptr;

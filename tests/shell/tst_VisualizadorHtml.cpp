@@ -1,6 +1,7 @@
 // The HTML viewer on a real Qt WebEngine (offscreen), with a real report page and the terminal
 // row in a real database; only the printers, the default browser and the messaging queue are fakes.
 
+#include "AmbienteQt.h"
 #include "BancoDeTeste.h"
 #include "PastaDeTeste.h"
 
@@ -26,24 +27,16 @@ using namespace kalvo;
 
 namespace {
 
-class AmbienteWeb : public ::testing::Environment {
+class AmbienteWeb : public teste::AmbienteQt {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char nome[] = "visualizador";
-        static char* argv[] = {nome, nullptr};
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
+    AmbienteWeb() : AmbienteQt("visualizador") {}
 
-private:
-    QApplication* app_ = nullptr;
+protected:
+    QApplication* Criar(int& argc, char** argv) override
+    {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return new QApplication(argc, argv);
+    }
 };
 [[maybe_unused]] const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteWeb);
 

@@ -2,6 +2,8 @@
 
 // Helpers of the code-table tests of the fiscal documents.
 
+#include "TextoDaFalha.h"
+
 #include "dfe/codes/EKvException.h"
 
 #include <QString>
@@ -13,12 +15,7 @@ namespace kalvo::teste {
 template <typename F>
 QString MensagemDaRecusa(F&& conversao)
 {
-    try {
-        conversao();
-    } catch (const EKvException& e) {
-        return e.mensagem();
-    }
-    return QStringLiteral("(aceitou)");
+    return TextoDaFalha<EKvException>(std::forward<F>(conversao), QStringLiteral("(aceitou)"));
 }
 
 // One code of a flag-form table read back: the value and the success flag. `ok` starts as the

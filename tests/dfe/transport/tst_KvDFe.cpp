@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "MensagemDeErro.h"
+#include "TextoDaFalha.h"
 
 using namespace kalvo;
 
@@ -140,7 +140,7 @@ TEST(TabelaDeServicos, Erros)
         SCOPED_TRACE(c.erro);
         double versao = c.versao;
         QString url;
-        EXPECT_EQ(MensagemDe([&] {
+        EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] {
                       dfe.LerServicoDeParams(QLatin1String(c.modelo), QLatin1String(c.uf), c.amb,
                                              QStringLiteral("NfeStatusServico"), versao, url);
                   }),
@@ -166,7 +166,7 @@ TEST(TabelaDeServicos, VersaoDoSchemaDoServico)
     QTemporaryDir vazio;
     dfe.Configuracoes().Arquivos().SetPathSchemas(vazio.path());
     versao = 4;
-    EXPECT_EQ(MensagemDe([&] {
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] {
                   dfe.LerServicoDeParams(QStringLiteral("NFe"), QStringLiteral("AC"), TKvTipoAmbiente::taProducao,
                                          QStringLiteral("NfeStatusServico"), versao, url);
               }),
@@ -206,7 +206,7 @@ TEST(TabelaDeServicos, TabelaEmbutidaEArquivoAoLado)
                 for (const char* servico : {"NfeStatusServico", "NfeAutorizacao", "NfeRetAutorizacao", "RecepcaoEvento"}) {
                     SCOPED_TRACE(std::string(modelo) + "_" + uf + " " + servico);
                     QString url;
-                    EXPECT_TRUE(MensagemDe([&] {
+                    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] {
                                     url = dfe.LerURLDeParams(QLatin1String(modelo), QLatin1String(uf), amb,
                                                              QLatin1String(servico), 4);
                                 }).isEmpty());
@@ -304,7 +304,7 @@ TEST(GravarXml, DeclaracaoPastaEConteudoVazio)
     ASSERT_FALSE(dfe.log.isEmpty());
     EXPECT_TRUE(dfe.log.last().startsWith(QStringLiteral("ERRO: Conteúdo XML vazio"))) << qPrintable(dfe.log.last());
 
-    EXPECT_EQ(MensagemDe([&] { dfe.Gravar(dir.path() + QLatin1Char('/'), QStringLiteral("<a/>")); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { dfe.Gravar(dir.path() + QLatin1Char('/'), QStringLiteral("<a/>")); }),
               QStringLiteral("Nome de arquivo não informado"));
     EXPECT_EQ(dfe.log.last(), QStringLiteral("ERRO: Nome de arquivo não informado"));
     dfe.tratar = true;
@@ -316,7 +316,7 @@ TEST(GravarXml, DeclaracaoPastaEConteudoVazio)
     bloqueio.write("x");
     bloqueio.close();
     dfe.tratar = false;
-    EXPECT_FALSE(MensagemDe([&] { dfe.Gravar(dir.filePath(QStringLiteral("bloqueio/doc.xml")), QStringLiteral("<a/>")); })
+    EXPECT_FALSE(teste::TextoDaFalha<EKvDFeException>([&] { dfe.Gravar(dir.filePath(QStringLiteral("bloqueio/doc.xml")), QStringLiteral("<a/>")); })
                      .isEmpty());
     EXPECT_EQ(Conteudo(dir.filePath(QStringLiteral("bloqueio"))), QByteArray("x"));
     DefinirPastaDoPrograma({});
@@ -325,19 +325,19 @@ TEST(GravarXml, DeclaracaoPastaEConteudoVazio)
 TEST(ComponenteDFe, GerarExceptionEEmail)
 {
     ComponenteDeTeste dfe;
-    EXPECT_EQ(MensagemDe([&] { dfe.GerarException(QStringLiteral("Falhou")); }), QStringLiteral("Falhou"));
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { dfe.GerarException(QStringLiteral("Falhou")); }), QStringLiteral("Falhou"));
     EXPECT_EQ(dfe.log.last(), QStringLiteral("ERRO: Falhou"));
     const EKvDFeException causa(QStringLiteral("causa"));
-    EXPECT_EQ(MensagemDe([&] { dfe.GerarException(QStringLiteral("Falhou"), &causa); }), QStringLiteral("Falhou\r\ncausa"));
-    EXPECT_EQ(MensagemDe([&] { dfe.GerarException({}, &causa); }), QStringLiteral("causa"));
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { dfe.GerarException(QStringLiteral("Falhou"), &causa); }), QStringLiteral("Falhou\r\ncausa"));
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { dfe.GerarException({}, &causa); }), QStringLiteral("causa"));
     dfe.tratar = true;
-    EXPECT_TRUE(MensagemDe([&] { dfe.GerarException(QStringLiteral("Tratado")); }).isEmpty());
+    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { dfe.GerarException(QStringLiteral("Tratado")); }).isEmpty());
     EXPECT_EQ(dfe.log.last(), QStringLiteral("ERRO: Tratado"));
 
     bool tratado = true;
     dfe.FazerLog({}, tratado);
     EXPECT_FALSE(tratado);
     TKvDFe semLog;
-    EXPECT_EQ(MensagemDe([&] { semLog.EnviarEmail(QStringLiteral("a@b"), QStringLiteral("x"), {}); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { semLog.EnviarEmail(QStringLiteral("a@b"), QStringLiteral("x"), {}); }),
               QStringLiteral("Componente KvMail não associado"));
 }

@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "MensagemDeErro.h"
+#include "TextoDaFalha.h"
+#include "dfe/codes/KvDFeException.h"
 
 using namespace kalvo;
 
@@ -85,11 +86,11 @@ TEST(FacadeSSL, EscolhasRecusadas)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.inicio);
-        EXPECT_TRUE(MensagemDe([&] { ssl.SetSSLXmlSignLib(c.lib); }).startsWith(QString::fromUtf8(c.inicio)));
+        EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { ssl.SetSSLXmlSignLib(c.lib); }).startsWith(QString::fromUtf8(c.inicio)));
         EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
         EXPECT_EQ(&ssl.SSLXmlSignClass(), assinador);
     }
-    EXPECT_TRUE(MensagemDe([&] { ssl.SetSSLCryptLib(TSSLCryptLib::cryCapicom); })
+    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { ssl.SetSSLCryptLib(TSSLCryptLib::cryCapicom); })
                     .startsWith(QStringLiteral("Suporte a libCapicom foi desativado por compilação")));
     EXPECT_EQ(ssl.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
     EXPECT_EQ(&ssl.SSLCryptClass(), crypt);
@@ -119,22 +120,22 @@ TEST(FacadeSSL, UmaFonteDeCertificadoPorVez)
 TEST(FacadeSSL, CarregarCertificadoPelaFonte)
 {
     TDFeSSL ssl;
-    EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CarregarCertificado(); }),
               QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
-    EXPECT_EQ(MensagemDe([&] { (void)ssl.CertCNPJ(); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { (void)ssl.CertCNPJ(); }),
               QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
 
     QTemporaryDir dir;
     const QString nome = dir.filePath(QStringLiteral("loja.pfx"));
     ssl.SetArquivoPFX(nome);
-    EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }), QStringLiteral("Arquivo: ") + nome + QStringLiteral(" não encontrado"));
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CarregarCertificado(); }), QStringLiteral("Arquivo: ") + nome + QStringLiteral(" não encontrado"));
 
     QFile f(nome);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("PFX");
     f.close();
     // The file's bytes become the source; the base back end cannot read them.
-    EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CarregarCertificado(); }),
               QStringLiteral("\"CarregarCertificadoDeDadosPFX\" não implementado em: TDFeSSLCryptClass"));
     EXPECT_EQ(ssl.DadosPFX(), QByteArray("PFX"));
     EXPECT_TRUE(ssl.ArquivoPFX().isEmpty());
@@ -142,7 +143,7 @@ TEST(FacadeSSL, CarregarCertificadoPelaFonte)
 
     ssl.SetNumeroSerie(QStringLiteral("01"));
     ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CarregarCertificado(); }),
               QStringLiteral("\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL"));
 }
 
@@ -150,16 +151,16 @@ TEST(FacadeSSL, ServicosDasBasesRecusam)
 {
     TDFeSSL ssl;
     TDFeSSLCryptClass& c = ssl.SSLCryptClass();
-    EXPECT_EQ(MensagemDe([&] { c.CalcHash("x", TSSLDgst::dgstSHA1, false); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { c.CalcHash("x", TSSLDgst::dgstSHA1, false); }),
               QStringLiteral("\"CalcHash\" não suportado em: TDFeSSLCryptClass"));
-    EXPECT_EQ(MensagemDe([&] { c.LerCertificadosStore(); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { c.LerCertificadosStore(); }),
               QStringLiteral("\"LerCertificadosStore\" não suportado em: TDFeSSLCryptClass"));
     QString erro;
-    EXPECT_EQ(MensagemDe([&] { ssl.SSLXmlSignClass().Assinar({}, {}, {}, {}, {}, {}, {}, {}); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.SSLXmlSignClass().Assinar({}, {}, {}, {}, {}, {}, {}, {}); }),
               QStringLiteral("TDFeSSLXmlSignClass.Assinar, não implementado"));
-    EXPECT_EQ(MensagemDe([&] { ssl.SSLXmlSignClass().Validar({}, {}, erro); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.SSLXmlSignClass().Validar({}, {}, erro); }),
               QStringLiteral("\"Validar\" não suportado em: TDFeSSLXmlSignClass"));
-    EXPECT_EQ(MensagemDe([&] { ssl.SSLXmlSignClass().VerificarAssinatura({}, erro, {}, {}, {}, {}, {}); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.SSLXmlSignClass().VerificarAssinatura({}, erro, {}, {}, {}, {}, {}); }),
               QStringLiteral("\"ValidarAssinatura\" não suportado em: TDFeSSLXmlSignClass"));
 
     TDFeSSLHttpClass& h = ssl.SSLHttpClass();
@@ -227,5 +228,5 @@ TEST(DadosCertificado, SujeitoEEmissor)
     TListaCertificados lista;
     lista.New().NumeroSerie = QStringLiteral("AA");
     EXPECT_EQ(lista.Objects(0).NumeroSerie, QStringLiteral("AA"));
-    EXPECT_EQ(MensagemDe([&] { lista.Objects(1); }), QStringLiteral("Índice de certificado fora da lista: 1"));
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { lista.Objects(1); }), QStringLiteral("Índice de certificado fora da lista: 1"));
 }

@@ -1,3 +1,5 @@
+#include "TextoDaFalha.h"
+
 #include "dfe/xml/KvXmlDocument.h"
 
 #include <QBuffer>
@@ -11,14 +13,10 @@ namespace {
 
 const QString NsNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
+// The failure's text, or "(aceitou)" when the call raises nothing.
 QString Mensagem(const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.mensagem();
-    }
-    return QStringLiteral("(aceitou)");
+    return teste::TextoDaFalha(f, QStringLiteral("(aceitou)"));
 }
 
 // A small NF-e-shaped tree.

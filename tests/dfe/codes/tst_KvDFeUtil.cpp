@@ -12,7 +12,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-#include "MensagemDeErro.h"
+#include "TextoDaFalha.h"
+#include "dfe/codes/KvDFeException.h"
 
 using namespace kalvo;
 
@@ -272,9 +273,9 @@ TEST(UtilXml, URIHashEGrupo)
     EXPECT_EQ(ExtrairURIAssinatura(QStringLiteral("<a cId=\"1\" Id=\"2\"/>"), {}), QStringLiteral("2"));
     EXPECT_EQ(ExtrairURIAssinatura(xml, QStringLiteral("evento")), QString());
     EXPECT_EQ(ExtrairURIAssinatura(QStringLiteral("<a b=\"1\"/>"), {}), QString());
-    EXPECT_EQ(MensagemDe([] { ExtrairURIAssinatura(QStringLiteral("<a Id=x/>"), {}); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([] { ExtrairURIAssinatura(QStringLiteral("<a Id=x/>"), {}); }),
               QStringLiteral("Não encontrei inicio do URI: aspas inicial"));
-    EXPECT_EQ(MensagemDe([] { ExtrairURIAssinatura(QStringLiteral("<a Id=\"x/>"), {}); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([] { ExtrairURIAssinatura(QStringLiteral("<a Id=\"x/>"), {}); }),
               QStringLiteral("Não encontrei inicio do URI: aspas final"));
     EXPECT_TRUE(XmlContemAssinatura(QStringLiteral("<NFe><SIGNATURE xmlns=\"\"/></NFe>")));
     EXPECT_FALSE(XmlContemAssinatura(xml));
@@ -355,9 +356,9 @@ TEST(FusoHorario, PorModo)
     EXPECT_EQ(agora.offsetFromUtc(), 90 * 60);
     EXPECT_LE(std::abs(agora.secsTo(QDateTime::currentDateTimeUtc())), 5);
 
-    EXPECT_EQ(MensagemDe([&] { conf.SetTimeZoneStr(QStringLiteral("3h")); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { conf.SetTimeZoneStr(QStringLiteral("3h")); }),
               QStringLiteral("Fuso horário inválido: 3h. Use o formato -03:00"));
-    EXPECT_EQ(MensagemDe([&] { conf.SetTimeZoneStr(QStringLiteral("-15:00")); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { conf.SetTimeZoneStr(QStringLiteral("-15:00")); }),
               QStringLiteral("Fuso horário inválido: -15:00. Use o formato -03:00"));
     EXPECT_EQ(conf.TimeZoneStr(), QStringLiteral("+01:30"));
 
@@ -375,7 +376,7 @@ TEST(Municipios, TabelaDeArquivo)
 {
     QTemporaryDir dir;
     QString uf, nome;
-    EXPECT_TRUE(MensagemDe([&] { BuscarMunicipioPorCodigo(3550308, uf, dir.path(), nome); })
+    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { BuscarMunicipioPorCodigo(3550308, uf, dir.path(), nome); })
                     .startsWith(QStringLiteral("Tabela de municípios não encontrada: ")));
     BuscarMunicipioPorCodigo(3550308, uf, dir.path(), nome, false); // swallowed when asked
     EXPECT_TRUE(nome.isEmpty());
@@ -399,7 +400,7 @@ TEST(Municipios, TabelaDeArquivo)
     ASSERT_TRUE(ruim.open(QIODevice::WriteOnly));
     ruim.write("3550308,SP,São Paulo\n");
     ruim.close();
-    EXPECT_EQ(MensagemDe([&] { BuscarCodigoMunicipio(QStringLiteral("x"), {}, outra.path()); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { BuscarCodigoMunicipio(QStringLiteral("x"), {}, outra.path()); }),
               QStringLiteral("Tabela de municípios inválida: ") + outra.filePath(QStringLiteral("KvIBGE.txt"))
                   + QStringLiteral(", linha 1"));
 }

@@ -10,7 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "MensagemDeErro.h"
+#include "TextoDaFalha.h"
+#include "dfe/codes/KvDFeException.h"
 
 using namespace kalvo;
 
@@ -133,20 +134,20 @@ TEST(ConfiguracoesDoComponente, BibliotecasPassamParaAFacade)
 
     // A refusal leaves the configuration, the facade and its back end as they were.
     TDFeSSLCryptClass* antes = &comp.ssl.SSLCryptClass();
-    EXPECT_TRUE(MensagemDe([&] { g.SetSSLCryptLib(TSSLCryptLib::cryCapicom); })
+    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { g.SetSSLCryptLib(TSSLCryptLib::cryCapicom); })
                     .startsWith(QStringLiteral("Suporte a libCapicom foi desativado por compilação")));
     EXPECT_EQ(g.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
     EXPECT_EQ(comp.ssl.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
     EXPECT_EQ(&comp.ssl.SSLCryptClass(), antes);
 
-    EXPECT_TRUE(MensagemDe([&] { g.SetSSLLib(TSSLLib::libCapicom); }).startsWith(QStringLiteral("Suporte a libCapicom")));
+    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { g.SetSSLLib(TSSLLib::libCapicom); }).startsWith(QStringLiteral("Suporte a libCapicom")));
     EXPECT_EQ(g.SSLLib(), TSSLLib::libWinCrypt);
     EXPECT_EQ(g.SSLHttpLib(), TSSLHttpLib::httpWinHttp);
     // After the refused preset the next change still renames the combination.
     g.SetSSLHttpLib(TSSLHttpLib::httpIndy);
     EXPECT_EQ(g.SSLLib(), TSSLLib::libCustom);
 
-    EXPECT_TRUE(MensagemDe([&] { g.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXml); })
+    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { g.SetSSLXmlSignLib(TSSLXmlSignLib::xsMsXml); })
                     .startsWith(QStringLiteral("Suporte a \"xsMsXml\" foi desativado por compilação")));
     EXPECT_EQ(g.SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
 }
@@ -232,7 +233,7 @@ TEST(Configuracoes, TabelaDeServicos)
     QTemporaryDir dir;
     TConfiguracoes conf;
     const QString nome = dir.filePath(QStringLiteral("parametros.ini"));
-    EXPECT_EQ(MensagemDe([&] { conf.LerParams(nome); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { conf.LerParams(nome); }),
               QStringLiteral("Arquivo de Parâmetro não encontrado: ") + nome);
 
     Gravar(nome, "[NFCe_SP_H]\r\nNfeStatusServico_4.00=https://h/ws\r\n");
@@ -337,7 +338,7 @@ TEST_F(PastaDoDocumento, CNPJDoCertificado)
 {
     arq.SepararPorCNPJ = true;
     // No CNPJ given: the certificate is asked for, and there is none to load.
-    EXPECT_EQ(MensagemDe([&] { arq.GetPath(Base(), {}); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { arq.GetPath(Base(), {}); }),
               QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
     TConfiguracoes semDono;
     semDono.Arquivos().SepararPorCNPJ = true;
@@ -349,6 +350,6 @@ TEST_F(PastaDoDocumento, PastaQueNaoPodeSerCriada)
     const QString arquivo = Base(QStringLiteral("um-arquivo"));
     Gravar(arquivo, "x");
     arq.AdicionarLiteral = true;
-    EXPECT_EQ(MensagemDe([&] { arq.GetPath(arquivo, QStringLiteral("NFe")); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { arq.GetPath(arquivo, QStringLiteral("NFe")); }),
               QStringLiteral("Não foi possível criar a pasta: ") + arquivo + QStringLiteral("/NFe"));
 }

@@ -1,5 +1,5 @@
 // Writes the sample receipt, printed through the Epson dialect and drawn again from its
-// bytes, to a PNG file: desenhar_recibo /tmp/recibo.png
+// bytes, to a PNG file: amostra_recibo /tmp/recibo.png
 
 #include "ReciboDeExemplo.h"
 #include "RenderizadorEscPos.h"

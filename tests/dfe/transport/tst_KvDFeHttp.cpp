@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "CertificadosDeTeste.h"
-#include "MensagemDeErro.h"
+#include "TextoDaFalha.h"
 #include "ServidorTls.h"
 
 using namespace kalvo;
@@ -124,7 +124,7 @@ TEST(TransporteHttps, StatusDaResposta)
         EXPECT_EQ(c.Enviar(srv.url()), QStringLiteral("<r/>"));
     }
     srv.Roteirizar(Resposta(500, "<soap:Fault>falhou</soap:Fault>"));
-    const QString m = MensagemDe([&] { c.Enviar(srv.url(QStringLiteral("/ws"))); });
+    const QString m = teste::TextoDaFalha<EKvDFeException>([&] { c.Enviar(srv.url(QStringLiteral("/ws"))); });
     const QStringList linhas = m.split(QStringLiteral("\r\n"));
     ASSERT_GE(linhas.size(), 5) << qPrintable(m);
     EXPECT_EQ(linhas[0], QStringLiteral("Erro Interno: 0"));
@@ -195,7 +195,7 @@ TEST(TransporteHttps, CertificadosDoServidorEDoCliente)
         // A server under a CA we do not trust is refused before anything is sent.
         ServidorTls falso(Certs().servidorOutraCA.certPem, Certs().servidorOutraCA.chavePem);
         Cliente c;
-        const QString m = MensagemDe([&] { c.Enviar(falso.url()); });
+        const QString m = teste::TextoDaFalha<EKvDFeException>([&] { c.Enviar(falso.url()); });
         EXPECT_FALSE(m.isEmpty());
         EXPECT_EQ(c.ssl.InternalErrorCode(), 12175) << qPrintable(m);
         EXPECT_TRUE(falso.Pedidos().isEmpty());
@@ -205,7 +205,7 @@ TEST(TransporteHttps, CertificadosDoServidorEDoCliente)
         ServidorTls srv = NovoServidor();
         Cliente c;
         c.ssl.SetUseCertificateHTTP(false);
-        const QString m = MensagemDe([&] { c.Enviar(srv.url()); });
+        const QString m = teste::TextoDaFalha<EKvDFeException>([&] { c.Enviar(srv.url()); });
         EXPECT_FALSE(m.isEmpty());
         EXPECT_TRUE(TemMarcadorDeRede(m)) << qPrintable(m);
         EXPECT_TRUE(srv.Pedidos().isEmpty());
@@ -267,13 +267,13 @@ TEST(TransporteHttps, Redirecionamentos)
     const qsizetype antes = srv.Pedidos().size();
     for (int i = 0; i < 12; ++i)
         srv.Roteirizar(Resposta(302, {}, {"Location: /volta"}));
-    const QString m = MensagemDe([&] { c.Enviar(srv.url()); });
+    const QString m = teste::TextoDaFalha<EKvDFeException>([&] { c.Enviar(srv.url()); });
     EXPECT_TRUE(m.contains(QStringLiteral("Erro HTTP: 302"))) << qPrintable(m);
     EXPECT_EQ(srv.Pedidos().size(), antes + 11);
 
     // Never from https to plain http.
     srv.Roteirizar(Resposta(302, {}, {"Location: http://localhost:" + QByteArray::number(srv.porta()) + "/claro"}));
-    const QString recusa = MensagemDe([&] { c.Enviar(srv.url()); });
+    const QString recusa = teste::TextoDaFalha<EKvDFeException>([&] { c.Enviar(srv.url()); });
     EXPECT_TRUE(recusa.contains(QStringLiteral("Redirecionamento recusado"))) << qPrintable(recusa);
 }
 
@@ -343,7 +343,7 @@ TEST(TransporteHttps, RedirecionamentoParaOutroServidorSemCredenciais)
         const qsizetype antes = srv.Pedidos().size();
         const qsizetype antesOutra = outraPorta.Pedidos().size();
         srv.Roteirizar(Resposta(r.status, {}, {"Location: " + r.local}));
-        const QString m = MensagemDe([&] { c.Enviar(srv.url(QStringLiteral("/ws"))); });
+        const QString m = teste::TextoDaFalha<EKvDFeException>([&] { c.Enviar(srv.url(QStringLiteral("/ws"))); });
         EXPECT_TRUE(m.contains(QStringLiteral("Redirecionamento recusado"))) << qPrintable(m);
         EXPECT_TRUE(m.contains(QString::fromUtf8(r.motivo))) << qPrintable(m);
         EXPECT_TRUE(m.contains(QStringLiteral("Erro HTTP: %1").arg(r.status))) << qPrintable(m);
@@ -407,14 +407,14 @@ TEST(CertificadoPorURL, BaixaUmaVezEUsaOCache)
         c.ssl.SetURLPFX(srv.url(QStringLiteral("/falta.pfx")));
         c.ssl.SetArquivoPFX(dir.filePath(QStringLiteral("outro.pfx")));
         srv.Roteirizar(Resposta(404, "nada"));
-        EXPECT_EQ(MensagemDe([&] { c.ssl.CarregarCertificado(); }),
+        EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { c.ssl.CarregarCertificado(); }),
                   QStringLiteral("Http erro 404, baixando Certificado de ") + srv.url(QStringLiteral("/falta.pfx")));
         srv.Roteirizar(Resposta(200, "isto nao e um pfx"));
-        EXPECT_EQ(MensagemDe([&] { c.ssl.CarregarCertificado(); }),
+        EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { c.ssl.CarregarCertificado(); }),
                   QStringLiteral("Certificado obtido de ") + srv.url(QStringLiteral("/falta.pfx")) + QStringLiteral(" é inválido"));
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("outro.pfx"))));
 
         c.ssl.SetURLPFX(QStringLiteral("http://localhost:%1/loja.pfx").arg(srv.porta()));
-        EXPECT_TRUE(MensagemDe([&] { c.ssl.CarregarCertificado(); }).startsWith(QStringLiteral("O certificado por URL exige")));
+        EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { c.ssl.CarregarCertificado(); }).startsWith(QStringLiteral("O certificado por URL exige")));
     }
 }

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "CertificadosDeTeste.h"
-#include "MensagemDeErro.h"
+#include "TextoDaFalha.h"
+#include "dfe/codes/KvDFeException.h"
 
 using namespace kalvo;
 
@@ -73,7 +74,7 @@ TEST(CertificadoOpenSSL, NumeroDoTitularPorOrigem)
 TEST(CertificadoOpenSSL, SenhaErradaEVencido)
 {
     Facade errada(Certs().empresa, "outra");
-    const QString m = MensagemDe([&] { errada.ssl.CarregarCertificado(); });
+    const QString m = teste::TextoDaFalha<EKvDFeException>([&] { errada.ssl.CarregarCertificado(); });
     EXPECT_TRUE(m.startsWith(QStringLiteral("Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada\r\n")))
         << qPrintable(m);
     EXPECT_FALSE(errada.ssl.CertificadoLido());
@@ -135,10 +136,10 @@ TEST(DigestOpenSSL, SaidasEValidacao)
     buffer.seek(2);
     EXPECT_EQ(ssl.CalcHash(&buffer, TSSLDgst::dgstSHA1), QByteArray("A9993E364706816ABA3E25717850C26C9CD0D89D"));
 
-    EXPECT_EQ(MensagemDe([&] { ssl.CalcHash(QByteArray(), TSSLDgst::dgstSHA1); }), QStringLiteral("Stream vazio"));
-    EXPECT_EQ(MensagemDe([&] { ssl.CalcHash(static_cast<QIODevice*>(nullptr), TSSLDgst::dgstSHA1); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CalcHash(QByteArray(), TSSLDgst::dgstSHA1); }), QStringLiteral("Stream vazio"));
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CalcHash(static_cast<QIODevice*>(nullptr), TSSLDgst::dgstSHA1); }),
               QStringLiteral("Stream inválido"));
-    EXPECT_EQ(MensagemDe([&] { ssl.ValidarHash(QByteArray("abc"), TSSLDgst::dgstSHA1, QByteArray()); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.ValidarHash(QByteArray("abc"), TSSLDgst::dgstSHA1, QByteArray()); }),
               QStringLiteral("Hash vazio"));
 }
 
@@ -190,7 +191,7 @@ TEST(CertificadoOpenSSL, CNPJDoDocumentoContraOCertificado)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.documento);
         Facade f(*c.cert);
-        const QString m = MensagemDe([&] { f.ssl.ValidarCNPJCertificado(QString::fromLatin1(c.documento)); });
+        const QString m = teste::TextoDaFalha<EKvDFeException>([&] { f.ssl.ValidarCNPJCertificado(QString::fromLatin1(c.documento)); });
         if (*c.erro == '\0')
             EXPECT_TRUE(m.isEmpty()) << qPrintable(m);
         else

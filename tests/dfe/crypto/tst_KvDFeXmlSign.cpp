@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "CertificadosDeTeste.h"
-#include "MensagemDeErro.h"
+#include "TextoDaFalha.h"
+#include "dfe/codes/KvDFeException.h"
 
 using namespace kalvo;
 
@@ -284,9 +285,9 @@ TEST(SchemaXml, ValidaContraOSchemaOficial)
     EXPECT_TRUE(erro.startsWith(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> "))) << qPrintable(erro);
 
     const QString falta = QDir(PastaSchemas()).filePath(QStringLiteral("naoExiste_v4.00.xsd"));
-    EXPECT_EQ(MensagemDe([&] { a.ssl.Validar(ConsStatServ("2"), falta, erro); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { a.ssl.Validar(ConsStatServ("2"), falta, erro); }),
               QStringLiteral("Arquivo \r\n") + falta + QStringLiteral("\r\nNão encontrado"));
-    EXPECT_EQ(MensagemDe([&] { a.ssl.Validar(ConsStatServ("2"), {}, erro); }),
+    EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { a.ssl.Validar(ConsStatServ("2"), {}, erro); }),
               QStringLiteral("Arquivo de Schema não especificado"));
 
     // The back end itself answers a schema it cannot read with a message, not a crash.

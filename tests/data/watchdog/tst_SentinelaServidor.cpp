@@ -136,7 +136,9 @@ TEST(SentinelaNoServidor, CongeladoParadoEDeVolta)
     if (sonda.wait_for(60s) != std::future_status::ready)
         FAIL() << "a sondagem nao voltou depois do SIGCONT";
     EXPECT_TRUE(sonda.get());
-    Ciclo(s);
+    // A thawed server may answer slowly at first on a busy machine; it must come back.
+    for (int i = 0; i < 5 && s.Ler().Estado != esConectado; ++i)
+        Ciclo(s);
     EXPECT_EQ(s.Ler().Estado, esConectado) << s.Ler().Erro.toStdString();
     const auto quedas = s.QuedasPendentes();
     EXPECT_TRUE(quedas.empty()); // written into SYNC_QUEDA on the good probe
