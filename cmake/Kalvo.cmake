@@ -1,12 +1,44 @@
 # Shared helpers of the build.
 
-# kalvo_library(name SOURCES... [LIBS ...]): one library per src folder, included from src/.
+# kalvo_library(name [MOC] SOURCES... [PUBLIC ...] [PRIVATE ...]): one library per src folder.
+# PUBLIC names what the library's headers need, so its users get it too; PRIVATE what only its
+# .cpp files need (still linked, but its include paths stay here). MOC runs the meta-object
+# compiler; a library whose sources or their headers declare Q_OBJECT without it stops here.
 function(kalvo_library nome)
-    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "MOC" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    if(A_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "kalvo_library(${nome}): unknown arguments ${A_UNPARSED_ARGUMENTS}")
+    endif()
     add_library(${nome} STATIC ${A_SOURCES})
     target_include_directories(${nome} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${nome} PUBLIC ${A_LIBS})
-    set_target_properties(${nome} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${nome} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+    _kalvo_declara_qobject(tem "${A_SOURCES}")
+    if(A_MOC)
+        if(NOT tem)
+            message(WARNING "kalvo_library(${nome}): MOC given but no source declares Q_OBJECT")
+        endif()
+        set_target_properties(${nome} PROPERTIES AUTOMOC ON)
+    elseif(tem)
+        message(FATAL_ERROR "kalvo_library(${nome}): ${tem} declares Q_OBJECT; add MOC")
+    endif()
+endfunction()
+
+# Sets var to the first of the sources (or the header beside each) that declares a meta-object.
+function(_kalvo_declara_qobject var fontes)
+    foreach(fonte IN LISTS fontes)
+        cmake_path(ABSOLUTE_PATH fonte BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+        cmake_path(REPLACE_EXTENSION fonte LAST_ONLY .h OUTPUT_VARIABLE cabecalho)
+        foreach(arq IN ITEMS ${fonte} ${cabecalho})
+            if(EXISTS ${arq})
+                file(STRINGS ${arq} achou REGEX "^[ 	]*Q_(OBJECT|GADGET|NAMESPACE)")
+                if(achou)
+                    set(${var} ${arq} PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set(${var} "" PARENT_SCOPE)
 endfunction()
 
 # Embeds the program version in its own ELF section, which VersaoDoArquivo reads.

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Fails, naming the line, when a unit includes a header of a layer above its own.
+# Usage: tools/conferir-camadas.sh [repository root]   (default: the folder above this script)
+set -euo pipefail
+
+RAIZ=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+cd "$RAIZ"
+
+# Each group and the groups right below it; a group may include these and everything they may
+# include. Folders are relative to src/ (tools/ keep their prefix).
+declare -A ABAIXO=(
+    [base]=""
+    [log]="base"
+    [platform/os]="base"
+    [platform/db]="platform/os"
+    # The data side: connection < module < services; module < watchdog < localmode < numbering.
+    [data/connection]="log platform/db"
+    [data/module]="data/connection"
+    [data/services]="data/module dfe/report"
+    [data/watchdog]="data/module"
+    [data/localmode]="data/watchdog"
+    [data/numbering]="data/localmode"
+    # The fiscal document core, lowest first.
+    [dfe/codes]="base"
+    [dfe/xml]="dfe/codes"
+    [dfe/crypto]="dfe/xml"
+    [dfe/config]="dfe/crypto"
+    [dfe/transport]="dfe/config"
+    [dfe/report]="dfe/transport"
+    [nfe/model]="dfe/report"
+    [printing/device]="platform/os"
+    [printing/posprinter]="printing/device"
+    [printing/danfe]="printing/posprinter nfe/model"
+    # The theme kit: fields and grid side by side on base.
+    [shell/theme/base]="platform/db"
+    [shell/theme/fields]="shell/theme/base"
+    [shell/theme/grid]="shell/theme/base"
+    [shell/theme/window]="shell/theme/fields shell/theme/grid"
+    [shell/theme/footer]="shell/theme/window"
+    [shell]="shell/theme/footer log"
+    [shell/web]="shell"
+    [admin]="data/numbering data/services"
+    [app]="admin shell/web"
+    [tools/kalvo-db]="data/connection"
+    [tools/kalvo-nfe]="nfe/model"
+)
+
+# Known exceptions, each by file and the group it reaches:
+#   the time zone of a configuration, read by the small text routines;
+#   the HTTPS back end the settings choose, created by the transport facade;
+#   the footer's routine that lays out a panel's buttons.
+declare -A EXCECOES=(
+    ["src/dfe/codes/KvDFeUtil.cpp dfe/config"]=1
+    ["src/dfe/crypto/KvDFeSSL.cpp dfe/transport"]=1
+    ["src/shell/theme/base/uPainelBS.cpp shell/theme/footer"]=1
+)
+
+regras() { local g; for g in "${!ABAIXO[@]}"; do echo "$g:${ABAIXO[$g]}"; done; }
+excecoes() { local e; for e in "${!EXCECOES[@]}"; do echo "$e"; done; }
+arquivos() { find src tools -type f \( -name '*.h' -o -name '*.cpp' \) | sort; }
+inclusoes() { grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' src tools | sort; }
+
+# One awk pass: the rules, the exceptions, the files that exist, then every quoted include.
+awk -v script="tools/conferir-camadas.sh" '
+function grupo(caminho,   rel, g, melhor) {
+    rel = caminho; sub(/^src\//, "", rel); melhor = ""
+    for (g in abaixo)
+        if (index(rel, g "/") == 1 && length(g) > length(melhor)) melhor = g
+    return melhor
+}
+function pode(de, para,   n, i, lista) {  # may group de include group para?
+    if (de == para) return 1
+    if ((de SUBSEP para) in memo) return memo[de, para]
+    memo[de, para] = 0
+    n = split(abaixo[de], lista, " ")
+    for (i = 1; i <= n; i++)
+        if (pode(lista[i], para)) { memo[de, para] = 1; break }
+    return memo[de, para]
+}
+FNR == 1 { parte++ }
+parte == 1 { g = $0; sub(/:.*/, "", g); l = $0; sub(/^[^:]*:/, "", l); abaixo[g] = l; next }
+parte == 2 { excecao[$0] = 1; next }
+parte == 3 { existe[$0] = 1; next }
+{
+    arq = $0; sub(/:.*/, "", arq)
+    num = $0; sub(/^[^:]*:/, "", num); sub(/:.*/, "", num)
+    if (!match($0, /include[[:space:]]*"[^"]+"/)) next
+    nome = substr($0, RSTART, RLENGTH); sub(/^include[[:space:]]*"/, "", nome); sub(/"$/, "", nome)
+    pasta = arq; sub(/\/[^\/]*$/, "", pasta)
+    if ((pasta "/" nome) in existe) alvo = pasta "/" nome
+    else if (("src/" nome) in existe) alvo = "src/" nome
+    else next  # generated or outside the tree
+    de = grupo(arq); para = grupo(alvo)
+    if (de == "") {
+        if (!(arq in semcamada)) { semcamada[arq] = 1; printf "%s: a folder without a layer: give it one in %s\n", arq, script > "/dev/stderr"; falhas++ }
+        next
+    }
+    if (para == "" || pode(de, para) || ((arq " " para) in excecao)) next
+    printf "%s:%s: %s includes %s, of %s, which is not below it\n", arq, num, de, nome, para > "/dev/stderr"
+    falhas++
+}
+END {
+    for (g in abaixo) { n = split(abaixo[g], lista, " "); for (i = 1; i <= n; i++) if (!(lista[i] in abaixo)) {
+        printf "conferir-camadas: unknown group %s below %s\n", lista[i], g > "/dev/stderr"; exit 2 } }
+    if (falhas) { printf "conferir-camadas: %d include(s) out of their layer\n", falhas > "/dev/stderr"; exit 1 }
+}' <(regras) <(excecoes) <(arquivos) <(inclusoes)
