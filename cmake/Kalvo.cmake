@@ -58,7 +58,11 @@ function(kalvo_test nome)
     cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;FIXTURES" ${ARGN})
     add_executable(${nome} ${A_SOURCES})
     target_link_libraries(${nome} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    set_target_properties(${nome} PROPERTIES AUTOMOC ON)
+    # The meta-object compiler only where a test declares a meta-object (it costs every build).
+    _kalvo_declara_qobject(tem "${A_SOURCES}")
+    if(tem)
+        set_target_properties(${nome} PROPERTIES AUTOMOC ON)
+    endif()
     target_compile_options(${nome} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/ImprimirQt.h)
     # The shared helpers (failure text, program folder, Qt environment) are headers there.
     target_include_directories(${nome} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
