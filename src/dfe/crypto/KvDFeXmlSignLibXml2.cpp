@@ -255,10 +255,14 @@ void DefinirConteudo(xmlNode* no, const QByteArray& valor)
     xmlNodeSetContent(no, reinterpret_cast<const xmlChar*>(valor.constData()));
 }
 
-// Compiled schemas, one per file (and its modification time), shared by every signer.
+// Compiled schemas, one per file, shared by every signer; read-only once compiled, so many
+// threads validate against one while each call keeps its own validation context. A file whose
+// size or modification time changed is compiled again (a copy made within one timestamp tick
+// keeps the time but seldom the size).
 struct CacheDeSchemas {
     struct Item {
         QDateTime modificado;
+        qint64 tamanho = -1;
         std::shared_ptr<xmlSchema> schema;
     };
     std::mutex trava;
@@ -279,7 +283,7 @@ std::shared_ptr<xmlSchema> SchemaCompilado(const QString& arquivo, QString& mens
     CacheDeSchemas& cache = Cache();
     std::lock_guard<std::mutex> trava(cache.trava);
     const auto it = cache.itens.constFind(chave);
-    if (it != cache.itens.constEnd() && it->modificado == info.lastModified())
+    if (it != cache.itens.constEnd() && it->modificado == info.lastModified() && it->tamanho == info.size())
         return it->schema;
 
     ErroXml erro;
@@ -297,7 +301,7 @@ std::shared_ptr<xmlSchema> SchemaCompilado(const QString& arquivo, QString& mens
         return nullptr;
     }
     std::shared_ptr<xmlSchema> r(schema, xmlSchemaFree);
-    cache.itens.insert(chave, {info.lastModified(), r});
+    cache.itens.insert(chave, {info.lastModified(), info.size(), r});
     return r;
 }
 
