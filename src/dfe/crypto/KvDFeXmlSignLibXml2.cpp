@@ -73,7 +73,9 @@ void IniciarLibXml2()
 }
 
 // Parses with this call's options only: no network, no entity substitution, no DTD loading;
-// a DOCTYPE stops the parse before its subset is read (fiscal documents carry none).
+// a DOCTYPE stops the parse before its subset is read (fiscal documents carry none). Short
+// texts are kept inside their nodes: most fields of a fiscal document are a few characters, and
+// one allocation less for each is most of what the parse costs.
 Doc Analisar(const QString& texto, ErroXml& erro)
 {
     IniciarLibXml2();
@@ -86,7 +88,7 @@ Doc Analisar(const QString& texto, ErroXml& erro)
         xmlStopParser(static_cast<xmlParserCtxtPtr>(c));
     };
     xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
     if (ctxt->errNo == XML_ERR_USER_STOP) {
         xmlFreeDoc(doc);
         erro.houve = true;
