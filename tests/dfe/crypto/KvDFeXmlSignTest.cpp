@@ -326,3 +326,19 @@ TEST(SchemaXml, ArquivoDeSchemaTrocadoEhCompiladoDeNovo)
     EXPECT_FALSE(a.ssl.Validar(QStringLiteral("<nota>12</nota>"), arq, erro));
     EXPECT_TRUE(a.ssl.Validar(QStringLiteral("<nota>abc</nota>"), arq, erro)) << qPrintable(erro);
 }
+
+// What the root declares for the element that receives the signature is part of the signed
+// SignedInfo; the outside checker must agree with it.
+TEST(AssinaturaXml, RaizComNamespacesEAtributosXml)
+{
+    Assinador a;
+    XmlSec xmlsec;
+    for (const QString& raiz : {QString(), QStringLiteral(" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""),
+                                QStringLiteral(" xml:lang=\"pt-BR\"")}) {
+        SCOPED_TRACE(qPrintable(raiz));
+        const QString assinado = a.Assinar(Documento(QStringLiteral("Obrigado"), raiz));
+        QString erro, saida;
+        EXPECT_TRUE(a.Verificar(assinado, erro)) << qPrintable(erro);
+        EXPECT_TRUE(xmlsec.Verificar(assinado, saida)) << qPrintable(saida);
+    }
+}
