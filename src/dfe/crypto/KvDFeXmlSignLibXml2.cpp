@@ -73,7 +73,8 @@ void IniciarLibXml2()
 }
 
 // Parses with this call's options only: no network, no entity substitution, no DTD loading;
-// a DOCTYPE stops the parse before its subset is read (fiscal documents carry none).
+// a DOCTYPE stops the parse before its subset is read (fiscal documents carry none). Short
+// texts are kept inside their nodes: most fields of a fiscal document are a few characters.
 Doc Analisar(const QString& texto, ErroXml& erro)
 {
     IniciarLibXml2();
@@ -86,7 +87,7 @@ Doc Analisar(const QString& texto, ErroXml& erro)
         xmlStopParser(static_cast<xmlParserCtxtPtr>(c));
     };
     xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
     if (ctxt->errNo == XML_ERR_USER_STOP) {
         xmlFreeDoc(doc);
         erro.houve = true;
@@ -255,10 +256,14 @@ void DefinirConteudo(xmlNode* no, const QByteArray& valor)
     xmlNodeSetContent(no, reinterpret_cast<const xmlChar*>(valor.constData()));
 }
 
-// Compiled schemas, one per file (and its modification time), shared by every signer.
+// Compiled schemas, one per file, shared by every signer; read-only once compiled, so many
+// threads validate against one while each call keeps its own validation context. A file whose
+// size or modification time changed is compiled again (a copy made within one timestamp tick
+// keeps the time but seldom the size).
 struct CacheDeSchemas {
     struct Item {
         QDateTime modificado;
+        qint64 tamanho = -1;
         std::shared_ptr<xmlSchema> schema;
     };
     std::mutex trava;
@@ -279,7 +284,7 @@ std::shared_ptr<xmlSchema> SchemaCompilado(const QString& arquivo, QString& mens
     CacheDeSchemas& cache = Cache();
     std::lock_guard<std::mutex> trava(cache.trava);
     const auto it = cache.itens.constFind(chave);
-    if (it != cache.itens.constEnd() && it->modificado == info.lastModified())
+    if (it != cache.itens.constEnd() && it->modificado == info.lastModified() && it->tamanho == info.size())
         return it->schema;
 
     ErroXml erro;
@@ -297,8 +302,23 @@ std::shared_ptr<xmlSchema> SchemaCompilado(const QString& arquivo, QString& mens
         return nullptr;
     }
     std::shared_ptr<xmlSchema> r(schema, xmlSchemaFree);
-    cache.itens.insert(chave, {info.lastModified(), r});
+    cache.itens.insert(chave, {info.lastModified(), info.size(), r});
     return r;
+}
+
+// Whether an element put under `pai` inherits nothing a canonical form would show: no
+// prefixed namespace and no xml: attribute on `pai` or above it.
+bool SemNamespacesHerdados(const xmlNode* pai)
+{
+    for (const xmlNode* n = pai; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next)
+            if (ns->prefix)
+                return false;
+        for (const xmlAttr* a = n->properties; a; a = a->next)
+            if (a->ns && a->ns->prefix && qstrcmp(reinterpret_cast<const char*>(a->ns->prefix), "xml") == 0)
+                return false;
+    }
+    return true;
 }
 
 // Unloads the facade's certificate when the check ends, whatever the outcome.
@@ -361,9 +381,15 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString& ConteudoXML, const QString
     Doc docModelo = Analisar(modelo, erroModelo);
     if (!docModelo)
         throw EKvDFeException(erroModelo.Detalhe(MsgParse));
-    xmlNode* assinatura = xmlDocCopyNode(xmlDocGetRootElement(docModelo.get()), doc.get(), 1);
-    if (!assinatura || !xmlAddChild(destino, assinatura))
-        throw EKvDFeException(MsgSelecao);
+    // Filled in the small template while its canonical SignedInfo is the one it will have in
+    // place, which spares a canonicalisation that walks the whole document.
+    const bool noModelo = SemNamespacesHerdados(destino);
+    xmlNode* assinatura = xmlDocGetRootElement(docModelo.get());
+    if (!noModelo) {
+        assinatura = xmlDocCopyNode(assinatura, doc.get(), 1);
+        if (!assinatura || !xmlAddChild(destino, assinatura))
+            throw EKvDFeException(MsgSelecao);
+    }
 
     xmlNode* digestValue = Procurar(assinatura, "DigestValue", NsDSig);
     if (!digestValue)
@@ -376,13 +402,19 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString& ConteudoXML, const QString
     xmlNode* signatureValue = Procurar(assinatura, "SignatureValue", NsDSig);
     if (!signatureValue)
         throw EKvDFeException(QStringLiteral("Node SignatureValue não encontrado"));
-    const QByteArray canonicoSI = Canonico(doc.get(), signedInfo, nullptr, modo);
+    const QByteArray canonicoSI = noModelo ? Canonico(docModelo.get(), signedInfo, nullptr, modo)
+                                           : Canonico(doc.get(), signedInfo, nullptr, modo);
     DefinirConteudo(signatureValue, FpDFeSSL.CalcHash(canonicoSI, FpDFeSSL.SSLDgst(), TSSLHashOutput::outBase64, true));
 
     xmlNode* x509 = Procurar(assinatura, "X509Certificate", NsDSig);
     if (!x509)
         throw EKvDFeException(QStringLiteral("Node X509Certificate não encontrado"));
     DefinirConteudo(x509, FpDFeSSL.DadosCertificado().DERBase64.toLatin1());
+    if (noModelo) {
+        xmlNode* copia = xmlDocCopyNode(assinatura, doc.get(), 1);
+        if (!copia || !xmlAddChild(destino, copia))
+            throw EKvDFeException(MsgSelecao);
+    }
 
     return declaracao + Serializar(doc.get());
 }

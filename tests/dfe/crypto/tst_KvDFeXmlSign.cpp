@@ -2,6 +2,7 @@
 #include "dfe/crypto/KvDFeUtilXml.h"
 #include "dfe/crypto/KvDFeXmlSignLibXml2.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -294,4 +295,51 @@ TEST(SchemaXml, ValidaContraOSchemaOficial)
     TDFeSSLXmlSignLibXml2 direto(a.ssl);
     EXPECT_FALSE(direto.Validar(ConsStatServ("2"), falta, erro));
     EXPECT_TRUE(erro.startsWith(QStringLiteral("Erro: Schema inválido"))) << qPrintable(erro);
+}
+
+// A schema file replaced while running is compiled again, even when the copy keeps the old
+// modification time (copied within one timestamp tick, or with its time preserved).
+TEST(SchemaXml, ArquivoDeSchemaTrocadoEhCompiladoDeNovo)
+{
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("nota.xsd"));
+    const auto Gravar = [&](const char* tipo, const QDateTime& quando) {
+        QFile f(arq);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArrayLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                  "<xs:element name=\"nota\" type=\"xs:")
+                + tipo + QByteArrayLiteral("\"/></xs:schema>"));
+        f.flush(); // the time is set after the last write
+        if (quando.isValid())
+            ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    };
+    const QDateTime quando = QDateTime::currentDateTime().addSecs(-60);
+    Gravar("string", quando);
+    Assinador a;
+    QString erro;
+    EXPECT_TRUE(a.ssl.Validar(QStringLiteral("<nota>abc</nota>"), arq, erro)) << qPrintable(erro);
+
+    Gravar("long", quando);
+    EXPECT_FALSE(a.ssl.Validar(QStringLiteral("<nota>abc</nota>"), arq, erro));
+    EXPECT_TRUE(a.ssl.Validar(QStringLiteral("<nota>12</nota>"), arq, erro)) << qPrintable(erro);
+
+    Gravar("Name", {}); // the size of the one cached, a newer time
+    EXPECT_FALSE(a.ssl.Validar(QStringLiteral("<nota>12</nota>"), arq, erro));
+    EXPECT_TRUE(a.ssl.Validar(QStringLiteral("<nota>abc</nota>"), arq, erro)) << qPrintable(erro);
+}
+
+// What the root declares for the element that receives the signature is part of the signed
+// SignedInfo; the outside checker must agree with it.
+TEST(AssinaturaXml, RaizComNamespacesEAtributosXml)
+{
+    Assinador a;
+    XmlSec xmlsec;
+    for (const QString& raiz : {QString(), QStringLiteral(" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""),
+                                QStringLiteral(" xml:lang=\"pt-BR\"")}) {
+        SCOPED_TRACE(qPrintable(raiz));
+        const QString assinado = a.Assinar(Documento(QStringLiteral("Obrigado"), raiz));
+        QString erro, saida;
+        EXPECT_TRUE(a.Verificar(assinado, erro)) << qPrintable(erro);
+        EXPECT_TRUE(xmlsec.Verificar(assinado, saida)) << qPrintable(saida);
+    }
 }
