@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BancoDeTeste.h"
 #include "CifradorConexao.h"
 #include "base/Programa.h"
 #include "data/module/uGanchosDados.h"
@@ -121,6 +122,28 @@ inline int LinhasDoLog(const QString& area, const QString& texto)
         if (QString::fromLatin1(f.readLine()).contains(texto))
             ++n;
     return n;
+}
+
+// The store's people for login cases: a company, a user with a plain password (the module
+// scrambles it when it connects) and a screen permission.
+inline void InserirEmpresa(db::Conexao& c, int codigo, const QString& fantasia)
+{
+    Executar(c, QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, RAZAO) values (%1, '%2', '%2 LTDA')").arg(codigo).arg(fantasia));
+}
+inline void InserirUsuario(db::Conexao& c, int codigo, const QString& login, const QString& senha, const char* ativo = "S",
+                           const char* caso = "N", const char* supervisor = "N")
+{
+    Executar(c, QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, SENHA_CASO, SUPERVISOR, ATIVO) "
+                               "values (%1, '%2', '%3', 'N', '%4', '%5', '%6')")
+                    .arg(codigo)
+                    .arg(login, senha, QLatin1String(caso), QLatin1String(supervisor), QLatin1String(ativo)));
+}
+inline void InserirPermissao(db::Conexao& c, int usuario, int tela, const char* visualizar = "S")
+{
+    Executar(c, QStringLiteral("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR) values (%1, %2, '%3')")
+                    .arg(usuario)
+                    .arg(tela)
+                    .arg(QLatin1String(visualizar)));
 }
 
 } // namespace kalvo::teste

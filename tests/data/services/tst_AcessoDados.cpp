@@ -36,26 +36,13 @@ protected:
 
     void exec(const QString& sql) { teste::Executar(direto, sql); }
     db::Valor ler(const QString& sql) { return teste::Ler(direto, sql); }
-    void empresa(int codigo, const QString& fantasia)
-    {
-        exec(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, RAZAO) values (%1, '%2', '%2 LTDA')").arg(codigo).arg(fantasia));
-    }
-    // Plain password: the module scrambles it when it connects.
+    void empresa(int codigo, const QString& fantasia) { teste::InserirEmpresa(direto, codigo, fantasia); }
     void usuario(int codigo, const QString& login, const QString& senha, const char* ativo = "S",
                  const char* caso = "N", const char* supervisor = "N")
     {
-        exec(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN, SENHA, ECAIXA, SENHA_CASO, SUPERVISOR, ATIVO) "
-                            "values (%1, '%2', '%3', 'N', '%4', '%5', '%6')")
-                 .arg(codigo)
-                 .arg(login, senha, QLatin1String(caso), QLatin1String(supervisor), QLatin1String(ativo)));
+        teste::InserirUsuario(direto, codigo, login, senha, ativo, caso, supervisor);
     }
-    void permissao(int usuario, int tela, const char* visualizar = "S")
-    {
-        exec(QStringLiteral("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR) values (%1, %2, '%3')")
-                 .arg(usuario)
-                 .arg(tela)
-                 .arg(QLatin1String(visualizar)));
-    }
+    void permissao(int usuario, int tela, const char* visualizar = "S") { teste::InserirPermissao(direto, usuario, tela, visualizar); }
     TDados& abrir()
     {
         pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco->caminho()));
