@@ -1,5 +1,6 @@
 #include "admin/uCentralConfig.h"
 
+#include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -46,7 +47,7 @@ bool TfrmCentralConfig::PodePelaPermissao(db::Conexao& aConexao, int aUsuario, c
         tr.commit();
         return pode;
     } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("ler a permissao ") + aMenu, NomeDaClasse(e) + QStringLiteral(": ") + MensagemDe(e));
+        LogErro(kArea, QStringLiteral("ler a permissao ") + aMenu, DetalheDaExcecao(e));
         return false;
     }
 }

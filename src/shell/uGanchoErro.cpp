@@ -137,7 +137,7 @@ void TAplicacao::AoFalharNoEvento(QObject* receptor, const std::exception& erro)
         gancho->AoFalhar(receptor, erro);
     else
         LogErro(QStringLiteral("Sistema"), QStringLiteral("falha antes do gancho de erros"),
-                NomeDaClasse(erro) + QStringLiteral(": ") + MensagemDaExcecao(erro));
+                DetalheDaExcecao(erro));
 }
 
 } // namespace kalvo

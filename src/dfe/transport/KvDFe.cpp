@@ -1,6 +1,7 @@
 #include "dfe/transport/KvDFe.h"
 
 #include "base/Arquivos.h"
+#include "base/Excecoes.h"
 #include "base/IniFile.h"
 #include "base/Programa.h"
 #include "dfe/codes/KvDFeException.h"
@@ -89,8 +90,7 @@ void TKvDFe::GerarException(const QString& Msg, const std::exception* E)
 {
     QString texto = Msg;
     if (E) {
-        const auto* k = dynamic_cast<const Exception*>(E);
-        const QString mensagemE = k ? k->mensagem() : QString::fromLocal8Bit(E->what());
+        const QString mensagemE = MensagemDaExcecao(*E);
         texto = Msg.isEmpty() ? mensagemE : Msg + CRLF + mensagemE;
     }
     bool tratado = false;
