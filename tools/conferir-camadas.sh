@@ -40,6 +40,8 @@ declare -A ABAIXO=(
     [shell]="shell/theme/footer log"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
+    # The sale screen's logic: the data side and the scale's port.
+    [sale]="data/numbering data/services printing/device"
     [app]="admin shell/web"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

@@ -1,0 +1,116 @@
+#include "sale/uEntradaDaVenda.h"
+
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+
+namespace {
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+} // namespace
+
+TEST(EntradaDaVenda, TextoDeBuscaEQuantidade)
+{
+    struct Caso {
+        QString entrada;
+        QString busca;
+        int posicao;
+        bool temQuantidade;
+        double quantidade;
+    };
+    const Caso casos[] = {
+        {T("3*7891234567895"), T("7891234567895"), 3, true, 3},
+        {T("2,5*PARAFUSO"), T("PARAFUSO"), 5, true, 2.5},
+        {T("  2,5 * PARAFUSO "), T("PARAFUSO"), 6, true, 2.5},
+        {T("7891234567895"), T("7891234567895"), 1, false, 1},
+        {T("3*"), T(""), 3, true, 3},
+        {T("*5"), T("5"), 2, false, 1},
+        {T("0*123"), T("123"), 3, true, 0},
+        {T("x*123"), T("123"), 3, true, 1},      // unreadable: one
+        {T("1.5*123"), T("123"), 5, true, 1},    // a point only groups thousands
+        {T("1.000*123"), T("123"), 7, true, 1000},
+        {T("1*2*3"), T("2*3"), 3, true, 1},
+        {T(""), T(""), 1, false, 1},
+        {QString(1200, u'A'), QString(1000, u'A'), 1, false, 1},
+        {T("2*") + QString(1100, u'B'), QString(1000, u'B'), 3, true, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada.left(40).toStdString());
+        const auto b = TextoDeBusca(c.entrada);
+        EXPECT_EQ(b.vPesquisa, c.busca);
+        EXPECT_EQ(b.vPosicao, c.posicao);
+        EXPECT_EQ(TemQuantidadeNaEntrada(c.entrada), c.temQuantidade);
+        EXPECT_DOUBLE_EQ(QuantidadeDaEntrada(c.entrada), c.quantidade);
+    }
+}
+
+TEST(EntradaDaVenda, TeclasDoCampoDeProduto)
+{
+    struct Caso {
+        const char* texto;
+        QChar tecla;
+        bool somenteLeitura;
+        TDestinoTecla destino;
+    };
+    const Caso casos[] = {
+        {"", u'5', false, dtEntra},
+        {"789", u'A', false, dtEntra},
+        {"789", kTeclaEnter, false, dtEnter},
+        {"", kTeclaEnter, false, dtEnter}, // a blank line goes to payment
+        {"*", u'0', false, dtEngolida},    // no zero right after a leading "*"
+        {"*", u'5', false, dtEntra},
+        {"*5", u'0', false, dtEngolida},
+        {"*", u'A', false, dtEngolida},
+        {"*", u',', false, dtEngolida},
+        {"*5", kTeclaEnter, false, dtEntra}, // Enter does nothing there
+        {"*5", kTeclaBackspace, false, dtEntra},
+        {"*5", kTeclaEsc, false, dtEntra},
+        {"*5", kTeclaTab, false, dtEntra},
+        {" *5", u'A', false, dtEntra},       // the field's own text, not trimmed
+        {"3*", u'0', false, dtEntra},
+        {"789", kTeclaEnter, true, dtEntra}, // read-only: no flow
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.texto << " tecla " << int(c.tecla.unicode()));
+        EXPECT_EQ(FiltrarTeclaProduto(T(c.texto), c.tecla, c.somenteLeitura), c.destino);
+    }
+}
+
+TEST(EntradaDaVenda, TeclasDeQuantidadeEPreco)
+{
+    struct Caso {
+        QChar tecla;
+        bool quantidade;
+        bool preco;
+    };
+    const Caso casos[] = {
+        {u'0', true, true},           {u'9', true, true},          {u',', true, true},
+        {u'.', false, true},          {kTeclaBackspace, true, true}, {kTeclaEnter, true, true},
+        {kTeclaEsc, true, true},      {kTeclaTab, true, true},     {u'-', false, false},
+        {u'a', false, false},         {u' ', false, false},        {u'*', false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(int(c.tecla.unicode()));
+        EXPECT_EQ(TeclaAceitaNaQuantidade(c.tecla), c.quantidade);
+        EXPECT_EQ(TeclaAceitaNoPreco(c.tecla), c.preco);
+    }
+}
+
+TEST(EntradaDaVenda, RumoDoEnter)
+{
+    struct Caso {
+        const char* texto;
+        TPassoDoEnter passo;
+    };
+    const Caso casos[] = {
+        {"", pePagamento},     {"   ", pePagamento},       // Enter on a blank line hands over, as F7
+        {"3*", peSemBusca},    {" 3*  ", peSemBusca},      // no search text: neither lookup nor payment
+        {"3*789", peBuscar},   {"PARAFUSO", peBuscar},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(PassoDoEnter(T(c.texto)), c.passo);
+    }
+}
