@@ -1,0 +1,101 @@
+// Each company decodes its scale labels with its own VENDAS_PARAMETROS row.
+
+#include "BancoDeTeste.h"
+#include "DadosDeTeste.h"
+#include "data/module/uDados.h"
+#include "platform/db/Conexao.h"
+#include "sale/uLayoutValorBalanca.h"
+#include "sale/uLinhaDoProduto.h"
+
+using namespace kalvo;
+
+namespace {
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// The quantity a weight label gives a product whose own prefix is too short to place the value.
+QString QuantidadeDaEtiqueta(const TLayoutValorBalanca& l)
+{
+    TProdutoDaLinha p;
+    p.Preco = Currency::FromInt(10);
+    p.PrefixoBalanca = T("2012");
+    const TEtiquetaDaEmpresa e{T("2"), 1, l.Posicao, l.Tamanho};
+    return PreencherLinhaDoProduto(p, T("2012345678905"), avCaixa, {}, e, {}).Campos.Quantidade;
+}
+
+class LayoutDaEmpresa : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        direto.conectar(banco.parametros());
+        teste::InserirEmpresa(direto, 1, T("Matriz"));
+        teste::InserirEmpresa(direto, 2, T("Filial"));
+        teste::InserirEmpresa(direto, 3, T("Sem parametros"));
+        teste::Executar(direto, T("insert into VENDAS_PARAMETROS (EMPRESA, BAL_POS_VALOR, BAL_TAM_VALOR) values (1, null, 0)"));
+        teste::Executar(direto, T("insert into VENDAS_PARAMETROS (EMPRESA, BAL_POS_VALOR, BAL_TAM_VALOR) values (2, 9, 4)"));
+    }
+    void TearDown() override
+    {
+        Dados = nullptr;
+        dados.reset();
+        direto.desconectar();
+    }
+
+    std::unique_ptr<teste::PastaDoSistema> pasta = std::make_unique<teste::PastaDoSistema>();
+    teste::BancoDeTeste banco;
+    db::Conexao direto;
+    teste::Dialogos dialogos;
+    std::unique_ptr<TDados> dados;
+};
+
+struct Caso {
+    int empresa;
+    int posicao;
+    int tamanho;
+    const char* quantidade; // of 2012345678905
+};
+const Caso casos[] = {
+    {1, 8, 5, "67,890"},
+    {2, 9, 4, "7,890"},
+    {3, 8, 5, "67,890"}, // no row: the defaults
+};
+} // namespace
+
+TEST_F(LayoutDaEmpresa, CadaEmpresaComASuaLinha)
+{
+    db::Transacao t(direto);
+    t.iniciar();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.empresa);
+        const auto l = LerLayoutValorBalanca(t, c.empresa);
+        EXPECT_EQ(l.Posicao, c.posicao);
+        EXPECT_EQ(l.Tamanho, c.tamanho);
+        EXPECT_EQ(QuantidadeDaEtiqueta(l), T(c.quantidade));
+    }
+}
+
+TEST_F(LayoutDaEmpresa, EmpresaDoLogin)
+{
+    pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco.caminho()));
+    TGanchosDados g;
+    g.Dialogos = dialogos.ganchos();
+    g.TemInternet = [] { return true; };
+    g.Encerrar = [] {};
+    dados = std::make_unique<TDados>(g);
+    Dados = dados.get();
+    dados->DataModuleCreate();
+    ASSERT_FALSE(dados->vFechaPrograma);
+    // kept per company once read: a change of the row waits for the next run
+    for (int volta = 0; volta < 2; ++volta)
+        for (const auto& c : casos) {
+            SCOPED_TRACE(testing::Message() << "volta " << volta << " empresa " << c.empresa);
+            dados->idEmpresa = c.empresa;
+            const auto l = LerLayoutValorBalanca();
+            EXPECT_EQ(l.Posicao, c.posicao);
+            EXPECT_EQ(l.Tamanho, c.tamanho);
+            if (volta == 0 && c.empresa == 2)
+                teste::Executar(direto, T("update VENDAS_PARAMETROS set BAL_POS_VALOR = 3 where EMPRESA = 2"));
+        }
+}
