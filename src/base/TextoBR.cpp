@@ -206,6 +206,16 @@ Currency LerValorBR(const QString& texto)
     return Currency::FromString(texto);
 }
 
+double LerNumeroBR(const QString& texto, double padrao)
+{
+    return TentarLerNumeroBR(texto).value_or(padrao);
+}
+
+Currency LerValorBR(const QString& texto, Currency padrao)
+{
+    return TentarLerValorBR(texto).value_or(padrao);
+}
+
 QString FormatarData(const QDate& data)
 {
     if (!data.isValid())

@@ -36,6 +36,10 @@ std::optional<double> TentarLerNumeroBR(const QString& texto);
 double LerNumeroBR(const QString& texto); // throws kalvo::Exception
 std::optional<Currency> TentarLerValorBR(const QString& texto);
 Currency LerValorBR(const QString& texto); // throws kalvo::Exception
+// The same with a value for text that does not read (a sale field that is not a number counts
+// as 1 for a quantity and 0 for a price).
+double LerNumeroBR(const QString& texto, double padrao);
+Currency LerValorBR(const QString& texto, Currency padrao);
 
 // Dates dd/MM/yyyy and date-times "dd/MM/yyyy hh:mm:ss". A null date is "not set" and is
 // written as an empty text.

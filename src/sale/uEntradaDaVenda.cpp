@@ -37,7 +37,7 @@ double QuantidadeDaEntrada(const QString& entrada)
     const qsizetype p = entrada.indexOf(u'*');
     if (p < 1)
         return 1;
-    return TentarLerNumeroBR(entrada.left(p)).value_or(1);
+    return LerNumeroBR(entrada.left(p), 1);
 }
 
 TDestinoTecla FiltrarTeclaProduto(const QString& textoDoCampo, QChar tecla, bool somenteLeitura)

@@ -45,7 +45,7 @@ void LinhaDaEtiqueta(const TProdutoDaLinha& produto, const QString& entrada, con
     const QString v = entrada.mid(posicao - 1, tamanho);
     TCamposDaLinha& c = r.Campos;
     if (etiqueta.Modelo == 3) {
-        const Currency lido = Currency::FromDouble(TentarLerNumeroBR(v).value_or(0));
+        const Currency lido = LerValorBR(v, Currency());
         const Currency valor = RoundABNT(Currency::Quociente(lido, 100, 4), 2);
         r.TotalEtiquetaPreco = valor;
         const Currency quantidade =
@@ -54,7 +54,7 @@ void LinhaDaEtiqueta(const TProdutoDaLinha& produto, const QString& entrada, con
         c.Total = Dinheiro(valor);
         c.Quantidade = Quantidade3(quantidade);
     } else if (etiqueta.Modelo == 1 || etiqueta.Modelo == 2 || etiqueta.Modelo == 4) {
-        const double lido = TentarLerNumeroBR(v).value_or(1);
+        const double lido = LerNumeroBR(v, 1);
         const QString unidade = produto.Unidade.trimmed().toUpper();
         const bool pecas = unidade == u"UN" || unidade == u"PC";
         const double quantidade = Truncar(pecas ? lido : lido / 1000, 3);
@@ -67,12 +67,12 @@ void LinhaDaEtiqueta(const TProdutoDaLinha& produto, const QString& entrada, con
 
 double QuantidadeDoCampo(const QString& texto)
 {
-    return TentarLerNumeroBR(texto).value_or(1);
+    return LerNumeroBR(texto, 1);
 }
 
 Currency ValorDoCampo(const QString& texto)
 {
-    return TentarLerValorBR(texto).value_or(Currency());
+    return LerValorBR(texto, Currency());
 }
 
 Currency TotalDaLinha(double quantidade, Currency preco, TAbaVenda aba)
