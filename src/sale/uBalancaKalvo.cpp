@@ -98,7 +98,8 @@ void TBalancaKalvo::LigarBalanca(const TBalancaDoTerminal& terminal)
                 QStringLiteral("porta %1 | modelo %2 | %3 bps").arg(porta, marca).arg(dev.Baud()));
     } catch (const std::exception& e) {
         const QString texto = MensagemDaExcecao(e);
-        LogErro(kArea, QStringLiteral("balanca nao ligou"), QStringLiteral("porta %1 | modelo %2 | %3").arg(porta, marca, texto));
+        LogErro(kArea, QStringLiteral("balanca nao ligou"),
+                QStringLiteral("porta %1 | modelo %2 | %3").arg(porta, marca, texto));
         tela_.MostrarErro(QStringLiteral("Erro"), QStringLiteral("Erro ao configurar a balança:\r\n") + texto);
     }
 }
@@ -115,7 +116,8 @@ void TBalancaKalvo::LerPesoSeNecessario(bool produtoPesado, bool lerPeso)
     try {
         balanca_->LePeso(TempoLimiteLeitura);
     } catch (const std::exception& e) {
-        tela_.MostrarErro(QStringLiteral("Erro"), QStringLiteral("Erro ao ler peso da balança:\r\n") + MensagemDaExcecao(e));
+        tela_.MostrarErro(QStringLiteral("Erro"),
+                          QStringLiteral("Erro ao ler peso da balança:\r\n") + MensagemDaExcecao(e));
     }
 }
 

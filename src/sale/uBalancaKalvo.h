@@ -14,7 +14,10 @@ namespace db {
 class ConjuntoDados;
 }
 
-// The scale columns of this computer's VENDAS_TERMINAIS row, as stored.
+// The scale columns of this computer's VENDAS_TERMINAIS row, as stored: the model, handshake,
+// parity and stop bits are the ordinals of printing/device/KvBAL.h (0 when unreadable, refused
+// outside the list); data bits and speed plain numbers (5 and 9600 when unreadable). A speed
+// the serial driver does not offer (14400, 56000) is refused when the scale is activated.
 struct TBalancaDoTerminal {
     bool LerPeso = false; // LER_PESO = "S"
     QString Porta;

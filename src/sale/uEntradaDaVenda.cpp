@@ -1,6 +1,8 @@
 #include "sale/uEntradaDaVenda.h"
 
+#include "base/Excecoes.h"
 #include "base/TextoBR.h"
+#include "sale/uParserEntradaKalvo.h"
 
 namespace kalvo {
 
@@ -64,6 +66,18 @@ TPassoDoEnter PassoDoEnter(const QString& textoDoCampo)
     if (!TextoDeBusca(textoDoCampo).vPesquisa.isEmpty())
         return peBuscar;
     return textoDoCampo.trimmed().isEmpty() ? pePagamento : peSemBusca;
+}
+
+QString RegistroDaSombra(const QString& textoDoCampo, int modeloBalanca, const QString& prefixoBalanca,
+                         const QString& vPesquisa) noexcept
+{
+    try {
+        const auto e = AnalisarEntrada(textoDoCampo, MontarLayoutEtiqueta(modeloBalanca, prefixoBalanca));
+        return QStringLiteral("PARSER_SOMBRA ") + e.Resumo() + QStringLiteral(" || legado_vPesquisa=\"") + vPesquisa
+               + u'"';
+    } catch (const std::exception& e) {
+        return QStringLiteral("PARSER_SOMBRA erro: ") + MensagemDaExcecao(e);
+    }
 }
 
 } // namespace kalvo

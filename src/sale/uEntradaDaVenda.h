@@ -44,4 +44,9 @@ enum TPassoDoEnter {
 };
 TPassoDoEnter PassoDoEnter(const QString& textoDoCampo);
 
+// The log line of the classifier run beside the search text the line really uses, from the
+// company's MODELO_BALANCA and PREFIXO_BALANCA; it never fails.
+QString RegistroDaSombra(const QString& textoDoCampo, int modeloBalanca, const QString& prefixoBalanca,
+                         const QString& vPesquisa) noexcept;
+
 } // namespace kalvo

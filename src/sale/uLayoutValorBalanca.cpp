@@ -36,8 +36,9 @@ TPrefixosEtiqueta PrefixosDaEtiqueta(const QString& etiqueta, const TLayoutValor
 
 TLayoutValorBalanca LerLayoutValorBalanca(db::Transacao& transacao, int empresa)
 {
-    db::Consulta q(transacao,
-                   QStringLiteral("select BAL_POS_VALOR, BAL_TAM_VALOR from VENDAS_PARAMETROS where EMPRESA = :EMPRESA"));
+    db::Consulta q(
+        transacao,
+        QStringLiteral("select BAL_POS_VALOR, BAL_TAM_VALOR from VENDAS_PARAMETROS where EMPRESA = :EMPRESA"));
     q.param(QStringLiteral("EMPRESA"), empresa);
     q.executar();
     if (q.vazia())

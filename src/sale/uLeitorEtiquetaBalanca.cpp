@@ -77,8 +77,9 @@ TResultadoEtiqueta LerEtiquetaBalanca(const QString& texto, const TLayoutEtiquet
     const bool dvAtende = !layout.ExigirDV || r.DvOk;
     r.Reconhecida = SoDigitos(r.PLU) && SoDigitos(r.ValorBrutoTexto) && dvAtende;
     if (!r.Reconhecida)
-        r.Motivo = dvAtende ? QStringLiteral("campos PLU/valor invalidos")
-                            : QStringLiteral("DV informado %1, calculado %2").arg(Letra(r.DvInformado), Letra(r.DvCalculado));
+        r.Motivo =
+            dvAtende ? QStringLiteral("campos PLU/valor invalidos")
+                     : QStringLiteral("DV informado %1, calculado %2").arg(Letra(r.DvInformado), Letra(r.DvCalculado));
     return r;
 }
 
@@ -102,8 +103,8 @@ QString TResultadoEtiqueta::Resumo() const
     return QStringLiteral("PLU=%1 (cod=%2) | valor=%3 | modo=%4 | DV=%5(%6)")
         .arg(PLU)
         .arg(CodigoProduto)
-        .arg(ValorParaExibicao(), Modo == mvbPeso ? QStringLiteral("PESO") : QStringLiteral("PRECO"), Letra(DvInformado),
-             DvOk ? QStringLiteral("True") : QStringLiteral("False"));
+        .arg(ValorParaExibicao(), Modo == mvbPeso ? QStringLiteral("PESO") : QStringLiteral("PRECO"),
+             Letra(DvInformado), DvOk ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 } // namespace kalvo

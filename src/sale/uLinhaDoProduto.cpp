@@ -96,7 +96,7 @@ TLinhaPreenchida PreencherLinhaDoProduto(const TProdutoDaLinha& produto, const Q
     TCamposDaLinha& c = r.Campos;
     try {
         const bool etiquetaDaBalanca = !produto.PrefixoBalanca.trimmed().isEmpty() && !etiqueta.Prefixo.isEmpty()
-            && entrada.startsWith(etiqueta.Prefixo.left(1));
+                                       && entrada.startsWith(etiqueta.Prefixo.left(1));
         if (etiquetaDaBalanca && entrada.contains(u'*')) {
             LinhaComum(produto, entrada, aba, c);
             if (produto.Grade && produto.PrecoDaGrade > Currency()) {

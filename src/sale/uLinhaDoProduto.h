@@ -15,14 +15,14 @@ struct TProdutoDaLinha {
     Currency Preco;         // the unit price for this sale
     QString PrefixoBalanca; // the leading digits of its scale labels (blank: not sold by label)
     QString Unidade;
-    bool Grade = false;     // sold by size
-    Currency PrecoDaGrade;  // the price of the chosen size (0: none)
+    bool Grade = false;    // sold by size
+    Currency PrecoDaGrade; // the price of the chosen size (0: none)
 };
 
 // The company's label settings and the value's place in a label.
 struct TEtiquetaDaEmpresa {
-    QString Prefixo;    // one character compared with the entry's first
-    int Modelo = 0;     // 3 price; 1, 2 and 4 weight; anything else reads no value
+    QString Prefixo; // one character compared with the entry's first
+    int Modelo = 0;  // 3 price; 1, 2 and 4 weight; anything else reads no value
     int PosicaoValor = 8;
     int TamanhoValor = 5;
 };

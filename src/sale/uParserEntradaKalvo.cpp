@@ -5,7 +5,8 @@
 namespace kalvo {
 
 namespace {
-const char* const nomesDosTipos[] = {"VAZIO", "INVALIDO", "BALANCA", "EAN13", "EAN8", "CODBARRA", "CODIGO", "DESCRICAO"};
+const char* const nomesDosTipos[] = {"VAZIO", "INVALIDO", "BALANCA", "EAN13",
+                                     "EAN8",  "CODBARRA", "CODIGO",  "DESCRICAO"};
 
 void ClassificarNucleo(TEntradaKalvo& e, const QString& c, const TLayoutEtiquetaBalanca& layout)
 {

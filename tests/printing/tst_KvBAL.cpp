@@ -32,18 +32,51 @@ TEST_F(Balanca, LeituraPeloProtocolo)
         const char* resposta;
     };
     const Caso casos[] = {
-        {QByteArray("\x02" "01500" "\x03"), 1.5, "01500"},
-        {QByteArray("\x02" "00005" "\x03"), 0.005, "00005"},
-        {QByteArray("\x02" "00000" "\x03"), 0, "00000"}, // nothing on the platform
-        {QByteArray("\x02" "IIIII" "\x03"), -1, "IIIII"},
-        {QByteArray("\x02" "NNNNN" "\x03"), -2, "NNNNN"},
-        {QByteArray("\x02" "SSSSS" "\x03"), -10, "SSSSS"},
-        {QByteArray("\x02" "12A45" "\x03"), -9, "12A45"},
-        {QByteArray("\x02" "1500" "\x03"), -9, "1500"},
-        {QByteArray("\x15\x02" "99" "\x02" "00250" "\x03"), 0.25, "00250"}, // the last STX starts the frame
-        {QByteArray("01500" "\x03"), -9, "01500"},
-        {QByteArray("\x02" "015"), 0, ""}, // no ETX in time
-        {QByteArray(), 0, ""},            // silence
+        {QByteArray("\x02"
+                    "01500"
+                    "\x03"),
+         1.5, "01500"},
+        {QByteArray("\x02"
+                    "00005"
+                    "\x03"),
+         0.005, "00005"},
+        {QByteArray("\x02"
+                    "00000"
+                    "\x03"),
+         0, "00000"}, // nothing on the platform
+        {QByteArray("\x02"
+                    "IIIII"
+                    "\x03"),
+         -1, "IIIII"},
+        {QByteArray("\x02"
+                    "NNNNN"
+                    "\x03"),
+         -2, "NNNNN"},
+        {QByteArray("\x02"
+                    "SSSSS"
+                    "\x03"),
+         -10, "SSSSS"},
+        {QByteArray("\x02"
+                    "12A45"
+                    "\x03"),
+         -9, "12A45"},
+        {QByteArray("\x02"
+                    "1500"
+                    "\x03"),
+         -9, "1500"},
+        {QByteArray("\x15\x02"
+                    "99"
+                    "\x02"
+                    "00250"
+                    "\x03"),
+         0.25, "00250"}, // the last STX starts the frame
+        {QByteArray("01500"
+                    "\x03"),
+         -9, "01500"},
+        {QByteArray("\x02"
+                    "015"),
+         0, ""},               // no ETX in time
+        {QByteArray(), 0, ""}, // silence
     };
     BalancaFalsa falsa(pty.mestre);
     TKvBAL bal;
@@ -74,7 +107,12 @@ TEST_F(Balanca, SobraDaPerguntaAnteriorNaoEhResposta)
     BalancaFalsa falsa(pty.mestre);
     TKvBAL bal;
     Ligar(bal, balFilizola);
-    falsa.Responder("\x02" "01500" "\x03" "\x02" "03000" "\x03");
+    falsa.Responder("\x02"
+                    "01500"
+                    "\x03"
+                    "\x02"
+                    "03000"
+                    "\x03");
     EXPECT_DOUBLE_EQ(bal.LePeso(500), 1.5);
     ::usleep(50000);
     EXPECT_DOUBLE_EQ(bal.LePeso(500), 1.5);
@@ -116,11 +154,14 @@ TEST(KvBAL, NomesDaListaDoCentro)
         bool atendido;
     };
     const Caso casos[] = {
-        {balNenhum, "Nenhum", false},       {balFilizola, "Filizola", true},
-        {balToledo, "Toledo", true},        {balToledo2090, "Toledo 2090", false},
+        {balNenhum, "Nenhum", false},
+        {balFilizola, "Filizola", true},
+        {balToledo, "Toledo", true},
+        {balToledo2090, "Toledo 2090", false},
         {balToledo9091, "Toledo 9091/8530/8540", false},
         {balLibratekWT3000IR, "Libratek WT3000IR", false},
-        {29, "", false},                    {-1, "", false},
+        {29, "", false},
+        {-1, "", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modelo);

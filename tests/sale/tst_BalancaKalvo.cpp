@@ -27,8 +27,14 @@ struct TelaFalsa : TTelaBalanca {
     QString quantidade = QStringLiteral("1");
     std::vector<QString> dialogos; // "erro: ..." / "aviso: ..."
     void DefinirQuantidade(const QString& texto) override { quantidade = texto; }
-    void MostrarErro(const QString& titulo, const QString& texto) override { dialogos.push_back(titulo + u'|' + texto); }
-    void MostrarAviso(const QString& titulo, const QString& texto) override { dialogos.push_back(titulo + u'|' + texto); }
+    void MostrarErro(const QString& titulo, const QString& texto) override
+    {
+        dialogos.push_back(titulo + u'|' + texto);
+    }
+    void MostrarAviso(const QString& titulo, const QString& texto) override
+    {
+        dialogos.push_back(titulo + u'|' + texto);
+    }
 };
 
 // The scale columns of a terminal row; nullptr writes a null.
@@ -66,11 +72,12 @@ protected:
     TBalancaDoTerminal Terminal(const Linha& l)
     {
         const QString nome = QStringLiteral("CAIXA%1").arg(++linhas);
-        teste::Executar(conexao, QStringLiteral("insert into VENDAS_TERMINAIS (NOME, LER_PESO, BALANCA_MARCA, BALANCA_PORTA, "
-                                                "BALANCA_VELOCIDADE, BALANCA_DATABITS, BALANCA_PARIDADE, BALANCA_STOPBITS, "
-                                                "BALANCA_HANDSHAKING) values ('%1', %2, %3, %4, %5, %6, %7, %8, %9)")
-                                     .arg(nome, Sql(l.lerPeso), Sql(l.marca), Sql(l.porta), Sql(l.velocidade), Sql(l.dados),
-                                          Sql(l.paridade), Sql(l.stop), Sql(l.fluxo)));
+        teste::Executar(conexao,
+                        QStringLiteral("insert into VENDAS_TERMINAIS (NOME, LER_PESO, BALANCA_MARCA, BALANCA_PORTA, "
+                                       "BALANCA_VELOCIDADE, BALANCA_DATABITS, BALANCA_PARIDADE, BALANCA_STOPBITS, "
+                                       "BALANCA_HANDSHAKING) values ('%1', %2, %3, %4, %5, %6, %7, %8, %9)")
+                            .arg(nome, Sql(l.lerPeso), Sql(l.marca), Sql(l.porta), Sql(l.velocidade), Sql(l.dados),
+                                 Sql(l.paridade), Sql(l.stop), Sql(l.fluxo)));
         db::Transacao t(conexao);
         t.iniciar();
         db::ConsultaDados q(t, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :NOME"));
@@ -100,7 +107,8 @@ TEST_F(BalancaDoCaixa, LigaPelaLinhaDoTerminalELePeso)
     ASSERT_TRUE(balanca.KvBAL1().Ativo());
     EXPECT_EQ(balanca.KvBAL1().Modelo(), balToledo);
     // a handshake write also sets the hardware flow flag
-    EXPECT_EQ(balanca.KvBAL1().Device().ParamsString(), T("BAUD=4800 DATA=7 PARITY=E STOP=2 HANDSHAKE=RTS/CTS HARDFLOW"));
+    EXPECT_EQ(balanca.KvBAL1().Device().ParamsString(),
+              T("BAUD=4800 DATA=7 PARITY=E STOP=2 HANDSHAKE=RTS/CTS HARDFLOW"));
 
     struct Caso {
         QByteArray quadro;
@@ -108,13 +116,31 @@ TEST_F(BalancaDoCaixa, LigaPelaLinhaDoTerminalELePeso)
         const char* dialogo; // empty: none
     };
     const Caso casos[] = {
-        {"\x02" "01500" "\x03", "1,5000", ""},
-        {"\x02" "IIIII" "\x03", "9", "Peso Instavel ! \r\nTente Nova Leitura"},
-        {"\x02" "NNNNN" "\x03", "9", "Peso Negativo !"},
-        {"\x02" "SSSSS" "\x03", "9", "Sobrepeso !"},
-        {"\x02" "00000" "\x03", "9", "TimeOut !\r\nColoque o produto sobre a Balança!"},
+        {"\x02"
+         "01500"
+         "\x03",
+         "1,5000", ""},
+        {"\x02"
+         "IIIII"
+         "\x03",
+         "9", "Peso Instavel ! \r\nTente Nova Leitura"},
+        {"\x02"
+         "NNNNN"
+         "\x03",
+         "9", "Peso Negativo !"},
+        {"\x02"
+         "SSSSS"
+         "\x03",
+         "9", "Sobrepeso !"},
+        {"\x02"
+         "00000"
+         "\x03",
+         "9", "TimeOut !\r\nColoque o produto sobre a Balança!"},
         {"", "9", "TimeOut !\r\nColoque o produto sobre a Balança!"},
-        {"\x02" "1A3B5" "\x03", "9", ""}, // an answer of no known kind changes nothing
+        {"\x02"
+         "1A3B5"
+         "\x03",
+         "9", ""}, // an answer of no known kind changes nothing
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.quadro.toStdString());

@@ -28,8 +28,8 @@ TEST(EntradaDaVenda, TextoDeBuscaEQuantidade)
         {T("3*"), T(""), 3, true, 3},
         {T("*5"), T("5"), 2, false, 1},
         {T("0*123"), T("123"), 3, true, 0},
-        {T("x*123"), T("123"), 3, true, 1},      // unreadable: one
-        {T("1.5*123"), T("123"), 5, true, 1},    // a point only groups thousands
+        {T("x*123"), T("123"), 3, true, 1},   // unreadable: one
+        {T("1.5*123"), T("123"), 5, true, 1}, // a point only groups thousands
         {T("1.000*123"), T("123"), 7, true, 1000},
         {T("1*2*3"), T("2*3"), 3, true, 1},
         {T(""), T(""), 1, false, 1},
@@ -68,7 +68,7 @@ TEST(EntradaDaVenda, TeclasDoCampoDeProduto)
         {"*5", kTeclaBackspace, false, dtEntra},
         {"*5", kTeclaEsc, false, dtEntra},
         {"*5", kTeclaTab, false, dtEntra},
-        {" *5", u'A', false, dtEntra},       // the field's own text, not trimmed
+        {" *5", u'A', false, dtEntra}, // the field's own text, not trimmed
         {"3*", u'0', false, dtEntra},
         {"789", kTeclaEnter, true, dtEntra}, // read-only: no flow
     };
@@ -86,10 +86,18 @@ TEST(EntradaDaVenda, TeclasDeQuantidadeEPreco)
         bool preco;
     };
     const Caso casos[] = {
-        {u'0', true, true},           {u'9', true, true},          {u',', true, true},
-        {u'.', false, true},          {kTeclaBackspace, true, true}, {kTeclaEnter, true, true},
-        {kTeclaEsc, true, true},      {kTeclaTab, true, true},     {u'-', false, false},
-        {u'a', false, false},         {u' ', false, false},        {u'*', false, false},
+        {u'0', true, true},
+        {u'9', true, true},
+        {u',', true, true},
+        {u'.', false, true},
+        {kTeclaBackspace, true, true},
+        {kTeclaEnter, true, true},
+        {kTeclaEsc, true, true},
+        {kTeclaTab, true, true},
+        {u'-', false, false},
+        {u'a', false, false},
+        {u' ', false, false},
+        {u'*', false, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(int(c.tecla.unicode()));
@@ -105,12 +113,37 @@ TEST(EntradaDaVenda, RumoDoEnter)
         TPassoDoEnter passo;
     };
     const Caso casos[] = {
-        {"", pePagamento},     {"   ", pePagamento},       // Enter on a blank line hands over, as F7
-        {"3*", peSemBusca},    {" 3*  ", peSemBusca},      // no search text: neither lookup nor payment
-        {"3*789", peBuscar},   {"PARAFUSO", peBuscar},
+        {"", pePagamento},   {"   ", pePagamento},  // Enter on a blank line hands over, as F7
+        {"3*", peSemBusca},  {" 3*  ", peSemBusca}, // no search text: neither lookup nor payment
+        {"3*789", peBuscar}, {"PARAFUSO", peBuscar},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
         EXPECT_EQ(PassoDoEnter(T(c.texto)), c.passo);
+    }
+}
+
+TEST(EntradaDaVenda, RegistroDaSombra)
+{
+    struct Caso {
+        const char* texto;
+        int modelo;
+        const char* prefixo;
+        const char* linha;
+    };
+    const Caso casos[] = {
+        {"3*7891234567895", 1, "2",
+         "PARSER_SOMBRA [EAN13] x3 busca=\"7891234567895\" || legado_vPesquisa=\"7891234567895\""},
+        {"2012340015005", 3, "2",
+         "PARSER_SOMBRA [BALANCA] busca=\"0123\" | etiqueta: PLU=0123 (cod=123) | valor=15,00 (R$) | modo=PRECO | "
+         "DV=5(False)"
+         " || legado_vPesquisa=\"2012340015005\""},
+        {"2012340015005", 1, "7",
+         "PARSER_SOMBRA [EAN13] busca=\"2012340015005\" || legado_vPesquisa=\"2012340015005\""},
+        {"3*", 0, "", "PARSER_SOMBRA [INVALIDO] x3 busca=\"\" || legado_vPesquisa=\"\""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(RegistroDaSombra(T(c.texto), c.modelo, T(c.prefixo), TextoDeBusca(T(c.texto)).vPesquisa), T(c.linha));
     }
 }

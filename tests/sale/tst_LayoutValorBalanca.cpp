@@ -33,8 +33,10 @@ protected:
         teste::InserirEmpresa(direto, 1, T("Matriz"));
         teste::InserirEmpresa(direto, 2, T("Filial"));
         teste::InserirEmpresa(direto, 3, T("Sem parametros"));
-        teste::Executar(direto, T("insert into VENDAS_PARAMETROS (EMPRESA, BAL_POS_VALOR, BAL_TAM_VALOR) values (1, null, 0)"));
-        teste::Executar(direto, T("insert into VENDAS_PARAMETROS (EMPRESA, BAL_POS_VALOR, BAL_TAM_VALOR) values (2, 9, 4)"));
+        teste::Executar(direto,
+                        T("insert into VENDAS_PARAMETROS (EMPRESA, BAL_POS_VALOR, BAL_TAM_VALOR) values (1, null, 0)"));
+        teste::Executar(direto,
+                        T("insert into VENDAS_PARAMETROS (EMPRESA, BAL_POS_VALOR, BAL_TAM_VALOR) values (2, 9, 4)"));
     }
     void TearDown() override
     {
@@ -57,9 +59,7 @@ struct Caso {
     const char* quantidade; // of 2012345678905
 };
 const Caso casos[] = {
-    {1, 8, 5, "67,890"},
-    {2, 9, 4, "7,890"},
-    {3, 8, 5, "67,890"}, // no row: the defaults
+    {1, 8, 5, "67,890"}, {2, 9, 4, "7,890"}, {3, 8, 5, "67,890"}, // no row: the defaults
 };
 } // namespace
 

@@ -51,8 +51,7 @@ TEST(LinhaDoProduto, ArredondamentoDaPagina)
         {0.5, "0,25", "0,12", "0,13"},   // 0,125: the 5 goes to the even neighbour
         {0.5, "0,27", "0,14", "0,14"},   // 0,135
         {0.5, "0,2502", "0,13", "0,13"}, // 0,1251: above the half goes up
-        {3, "39,90", "119,70", "119,70"},
-        {1.5, "39,90", "59,85", "59,85"},
+        {3, "39,90", "119,70", "119,70"}, {1.5, "39,90", "59,85", "59,85"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(testing::Message() << c.quantidade << " x " << c.preco);
@@ -69,7 +68,8 @@ TEST(LinhaDoProduto, CamposIlegiveis)
         double quantidade;
         const char* valor;
     };
-    const Caso casos[] = {{"2,5", 2.5, "2,50"}, {"", 1, "0"}, {"abc", 1, "0"}, {"1.234,5", 1234.5, "1234,50"}, {"10.50", 1, "0"}};
+    const Caso casos[] = {
+        {"2,5", 2.5, "2,50"}, {"", 1, "0"}, {"abc", 1, "0"}, {"1.234,5", 1234.5, "1234,50"}, {"10.50", 1, "0"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
         EXPECT_DOUBLE_EQ(QuantidadeDoCampo(T(c.texto)), c.quantidade);
@@ -167,10 +167,12 @@ TEST(LinhaDoProduto, QuandoAEtiquetaNaoSeAplica)
         {"2012340015008", "201234", ""},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(testing::Message() << c.entrada << " [" << c.prefixoDoProduto << "] [" << c.prefixoDaEmpresa << "]");
+        SCOPED_TRACE(testing::Message() << c.entrada << " [" << c.prefixoDoProduto << "] [" << c.prefixoDaEmpresa
+                                        << "]");
         TEtiquetaDaEmpresa e = Etiqueta(1);
         e.Prefixo = T(c.prefixoDaEmpresa);
-        const auto r = PreencherLinhaDoProduto(Produto("39,90", c.prefixoDoProduto), T(c.entrada), avCaixa, Campos("1"), e, {});
+        const auto r =
+            PreencherLinhaDoProduto(Produto("39,90", c.prefixoDoProduto), T(c.entrada), avCaixa, Campos("1"), e, {});
         EXPECT_EQ(r.Campos.Quantidade, T("1"));
         EXPECT_EQ(r.Campos.Total, T("39,90"));
     }
@@ -187,7 +189,7 @@ TEST(LinhaDoProduto, EtiquetaComQuantidadeEGrade)
     };
     const Caso casos[] = {
         {avCaixa, false, "0", "39,90", "79,80"},
-        {avCaixa, true, "0", "39,90", "79,80"},   // a size without a price keeps the product's
+        {avCaixa, true, "0", "39,90", "79,80"},      // a size without a price keeps the product's
         {avCaixa, true, "12,125", "12,13", "24,25"}, // 24,25: ABNT on 2 x 12,125
         {avMesas, true, "12,125", "12,13", "24,25"},
     };
@@ -217,12 +219,13 @@ TEST(LinhaDoProduto, PrecoDaEmbalagem)
         {"12*123", "CX12", "30,00", 12, "2,50", "30,00"},
         {"24*123", "CX12", "30,00", 12, "2,50", "60,00"}, // two boxes typed as 2*CX12
         {"7*123", "CX7", "30,00", 7, "4,29", "30,00"},
-        {"12*123", "", "30,00", 12, "3,00", "36,00"},      // no auxiliary code: the product's price
+        {"12*123", "", "30,00", 12, "3,00", "36,00"}, // no auxiliary code: the product's price
         {"12*123", "CX12", "0", 12, "3,00", "36,00"},
         {"12*123", "CX12", "30,00", 0, "3,00", "36,00"},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(testing::Message() << c.entrada << " " << c.auxiliar << " " << c.precoDaEmbalagem << "/" << c.unidades);
+        SCOPED_TRACE(testing::Message() << c.entrada << " " << c.auxiliar << " " << c.precoDaEmbalagem << "/"
+                                        << c.unidades);
         const TEmbalagemDaLinha emb{T(c.auxiliar), R(c.precoDaEmbalagem), c.unidades};
         const auto r = PreencherLinhaDoProduto(Produto("3,00"), T(c.entrada), avMesas, Campos("1"), Etiqueta(1), emb);
         EXPECT_EQ(r.Campos.Preco, T(c.preco));

@@ -79,7 +79,10 @@ TEST(ParserEntradaKalvo, MontagemDoLayout)
         TModoValorBalanca modo;
     };
     const Caso casos[] = {
-        {0, "2", '2', 4, mvbPeso}, {2, " 7 ", '7', 5, mvbPeso}, {3, "", '2', 4, mvbPreco}, {4, "  ", '2', 4, mvbPeso},
+        {0, "2", '2', 4, mvbPeso},
+        {2, " 7 ", '7', 5, mvbPeso},
+        {3, "", '2', 4, mvbPreco},
+        {4, "  ", '2', 4, mvbPeso},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modelo);

@@ -9,14 +9,41 @@ namespace kalvo {
 
 class TKvDevice;
 
-// Model ordinals, as the configuration centre stores them (VENDAS_TERMINAIS.BALANCA_MARCA):
-// the order is fixed. The port's handshake, parity and stop ordinals are those of TKvHandShake,
-// TKvSerialParity and TKvSerialStop.
+// Model ordinals, as the configuration centre's scale tab stores them (VENDAS_TERMINAIS.
+// BALANCA_MARCA): 0 "Nenhum", 1 "Filizola", 2 "Toledo" ... 28 "Libratek WT3000IR"; the order is
+// fixed. The port's ordinals are those of KvDeviceTipos.h, in the centre's order too: handshake
+// 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 DTR/DSR; parity 0 N, 1 O, 2 E, 3 M, 4 S; stop bits 0 one,
+// 1 one and a half, 2 two. Data bits and speed are plain values.
 enum TKvBALModelo : int {
-    balNenhum, balFilizola, balToledo, balToledo2090, balToledo2180, balUrano, balLucasTec, balMagna,
-    balDigitron, balMagellan, balUranoPOP, balLider, balRinnert, balMuller, balSaturno, balAFTS,
-    balGenerica, balLibratek, balMicheletti, balAlfa, balToledo9091, balWeightechWT1000, balMarelCG62XL,
-    balWeightechWT3000ABS, balToledo2090N, balToledoBCS21, balPrecision, balDigitronUL, balLibratekWT3000IR,
+    balNenhum,
+    balFilizola,
+    balToledo,
+    balToledo2090,
+    balToledo2180,
+    balUrano,
+    balLucasTec,
+    balMagna,
+    balDigitron,
+    balMagellan,
+    balUranoPOP,
+    balLider,
+    balRinnert,
+    balMuller,
+    balSaturno,
+    balAFTS,
+    balGenerica,
+    balLibratek,
+    balMicheletti,
+    balAlfa,
+    balToledo9091,
+    balWeightechWT1000,
+    balMarelCG62XL,
+    balWeightechWT3000ABS,
+    balToledo2090N,
+    balToledoBCS21,
+    balPrecision,
+    balDigitronUL,
+    balLibratekWT3000IR,
 };
 
 // "Toledo", "Genérica"...; empty outside the list.
@@ -25,11 +52,11 @@ QString NomeDoModeloBalanca(int modelo);
 bool ModeloBalancaAtendido(int modelo);
 
 // What a reading gives besides a weight in kilograms.
-inline constexpr double kPesoTempoEsgotado = 0;  // no whole answer in time
-inline constexpr double kPesoInstavel = -1;      // "IIIII"
-inline constexpr double kPesoNegativo = -2;      // "NNNNN"
-inline constexpr double kPesoSobrecarga = -10;   // "SSSSS"
-inline constexpr double kPesoIlegivel = -9;      // any other answer
+inline constexpr double kPesoTempoEsgotado = 0; // no whole answer in time
+inline constexpr double kPesoInstavel = -1;     // "IIIII"
+inline constexpr double kPesoNegativo = -2;     // "NNNNN"
+inline constexpr double kPesoSobrecarga = -10;  // "SSSSS"
+inline constexpr double kPesoIlegivel = -9;     // any other answer
 
 // The five characters between STX and ETX as a reading: digits are grams.
 double PesoDaResposta(const QByteArray& resposta);
