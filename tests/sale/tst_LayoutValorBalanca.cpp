@@ -4,6 +4,7 @@
 #include "DadosDeTeste.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
+#include "platform/db/Valor.h"
 #include "sale/uLayoutValorBalanca.h"
 #include "sale/uLinhaDoProduto.h"
 
@@ -98,4 +99,34 @@ TEST_F(LayoutDaEmpresa, EmpresaDoLogin)
             if (volta == 0 && c.empresa == 2)
                 teste::Executar(direto, T("update VENDAS_PARAMETROS set BAL_POS_VALOR = 3 where EMPRESA = 2"));
         }
+}
+
+TEST(LayoutValorBalanca, PadraoEPrefixos)
+{
+    struct Caso {
+        db::Valor posicao;
+        db::Valor tamanho;
+        int lidaPosicao;
+        int lidoTamanho;
+        const char* pbc; // of the label 2001234567890
+    };
+    const Caso casos[] = {
+        {db::Valor(), db::Valor(), 8, 5, "2001234"},
+        {db::Valor::inteiro(0), db::Valor::inteiro(-1), 8, 5, "2001234"},
+        {db::Valor::inteiro(20), db::Valor::inteiro(4), 20, 4, "200123"}, // the value would start outside 3..13
+        {db::Valor::inteiro(7), db::Valor::inteiro(6), 7, 6, "200123"},
+        {db::Valor::inteiro(3), db::Valor::inteiro(5), 3, 5, "20"},
+        {db::Valor::inteiro(2), db::Valor::inteiro(5), 2, 5, "200123"},
+        {db::Valor::inteiro(13), db::Valor::inteiro(1), 13, 1, "200123456789"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lidaPosicao);
+        const auto l = LayoutValorBalanca(c.posicao, c.tamanho);
+        EXPECT_EQ(l.Posicao, c.lidaPosicao);
+        EXPECT_EQ(l.Tamanho, c.lidoTamanho);
+        const auto p = PrefixosDaEtiqueta(T("2001234567890"), l);
+        EXPECT_EQ(p.PB6, T("200123"));
+        EXPECT_EQ(p.PB7, T("2001234"));
+        EXPECT_EQ(p.PBC, T(c.pbc));
+    }
 }
