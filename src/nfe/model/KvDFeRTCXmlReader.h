@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <span>
 #include <vector>
 
 namespace kalvo::nfe {
@@ -62,6 +63,11 @@ struct TgIBSMunTot;
 struct TgCBS;
 struct TgMono;
 struct TISTot;
+
+namespace campos {
+template <class T>
+struct TCampoRTC;
+}
 
 class TDFeRTCXmlReader : public TKvXmlReader {
 public:
@@ -133,8 +139,9 @@ protected:
     static QString Atributo(TNo no, const char* nome);
     // Strict integer of a whole text: anything but an optional sign and digits throws.
     static int InteiroEstrito(const QString& texto);
-    // "yyyy-mm" as the first day of that month; anything else throws.
-    static QDate MesCompetencia(const QString& texto);
+    // Every row of the group's table from `no`; false, and nothing read, without a node.
+    template <class T>
+    bool LerLinhas(TNo no, std::span<const campos::TCampoRTC<T>> tabela, T& grupo) const;
 };
 
 } // namespace kalvo::nfe
