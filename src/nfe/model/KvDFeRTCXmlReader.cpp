@@ -150,9 +150,18 @@ void TDFeRTCXmlReader::Ler_gCBS(TNo ANode, TgCBSValores& grupo)
     Ler_gALCZFMCBS(No(ANode, "gALCZFMCBS"), grupo.gALCZFMCBS);
 }
 
-void TDFeRTCXmlReader::Ler_gDif(TNo ANode, TgDif& grupo) { LerLinhas(ANode, campos::gDif(), grupo); }
-void TDFeRTCXmlReader::Ler_gDevTrib(TNo ANode, TgDevTrib& grupo) { LerLinhas(ANode, campos::gDevTrib(), grupo); }
-void TDFeRTCXmlReader::Ler_gRed(TNo ANode, TgRed& grupo) { LerLinhas(ANode, campos::gRed(), grupo); }
+void TDFeRTCXmlReader::Ler_gDif(TNo ANode, TgDif& grupo)
+{
+    LerLinhas(ANode, campos::gDif(), grupo);
+}
+void TDFeRTCXmlReader::Ler_gDevTrib(TNo ANode, TgDevTrib& grupo)
+{
+    LerLinhas(ANode, campos::gDevTrib(), grupo);
+}
+void TDFeRTCXmlReader::Ler_gRed(TNo ANode, TgRed& grupo)
+{
+    LerLinhas(ANode, campos::gRed(), grupo);
+}
 
 void TDFeRTCXmlReader::Ler_gALCZFMCBS(TNo ANode, TgALCZFMCBS& grupo)
 {
@@ -222,7 +231,10 @@ void TDFeRTCXmlReader::Ler_gMonoRetenIBSQtde(TNo ANode, TgMonoRetenIBSQtde& grup
     LerLinhas(ANode, campos::gMonoRetenIBSQtde(), grupo);
 }
 
-void TDFeRTCXmlReader::Ler_gMonoRetIBS(TNo ANode, TgMonoRetIBS& grupo) { LerLinhas(ANode, campos::gMonoRetIBS(), grupo); }
+void TDFeRTCXmlReader::Ler_gMonoRetIBS(TNo ANode, TgMonoRetIBS& grupo)
+{
+    LerLinhas(ANode, campos::gMonoRetIBS(), grupo);
+}
 
 void TDFeRTCXmlReader::Ler_gpBioDiferencaIBS(TNo ANode, TgpBioDiferencaIBS& grupo)
 {
@@ -249,7 +261,10 @@ void TDFeRTCXmlReader::Ler_gMonoRetenCBSQtde(TNo ANode, TgMonoRetenCBSQtde& grup
     LerLinhas(ANode, campos::gMonoRetenCBSQtde(), grupo);
 }
 
-void TDFeRTCXmlReader::Ler_gMonoRetCBS(TNo ANode, TgMonoRetCBS& grupo) { LerLinhas(ANode, campos::gMonoRetCBS(), grupo); }
+void TDFeRTCXmlReader::Ler_gMonoRetCBS(TNo ANode, TgMonoRetCBS& grupo)
+{
+    LerLinhas(ANode, campos::gMonoRetCBS(), grupo);
+}
 
 void TDFeRTCXmlReader::Ler_gpBioDiferencaCBS(TNo ANode, TgpBioDiferencaCBS& grupo)
 {
@@ -268,7 +283,10 @@ void TDFeRTCXmlReader::Ler_gMonoRetenCBSAliq(TNo ANode, TgMonoRetenCBSAliq& grup
 
 // ---- credits, transfers and adjustments
 
-void TDFeRTCXmlReader::Ler_gTransfCred(TNo ANode, TgTransfCred& grupo) { LerLinhas(ANode, campos::gTransfCred(), grupo); }
+void TDFeRTCXmlReader::Ler_gTransfCred(TNo ANode, TgTransfCred& grupo)
+{
+    LerLinhas(ANode, campos::gTransfCred(), grupo);
+}
 
 void TDFeRTCXmlReader::Ler_gAjusteCompet(TNo ANode, TgAjusteCompet& grupo)
 {
@@ -303,7 +321,10 @@ void TDFeRTCXmlReader::Ler_gCredPresIBSZFM(TNo ANode, TCredPresIBSZFM& grupo)
     LerLinhas(ANode, campos::gCredPresIBSZFM(), grupo);
 }
 
-void TDFeRTCXmlReader::Ler_ISel(TNo ANode, TgIS& grupo) { LerLinhas(ANode, campos::IS(), grupo); }
+void TDFeRTCXmlReader::Ler_ISel(TNo ANode, TgIS& grupo)
+{
+    LerLinhas(ANode, campos::IS(), grupo);
+}
 
 void TDFeRTCXmlReader::Ler_DFeReferenciado(TNo ANode, TDFeReferenciado& grupo)
 {
@@ -370,16 +391,31 @@ void TDFeRTCXmlReader::Ler_gIBSTot(TNo ANode, TgIBS& grupo)
     Ler_gIBSMunTot(No(ANode, "gIBSMun"), grupo.gIBSMunTot);
 }
 
-void TDFeRTCXmlReader::Ler_gIBSUFTot(TNo ANode, TgIBSUFTot& grupo) { LerLinhas(ANode, campos::gIBSUFTot(), grupo); }
-void TDFeRTCXmlReader::Ler_gIBSMunTot(TNo ANode, TgIBSMunTot& grupo) { LerLinhas(ANode, campos::gIBSMunTot(), grupo); }
-void TDFeRTCXmlReader::Ler_gCBSTot(TNo ANode, TgCBS& grupo) { LerLinhas(ANode, campos::gCBSTot(), grupo); }
-void TDFeRTCXmlReader::Ler_gMonoTot(TNo ANode, TgMono& grupo) { LerLinhas(ANode, campos::gMonoTot(), grupo); }
+void TDFeRTCXmlReader::Ler_gIBSUFTot(TNo ANode, TgIBSUFTot& grupo)
+{
+    LerLinhas(ANode, campos::gIBSUFTot(), grupo);
+}
+void TDFeRTCXmlReader::Ler_gIBSMunTot(TNo ANode, TgIBSMunTot& grupo)
+{
+    LerLinhas(ANode, campos::gIBSMunTot(), grupo);
+}
+void TDFeRTCXmlReader::Ler_gCBSTot(TNo ANode, TgCBS& grupo)
+{
+    LerLinhas(ANode, campos::gCBSTot(), grupo);
+}
+void TDFeRTCXmlReader::Ler_gMonoTot(TNo ANode, TgMono& grupo)
+{
+    LerLinhas(ANode, campos::gMonoTot(), grupo);
+}
 
 void TDFeRTCXmlReader::Ler_gEstornoCredTot(TNo ANode, TgEstornoCred& grupo)
 {
     LerLinhas(ANode, campos::gEstornoCred(), grupo);
 }
 
-void TDFeRTCXmlReader::Ler_ISTot(TNo ANode, TISTot& grupo) { LerLinhas(ANode, campos::ISTot(), grupo); }
+void TDFeRTCXmlReader::Ler_ISTot(TNo ANode, TISTot& grupo)
+{
+    LerLinhas(ANode, campos::ISTot(), grupo);
+}
 
 } // namespace kalvo::nfe

@@ -25,10 +25,14 @@ using campos::TCampoRTC;
 TC Tipo(campos::TFormato formato)
 {
     switch (formato) {
-    case campos::TFormato::Dec4: return TC::tcDe4;
-    case campos::TFormato::Texto: return TC::tcStr;
-    case campos::TFormato::Inteiro: return TC::tcInt;
-    default: return TC::tcDe2;
+    case campos::TFormato::Dec4:
+        return TC::tcDe4;
+    case campos::TFormato::Texto:
+        return TC::tcStr;
+    case campos::TFormato::Inteiro:
+        return TC::tcInt;
+    default:
+        return TC::tcDe2;
     }
 }
 
@@ -82,8 +86,11 @@ struct GrupoPorCST {
 };
 
 const GrupoPorCST cGruposPorCST[] = {
-    {TModelosDFe::mdfNFe, {C::cst000, C::cst200, C::cst510, C::cst515, C::cst550, C::cst830}, {C::cst620},
-     {C::cst800}, {C::cst811}},
+    {TModelosDFe::mdfNFe,
+     {C::cst000, C::cst200, C::cst510, C::cst515, C::cst550, C::cst830},
+     {C::cst620},
+     {C::cst800},
+     {C::cst811}},
     {TModelosDFe::mdfNFCe, {C::cst000, C::cst200}, {C::cst620}, {}, {}},
     {TModelosDFe::mdfBPe, {C::cst000, C::cst200, C::cst222}, {}, {}, {}},
     {TModelosDFe::mdfBPeTA, {C::cst000, C::cst200, C::cst222}, {}, {}, {}},
@@ -185,7 +192,8 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBS(const TgIBSCBS& g)
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSNFeABI(const TgIBSCBS& g)
 {
     TKvXmlNode* no = CriarElemento(QStringLiteral("gIBSCBS"));
-    Linhas(*this, no, campos::gIBSCBS(), g, {"vOperacIndiv", "vTornaIndiv", "vRedAjusteIndiv", "vRedSocialIndiv", "vBC"});
+    Linhas(*this, no, campos::gIBSCBS(), g,
+           {"vOperacIndiv", "vTornaIndiv", "vRedAjusteIndiv", "vRedSocialIndiv", "vBC"});
     Anexar(no, Gerar_gIBSUF(g.gIBSUF, false));
     Anexar(no, Gerar_gIBSMun(g.gIBSMun, false));
     Anexar(no, Gerar_gCBS(g.gCBS, false));
@@ -314,14 +322,14 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSMono(const TgIBSCBSMono& g)
     const auto& ibsVal = g.gIBSMonoAdValorem;
     const auto& cbsRem = g.gCBSMonoAdRem;
     const auto& cbsVal = g.gCBSMonoAdValorem;
-    const bool temIBSRem = ibsRem.gMonoPadrao.qBCMono > 0 || ibsRem.gMonoReten.qBCMonoReten > 0
-        || ibsRem.gMonoRet.vIBSMonoRet > 0;
-    const bool temIBSVal = ibsVal.gMonoPadrao.vBCMono > 0 || ibsVal.gMonoReten.vBCMonoReten > 0
-        || ibsVal.gMonoRet.vIBSMonoRet > 0;
-    const bool temCBSRem = cbsRem.gMonoPadrao.qBCMono > 0 || cbsRem.gMonoReten.qBCMonoReten > 0
-        || cbsRem.gMonoRet.vCBSMonoRet > 0;
-    const bool temCBSVal = cbsVal.gMonoPadrao.vBCMono > 0 || cbsVal.gMonoReten.vBCMonoReten > 0
-        || cbsVal.gMonoRet.vCBSMonoRet > 0;
+    const bool temIBSRem =
+        ibsRem.gMonoPadrao.qBCMono > 0 || ibsRem.gMonoReten.qBCMonoReten > 0 || ibsRem.gMonoRet.vIBSMonoRet > 0;
+    const bool temIBSVal =
+        ibsVal.gMonoPadrao.vBCMono > 0 || ibsVal.gMonoReten.vBCMonoReten > 0 || ibsVal.gMonoRet.vIBSMonoRet > 0;
+    const bool temCBSRem =
+        cbsRem.gMonoPadrao.qBCMono > 0 || cbsRem.gMonoReten.qBCMonoReten > 0 || cbsRem.gMonoRet.vCBSMonoRet > 0;
+    const bool temCBSVal =
+        cbsVal.gMonoPadrao.vBCMono > 0 || cbsVal.gMonoReten.vBCMonoReten > 0 || cbsVal.gMonoRet.vCBSMonoRet > 0;
     if (!temIBSRem && !temIBSVal && !temCBSRem && !temCBSVal)
         return nullptr;
 
@@ -399,8 +407,8 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCompraGov(const TgCompraGov& g)
         return nullptr;
     TKvXmlNode* no = Grupo(*this, "gCompraGov", campos::gCompraGov(), g);
     for (int i = 0; i < g.refDFeAnt.Count(); ++i)
-        Anexar(no, GerarCampo(TC::tcStr, "B35", "refDFeAnt", 44, 44, 1, g.refDFeAnt.Items(i).refDFeChave,
-                              "Chave do DFe"));
+        Anexar(no,
+               GerarCampo(TC::tcStr, "B35", "refDFeAnt", 44, 44, 1, g.refDFeAnt.Items(i).refDFeChave, "Chave do DFe"));
     return no;
 }
 
@@ -428,8 +436,8 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gPagAntecipado(const TgPagAntecipado& g)
         return nullptr;
     TKvXmlNode* no = CriarElemento(QStringLiteral("gPagAntecipado"));
     for (int i = 0; i < n; ++i)
-        Anexar(no, GerarCampo(TC::tcStr, "BC02", "refNFe", 44, 44, 1, g.refNFe.Items(i).refDFEChave,
-                              "NFe Referenciada"));
+        Anexar(no,
+               GerarCampo(TC::tcStr, "BC02", "refNFe", 44, 44, 1, g.refNFe.Items(i).refDFEChave, "NFe Referenciada"));
     if (n > cMaxOcorrencias)
         RegistrarAlerta("BB02", "refNFe", "NFe Referenciada", cMaximoOcorrencias + QString::number(cMaxOcorrencias));
     return no;
@@ -477,9 +485,9 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBSTot(const TIBSCBSTot& g)
     TKvXmlNode* no = Grupo(*this, "IBSCBSTot", campos::IBSCBSTot(), g);
 
     const TgIBS& ibs = g.gIBS;
-    if (GerarGrupoTotal(NrOcorrgIBSTot,
-                        ibs.vIBS > 0 || ibs.gIBSUFTot.vDif > 0 || ibs.gIBSMunTot.vDif > 0 || ibs.gIBSUFTot.vDevTrib > 0
-                            || ibs.gIBSMunTot.vDevTrib > 0 || ibs.vCredPres > 0 || ibs.vCredPresCondSus > 0)) {
+    if (GerarGrupoTotal(NrOcorrgIBSTot, ibs.vIBS > 0 || ibs.gIBSUFTot.vDif > 0 || ibs.gIBSMunTot.vDif > 0
+                                            || ibs.gIBSUFTot.vDevTrib > 0 || ibs.gIBSMunTot.vDevTrib > 0
+                                            || ibs.vCredPres > 0 || ibs.vCredPresCondSus > 0)) {
         TKvXmlNode* gIBS = CriarElemento(QStringLiteral("gIBS"));
         Anexar(gIBS, Grupo(*this, "gIBSUF", campos::gIBSUFTot(), ibs.gIBSUFTot));
         Anexar(gIBS, Grupo(*this, "gIBSMun", campos::gIBSMunTot(), ibs.gIBSMunTot));
@@ -501,8 +509,7 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBSTot(const TIBSCBSTot& g)
 
     const TgMono& mono = g.gMono;
     if (GerarGrupoTotal(NrOcorrgMonoTot, mono.vIBSMono > 0 || mono.vCBSMono > 0 || mono.vIBSMonoReten > 0
-                                             || mono.vCBSMonoReten > 0 || mono.vIBSMonoRet > 0
-                                             || mono.vCBSMonoRet > 0))
+                                             || mono.vCBSMonoReten > 0 || mono.vIBSMonoRet > 0 || mono.vCBSMonoRet > 0))
         Anexar(no, Grupo(*this, "gMono", campos::gMonoTot(), mono));
 
     if (g.gEstornoCred.vIBSEstCred > 0 || g.gEstornoCred.vCBSEstCred > 0)
@@ -512,8 +519,7 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBSTot(const TIBSCBSTot& g)
 
 // ---- payments linked to the operation
 
-TKvXmlNode* TDFeRTCXmlWriter::Gerar_pgtoVinc(const TpgtoVinc& grupo, const QString& nomeGrupo,
-                                             const QString& nomeItem)
+TKvXmlNode* TDFeRTCXmlWriter::Gerar_pgtoVinc(const TpgtoVinc& grupo, const QString& nomeGrupo, const QString& nomeItem)
 {
     const int n = grupo.pgto.Count();
     if (n == 0)

@@ -161,7 +161,8 @@ const TCampoRTC<TCredPresIBSZFM> kgCredPresIBSZFM[] = {
      "Classificação de acordo com o art. 450, § 1º, da LC 214/25 para o cálculo do crédito presumido na ZFM",
      nullptr, nullptr,
      Codigo<&TCredPresIBSZFM::tpCredPresIBSZFM, TpCredPresIBSZFMParaCodigo, CodigoParaTpCredPresIBSZFM>()},
-    {"vCredPresIBSZFM", "UB134", F::Dec2, 1, 15, 1, "Valor do crédito presumido calculado sobre o saldo devedor apurado",
+    {"vCredPresIBSZFM", "UB134", F::Dec2, 1, 15, 1,
+     "Valor do crédito presumido calculado sobre o saldo devedor apurado",
      &TCredPresIBSZFM::vCredPresIBSZFM},
 };
 
@@ -212,7 +213,8 @@ const TCampoRTC<TgMonoRetIBS> kgMonoRetIBS[] = {
 const TCampoRTC<TgpBioDiferencaIBS> kgpBioDiferencaIBS[] = {
     {"qBCBioComb", "UB93", F::Dec4, 1, 15, 1, "Quantidade de Biocombustível (EAC) a recolher ou a ressarcir",
      &TgpBioDiferencaIBS::qBCBioComb},
-    {"vIBSDiferenca", "UB93", F::Dec2, 1, 15, 1, "Valor do IBS correspondente a diferença em relação ao pBioObrigatorio",
+    {"vIBSDiferenca", "UB93", F::Dec2, 1, 15, 1,
+     "Valor do IBS correspondente a diferença em relação ao pBioObrigatorio",
      &TgpBioDiferencaIBS::vIBSDiferenca},
 };
 
@@ -259,7 +261,8 @@ const TCampoRTC<TgMonoRetCBS> kgMonoRetCBS[] = {
 const TCampoRTC<TgpBioDiferencaCBS> kgpBioDiferencaCBS[] = {
     {"qBCBioComb", "UB93", F::Dec4, 1, 15, 1, "Quantidade de Biocombustível (EAC) a recolher ou a ressarcir",
      &TgpBioDiferencaCBS::qBCBioComb},
-    {"vCBSDiferenca", "UB93", F::Dec2, 1, 15, 1, "Valor da CBS correspondente a diferença em relação ao pBioObrigatorio",
+    {"vCBSDiferenca", "UB93", F::Dec2, 1, 15, 1,
+     "Valor da CBS correspondente a diferença em relação ao pBioObrigatorio",
      &TgpBioDiferencaCBS::vCBSDiferenca},
 };
 

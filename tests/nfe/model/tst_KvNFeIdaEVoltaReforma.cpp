@@ -27,7 +27,7 @@ const QString cChave = QStringLiteral("35261211222333000181550010000012341123456
 
 // A code other than the default for each enumeration row; the CST is each case's.
 const std::pair<const char*, const char*> CodigosDeAmostra[] = {
-    {"indDoacao", "1"}, {"tpALCZFMCBS", "2"},      {"CSTReg", "200"},   {"cCredPres", "07"},
+    {"indDoacao", "1"},        {"tpALCZFMCBS", "2"},      {"CSTReg", "200"},  {"cCredPres", "07"},
     {"competApur", "2026-11"}, {"tpCredPresIBSZFM", "3"}, {"tpEnteGov", "4"}, {"tpOperGov", "3"},
 };
 
@@ -215,32 +215,32 @@ void ConferirIBSCBS(Conferencia& c, TNo raiz, const TIBSCBS& ida, const TIBSCBS&
     const TgIBSCBSMono& m = ida.gIBSCBSMono;
     const TgIBSCBSMono& n = volta.gIBSCBSMono;
     c(No(raiz, "gIBSCBSMono"), campos::gIBSCBSMono(), m, n);
-    c(No(raiz, "gIBSCBSMono/gIBSMonoAdRem/gMonoPadrao"), campos::gMonoPadraoIBSQtde(),
-      m.gIBSMonoAdRem.gMonoPadrao, n.gIBSMonoAdRem.gMonoPadrao);
-    c(No(raiz, "gIBSCBSMono/gIBSMonoAdRem/gMonoReten"), campos::gMonoRetenIBSQtde(),
-      m.gIBSMonoAdRem.gMonoReten, n.gIBSMonoAdRem.gMonoReten);
+    c(No(raiz, "gIBSCBSMono/gIBSMonoAdRem/gMonoPadrao"), campos::gMonoPadraoIBSQtde(), m.gIBSMonoAdRem.gMonoPadrao,
+      n.gIBSMonoAdRem.gMonoPadrao);
+    c(No(raiz, "gIBSCBSMono/gIBSMonoAdRem/gMonoReten"), campos::gMonoRetenIBSQtde(), m.gIBSMonoAdRem.gMonoReten,
+      n.gIBSMonoAdRem.gMonoReten);
     c(No(raiz, "gIBSCBSMono/gIBSMonoAdRem/gMonoRet"), campos::gMonoRetIBS(), m.gIBSMonoAdRem.gMonoRet,
       n.gIBSMonoAdRem.gMonoRet);
-    c(No(raiz, "gIBSCBSMono/gIBSMonoAdRem/gpBioDiferenca"), campos::gpBioDiferencaIBS(),
-      m.gIBSMonoAdRem.gpBioDiferenca, n.gIBSMonoAdRem.gpBioDiferenca);
+    c(No(raiz, "gIBSCBSMono/gIBSMonoAdRem/gpBioDiferenca"), campos::gpBioDiferencaIBS(), m.gIBSMonoAdRem.gpBioDiferenca,
+      n.gIBSMonoAdRem.gpBioDiferenca);
     c(No(raiz, "gIBSCBSMono/gIBSMonoAdValorem/gMonoPadrao"), campos::gMonoPadraoIBSAliq(),
       m.gIBSMonoAdValorem.gMonoPadrao, n.gIBSMonoAdValorem.gMonoPadrao);
-    c(No(raiz, "gIBSCBSMono/gIBSMonoAdValorem/gMonoReten"), campos::gMonoRetenIBSAliq(),
-      m.gIBSMonoAdValorem.gMonoReten, n.gIBSMonoAdValorem.gMonoReten);
+    c(No(raiz, "gIBSCBSMono/gIBSMonoAdValorem/gMonoReten"), campos::gMonoRetenIBSAliq(), m.gIBSMonoAdValorem.gMonoReten,
+      n.gIBSMonoAdValorem.gMonoReten);
     c(No(raiz, "gIBSCBSMono/gIBSMonoAdValorem/gMonoRet"), campos::gMonoRetIBS(), m.gIBSMonoAdValorem.gMonoRet,
       n.gIBSMonoAdValorem.gMonoRet);
-    c(No(raiz, "gIBSCBSMono/gCBSMonoAdRem/gMonoPadrao"), campos::gMonoPadraoCBSQtde(),
-      m.gCBSMonoAdRem.gMonoPadrao, n.gCBSMonoAdRem.gMonoPadrao);
-    c(No(raiz, "gIBSCBSMono/gCBSMonoAdRem/gMonoReten"), campos::gMonoRetenCBSQtde(),
-      m.gCBSMonoAdRem.gMonoReten, n.gCBSMonoAdRem.gMonoReten);
+    c(No(raiz, "gIBSCBSMono/gCBSMonoAdRem/gMonoPadrao"), campos::gMonoPadraoCBSQtde(), m.gCBSMonoAdRem.gMonoPadrao,
+      n.gCBSMonoAdRem.gMonoPadrao);
+    c(No(raiz, "gIBSCBSMono/gCBSMonoAdRem/gMonoReten"), campos::gMonoRetenCBSQtde(), m.gCBSMonoAdRem.gMonoReten,
+      n.gCBSMonoAdRem.gMonoReten);
     c(No(raiz, "gIBSCBSMono/gCBSMonoAdRem/gMonoRet"), campos::gMonoRetCBS(), m.gCBSMonoAdRem.gMonoRet,
       n.gCBSMonoAdRem.gMonoRet);
-    c(No(raiz, "gIBSCBSMono/gCBSMonoAdRem/gpBioDiferenca"), campos::gpBioDiferencaCBS(),
-      m.gCBSMonoAdRem.gpBioDiferenca, n.gCBSMonoAdRem.gpBioDiferenca);
+    c(No(raiz, "gIBSCBSMono/gCBSMonoAdRem/gpBioDiferenca"), campos::gpBioDiferencaCBS(), m.gCBSMonoAdRem.gpBioDiferenca,
+      n.gCBSMonoAdRem.gpBioDiferenca);
     c(No(raiz, "gIBSCBSMono/gCBSMonoAdValorem/gMonoPadrao"), campos::gMonoPadraoCBSAliq(),
       m.gCBSMonoAdValorem.gMonoPadrao, n.gCBSMonoAdValorem.gMonoPadrao);
-    c(No(raiz, "gIBSCBSMono/gCBSMonoAdValorem/gMonoReten"), campos::gMonoRetenCBSAliq(),
-      m.gCBSMonoAdValorem.gMonoReten, n.gCBSMonoAdValorem.gMonoReten);
+    c(No(raiz, "gIBSCBSMono/gCBSMonoAdValorem/gMonoReten"), campos::gMonoRetenCBSAliq(), m.gCBSMonoAdValorem.gMonoReten,
+      n.gCBSMonoAdValorem.gMonoReten);
     c(No(raiz, "gIBSCBSMono/gCBSMonoAdValorem/gMonoRet"), campos::gMonoRetCBS(), m.gCBSMonoAdValorem.gMonoRet,
       n.gCBSMonoAdValorem.gMonoRet);
 
@@ -278,16 +278,22 @@ struct CasoIBSCBS {
 // One case per path of the writer: the CST and the model choose the group, the values choose
 // the sub-groups.
 const CasoIBSCBS CasosIBSCBS[] = {
-    {"valores, tributacao regular, compra governamental e credito presumido", TModelosDFe::mdfNFe,
-     TCSTIBSCBS::cst000, [](TIBSCBS& g) { g.gCredPresOper.gIBSCredPres.vCredPresCondSus = 0; }},
+    {"valores, tributacao regular, compra governamental e credito presumido", TModelosDFe::mdfNFe, TCSTIBSCBS::cst000,
+     [](TIBSCBS& g) { g.gCredPresOper.gIBSCredPres.vCredPresCondSus = 0; }},
     {"transferencia de credito", TModelosDFe::mdfNFe, TCSTIBSCBS::cst800, [](TIBSCBS&) {}},
     {"ajuste de competencia e zona franca", TModelosDFe::mdfNFe, TCSTIBSCBS::cst811,
      [](TIBSCBS& g) { g.gCredPresOper.cCredPres = TcCredPres::cpNenhum; }},
     // The groups on value write a biofuel difference that the reader leaves out: none here.
     {"monofasia IBS por quantidade, CBS por valor", TModelosDFe::mdfNFe, TCSTIBSCBS::cst620,
-     [](TIBSCBS& g) { NadaMono(g.gIBSCBSMono, true, false); g.gIBSCBSMono.gCBSMonoAdValorem.gpBioDiferenca = {}; }},
+     [](TIBSCBS& g) {
+         NadaMono(g.gIBSCBSMono, true, false);
+         g.gIBSCBSMono.gCBSMonoAdValorem.gpBioDiferenca = {};
+     }},
     {"monofasia IBS por valor, CBS por quantidade", TModelosDFe::mdfNFe, TCSTIBSCBS::cst620,
-     [](TIBSCBS& g) { NadaMono(g.gIBSCBSMono, false, true); g.gIBSCBSMono.gIBSMonoAdValorem.gpBioDiferenca = {}; }},
+     [](TIBSCBS& g) {
+         NadaMono(g.gIBSCBSMono, false, true);
+         g.gIBSCBSMono.gIBSMonoAdValorem.gpBioDiferenca = {};
+     }},
     {"variante imobiliaria", TModelosDFe::mdfNFeABI, TCSTIBSCBS::cst200, [](TIBSCBS&) {}},
 };
 
