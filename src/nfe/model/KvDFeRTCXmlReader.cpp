@@ -182,12 +182,13 @@ void TDFeRTCXmlReader::Ler_gTribCompraGov(TNo ANode, TgTribCompraGov& grupo)
 
 void TDFeRTCXmlReader::Ler_gIBSCBSMono(TNo ANode, TgIBSCBSMono& grupo)
 {
-    if (!LerLinhas(ANode, campos::gIBSCBSMono(), grupo))
+    if (!ANode)
         return;
     Ler_gIBSMonoAdRem(No(ANode, "gIBSMonoAdRem"), grupo.gIBSMonoAdRem);
     Ler_gIBSMonoAdValorem(No(ANode, "gIBSMonoAdValorem"), grupo.gIBSMonoAdValorem);
     Ler_gCBSMonoAdRem(No(ANode, "gCBSMonoAdRem"), grupo.gCBSMonoAdRem);
     Ler_gCBSMonoAdValorem(No(ANode, "gCBSMonoAdValorem"), grupo.gCBSMonoAdValorem);
+    LerLinhas(ANode, campos::gIBSCBSMono(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gIBSMonoAdRem(TNo ANode, TgIBSMonoAdRem& grupo)
@@ -416,6 +417,35 @@ void TDFeRTCXmlReader::Ler_gEstornoCredTot(TNo ANode, TgEstornoCred& grupo)
 void TDFeRTCXmlReader::Ler_ISTot(TNo ANode, TISTot& grupo)
 {
     LerLinhas(ANode, campos::ISTot(), grupo);
+}
+
+// ---- groups of the other document models
+
+void TDFeRTCXmlReader::Ler_gCompraGovReduzido(TNo ANode, TgCompraGovReduzido& grupo)
+{
+    if (!LerLinhas(ANode, campos::gCompraGovReduzido(), grupo))
+        return;
+    grupo.refDFe.Clear();
+    for (TNo ref : Nos(ANode, "refDFeAnt"))
+        grupo.refDFe.New().refDFeAnt = ObterConteudo(ref, TC::tcStr).toString();
+}
+
+void TDFeRTCXmlReader::Ler_gPagAntecipadoIde(TNo ANode, TgPagAntecipado& grupo)
+{
+    if (!ANode)
+        return;
+    for (TNo ref : Nos(ANode, "chDFePagAnt"))
+        grupo.refNFe.New().refDFEChave = ObterConteudo(ref, TC::tcStr).toString();
+}
+
+void TDFeRTCXmlReader::Ler_gPagAntecipadoProd(TNo ANode, TgPagAntecipadoProd& grupo)
+{
+    LerLinhas(ANode, campos::gPagAntecipadoProd(), grupo);
+}
+
+void TDFeRTCXmlReader::Ler_gIBSCBSSemProcJur(TNo ANode, TgIBSCBSSemProcJud& grupo)
+{
+    LerLinhas(ANode, campos::gIBSCBSSemProcJud(), grupo);
 }
 
 } // namespace kalvo::nfe

@@ -63,6 +63,9 @@ struct TgIBSMunTot;
 struct TgCBS;
 struct TgMono;
 struct TISTot;
+struct TgCompraGovReduzido;
+struct TgPagAntecipadoProd;
+struct TgIBSCBSSemProcJud;
 
 namespace campos {
 template <class T>
@@ -122,6 +125,12 @@ public:
     void Ler_gMonoTot(TNo ANode, TgMono& grupo);
     void Ler_gEstornoCredTot(TNo ANode, TgEstornoCred& grupo);
     void Ler_ISTot(TNo ANode, TISTot& grupo);
+
+    // Groups of the other document models that share this reader.
+    void Ler_gCompraGovReduzido(TNo ANode, TgCompraGovReduzido& grupo);
+    void Ler_gPagAntecipadoIde(TNo ANode, TgPagAntecipado& grupo);
+    void Ler_gPagAntecipadoProd(TNo ANode, TgPagAntecipadoProd& grupo);
+    void Ler_gIBSCBSSemProcJur(TNo ANode, TgIBSCBSSemProcJud& grupo);
 
 protected:
     // The first child of that local name, or none; every child of that local name.

@@ -419,11 +419,7 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCompraGovReduzido(const TgCompraGovReduzido
     FtpEnteGov = g.tpEnteGov;
     if (g.pRedutor <= 0)
         return nullptr;
-    const auto tabela = campos::gCompraGov();
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gCompraGov"));
-    Anexar(no, Linha(*this, campos::Campo(tabela, "tpEnteGov"), TpEnteGovParaCodigo(g.tpEnteGov)));
-    Anexar(no, Linha(*this, campos::Campo(tabela, "pRedutor"), g.pRedutor));
-    Anexar(no, Linha(*this, campos::Campo(tabela, "tpOperGov"), TpOperGovParaCodigo(g.tpOperGov)));
+    TKvXmlNode* no = Grupo(*this, "gCompraGov", campos::gCompraGovReduzido(), g);
     for (int i = 0; i < g.refDFe.Count(); ++i)
         Anexar(no, GerarCampo(TC::tcStr, "B35", "refDFeAnt", 44, 44, 1, g.refDFe.Items(i).refDFeAnt, "Chave do DFe"));
     return no;

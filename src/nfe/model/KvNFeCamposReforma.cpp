@@ -53,13 +53,13 @@ const TCampoRTC<TIBSCBS> kIBSCBS[] = {
 };
 
 const TCampoRTC<TgIBSCBS> kgIBSCBS[] = {
-    {"vBC", "#4", F::Dec2, 1, 15, 1, "Valor da Base de Calculo IBS/CBS", &TgIBSCBS::vBC},
-    {"vIBS", "#26a", F::Dec2, 1, 15, 1, "Valor da IBS", &TgIBSCBS::vIBS},
     // the real-estate variant only
     {"vOperacIndiv", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBS::vOperacIndiv},
     {"vTornaIndiv", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBS::vTornaIndiv},
     {"vRedAjusteIndiv", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBS::vRedAjusteIndiv},
     {"vRedSocialIndiv", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBS::vRedSocialIndiv},
+    {"vBC", "#4", F::Dec2, 1, 15, 1, "Valor da Base de Calculo IBS/CBS", &TgIBSCBS::vBC},
+    {"vIBS", "#26a", F::Dec2, 1, 15, 1, "Valor da IBS", &TgIBSCBS::vIBS},
 };
 
 const TCampoRTC<TgIBSUFValores> kgIBSUF[] = {
@@ -282,13 +282,14 @@ const TCampoRTC<TgMonoRetenCBSAliq> kgMonoRetenCBSAliq[] = {
 
 // ---- identification and linked payments
 
-const TCampoRTC<TgCompraGov> kgCompraGov[] = {
+// The government purchase of the NF-e and that of the other models: the same elements.
+template <class G>
+const TCampoRTC<G> kgCompraGov[] = {
     {"tpEnteGov", "B32", F::Texto, 1, 1, 1, "Tipo de Ente governamental", nullptr, nullptr,
-     Codigo<&TgCompraGov::tpEnteGov, TpEnteGovParaCodigo, CodigoParaTpEnteGov>()},
-    {"pRedutor", "B33", F::Dec4, 1, 7, 1, "Percentual de redução de aliquota em compra governamental",
-     &TgCompraGov::pRedutor},
+     Codigo<&G::tpEnteGov, TpEnteGovParaCodigo, CodigoParaTpEnteGov>()},
+    {"pRedutor", "B33", F::Dec4, 1, 7, 1, "Percentual de redução de aliquota em compra governamental", &G::pRedutor},
     {"tpOperGov", "B34", F::Texto, 1, 1, 1, "Tipo de Operação com o ente governamental", nullptr, nullptr,
-     Codigo<&TgCompraGov::tpOperGov, TpOperGovParaCodigo, CodigoParaTpOperGov>()},
+     Codigo<&G::tpOperGov, TpOperGovParaCodigo, CodigoParaTpOperGov>()},
 };
 
 const TCampoRTC<TpgtoCollectionItem> kpgto[] = {
@@ -401,7 +402,8 @@ std::span<const TCampoRTC<TgMonoRetCBS>> gMonoRetCBS() { return kgMonoRetCBS; }
 std::span<const TCampoRTC<TgpBioDiferencaCBS>> gpBioDiferencaCBS() { return kgpBioDiferencaCBS; }
 std::span<const TCampoRTC<TgMonoPadraoCBSAliq>> gMonoPadraoCBSAliq() { return kgMonoPadraoCBSAliq; }
 std::span<const TCampoRTC<TgMonoRetenCBSAliq>> gMonoRetenCBSAliq() { return kgMonoRetenCBSAliq; }
-std::span<const TCampoRTC<TgCompraGov>> gCompraGov() { return kgCompraGov; }
+std::span<const TCampoRTC<TgCompraGov>> gCompraGov() { return kgCompraGov<TgCompraGov>; }
+std::span<const TCampoRTC<TgCompraGovReduzido>> gCompraGovReduzido() { return kgCompraGov<TgCompraGovReduzido>; }
 std::span<const TCampoRTC<TpgtoCollectionItem>> pgto() { return kpgto; }
 std::span<const TCampoRTC<TgPagAntecipadoProd>> gPagAntecipadoProd() { return kgPagAntecipadoProd; }
 std::span<const TCampoRTC<TgIBSCBSSemProcJud>> gIBSCBSSemProcJud() { return kgIBSCBSSemProcJud; }

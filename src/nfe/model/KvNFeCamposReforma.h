@@ -49,6 +49,7 @@ struct TgMonoRetenCBSAliq;
 struct TgIS;
 struct TDFeReferenciado;
 struct TgCompraGov;
+struct TgCompraGovReduzido;
 struct TpgtoCollectionItem;
 struct TgPagAntecipadoProd;
 struct TgIBSCBSSemProcJud;
@@ -150,7 +151,8 @@ std::span<const TCampoRTC<TgMonoRetenCBSAliq>> gMonoRetenCBSAliq();
 // ---- identification and linked payments
 std::span<const TCampoRTC<TgCompraGov>> gCompraGov();
 std::span<const TCampoRTC<TpgtoCollectionItem>> pgto();
-// Written only by other document models; no reader takes them back.
+// Groups of the other document models.
+std::span<const TCampoRTC<TgCompraGovReduzido>> gCompraGovReduzido();
 std::span<const TCampoRTC<TgPagAntecipadoProd>> gPagAntecipadoProd();
 std::span<const TCampoRTC<TgIBSCBSSemProcJud>> gIBSCBSSemProcJud();
 

@@ -426,6 +426,47 @@ TEST(NFeIdaEVoltaReforma, CadaLinhaDeCadaTabelaVaiEVolta)
         conf.TodoGrupoConferido(total, {"ICMSTot"});
     }
 
+    // The groups only the other document models write, and read.
+    {
+        Ida ida;
+        TDFeRTCXmlWriter& w = ida.e.w;
+        Preenchedor p;
+
+        TgCompraGovReduzido gov;
+        p(campos::gCompraGovReduzido(), gov);
+        gov.refDFe.New().refDFeAnt = cChave;
+        TNo noGov = ida.Texto(w.Gerar_gCompraGovReduzido(gov));
+        TgCompraGovReduzido govLido;
+        ida.r.Ler_gCompraGovReduzido(noGov, govLido);
+        conf(noGov, campos::gCompraGovReduzido(), gov, govLido, {"refDFeAnt"});
+        ASSERT_EQ(govLido.refDFe.Count(), 1);
+        EXPECT_EQ(govLido.refDFe.Items(0).refDFeAnt, cChave);
+
+        TgPagAntecipadoProd prod;
+        p(campos::gPagAntecipadoProd(), prod);
+        TNo noProd = ida.Texto(w.Gerar_gPagAntecipadoProd(prod));
+        TgPagAntecipadoProd prodLido;
+        ida.r.Ler_gPagAntecipadoProd(noProd, prodLido);
+        conf(noProd, campos::gPagAntecipadoProd(), prod, prodLido);
+
+        TgIBSCBSSemProcJud sem;
+        p(campos::gIBSCBSSemProcJud(), sem);
+        TNo noSem = ida.Texto(w.Gerar_gIBSCBSSemProcJur(sem));
+        TgIBSCBSSemProcJud semLido;
+        ida.r.Ler_gIBSCBSSemProcJur(noSem, semLido);
+        conf(noSem, campos::gIBSCBSSemProcJud(), sem, semLido);
+
+        TrefDFePagAntCollection chaves;
+        chaves.New().refDFEChave = cChave;
+        chaves.New().refDFEChave = QString(cChave).replace(0, 2, QStringLiteral("31"));
+        TNo noIde = ida.Texto(w.Gerar_gPagAntecipadoIde(chaves));
+        TgPagAntecipado lidas;
+        ida.r.Ler_gPagAntecipadoIde(noIde, lidas);
+        ASSERT_EQ(lidas.refNFe.Count(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(lidas.refNFe.Items(i).refDFEChave, chaves.Items(i).refDFEChave);
+    }
+
     const Tabela tabelas[] = {
         Entrada("IBSCBS", campos::IBSCBS()),
         Entrada("gIBSCBS", campos::gIBSCBS()),
@@ -460,6 +501,9 @@ TEST(NFeIdaEVoltaReforma, CadaLinhaDeCadaTabelaVaiEVolta)
         Entrada("gMonoPadraoCBSAliq", campos::gMonoPadraoCBSAliq()),
         Entrada("gMonoRetenCBSAliq", campos::gMonoRetenCBSAliq()),
         Entrada("gCompraGov", campos::gCompraGov()),
+        Entrada("gCompraGov de outros modelos", campos::gCompraGovReduzido()),
+        Entrada("gPagAntecipado do item", campos::gPagAntecipadoProd()),
+        Entrada("gIBSCBS sem processo judicial", campos::gIBSCBSSemProcJud()),
         Entrada("pgto", campos::pgto()),
         Entrada("total", campos::TotalRTC()),
         Entrada("ISTot", campos::ISTot()),
