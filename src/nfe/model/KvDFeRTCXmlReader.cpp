@@ -5,6 +5,7 @@
 #include "dfe/xml/KvXmlBase.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvDFeRTCClasses.h"
+#include "nfe/model/KvNFeCamposReforma.h"
 
 #include <cmath>
 
@@ -75,24 +76,31 @@ int TDFeRTCXmlReader::InteiroEstrito(const QString& texto)
     return v;
 }
 
-QDate TDFeRTCXmlReader::MesCompetencia(const QString& texto)
+template <class T>
+bool TDFeRTCXmlReader::LerLinhas(TNo no, std::span<const campos::TCampoRTC<T>> tabela, T& grupo) const
 {
-    const QString t = texto.trimmed() + QStringLiteral("-01");
-    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        throw Exception(QStringLiteral("\"%1\" não é uma data válida.").arg(texto.trimmed()));
-    return d;
+    if (!no)
+        return false;
+    struct Leitor {
+        const TDFeRTCXmlReader* r;
+        TNo no;
+        double Decimal(const char* tag) const { return r->Decimal(no, tag); }
+        int Inteiro(const char* tag) const { return r->Inteiro(no, tag); }
+        QString Texto(const char* tag) const { return r->Texto(no, tag); }
+    };
+    campos::Ler(tabela, grupo, Leitor{this, no});
+    return true;
 }
+
+// The document reader's own reform rows.
+template bool TDFeRTCXmlReader::LerLinhas(TNo, std::span<const campos::TCampoRTC<TTotal>>, TTotal&) const;
 
 // ---- item groups
 
 void TDFeRTCXmlReader::Ler_IBSCBS(TNo ANode, TIBSCBS& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::IBSCBS(), grupo))
         return;
-    grupo.CST = CodigoParaCSTIBSCBS(Texto(ANode, "CST"));
-    grupo.cClassTrib = Texto(ANode, "cClassTrib");
-    grupo.indDoacao = CodigoParaIndicadorEx(Texto(ANode, "indDoacao"));
     // Whatever sub-groups the document holds are read, whatever the CST says.
     Ler_gIBSCBS(No(ANode, "gIBSCBS"), grupo.gIBSCBS);
     Ler_gIBSCBSMono(No(ANode, "gIBSCBSMono"), grupo.gIBSCBSMono);
@@ -105,14 +113,8 @@ void TDFeRTCXmlReader::Ler_IBSCBS(TNo ANode, TIBSCBS& grupo)
 
 void TDFeRTCXmlReader::Ler_gIBSCBS(TNo ANode, TgIBSCBS& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::gIBSCBS(), grupo))
         return;
-    grupo.vOperacIndiv = Decimal(ANode, "vOperacIndiv");
-    grupo.vTornaIndiv = Decimal(ANode, "vTornaIndiv");
-    grupo.vRedAjusteIndiv = Decimal(ANode, "vRedAjusteIndiv");
-    grupo.vRedSocialIndiv = Decimal(ANode, "vRedSocialIndiv");
-    grupo.vBC = Decimal(ANode, "vBC");
-    grupo.vIBS = Decimal(ANode, "vIBS");
     Ler_gIBSUF(No(ANode, "gIBSUF"), grupo.gIBSUF);
     Ler_gIBSMun(No(ANode, "gIBSMun"), grupo.gIBSMun);
     Ler_gCBS(No(ANode, "gCBS"), grupo.gCBS);
@@ -122,98 +124,58 @@ void TDFeRTCXmlReader::Ler_gIBSCBS(TNo ANode, TgIBSCBS& grupo)
 
 void TDFeRTCXmlReader::Ler_gIBSUF(TNo ANode, TgIBSUFValores& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::gIBSUF(), grupo))
         return;
-    grupo.pIBSUF = Decimal(ANode, "pIBSUF");
     Ler_gDif(No(ANode, "gDif"), grupo.gDif);
     Ler_gDevTrib(No(ANode, "gDevTrib"), grupo.gDevTrib);
     Ler_gRed(No(ANode, "gRed"), grupo.gRed);
-    grupo.vIBSUF = Decimal(ANode, "vIBSUF");
 }
 
 void TDFeRTCXmlReader::Ler_gIBSMun(TNo ANode, TgIBSMunValores& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::gIBSMun(), grupo))
         return;
-    grupo.pIBSMun = Decimal(ANode, "pIBSMun");
     Ler_gDif(No(ANode, "gDif"), grupo.gDif);
     Ler_gDevTrib(No(ANode, "gDevTrib"), grupo.gDevTrib);
     Ler_gRed(No(ANode, "gRed"), grupo.gRed);
-    grupo.vIBSMun = Decimal(ANode, "vIBSMun");
 }
 
 void TDFeRTCXmlReader::Ler_gCBS(TNo ANode, TgCBSValores& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::gCBS(), grupo))
         return;
-    grupo.pCBS = Decimal(ANode, "pCBS");
     Ler_gDif(No(ANode, "gDif"), grupo.gDif);
     Ler_gDevTrib(No(ANode, "gDevTrib"), grupo.gDevTrib);
     Ler_gRed(No(ANode, "gRed"), grupo.gRed);
     Ler_gALCZFMCBS(No(ANode, "gALCZFMCBS"), grupo.gALCZFMCBS);
-    grupo.vCBS = Decimal(ANode, "vCBS");
 }
 
 void TDFeRTCXmlReader::Ler_gDif(TNo ANode, TgDif& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.pDif = Decimal(ANode, "pDif");
-    grupo.vDif = Decimal(ANode, "vDif");
+    LerLinhas(ANode, campos::gDif(), grupo);
 }
-
 void TDFeRTCXmlReader::Ler_gDevTrib(TNo ANode, TgDevTrib& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.pDevTrib = Decimal(ANode, "pDevTrib");
-    grupo.vDevTrib = Decimal(ANode, "vDevTrib");
+    LerLinhas(ANode, campos::gDevTrib(), grupo);
 }
-
 void TDFeRTCXmlReader::Ler_gRed(TNo ANode, TgRed& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.pRedAliq = Decimal(ANode, "pRedAliq");
-    grupo.pAliqEfet = Decimal(ANode, "pAliqEfet");
+    LerLinhas(ANode, campos::gRed(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gALCZFMCBS(TNo ANode, TgALCZFMCBS& grupo)
 {
-    if (!ANode)
-        return;
-    const QString tipo = Texto(ANode, "tpALCZFMCBS");
-    if (!tipo.isEmpty())
-        grupo.tpALCZFMCBS = CodigoParaTpALCZFMCBS(tipo);
-    grupo.nProcSuframa = Texto(ANode, "nProcSuframa");
-    grupo.pAliqEfetRegCBS = Decimal(ANode, "pAliqEfetRegCBS");
-    grupo.vTribRegCBS = Decimal(ANode, "vTribRegCBS");
+    LerLinhas(ANode, campos::gALCZFMCBS(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gTribRegular(TNo ANode, TgTribRegular& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.CSTReg = CodigoParaCSTIBSCBS(Texto(ANode, "CSTReg"));
-    grupo.cClassTribReg = Texto(ANode, "cClassTribReg");
-    grupo.pAliqEfetRegIBSUF = Decimal(ANode, "pAliqEfetRegIBSUF");
-    grupo.vTribRegIBSUF = Decimal(ANode, "vTribRegIBSUF");
-    grupo.pAliqEfetRegIBSMun = Decimal(ANode, "pAliqEfetRegIBSMun");
-    grupo.vTribRegIBSMun = Decimal(ANode, "vTribRegIBSMun");
-    grupo.pAliqEfetRegCBS = Decimal(ANode, "pAliqEfetRegCBS");
-    grupo.vTribRegCBS = Decimal(ANode, "vTribRegCBS");
+    LerLinhas(ANode, campos::gTribRegular(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gTribCompraGov(TNo ANode, TgTribCompraGov& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.pAliqIBSUF = Decimal(ANode, "pAliqIBSUF");
-    grupo.vTribIBSUF = Decimal(ANode, "vTribIBSUF");
-    grupo.pAliqIBSMun = Decimal(ANode, "pAliqIBSMun");
-    grupo.vTribIBSMun = Decimal(ANode, "vTribIBSMun");
-    grupo.pAliqCBS = Decimal(ANode, "pAliqCBS");
-    grupo.vTribCBS = Decimal(ANode, "vTribCBS");
+    LerLinhas(ANode, campos::gTribCompraGov(), grupo);
 }
 
 // ---- single-phase fuel groups: the sub-group decides the class of the repeated names
@@ -226,24 +188,20 @@ void TDFeRTCXmlReader::Ler_gIBSCBSMono(TNo ANode, TgIBSCBSMono& grupo)
     Ler_gIBSMonoAdValorem(No(ANode, "gIBSMonoAdValorem"), grupo.gIBSMonoAdValorem);
     Ler_gCBSMonoAdRem(No(ANode, "gCBSMonoAdRem"), grupo.gCBSMonoAdRem);
     Ler_gCBSMonoAdValorem(No(ANode, "gCBSMonoAdValorem"), grupo.gCBSMonoAdValorem);
-    grupo.vTotIBSMonoItem = Decimal(ANode, "vTotIBSMonoItem");
-    grupo.vTotCBSMonoItem = Decimal(ANode, "vTotCBSMonoItem");
+    LerLinhas(ANode, campos::gIBSCBSMono(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gIBSMonoAdRem(TNo ANode, TgIBSMonoAdRem& grupo)
 {
-    if (!ANode)
-        return;
     Ler_gMonoPadraoIBSQtde(No(ANode, "gMonoPadrao"), grupo.gMonoPadrao);
     Ler_gMonoRetenIBSQtde(No(ANode, "gMonoReten"), grupo.gMonoReten);
     Ler_gMonoRetIBS(No(ANode, "gMonoRet"), grupo.gMonoRet);
     Ler_gpBioDiferencaIBS(No(ANode, "gpBioDiferenca"), grupo.gpBioDiferenca);
 }
 
+// The groups on value read no biofuel difference.
 void TDFeRTCXmlReader::Ler_gIBSMonoAdValorem(TNo ANode, TgIBSMonoAdValorem& grupo)
 {
-    if (!ANode)
-        return;
     Ler_gMonoPadraoIBSAliq(No(ANode, "gMonoPadrao"), grupo.gMonoPadrao);
     Ler_gMonoRetenIBSAliq(No(ANode, "gMonoReten"), grupo.gMonoReten);
     Ler_gMonoRetIBS(No(ANode, "gMonoRet"), grupo.gMonoRet);
@@ -251,8 +209,6 @@ void TDFeRTCXmlReader::Ler_gIBSMonoAdValorem(TNo ANode, TgIBSMonoAdValorem& grup
 
 void TDFeRTCXmlReader::Ler_gCBSMonoAdRem(TNo ANode, TgCBSMonoAdRem& grupo)
 {
-    if (!ANode)
-        return;
     Ler_gMonoPadraoCBSQtde(No(ANode, "gMonoPadrao"), grupo.gMonoPadrao);
     Ler_gMonoRetenCBSQtde(No(ANode, "gMonoReten"), grupo.gMonoReten);
     Ler_gMonoRetCBS(No(ANode, "gMonoRet"), grupo.gMonoRet);
@@ -261,8 +217,6 @@ void TDFeRTCXmlReader::Ler_gCBSMonoAdRem(TNo ANode, TgCBSMonoAdRem& grupo)
 
 void TDFeRTCXmlReader::Ler_gCBSMonoAdValorem(TNo ANode, TgCBSMonoAdValorem& grupo)
 {
-    if (!ANode)
-        return;
     Ler_gMonoPadraoCBSAliq(No(ANode, "gMonoPadrao"), grupo.gMonoPadrao);
     Ler_gMonoRetenCBSAliq(No(ANode, "gMonoReten"), grupo.gMonoReten);
     Ler_gMonoRetCBS(No(ANode, "gMonoRet"), grupo.gMonoRet);
@@ -270,200 +224,120 @@ void TDFeRTCXmlReader::Ler_gCBSMonoAdValorem(TNo ANode, TgCBSMonoAdValorem& grup
 
 void TDFeRTCXmlReader::Ler_gMonoPadraoIBSQtde(TNo ANode, TgMonoPadraoIBSQtde& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.qBCMono = Decimal(ANode, "qBCMono");
-    grupo.adRemIBS = Decimal(ANode, "adRemIBS");
-    grupo.vIBSMono = Decimal(ANode, "vIBSMono");
+    LerLinhas(ANode, campos::gMonoPadraoIBSQtde(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoRetenIBSQtde(TNo ANode, TgMonoRetenIBSQtde& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.qBCMonoReten = Decimal(ANode, "qBCMonoReten");
-    grupo.adRemIBSReten = Decimal(ANode, "adRemIBSReten");
-    grupo.vIBSMonoReten = Decimal(ANode, "vIBSMonoReten");
+    LerLinhas(ANode, campos::gMonoRetenIBSQtde(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoRetIBS(TNo ANode, TgMonoRetIBS& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vIBSMonoRet = Decimal(ANode, "vIBSMonoRet");
+    LerLinhas(ANode, campos::gMonoRetIBS(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gpBioDiferencaIBS(TNo ANode, TgpBioDiferencaIBS& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.qBCBioComb = Decimal(ANode, "qBCBioComb");
-    grupo.vIBSDiferenca = Decimal(ANode, "vIBSDiferenca");
+    LerLinhas(ANode, campos::gpBioDiferencaIBS(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoPadraoIBSAliq(TNo ANode, TgMonoPadraoIBSAliq& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vBCMono = Decimal(ANode, "vBCMono");
-    grupo.pAliqMonoUF = Decimal(ANode, "pAliqMonoUF");
-    grupo.vIBSMonoUF = Decimal(ANode, "vIBSMonoUF");
-    grupo.pAliqMonoMun = Decimal(ANode, "pAliqMonoMun");
-    grupo.vIBSMonoMun = Decimal(ANode, "vIBSMonoMun");
-    grupo.vIBSMono = Decimal(ANode, "vIBSMono");
+    LerLinhas(ANode, campos::gMonoPadraoIBSAliq(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoRetenIBSAliq(TNo ANode, TgMonoRetenIBSAliq& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vBCMonoReten = Decimal(ANode, "vBCMonoReten");
-    grupo.pAliqMonoReten = Decimal(ANode, "pAliqMonoReten");
-    grupo.vIBSMonoReten = Decimal(ANode, "vIBSMonoReten");
+    LerLinhas(ANode, campos::gMonoRetenIBSAliq(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoPadraoCBSQtde(TNo ANode, TgMonoPadraoCBSQtde& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.qBCMono = Decimal(ANode, "qBCMono");
-    grupo.adRemCBS = Decimal(ANode, "adRemCBS");
-    grupo.vCBSMono = Decimal(ANode, "vCBSMono");
+    LerLinhas(ANode, campos::gMonoPadraoCBSQtde(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoRetenCBSQtde(TNo ANode, TgMonoRetenCBSQtde& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.qBCMonoReten = Decimal(ANode, "qBCMonoReten");
-    grupo.adRemCBSReten = Decimal(ANode, "adRemCBSReten");
-    grupo.vCBSMonoReten = Decimal(ANode, "vCBSMonoReten");
+    LerLinhas(ANode, campos::gMonoRetenCBSQtde(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoRetCBS(TNo ANode, TgMonoRetCBS& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vCBSMonoRet = Decimal(ANode, "vCBSMonoRet");
+    LerLinhas(ANode, campos::gMonoRetCBS(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gpBioDiferencaCBS(TNo ANode, TgpBioDiferencaCBS& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.qBCBioComb = Decimal(ANode, "qBCBioComb");
-    grupo.vCBSDiferenca = Decimal(ANode, "vCBSDiferenca");
+    LerLinhas(ANode, campos::gpBioDiferencaCBS(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoPadraoCBSAliq(TNo ANode, TgMonoPadraoCBSAliq& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vBCMono = Decimal(ANode, "vBCMono");
-    grupo.pAliqMonoCBS = Decimal(ANode, "pAliqMonoCBS");
-    grupo.vCBSMono = Decimal(ANode, "vCBSMono");
+    LerLinhas(ANode, campos::gMonoPadraoCBSAliq(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gMonoRetenCBSAliq(TNo ANode, TgMonoRetenCBSAliq& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vBCMonoReten = Decimal(ANode, "vBCMonoReten");
-    grupo.pAliqMonoReten = Decimal(ANode, "pAliqMonoReten");
-    grupo.vCBSMonoReten = Decimal(ANode, "vCBSMonoReten");
+    LerLinhas(ANode, campos::gMonoRetenCBSAliq(), grupo);
 }
 
 // ---- credits, transfers and adjustments
 
 void TDFeRTCXmlReader::Ler_gTransfCred(TNo ANode, TgTransfCred& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vIBS = Decimal(ANode, "vIBS");
-    grupo.vCBS = Decimal(ANode, "vCBS");
+    LerLinhas(ANode, campos::gTransfCred(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gAjusteCompet(TNo ANode, TgAjusteCompet& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.competApur = MesCompetencia(Texto(ANode, "competApur"));
-    grupo.vIBS = Decimal(ANode, "vIBS");
-    grupo.vCBS = Decimal(ANode, "vCBS");
+    LerLinhas(ANode, campos::gAjusteCompet(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gEstornoCred(TNo ANode, TgEstornoCred& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vIBSEstCred = Decimal(ANode, "vIBSEstCred");
-    grupo.vCBSEstCred = Decimal(ANode, "vCBSEstCred");
+    LerLinhas(ANode, campos::gEstornoCred(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gCredPresOper(TNo ANode, TgCredPresOper& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::gCredPresOper(), grupo))
         return;
-    grupo.vBCCredPres = Decimal(ANode, "vBCCredPres");
-    grupo.cCredPres = CodigoParaCCredPres(Texto(ANode, "cCredPres"));
     Ler_gIBSCredPres(No(ANode, "gIBSCredPres"), grupo.gIBSCredPres);
     Ler_gCBSCredPres(No(ANode, "gCBSCredPres"), grupo.gCBSCredPres);
 }
 
 void TDFeRTCXmlReader::Ler_gIBSCredPres(TNo ANode, TgIBSCBSCredPres& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.pCredPres = Decimal(ANode, "pCredPres");
-    grupo.vCredPres = Decimal(ANode, "vCredPres");
-    grupo.vCredPresCondSus = Decimal(ANode, "vCredPresCondSus");
+    LerLinhas(ANode, campos::gIBSCBSCredPres(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gCBSCredPres(TNo ANode, TgIBSCBSCredPres& grupo)
 {
-    Ler_gIBSCredPres(ANode, grupo);
+    LerLinhas(ANode, campos::gIBSCBSCredPres(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gCredPresIBSZFM(TNo ANode, TCredPresIBSZFM& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.competApur = MesCompetencia(Texto(ANode, "competApur"));
-    grupo.tpCredPresIBSZFM = CodigoParaTpCredPresIBSZFM(Texto(ANode, "tpCredPresIBSZFM"));
-    grupo.vCredPresIBSZFM = Decimal(ANode, "vCredPresIBSZFM");
+    LerLinhas(ANode, campos::gCredPresIBSZFM(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_ISel(TNo ANode, TgIS& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.CSTIS = Texto(ANode, "CSTIS");
-    grupo.cClassTribIS = Texto(ANode, "cClassTribIS");
-    grupo.vBCIS = Decimal(ANode, "vBCIS");
-    grupo.pIS = Decimal(ANode, "pIS");
-    grupo.adRemIS = Decimal(ANode, "adRemIS");
-    grupo.uTrib = Texto(ANode, "uTrib");
-    grupo.qTrib = Decimal(ANode, "qTrib");
-    grupo.vIS = Decimal(ANode, "vIS");
+    LerLinhas(ANode, campos::IS(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_DFeReferenciado(TNo ANode, TDFeReferenciado& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.chaveAcesso = Texto(ANode, "chaveAcesso");
-    grupo.nItem = Inteiro(ANode, "nItem");
+    LerLinhas(ANode, campos::DFeReferenciado(), grupo);
 }
 
 // ---- identification groups and linked payments
 
 void TDFeRTCXmlReader::Ler_gCompraGov(TNo ANode, TgCompraGov& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::gCompraGov(), grupo))
         return;
-    grupo.tpEnteGov = CodigoParaTpEnteGov(Texto(ANode, "tpEnteGov"));
-    grupo.pRedutor = Decimal(ANode, "pRedutor");
-    grupo.tpOperGov = CodigoParaTpOperGov(Texto(ANode, "tpOperGov"));
     grupo.refDFeAnt.Clear();
     for (TNo ref : Nos(ANode, "refDFeAnt"))
         grupo.refDFeAnt.New().refDFeChave = ObterConteudo(ref, TC::tcStr).toString();
@@ -488,24 +362,22 @@ void TDFeRTCXmlReader::Ler_pgtoVinc(TNo ANode, TpgtoVinc& grupo)
         Ler_pgto(p, grupo.pgto.New());
 }
 
+// The number and the transaction are attributes of the payment.
 void TDFeRTCXmlReader::Ler_pgto(TNo ANode, TpgtoCollectionItem& item)
 {
     if (!ANode)
         return;
     item.nPag = InteiroEstrito(Atributo(ANode, "nPag"));
     item.idTransacao = Atributo(ANode, "idTransacao");
-    item.tpMeioPgto = Texto(ANode, "tpMeioPgto");
-    item.CNPJReceb = Texto(ANode, "CNPJReceb");
-    item.CNPJBasePSP = Texto(ANode, "CNPJBasePSP");
+    LerLinhas(ANode, campos::pgto(), item);
 }
 
 // ---- totals
 
 void TDFeRTCXmlReader::Ler_IBSCBSTot(TNo ANode, TIBSCBSTot& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::IBSCBSTot(), grupo))
         return;
-    grupo.vBCIBSCBS = Decimal(ANode, "vBCIBSCBS");
     Ler_gIBSTot(No(ANode, "gIBS"), grupo.gIBS);
     Ler_gCBSTot(No(ANode, "gCBS"), grupo.gCBS);
     Ler_gMonoTot(No(ANode, "gMono"), grupo.gMono);
@@ -514,66 +386,66 @@ void TDFeRTCXmlReader::Ler_IBSCBSTot(TNo ANode, TIBSCBSTot& grupo)
 
 void TDFeRTCXmlReader::Ler_gIBSTot(TNo ANode, TgIBS& grupo)
 {
-    if (!ANode)
+    if (!LerLinhas(ANode, campos::gIBSTot(), grupo))
         return;
     Ler_gIBSUFTot(No(ANode, "gIBSUF"), grupo.gIBSUFTot);
     Ler_gIBSMunTot(No(ANode, "gIBSMun"), grupo.gIBSMunTot);
-    grupo.vIBS = Decimal(ANode, "vIBS");
-    grupo.vCredPres = Decimal(ANode, "vCredPres");
-    grupo.vCredPresCondSus = Decimal(ANode, "vCredPresCondSus");
 }
 
 void TDFeRTCXmlReader::Ler_gIBSUFTot(TNo ANode, TgIBSUFTot& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vDif = Decimal(ANode, "vDif");
-    grupo.vDevTrib = Decimal(ANode, "vDevTrib");
-    grupo.vIBSUF = Decimal(ANode, "vIBSUF");
+    LerLinhas(ANode, campos::gIBSUFTot(), grupo);
 }
-
 void TDFeRTCXmlReader::Ler_gIBSMunTot(TNo ANode, TgIBSMunTot& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vDif = Decimal(ANode, "vDif");
-    grupo.vDevTrib = Decimal(ANode, "vDevTrib");
-    grupo.vIBSMun = Decimal(ANode, "vIBSMun");
+    LerLinhas(ANode, campos::gIBSMunTot(), grupo);
 }
-
 void TDFeRTCXmlReader::Ler_gCBSTot(TNo ANode, TgCBS& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vDif = Decimal(ANode, "vDif");
-    grupo.vDevTrib = Decimal(ANode, "vDevTrib");
-    grupo.vCBS = Decimal(ANode, "vCBS");
-    grupo.vCredPres = Decimal(ANode, "vCredPres");
-    grupo.vCredPresCondSus = Decimal(ANode, "vCredPresCondSus");
+    LerLinhas(ANode, campos::gCBSTot(), grupo);
 }
-
 void TDFeRTCXmlReader::Ler_gMonoTot(TNo ANode, TgMono& grupo)
 {
-    if (!ANode)
-        return;
-    grupo.vIBSMono = Decimal(ANode, "vIBSMono");
-    grupo.vCBSMono = Decimal(ANode, "vCBSMono");
-    grupo.vIBSMonoReten = Decimal(ANode, "vIBSMonoReten");
-    grupo.vCBSMonoReten = Decimal(ANode, "vCBSMonoReten");
-    grupo.vIBSMonoRet = Decimal(ANode, "vIBSMonoRet");
-    grupo.vCBSMonoRet = Decimal(ANode, "vCBSMonoRet");
+    LerLinhas(ANode, campos::gMonoTot(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_gEstornoCredTot(TNo ANode, TgEstornoCred& grupo)
 {
-    Ler_gEstornoCred(ANode, grupo);
+    LerLinhas(ANode, campos::gEstornoCred(), grupo);
 }
 
 void TDFeRTCXmlReader::Ler_ISTot(TNo ANode, TISTot& grupo)
 {
+    LerLinhas(ANode, campos::ISTot(), grupo);
+}
+
+// ---- groups of the other document models
+
+void TDFeRTCXmlReader::Ler_gCompraGovReduzido(TNo ANode, TgCompraGovReduzido& grupo)
+{
+    if (!LerLinhas(ANode, campos::gCompraGovReduzido(), grupo))
+        return;
+    grupo.refDFe.Clear();
+    for (TNo ref : Nos(ANode, "refDFeAnt"))
+        grupo.refDFe.New().refDFeAnt = ObterConteudo(ref, TC::tcStr).toString();
+}
+
+void TDFeRTCXmlReader::Ler_gPagAntecipadoIde(TNo ANode, TgPagAntecipado& grupo)
+{
     if (!ANode)
         return;
-    grupo.vIS = Decimal(ANode, "vIS");
+    for (TNo ref : Nos(ANode, "chDFePagAnt"))
+        grupo.refNFe.New().refDFEChave = ObterConteudo(ref, TC::tcStr).toString();
+}
+
+void TDFeRTCXmlReader::Ler_gPagAntecipadoProd(TNo ANode, TgPagAntecipadoProd& grupo)
+{
+    LerLinhas(ANode, campos::gPagAntecipadoProd(), grupo);
+}
+
+void TDFeRTCXmlReader::Ler_gIBSCBSSemProcJur(TNo ANode, TgIBSCBSSemProcJud& grupo)
+{
+    LerLinhas(ANode, campos::gIBSCBSSemProcJud(), grupo);
 }
 
 } // namespace kalvo::nfe

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <span>
 #include <vector>
 
 namespace kalvo::nfe {
@@ -62,6 +63,14 @@ struct TgIBSMunTot;
 struct TgCBS;
 struct TgMono;
 struct TISTot;
+struct TgCompraGovReduzido;
+struct TgPagAntecipadoProd;
+struct TgIBSCBSSemProcJud;
+
+namespace campos {
+template <class T>
+struct TCampoRTC;
+}
 
 class TDFeRTCXmlReader : public TKvXmlReader {
 public:
@@ -117,6 +126,12 @@ public:
     void Ler_gEstornoCredTot(TNo ANode, TgEstornoCred& grupo);
     void Ler_ISTot(TNo ANode, TISTot& grupo);
 
+    // Groups of the other document models that share this reader.
+    void Ler_gCompraGovReduzido(TNo ANode, TgCompraGovReduzido& grupo);
+    void Ler_gPagAntecipadoIde(TNo ANode, TgPagAntecipado& grupo);
+    void Ler_gPagAntecipadoProd(TNo ANode, TgPagAntecipadoProd& grupo);
+    void Ler_gIBSCBSSemProcJur(TNo ANode, TgIBSCBSSemProcJud& grupo);
+
 protected:
     // The first child of that local name, or none; every child of that local name.
     static TNo No(TNo pai, const char* nome);
@@ -133,8 +148,9 @@ protected:
     static QString Atributo(TNo no, const char* nome);
     // Strict integer of a whole text: anything but an optional sign and digits throws.
     static int InteiroEstrito(const QString& texto);
-    // "yyyy-mm" as the first day of that month; anything else throws.
-    static QDate MesCompetencia(const QString& texto);
+    // Every row of the group's table from `no`; false, and nothing read, without a node.
+    template <class T>
+    bool LerLinhas(TNo no, std::span<const campos::TCampoRTC<T>> tabela, T& grupo) const;
 };
 
 } // namespace kalvo::nfe

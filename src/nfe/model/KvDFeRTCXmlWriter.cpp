@@ -6,6 +6,7 @@
 #include "dfe/codes/KvDFeUtil.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvDFeRTCClasses.h"
+#include "nfe/model/KvNFeCamposReforma.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -19,54 +20,58 @@ using namespace escrita;
 
 constexpr int cMaxOcorrencias = 99;
 
-// One numeric field of a group; the groups below are lists of these.
-struct CampoNum {
-    TC tipo;
-    const char* ID;
-    const char* TAG;
-    int min;
-    int max;
-    int ocorrencias;
-    double valor;
-    const char* descricao;
-};
+using campos::TCampoRTC;
 
-// Amount: 2 decimals, 1-15, required.
-CampoNum V2(const char* ID, const char* TAG, double valor, const char* descricao = "")
+TC Tipo(campos::TFormato formato)
 {
-    return {TC::tcDe2, ID, TAG, 1, 15, 1, valor, descricao};
+    switch (formato) {
+    case campos::TFormato::Dec4:
+        return TC::tcDe4;
+    case campos::TFormato::Texto:
+        return TC::tcStr;
+    case campos::TFormato::Inteiro:
+        return TC::tcInt;
+    default:
+        return TC::tcDe2;
+    }
 }
 
-// Rate: 4 decimals, 1-7, required.
-CampoNum P4(const char* ID, const char* TAG, double valor, const char* descricao = "")
+template <class T>
+TKvValor ValorDe(const TCampoRTC<T>& c, const T& grupo)
 {
-    return {TC::tcDe4, ID, TAG, 1, 7, 1, valor, descricao};
+    return c.decimal   ? TKvValor(grupo.*c.decimal)
+           : c.inteiro ? TKvValor(grupo.*c.inteiro)
+           : c.texto   ? TKvValor(grupo.*c.texto)
+                       : TKvValor(c.codigo.paraCodigo(grupo));
 }
 
-// Quantity: 4 decimals, 1-15.
-CampoNum Q4(const char* ID, const char* TAG, double valor, const char* descricao, int ocorrencias = 0)
+// One row with a value the writer chose (trimmed, digits only, a fixed code).
+template <class T>
+TKvXmlNode* Linha(TKvXmlWriter& w, const TCampoRTC<T>& c, const TKvValor& valor)
 {
-    return {TC::tcDe4, ID, TAG, 1, 15, ocorrencias, valor, descricao};
+    return w.GerarCampo(Tipo(c.formato), QString::fromLatin1(c.id), QString::fromLatin1(c.tag), c.min, c.max,
+                        c.ocorrencias, valor, QString::fromUtf8(c.descricao));
 }
 
-void GerarCampos(TKvXmlWriter& w, TKvXmlNode* pai, std::initializer_list<CampoNum> campos)
+// The rows of those tags, in that order.
+template <class T>
+void Linhas(TKvXmlWriter& w, TKvXmlNode* no, std::span<const TCampoRTC<T>> tabela, const T& grupo,
+            std::initializer_list<const char*> tags)
 {
-    for (const CampoNum& c : campos)
-        Anexar(pai, w.GerarCampo(c.tipo, c.ID, c.TAG, c.min, c.max, c.ocorrencias, c.valor,
-                                 QString::fromUtf8(c.descricao)));
+    for (const char* tag : tags) {
+        const TCampoRTC<T>& c = campos::Campo(tabela, tag);
+        Anexar(no, Linha(w, c, ValorDe(c, grupo)));
+    }
 }
 
-TKvXmlNode* Grupo(TKvXmlWriter& w, const char* nome, std::initializer_list<CampoNum> campos)
+// A group of every row of its table, in the table's order.
+template <class T>
+TKvXmlNode* Grupo(TKvXmlWriter& w, const char* nome, std::span<const TCampoRTC<T>> tabela, const T& grupo)
 {
     TKvXmlNode* no = w.CriarElemento(QString::fromLatin1(nome));
-    GerarCampos(w, no, campos);
+    for (const TCampoRTC<T>& c : tabela)
+        Anexar(no, Linha(w, c, ValorDe(c, grupo)));
     return no;
-}
-
-// A competence month as the layouts write it.
-QString Competencia(const QDate& mes)
-{
-    return mes.isValid() ? mes.toString(QStringLiteral("yyyy-MM")) : QString();
 }
 
 using C = TCSTIBSCBS;
@@ -81,8 +86,11 @@ struct GrupoPorCST {
 };
 
 const GrupoPorCST cGruposPorCST[] = {
-    {TModelosDFe::mdfNFe, {C::cst000, C::cst200, C::cst510, C::cst515, C::cst550, C::cst830}, {C::cst620},
-     {C::cst800}, {C::cst811}},
+    {TModelosDFe::mdfNFe,
+     {C::cst000, C::cst200, C::cst510, C::cst515, C::cst550, C::cst830},
+     {C::cst620},
+     {C::cst800},
+     {C::cst811}},
     {TModelosDFe::mdfNFCe, {C::cst000, C::cst200}, {C::cst620}, {}, {}},
     {TModelosDFe::mdfBPe, {C::cst000, C::cst200, C::cst222}, {}, {}, {}},
     {TModelosDFe::mdfBPeTA, {C::cst000, C::cst200, C::cst222}, {}, {}, {}},
@@ -135,12 +143,9 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBS(const TIBSCBS& grupo)
     FGerarIBSCBSTot = true;
     const bool imobiliaria = ModelosDFe == TModelosDFe::mdfNFeABI;
     TKvXmlNode* no = CriarElemento(QStringLiteral("IBSCBS"));
-    Anexar(no, GerarCampo(TC::tcStr, "#1", "CST", 3, 3, 1, CSTIBSCBSParaCodigo(grupo.CST),
-                          "Código da situação tributária "));
-    Anexar(no, GerarCampo(TC::tcStr, "#2", "cClassTrib", 6, 6, 1, grupo.cClassTrib,
-                          "Código de Classificação Tributária do IBS e CBS"));
+    Linhas(*this, no, campos::IBSCBS(), grupo, {"CST", "cClassTrib"});
     if (grupo.indDoacao == TIndicadorEx::tieSim && !imobiliaria)
-        Anexar(no, GerarCampo(TC::tcStr, "#3", "indDoacao", 1, 1, 1, QStringLiteral("1"), "Informar quando doação"));
+        Linhas(*this, no, campos::IBSCBS(), grupo, {"indDoacao"});
 
     if (const GrupoPorCST* g = GruposDoModelo(ModelosDFe)) {
         if (Contem(g->gIBSCBS, grupo.CST))
@@ -171,10 +176,10 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBS(const TIBSCBS& grupo)
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBS(const TgIBSCBS& g)
 {
     TKvXmlNode* no = CriarElemento(QStringLiteral("gIBSCBS"));
-    GerarCampos(*this, no, {V2("#4", "vBC", g.vBC, "Valor da Base de Calculo IBS/CBS")});
+    Linhas(*this, no, campos::gIBSCBS(), g, {"vBC"});
     Anexar(no, Gerar_gIBSUF(g.gIBSUF, true));
     Anexar(no, Gerar_gIBSMun(g.gIBSMun, true));
-    GerarCampos(*this, no, {V2("#26a", "vIBS", g.vIBS, "Valor da IBS")});
+    Linhas(*this, no, campos::gIBSCBS(), g, {"vIBS"});
     Anexar(no, Gerar_gCBS(g.gCBS, true));
     if (g.gTribRegular.CSTReg != TCSTIBSCBS::cstNenhum)
         Anexar(no, Gerar_gTribRegular(g.gTribRegular));
@@ -187,10 +192,8 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBS(const TgIBSCBS& g)
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSNFeABI(const TgIBSCBS& g)
 {
     TKvXmlNode* no = CriarElemento(QStringLiteral("gIBSCBS"));
-    GerarCampos(*this, no,
-                {V2("#4", "vOperacIndiv", g.vOperacIndiv), V2("#4", "vTornaIndiv", g.vTornaIndiv),
-                 V2("#4", "vRedAjusteIndiv", g.vRedAjusteIndiv), V2("#4", "vRedSocialIndiv", g.vRedSocialIndiv),
-                 V2("#4", "vBC", g.vBC)});
+    Linhas(*this, no, campos::gIBSCBS(), g,
+           {"vOperacIndiv", "vTornaIndiv", "vRedAjusteIndiv", "vRedSocialIndiv", "vBC"});
     Anexar(no, Gerar_gIBSUF(g.gIBSUF, false));
     Anexar(no, Gerar_gIBSMun(g.gIBSMun, false));
     Anexar(no, Gerar_gCBS(g.gCBS, false));
@@ -205,112 +208,71 @@ void TDFeRTCXmlWriter::GerarDifDevRed(TKvXmlNode* no, const TgDif& dif, const Tg
                                       bool difEDevolucao)
 {
     if (difEDevolucao && dif.pDif > 0)
-        Anexar(no, Grupo(*this, "gDif",
-                         {P4("#10", "pDif", dif.pDif, "Percentual de diferimento"),
-                          V2("#11", "vDif", dif.vDif, "Valor do Diferimento")}));
+        Anexar(no, Grupo(*this, "gDif", campos::gDif(), dif));
     if (difEDevolucao && dev.vDevTrib > 0)
-        Anexar(no, Grupo(*this, "gDevTrib",
-                         {{TC::tcDe2, "#12", "pDevTrib", 1, 15, 0, dev.pDevTrib, "Percentual de devolução do IBS"},
-                          V2("#13", "vDevTrib", dev.vDevTrib, "Valor do tributo devolvido")}));
+        Anexar(no, Grupo(*this, "gDevTrib", campos::gDevTrib(), dev));
     if (red.pRedAliq > 0 || red.pAliqEfet > 0 || FpRedutor > 0)
-        Anexar(no, Grupo(*this, "gRed",
-                         {P4("#15", "pRedAliq", red.pRedAliq, "Percentual da redução de alíquota"),
-                          P4("#16", "pAliqEfet", red.pAliqEfet,
-                             "Aliquota Efetiva do IBS de competência das UF que será aplicada a Base de Cálculo")}));
+        Anexar(no, Grupo(*this, "gRed", campos::gRed(), red));
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSUF(const TgIBSUFValores& g, bool difEDevolucao)
 {
-    TKvXmlNode* no = Grupo(*this, "gIBSUF", {P4("#6", "pIBSUF", g.pIBSUF, "Alíquota do IBS de competência das UF")});
+    TKvXmlNode* no = CriarElemento(QStringLiteral("gIBSUF"));
+    Linhas(*this, no, campos::gIBSUF(), g, {"pIBSUF"});
     GerarDifDevRed(no, g.gDif, g.gDevTrib, g.gRed, difEDevolucao);
-    GerarCampos(*this, no, {V2("#23", "vIBSUF", g.vIBSUF, "Valor do IBS de competência da UF")});
+    Linhas(*this, no, campos::gIBSUF(), g, {"vIBSUF"});
     return no;
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSMun(const TgIBSMunValores& g, bool difEDevolucao)
 {
-    TKvXmlNode* no =
-        Grupo(*this, "gIBSMun", {P4("#6", "pIBSMun", g.pIBSMun, "Alíquota do IBS de competência do Município")});
+    TKvXmlNode* no = CriarElemento(QStringLiteral("gIBSMun"));
+    Linhas(*this, no, campos::gIBSMun(), g, {"pIBSMun"});
     GerarDifDevRed(no, g.gDif, g.gDevTrib, g.gRed, difEDevolucao);
-    GerarCampos(*this, no, {V2("#23", "vIBSMun", g.vIBSMun, "Valor do IBS de competência do Município")});
+    Linhas(*this, no, campos::gIBSMun(), g, {"vIBSMun"});
     return no;
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCBS(const TgCBSValores& g, bool difEDevolucao)
 {
-    TKvXmlNode* no = Grupo(*this, "gCBS", {P4("#44", "pCBS", g.pCBS, "Alíquota da CBS")});
+    TKvXmlNode* no = CriarElemento(QStringLiteral("gCBS"));
+    Linhas(*this, no, campos::gCBS(), g, {"pCBS"});
     GerarDifDevRed(no, g.gDif, g.gDevTrib, g.gRed, difEDevolucao);
     const TgALCZFMCBS& zf = g.gALCZFMCBS;
-    if (zf.pAliqEfetRegCBS > 0 || zf.vTribRegCBS > 0) {
-        TKvXmlNode* z = CriarElemento(QStringLiteral("gALCZFMCBS"));
-        Anexar(z, GerarCampo(TC::tcStr, "UB66b", "tpALCZFMCBS", 1, 1, 1, TpALCZFMCBSParaCodigo(zf.tpALCZFMCBS),
-                             "Tipo de aplicação da alíquota zero da CBS"));
-        Anexar(z, GerarCampo(TC::tcStr, "UB66c", "nProcSuframa", 8, 12, 0, zf.nProcSuframa,
-                             "Número do processo na Suframa para o item comercializado"));
-        GerarCampos(*this, z,
-                    {P4("UB66d", "pAliqEfetRegCBS", zf.pAliqEfetRegCBS, "Percentual efetivo sem a redução"),
-                     V2("UB66e", "vTribRegCBS", zf.vTribRegCBS, "Valor efetivo sem a redução")});
-        Anexar(no, z);
-    }
-    GerarCampos(*this, no, {V2("#61", "vCBS", g.vCBS, "Valor da CBS")});
+    if (zf.pAliqEfetRegCBS > 0 || zf.vTribRegCBS > 0)
+        Anexar(no, Grupo(*this, "gALCZFMCBS", campos::gALCZFMCBS(), zf));
+    Linhas(*this, no, campos::gCBS(), g, {"vCBS"});
     return no;
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gTribRegular(const TgTribRegular& g)
 {
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gTribRegular"));
-    Anexar(no, GerarCampo(TC::tcStr, "#56", "CSTReg", 3, 3, 1, CSTIBSCBSParaCodigo(g.CSTReg),
-                          "Código da situação tributária "));
-    Anexar(no, GerarCampo(TC::tcStr, "#57", "cClassTribReg", 6, 6, 1, g.cClassTribReg,
-                          "Código de Classificação Tributária do IBS e CBS"));
-    GerarCampos(*this, no,
-                {P4("#58", "pAliqEfetRegIBSUF", g.pAliqEfetRegIBSUF, "Valor da alíquota"),
-                 V2("#59", "vTribRegIBSUF", g.vTribRegIBSUF, "Valor do Tributo"),
-                 P4("#60", "pAliqEfetRegIBSMun", g.pAliqEfetRegIBSMun, "Valor da alíquota"),
-                 V2("#61", "vTribRegIBSMun", g.vTribRegIBSMun, "Valor do Tributo"),
-                 P4("#62", "pAliqEfetRegCBS", g.pAliqEfetRegCBS, "Valor da alíquota"),
-                 V2("#63", "vTribRegCBS", g.vTribRegCBS, "Valor do Tributo")});
-    return no;
+    return Grupo(*this, "gTribRegular", campos::gTribRegular(), g);
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gTribCompraGov(const TgTribCompraGov& g)
 {
-    return Grupo(*this, "gTribCompraGov",
-                 {P4("#1", "pAliqIBSUF", g.pAliqIBSUF, "Aliquota do IBS UF"),
-                  V2("#1", "vTribIBSUF", g.vTribIBSUF, "Valor da Tributação do IBS UF"),
-                  P4("#1", "pAliqIBSMun", g.pAliqIBSMun, "Aliquota do IBS Municipal"),
-                  V2("#1", "vTribIBSMun", g.vTribIBSMun, "Valor da Tributação do IBS Municipal"),
-                  P4("#1", "pAliqCBS", g.pAliqCBS, "Aliquota do CBS"),
-                  V2("#1", "vTribCBS", g.vTribCBS, "Valor da Tributação do CBS")});
+    return Grupo(*this, "gTribCompraGov", campos::gTribCompraGov(), g);
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gEstornoCred(const TgEstornoCred& g)
 {
-    return Grupo(*this, "gEstornoCred",
-                 {V2("#1", "vIBSEstCred", g.vIBSEstCred, "Valor do IBS a ser estornado"),
-                  V2("#1", "vCBSEstCred", g.vCBSEstCred, "Valor do CBS a ser estornado")});
+    return Grupo(*this, "gEstornoCred", campos::gEstornoCred(), g);
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gTransfCred(const TgTransfCred& g)
 {
-    return Grupo(*this, "gTransfCred",
-                 {V2("UB85", "vIBS", g.vIBS, "Valor da IBS"), V2("UB86", "vCBS", g.vCBS, "Valor da CBS")});
+    return Grupo(*this, "gTransfCred", campos::gTransfCred(), g);
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gAjusteCompet(const TgAjusteCompet& g)
 {
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gAjusteCompet"));
-    Anexar(no, GerarCampo(TC::tcStr, "UB112", "competApur", 7, 7, 1, Competencia(g.competApur)));
-    GerarCampos(*this, no, {V2("UB113", "vIBS", g.vIBS, "Valor da IBS"), V2("UB114", "vCBS", g.vCBS, "Valor da CBS")});
-    return no;
+    return Grupo(*this, "gAjusteCompet", campos::gAjusteCompet(), g);
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCredPresOper(const TgCredPresOper& g)
 {
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gCredPresOper"));
-    GerarCampos(*this, no,
-                {V2("#1", "vBCCredPres", g.vBCCredPres, "Valor da Base de Cálculo do Crédito Presumido da Operação ")});
-    Anexar(no, GerarCampo(TC::tcStr, "#1", "cCredPres", 2, 2, 1, CCredPresParaCodigo(g.cCredPres)));
+    TKvXmlNode* no = Grupo(*this, "gCredPresOper", campos::gCredPresOper(), g);
     if (g.gIBSCredPres.pCredPres > 0)
         Anexar(no, Gerar_gIBSCBSCredPres(g.gIBSCredPres, QStringLiteral("gIBSCredPres")));
     if (g.gCBSCredPres.pCredPres > 0)
@@ -322,29 +284,37 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCredPresOper(const TgCredPresOper& g)
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSCredPres(const TgIBSCBSCredPres& g, const QString& nome)
 {
     TKvXmlNode* no = CriarElemento(nome);
-    GerarCampos(*this, no, {P4("UB57", "pCredPres", g.pCredPres, "Percentual do Crédito Presumido")});
-    if (g.vCredPresCondSus > 0)
-        GerarCampos(*this, no, {V2("UB59", "vCredPresCondSus", g.vCredPresCondSus,
-                                   "Valor do Crédito Presumido em condição suspensiva.")});
-    else
-        GerarCampos(*this, no, {V2("UB58", "vCredPres", g.vCredPres, "Valor do Crédito Presumido")});
+    Linhas(*this, no, campos::gIBSCBSCredPres(), g,
+           {"pCredPres", g.vCredPresCondSus > 0 ? "vCredPresCondSus" : "vCredPres"});
     return no;
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCredPresIBSZFM(const TCredPresIBSZFM& g)
 {
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gCredPresIBSZFM"));
-    Anexar(no, GerarCampo(TC::tcStr, "UB132", "competApur", 7, 7, 1, Competencia(g.competApur)));
-    Anexar(no, GerarCampo(TC::tcStr, "UB133", "tpCredPresIBSZFM", 1, 15, 1,
-                          TpCredPresIBSZFMParaCodigo(g.tpCredPresIBSZFM),
-                          "Classificação de acordo com o art. 450, § 1º, da LC 214/25 para o cálculo do crédito "
-                          "presumido na ZFM"));
-    GerarCampos(*this, no, {V2("UB134", "vCredPresIBSZFM", g.vCredPresIBSZFM,
-                               "Valor do crédito presumido calculado sobre o saldo devedor apurado")});
-    return no;
+    return Grupo(*this, "gCredPresIBSZFM", campos::gCredPresIBSZFM(), g);
 }
 
 // ---- single-phase fuels
+
+namespace {
+
+// The sub-groups of one of the four single-phase groups, each when its first value is above
+// zero.
+template <class S>
+void GerarSubgruposMono(TKvXmlWriter& w, TKvXmlNode* no, const S& s, auto padrao, auto reten, auto ret, auto bio,
+                        double valorPadrao, double valorReten, double valorRet)
+{
+    if (valorPadrao > 0)
+        Anexar(no, Grupo(w, "gMonoPadrao", padrao, s.gMonoPadrao));
+    if (valorReten > 0)
+        Anexar(no, Grupo(w, "gMonoReten", reten, s.gMonoReten));
+    if (valorRet > 0)
+        Anexar(no, Grupo(w, "gMonoRet", ret, s.gMonoRet));
+    if (s.gpBioDiferenca.qBCBioComb > 0)
+        Anexar(no, Grupo(w, "gpBioDiferenca", bio, s.gpBioDiferenca));
+}
+
+} // namespace
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSMono(const TgIBSCBSMono& g)
 {
@@ -352,137 +322,45 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSMono(const TgIBSCBSMono& g)
     const auto& ibsVal = g.gIBSMonoAdValorem;
     const auto& cbsRem = g.gCBSMonoAdRem;
     const auto& cbsVal = g.gCBSMonoAdValorem;
-    const bool temIBSRem = ibsRem.gMonoPadrao.qBCMono > 0 || ibsRem.gMonoReten.qBCMonoReten > 0
-        || ibsRem.gMonoRet.vIBSMonoRet > 0;
-    const bool temIBSVal = ibsVal.gMonoPadrao.vBCMono > 0 || ibsVal.gMonoReten.vBCMonoReten > 0
-        || ibsVal.gMonoRet.vIBSMonoRet > 0;
-    const bool temCBSRem = cbsRem.gMonoPadrao.qBCMono > 0 || cbsRem.gMonoReten.qBCMonoReten > 0
-        || cbsRem.gMonoRet.vCBSMonoRet > 0;
-    const bool temCBSVal = cbsVal.gMonoPadrao.vBCMono > 0 || cbsVal.gMonoReten.vBCMonoReten > 0
-        || cbsVal.gMonoRet.vCBSMonoRet > 0;
+    const bool temIBSRem =
+        ibsRem.gMonoPadrao.qBCMono > 0 || ibsRem.gMonoReten.qBCMonoReten > 0 || ibsRem.gMonoRet.vIBSMonoRet > 0;
+    const bool temIBSVal =
+        ibsVal.gMonoPadrao.vBCMono > 0 || ibsVal.gMonoReten.vBCMonoReten > 0 || ibsVal.gMonoRet.vIBSMonoRet > 0;
+    const bool temCBSRem =
+        cbsRem.gMonoPadrao.qBCMono > 0 || cbsRem.gMonoReten.qBCMonoReten > 0 || cbsRem.gMonoRet.vCBSMonoRet > 0;
+    const bool temCBSVal =
+        cbsVal.gMonoPadrao.vBCMono > 0 || cbsVal.gMonoReten.vBCMonoReten > 0 || cbsVal.gMonoRet.vCBSMonoRet > 0;
     if (!temIBSRem && !temIBSVal && !temCBSRem && !temCBSVal)
         return nullptr;
 
     TKvXmlNode* no = CriarElemento(QStringLiteral("gIBSCBSMono"));
-    const auto retIBS = [this](const TgMonoRetIBS& r) {
-        return Grupo(*this, "gMonoRet",
-                     {V2("UB93", "vIBSMonoRet", r.vIBSMonoRet, "Valor do IBS monofásico retido anteriormente")});
-    };
-    const auto bioIBS = [this](const TgpBioDiferencaIBS& b) {
-        return Grupo(*this, "gpBioDiferenca",
-                     {Q4("UB93", "qBCBioComb", b.qBCBioComb,
-                         "Quantidade de Biocombustível (EAC) a recolher ou a ressarcir", 1),
-                      V2("UB93", "vIBSDiferenca", b.vIBSDiferenca,
-                         "Valor do IBS correspondente a diferença em relação ao pBioObrigatorio")});
-    };
-    const auto retCBS = [this](const TgMonoRetCBS& r) {
-        return Grupo(*this, "gMonoRet",
-                     {V2("UB93", "vCBSMonoRet", r.vCBSMonoRet, "Valor da CBS monofásica retida anteriormente")});
-    };
-    const auto bioCBS = [this](const TgpBioDiferencaCBS& b) {
-        return Grupo(*this, "gpBioDiferenca",
-                     {Q4("UB93", "qBCBioComb", b.qBCBioComb,
-                         "Quantidade de Biocombustível (EAC) a recolher ou a ressarcir", 1),
-                      V2("UB93", "vCBSDiferenca", b.vCBSDiferenca,
-                         "Valor da CBS correspondente a diferença em relação ao pBioObrigatorio")});
-    };
-
     if (temIBSRem) {
         TKvXmlNode* grupo = CriarElemento(QStringLiteral("gIBSMonoAdRem"));
-        const auto& p = ibsRem.gMonoPadrao;
-        if (p.qBCMono > 0)
-            Anexar(grupo, Grupo(*this, "gMonoPadrao",
-                                {Q4("UB85", "qBCMono", p.qBCMono, "Quantidade tributada"),
-                                 P4("UB86", "adRemIBS", p.adRemIBS, "Alíquota ad rem do IBS"),
-                                 V2("UB88", "vIBSMono", p.vIBSMono, "Valor do IBS monofásico")}));
-        const auto& r = ibsRem.gMonoReten;
-        if (r.qBCMonoReten > 0)
-            Anexar(grupo, Grupo(*this, "gMonoReten",
-                                {Q4("UB91", "qBCMonoReten", r.qBCMonoReten, "Quantidade tributada sujeita a retenção"),
-                                 P4("UB92", "adRemIBSReten", r.adRemIBSReten,
-                                    "Alíquota ad rem do imposto sujeito a retenção"),
-                                 V2("UB93", "vIBSMonoReten", r.vIBSMonoReten,
-                                    "Valor do IBS monofásico sujeito a retenção")}));
-        if (ibsRem.gMonoRet.vIBSMonoRet > 0)
-            Anexar(grupo, retIBS(ibsRem.gMonoRet));
-        if (ibsRem.gpBioDiferenca.qBCBioComb > 0)
-            Anexar(grupo, bioIBS(ibsRem.gpBioDiferenca));
+        GerarSubgruposMono(*this, grupo, ibsRem, campos::gMonoPadraoIBSQtde(), campos::gMonoRetenIBSQtde(),
+                           campos::gMonoRetIBS(), campos::gpBioDiferencaIBS(), ibsRem.gMonoPadrao.qBCMono,
+                           ibsRem.gMonoReten.qBCMonoReten, ibsRem.gMonoRet.vIBSMonoRet);
         Anexar(no, grupo);
     } else if (temIBSVal) {
         TKvXmlNode* grupo = CriarElemento(QStringLiteral("gIBSMonoAdValorem"));
-        const auto& p = ibsVal.gMonoPadrao;
-        if (p.vBCMono > 0)
-            Anexar(grupo, Grupo(*this, "gMonoPadrao",
-                                {{TC::tcDe2, "UB85", "vBCMono", 1, 15, 0, p.vBCMono, "Valor tributado na monofasia"},
-                                 P4("UB86", "pAliqMonoUF", p.pAliqMonoUF, "Alíquota ad valorem do IBS Estadual"),
-                                 V2("UB88", "vIBSMonoUF", p.vIBSMonoUF, "Valor do IBS monofásico Estadual"),
-                                 {TC::tcDe4, "UB88", "pAliqMonoMun", 1, 15, 1, p.pAliqMonoMun,
-                                  "Alíquota ad valorem do IBS Municipal"},
-                                 V2("UB88", "vIBSMonoMun", p.vIBSMonoMun, "Valor do IBS monofásico do Municipal"),
-                                 V2("UB88", "vIBSMono", p.vIBSMono, "Valor do IBS monofásico")}));
-        const auto& r = ibsVal.gMonoReten;
-        if (r.vBCMonoReten > 0)
-            Anexar(grupo, Grupo(*this, "gMonoReten",
-                                {{TC::tcDe2, "UB91", "vBCMonoReten", 1, 15, 0, r.vBCMonoReten,
-                                  "Valor tributado sujeito à retenção na monofasia"},
-                                 P4("UB92", "pAliqMonoReten", r.pAliqMonoReten,
-                                    "Alíquota ad valorem do IBS sujeito à retenção"),
-                                 V2("UB93", "vIBSMonoReten", r.vIBSMonoReten,
-                                    "Valor do IBS monofásico sujeito a retenção")}));
-        if (ibsVal.gMonoRet.vIBSMonoRet > 0)
-            Anexar(grupo, retIBS(ibsVal.gMonoRet));
-        if (ibsVal.gpBioDiferenca.qBCBioComb > 0)
-            Anexar(grupo, bioIBS(ibsVal.gpBioDiferenca));
+        GerarSubgruposMono(*this, grupo, ibsVal, campos::gMonoPadraoIBSAliq(), campos::gMonoRetenIBSAliq(),
+                           campos::gMonoRetIBS(), campos::gpBioDiferencaIBS(), ibsVal.gMonoPadrao.vBCMono,
+                           ibsVal.gMonoReten.vBCMonoReten, ibsVal.gMonoRet.vIBSMonoRet);
         Anexar(no, grupo);
     }
-
     if (temCBSRem) {
         TKvXmlNode* grupo = CriarElemento(QStringLiteral("gCBSMonoAdRem"));
-        const auto& p = cbsRem.gMonoPadrao;
-        if (p.qBCMono > 0)
-            Anexar(grupo, Grupo(*this, "gMonoPadrao",
-                                {Q4("UB85", "qBCMono", p.qBCMono, "Quantidade tributada"),
-                                 P4("UB86", "adRemCBS", p.adRemCBS, "Alíqutoa ad rem da CBS"),
-                                 V2("UB88", "vCBSMono", p.vCBSMono, "Valor da CBS monofásica")}));
-        const auto& r = cbsRem.gMonoReten;
-        if (r.qBCMonoReten > 0)
-            Anexar(grupo, Grupo(*this, "gMonoReten",
-                                {Q4("UB91", "qBCMonoReten", r.qBCMonoReten, "Quantidade tributada sujeita a retenção"),
-                                 P4("UB92", "adRemCBSReten", r.adRemCBSReten,
-                                    "Alíquota ad rem da CBS sujeita à retenção"),
-                                 V2("UB93", "vCBSMonoReten", r.vCBSMonoReten,
-                                    "Valor total da CBS monofásica sujeita a retenção")}));
-        if (cbsRem.gMonoRet.vCBSMonoRet > 0)
-            Anexar(grupo, retCBS(cbsRem.gMonoRet));
-        if (cbsRem.gpBioDiferenca.qBCBioComb > 0)
-            Anexar(grupo, bioCBS(cbsRem.gpBioDiferenca));
+        GerarSubgruposMono(*this, grupo, cbsRem, campos::gMonoPadraoCBSQtde(), campos::gMonoRetenCBSQtde(),
+                           campos::gMonoRetCBS(), campos::gpBioDiferencaCBS(), cbsRem.gMonoPadrao.qBCMono,
+                           cbsRem.gMonoReten.qBCMonoReten, cbsRem.gMonoRet.vCBSMonoRet);
         Anexar(no, grupo);
     } else if (temCBSVal) {
         TKvXmlNode* grupo = CriarElemento(QStringLiteral("gCBSMonoAdValorem"));
-        const auto& p = cbsVal.gMonoPadrao;
-        if (p.vBCMono > 0)
-            Anexar(grupo, Grupo(*this, "gMonoPadrao",
-                                {{TC::tcDe2, "UB85", "vBCMono", 1, 15, 0, p.vBCMono, "Valor tributado na monofasia"},
-                                 P4("UB86", "pAliqMonoCBS", p.pAliqMonoCBS, "Alíquota ad valorem da CBS"),
-                                 V2("UB88", "vCBSMono", p.vCBSMono, "Valor da CBS monofásica")}));
-        const auto& r = cbsVal.gMonoReten;
-        if (r.vBCMonoReten > 0)
-            Anexar(grupo, Grupo(*this, "gMonoReten",
-                                {{TC::tcDe2, "UB91", "vBCMonoReten", 1, 15, 0, r.vBCMonoReten,
-                                  "Valor tributado sujeito à retenção na monofasia"},
-                                 P4("UB92", "pAliqMonoReten", r.pAliqMonoReten),
-                                 V2("UB93", "vCBSMonoReten", r.vCBSMonoReten,
-                                    "Valor total da CBS monofásica sujeita a retenção")}));
-        if (cbsVal.gMonoRet.vCBSMonoRet > 0)
-            Anexar(grupo, retCBS(cbsVal.gMonoRet));
-        if (cbsVal.gpBioDiferenca.qBCBioComb > 0)
-            Anexar(grupo, bioCBS(cbsVal.gpBioDiferenca));
+        GerarSubgruposMono(*this, grupo, cbsVal, campos::gMonoPadraoCBSAliq(), campos::gMonoRetenCBSAliq(),
+                           campos::gMonoRetCBS(), campos::gpBioDiferencaCBS(), cbsVal.gMonoPadrao.vBCMono,
+                           cbsVal.gMonoReten.vBCMonoReten, cbsVal.gMonoRet.vCBSMonoRet);
         Anexar(no, grupo);
     }
-
-    GerarCampos(*this, no,
-                {V2("UB104", "vTotIBSMonoItem", g.vTotIBSMonoItem, "Total de IBS Monofásico."),
-                 V2("UB105", "vTotCBSMonoItem", g.vTotCBSMonoItem, "Total da CBS Monofásica")});
+    Linhas(*this, no, campos::gIBSCBSMono(), g, {"vTotIBSMonoItem", "vTotCBSMonoItem"});
     return no;
 }
 
@@ -490,21 +368,15 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSMono(const TgIBSCBSMono& g)
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_ISel(const TgIS& g)
 {
+    const auto tabela = campos::IS();
     TKvXmlNode* no = CriarElemento(QStringLiteral("IS"));
-    Anexar(no, GerarCampo(TC::tcStr, "UB03", "CSTIS", 3, 3, 1, g.CSTIS, "Código da situação tributária "));
-    Anexar(no, GerarCampo(TC::tcStr, "UB04", "cClassTribIS", 6, 6, 1, g.cClassTribIS,
-                          "Código de Classificação Tributária do IBS e CBS"));
+    Linhas(*this, no, tabela, g, {"CSTIS", "cClassTribIS"});
     if (g.vBCIS == 0 && g.pIS == 0 && g.qTrib == 0 && g.vIS == 0 && g.uTrib.trimmed().isEmpty())
         return no;
-    GerarCampos(*this, no,
-                {V2("UB06", "vBCIS", g.vBCIS, "Valor da Base de Cálculo do Imposto Seletivo"),
-                 {TC::tcDe2, "UB07", "pIS", 1, 5, 1, g.pIS, "Alíquota do Imposto Seletivo (percentual)"},
-                 {TC::tcDe4, "UB08", "adRemIS", 1, 5, 0, g.adRemIS, "Alíquota do Imposto Seletivo (por valor)"}});
-    if (!g.uTrib.trimmed().isEmpty() || g.qTrib > 0) {
-        Anexar(no, GerarCampo(TC::tcStr, "UB09", "uTrib", 1, 6, 1, g.uTrib, "Unidade Tributável"));
-        GerarCampos(*this, no, {Q4("UB10", "qTrib", g.qTrib, "Quantidade Tributável")});
-    }
-    GerarCampos(*this, no, {V2("UB11", "vIS", g.vIS, "Valor do Imposto Seletivo")});
+    Linhas(*this, no, tabela, g, {"vBCIS", "pIS", "adRemIS"});
+    if (!g.uTrib.trimmed().isEmpty() || g.qTrib > 0)
+        Linhas(*this, no, tabela, g, {"uTrib", "qTrib"});
+    Linhas(*this, no, tabela, g, {"vIS"});
     return no;
 }
 
@@ -513,12 +385,14 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_DFeReferenciado(const TDFeReferenciado& g)
     const QString chave = g.chaveAcesso.trimmed();
     if (chave.isEmpty())
         return nullptr;
-    const QString descricao = QStringLiteral("Chave de acesso do DF-e referenciado");
+    const auto tabela = campos::DFeReferenciado();
+    const TCampoRTC<TDFeReferenciado>& c = campos::Campo(tabela, "chaveAcesso");
     TKvXmlNode* no = CriarElemento(QStringLiteral("DFeReferenciado"));
-    Anexar(no, GerarCampo(TC::tcStr, "VB02", "chaveAcesso", 44, 44, 1, chave, descricao));
+    Anexar(no, Linha(*this, c, chave));
     if (!ValidarChaveAcessoDFe(chave))
-        RegistrarAlerta("VB02", "chaveAcesso", descricao, cConteudoInvalido);
-    Anexar(no, GerarCampo(TC::tcInt, "VB03", "nItem", 1, 3, 0, g.nItem, "Numero do item"));
+        RegistrarAlerta(QString::fromLatin1(c.id), QString::fromLatin1(c.tag), QString::fromUtf8(c.descricao),
+                        cConteudoInvalido);
+    Linhas(*this, no, tabela, g, {"nItem"});
     return no;
 }
 
@@ -531,32 +405,21 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCompraGov(const TgCompraGov& g)
     FtpEnteGov = g.tpEnteGov;
     if (g.pRedutor <= 0)
         return nullptr;
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gCompraGov"));
-    Anexar(no, GerarCampo(TC::tcStr, "B32", "tpEnteGov", 1, 1, 1, TpEnteGovParaCodigo(g.tpEnteGov),
-                          "Tipo de Ente governamental"));
-    GerarCampos(*this, no,
-                {P4("B33", "pRedutor", g.pRedutor, "Percentual de redução de aliquota em compra governamental")});
-    Anexar(no, GerarCampo(TC::tcStr, "B34", "tpOperGov", 1, 1, 1, TpOperGovParaCodigo(g.tpOperGov),
-                          "Tipo de Operação com o ente governamental"));
+    TKvXmlNode* no = Grupo(*this, "gCompraGov", campos::gCompraGov(), g);
     for (int i = 0; i < g.refDFeAnt.Count(); ++i)
-        Anexar(no, GerarCampo(TC::tcStr, "B35", "refDFeAnt", 44, 44, 1, g.refDFeAnt.Items(i).refDFeChave,
-                              "Chave do DFe"));
+        Anexar(no,
+               GerarCampo(TC::tcStr, "B35", "refDFeAnt", 44, 44, 1, g.refDFeAnt.Items(i).refDFeChave, "Chave do DFe"));
     return no;
 }
 
+// The same group as the NF-e's, from the other models' class.
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gCompraGovReduzido(const TgCompraGovReduzido& g)
 {
     FpRedutor = g.pRedutor;
     FtpEnteGov = g.tpEnteGov;
     if (g.pRedutor <= 0)
         return nullptr;
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gCompraGov"));
-    Anexar(no, GerarCampo(TC::tcStr, "B32", "tpEnteGov", 1, 1, 1, TpEnteGovParaCodigo(g.tpEnteGov),
-                          "Tipo de Ente governamental"));
-    GerarCampos(*this, no,
-                {P4("B33", "pRedutor", g.pRedutor, "Percentual de redução de aliquota em compra governamental")});
-    Anexar(no, GerarCampo(TC::tcStr, "B34", "tpOperGov", 1, 1, 1, TpOperGovParaCodigo(g.tpOperGov),
-                          "Tipo de Operação com o ente governamental"));
+    TKvXmlNode* no = Grupo(*this, "gCompraGov", campos::gCompraGovReduzido(), g);
     for (int i = 0; i < g.refDFe.Count(); ++i)
         Anexar(no, GerarCampo(TC::tcStr, "B35", "refDFeAnt", 44, 44, 1, g.refDFe.Items(i).refDFeAnt, "Chave do DFe"));
     return no;
@@ -569,8 +432,8 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gPagAntecipado(const TgPagAntecipado& g)
         return nullptr;
     TKvXmlNode* no = CriarElemento(QStringLiteral("gPagAntecipado"));
     for (int i = 0; i < n; ++i)
-        Anexar(no, GerarCampo(TC::tcStr, "BC02", "refNFe", 44, 44, 1, g.refNFe.Items(i).refDFEChave,
-                              "NFe Referenciada"));
+        Anexar(no,
+               GerarCampo(TC::tcStr, "BC02", "refNFe", 44, 44, 1, g.refNFe.Items(i).refDFEChave, "NFe Referenciada"));
     if (n > cMaxOcorrencias)
         RegistrarAlerta("BB02", "refNFe", "NFe Referenciada", cMaximoOcorrencias + QString::number(cMaxOcorrencias));
     return no;
@@ -593,19 +456,12 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_gPagAntecipadoProd(const TgPagAntecipadoProd
 {
     if (g.chDFePagAnt.trimmed().isEmpty())
         return nullptr;
-    TKvXmlNode* no = CriarElemento(QStringLiteral("gPagAntecipado"));
-    Anexar(no, GerarCampo(TC::tcStr, "#171", "chDFePagAnt", 44, 44, 1, g.chDFePagAnt,
-                          "Chave de acesso do DF-e de antecipação de pagamento"));
-    Anexar(no, GerarCampo(TC::tcInt, "#172", "nItemPagAnt", 1, 3, 0, g.nItemPagAnt,
-                          "Nùmero do item do DF-e de antecipação para refência direta a um item"));
-    return no;
+    return Grupo(*this, "gPagAntecipado", campos::gPagAntecipadoProd(), g);
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_gIBSCBSSemProcJur(const TgIBSCBSSemProcJud& g)
 {
-    return Grupo(*this, "gIBSCBS",
-                 {V2("#4", "vBC", g.vBC), V2("#4", "vIBSUF", g.vIBSUF), V2("#4", "vIBSMun", g.vIBSMun),
-                  V2("#4", "vCBS", g.vCBS)});
+    return Grupo(*this, "gIBSCBS", campos::gIBSCBSSemProcJud(), g);
 }
 
 // ---- totals
@@ -614,7 +470,7 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_ISTot(const TISTot& g)
 {
     if (g.vIS <= 0)
         return nullptr;
-    return Grupo(*this, "ISTot", {V2("W35", "vIS", g.vIS, "Valor Total do Imposto Seletivo")});
+    return Grupo(*this, "ISTot", campos::ISTot(), g);
 }
 
 TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBSTot(const TIBSCBSTot& g)
@@ -622,58 +478,35 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBSTot(const TIBSCBSTot& g)
     if (!FGerarIBSCBSTot)
         return nullptr;
     const bool comCredPres = ModelosDFe == TModelosDFe::mdfNFe || ModelosDFe == TModelosDFe::mdfNFCe;
-    TKvXmlNode* no = Grupo(*this, "IBSCBSTot",
-                           {V2("#1", "vBCIBSCBS", g.vBCIBSCBS, "Total da Base de cálculo do IBS/CBS")});
+    TKvXmlNode* no = Grupo(*this, "IBSCBSTot", campos::IBSCBSTot(), g);
 
     const TgIBS& ibs = g.gIBS;
-    if (GerarGrupoTotal(NrOcorrgIBSTot,
-                        ibs.vIBS > 0 || ibs.gIBSUFTot.vDif > 0 || ibs.gIBSMunTot.vDif > 0 || ibs.gIBSUFTot.vDevTrib > 0
-                            || ibs.gIBSMunTot.vDevTrib > 0 || ibs.vCredPres > 0 || ibs.vCredPresCondSus > 0)) {
+    if (GerarGrupoTotal(NrOcorrgIBSTot, ibs.vIBS > 0 || ibs.gIBSUFTot.vDif > 0 || ibs.gIBSMunTot.vDif > 0
+                                            || ibs.gIBSUFTot.vDevTrib > 0 || ibs.gIBSMunTot.vDevTrib > 0
+                                            || ibs.vCredPres > 0 || ibs.vCredPresCondSus > 0)) {
         TKvXmlNode* gIBS = CriarElemento(QStringLiteral("gIBS"));
-        Anexar(gIBS, Grupo(*this, "gIBSUF",
-                           {V2("#4", "vDif", ibs.gIBSUFTot.vDif, "Valor do Diferimento"),
-                            V2("#5", "vDevTrib", ibs.gIBSUFTot.vDevTrib, "Valor do tributo devolvido"),
-                            V2("#7", "vIBSUF", ibs.gIBSUFTot.vIBSUF, "Valor do IBS de competência da UF")}));
-        Anexar(gIBS, Grupo(*this, "gIBSMun",
-                           {V2("#9", "vDif", ibs.gIBSMunTot.vDif, "Valor do Diferimento"),
-                            V2("#10", "vDevTrib", ibs.gIBSMunTot.vDevTrib, "Valor do tributo devolvido"),
-                            V2("#12", "vIBSMun", ibs.gIBSMunTot.vIBSMun, "Valor do IBS de competência do Município")}));
-        GerarCampos(*this, gIBS, {V2("#15", "vIBS", ibs.vIBS, "Total do IBS (IBS UF + IBS Mun)")});
+        Anexar(gIBS, Grupo(*this, "gIBSUF", campos::gIBSUFTot(), ibs.gIBSUFTot));
+        Anexar(gIBS, Grupo(*this, "gIBSMun", campos::gIBSMunTot(), ibs.gIBSMunTot));
+        Linhas(*this, gIBS, campos::gIBSTot(), ibs, {"vIBS"});
         if (comCredPres)
-            GerarCampos(*this, gIBS,
-                        {V2("#15", "vCredPres", ibs.vCredPres, "Valor do Crédito Presumido"),
-                         V2("#15", "vCredPresCondSus", ibs.vCredPresCondSus,
-                            "Valor do Crédito Presumido em condição suspensiva.")});
+            Linhas(*this, gIBS, campos::gIBSTot(), ibs, {"vCredPres", "vCredPresCondSus"});
         Anexar(no, gIBS);
     }
 
     const TgCBS& cbs = g.gCBS;
     if (GerarGrupoTotal(NrOcorrgCBSTot, cbs.vCBS > 0 || cbs.vDif > 0 || cbs.vDevTrib > 0 || cbs.vCredPres > 0
                                             || cbs.vCredPresCondSus > 0)) {
-        TKvXmlNode* gCBS = Grupo(*this, "gCBS",
-                                 {V2("#17", "vDif", cbs.vDif, "Valor do Diferimento"),
-                                  V2("#18", "vDevTrib", cbs.vDevTrib, "Valor do tributo devolvido"),
-                                  V2("#21", "vCBS", cbs.vCBS, "Valor da CBS")});
+        TKvXmlNode* gCBS = CriarElemento(QStringLiteral("gCBS"));
+        Linhas(*this, gCBS, campos::gCBSTot(), cbs, {"vDif", "vDevTrib", "vCBS"});
         if (comCredPres)
-            GerarCampos(*this, gCBS,
-                        {V2("#15", "vCredPres", cbs.vCredPres, "Valor do Crédito Presumido"),
-                         V2("#15", "vCredPresCondSus", cbs.vCredPresCondSus,
-                            "Valor do Crédito Presumido em condição suspensiva.")});
+            Linhas(*this, gCBS, campos::gCBSTot(), cbs, {"vCredPres", "vCredPresCondSus"});
         Anexar(no, gCBS);
     }
 
     const TgMono& mono = g.gMono;
     if (GerarGrupoTotal(NrOcorrgMonoTot, mono.vIBSMono > 0 || mono.vCBSMono > 0 || mono.vIBSMonoReten > 0
-                                             || mono.vCBSMonoReten > 0 || mono.vIBSMonoRet > 0
-                                             || mono.vCBSMonoRet > 0))
-        Anexar(no, Grupo(*this, "gMono",
-                         {V2("W58", "vIBSMono", mono.vIBSMono, "Valor do IBS monofásico"),
-                          V2("W59", "vCBSMono", mono.vCBSMono, "Valor da CBS monofásica"),
-                          V2("W58", "vIBSMonoReten", mono.vIBSMonoReten, "Valor do IBS monofásico sujeito a retenção"),
-                          V2("W59", "vCBSMonoReten", mono.vCBSMonoReten,
-                             "Valor total da CBS monofásica sujeita a retenção"),
-                          V2("W58", "vIBSMonoRet", mono.vIBSMonoRet, "Valor do IBS monofásico retido anteriormente"),
-                          V2("W59", "vCBSMonoRet", mono.vCBSMonoRet, "Valor da CBS monofásica retida anteriormente")}));
+                                             || mono.vCBSMonoReten > 0 || mono.vIBSMonoRet > 0 || mono.vCBSMonoRet > 0))
+        Anexar(no, Grupo(*this, "gMono", campos::gMonoTot(), mono));
 
     if (g.gEstornoCred.vIBSEstCred > 0 || g.gEstornoCred.vCBSEstCred > 0)
         Anexar(no, Gerar_gEstornoCred(g.gEstornoCred));
@@ -682,23 +515,21 @@ TKvXmlNode* TDFeRTCXmlWriter::Gerar_IBSCBSTot(const TIBSCBSTot& g)
 
 // ---- payments linked to the operation
 
-TKvXmlNode* TDFeRTCXmlWriter::Gerar_pgtoVinc(const TpgtoVinc& grupo, const QString& nomeGrupo,
-                                             const QString& nomeItem)
+TKvXmlNode* TDFeRTCXmlWriter::Gerar_pgtoVinc(const TpgtoVinc& grupo, const QString& nomeGrupo, const QString& nomeItem)
 {
     const int n = grupo.pgto.Count();
     if (n == 0)
         return nullptr;
+    const auto tabela = campos::pgto();
     TKvXmlNode* no = CriarElemento(nomeGrupo);
     for (int i = 0; i < n; ++i) {
         const TpgtoCollectionItem& p = grupo.pgto.Items(i);
         TKvXmlNode* item = CriarElemento(nomeItem);
         item->SetAttribute(QStringLiteral("nPag"), QString::number(p.nPag));
         item->SetAttribute(QStringLiteral("idTransacao"), p.idTransacao);
-        Anexar(item, GerarCampo(TC::tcStr, "#44", "tpMeioPgto", 2, 2, 1, p.tpMeioPgto, "Meio de pagamento utilizado"));
-        Anexar(item, GerarCampo(TC::tcStr, "#44", "CNPJReceb", 14, 14, 1, ApenasDigitos(p.CNPJReceb),
-                                "CNPJ do recebedor do pagamento"));
-        Anexar(item, GerarCampo(TC::tcStr, "#44", "CNPJBasePSP", 8, 8, 1, ApenasDigitos(p.CNPJBasePSP),
-                                "CNPJ base da instituição financeira"));
+        Linhas(*this, item, tabela, p, {"tpMeioPgto"});
+        Anexar(item, Linha(*this, campos::Campo(tabela, "CNPJReceb"), ApenasDigitos(p.CNPJReceb)));
+        Anexar(item, Linha(*this, campos::Campo(tabela, "CNPJBasePSP"), ApenasDigitos(p.CNPJBasePSP)));
         Anexar(no, item);
     }
     if (n > cMaxOcorrencias)

@@ -4,6 +4,7 @@
 #include "dfe/xml/KvXmlDocument.h"
 #include "dfe/xml/dfeLeitor.h"
 #include "nfe/model/KvNFeCampos.h"
+#include "nfe/model/KvNFeCamposReforma.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
@@ -42,7 +43,7 @@ void TNFeXmlReader::LerTotal(TNo ANode)
     }
     Ler_ISTot(No(ANode, "ISTot"), t.ISTot);
     Ler_IBSCBSTot(No(ANode, "IBSCBSTot"), t.IBSCBSTot);
-    t.vNFTot = Decimal(ANode, "vNFTot");
+    LerLinhas(ANode, campos::TotalRTC(), t);
 }
 
 void TNFeXmlReader::LerTransp(TNo ANode)

@@ -7,6 +7,7 @@
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeCampos.h"
+#include "nfe/model/KvNFeCamposReforma.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
@@ -37,8 +38,9 @@ TKvXmlNode* TNFeXmlWriter::GerarTotal()
         Anexar(no, GerarRetTrib());
     Anexar(no, Gerar_ISTot(t.ISTot));
     Anexar(no, Gerar_IBSCBSTot(t.IBSCBSTot));
-    Anexar(no, GerarCampo(TC::tcDe2, "W60", "vNFTot", 1, 15, 0, t.vNFTot,
-                          "Valor Total da NF considerando os impostos por fora IBS, CBS e IS"));
+    const campos::TCampoRTC<TTotal>& vNFTot = campos::Campo(campos::TotalRTC(), "vNFTot");
+    Anexar(no, GerarCampo(TC::tcDe2, vNFTot.id, vNFTot.tag, vNFTot.min, vNFTot.max, vNFTot.ocorrencias, t.vNFTot,
+                          QString::fromUtf8(vNFTot.descricao)));
     return no;
 }
 
