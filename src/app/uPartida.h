@@ -55,7 +55,7 @@ bool IdentidadeSemAtualizador(db::Conexao& aConexao, const QString& aPasta, QStr
 struct TModuloDaPartida {
     QString Nome;                 // the class, as the log shows it
     std::function<void()> Criar;  // unset: not part of this program yet
-    std::function<void()> Liberar; // at exit, before the central data module goes
+    std::function<void()> Liberar{}; // at exit, before the central data module goes
 };
 // The modules in their creation order; the start-up's bindings fill in the creators.
 std::vector<TModuloDaPartida>& ModulosDaPartida();
