@@ -184,7 +184,8 @@ TEST_F(Modulos, CriadorDadoPeloNomeELiberacaoNaOrdemInversa)
     std::vector<TModuloDaPartida> modulos{
         {QStringLiteral("A"), [&] { vistos << "cria A"; }, [&] { vistos << "libera A"; }},
         {QStringLiteral("B"), [&] { vistos << "cria B"; }, {}},
-        {QStringLiteral("C"), [&] { vistos << "cria C"; }, [&] {
+        {QStringLiteral("C"), [&] { vistos << "cria C"; },
+         [&] {
              vistos << "libera C";
              throw Exception(QStringLiteral("porta presa"));
          }},
@@ -194,7 +195,8 @@ TEST_F(Modulos, CriadorDadoPeloNomeELiberacaoNaOrdemInversa)
     EXPECT_EQ(vistos, (QStringList{"cria A", "cria B", "cria C", "libera C", "libera A"}));
     const QStringList log = LinhasDoLog(QStringLiteral("Sistema"));
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.last().contains(QStringLiteral("liberar modulo | C | Exception: porta presa"))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(QStringLiteral("liberar modulo | C | Exception: porta presa")))
+        << log.last().toStdString();
 }
 
 TEST(Partida, TextoDoBancoDesatualizado)

@@ -25,8 +25,8 @@ TEST(TipoImpressora, UmaLeituraDosCodigos)
         TTipoImpressora tipo;
     };
     const Caso casos[] = {
-        {"1", tiA4}, {"2", tiBobinaEscPos}, {"3", tiBobinaGrafica}, {" 2 ", tiBobinaEscPos},
-        {"", tiNenhum}, {"0", tiNenhum}, {"4", tiNenhum}, {"22", tiNenhum}, {"A", tiNenhum},
+        {"1", tiA4},     {"2", tiBobinaEscPos}, {"3", tiBobinaGrafica}, {" 2 ", tiBobinaEscPos}, {"", tiNenhum},
+        {"0", tiNenhum}, {"4", tiNenhum},       {"22", tiNenhum},       {"A", tiNenhum},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.codigo);
@@ -81,8 +81,8 @@ TEST(AjustesDoTerminal, ModeloPelaTabelaCompartilhada)
         TKvPosPrinterModelo esperado;
     };
     const Caso casos[] = {
-        {"ELGIN", ppEscPosEpson}, {"EPSON", ppEscPosEpson}, {"VOX", ppEscVox}, {"BEMATECH", ppEscBematech},
-        {"EPSONP2", ppEscEpsonP2}, {"epson", ppTexto},      {"TEXTO", ppTexto}, {"", ppTexto},
+        {"ELGIN", ppEscPosEpson},  {"EPSON", ppEscPosEpson}, {"VOX", ppEscVox},  {"BEMATECH", ppEscBematech},
+        {"EPSONP2", ppEscEpsonP2}, {"epson", ppTexto},       {"TEXTO", ppTexto}, {"", ppTexto},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modelo);

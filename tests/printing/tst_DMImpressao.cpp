@@ -69,9 +69,10 @@ protected:
         exec(QStringLiteral("insert into CONFIG (VERSAO, TITULO_SISTEMA) values (500, 'Kalvo')"));
         teste::InserirEmpresa(direto, 1, QStringLiteral("Mercadinho"));
         exec(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, LOGOMARCA) values (1, null)"));
-        exec(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, VELOCIDADE, "
-                            "COLUNAS, LINHAS_ENTRE_CUPOM, ESPACO_ENTRE_LINHAS, L1, L2, L3, L4, PAGINA_CODIGO) "
-                            "values ('%1', 1, '2', 'TEXTO', '%2', null, null, null, null, null, null, null, null, 'pc860')")
+        exec(QStringLiteral(
+                 "insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, VELOCIDADE, "
+                 "COLUNAS, LINHAS_ENTRE_CUPOM, ESPACO_ENTRE_LINHAS, L1, L2, L3, L4, PAGINA_CODIGO) "
+                 "values ('%1', 1, '2', 'TEXTO', '%2', null, null, null, null, null, null, null, null, 'pc860')")
                  .arg(TDados::Getcomputer(), QStringLiteral("FILE:") + Caixa()));
 
         pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco->caminho()));
@@ -132,11 +133,8 @@ protected:
         c.gravar();
     }
 
-    // What the printer log says, without the time in front.
-    QString LogDaImpressora() const
-    {
-        return DeCp1252(Ler(pasta->arquivo(QStringLiteral("impressora.log"))));
-    }
+    // The printer log as text.
+    QString LogDaImpressora() const { return DeCp1252(Ler(pasta->arquivo(QStringLiteral("impressora.log")))); }
 
     // A screen's print: it makes sure the printer is active (it shows "Erro ao imprimir!" when
     // it is not), then the logo and the text.
@@ -194,9 +192,15 @@ TEST_F(ServicoDeImpressao, ModeloPelaColunaEDemaisAjustes)
     EXPECT_EQ(Impressora().ConfigLogo().KeyCode1, 32);
     EXPECT_EQ(Impressora().ConfigLogo().FatorY, 1);
 
-    Terminal({{"MODELO", QStringLiteral("EPSON")}, {"COLUNAS", 48}, {"LINHAS_ENTRE_CUPOM", QStringLiteral("2")},
-              {"ESPACO_ENTRE_LINHAS", QStringLiteral("3")}, {"VELOCIDADE", 19200}, {"L1", 48}, {"L2", 49},
-              {"L3", 2}, {"L4", 2}});
+    Terminal({{"MODELO", QStringLiteral("EPSON")},
+              {"COLUNAS", 48},
+              {"LINHAS_ENTRE_CUPOM", QStringLiteral("2")},
+              {"ESPACO_ENTRE_LINHAS", QStringLiteral("3")},
+              {"VELOCIDADE", 19200},
+              {"L1", 48},
+              {"L2", 49},
+              {"L3", 2},
+              {"L4", 2}});
     DMImpressao->ConfiguraImpressora();
     EXPECT_EQ(Impressora().ColunasFonteNormal(), 48);
     EXPECT_EQ(Impressora().LinhasEntreCupons(), 2);
@@ -238,7 +242,8 @@ TEST_F(ServicoDeImpressao, ObservacaoComTagImprimeComoEscrita)
     DMImpressao->ImprimeTexto(QStringLiteral("</abre_gaveta>"));
     ASSERT_TRUE(Ler(Caixa()).contains(pulso));
 
-    DMImpressao->ImprimeTexto(QStringLiteral("<n>Obs:</n> ") + EscaparTags(QStringLiteral("sem cebola </abre_gaveta>")));
+    DMImpressao->ImprimeTexto(QStringLiteral("<n>Obs:</n> ")
+                              + EscaparTags(QStringLiteral("sem cebola </abre_gaveta>")));
     const QByteArray enviado = Ler(Caixa());
     EXPECT_TRUE(enviado.contains("sem cebola </abre_gaveta>")) << enviado.toHex(' ').toStdString();
     EXPECT_FALSE(enviado.contains(pulso));

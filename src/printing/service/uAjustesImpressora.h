@@ -13,7 +13,7 @@ namespace kalvo {
 struct TAjustesImpressora {
     TTipoImpressora Tipo = tiNenhum;
     TKvPosPrinterModelo Modelo = ppTexto;
-    QString Porta; // as PortaDoTerminal gives it
+    QString Porta;      // as PortaDoTerminal gives it
     int Velocidade = 0; // 0: the port keeps its speed (no serial port takes less than 50)
     int Colunas = 42;
     int LinhasEntreCupons = 5;

@@ -204,7 +204,8 @@ bool TDMImpressao::TestaImpressora() noexcept
     try {
         // the page shows the columns of the settings it prints with
         AplicarAjustes();
-        ImprimeTexto(TextoDaPaginaDeTeste(p.ColunasFonteNormal(), p.ColunasFonteExpandida(), p.ColunasFonteCondensada()));
+        ImprimeTexto(
+            TextoDaPaginaDeTeste(p.ColunasFonteNormal(), p.ColunasFonteExpandida(), p.ColunasFonteCondensada()));
         if (p.PodeLerDaPorta()) {
             const TKvPosPrinterStatus falhas = p.LerStatusImpressora().Intersecao(kFalhasDoTeste);
             if (!falhas.Vazio()) {
@@ -215,7 +216,8 @@ bool TDMImpressao::TestaImpressora() noexcept
         }
         return true;
     } catch (const std::exception& e) {
-        LogErro(kImpressao, QStringLiteral("teste da impressora falhou"), p.Porta() + QStringLiteral(" | ") + MensagemDaExcecao(e));
+        LogErro(kImpressao, QStringLiteral("teste da impressora falhou"),
+                p.Porta() + QStringLiteral(" | ") + MensagemDaExcecao(e));
     } catch (...) {
         LogErro(kImpressao, QStringLiteral("teste da impressora falhou"), p.Porta());
     }

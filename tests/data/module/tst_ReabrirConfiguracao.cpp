@@ -50,7 +50,10 @@ protected:
         Config().param(QStringLiteral("ID"), empresa);
         Config().abrir();
     }
-    int Reaberturas() const { return LinhasDoLog(QStringLiteral("Kalvo"), QStringLiteral("configuracao do caixa reaberta")); }
+    int Reaberturas() const
+    {
+        return LinhasDoLog(QStringLiteral("Kalvo"), QStringLiteral("configuracao do caixa reaberta"));
+    }
 
     std::unique_ptr<teste::PastaDoSistema> pasta;
     std::unique_ptr<teste::BancoDeTeste> banco;
@@ -84,7 +87,8 @@ TEST_F(ConfiguracaoDoCaixa, ReabreFechadaVaziaOuDeOutraEmpresa)
         ASSERT_TRUE(Config().ativo());
         ASSERT_FALSE(Config().vazio());
         EXPECT_EQ(Config().campo(QStringLiteral("EMPRESA")).comoInteiro(), 1);
-        EXPECT_EQ(LinhasDoLog(QStringLiteral("Kalvo"), QString::fromLatin1(c.estado) + " | empresa do login=1"), antes + 1);
+        EXPECT_EQ(LinhasDoLog(QStringLiteral("Kalvo"), QString::fromLatin1(c.estado) + " | empresa do login=1"),
+                  antes + 1);
     }
 }
 
