@@ -345,6 +345,17 @@ TEST_F(ServicoDeImpressao, PedidoDaCozinhaVaiTodoParaSuaPorta)
     DMImpressao->ImprimeTexto(QStringLiteral("SUPRIMENTO"));
     EXPECT_EQ(Ler(Caixa()), QByteArray("SUPRIMENTO"));
     EXPECT_EQ(Ler(Cozinha()), QByteArray("MESA 5\n2 X-SALADA"));
+
+    // a kitchen printer that is off: no order there, and the next voucher still goes to PORTA
+    int livre;
+    {
+        teste::OuvinteTcp fechado;
+        livre = fechado.Porta();
+    }
+    EXPECT_EQ(ImprimirComoATela(QStringLiteral("TCP:127.0.0.1:%1").arg(livre), QStringLiteral("MESA 6")),
+              QStringLiteral("Erro ao imprimir!"));
+    DMImpressao->ImprimeTexto(QStringLiteral("PIX"));
+    EXPECT_EQ(Ler(Caixa()), QByteArray("PIX"));
 }
 
 TEST_F(ServicoDeImpressao, PortaQueNaoImprimeDaOErroDoDispositivo)

@@ -161,8 +161,13 @@ void TDMImpressao::AplicarAjustes()
 void TDMImpressao::ConfiguraImpressora(const QString& Tipo)
 {
     d->portaDoChamador = Tipo.trimmed();
-    AplicarAjustes();
-    d->impressora.Ativar();
+    try {
+        AplicarAjustes();
+        d->impressora.Ativar();
+    } catch (...) {
+        d->portaDoChamador.clear(); // no print follows, so the next one must not go there
+        throw;
+    }
 }
 
 void TDMImpressao::ImprimeTexto(const QString& sl)
