@@ -31,6 +31,8 @@ declare -A ABAIXO=(
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"
+    # The printing service reads the terminal's row and the logo through the data module.
+    [printing/service]="printing/posprinter data/services"
     # The theme kit: fields and grid side by side on base.
     [shell/theme/base]="platform/db"
     [shell/theme/fields]="shell/theme/base"
@@ -42,7 +44,7 @@ declare -A ABAIXO=(
     [admin]="data/numbering data/services"
     # The sale screen's logic: the data side and the scale's port.
     [sale]="data/numbering data/services printing/device"
-    [app]="admin shell/web"
+    [app]="admin shell/web printing/service"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

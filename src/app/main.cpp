@@ -9,6 +9,7 @@
 #include "data/localmode/uModoLocal.h"
 #include "platform/db/ConsultaDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
+#include "printing/service/udmImpressao.h"
 #include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
 #include "shell/uLigacoesTema.h"
@@ -42,6 +43,9 @@ static void LigarModulos()
     LigacoesPartida().Sentinela = std::make_shared<TSentinelaDados>();
     LigacoesAcesso().DefinirUsuarioNaSentinela = &TSentinelaConexao::DefinirUsuario;
     LigacoesAcesso().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
+
+    // The modules created at start-up that are part of the program.
+    DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

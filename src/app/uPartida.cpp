@@ -163,11 +163,37 @@ std::vector<TModuloDaPartida>& ModulosDaPartida()
                                  "TFrmKalvo", "TdmForte", "TFrmTef", "TDMSuperTEF", "TFrmBuscaWeb", "TFrmParametros",
                                  "TfrmEmbalagem", "TfrmCadNFe", "TfrmCadTransp", "TFrmEmail",
                                  "TfrmConsultaTransacoesSuperTEF"})
-            m.push_back({QString::fromLatin1(nome), {}});
+            m.push_back({QString::fromLatin1(nome), {}, {}});
         m[7].Criar = CriarTelaDeVenda;
         return m;
     }();
     return modulos;
+}
+
+bool DefinirModuloDaPartida(const QString& aNome, std::function<void()> aCriar, std::function<void()> aLiberar)
+{
+    for (auto& m : ModulosDaPartida())
+        if (m.Nome == aNome) {
+            m.Criar = std::move(aCriar);
+            m.Liberar = std::move(aLiberar);
+            return true;
+        }
+    return false;
+}
+
+void LiberarModulos(std::vector<TModuloDaPartida>& aModulos) noexcept
+{
+    for (auto m = aModulos.rbegin(); m != aModulos.rend(); ++m) {
+        if (!m->Liberar)
+            continue;
+        try {
+            m->Liberar();
+        } catch (const std::exception& e) {
+            LogErro(kSistema, QStringLiteral("liberar modulo"), m->Nome + QStringLiteral(" | ") + DetalheDaExcecao(e));
+        } catch (...) {
+            LogErro(kSistema, QStringLiteral("liberar modulo"), m->Nome);
+        }
+    }
 }
 
 int CriarModulos(std::vector<TModuloDaPartida>& aModulos, const std::function<bool()>& aEncerrando)
@@ -308,6 +334,7 @@ int ExecutarPrograma(int argc, char** argv)
     LogInfo(kSistema, QStringLiteral("programa encerrado"), QStringLiteral("codigo %1").arg(codigo));
     gTelaDeVenda.reset();
     DefinirJanelaPrincipal(nullptr);
+    LiberarModulos(ModulosDaPartida());
     trava.Liberar();
     dados.reset();
     return codigo;

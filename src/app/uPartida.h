@@ -55,12 +55,17 @@ bool IdentidadeSemAtualizador(db::Conexao& aConexao, const QString& aPasta, QStr
 struct TModuloDaPartida {
     QString Nome;                 // the class, as the log shows it
     std::function<void()> Criar;  // unset: not part of this program yet
+    std::function<void()> Liberar{}; // at exit, before the central data module goes
 };
-// The modules in their creation order; later work fills in the creators.
+// The modules in their creation order; the start-up's bindings fill in the creators.
 std::vector<TModuloDaPartida>& ModulosDaPartida();
+// Gives the module of that name its creator and release; False for a name not in the order.
+bool DefinirModuloDaPartida(const QString& aNome, std::function<void()> aCriar, std::function<void()> aLiberar = {});
 // Creates them in order, one log line each ("Sistema", "criar modulo"). Stops before the next
 // one once the program was told to end (a refused login). Returns how many were gone through.
 int CriarModulos(std::vector<TModuloDaPartida>& aModulos, const std::function<bool()>& aEncerrando);
+// Releases them in the reverse order of creation (those with a release).
+void LiberarModulos(std::vector<TModuloDaPartida>& aModulos) noexcept;
 
 // Qt aborts when it cannot reach a display; the start-up tells the operator plainly instead.
 bool TemTela();

@@ -1,6 +1,7 @@
 // The start-up's own pieces: the single-instance lock, the module order and its stop, the texts.
 
 #include "app/uPartida.h"
+#include "base/Excecoes.h"
 #include "base/Programa.h"
 #include "platform/os/TravaInstancia.h"
 #include "log/uLogOperacao.h"
@@ -173,6 +174,29 @@ TEST_F(Modulos, UmLoginRecusadoParaACriacao)
     const QStringList log = LinhasDoLog(QStringLiteral("Sistema"));
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().contains(QStringLiteral("partida interrompida | o programa vai fechar; nao cria TFrmTef")));
+}
+
+TEST_F(Modulos, CriadorDadoPeloNomeELiberacaoNaOrdemInversa)
+{
+    EXPECT_FALSE(DefinirModuloDaPartida(QStringLiteral("TNaoExiste"), [] {}));
+
+    QStringList vistos;
+    std::vector<TModuloDaPartida> modulos{
+        {QStringLiteral("A"), [&] { vistos << "cria A"; }, [&] { vistos << "libera A"; }},
+        {QStringLiteral("B"), [&] { vistos << "cria B"; }, {}},
+        {QStringLiteral("C"), [&] { vistos << "cria C"; },
+         [&] {
+             vistos << "libera C";
+             throw Exception(QStringLiteral("porta presa"));
+         }},
+    };
+    CriarModulos(modulos, {});
+    LiberarModulos(modulos); // a failing release does not stop the others
+    EXPECT_EQ(vistos, (QStringList{"cria A", "cria B", "cria C", "libera C", "libera A"}));
+    const QStringList log = LinhasDoLog(QStringLiteral("Sistema"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().contains(QStringLiteral("liberar modulo | C | Exception: porta presa")))
+        << log.last().toStdString();
 }
 
 TEST(Partida, TextoDoBancoDesatualizado)

@@ -232,6 +232,34 @@ void TDados::AbreTerminal()
     t.localizar(QStringLiteral("NOME"), nome);
 }
 
+void TDados::ReabrirConfiguracaoDoCaixa() noexcept
+{
+    const QString kalvo = QStringLiteral("Kalvo");
+    try {
+        auto& c = d->config;
+        if (idEmpresa <= 0 || c.editando())
+            return;
+        QString estado;
+        if (!c.ativo())
+            estado = QStringLiteral("fechada");
+        else if (c.vazio())
+            estado = QStringLiteral("vazia");
+        else if (const auto empresa = c.campo(QStringLiteral("EMPRESA")).comoInteiro(); empresa != idEmpresa)
+            estado = QStringLiteral("na empresa %1").arg(empresa);
+        else
+            return;
+        LogAviso(kalvo, QStringLiteral("configuracao do caixa reaberta"),
+                 QStringLiteral("estava %1 | empresa do login=%2").arg(estado).arg(idEmpresa));
+        c.fechar();
+        c.param(QStringLiteral("ID"), idEmpresa);
+        c.abrir();
+    } catch (const std::exception& e) {
+        LogErro(kalvo, QStringLiteral("configuracao do caixa nao reabriu"), DetalheDaExcecao(e));
+    } catch (...) {
+        LogErro(kalvo, QStringLiteral("configuracao do caixa nao reabriu"), QStringLiteral("falha desconhecida"));
+    }
+}
+
 void TDados::AplicaNomeDoSistema()
 {
     try {

@@ -75,6 +75,10 @@ public:
     // A new query bound to TransacaoLeitura, for lookups that must not touch the write transaction.
     std::unique_ptr<db::ConsultaDados> ConsultaDeCadastro();
     void AbreTerminal();
+    // Before qryConfig is read after the login: the company's VENDAS_PARAMETROS row is opened
+    // again when it is closed, empty or of another company (logged in "Kalvo"); nothing while
+    // it is being edited or before a company is chosen. A failure is logged, never raised.
+    void ReabrirConfiguracaoDoCaixa() noexcept;
     void AplicaNomeDoSistema();
     // The picture of a screen: the CONFIG column when it names an existing file, else
     // Img/logo-<tela>.png|jpg|jpeg|bmp of the program folder (stored when the column was empty).
