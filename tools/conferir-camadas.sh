@@ -40,7 +40,9 @@ declare -A ABAIXO=(
     [shell]="shell/theme/footer log"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
-    [app]="admin shell/web"
+    # Product catalogue and stock, above the whole data side.
+    [catalogue]="data/numbering data/services"
+    [app]="admin catalogue shell/web"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

@@ -2,6 +2,7 @@
 
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
+#include "catalogue/uDMEstoque.h"
 #include "data/module/uDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
@@ -66,6 +67,9 @@ static void LigarModulos()
     };
     TModoLocal::DefinirAmbiente(std::move(amb));
     LigacoesServicos().PastaNaRede = &TModoLocal::PastaNaRede;
+
+    // The stock module, created in its place of the start-up order.
+    LigacoesPartida().CriarEstoque = &CriarDMEstoque;
 
     // The credit line of the fiscal documents reaches every open screen that owns such reports.
     LigacoesCreditoDocumentos().Telas = [] {

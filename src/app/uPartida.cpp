@@ -164,6 +164,7 @@ std::vector<TModuloDaPartida>& ModulosDaPartida()
                                  "TfrmEmbalagem", "TfrmCadNFe", "TfrmCadTransp", "TFrmEmail",
                                  "TfrmConsultaTransacoesSuperTEF"})
             m.push_back({QString::fromLatin1(nome), {}});
+        m[6].Criar = LigacoesPartida().CriarEstoque; // bound in LigarModulos, before the first call
         m[7].Criar = CriarTelaDeVenda;
         return m;
     }();

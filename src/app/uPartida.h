@@ -41,6 +41,8 @@ struct TLigacoesPartida {
     std::function<void(db::Conexao* aConexao)> DefinirConexaoIdentidade;
     // Applies a pending reseller identity of the folder; False with the message.
     std::function<bool(db::Conexao& aConexao, const QString& aPasta, QString& aMensagem)> AplicarIdentidadePendente;
+    // Creates the stock module (its slot in the start-up order).
+    std::function<void()> CriarEstoque;
     // Given to the central data module.
     std::shared_ptr<ISentinelaDados> Sentinela;
     std::shared_ptr<IModoLocalDados> ModoLocal;
