@@ -143,7 +143,7 @@ void TDMEstoque::AtualizaGrade(qint64 /*aProduto*/, qint64 aGrade, double aQuant
     if (m == QLatin1String("E") || m == QLatin1String("S")) {
         db::Consulta q(Dados->Transacao(),
                        QStringLiteral("update PRODUTO_GRADE set QTD = coalesce(QTD, 0) %1 :qtd1 where CODIGO = :cod")
-                           .arg(m == QLatin1String("E") ? u'+' : u'-'));
+                           .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
         q.param(QStringLiteral("qtd1"), QVariant(aQuantidade));
         q.param(QStringLiteral("cod"), aGrade);
         q.executar();
@@ -166,7 +166,7 @@ void TDMEstoque::AtualizaLote(qint64 /*aProduto*/, qint64 aLote, double aQuantid
         return;
     db::Consulta q(Dados->Transacao(),
                    QStringLiteral("update ESTOQUE_LOTE set QTD = coalesce(QTD, 0) %1 :QTD where CODIGO = :LOTE")
-                       .arg(m == QLatin1String("E") ? u'+' : u'-'));
+                       .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
     q.param(QStringLiteral("QTD"), QVariant(aQuantidade));
     q.param(QStringLiteral("LOTE"), aLote);
     q.executar();
