@@ -360,3 +360,23 @@ TEST_F(LinhaPresa, NoServidorNaoHaRetentativa)
     EXPECT_TRUE(pausas.empty());
     EXPECT_EQ(avisos(), 0);
 }
+
+TEST_F(LinhaPresa, NaCopiaDentroDaGravacaoOBlocoTambemRefaz)
+{
+    // The movement's own retries come first; the atomic write then redoes its whole block.
+    modo->naCopia = true;
+    int blocos = 0;
+    aoDormir = [&](int n) {
+        if (n == 6) // the second block's first retry
+            presa->rollback();
+    };
+    dados->GravarAtomico(QStringLiteral("item"), [&] {
+        ++blocos;
+        DMEstoque->AtualizaEstoque(1, 1, 0, kS, kR, true);
+    });
+    EXPECT_EQ(blocos, 2);
+    EXPECT_EQ(pausas, (std::vector<int>{25, 50, 75, 100, 25, 25}));
+    EXPECT_EQ(avisos(), 5);
+    EXPECT_EQ(log(QStringLiteral("gravacao atomica refeita: linha presa na copia")), 1);
+    EXPECT_DOUBLE_EQ(real(1), 9);
+}
