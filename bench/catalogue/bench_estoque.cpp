@@ -73,10 +73,14 @@ struct Loja {
             q.executar();
         };
         for (int codigo : {1, 3, 4, 10, 11, 12})
-            exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, QTD_ATUAL) values (%1, 'P', 1000000)").arg(codigo));
+            exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, QTD_ATUAL) values (%1, 'P', 1000000)")
+                     .arg(codigo));
         exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, COMPOSICAO) values (2, 'KIT', 'S')"));
         for (int i : {10, 11, 12})
-            exec(QStringLiteral("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (%1, 2, %1, 1)").arg(i));
+            exec(
+                QStringLiteral(
+                    "insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (%1, 2, %1, 1)")
+                    .arg(i));
         exec(QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, QTD) values (30, 3, 1000000)"));
         exec(QStringLiteral("insert into ESTOQUE_LOTE (CODIGO, FK_PRODUTO, QTD) values (40, 4, 1000000)"));
         tr.commit();
@@ -130,11 +134,14 @@ void MovimentoDeItem(benchmark::State& state)
     Dados = nullptr;
 }
 BENCHMARK(MovimentoDeItem)
-    ->ArgName("item")  // 0 plain, 1 kit of 3, 2 size/colour, 3 lot
+    ->ArgName("item") // 0 plain, 1 kit of 3, 2 size/colour, 3 lot
     ->DenseRange(0, 3)
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return kalvo::bench::Rodar(argc, argv); }
+int main(int argc, char** argv)
+{
+    return kalvo::bench::Rodar(argc, argv);
+}

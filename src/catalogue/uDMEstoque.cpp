@@ -150,7 +150,8 @@ void TDMEstoque::AtualizaGrade(qint64 /*aProduto*/, qint64 aGrade, double aQuant
         Comitar(aSemCommit);
     }
     if (aPreco > Currency()) {
-        db::Consulta q(Dados->Transacao(), QStringLiteral("update PRODUTO_GRADE set PRECO = :PRECO where CODIGO = :cod"));
+        db::Consulta q(Dados->Transacao(),
+                       QStringLiteral("update PRODUTO_GRADE set PRECO = :PRECO where CODIGO = :cod"));
         q.paramMoeda(QStringLiteral("PRECO"), aPreco);
         q.param(QStringLiteral("cod"), aGrade);
         q.executar();
@@ -185,10 +186,10 @@ void TDMEstoque::MoverLoteComoEstoque(qint64 aProduto, qint64 aLote, double aQtd
 
 qint64 TDMEstoque::LoteFEFO(qint64 aProduto, bool aSomenteValidos)
 {
-    QString sql = QStringLiteral(
-        "select first 1 l.CODIGO from ESTOQUE_LOTE l join PRODUTO p on p.CODIGO = l.FK_PRODUTO "
-        "where l.FK_PRODUTO = :p and coalesce(l.QTD, 0) > 0 and (l.ATIVO is null or l.ATIVO = 'S') "
-        "and coalesce(p.CONTROLA_LOTE, 'N') = 'S'");
+    QString sql =
+        QStringLiteral("select first 1 l.CODIGO from ESTOQUE_LOTE l join PRODUTO p on p.CODIGO = l.FK_PRODUTO "
+                       "where l.FK_PRODUTO = :p and coalesce(l.QTD, 0) > 0 and (l.ATIVO is null or l.ATIVO = 'S') "
+                       "and coalesce(p.CONTROLA_LOTE, 'N') = 'S'");
     if (aSomenteValidos)
         sql += QStringLiteral(" and (l.DT_VALIDADE is null or l.DT_VALIDADE >= :hoje)");
     sql += QStringLiteral(" order by l.DT_VALIDADE nulls first");
@@ -237,8 +238,7 @@ void TDMEstoque::AtualizaEstoqueFiscal(const QString& aTabela, qint64 aCodigo, c
     });
 }
 
-void TDMEstoque::AtualizaEstoqueReal(const QString& aTabela, qint64 aCodigo, const QString& aMovimento,
-                                     qint64 Fk_venda)
+void TDMEstoque::AtualizaEstoqueReal(const QString& aTabela, qint64 aCodigo, const QString& aMovimento, qint64 Fk_venda)
 {
     // A document made from a sale already moved its stock through the sale.
     if (Fk_venda >= 1)
@@ -250,10 +250,10 @@ void TDMEstoque::AtualizaEstoqueReal(const QString& aTabela, qint64 aCodigo, con
 
 void TDMEstoque::IniciarSaldoFiscal(qint64 aProduto)
 {
-    db::Consulta q(Dados->Transacao(), QStringLiteral(
-        "update PRODUTO set QTD_FISCAL = 0 where CODIGO = :C and QTD_FISCAL is null "
-        "and ((COMPOSICAO is null) or (COMPOSICAO <> 'S') or (FABRICADO = 'S')) "
-        "and ((SERVICO is null) or (SERVICO = 'N'))"));
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("update PRODUTO set QTD_FISCAL = 0 where CODIGO = :C and QTD_FISCAL is null "
+                                  "and ((COMPOSICAO is null) or (COMPOSICAO <> 'S') or (FABRICADO = 'S')) "
+                                  "and ((SERVICO is null) or (SERVICO = 'N'))"));
     q.param(QStringLiteral("C"), aProduto);
     q.executar();
     if (q.linhasAfetadas() > 0)

@@ -54,8 +54,8 @@ public:
     void AtualizaEstoque(qint64 aProduto, double aQuantidade, double aQuantidade_Anterior, const QString& aMovimento,
                          const QString& aTipo, bool aSemCommit);
     // The components of a kit (one level deep); nothing for anything else.
-    void AtualizaComposicao(qint64 aProduto, double aQuantidade, double aQuantidade_Anterior,
-                            const QString& aMovimento, const QString& aTipo, bool aSemCommit);
+    void AtualizaComposicao(qint64 aProduto, double aQuantidade, double aQuantidade_Anterior, const QString& aMovimento,
+                            const QString& aTipo, bool aSemCommit);
     // A size/colour balance by the quantity itself; its price when aPreco > 0.
     void AtualizaGrade(qint64 aProduto, qint64 aGrade, double aQuantidade, const QString& aMovimento, Currency aPreco,
                        bool aSemCommit);

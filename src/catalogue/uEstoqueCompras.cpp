@@ -62,18 +62,25 @@ void TDMEstoque::MoverCompra(qint64 aCompra, const QString& aFiscal, const QStri
              });
 }
 
-void TDMEstoque::AddEstoqueCompra(qint64 aCompra, const QString& aFiscal) { MoverCompra(aCompra, aFiscal, kE); }
+void TDMEstoque::AddEstoqueCompra(qint64 aCompra, const QString& aFiscal)
+{
+    MoverCompra(aCompra, aFiscal, kE);
+}
 
-void TDMEstoque::RemoveEstoqueCompra(qint64 aCompra, const QString& aFiscal) { MoverCompra(aCompra, aFiscal, kS); }
+void TDMEstoque::RemoveEstoqueCompra(qint64 aCompra, const QString& aFiscal)
+{
+    MoverCompra(aCompra, aFiscal, kS);
+}
 
 void TDMEstoque::AddEstoqueGRadeCompra(qint64 aCompra)
 {
     // The purchase price becomes the size/colour price when above zero.
-    ParaCada(QStringLiteral("select FK_PRODUTO, FK_GRADE, QTD, PRECO from COMPRA_GRADE where FK_COMPRA = :C and QTD > 0"),
-             QStringLiteral("C"), aCompra, [&](const db::Consulta& q) {
-                 AtualizaGrade(q.campo(0).comoInteiro(), q.campo(1).comoInteiro(), q.campo(2).comoReal(), kE,
-                               q.campo(3).comoMoeda(), false);
-             });
+    ParaCada(
+        QStringLiteral("select FK_PRODUTO, FK_GRADE, QTD, PRECO from COMPRA_GRADE where FK_COMPRA = :C and QTD > 0"),
+        QStringLiteral("C"), aCompra, [&](const db::Consulta& q) {
+            AtualizaGrade(q.campo(0).comoInteiro(), q.campo(1).comoInteiro(), q.campo(2).comoReal(), kE,
+                          q.campo(3).comoMoeda(), false);
+        });
 }
 
 void TDMEstoque::RemoveEstoqueGRadeCompra(qint64 aCompra)
@@ -115,17 +122,19 @@ void TDMEstoque::EstoqueGRadeDevCompra(qint64 aDevolucao)
 
 void TDMEstoque::ApagaDevolucao_GRade(qint64 aDevolucao)
 {
-    ApagarECommitar(QStringLiteral("delete from DEVOLUCAO_COMPRA_GRADE where FK_DEVOLUCAO = :DEVOLUCAO and QTD_DEVOLVIDA = 0"),
-                    QStringLiteral("DEVOLUCAO"), aDevolucao);
+    ApagarECommitar(
+        QStringLiteral("delete from DEVOLUCAO_COMPRA_GRADE where FK_DEVOLUCAO = :DEVOLUCAO and QTD_DEVOLVIDA = 0"),
+        QStringLiteral("DEVOLUCAO"), aDevolucao);
 }
 
 void TDMEstoque::EstoqueGradeOS(qint64 aDevolucao, const QString& Operacao)
 {
-    ParaCada(QStringLiteral("select FK_PRODUTO, FK_GRADE, QTD from OS_DETALHE where FK_OS_MASTER = :ID and FK_GRADE > 0"),
-             QStringLiteral("ID"), aDevolucao, [&](const db::Consulta& q) {
-                 AtualizaGrade(q.campo(0).comoInteiro(), q.campo(1).comoInteiro(), q.campo(2).comoReal(), Operacao,
-                               Currency(), false);
-             });
+    ParaCada(
+        QStringLiteral("select FK_PRODUTO, FK_GRADE, QTD from OS_DETALHE where FK_OS_MASTER = :ID and FK_GRADE > 0"),
+        QStringLiteral("ID"), aDevolucao, [&](const db::Consulta& q) {
+            AtualizaGrade(q.campo(0).comoInteiro(), q.campo(1).comoInteiro(), q.campo(2).comoReal(), Operacao,
+                          Currency(), false);
+        });
 }
 
 void TDMEstoque::CancelaOS(qint64 aDevolucao)
@@ -144,9 +153,10 @@ void TDMEstoque::InsereProdutoFabricado(qint64 aProduto, const QString& aSituaca
 {
     // A journal line only: the balances move through the other operations.
     const qint64 codigo = Dados->Numerador(QStringLiteral("ACERTA_ESTOQUE"), QStringLiteral("CODIGO"));
-    db::Consulta q(Dados->Transacao(), QStringLiteral(
-        "insert into ACERTA_ESTOQUE (CODIGO, FKPRODUTO, DATA, E_S, QTD_F, QTD_A, TRANSACAO, FK_FABRICA) "
-        "values (:CODIGO, :PRODUTO, :DATA, :E_S, :QTD_F, :QTD_A, :TRANSACAO, :FABRICA)"));
+    db::Consulta q(
+        Dados->Transacao(),
+        QStringLiteral("insert into ACERTA_ESTOQUE (CODIGO, FKPRODUTO, DATA, E_S, QTD_F, QTD_A, TRANSACAO, FK_FABRICA) "
+                       "values (:CODIGO, :PRODUTO, :DATA, :E_S, :QTD_F, :QTD_A, :TRANSACAO, :FABRICA)"));
     q.param(QStringLiteral("CODIGO"), codigo);
     q.param(QStringLiteral("PRODUTO"), aProduto);
     q.param(QStringLiteral("DATA"), QDate::currentDate());

@@ -38,9 +38,10 @@ TRegimeEstoqueNFe RegimeEmVigor()
 
 QString TextoDoBancoDesatualizado()
 {
-    return QStringLiteral("Este banco ainda não foi atualizado para a versão do sistema, e o estoque da NF-e não pode ser "
-                          "movimentado.\nFeche e abra o Tarvela para atualizar o banco. Se a mensagem continuar, veja "
-                          "Configurações > Comandos > Estado do Banco e chame o suporte.");
+    return QStringLiteral(
+        "Este banco ainda não foi atualizado para a versão do sistema, e o estoque da NF-e não pode ser "
+        "movimentado.\nFeche e abra o Tarvela para atualizar o banco. Se a mensagem continuar, veja "
+        "Configurações > Comandos > Estado do Banco e chame o suporte.");
 }
 
 // True once the table is there; otherwise logs and raises the operator's text.
@@ -48,10 +49,11 @@ void ExigirTabela(bool& aAchada, const char* aTabela, const char* aMensagem, con
 {
     if (aAchada)
         return;
-    const qint64 n = db::LerValor(Dados->Transacao(),
-                                  QStringLiteral("select count(*) from RDB$RELATIONS where trim(RDB$RELATION_NAME) = :T"),
-                                  [&](db::Consulta& q) { q.param(QStringLiteral("T"), QString::fromLatin1(aTabela)); })
-                         .comoInteiro();
+    const qint64 n =
+        db::LerValor(Dados->Transacao(),
+                     QStringLiteral("select count(*) from RDB$RELATIONS where trim(RDB$RELATION_NAME) = :T"),
+                     [&](db::Consulta& q) { q.param(QStringLiteral("T"), QString::fromLatin1(aTabela)); })
+            .comoInteiro();
     if (n == 0) {
         LogErro(kNFe, QString::fromLatin1(aMensagem),
                 QStringLiteral("tabela %1 nao existe: migracao %2 pendente ou com erro")
@@ -61,7 +63,10 @@ void ExigirTabela(bool& aAchada, const char* aTabela, const char* aMensagem, con
     aAchada = true;
 }
 
-QString Codigo(const TItensEstornoNFe& aItens) { return QString::number(aItens.front().Nota); }
+QString Codigo(const TItensEstornoNFe& aItens)
+{
+    return QString::number(aItens.front().Nota);
+}
 
 } // namespace
 
@@ -92,7 +97,8 @@ void TDMEstoque::ExigirTabelaLoteBaixado()
 TItensEstornoNFe TDMEstoque::BaixadoDaNFe(qint64 aNota)
 {
     ExigirTabelaEstoqueBaixado();
-    db::Consulta q(Dados->Transacao(), QStringLiteral("select ID_PRODUTO, FK_GRADE, QTD from NFE_ESTOQUE_BAIXADO where FKNFE = :N"));
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("select ID_PRODUTO, FK_GRADE, QTD from NFE_ESTOQUE_BAIXADO where FKNFE = :N"));
     q.param(QStringLiteral("N"), aNota);
     q.executar();
     TItensEstornoNFe r;
@@ -104,7 +110,8 @@ TItensEstornoNFe TDMEstoque::BaixadoDaNFe(qint64 aNota)
 TItensEstornoNFe TDMEstoque::LotesBaixadosDaNFe(qint64 aNota)
 {
     ExigirTabelaLoteBaixado();
-    db::Consulta q(Dados->Transacao(), QStringLiteral("select FK_LOTE, ID_PRODUTO, QTD from NFE_LOTE_BAIXADO where FKNFE = :N"));
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("select FK_LOTE, ID_PRODUTO, QTD from NFE_LOTE_BAIXADO where FKNFE = :N"));
     q.param(QStringLiteral("N"), aNota);
     q.executar();
     TItensEstornoNFe r;
@@ -120,12 +127,15 @@ void TDMEstoque::GravarBaixadoNFe(qint64 aNota, const TItensEstornoNFe& aBaixado
     db::Consulta apagar(Dados->Transacao(), QStringLiteral("delete from NFE_ESTOQUE_BAIXADO where FKNFE = :N"));
     apagar.param(QStringLiteral("N"), aNota);
     apagar.executar();
-    db::Consulta inserir(Dados->Transacao(), QStringLiteral(
-        "insert into NFE_ESTOQUE_BAIXADO (FKNFE, ID_PRODUTO, FK_GRADE, QTD) values (:N, :P, :G, :Q)"));
+    db::Consulta inserir(
+        Dados->Transacao(),
+        QStringLiteral("insert into NFE_ESTOQUE_BAIXADO (FKNFE, ID_PRODUTO, FK_GRADE, QTD) values (:N, :P, :G, :Q)"));
     for (const TItemEstornoNFe& i : aBaixado) {
         if (std::fabs(i.Qtd) < kQuaseZero)
             continue;
-        inserir.param(QStringLiteral("N"), aNota).param(QStringLiteral("P"), i.Produto).param(QStringLiteral("G"), i.Grade);
+        inserir.param(QStringLiteral("N"), aNota)
+            .param(QStringLiteral("P"), i.Produto)
+            .param(QStringLiteral("G"), i.Grade);
         inserir.param(QStringLiteral("Q"), QVariant(i.Qtd));
         inserir.executar();
     }
@@ -137,12 +147,15 @@ void TDMEstoque::GravarLotesBaixadosNFe(qint64 aNota, const TItensEstornoNFe& aB
     db::Consulta apagar(Dados->Transacao(), QStringLiteral("delete from NFE_LOTE_BAIXADO where FKNFE = :N"));
     apagar.param(QStringLiteral("N"), aNota);
     apagar.executar();
-    db::Consulta inserir(Dados->Transacao(), QStringLiteral(
-        "insert into NFE_LOTE_BAIXADO (FKNFE, FK_LOTE, ID_PRODUTO, QTD) values (:N, :L, :P, :Q)"));
+    db::Consulta inserir(
+        Dados->Transacao(),
+        QStringLiteral("insert into NFE_LOTE_BAIXADO (FKNFE, FK_LOTE, ID_PRODUTO, QTD) values (:N, :L, :P, :Q)"));
     for (const TItemEstornoNFe& i : aBaixado) {
         if (i.Lote < 1 || std::fabs(i.Qtd) < kQuaseZero)
             continue;
-        inserir.param(QStringLiteral("N"), aNota).param(QStringLiteral("L"), i.Lote).param(QStringLiteral("P"), i.Produto);
+        inserir.param(QStringLiteral("N"), aNota)
+            .param(QStringLiteral("L"), i.Lote)
+            .param(QStringLiteral("P"), i.Produto);
         inserir.param(QStringLiteral("Q"), QVariant(i.Qtd));
         inserir.executar();
     }
@@ -156,9 +169,9 @@ TItensEstornoNFe TDMEstoque::ItensNFeParaEstorno(qint64 aNota)
         r.insert(r.end(), lotes.begin(), lotes.end());
         return r;
     }
-    db::Consulta q(Dados->Transacao(), QStringLiteral(
-        "select d.ID_PRODUTO, d.FK_GRADE, d.QTD, d.EVENDA, d.FK_LOTE, m.GERA_ES GERA_ES_NOTA "
-        "from NFE_DETALHE d join NFE_MASTER m on m.CODIGO = d.FKNFE where d.FKNFE = :N"));
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("select d.ID_PRODUTO, d.FK_GRADE, d.QTD, d.EVENDA, d.FK_LOTE, m.GERA_ES GERA_ES_NOTA "
+                                  "from NFE_DETALHE d join NFE_MASTER m on m.CODIGO = d.FKNFE where d.FKNFE = :N"));
     q.param(QStringLiteral("N"), aNota);
     q.executar();
     TItensEstornoNFe r;
@@ -213,12 +226,13 @@ void TDMEstoque::EstornarGeraFiES(const TItensEstornoNFe& aItens, const QString&
         LogErro(kNFe, kEstornoLog, QStringLiteral("codigo da nota %1 (GERA_FI_ES): %2").arg(codigo, MensagemDe(e)));
         throw;
     }
-    LogInfo(kNFe, kEstornoLog,
-            QStringLiteral("codigo da nota %1 (GERA_FI_ES, movimento %2): %3 de %4 item(ns) devolvido(s); o resto veio de "
-                           "outro documento (EVENDA = S) e nunca baixou")
-                .arg(codigo, mov)
-                .arg(devolvidos)
-                .arg(aItens.size()));
+    LogInfo(
+        kNFe, kEstornoLog,
+        QStringLiteral("codigo da nota %1 (GERA_FI_ES, movimento %2): %3 de %4 item(ns) devolvido(s); o resto veio de "
+                       "outro documento (EVENDA = S) e nunca baixou")
+            .arg(codigo, mov)
+            .arg(devolvidos)
+            .arg(aItens.size()));
 }
 
 void TDMEstoque::EstornarDoGravar(const TItensEstornoNFe& aItens, const QString& aMovimentoDaNota)
@@ -260,9 +274,10 @@ void TDMEstoque::EstornarDoGravar(const TItensEstornoNFe& aItens, const QString&
                 QStringLiteral("codigo da nota %1: %2 | NAO devolvido").arg(codigo, MensagemDe(e)) + lista);
         throw;
     }
-    LogInfo(kNFe, kEstornoLog,
-            QStringLiteral("codigo da nota %1: devolvido o que o Gravar baixou (%2 produto(s))").arg(codigo).arg(produtos)
-                + (naDeQuemChamou ? QStringLiteral(" | na transacao de quem chamou") : QString()));
+    LogInfo(
+        kNFe, kEstornoLog,
+        QStringLiteral("codigo da nota %1: devolvido o que o Gravar baixou (%2 produto(s))").arg(codigo).arg(produtos)
+            + (naDeQuemChamou ? QStringLiteral(" | na transacao de quem chamou") : QString()));
 }
 
 } // namespace kalvo

@@ -130,7 +130,7 @@ bool TSerieProduto::ProdutoControlaSerie(qint64 aProduto)
                         [&](db::Consulta& q) { q.param(QStringLiteral("P"), aProduto); })
                .comoTexto()
                .trimmed()
-        == QLatin1String("S");
+           == QLatin1String("S");
 }
 
 void TSerieProduto::Localizar(qint64 aProduto, const QString& aTexto, TInfoSerie& aInfo)
@@ -192,19 +192,23 @@ qint64 TSerieProduto::Cadastrar(qint64 aProduto, const QString& aTexto, qint64 a
     Localizar(aProduto, aTexto, info);
     const QString n = info.Numero;
     if (info.Situacao != ssNaoCadastrada)
-        throw Exception(QStringLiteral("A série %1 já está cadastrada neste produto (%2).").arg(n, TextoSituacao(info.Situacao)));
+        throw Exception(
+            QStringLiteral("A série %1 já está cadastrada neste produto (%2).").arg(n, TextoSituacao(info.Situacao)));
     qint64 codigo = 0;
     try {
         NaPropriaTransacao([&] {
             codigo = Dados->ProximoCodigoGerador(QStringLiteral("PRODUTO_SERIAL"), QStringLiteral("CODIGO"),
                                                  QStringLiteral("GEN_PRODUTO_SERIAL"));
-            Executar(QStringLiteral("insert into PRODUTO_SERIAL (CODIGO, ID_PRODUTO, NUMERO_SERIE, SITUACAO, DATA_ENTRADA, "
-                                    "FK_COMPRA, FK_USUARIO) values (:C, :P, :N, 'D', current_date, :COMPRA, :U)"),
-                     [&](db::Consulta& q) {
-                         q.param(QStringLiteral("C"), codigo).param(QStringLiteral("P"), aProduto).param(QStringLiteral("N"), n);
-                         q.param(QStringLiteral("COMPRA"), aCompra > 0 ? QVariant(aCompra) : QVariant());
-                         q.param(QStringLiteral("U"), Dados->idUsuario);
-                     });
+            Executar(
+                QStringLiteral("insert into PRODUTO_SERIAL (CODIGO, ID_PRODUTO, NUMERO_SERIE, SITUACAO, DATA_ENTRADA, "
+                               "FK_COMPRA, FK_USUARIO) values (:C, :P, :N, 'D', current_date, :COMPRA, :U)"),
+                [&](db::Consulta& q) {
+                    q.param(QStringLiteral("C"), codigo)
+                        .param(QStringLiteral("P"), aProduto)
+                        .param(QStringLiteral("N"), n);
+                    q.param(QStringLiteral("COMPRA"), aCompra > 0 ? QVariant(aCompra) : QVariant());
+                    q.param(QStringLiteral("U"), Dados->idUsuario);
+                });
         });
     } catch (const std::exception& e) {
         LogErro(kSerie, QStringLiteral("cadastro recusado"),
@@ -230,12 +234,13 @@ void TSerieProduto::Excluir(qint64 aCodigo)
     if (info.Situacao == ssNaoCadastrada)
         return;
     if (info.Situacao != ssDisponivel)
-        throw Exception(QStringLiteral("A série %1 está %2 e não pode ser excluída.").arg(info.Numero, TextoSituacao(info.Situacao)));
+        throw Exception(QStringLiteral("A série %1 está %2 e não pode ser excluída.")
+                            .arg(info.Numero, TextoSituacao(info.Situacao)));
     // The history of a sale keeps pointing at it, even after a return made it available again.
-    const qint64 vendas = db::LerValor(Dados->Transacao(),
-                                       QStringLiteral("select count(*) from VENDAS_DETALHE where ID_SERIAL = :C"),
-                                       [&](db::Consulta& q) { q.param(QStringLiteral("C"), aCodigo); })
-                              .comoInteiro();
+    const qint64 vendas =
+        db::LerValor(Dados->Transacao(), QStringLiteral("select count(*) from VENDAS_DETALHE where ID_SERIAL = :C"),
+                     [&](db::Consulta& q) { q.param(QStringLiteral("C"), aCodigo); })
+            .comoInteiro();
     if (vendas > 0)
         throw Exception(QStringLiteral("A série %1 já passou por venda e fica no histórico: ela não pode ser excluída.")
                             .arg(info.Numero));
@@ -252,8 +257,9 @@ void TSerieProduto::LiberarDaGarantia(qint64 aCodigo)
     TInfoSerie info;
     LerPorCodigo(aCodigo, info);
     if (info.Situacao != ssGarantia)
-        throw Exception(QStringLiteral("A série %1 está %2: só a que voltou como avaria ou garantia é liberada para venda.")
-                            .arg(info.Numero, TextoSituacao(info.Situacao)));
+        throw Exception(
+            QStringLiteral("A série %1 está %2: só a que voltou como avaria ou garantia é liberada para venda.")
+                .arg(info.Numero, TextoSituacao(info.Situacao)));
     NaPropriaTransacao([&] {
         Executar(QStringLiteral("update PRODUTO_SERIAL set SITUACAO = 'D', FK_VENDA_ITEM = null, DOC_SAIDA = null, "
                                 "DATA_BAIXA = null where CODIGO = :C and SITUACAO = 'G'"),
@@ -269,15 +275,19 @@ void TSerieProduto::LiberarDoItem(qint64 aItem, bool aAvariada)
     if (s <= 0)
         return;
     // Damaged keeps the link to the item, so the return can be undone.
-    const QString sql = aAvariada
-        ? QStringLiteral("update PRODUTO_SERIAL set SITUACAO = 'G' where CODIGO = :C and FK_VENDA_ITEM = :I and SITUACAO = 'V'")
-        : QStringLiteral("update PRODUTO_SERIAL set SITUACAO = 'D', FK_VENDA_ITEM = null, DOC_SAIDA = null, "
-                         "DATA_BAIXA = null where CODIGO = :C and FK_VENDA_ITEM = :I and SITUACAO = 'V'");
-    const qint64 n = Executar(sql, [&](db::Consulta& q) { q.param(QStringLiteral("C"), s).param(QStringLiteral("I"), aItem); });
+    const QString sql =
+        aAvariada ? QStringLiteral(
+            "update PRODUTO_SERIAL set SITUACAO = 'G' where CODIGO = :C and FK_VENDA_ITEM = :I and SITUACAO = 'V'")
+                  : QStringLiteral("update PRODUTO_SERIAL set SITUACAO = 'D', FK_VENDA_ITEM = null, DOC_SAIDA = null, "
+                                   "DATA_BAIXA = null where CODIGO = :C and FK_VENDA_ITEM = :I and SITUACAO = 'V'");
+    const qint64 n =
+        Executar(sql, [&](db::Consulta& q) { q.param(QStringLiteral("C"), s).param(QStringLiteral("I"), aItem); });
     if (n > 0)
         LogInfo(kSerie, QStringLiteral("serie devolvida"),
-                QStringLiteral("item %1 serie %2 %3").arg(aItem).arg(s).arg(aAvariada ? QStringLiteral("avariada/garantia")
-                                                                                       : QStringLiteral("revenda")));
+                QStringLiteral("item %1 serie %2 %3")
+                    .arg(aItem)
+                    .arg(s)
+                    .arg(aAvariada ? QStringLiteral("avariada/garantia") : QStringLiteral("revenda")));
     else
         LogAviso(kSerie, QStringLiteral("devolucao sem serie para voltar"),
                  QStringLiteral("item %1 serie %2: nao estava vendida por este item").arg(aItem).arg(s));
@@ -296,18 +306,22 @@ void TSerieProduto::DesfazerDevolucao(qint64 aItem)
                        "or (SITUACAO = 'G' and FK_VENDA_ITEM = :I))"),
         [&](db::Consulta& q) { q.param(QStringLiteral("C"), s).param(QStringLiteral("I"), aItem); });
     if (n > 0) {
-        LogInfo(kSerie, QStringLiteral("devolucao da serie desfeita"), QStringLiteral("item %1 serie %2").arg(aItem).arg(s));
+        LogInfo(kSerie, QStringLiteral("devolucao da serie desfeita"),
+                QStringLiteral("item %1 serie %2").arg(aItem).arg(s));
         return;
     }
     TInfoSerie info;
     LerPorCodigo(s, info);
     LogAviso(kSerie, QStringLiteral("estorno da devolucao barrado pela serie"),
-             QStringLiteral("item %1 serie %2 %3 %4").arg(aItem).arg(info.Numero, TextoSituacao(info.Situacao), info.DocSaida));
+             QStringLiteral("item %1 serie %2 %3 %4")
+                 .arg(aItem)
+                 .arg(info.Numero, TextoSituacao(info.Situacao), info.DocSaida));
     if (info.Situacao == ssVendida && info.Venda > 0)
-        throw Exception(QStringLiteral("A série %1 foi vendida de novo depois da devolução (venda %2). Cancele essa venda "
-                                       "antes de estornar a devolução.")
-                            .arg(info.Numero)
-                            .arg(info.Venda));
+        throw Exception(
+            QStringLiteral("A série %1 foi vendida de novo depois da devolução (venda %2). Cancele essa venda "
+                           "antes de estornar a devolução.")
+                .arg(info.Numero)
+                .arg(info.Venda));
     throw Exception(QStringLiteral("A série %1 não está mais livre para voltar à venda de origem (%2).")
                         .arg(info.Numero, TextoSituacao(info.Situacao)));
 }
@@ -316,7 +330,7 @@ bool TSerieProduto::EhErroDeSerie(const std::exception& E)
 {
     const QString t = TextoDoErro(E);
     return t.contains(QLatin1String("SERIE_INDISPONIVEL")) || t.contains(QLatin1String("VENDAS_DETALHE_INSERE_SERIAL"))
-        || t.contains(QLatin1String("VENDAS_DETALHE_SERIAL_SITUACAO"));
+           || t.contains(QLatin1String("VENDAS_DETALHE_SERIAL_SITUACAO"));
 }
 
 QString TSerieProduto::MensagemDoErro(const std::exception& E)
