@@ -2,6 +2,7 @@
 
 #include "EstoqueDeTeste.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace kalvo;
@@ -142,7 +143,8 @@ TEST_F(EstoqueNFe, RegistroGravadoELido)
     DMEstoque->GravarBaixadoNFe(50, {{1, 7, 4, {}, {}, 50, 0}, {2, 0, 0.0000004, {}, {}, 50, 0}, {3, 0, -1.5, {}, {}, 50, 0}});
     DMEstoque->GravarLotesBaixadosNFe(50, {{1, 0, 4, {}, {}, 50, 12}, {2, 0, 4, {}, {}, 50, 0}, {1, 0, 0, {}, {}, 50, 13}});
     dados->ComitarConexao();
-    const TItensEstornoNFe produtos = DMEstoque->BaixadoDaNFe(50);
+    TItensEstornoNFe produtos = DMEstoque->BaixadoDaNFe(50); // in the order the database returns
+    std::sort(produtos.begin(), produtos.end(), [](const auto& a, const auto& b) { return a.Produto < b.Produto; });
     ASSERT_EQ(produtos.size(), 2u);
     EXPECT_EQ(produtos[0].Produto, 1);
     EXPECT_EQ(produtos[0].Grade, 7);

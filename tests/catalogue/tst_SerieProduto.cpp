@@ -167,8 +167,9 @@ TEST_F(Serie, AVendaCanceladaLiberaTodasAsSeries)
     item(13, 101, 2, 3);
     exec(QStringLiteral("update VENDAS_DETALHE set SITUACAO = 'C' where CODIGO = 12")); // cancelled alone
     exec(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = 100"));
-    EXPECT_EQ(ler(QStringLiteral("select list(SITUACAO, '') from (select SITUACAO from VENDAS_DETALHE where FKVENDA = 100 "
-                                 "order by CODIGO)"))
+    EXPECT_EQ(ler(QStringLiteral("select (select SITUACAO from VENDAS_DETALHE where CODIGO = 10) || "
+                                 "(select SITUACAO from VENDAS_DETALHE where CODIGO = 11) || "
+                                 "(select SITUACAO from VENDAS_DETALHE where CODIGO = 12) from RDB$DATABASE"))
                   .comoTexto(),
               QStringLiteral("FFC"));
     exec(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'C' where CODIGO = 100"));
