@@ -135,3 +135,126 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
+--#migracao 20261216_01_produto_serial|Séries de produto: exceções, número único por produto e gerador
+-- Uma série entra na venda uma unidade por item e só enquanto está disponível.
+CREATE EXCEPTION EX_SERIE_INDISPONIVEL 'SERIE_INDISPONIVEL: a serie escolhida nao esta disponivel para este produto';
+CREATE EXCEPTION EX_SERIE_OBRIGATORIA 'SERIE_OBRIGATORIA: produto com numero de serie entra na venda uma unidade por item, com a serie informada';
+CREATE UNIQUE INDEX UQ_PRODUTO_SERIAL_NUMERO ON PRODUTO_SERIAL (ID_PRODUTO, NUMERO_SERIE);
+CREATE SEQUENCE GEN_PRODUTO_SERIAL;
+COMMIT;
+--#migracao R:trg_vendas_detalhe_serial|Itens de venda vendem, liberam e retomam a série
+-- Todo caminho que grava itens de venda leva a série junto: inserir vende,
+-- apagar ou cancelar libera (só enquanto é este item que a tem), descancelar
+-- retoma. Uma série nunca é liberada só pelo código: a devolvida e vendida de
+-- novo fica com a venda nova.
+SET TERM ^ ;
+CREATE OR ALTER TRIGGER VENDAS_DETALHE_INSERE_SERIAL FOR VENDAS_DETALHE
+ACTIVE AFTER INSERT POSITION 0
+AS
+    DECLARE VARIABLE CONTROLA CHAR(1);
+BEGIN
+    IF (COALESCE(NEW.ID_SERIAL, 0) > 0) THEN
+    BEGIN
+        IF (COALESCE(NEW.QTD, 0) > 1) THEN
+            EXCEPTION EX_SERIE_OBRIGATORIA;
+        UPDATE PRODUTO_SERIAL
+           SET SITUACAO = 'V', FK_VENDA_ITEM = NEW.CODIGO,
+               DOC_SAIDA = 'VENDA ' || COALESCE(NEW.FKVENDA, 0), DATA_BAIXA = CURRENT_DATE
+         WHERE CODIGO = NEW.ID_SERIAL AND ID_PRODUTO = NEW.ID_PRODUTO
+           AND COALESCE(SITUACAO, 'D') = 'D';
+        IF (ROW_COUNT = 0) THEN
+            EXCEPTION EX_SERIE_INDISPONIVEL;
+    END
+    ELSE
+    BEGIN
+        CONTROLA = NULL;
+        SELECT SERIAL FROM PRODUTO WHERE CODIGO = NEW.ID_PRODUTO INTO :CONTROLA;
+        IF (TRIM(COALESCE(CONTROLA, 'N')) = 'S') THEN
+            EXCEPTION EX_SERIE_OBRIGATORIA;
+    END
+END^
+
+CREATE OR ALTER TRIGGER VENDAS_DETALHE_PAGA_SERIAL FOR VENDAS_DETALHE
+ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+    IF (COALESCE(OLD.ID_SERIAL, 0) > 0) THEN
+    BEGIN
+        UPDATE PRODUTO_SERIAL
+           SET SITUACAO = 'D', FK_VENDA_ITEM = NULL, DOC_SAIDA = NULL, DATA_BAIXA = NULL
+         WHERE CODIGO = OLD.ID_SERIAL AND FK_VENDA_ITEM = OLD.CODIGO AND SITUACAO = 'V';
+        -- A serial back under warranty keeps no link to an item that is gone.
+        UPDATE PRODUTO_SERIAL SET FK_VENDA_ITEM = NULL
+         WHERE CODIGO = OLD.ID_SERIAL AND FK_VENDA_ITEM = OLD.CODIGO;
+    END
+END^
+
+CREATE OR ALTER TRIGGER VENDAS_DETALHE_SERIAL_SITUACAO FOR VENDAS_DETALHE
+ACTIVE AFTER UPDATE POSITION 20
+AS
+BEGIN
+    IF (COALESCE(NEW.ID_SERIAL, 0) > 0) THEN
+    BEGIN
+        IF (COALESCE(NEW.SITUACAO, '') <> 'C' AND COALESCE(NEW.QTD, 0) > 1) THEN
+            EXCEPTION EX_SERIE_OBRIGATORIA;
+        IF (COALESCE(NEW.SITUACAO, '') = 'C' AND COALESCE(OLD.SITUACAO, '') <> 'C') THEN
+            UPDATE PRODUTO_SERIAL
+               SET SITUACAO = 'D', FK_VENDA_ITEM = NULL, DOC_SAIDA = NULL, DATA_BAIXA = NULL
+             WHERE CODIGO = NEW.ID_SERIAL AND FK_VENDA_ITEM = NEW.CODIGO AND SITUACAO = 'V';
+        ELSE IF (COALESCE(OLD.SITUACAO, '') = 'C' AND COALESCE(NEW.SITUACAO, '') <> 'C') THEN
+        BEGIN
+            UPDATE PRODUTO_SERIAL
+               SET SITUACAO = 'V', FK_VENDA_ITEM = NEW.CODIGO,
+                   DOC_SAIDA = 'VENDA ' || COALESCE(NEW.FKVENDA, 0), DATA_BAIXA = CURRENT_DATE
+             WHERE CODIGO = NEW.ID_SERIAL AND COALESCE(SITUACAO, 'D') = 'D';
+            IF (ROW_COUNT = 0) THEN
+                EXCEPTION EX_SERIE_INDISPONIVEL;
+        END
+    END
+END^
+SET TERM ; ^
+COMMIT;
+--#migracao R:trg_vendas_master_situacao_itens|A situação da venda vale para os itens dela
+-- Cancelar a venda cancela todos os itens (e libera as séries); sair do
+-- cancelamento leva todos à nova situação. Fora disso, o item cancelado
+-- sozinho continua cancelado.
+SET TERM ^ ;
+CREATE OR ALTER TRIGGER VENDAS_MASTER_SITUACAO_ITENS FOR VENDAS_MASTER
+ACTIVE AFTER UPDATE POSITION 10
+AS
+BEGIN
+    IF (NEW.SITUACAO IS DISTINCT FROM OLD.SITUACAO) THEN
+    BEGIN
+        IF (COALESCE(NEW.SITUACAO, '') = 'C' OR COALESCE(OLD.SITUACAO, '') = 'C') THEN
+            UPDATE VENDAS_DETALHE SET SITUACAO = NEW.SITUACAO
+             WHERE FKVENDA = NEW.CODIGO AND SITUACAO IS DISTINCT FROM NEW.SITUACAO;
+        ELSE
+            UPDATE VENDAS_DETALHE SET SITUACAO = NEW.SITUACAO
+             WHERE FKVENDA = NEW.CODIGO AND COALESCE(SITUACAO, '') <> 'C'
+               AND SITUACAO IS DISTINCT FROM NEW.SITUACAO;
+    END
+END^
+SET TERM ; ^
+COMMIT;
+--#migracao 20261002_02|Registro do que cada NF-e baixou do estoque, por produto e grade
+-- Apagar a nota leva o registro junto: uma nota que reusa o código não herda nada.
+CREATE TABLE NFE_ESTOQUE_BAIXADO (
+    FKNFE      INTEGER NOT NULL,
+    ID_PRODUTO INTEGER NOT NULL,
+    FK_GRADE   INTEGER DEFAULT 0 NOT NULL,
+    QTD        NUMERIC(15,4) DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_NFE_ESTOQUE_BAIXADO PRIMARY KEY (FKNFE, ID_PRODUTO, FK_GRADE),
+    CONSTRAINT FK_NFE_ESTOQUE_BAIXADO_NOTA FOREIGN KEY (FKNFE) REFERENCES NFE_MASTER (CODIGO) ON DELETE CASCADE
+);
+COMMIT;
+--#migracao 20261014_10|Registro do que cada NF-e baixou dos lotes
+-- O lote não é chave estrangeira: o item pode apontar um lote que já não existe.
+CREATE TABLE NFE_LOTE_BAIXADO (
+    FKNFE      INTEGER NOT NULL,
+    FK_LOTE    INTEGER NOT NULL,
+    ID_PRODUTO INTEGER NOT NULL,
+    QTD        NUMERIC(15,4) DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_NFE_LOTE_BAIXADO PRIMARY KEY (FKNFE, FK_LOTE),
+    CONSTRAINT FK_NFE_LOTE_BAIXADO_NOTA FOREIGN KEY (FKNFE) REFERENCES NFE_MASTER (CODIGO) ON DELETE CASCADE
+);
+COMMIT;

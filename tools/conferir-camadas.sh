@@ -44,7 +44,9 @@ declare -A ABAIXO=(
     [admin]="data/numbering data/services"
     # The sale screen's logic: the data side and the scale's port.
     [sale]="data/numbering data/services printing/device"
-    [app]="admin shell/web printing/service"
+    # Product catalogue and stock, above the whole data side.
+    [catalogue]="data/numbering data/services"
+    [app]="admin catalogue shell/web printing/service"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

@@ -2,6 +2,7 @@
 
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
+#include "catalogue/uDMEstoque.h"
 #include "data/module/uDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
@@ -46,6 +47,7 @@ static void LigarModulos()
 
     // The modules created at start-up that are part of the program.
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
+    DefinirModuloDaPartida(QStringLiteral("TDMEstoque"), &CriarDMEstoque, &LiberarDMEstoque);
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

@@ -60,6 +60,7 @@ struct Conexao::Impl {
     std::shared_ptr<CanceladorConexao::Estado> publicado = std::make_shared<CanceladorConexao::Estado>();
     std::vector<detalhe::Dependente*> dependentes;
     quint64 geracao = 0;
+    quint64 comandos = 0;
     bool reconexaoAutomatica = false;
     bool conexaoAutomatica = false;
     bool perdida = false;
@@ -378,6 +379,9 @@ void Conexao::executarImediato(const QString& sql, Transacao* transacao)
     propria.executarImediato(sql);
     propria.commit();
 }
+
+quint64 Conexao::comandosExecutados() const noexcept { return d->comandos; }
+void Conexao::contarComando() noexcept { ++d->comandos; }
 
 void Conexao::definirTransacaoPadrao(Transacao* t) noexcept { d->padrao = t; }
 Transacao* Conexao::transacaoPadrao() const noexcept { return d->padrao; }

@@ -150,6 +150,10 @@ public:
     void desfazerTransacao();
     bool emTransacao() const noexcept;
 
+    // Statements run on this connection (prepared and immediate), for measurements.
+    quint64 comandosExecutados() const noexcept;
+    void contarComando() noexcept;
+
     // Changes at every physical attach: prepared handles of an older one are useless.
     quint64 geracao() const noexcept;
     Firebird::IAttachment* anexo() const noexcept;

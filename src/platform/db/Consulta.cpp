@@ -520,6 +520,7 @@ void Consulta::executar()
     for (int vez = 0;; ++vez) {
         const bool iniciou = tr.iniciarParaComando();
         try {
+            d->conexao.contarComando();
             d->rodar();
         } catch (ErroBanco& e) {
             if (e.ehQuedaDeConexao()) {

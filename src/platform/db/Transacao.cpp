@@ -154,6 +154,7 @@ void Transacao::soltar(bool anexoVivo) noexcept
 void Transacao::imediato(const QString& sql)
 {
     const QByteArray texto = sql.toUtf8();
+    conexao_.contarComando();
     try {
         fb::chamar([&](ThrowStatusWrapper* st) {
             conexao_.anexo()->execute(st, tr_, 0, texto.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr,
