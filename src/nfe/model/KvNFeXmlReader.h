@@ -78,8 +78,9 @@ private:
     void LerImposto(TDetCollectionItem& item, TNo ANode);
     void LerGrupoICMS(TImposto& imposto, TNo ANode);
     void LerIPI(TImposto& imposto, TNo ANode);
-    void LerPIS(TImposto& imposto, TNo ANode);
-    void LerCOFINS(TImposto& imposto, TNo ANode);
+    // PIS or COFINS: each of its four sub-groups that is there reads the rows of its form.
+    template <class Tabela, class T>
+    void LerContribuicao(TNo ANode, const char* const (&formas)[4], const Tabela& tabela, T& grupo);
     void LerISSQN(TImposto& imposto, TNo ANode);
     void LerObsItem(TDetCollectionItem& item, TNo ANode);
 

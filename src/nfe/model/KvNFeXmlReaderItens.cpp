@@ -289,26 +289,14 @@ void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
     LerIPI(imp, No(ANode, "IPI"));
     if (TNo ii = No(ANode, "II"))
         ler(ii, campos::II(), imp.II);
-    LerPIS(imp, No(ANode, "PIS"));
-    if (TNo st = No(ANode, "PISST")) {
-        bool ok = false;
-        imp.PISST.vBc = Valor(st, "vBC");
-        imp.PISST.pPis = Valor(st, "pPIS");
-        imp.PISST.qBCProd = Valor(st, "qBCProd");
-        imp.PISST.vAliqProd = Valor(st, "vAliqProd");
-        imp.PISST.vPIS = Valor(st, "vPIS");
-        imp.PISST.indSomaPISST = CodigoParaIndSomaPISST(ok, Texto(st, "indSomaPISST"));
-    }
-    LerCOFINS(imp, No(ANode, "COFINS"));
-    if (TNo st = No(ANode, "COFINSST")) {
-        bool ok = false;
-        imp.COFINSST.vBC = Valor(st, "vBC");
-        imp.COFINSST.pCOFINS = Valor(st, "pCOFINS");
-        imp.COFINSST.qBCProd = Valor(st, "qBCProd");
-        imp.COFINSST.vAliqProd = Valor(st, "vAliqProd");
-        imp.COFINSST.vCOFINS = Valor(st, "vCOFINS");
-        imp.COFINSST.indSomaCOFINSST = CodigoParaIndSomaCOFINSST(ok, Texto(st, "indSomaCOFINSST"));
-    }
+    static const char* const formasPIS[] = {"PISAliq", "PISQtde", "PISNT", "PISOutr"};
+    static const char* const formasCOFINS[] = {"COFINSAliq", "COFINSQtde", "COFINSNT", "COFINSOutr"};
+    LerContribuicao(No(ANode, "PIS"), formasPIS, campos::PIS(), imp.PIS);
+    if (TNo st = No(ANode, "PISST"))
+        ler(st, campos::PISST(), imp.PISST);
+    LerContribuicao(No(ANode, "COFINS"), formasCOFINS, campos::COFINS(), imp.COFINS);
+    if (TNo st = No(ANode, "COFINSST"))
+        ler(st, campos::COFINSST(), imp.COFINSST);
     LerISSQN(imp, No(ANode, "ISSQN"));
     Ler_ISel(No(ANode, "IS"), imp.ISel);
     Ler_IBSCBS(No(ANode, "IBSCBS"), imp.IBSCBS);
@@ -331,80 +319,35 @@ void TNFeXmlReader::LerIPI(TImposto& imposto, TNo ANode)
     if (!ANode)
         return;
     TIPI& ipi = imposto.IPI;
-    bool ok = false;
-    ipi.clEnq = Texto(ANode, "clEnq");
-    ipi.CNPJProd = Texto(ANode, "CNPJProd");
-    ipi.cSelo = Texto(ANode, "cSelo");
-    ipi.qSelo = Inteiro(ANode, "qSelo");
-    ipi.cEnq = Texto(ANode, "cEnq");
+    campos::Ler(campos::IPI(), ipi, Leitura(ANode));
+    // A group without a CST of its own is untaxed: 53 for an inbound document, 03 outbound.
     ipi.CST = FNFe->Ide.tpNF == TTipoNFe::tnEntrada ? TCstIpi::ipi53 : TCstIpi::ipi03;
-    if (TNo trib = No(ANode, "IPITrib")) {
-        ipi.CST = CodigoParaCstIpi(ok, Texto(trib, "CST"));
-        ipi.vBC = Valor(trib, "vBC");
-        ipi.qUnid = Valor(trib, "qUnid");
-        ipi.vUnid = Valor(trib, "vUnid");
-        ipi.pIPI = Valor(trib, "pIPI");
-        ipi.vIPI = Valor(trib, "vIPI");
-    }
+    if (TNo trib = No(ANode, "IPITrib"))
+        campos::Ler(campos::IPITrib(), ipi, Leitura(trib));
     if (TNo nt = No(ANode, "IPINT"))
-        ipi.CST = CodigoParaCstIpi(ok, Texto(nt, "CST"));
+        campos::LerLinha(campos::Campo(campos::IPITrib(), "CST"), ipi, Leitura(nt));
 }
 
-void TNFeXmlReader::LerPIS(TImposto& imposto, TNo ANode)
+template <class Tabela, class T>
+void TNFeXmlReader::LerContribuicao(TNo ANode, const char* const (&formas)[4], const Tabela& tabela, T& grupo)
 {
     if (!ANode)
         return;
-    TPIS& pis = imposto.PIS;
-    if (TNo g = No(ANode, "PISAliq")) {
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-        pis.vBC = Valor(g, "vBC");
-        pis.pPIS = Valor(g, "pPIS");
-        pis.vPIS = Valor(g, "vPIS");
-    }
-    if (TNo g = No(ANode, "PISQtde")) {
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-        pis.qBCProd = Valor(g, "qBCProd");
-        pis.vAliqProd = Valor(g, "vAliqProd");
-        pis.vPIS = Valor(g, "vPIS");
-    }
-    if (TNo g = No(ANode, "PISNT"))
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-    if (TNo g = No(ANode, "PISOutr")) {
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-        pis.vBC = Valor(g, "vBC");
-        pis.pPIS = Valor(g, "pPIS");
-        pis.qBCProd = Valor(g, "qBCProd");
-        pis.vAliqProd = Valor(g, "vAliqProd");
-        pis.vPIS = Valor(g, "vPIS");
-    }
-}
-
-void TNFeXmlReader::LerCOFINS(TImposto& imposto, TNo ANode)
-{
-    if (!ANode)
-        return;
-    TCOFINS& cof = imposto.COFINS;
-    if (TNo g = No(ANode, "COFINSAliq")) {
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-        cof.vBC = Valor(g, "vBC");
-        cof.pCOFINS = Valor(g, "pCOFINS");
-        cof.vCOFINS = Valor(g, "vCOFINS");
-    }
-    if (TNo g = No(ANode, "COFINSQtde")) {
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-        cof.qBCProd = Valor(g, "qBCProd");
-        cof.vAliqProd = Valor(g, "vAliqProd");
-        cof.vCOFINS = Valor(g, "vCOFINS");
-    }
-    if (TNo g = No(ANode, "COFINSNT"))
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-    if (TNo g = No(ANode, "COFINSOutr")) {
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-        cof.vBC = Valor(g, "vBC");
-        cof.pCOFINS = Valor(g, "pCOFINS");
-        cof.qBCProd = Valor(g, "qBCProd");
-        cof.vAliqProd = Valor(g, "vAliqProd");
-        cof.vCOFINS = Valor(g, "vCOFINS");
+    using namespace campos;
+    // The rows of the rate, quantity, untaxed and other forms after the CST; a later form
+    // overwrites what an earlier one set.
+    static constexpr TLinhaContribuicao aliquota[] = {lcBC, lcTaxa, lcValor};
+    static constexpr TLinhaContribuicao quantidade[] = {lcQBCProd, lcAliqProd, lcValor};
+    static constexpr TLinhaContribuicao outras[] = {lcBC, lcTaxa, lcQBCProd, lcAliqProd, lcValor};
+    const std::span<const TLinhaContribuicao> linhas[] = {aliquota, quantidade, {}, outras};
+    for (std::size_t f = 0; f < 4; ++f) {
+        TNo no = No(ANode, formas[f]);
+        if (!no)
+            continue;
+        const auto leitura = Leitura(no);
+        LerLinha(tabela[0], grupo, leitura);
+        for (const TLinhaContribuicao l : linhas[f])
+            LerLinha(tabela[1 + l], grupo, leitura);
     }
 }
 
