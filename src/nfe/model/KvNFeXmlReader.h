@@ -34,18 +34,20 @@ public:
 private:
     // infNFe.Versao at least that.
     bool Versao(double minima) const;
-    template <class FValor, class FInteiro, class FTexto>
+    template <class FValor, class FInteiro, class FTexto, class FData>
     struct Leituras {
         FValor Valor;
         FInteiro Inteiro;
         FTexto Texto;
+        FData Data;
     };
     // The element readings of `no` for the loops over the rows of a group.
     auto Leitura(TNo no) const
     {
         return Leituras{[=, this](const char* tag) { return Valor(no, tag); },
                         [=, this](const char* tag) { return Inteiro(no, tag); },
-                        [=, this](const char* tag) { return Texto(no, tag); }};
+                        [=, this](const char* tag) { return Texto(no, tag); },
+                        [=, this](const char* tag) { return Data(no, tag); }};
     }
 
     void LerProtNFe(TNo ANode);

@@ -18,24 +18,11 @@ void TNFeXmlReader::LerTotal(TNo ANode)
         campos::Ler(campos::ICMSTot(), t.ICMSTot, Leitura(g));
     }
     if (TNo g = No(ANode, "ISSQNtot")) {
-        TISSQNtot& s = t.ISSQNtot;
-        s.vServ = Valor(g, "vServ");
-        s.vBC = Valor(g, "vBC");
-        s.vISS = Valor(g, "vISS");
-        s.vPIS = Valor(g, "vPIS");
-        s.vCOFINS = Valor(g, "vCOFINS");
-        if (Versao(3.00)) {
-            s.dCompet = Data(g, "dCompet");
-            s.vDeducao = Valor(g, "vDeducao");
-            s.vOutro = Valor(g, "vOutro");
-            s.vDescIncond = Valor(g, "vDescIncond");
-            s.vDescCond = Valor(g, "vDescCond");
-            s.vISSRet = Valor(g, "vISSRet");
-            QString regime = Texto(g, "cRegTrib");
-            if (regime.isEmpty())
-                regime = QStringLiteral("0");
-            s.cRegTrib = CodigoParaRegTribISSQN(regime);
-        }
+        // The rows that came with 3.10 are read from 3.00 on.
+        const auto leitura = Leitura(g);
+        for (const campos::TCampo<TISSQNtot>& c : campos::ISSQNtot())
+            if (c.desde == 0 || Versao(3.00))
+                campos::LerLinha(c, t.ISSQNtot, leitura);
     }
     if (TNo g = No(ANode, "retTrib")) {
         campos::Ler(campos::retTrib(), t.retTrib, Leitura(g));
