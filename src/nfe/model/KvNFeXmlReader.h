@@ -89,7 +89,6 @@ private:
     // Groups after the items.
     void LerTotal(TNo ANode);
     void LerTransp(TNo ANode);
-    void LerVol(TNo ANode);
     void LerCobrPag(TNo AInfNFe);
     void LerPagamento(TNo ANode, TpagCollectionItem& pag);
     void LerInfIntermed(TNo ANode);
