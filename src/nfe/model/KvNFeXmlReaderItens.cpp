@@ -259,7 +259,13 @@ void TNFeXmlReader::LerISSQN(TImposto& imposto, TNo ANode)
 {
     if (!ANode)
         return;
-    campos::Ler(campos::ISSQN(), imposto.ISSQN, Leitura(ANode));
+    // The incentive indicator, which has no empty code, came with 3.10: the groups of older
+    // layouts, written without it, keep the model's value.
+    const campos::TCampo<TISSQN>& incentivo = campos::Campo(campos::ISSQN(), "indIncentivo");
+    const auto leitura = Leitura(ANode);
+    for (const campos::TCampo<TISSQN>& c : campos::ISSQN())
+        if (&c != &incentivo || Versao(incentivo.desde))
+            campos::LerLinha(c, imposto.ISSQN, leitura);
 }
 
 } // namespace kalvo::nfe

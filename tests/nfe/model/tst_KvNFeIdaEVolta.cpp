@@ -1145,23 +1145,28 @@ TEST(NFeIdaEVolta, LinhasDosGruposInteirosVaoEVoltam)
                      ConferirLinhas(campos::ICMSUFDest(), ida.ICMSUFDest, volta.ICMSUFDest, grupo("ICMSUFDest")));
 }
 
-// The service group. Its situation code exists only in the 2.00 layouts, which the reader
-// does not take back (they lack the incentive indicator it demands): that row is only written.
+// The service group, also in the 2.00 layouts: the only ones with the situation code, and
+// without the incentive indicator, which keeps its value when read.
 TEST(NFeIdaEVolta, LinhasDoISSQNVaoEVoltam)
 {
-    TNFe origem;
-    ComItem(origem, [](TDetCollectionItem& it) { PreencherLinhas(campos::ISSQN(), it.Imposto.ISSQN); });
-    const QString a = Escrever(origem);
-    TNFe lido;
-    Ler(a, lido);
-    const qsizetype ini = a.indexOf(QStringLiteral("<ISSQN>"));
-    ASSERT_GE(ini, 0) << a.toStdString();
-    QSet<QString> escritas = ConferirLinhas(campos::ISSQN(), origem.Det.Items(0).Imposto.ISSQN,
-                                            lido.Det.Items(0).Imposto.ISSQN,
-                                            a.mid(ini, a.indexOf(QStringLiteral("</ISSQN>"), ini) - ini));
-    origem.infNFe.Versao = 2.00;
-    if (Escrever(origem).contains(QStringLiteral("<cSitTrib>R</cSitTrib>")))
-        escritas.insert(QStringLiteral("cSitTrib"));
+    QSet<QString> escritas;
+    for (const double versao : {4.00, 2.00}) {
+        SCOPED_TRACE(versao);
+        TNFe origem;
+        ComItem(origem, [](TDetCollectionItem& it) { PreencherLinhas(campos::ISSQN(), it.Imposto.ISSQN); });
+        origem.infNFe.Versao = versao;
+        const QString a = Escrever(origem);
+        TNFe lido;
+        Ler(a, lido);
+        const qsizetype ini = a.indexOf(QStringLiteral("<ISSQN>"));
+        ASSERT_GE(ini, 0) << a.toStdString();
+        escritas += ConferirLinhas(campos::ISSQN(), origem.Det.Items(0).Imposto.ISSQN, lido.Det.Items(0).Imposto.ISSQN,
+                                   a.mid(ini, a.indexOf(QStringLiteral("</ISSQN>"), ini) - ini));
+        if (versao < 3.10) {
+            ASSERT_FALSE(a.contains(QStringLiteral("<indIncentivo>")));
+            EXPECT_EQ(lido.Det.Items(0).Imposto.ISSQN.indIncentivo, TISSQN().indIncentivo);
+        }
+    }
     TodaLinhaEscrita(campos::ISSQN(), escritas);
 }
 
