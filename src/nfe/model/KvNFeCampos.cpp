@@ -1,7 +1,6 @@
 #include "nfe/model/KvNFeCampos.h"
 
 #include "dfe/codes/KvDFeConversao.h"
-#include "dfe/xml/KvXmlBase.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
@@ -16,77 +15,30 @@ TOrigemMercadoria OrigemDoCodigo(const QString& c) { return CodigoParaOrigemMerc
 TCSTIcms CSTDoCodigo(const QString& c) { return CodigoParaCSTIcms(c); }
 TCSOSNIcms CSOSNDoCodigo(const QString& c) { return CodigoParaCSOSNIcms(c); }
 TindIncentivo IncentivoDoCodigo(const QString& c) { return CodigoParaIndIncentivo(c); }
-TCSTPis CSTPisDoCodigo(const QString& c) { return CodigoParaCSTPis(c); }
-TCSTCofins CSTCofinsDoCodigo(const QString& c) { return CodigoParaCSTCofins(c); }
-QString CSTPisCodigo(const TCSTPis& v) { return CSTPisParaCodigo(v); }
-QString CSTCofinsCodigo(const TCSTCofins& v) { return CSTCofinsParaCodigo(v); }
-QString RegTribCodigo(const TRegTribISSQN& v) { return RegTribISSQNParaCodigo(v); }
+TCSTPis CSTPisDoCodigo(const QString& c)
+{
+    return CodigoParaCSTPis(c);
+}
+TCSTCofins CSTCofinsDoCodigo(const QString& c)
+{
+    return CodigoParaCSTCofins(c);
+}
+QString CSTPisCodigo(const TCSTPis& v)
+{
+    return CSTPisParaCodigo(v);
+}
+QString CSTCofinsCodigo(const TCSTCofins& v)
+{
+    return CSTCofinsParaCodigo(v);
+}
+QString RegTribCodigo(const TRegTribISSQN& v)
+{
+    return RegTribISSQNParaCodigo(v);
+}
 // No regime written means the code "0".
 TRegTribISSQN RegTribDoCodigo(const QString& c)
 {
     return CodigoParaRegTribISSQN(c.isEmpty() ? QStringLiteral("0") : c);
-}
-// The two codes of an import declaration pass through the integer reading, so an absent one
-// is the code "0".
-TTipoViaTransp ViaDoCodigo(bool& ok, const QString& c)
-{
-    return CodigoParaTipoViaTransp(ok, QString::number(LerInteiroDFe(c, true)));
-}
-TTipoIntermedio IntermedioDoCodigo(bool& ok, const QString& c)
-{
-    return CodigoParaTipoIntermedio(ok, QString::number(LerInteiroDFe(c, true)));
-}
-
-// A row by the kind of its member.
-template <class T>
-constexpr TCampo<T> L(const char* tag, const char* id, F f, int min, int max, int ocorrencias, Currency T::*m,
-                      const char* descricao, double desde = 0)
-{
-    TCampo<T> c{tag, id, f, min, max, descricao};
-    c.valor = m;
-    c.ocorrencias = ocorrencias;
-    c.desde = desde;
-    return c;
-}
-template <class T>
-constexpr TCampo<T> L(const char* tag, const char* id, F f, int min, int max, int ocorrencias, QString T::*m,
-                      const char* descricao, double desde = 0)
-{
-    TCampo<T> c{tag, id, f, min, max, descricao};
-    c.texto = m;
-    c.ocorrencias = ocorrencias;
-    c.desde = desde;
-    return c;
-}
-template <class T>
-constexpr TCampo<T> L(const char* tag, const char* id, F f, int min, int max, int ocorrencias, int T::*m,
-                      const char* descricao, double desde = 0)
-{
-    TCampo<T> c{tag, id, f, min, max, descricao};
-    c.inteiro = m;
-    c.ocorrencias = ocorrencias;
-    c.desde = desde;
-    return c;
-}
-template <class T>
-constexpr TCampo<T> L(const char* tag, const char* id, F f, int min, int max, int ocorrencias, QDate T::*m,
-                      const char* descricao, double desde = 0)
-{
-    TCampo<T> c{tag, id, f, min, max, descricao};
-    c.data = m;
-    c.ocorrencias = ocorrencias;
-    c.desde = desde;
-    return c;
-}
-template <class T>
-constexpr TCampo<T> L(const char* tag, const char* id, F f, int min, int max, int ocorrencias, TCodigo<T> codigo,
-                      const char* descricao, double desde = 0)
-{
-    TCampo<T> c{tag, id, f, min, max, descricao};
-    c.codigo = codigo;
-    c.ocorrencias = ocorrencias;
-    c.desde = desde;
-    return c;
 }
 
 // Only "0" and "1" mean something; anything else is no answer.
@@ -286,293 +238,83 @@ const TCampo<TISSQN> kISSQN[] = {
      Codigo<&TISSQN::indIncentivo, IndIncentivoParaCodigo, IncentivoDoCodigo>(), 3.10, 1},
 };
 
-// ---- item taxes other than ICMS
-
 const TCampo<TPIS> kPIS[] = {
-    L("CST", "Q06", F::Texto, 2, 2, 1, Codigo<&TPIS::CST, CSTPisCodigo, CSTPisDoCodigo>(), "Código da situação tributária "),
-    L("vBC", "Q07", F::Dec2, 1, 15, 1, &TPIS::vBC, "Valor da BC do ICMS"),
-    L("pPIS", "Q08", F::Taxa, 0, 0, 1, &TPIS::pPIS, "Alíquota do PIS (em percentual)"),
-    L("qBCProd", "Q10", F::Dec4, 1, 16, 1, &TPIS::qBCProd, "BC da CIDE"),
-    L("vAliqProd", "Q11", F::Dec4, 1, 15, 1, &TPIS::vAliqProd, "Valor da alíquota (em reais)"),
-    L("vPIS", "Q09", F::Dec2, 1, 15, 1, &TPIS::vPIS, "Valor do PIS"),
+    Linha("CST", "Q06", F::Texto, 2, 2, 1, Codigo<&TPIS::CST, CSTPisCodigo, CSTPisDoCodigo>(),
+          "Código da situação tributária "),
+    Linha("vBC", "Q07", F::Dec2, 1, 15, 1, &TPIS::vBC, "Valor da BC do ICMS"),
+    Linha("pPIS", "Q08", F::Taxa, 0, 0, 1, &TPIS::pPIS, "Alíquota do PIS (em percentual)"),
+    Linha("qBCProd", "Q10", F::Dec4, 1, 16, 1, &TPIS::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "Q11", F::Dec4, 1, 15, 1, &TPIS::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vPIS", "Q09", F::Dec2, 1, 15, 1, &TPIS::vPIS, "Valor do PIS"),
 };
 
 const TCampo<TCOFINS> kCOFINS[] = {
-    L("CST", "S06", F::Texto, 2, 2, 1, Codigo<&TCOFINS::CST, CSTCofinsCodigo, CSTCofinsDoCodigo>(),
-      "Código da situação tributária "),
-    L("vBC", "S07", F::Dec2, 1, 15, 1, &TCOFINS::vBC, "Valor da BC do ICMS"),
-    L("pCOFINS", "S08", F::Taxa, 0, 0, 1, &TCOFINS::pCOFINS, "Alíquota da COFINS (em percentual)"),
-    L("qBCProd", "S09", F::Dec4, 1, 16, 1, &TCOFINS::qBCProd, "BC da CIDE"),
-    L("vAliqProd", "S10", F::Dec4, 1, 15, 1, &TCOFINS::vAliqProd, "Valor da alíquota (em reais)"),
-    L("vCOFINS", "S11", F::Dec2, 1, 15, 1, &TCOFINS::vCOFINS, "Valor do COFINS"),
+    Linha("CST", "S06", F::Texto, 2, 2, 1, Codigo<&TCOFINS::CST, CSTCofinsCodigo, CSTCofinsDoCodigo>(),
+          "Código da situação tributária "),
+    Linha("vBC", "S07", F::Dec2, 1, 15, 1, &TCOFINS::vBC, "Valor da BC do ICMS"),
+    Linha("pCOFINS", "S08", F::Taxa, 0, 0, 1, &TCOFINS::pCOFINS, "Alíquota da COFINS (em percentual)"),
+    Linha("qBCProd", "S09", F::Dec4, 1, 16, 1, &TCOFINS::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "S10", F::Dec4, 1, 15, 1, &TCOFINS::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vCOFINS", "S11", F::Dec2, 1, 15, 1, &TCOFINS::vCOFINS, "Valor do COFINS"),
 };
 
 const TCampo<TPISST> kPISST[] = {
-    L("vBC", "R02", F::Dec2, 1, 15, 1, &TPISST::vBc, "Valor da BC do ICMS"),
-    L("pPIS", "R03", F::Taxa, 0, 0, 1, &TPISST::pPis, "Alíquota do PIS (em percentual)"),
-    L("qBCProd", "R04", F::Dec4, 1, 16, 1, &TPISST::qBCProd, "BC da CIDE"),
-    L("vAliqProd", "R05", F::Dec4, 1, 15, 1, &TPISST::vAliqProd, "Valor da alíquota (em reais)"),
-    L("vPIS", "R06", F::Dec2, 1, 15, 1, &TPISST::vPIS, "Valor do PIS"),
-    L("indSomaPISST", "R07", F::Texto, 1, 1, 1,
-      Codigo<&TPISST::indSomaPISST, IndSomaPISSTParaCodigo, CodigoParaIndSomaPISST>(),
-      "Indica se o valor do PIS ST compõe o valor total da NF-e", 4.00),
+    Linha("vBC", "R02", F::Dec2, 1, 15, 1, &TPISST::vBc, "Valor da BC do ICMS"),
+    Linha("pPIS", "R03", F::Taxa, 0, 0, 1, &TPISST::pPis, "Alíquota do PIS (em percentual)"),
+    Linha("qBCProd", "R04", F::Dec4, 1, 16, 1, &TPISST::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "R05", F::Dec4, 1, 15, 1, &TPISST::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vPIS", "R06", F::Dec2, 1, 15, 1, &TPISST::vPIS, "Valor do PIS"),
+    Linha("indSomaPISST", "R07", F::Texto, 1, 1, 1,
+          Codigo<&TPISST::indSomaPISST, IndSomaPISSTParaCodigo, CodigoParaIndSomaPISST>(),
+          "Indica se o valor do PIS ST compõe o valor total da NF-e", 4.00),
 };
 
 const TCampo<TCOFINSST> kCOFINSST[] = {
-    L("vBC", "T02", F::Dec2, 1, 15, 1, &TCOFINSST::vBC, "Valor da BC do ICMS"),
-    L("pCOFINS", "T03", F::Taxa, 0, 0, 1, &TCOFINSST::pCOFINS, "Alíquota da COFINS (em percentual)"),
-    L("qBCProd", "T04", F::Dec4, 1, 16, 1, &TCOFINSST::qBCProd, "BC da CIDE"),
-    L("vAliqProd", "T05", F::Dec4, 1, 15, 1, &TCOFINSST::vAliqProd, "Valor da alíquota (em reais)"),
-    L("vCOFINS", "T06", F::Dec2, 1, 15, 1, &TCOFINSST::vCOFINS, "Valor do COFINS"),
-    L("indSomaCOFINSST", "T07", F::Texto, 1, 1, 1,
-      Codigo<&TCOFINSST::indSomaCOFINSST, IndSomaCOFINSSTParaCodigo, CodigoParaIndSomaCOFINSST>(),
-      "Indica se o valor da COFINS ST compõe o valor total da NF-e", 4.00),
+    Linha("vBC", "T02", F::Dec2, 1, 15, 1, &TCOFINSST::vBC, "Valor da BC do ICMS"),
+    Linha("pCOFINS", "T03", F::Taxa, 0, 0, 1, &TCOFINSST::pCOFINS, "Alíquota da COFINS (em percentual)"),
+    Linha("qBCProd", "T04", F::Dec4, 1, 16, 1, &TCOFINSST::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "T05", F::Dec4, 1, 15, 1, &TCOFINSST::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vCOFINS", "T06", F::Dec2, 1, 15, 1, &TCOFINSST::vCOFINS, "Valor do COFINS"),
+    Linha("indSomaCOFINSST", "T07", F::Texto, 1, 1, 1,
+          Codigo<&TCOFINSST::indSomaCOFINSST, IndSomaCOFINSSTParaCodigo, CodigoParaIndSomaCOFINSST>(),
+          "Indica se o valor da COFINS ST compõe o valor total da NF-e", 4.00),
 };
 
 const TCampo<TIPI> kIPI[] = {
-    L("clEnq", "O02", F::Texto, 1, 5, 0, &TIPI::clEnq, "Classe de enquadramento do IPI para Cigarros e Bebidas"),
-    L("CNPJProd", "O03", F::Texto, 14, 14, 0, &TIPI::CNPJProd,
-      "CNPJ do produtor da mercadoria, quando diferente do emitente"),
-    L("cSelo", "O04", F::Texto, 1, 60, 0, &TIPI::cSelo, "Código do selo"),
-    L("qSelo", "O05", F::Inteiro, 1, 12, 0, &TIPI::qSelo, "Quantidade de selo de controle"),
-    L("cEnq", "O06", F::Texto, 3, 3, 1, &TIPI::cEnq, "Código de Enquadramento Legal do IPI"),
+    Linha("clEnq", "O02", F::Texto, 1, 5, 0, &TIPI::clEnq, "Classe de enquadramento do IPI para Cigarros e Bebidas"),
+    Linha("CNPJProd", "O03", F::Texto, 14, 14, 0, &TIPI::CNPJProd,
+          "CNPJ do produtor da mercadoria, quando diferente do emitente"),
+    Linha("cSelo", "O04", F::Texto, 1, 60, 0, &TIPI::cSelo, "Código do selo"),
+    Linha("qSelo", "O05", F::Inteiro, 1, 12, 0, &TIPI::qSelo, "Quantidade de selo de controle"),
+    Linha("cEnq", "O06", F::Texto, 3, 3, 1, &TIPI::cEnq, "Código de Enquadramento Legal do IPI"),
 };
 
 const TCampo<TIPI> kIPITrib[] = {
-    L("CST", "O09", F::Texto, 2, 2, 1, Codigo<&TIPI::CST, CstIpiParaCodigo, CodigoParaCstIpi>(),
-      "Código da situação tributária "),
-    L("vBC", "O10", F::Dec2, 1, 15, 1, &TIPI::vBC, "Valor da BC do ICMS"),
-    L("qUnid", "O11", F::Dec4, 1, 16, 1, &TIPI::qUnid,
-      "Quantidade total na unidade padrão para tributação (somente para os produtos tributados por unidade)"),
-    L("vUnid", "O12", F::Dec4, 1, 15, 1, &TIPI::vUnid, "Valor por Unidade Tributável"),
-    L("pIPI", "O13", F::Taxa, 0, 0, 1, &TIPI::pIPI, "Alíquota do IPI"),
-    L("vIPI", "O14", F::Dec2, 1, 15, 1, &TIPI::vIPI, "Valor do Imposto sobre Produtos Industrializados"),
+    Linha("CST", "O09", F::Texto, 2, 2, 1, Codigo<&TIPI::CST, CstIpiParaCodigo, CodigoParaCstIpi>(),
+          "Código da situação tributária "),
+    Linha("vBC", "O10", F::Dec2, 1, 15, 1, &TIPI::vBC, "Valor da BC do ICMS"),
+    Linha("qUnid", "O11", F::Dec4, 1, 16, 1, &TIPI::qUnid,
+          "Quantidade total na unidade padrão para tributação (somente para os produtos tributados por unidade)"),
+    Linha("vUnid", "O12", F::Dec4, 1, 15, 1, &TIPI::vUnid, "Valor por Unidade Tributável"),
+    Linha("pIPI", "O13", F::Taxa, 0, 0, 1, &TIPI::pIPI, "Alíquota do IPI"),
+    Linha("vIPI", "O14", F::Dec2, 1, 15, 1, &TIPI::vIPI, "Valor do Imposto sobre Produtos Industrializados"),
 };
 
 const TCampo<TISSQNtot> kISSQNtot[] = {
-    L("vServ", "W18", F::Dec2, 1, 15, 0, &TISSQNtot::vServ,
-      "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço"),
-    L("vBC", "W19", F::Dec2, 1, 15, 0, &TISSQNtot::vBC, "Valor da BC do ICMS"),
-    L("vISS", "W20", F::Dec2, 1, 15, 0, &TISSQNtot::vISS, "Valor do Imposto sobre Serviço"),
-    L("vPIS", "W21", F::Dec2, 1, 15, 0, &TISSQNtot::vPIS, "Valor do PIS"),
-    L("vCOFINS", "W22", F::Dec2, 1, 15, 0, &TISSQNtot::vCOFINS, "Valor do COFINS"),
-    L("dCompet", "W22a", F::Data, 10, 10, 1, &TISSQNtot::dCompet, "Data da Prestação do Serviço", 3.10),
-    L("vDeducao", "W22b", F::Dec2, 1, 15, 0, &TISSQNtot::vDeducao, "Valor da Dedução", 3.10),
-    L("vOutro", "W22c", F::Dec2, 1, 15, 0, &TISSQNtot::vOutro, "Valor Outras Deduções", 3.10),
-    L("vDescIncond", "W22d", F::Dec2, 1, 15, 0, &TISSQNtot::vDescIncond, "Valor Desconto Incondicionado", 3.10),
-    L("vDescCond", "W22e", F::Dec2, 1, 15, 0, &TISSQNtot::vDescCond, "Valor Desconto Condicionado", 3.10),
-    L("vISSRet", "W22f", F::Dec2, 1, 15, 0, &TISSQNtot::vISSRet, "Valor Retenção ISS", 3.10),
-    L("cRegTrib", "W22g", F::Texto, 1, 1, 0, Codigo<&TISSQNtot::cRegTrib, RegTribCodigo, RegTribDoCodigo>(),
-      "Código do Regime Especial de Tributação", 3.10),
-};
-
-// ---- transport
-
-const TCampo<TTransp> kTransp[] = {
-    L("modFrete", "X02", F::Texto, 1, 1, 1,
-      Codigo<&TTransp::modFrete, ModalidadeFreteParaCodigo, CodigoParaModalidadeFrete>(), "Modalidade do Frete"),
-    L("vagao", "X25a", F::Texto, 1, 20, 0, &TTransp::vagao, "Identificação do vagão"),
-    L("balsa", "X25b", F::Texto, 1, 20, 0, &TTransp::balsa, "Identificação da balsa"),
-};
-
-const TCampo<TTransporta> kTransporta[] = {
-    L("xNome", "X06", F::Texto, 1, 60, 0, &TTransporta::xNome, "Razão social ou Nome"),
-    L("IE", "X07", F::Texto, 2, 14, 0, &TTransporta::IE, "Inscrição Estadual"),
-    L("xEnder", "X08", F::Texto, 1, 60, 0, &TTransporta::xEnder, "Endereço Completo"),
-    L("xMun", "X09", F::Texto, 1, 60, 0, &TTransporta::xMun, "Nome do município"),
-    L("UF", "X10", F::Texto, 1, 2, 0, &TTransporta::UF, "Sigla da UF"),
-};
-
-const TCampo<TretTransp> kRetTransp[] = {
-    L("vServ", "X12", F::Dec2, 1, 15, 1, &TretTransp::vServ,
-      "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço"),
-    L("vBCRet", "X13", F::Dec2, 1, 15, 1, &TretTransp::vBCRet, "BC da Retenção do ICMS"),
-    L("pICMSRet", "X14", F::Dec2, 1, 5, 1, &TretTransp::pICMSRet, "Alíquota da Retenção"),
-    L("vICMSRet", "X15", F::Dec2, 1, 15, 1, &TretTransp::vICMSRet, "Valor do ICMS Retido"),
-    L("CFOP", "X16", F::Digitos, 4, 4, 1, &TretTransp::CFOP, "CFOP"),
-    L("cMunFG", "X17", F::Inteiro, 7, 7, 1, &TretTransp::cMunFG, "Código do Município FG"),
-};
-
-const TCampo<TPlaca> kVeicTransp[] = {
-    L("placa", "X19", F::Texto, 6, 7, 1, &TPlaca::placa, "Placa do Veículo"),
-    L("UF", "X20", F::Texto, 2, 2, 0, &TPlaca::UF, "Sigla da UF"),
-    L("RNTC", "X21", F::Texto, 1, 20, 0, &TPlaca::RNTC, "Registro Nacional de Transportador de Carga (ANTT)"),
-};
-
-const TCampo<TPlaca> kReboque[] = {
-    L("placa", "X23", F::Texto, 6, 7, 1, &TPlaca::placa, "Placa do Veículo"),
-    L("UF", "X24", F::Texto, 2, 2, 0, &TPlaca::UF, "Sigla da UF"),
-    L("RNTC", "X25", F::Texto, 1, 20, 0, &TPlaca::RNTC, "Registro Nacional de Transportador de Carga (ANTT)"),
-};
-
-const TCampo<TVolCollectionItem> kVol[] = {
-    L("qVol", "X27", F::Inteiro, 1, 15, 1, &TVolCollectionItem::qVol, "Quantidade de volumes transportados"),
-    L("esp", "X28", F::Texto, 1, 60, 0, &TVolCollectionItem::esp, "Espécie dos volumes transportados"),
-    L("marca", "X29", F::Texto, 1, 60, 0, &TVolCollectionItem::marca, "Marca dos volumes transportados"),
-    L("nVol", "X30", F::Texto, 1, 60, 0, &TVolCollectionItem::nVol, "Numeração dos volumes transportados"),
-    L("pesoL", "X31", F::Dec3, 1, 15, 0, &TVolCollectionItem::pesoL, "Peso Líquido (em kg)"),
-    L("pesoB", "X32", F::Dec3, 1, 15, 0, &TVolCollectionItem::pesoB, "Peso Bruto (em kg)"),
-};
-
-const TCampo<TLacresCollectionItem> kLacres[] = {
-    L("nLacre", "X34", F::Texto, 1, 60, 1, &TLacresCollectionItem::nLacre, "Número dos Lacres"),
-};
-
-// ---- the product's own groups
-
-const TCampo<TDICollectionItem> kDI[] = {
-    L("nDI", "I19", F::Texto, 1, 15, 1, &TDICollectionItem::nDi, "Numero do Documento de Importação DI/DSI/DA"),
-    L("dDI", "I20", F::Data, 10, 10, 1, &TDICollectionItem::dDi, "Data de registro da DI/DSI/DA"),
-    L("xLocDesemb", "I21", F::Texto, 1, 60, 1, &TDICollectionItem::xLocDesemb, "Local de Desembaraço"),
-    L("UFDesemb", "I22", F::Texto, 2, 2, 1, &TDICollectionItem::UFDesemb,
-      "Sigla da UF onde ocorreu o Desembaraço Aduaneiro"),
-    L("dDesemb", "I23", F::Data, 10, 10, 1, &TDICollectionItem::dDesemb, "Data do Desembaraço Aduaneiro"),
-    L("tpViaTransp", "I23a", F::Texto, 2, 2, 1,
-      Codigo<&TDICollectionItem::tpViaTransp, TipoViaTranspParaCodigo, ViaDoCodigo>(),
-      "Via de Transporte Internacional", 3.00),
-    // required by sea
-    L("vAFRMM", "I23b", F::Dec2, 0, 15, 0, &TDICollectionItem::vAFRMM, "Valor da AFRMM", 3.00),
-    L("tpIntermedio", "I23c", F::Texto, 1, 1, 1,
-      Codigo<&TDICollectionItem::tpIntermedio, TipoIntermedioParaCodigo, IntermedioDoCodigo>(), "Forma de Importação",
-      3.00),
-    L("UFTerceiro", "I23e", F::Texto, 2, 2, 0, &TDICollectionItem::UFTerceiro, "Sigla da UF", 3.00),
-    L("cExportador", "I24", F::Texto, 1, 60, 1, &TDICollectionItem::cExportador, "Código do exportador"),
-};
-
-const TCampo<TAdiCollectionItem> kAdi[] = {
-    L("nAdicao", "I26", F::Inteiro, 1, 3, 0, &TAdiCollectionItem::nAdicao, "Numero da Adição"),
-    L("nSeqAdic", "I27", F::Inteiro, 1, 3, 1, &TAdiCollectionItem::nSeqAdi,
-      "Numero seqüencial do item dentro da adição"),
-    L("cFabricante", "I28", F::Texto, 1, 60, 1, &TAdiCollectionItem::cFabricante, "Fabricante"),
-    L("vDescDI", "I29", F::Dec2, 0, 15, 0, &TAdiCollectionItem::vDescDI, "Valor do desconto do item da DI – adição"),
-    L("nDraw", "I29a", F::Texto, 9, 20, 0, &TAdiCollectionItem::nDraw, "Número do Drawback"),
-};
-
-const TCampo<TdetExportCollectionItem> kDetExport[] = {
-    L("nDraw", "I51", F::Texto, 9, 20, 0, &TdetExportCollectionItem::nDraw, "Número do Drawback"),
-};
-
-const TCampo<TdetExportCollectionItem> kExportInd[] = {
-    L("nRE", "I53", F::Texto, 0, 12, 1, &TdetExportCollectionItem::nRE, "Número do Registro de Exportação"),
-    L("chNFe", "I54", F::Texto, 44, 44, 1, &TdetExportCollectionItem::chNFe, "Chave de acesso das NF-e referenciadas"),
-    L("qExport", "I55", F::Dec4, 0, 15, 1, &TdetExportCollectionItem::qExport, "Qtde Exportada"),
-};
-
-const TCampo<TRastroCollectionItem> kRastro[] = {
-    L("nLote", "I81", F::Texto, 1, 20, 1, &TRastroCollectionItem::nLote, "Número do Lote do medicamento"),
-    L("qLote", "I82", F::Dec3, 0, 11, 1, &TRastroCollectionItem::qLote, "Quantidade de produto no Lote do medicamento"),
-    L("dFab", "I83", F::Data, 10, 10, 1, &TRastroCollectionItem::dFab, "Data de fabricação"),
-    L("dVal", "I84", F::Data, 10, 10, 1, &TRastroCollectionItem::dVal, "Data de validade"),
-    L("cAgreg", "I85", F::Texto, 1, 20, 0, &TRastroCollectionItem::cAgreg, "Código de Agregação"),
-};
-
-// Before 2.00 cilin was CM3 and CMT was CMKG.
-const TCampo<TveicProd> kVeicProd[] = {
-    L("tpOp", "J02", F::Texto, 1, 1, 1, Codigo<&TveicProd::tpOP, TipoOperacaoParaCodigo, CodigoParaTipoOperacao>(),
-      "Tipo da operação"),
-    L("chassi", "J03", F::Texto, 17, 17, 1, &TveicProd::chassi, "Número do chassi"),
-    L("cCor", "J04", F::Texto, 1, 4, 1, &TveicProd::cCor, "Cor do Veículo"),
-    L("xCor", "J05", F::Texto, 1, 40, 1, &TveicProd::xCor, "Descrição da Cor"),
-    L("pot", "J06", F::Texto, 1, 4, 1, &TveicProd::pot, "Potência Motor"),
-    L("cilin", "J07", F::Texto, 4, 4, 1, &TveicProd::Cilin, "Cilindradas"),
-    L("pesoL", "J08", F::Texto, 0, 9, 1, &TveicProd::pesoL, "Peso Líquido (em toneladas)"),
-    L("pesoB", "J09", F::Texto, 0, 9, 1, &TveicProd::pesoB, "Peso Bruto (em toneladas)"),
-    L("nSerie", "J10", F::Texto, 0, 9, 1, &TveicProd::nSerie, "Número de série"),
-    L("tpComb", "J11", F::Texto, 1, 2, 1, &TveicProd::tpComb, "Tipo de combustível"),
-    L("nMotor", "J12", F::Texto, 0, 21, 1, &TveicProd::nMotor, "Número de Motor"),
-    L("CMT", "J13", F::Texto, 9, 9, 1, &TveicProd::CMT, "Capacidade Máxima de Tração"),
-    L("dist", "J14", F::Texto, 0, 4, 1, &TveicProd::dist, "Distância entre os eixos"),
-    L("anoMod", "J16", F::Inteiro, 0, 4, 1, &TveicProd::anoMod, "Ano do Modelo de Fabricação"),
-    L("anoFab", "J17", F::Inteiro, 0, 4, 1, &TveicProd::anoFab, "Ano de Fabricação"),
-    L("tpPint", "J18", F::Texto, 0, 1, 1, &TveicProd::tpPint, "Tipo de Pintura"),
-    L("tpVeic", "J19", F::Inteiro, 0, 2, 1, &TveicProd::tpVeic, "Tipo de Veículo"),
-    L("espVeic", "J20", F::Inteiro, 0, 1, 1, &TveicProd::espVeic, "Espécie de veículo"),
-    L("VIN", "J21", F::Texto, 0, 1, 1, &TveicProd::VIN, "Condição do VIN"),
-    L("condVeic", "J22", F::Texto, 0, 1, 1,
-      Codigo<&TveicProd::condVeic, CondicaoVeiculoParaCodigo, CodigoParaCondicaoVeiculo>(), "Condições do Veículo"),
-    L("cMod", "J23", F::Texto, 0, 6, 1, &TveicProd::cMod, "Modelo do Veículo"),
-    L("cCorDENATRAN", "J24", F::Texto, 0, 2, 1, &TveicProd::cCorDENATRAN, "Código da Cor DENATRAN", 2.00),
-    L("lota", "J25", F::Inteiro, 1, 3, 1, &TveicProd::lota, "Indicador de lotação", 2.00),
-    L("tpRest", "J26", F::Inteiro, 1, 1, 1, &TveicProd::tpRest, "Restrição", 2.00),
-};
-
-// From 4.00 the ANVISA code stands in place of the batch.
-const TCampo<TMedCollectionItem> kMed[] = {
-    L("cProdANVISA", "K01a", F::Texto, 6, 13, 1, &TMedCollectionItem::cProdANVISA, "Código de Produto da ANVISA", 4.00),
-    L("xMotivoIsencao", "K01b", F::Texto, 1, 255, 0, &TMedCollectionItem::xMotivoIsencao,
-      "Código de Produto da ANVISA", 4.00),
-    L("nLote", "K02", F::Texto, 1, 20, 1, &TMedCollectionItem::nLote, "Número do Lote do medicamento"),
-    L("qLote", "K03", F::Dec3, 0, 11, 1, &TMedCollectionItem::qLote, "Quantidade de produto no Lote do medicamento"),
-    L("dFab", "K04", F::Data, 10, 10, 1, &TMedCollectionItem::dFab, "Data de fabricação"),
-    L("dVal", "K05", F::Data, 10, 10, 1, &TMedCollectionItem::dVal, "Data de validade"),
-    L("vPMC", "K06", F::Dec2, 0, 15, 1, &TMedCollectionItem::vPMC, "Preço Máximo ao Consumidor"),
-};
-
-const TCampo<TArmaCollectionItem> kArma[] = {
-    L("tpArma", "L02", F::Texto, 1, 1, 1, Codigo<&TArmaCollectionItem::tpArma, TipoArmaParaCodigo, CodigoParaTipoArma>(),
-      "Indicador do tipo de arma de fogo"),
-    L("nSerie", "L03", F::Texto, 1, 15, 1, &TArmaCollectionItem::nSerie, "Número de série"),
-    L("nCano", "L04", F::Texto, 1, 15, 1, &TArmaCollectionItem::nCano, "Numero de série do cano"),
-    L("descr", "L05", F::Texto, 1, 256, 1, &TArmaCollectionItem::descr, "Descrição completa"),
-};
-
-const TCampo<TComb> kComb[] = {
-    L("cProdANP", "L102", F::Inteiro, 9, 9, 1, &TComb::cProdANP, "Código do produto ANP"),
-    L("pMixGN", "L102a", F::Dec4, 0, 6, 0, &TComb::pMixGN, "Percentual de Gás Natural"),
-    L("descANP", "LA03", F::Texto, 2, 95, 1, &TComb::descANP, "Descrição do produto conforme ANP", 4.00),
-    // the shares of liquefied gas
-    L("pGLP", "LA03a", F::Dec4, 1, 7, 1, &TComb::pGLP, "Percentual do GLP derivado do petróleo no produto GLP", 4.00),
-    L("pGNn", "LA03b", F::Dec4, 1, 7, 1, &TComb::pGNn, "Percentual de Gás Natural Nacional – GLGNn para o produto GLP",
-      4.00),
-    L("pGNi", "LA03c", F::Dec4, 1, 7, 1, &TComb::pGNi, "Percentual de Gás Natural Importado – GLGNi para o produto GLP",
-      4.00),
-    L("vPart", "LA03d", F::Dec2, 1, 15, 0, &TComb::vPart, "Valor de partida", 4.00),
-    L("CODIF", "L103", F::Digitos, 0, 21, 1, &TComb::CODIF, "Código de autorização / registro do CODIF"),
-    L("qTemp", "L104", F::Dec4, 1, 16, 1, &TComb::qTemp, "Quantidade de combustível faturada à temperatura ambiente."),
-    L("UFCons", "L120", F::Texto, 2, 2, 1, &TComb::UFcons, "Sigla da UF de consumo"),
-    L("pBio", "LA17", F::Dec4, 1, 7, 0, &TComb::pBio, "Percentual do índice de mistura do Biodiesel"),
-};
-
-const TCampo<TCIDE> kCIDE[] = {
-    L("qBCProd", "L106", F::Dec4, 1, 16, 1, &TCIDE::qBCProd, "BC da CIDE"),
-    L("vAliqProd", "L107", F::Dec4, 1, 15, 1, &TCIDE::vAliqProd, "Valor da alíquota (em reais)"),
-    L("vCIDE", "L108", F::Dec2, 1, 15, 1, &TCIDE::vCIDE, "Valor da CIDE"),
-};
-
-const TCampo<Tencerrante> kEncerrante[] = {
-    L("nBico", "LA12", F::Inteiro, 1, 3, 1, &Tencerrante::nBico, "Número de identificação do bico"),
-    L("nBomba", "LA13", F::Inteiro, 1, 3, 0, &Tencerrante::nBomba, "Número de identificação da bomba"),
-    L("nTanque", "LA14", F::Inteiro, 1, 3, 1, &Tencerrante::nTanque, "Número de identificação do tanque"),
-    L("vEncIni", "LA15", F::Dec3, 1, 15, 1, &Tencerrante::vEncIni, "Valor do Encerrante no início do abastecimento"),
-    L("vEncFin", "LA16", F::Dec3, 1, 15, 1, &Tencerrante::vEncFin, "Valor do Encerrante no final do abastecimento"),
-};
-
-const TCampo<TorigCombCollectionItem> kOrigComb[] = {
-    L("indImport", "LA19", F::Texto, 1, 1, 1,
-      Codigo<&TorigCombCollectionItem::indImport, IndImportParaCodigo, CodigoParaIndImport>(), ""),
-    L("cUFOrig", "LA20", F::Inteiro, 2, 2, 1, &TorigCombCollectionItem::cUFOrig, ""),
-    L("pOrig", "LA21", F::Dec4, 1, 7, 1, &TorigCombCollectionItem::pOrig, ""),
-};
-
-// The fuel's ICMS groups of the layouts before 2.00.
-const TCampo<TICMSComb> kICMSComb[] = {
-    L("vBCICMS", "L110", F::Dec2, 1, 15, 1, &TICMSComb::vBCICMS, "BC do ICMS"),
-    L("vICMS", "L111", F::Dec2, 1, 15, 1, &TICMSComb::vICMS, "Valor do ICMS"),
-    L("vBCICMSST", "L112", F::Dec2, 1, 15, 1, &TICMSComb::vBCICMSST, "BC do ICMS ST retido"),
-    L("vICMSST", "L113", F::Dec2, 1, 15, 1, &TICMSComb::vICMSST, "Valor do ICMS Substituição Tributaria"),
-};
-
-const TCampo<TICMSInter> kICMSInter[] = {
-    L("vBCICMSSTDest", "L115", F::Dec2, 1, 15, 1, &TICMSInter::vBCICMSSTDest, "BC do ICMS ST da UF de destino"),
-    L("vICMSSTDest", "L116", F::Dec2, 1, 15, 1, &TICMSInter::vICMSSTDest,
-      "Valor do ICMS Substituição Tributaria da UF de Destino"),
-};
-
-const TCampo<TICMSCons> kICMSCons[] = {
-    L("vBCICMSSTCons", "L118", F::Dec2, 1, 15, 1, &TICMSCons::vBCICMSSTCons, "Valor do ICMS ST da UF de consumo"),
-    L("vICMSSTCons", "L119", F::Dec2, 1, 15, 1, &TICMSCons::vICMSSTCons,
-      "Valor do ICMS Substituição Tributaria da UF de Consumo"),
-    L("UFCons", "L120", F::Texto, 2, 2, 1, &TICMSCons::UFcons, "Sigla da UF de consumo"),
+    Linha("vServ", "W18", F::Dec2, 1, 15, 0, &TISSQNtot::vServ,
+          "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço"),
+    Linha("vBC", "W19", F::Dec2, 1, 15, 0, &TISSQNtot::vBC, "Valor da BC do ICMS"),
+    Linha("vISS", "W20", F::Dec2, 1, 15, 0, &TISSQNtot::vISS, "Valor do Imposto sobre Serviço"),
+    Linha("vPIS", "W21", F::Dec2, 1, 15, 0, &TISSQNtot::vPIS, "Valor do PIS"),
+    Linha("vCOFINS", "W22", F::Dec2, 1, 15, 0, &TISSQNtot::vCOFINS, "Valor do COFINS"),
+    Linha("dCompet", "W22a", F::Data, 10, 10, 1, &TISSQNtot::dCompet, "Data da Prestação do Serviço", 3.10),
+    Linha("vDeducao", "W22b", F::Dec2, 1, 15, 0, &TISSQNtot::vDeducao, "Valor da Dedução", 3.10),
+    Linha("vOutro", "W22c", F::Dec2, 1, 15, 0, &TISSQNtot::vOutro, "Valor Outras Deduções", 3.10),
+    Linha("vDescIncond", "W22d", F::Dec2, 1, 15, 0, &TISSQNtot::vDescIncond, "Valor Desconto Incondicionado", 3.10),
+    Linha("vDescCond", "W22e", F::Dec2, 1, 15, 0, &TISSQNtot::vDescCond, "Valor Desconto Condicionado", 3.10),
+    Linha("vISSRet", "W22f", F::Dec2, 1, 15, 0, &TISSQNtot::vISSRet, "Valor Retenção ISS", 3.10),
+    Linha("cRegTrib", "W22g", F::Texto, 1, 1, 0, Codigo<&TISSQNtot::cRegTrib, RegTribCodigo, RegTribDoCodigo>(),
+          "Código do Regime Especial de Tributação", 3.10),
 };
 
 } // namespace
@@ -585,34 +327,33 @@ std::span<const TCampo<TII>> II() { return kII; }
 std::span<const TCampo<TICMSUFDest>> ICMSUFDest() { return kICMSUFDest; }
 std::span<const TCampo<TISSQN>> ISSQN() { return kISSQN; }
 
-std::span<const TCampo<TPIS>> PIS() { return kPIS; }
-std::span<const TCampo<TCOFINS>> COFINS() { return kCOFINS; }
-std::span<const TCampo<TPISST>> PISST() { return kPISST; }
-std::span<const TCampo<TCOFINSST>> COFINSST() { return kCOFINSST; }
-std::span<const TCampo<TIPI>> IPI() { return kIPI; }
-std::span<const TCampo<TIPI>> IPITrib() { return kIPITrib; }
-std::span<const TCampo<TISSQNtot>> ISSQNtot() { return kISSQNtot; }
-std::span<const TCampo<TTransp>> transp() { return kTransp; }
-std::span<const TCampo<TTransporta>> transporta() { return kTransporta; }
-std::span<const TCampo<TretTransp>> retTransp() { return kRetTransp; }
-std::span<const TCampo<TPlaca>> veicTransp() { return kVeicTransp; }
-std::span<const TCampo<TPlaca>> reboque() { return kReboque; }
-std::span<const TCampo<TVolCollectionItem>> vol() { return kVol; }
-std::span<const TCampo<TLacresCollectionItem>> lacres() { return kLacres; }
-std::span<const TCampo<TDICollectionItem>> DI() { return kDI; }
-std::span<const TCampo<TAdiCollectionItem>> adi() { return kAdi; }
-std::span<const TCampo<TdetExportCollectionItem>> detExport() { return kDetExport; }
-std::span<const TCampo<TdetExportCollectionItem>> exportInd() { return kExportInd; }
-std::span<const TCampo<TRastroCollectionItem>> rastro() { return kRastro; }
-std::span<const TCampo<TveicProd>> veicProd() { return kVeicProd; }
-std::span<const TCampo<TMedCollectionItem>> med() { return kMed; }
-std::span<const TCampo<TArmaCollectionItem>> arma() { return kArma; }
-std::span<const TCampo<TComb>> comb() { return kComb; }
-std::span<const TCampo<TCIDE>> CIDE() { return kCIDE; }
-std::span<const TCampo<Tencerrante>> encerrante() { return kEncerrante; }
-std::span<const TCampo<TorigCombCollectionItem>> origComb() { return kOrigComb; }
-std::span<const TCampo<TICMSComb>> ICMSComb() { return kICMSComb; }
-std::span<const TCampo<TICMSInter>> ICMSInter() { return kICMSInter; }
-std::span<const TCampo<TICMSCons>> ICMSCons() { return kICMSCons; }
+std::span<const TCampo<TPIS>> PIS()
+{
+    return kPIS;
+}
+std::span<const TCampo<TCOFINS>> COFINS()
+{
+    return kCOFINS;
+}
+std::span<const TCampo<TPISST>> PISST()
+{
+    return kPISST;
+}
+std::span<const TCampo<TCOFINSST>> COFINSST()
+{
+    return kCOFINSST;
+}
+std::span<const TCampo<TIPI>> IPI()
+{
+    return kIPI;
+}
+std::span<const TCampo<TIPI>> IPITrib()
+{
+    return kIPITrib;
+}
+std::span<const TCampo<TISSQNtot>> ISSQNtot()
+{
+    return kISSQNtot;
+}
 
 } // namespace kalvo::nfe::campos

@@ -112,6 +112,58 @@ const TCampo<T>& Campo(std::span<const TCampo<T>> tabela, const char* tag)
     std::abort();
 }
 
+// A row by the kind of its member, for the tables of the row units.
+template <class T>
+constexpr TCampo<T> Linha(const char* tag, const char* id, TFormato f, int min, int max, int ocorrencias,
+                          Currency T::*m, const char* descricao, double desde = 0)
+{
+    TCampo<T> c{tag, id, f, min, max, descricao};
+    c.valor = m;
+    c.ocorrencias = ocorrencias;
+    c.desde = desde;
+    return c;
+}
+template <class T>
+constexpr TCampo<T> Linha(const char* tag, const char* id, TFormato f, int min, int max, int ocorrencias, QString T::*m,
+                          const char* descricao, double desde = 0)
+{
+    TCampo<T> c{tag, id, f, min, max, descricao};
+    c.texto = m;
+    c.ocorrencias = ocorrencias;
+    c.desde = desde;
+    return c;
+}
+template <class T>
+constexpr TCampo<T> Linha(const char* tag, const char* id, TFormato f, int min, int max, int ocorrencias, int T::*m,
+                          const char* descricao, double desde = 0)
+{
+    TCampo<T> c{tag, id, f, min, max, descricao};
+    c.inteiro = m;
+    c.ocorrencias = ocorrencias;
+    c.desde = desde;
+    return c;
+}
+template <class T>
+constexpr TCampo<T> Linha(const char* tag, const char* id, TFormato f, int min, int max, int ocorrencias, QDate T::*m,
+                          const char* descricao, double desde = 0)
+{
+    TCampo<T> c{tag, id, f, min, max, descricao};
+    c.data = m;
+    c.ocorrencias = ocorrencias;
+    c.desde = desde;
+    return c;
+}
+template <class T>
+constexpr TCampo<T> Linha(const char* tag, const char* id, TFormato f, int min, int max, int ocorrencias,
+                          TCodigo<T> codigo, const char* descricao, double desde = 0)
+{
+    TCampo<T> c{tag, id, f, min, max, descricao};
+    c.codigo = codigo;
+    c.ocorrencias = ocorrencias;
+    c.desde = desde;
+    return c;
+}
+
 // Reads one row into `grupo`; `ler` has the reader's Valor, Inteiro and Texto of one element by
 // tag, and Data where a table has dates.
 template <class T, class Leitor>

@@ -45,9 +45,15 @@ TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const TKvValor& valor)
     case campos::TFormato::Dec4: tipo = TC::tcDe4; break;
     case campos::TFormato::Texto: tipo = TC::tcStr; break;
     case campos::TFormato::Inteiro: tipo = TC::tcInt; break;
-    case campos::TFormato::Dec3: tipo = TC::tcDe3; break;
-    case campos::TFormato::Data: tipo = TC::tcDat; break;
-    case campos::TFormato::Digitos: tipo = TC::tcEsp; break;
+    case campos::TFormato::Dec3:
+        tipo = TC::tcDe3;
+        break;
+    case campos::TFormato::Data:
+        tipo = TC::tcDat;
+        break;
+    case campos::TFormato::Digitos:
+        tipo = TC::tcEsp;
+        break;
     default: break;
     }
     return w.GerarCampo(tipo, QString::fromLatin1(c.id), QString::fromLatin1(c.tag), min, max, c.ocorrencias, valor,

@@ -263,15 +263,15 @@ TKvXmlNode* TNFeXmlWriter::GerarII(int i)
 
 TKvXmlNode* TNFeXmlWriter::GerarPIS(int i)
 {
-    const TContribuicao<TPIS> c{"PIS", campos::PIS(), 1, FNFe.Det.Items(i).Imposto.PIS, "Q05",
-                                "Grupo PIS outras operações"};
+    const TContribuicao<TPIS> c{
+        "PIS", campos::PIS(), 1, FNFe.Det.Items(i).Imposto.PIS, "Q05", "Grupo PIS outras operações"};
     return GerarContribuicao(*this, c, FNFe.Ide.modelo != 55);
 }
 
 TKvXmlNode* TNFeXmlWriter::GerarCOFINS(int i)
 {
-    const TContribuicao<TCOFINS> c{"COFINS", campos::COFINS(), 1, FNFe.Det.Items(i).Imposto.COFINS, "S05",
-                                   "Grupo PIS outras operações"};
+    const TContribuicao<TCOFINS> c{
+        "COFINS", campos::COFINS(), 1, FNFe.Det.Items(i).Imposto.COFINS, "S05", "Grupo PIS outras operações"};
     return GerarContribuicao(*this, c, FNFe.Ide.modelo != 55);
 }
 
@@ -285,8 +285,8 @@ TKvXmlNode* TNFeXmlWriter::GerarPISST(int i)
 TKvXmlNode* TNFeXmlWriter::GerarCOFINSST(int i)
 {
     const TCOFINSST& st = FNFe.Det.Items(i).Imposto.COFINSST;
-    const TContribuicao<TCOFINSST> c{"COFINSST", campos::COFINSST(), 0, st, "T01",
-                                     "Grupo de COFINS Substituição Tributária"};
+    const TContribuicao<TCOFINSST> c{
+        "COFINSST", campos::COFINSST(), 0, st, "T01", "Grupo de COFINS Substituição Tributária"};
     return GerarContribuicaoST(*this, c, VersaoMinima(4.00) && st.indSomaCOFINSST != TIndSomaCOFINSST::iscNenhum);
 }
 

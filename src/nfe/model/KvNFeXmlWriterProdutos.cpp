@@ -91,7 +91,9 @@ TKvXmlNode* TNFeXmlWriter::GerarComb(const TProd& prod)
     const bool de200 = VersaoMinima(2.00);
     const bool de400 = VersaoMinima(4.00);
     TKvXmlNode* no = CriarElemento(QStringLiteral("comb"));
-    const auto campo = [](const char* tag) -> const campos::TCampo<TComb>& { return campos::Campo(campos::comb(), tag); };
+    const auto campo = [](const char* tag) -> const campos::TCampo<TComb>& {
+        return campos::Campo(campos::comb(), tag);
+    };
     const auto linha = [&](const char* tag) { Anexar(no, GerarLinha(*this, campo(tag), c)); };
     linha("cProdANP");
     if (!de400)

@@ -1006,10 +1006,10 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
 
 // A code other than the default for each enumeration row; CST and CSOSN choose the group.
 const std::pair<const char*, const char*> CodigosDeAmostra[] = {
-    {"orig", "2"}, {"modBC", "2"}, {"modBCST", "5"}, {"motDesICMS", "7"}, {"motDesICMSST", "9"},
-    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"}, {"cSitTrib", "R"}, {"indISS", "2"}, {"indIncentivo", "2"},
-    {"indSomaPISST", "1"}, {"indSomaCOFINSST", "0"}, {"cRegTrib", "5"}, {"modFrete", "2"}, {"tpOp", "2"},
-    {"condVeic", "3"}, {"tpArma", "1"}, {"indImport", "1"}, {"tpViaTransp", "4"}, {"tpIntermedio", "2"},
+    {"orig", "2"},          {"modBC", "2"},           {"modBCST", "5"},   {"motDesICMS", "7"},  {"motDesICMSST", "9"},
+    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"},     {"cSitTrib", "R"},  {"indISS", "2"},      {"indIncentivo", "2"},
+    {"indSomaPISST", "1"},  {"indSomaCOFINSST", "0"}, {"cRegTrib", "5"},  {"modFrete", "2"},    {"tpOp", "2"},
+    {"condVeic", "3"},      {"tpArma", "1"},          {"indImport", "1"}, {"tpViaTransp", "4"}, {"tpIntermedio", "2"},
 };
 
 // Every row of the table gets a value of its own: k+1 for values, a text, a sample code.
@@ -1272,8 +1272,8 @@ TEST(NFeIdaEVolta, LinhasDoTotalDeServicosVaoEVoltam)
     const QString a = Escrever(origem);
     TNFe lido;
     Ler(a, lido);
-    TodaLinhaEscrita(campos::ISSQNtot(), ConferirLinhas(campos::ISSQNtot(), origem.Total.ISSQNtot,
-                                                        lido.Total.ISSQNtot, Trecho(a, "ISSQNtot")));
+    TodaLinhaEscrita(campos::ISSQNtot(), ConferirLinhas(campos::ISSQNtot(), origem.Total.ISSQNtot, lido.Total.ISSQNtot,
+                                                        Trecho(a, "ISSQNtot")));
 }
 
 TEST(NFeIdaEVolta, LinhasDoTransporteVaoEVoltam)
@@ -1305,7 +1305,7 @@ TEST(NFeIdaEVolta, LinhasDoTransporteVaoEVoltam)
                      ConferirLinhas<TPlaca>(campos::veicTransp(), t.veicTransp, l.veicTransp, Trecho(a, "veicTransp")));
     ASSERT_EQ(l.Reboque.Count(), 1);
     TodaLinhaEscrita(campos::reboque(), ConferirLinhas<TPlaca>(campos::reboque(), t.Reboque.Items(0),
-                                                                l.Reboque.Items(0), Trecho(a, "reboque")));
+                                                               l.Reboque.Items(0), Trecho(a, "reboque")));
     ASSERT_EQ(l.Vol.Count(), 1);
     ASSERT_EQ(l.Vol.Items(0).Lacres.Count(), 1);
     TodaLinhaEscrita(campos::vol(), ConferirLinhas(campos::vol(), v, l.Vol.Items(0), Trecho(a, "vol", {"lacres"})));
@@ -1370,13 +1370,15 @@ TEST(NFeIdaEVolta, LinhasDosGruposDoProdutoVaoEVoltam)
         arma += ConferirLinhas(campos::arma(), ida.arma.Items(0), volta.arma.Items(0), Trecho(a, "arma"));
         const TComb& ci = ida.comb;
         const TComb& cv = volta.comb;
-        comb += ConferirLinhas(campos::comb(), ci, cv,
-                               Trecho(a, "comb", {"CIDE", "encerrante", "origComb", "ICMSComb", "ICMSInter", "ICMSCons"}));
+        comb +=
+            ConferirLinhas(campos::comb(), ci, cv,
+                           Trecho(a, "comb", {"CIDE", "encerrante", "origComb", "ICMSComb", "ICMSInter", "ICMSCons"}));
         cide += ConferirLinhas(campos::CIDE(), ci.CIDE, cv.CIDE, Trecho(a, "CIDE"));
         if (versao >= 2.00) {
             enc += ConferirLinhas(campos::encerrante(), ci.encerrante, cv.encerrante, Trecho(a, "encerrante"));
             ASSERT_EQ(cv.origComb.Count(), 1);
-            orig += ConferirLinhas(campos::origComb(), ci.origComb.Items(0), cv.origComb.Items(0), Trecho(a, "origComb"));
+            orig +=
+                ConferirLinhas(campos::origComb(), ci.origComb.Items(0), cv.origComb.Items(0), Trecho(a, "origComb"));
         } else {
             icmsComb += ConferirLinhas(campos::ICMSComb(), ci.ICMS, cv.ICMS, Trecho(a, "ICMSComb"));
             inter += ConferirLinhas(campos::ICMSInter(), ci.ICMSInter, cv.ICMSInter, Trecho(a, "ICMSInter"));
