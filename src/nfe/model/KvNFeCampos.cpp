@@ -15,6 +15,31 @@ TOrigemMercadoria OrigemDoCodigo(const QString& c) { return CodigoParaOrigemMerc
 TCSTIcms CSTDoCodigo(const QString& c) { return CodigoParaCSTIcms(c); }
 TCSOSNIcms CSOSNDoCodigo(const QString& c) { return CodigoParaCSOSNIcms(c); }
 TindIncentivo IncentivoDoCodigo(const QString& c) { return CodigoParaIndIncentivo(c); }
+TCSTPis CSTPisDoCodigo(const QString& c)
+{
+    return CodigoParaCSTPis(c);
+}
+TCSTCofins CSTCofinsDoCodigo(const QString& c)
+{
+    return CodigoParaCSTCofins(c);
+}
+QString CSTPisCodigo(const TCSTPis& v)
+{
+    return CSTPisParaCodigo(v);
+}
+QString CSTCofinsCodigo(const TCSTCofins& v)
+{
+    return CSTCofinsParaCodigo(v);
+}
+QString RegTribCodigo(const TRegTribISSQN& v)
+{
+    return RegTribISSQNParaCodigo(v);
+}
+// No regime written means the code "0".
+TRegTribISSQN RegTribDoCodigo(const QString& c)
+{
+    return CodigoParaRegTribISSQN(c.isEmpty() ? QStringLiteral("0") : c);
+}
 
 // Only "0" and "1" mean something; anything else is no answer.
 void LerDeduzDeson(TICMS& t, const QString& c)
@@ -213,6 +238,85 @@ const TCampo<TISSQN> kISSQN[] = {
      Codigo<&TISSQN::indIncentivo, IndIncentivoParaCodigo, IncentivoDoCodigo>(), 3.10, 1},
 };
 
+const TCampo<TPIS> kPIS[] = {
+    Linha("CST", "Q06", F::Texto, 2, 2, 1, Codigo<&TPIS::CST, CSTPisCodigo, CSTPisDoCodigo>(),
+          "Código da situação tributária "),
+    Linha("vBC", "Q07", F::Dec2, 1, 15, 1, &TPIS::vBC, "Valor da BC do ICMS"),
+    Linha("pPIS", "Q08", F::Taxa, 0, 0, 1, &TPIS::pPIS, "Alíquota do PIS (em percentual)"),
+    Linha("qBCProd", "Q10", F::Dec4, 1, 16, 1, &TPIS::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "Q11", F::Dec4, 1, 15, 1, &TPIS::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vPIS", "Q09", F::Dec2, 1, 15, 1, &TPIS::vPIS, "Valor do PIS"),
+};
+
+const TCampo<TCOFINS> kCOFINS[] = {
+    Linha("CST", "S06", F::Texto, 2, 2, 1, Codigo<&TCOFINS::CST, CSTCofinsCodigo, CSTCofinsDoCodigo>(),
+          "Código da situação tributária "),
+    Linha("vBC", "S07", F::Dec2, 1, 15, 1, &TCOFINS::vBC, "Valor da BC do ICMS"),
+    Linha("pCOFINS", "S08", F::Taxa, 0, 0, 1, &TCOFINS::pCOFINS, "Alíquota da COFINS (em percentual)"),
+    Linha("qBCProd", "S09", F::Dec4, 1, 16, 1, &TCOFINS::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "S10", F::Dec4, 1, 15, 1, &TCOFINS::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vCOFINS", "S11", F::Dec2, 1, 15, 1, &TCOFINS::vCOFINS, "Valor do COFINS"),
+};
+
+const TCampo<TPISST> kPISST[] = {
+    Linha("vBC", "R02", F::Dec2, 1, 15, 1, &TPISST::vBc, "Valor da BC do ICMS"),
+    Linha("pPIS", "R03", F::Taxa, 0, 0, 1, &TPISST::pPis, "Alíquota do PIS (em percentual)"),
+    Linha("qBCProd", "R04", F::Dec4, 1, 16, 1, &TPISST::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "R05", F::Dec4, 1, 15, 1, &TPISST::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vPIS", "R06", F::Dec2, 1, 15, 1, &TPISST::vPIS, "Valor do PIS"),
+    Linha("indSomaPISST", "R07", F::Texto, 1, 1, 1,
+          Codigo<&TPISST::indSomaPISST, IndSomaPISSTParaCodigo, CodigoParaIndSomaPISST>(),
+          "Indica se o valor do PIS ST compõe o valor total da NF-e", 4.00),
+};
+
+const TCampo<TCOFINSST> kCOFINSST[] = {
+    Linha("vBC", "T02", F::Dec2, 1, 15, 1, &TCOFINSST::vBC, "Valor da BC do ICMS"),
+    Linha("pCOFINS", "T03", F::Taxa, 0, 0, 1, &TCOFINSST::pCOFINS, "Alíquota da COFINS (em percentual)"),
+    Linha("qBCProd", "T04", F::Dec4, 1, 16, 1, &TCOFINSST::qBCProd, "BC da CIDE"),
+    Linha("vAliqProd", "T05", F::Dec4, 1, 15, 1, &TCOFINSST::vAliqProd, "Valor da alíquota (em reais)"),
+    Linha("vCOFINS", "T06", F::Dec2, 1, 15, 1, &TCOFINSST::vCOFINS, "Valor do COFINS"),
+    Linha("indSomaCOFINSST", "T07", F::Texto, 1, 1, 1,
+          Codigo<&TCOFINSST::indSomaCOFINSST, IndSomaCOFINSSTParaCodigo, CodigoParaIndSomaCOFINSST>(),
+          "Indica se o valor da COFINS ST compõe o valor total da NF-e", 4.00),
+};
+
+const TCampo<TIPI> kIPI[] = {
+    Linha("clEnq", "O02", F::Texto, 1, 5, 0, &TIPI::clEnq, "Classe de enquadramento do IPI para Cigarros e Bebidas"),
+    Linha("CNPJProd", "O03", F::Texto, 14, 14, 0, &TIPI::CNPJProd,
+          "CNPJ do produtor da mercadoria, quando diferente do emitente"),
+    Linha("cSelo", "O04", F::Texto, 1, 60, 0, &TIPI::cSelo, "Código do selo"),
+    Linha("qSelo", "O05", F::Inteiro, 1, 12, 0, &TIPI::qSelo, "Quantidade de selo de controle"),
+    Linha("cEnq", "O06", F::Texto, 3, 3, 1, &TIPI::cEnq, "Código de Enquadramento Legal do IPI"),
+};
+
+const TCampo<TIPI> kIPITrib[] = {
+    Linha("CST", "O09", F::Texto, 2, 2, 1, Codigo<&TIPI::CST, CstIpiParaCodigo, CodigoParaCstIpi>(),
+          "Código da situação tributária "),
+    Linha("vBC", "O10", F::Dec2, 1, 15, 1, &TIPI::vBC, "Valor da BC do ICMS"),
+    Linha("qUnid", "O11", F::Dec4, 1, 16, 1, &TIPI::qUnid,
+          "Quantidade total na unidade padrão para tributação (somente para os produtos tributados por unidade)"),
+    Linha("vUnid", "O12", F::Dec4, 1, 15, 1, &TIPI::vUnid, "Valor por Unidade Tributável"),
+    Linha("pIPI", "O13", F::Taxa, 0, 0, 1, &TIPI::pIPI, "Alíquota do IPI"),
+    Linha("vIPI", "O14", F::Dec2, 1, 15, 1, &TIPI::vIPI, "Valor do Imposto sobre Produtos Industrializados"),
+};
+
+const TCampo<TISSQNtot> kISSQNtot[] = {
+    Linha("vServ", "W18", F::Dec2, 1, 15, 0, &TISSQNtot::vServ,
+          "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço"),
+    Linha("vBC", "W19", F::Dec2, 1, 15, 0, &TISSQNtot::vBC, "Valor da BC do ICMS"),
+    Linha("vISS", "W20", F::Dec2, 1, 15, 0, &TISSQNtot::vISS, "Valor do Imposto sobre Serviço"),
+    Linha("vPIS", "W21", F::Dec2, 1, 15, 0, &TISSQNtot::vPIS, "Valor do PIS"),
+    Linha("vCOFINS", "W22", F::Dec2, 1, 15, 0, &TISSQNtot::vCOFINS, "Valor do COFINS"),
+    Linha("dCompet", "W22a", F::Data, 10, 10, 1, &TISSQNtot::dCompet, "Data da Prestação do Serviço", 3.10),
+    Linha("vDeducao", "W22b", F::Dec2, 1, 15, 0, &TISSQNtot::vDeducao, "Valor da Dedução", 3.10),
+    Linha("vOutro", "W22c", F::Dec2, 1, 15, 0, &TISSQNtot::vOutro, "Valor Outras Deduções", 3.10),
+    Linha("vDescIncond", "W22d", F::Dec2, 1, 15, 0, &TISSQNtot::vDescIncond, "Valor Desconto Incondicionado", 3.10),
+    Linha("vDescCond", "W22e", F::Dec2, 1, 15, 0, &TISSQNtot::vDescCond, "Valor Desconto Condicionado", 3.10),
+    Linha("vISSRet", "W22f", F::Dec2, 1, 15, 0, &TISSQNtot::vISSRet, "Valor Retenção ISS", 3.10),
+    Linha("cRegTrib", "W22g", F::Texto, 1, 1, 0, Codigo<&TISSQNtot::cRegTrib, RegTribCodigo, RegTribDoCodigo>(),
+          "Código do Regime Especial de Tributação", 3.10),
+};
+
 } // namespace
 
 std::span<const char* const> GruposICMS() { return kGruposICMS; }
@@ -222,5 +326,34 @@ std::span<const TCampo<TretTrib>> retTrib() { return kRetTrib; }
 std::span<const TCampo<TII>> II() { return kII; }
 std::span<const TCampo<TICMSUFDest>> ICMSUFDest() { return kICMSUFDest; }
 std::span<const TCampo<TISSQN>> ISSQN() { return kISSQN; }
+
+std::span<const TCampo<TPIS>> PIS()
+{
+    return kPIS;
+}
+std::span<const TCampo<TCOFINS>> COFINS()
+{
+    return kCOFINS;
+}
+std::span<const TCampo<TPISST>> PISST()
+{
+    return kPISST;
+}
+std::span<const TCampo<TCOFINSST>> COFINSST()
+{
+    return kCOFINSST;
+}
+std::span<const TCampo<TIPI>> IPI()
+{
+    return kIPI;
+}
+std::span<const TCampo<TIPI>> IPITrib()
+{
+    return kIPITrib;
+}
+std::span<const TCampo<TISSQNtot>> ISSQNtot()
+{
+    return kISSQNtot;
+}
 
 } // namespace kalvo::nfe::campos

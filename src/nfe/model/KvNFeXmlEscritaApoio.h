@@ -28,9 +28,10 @@ inline bool Preenchido(const QString& texto)
     return !texto.trimmed().isEmpty();
 }
 
-// One row as the writer's layout writes it: a rate with 4 decimals, size 1-7, or with 2, 1-5.
+// One row as the writer's layout writes it, with `valor` in place of the member: a rate with 4
+// decimals, size 1-7, or with 2, 1-5.
 template <class W, class T>
-TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const T& grupo)
+TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const TKvValor& valor)
 {
     TC tipo = TC::tcDe2;
     int min = c.min;
@@ -44,14 +45,31 @@ TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const T& grupo)
     case campos::TFormato::Dec4: tipo = TC::tcDe4; break;
     case campos::TFormato::Texto: tipo = TC::tcStr; break;
     case campos::TFormato::Inteiro: tipo = TC::tcInt; break;
+    case campos::TFormato::Dec3:
+        tipo = TC::tcDe3;
+        break;
+    case campos::TFormato::Data:
+        tipo = TC::tcDat;
+        break;
+    case campos::TFormato::Digitos:
+        tipo = TC::tcEsp;
+        break;
     default: break;
     }
+    return w.GerarCampo(tipo, QString::fromLatin1(c.id), QString::fromLatin1(c.tag), min, max, c.ocorrencias, valor,
+                        QString::fromUtf8(c.descricao));
+}
+
+// One row with its member's value.
+template <class W, class T>
+TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const T& grupo)
+{
     const TKvValor valor = c.valor     ? TKvValor(grupo.*c.valor)
                            : c.inteiro ? TKvValor(grupo.*c.inteiro)
                            : c.texto   ? TKvValor(grupo.*c.texto)
+                           : c.data    ? TKvValor(grupo.*c.data)
                                        : TKvValor(c.codigo.paraCodigo(grupo));
-    return w.GerarCampo(tipo, QString::fromLatin1(c.id), QString::fromLatin1(c.tag), min, max, c.ocorrencias, valor,
-                        QString::fromUtf8(c.descricao));
+    return GerarLinha(w, c, valor);
 }
 
 // Every row in order; `temVersao(v)` says whether the layout has a row first seen in v.

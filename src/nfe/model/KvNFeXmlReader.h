@@ -34,18 +34,20 @@ public:
 private:
     // infNFe.Versao at least that.
     bool Versao(double minima) const;
-    template <class FValor, class FInteiro, class FTexto>
+    template <class FValor, class FInteiro, class FTexto, class FData>
     struct Leituras {
         FValor Valor;
         FInteiro Inteiro;
         FTexto Texto;
+        FData Data;
     };
     // The element readings of `no` for the loops over the rows of a group.
     auto Leitura(TNo no) const
     {
         return Leituras{[=, this](const char* tag) { return Valor(no, tag); },
                         [=, this](const char* tag) { return Inteiro(no, tag); },
-                        [=, this](const char* tag) { return Texto(no, tag); }};
+                        [=, this](const char* tag) { return Texto(no, tag); },
+                        [=, this](const char* tag) { return Data(no, tag); }};
     }
 
     void LerProtNFe(TNo ANode);
@@ -78,15 +80,15 @@ private:
     void LerImposto(TDetCollectionItem& item, TNo ANode);
     void LerGrupoICMS(TImposto& imposto, TNo ANode);
     void LerIPI(TImposto& imposto, TNo ANode);
-    void LerPIS(TImposto& imposto, TNo ANode);
-    void LerCOFINS(TImposto& imposto, TNo ANode);
+    // PIS or COFINS: each of its four sub-groups that is there reads the rows of its form.
+    template <class Tabela, class T>
+    void LerContribuicao(TNo ANode, const char* const (&formas)[4], const Tabela& tabela, T& grupo);
     void LerISSQN(TImposto& imposto, TNo ANode);
     void LerObsItem(TDetCollectionItem& item, TNo ANode);
 
     // Groups after the items.
     void LerTotal(TNo ANode);
     void LerTransp(TNo ANode);
-    void LerVol(TNo ANode);
     void LerCobrPag(TNo AInfNFe);
     void LerPagamento(TNo ANode, TpagCollectionItem& pag);
     void LerInfIntermed(TNo ANode);

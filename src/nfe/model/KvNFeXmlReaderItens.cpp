@@ -106,103 +106,40 @@ void TNFeXmlReader::LerProd(TDetCollectionItem& item, TNo ANode)
 void TNFeXmlReader::LerDI(TProd& prod, TNo ANode)
 {
     TDICollectionItem& di = prod.DI.New();
-    bool ok = false;
-    di.nDi = Texto(ANode, "nDI");
-    di.dDi = Data(ANode, "dDI");
-    di.xLocDesemb = Texto(ANode, "xLocDesemb");
-    di.UFDesemb = Texto(ANode, "UFDesemb");
-    di.dDesemb = Data(ANode, "dDesemb");
-    // Both codes pass through the integer reading: an absent one converts "0".
-    di.tpViaTransp = CodigoParaTipoViaTransp(ok, QString::number(Inteiro(ANode, "tpViaTransp")));
-    di.vAFRMM = Valor(ANode, "vAFRMM");
-    di.tpIntermedio = CodigoParaTipoIntermedio(ok, QString::number(Inteiro(ANode, "tpIntermedio")));
+    campos::Ler(campos::DI(), di, Leitura(ANode));
     di.CNPJ = ObterCNPJCPF(ANode);
-    di.UFTerceiro = Texto(ANode, "UFTerceiro");
-    di.cExportador = Texto(ANode, "cExportador");
     di.adi.Clear();
-    for (TNo a : Nos(ANode, "adi")) {
-        TAdiCollectionItem& adi = di.adi.New();
-        adi.nAdicao = Inteiro(a, "nAdicao");
-        adi.nSeqAdi = Inteiro(a, "nSeqAdic");
-        adi.cFabricante = Texto(a, "cFabricante");
-        adi.vDescDI = Valor(a, "vDescDI");
-        adi.nDraw = Texto(a, "nDraw");
-    }
+    for (TNo a : Nos(ANode, "adi"))
+        campos::Ler(campos::adi(), di.adi.New(), Leitura(a));
 }
 
 void TNFeXmlReader::LerDetExport(TProd& prod, TNo ANode)
 {
     TdetExportCollectionItem& ex = prod.detExport.New();
-    ex.nDraw = Texto(ANode, "nDraw");
-    if (TNo ind = No(ANode, "exportInd")) {
-        ex.nRE = Texto(ind, "nRE");
-        ex.chNFe = Texto(ind, "chNFe");
-        ex.qExport = Valor(ind, "qExport");
-    }
+    campos::Ler(campos::detExport(), ex, Leitura(ANode));
+    if (TNo ind = No(ANode, "exportInd"))
+        campos::Ler(campos::exportInd(), ex, Leitura(ind));
 }
 
 void TNFeXmlReader::LerRastro(TProd& prod, TNo ANode)
 {
-    TRastroCollectionItem& r = prod.rastro.New();
-    r.nLote = Texto(ANode, "nLote");
-    r.qLote = Valor(ANode, "qLote");
-    r.dFab = Data(ANode, "dFab");
-    r.dVal = Data(ANode, "dVal");
-    r.cAgreg = Texto(ANode, "cAgreg");
+    campos::Ler(campos::rastro(), prod.rastro.New(), Leitura(ANode));
 }
 
 void TNFeXmlReader::LerVeicProd(TProd& prod, TNo ANode)
 {
-    if (!ANode)
-        return;
-    TveicProd& v = prod.veicProd;
-    bool ok = false;
-    v.tpOP = CodigoParaTipoOperacao(ok, Texto(ANode, "tpOp"));
-    v.chassi = Texto(ANode, "chassi");
-    v.cCor = Texto(ANode, "cCor");
-    v.xCor = Texto(ANode, "xCor");
-    v.pot = Texto(ANode, "pot");
-    v.Cilin = Texto(ANode, "cilin");
-    v.pesoL = Texto(ANode, "pesoL");
-    v.pesoB = Texto(ANode, "pesoB");
-    v.nSerie = Texto(ANode, "nSerie");
-    v.tpComb = Texto(ANode, "tpComb");
-    v.nMotor = Texto(ANode, "nMotor");
-    v.CMT = Texto(ANode, "CMT");
-    v.dist = Texto(ANode, "dist");
-    v.anoMod = Inteiro(ANode, "anoMod");
-    v.anoFab = Inteiro(ANode, "anoFab");
-    v.tpPint = Texto(ANode, "tpPint");
-    v.tpVeic = Inteiro(ANode, "tpVeic");
-    v.espVeic = Inteiro(ANode, "espVeic");
-    v.VIN = Texto(ANode, "VIN");
-    v.condVeic = CodigoParaCondicaoVeiculo(ok, Texto(ANode, "condVeic"));
-    v.cMod = Texto(ANode, "cMod");
-    v.cCorDENATRAN = Texto(ANode, "cCorDENATRAN");
-    v.lota = Inteiro(ANode, "lota");
-    v.tpRest = Inteiro(ANode, "tpRest");
+    if (ANode)
+        campos::Ler(campos::veicProd(), prod.veicProd, Leitura(ANode));
 }
 
 void TNFeXmlReader::LerMed(TProd& prod, TNo ANode)
 {
-    TMedCollectionItem& m = prod.med.New();
-    m.cProdANVISA = Texto(ANode, "cProdANVISA");
-    m.xMotivoIsencao = Texto(ANode, "xMotivoIsencao");
-    m.nLote = Texto(ANode, "nLote");
-    m.qLote = Valor(ANode, "qLote");
-    m.dFab = Data(ANode, "dFab");
-    m.dVal = Data(ANode, "dVal");
-    m.vPMC = Valor(ANode, "vPMC");
+    campos::Ler(campos::med(), prod.med.New(), Leitura(ANode));
 }
 
 void TNFeXmlReader::LerArma(TProd& prod, TNo ANode)
 {
-    TArmaCollectionItem& a = prod.arma.New();
-    bool ok = false;
-    a.tpArma = CodigoParaTipoArma(ok, Texto(ANode, "tpArma"));
-    a.nSerie = Texto(ANode, "nSerie");
-    a.nCano = Texto(ANode, "nCano");
-    a.descr = Texto(ANode, "descr");
+    campos::Ler(campos::arma(), prod.arma.New(), Leitura(ANode));
 }
 
 void TNFeXmlReader::LerComb(TProd& prod, TNo ANode)
@@ -210,53 +147,20 @@ void TNFeXmlReader::LerComb(TProd& prod, TNo ANode)
     if (!ANode)
         return;
     TComb& c = prod.comb;
-    c.cProdANP = Inteiro(ANode, "cProdANP");
-    c.pMixGN = Valor(ANode, "pMixGN");
-    c.descANP = Texto(ANode, "descANP");
-    c.pGLP = Valor(ANode, "pGLP");
-    c.pGNn = Valor(ANode, "pGNn");
-    c.pGNi = Valor(ANode, "pGNi");
-    c.vPart = Valor(ANode, "vPart");
-    c.CODIF = Texto(ANode, "CODIF");
-    c.qTemp = Valor(ANode, "qTemp");
-    c.UFcons = Texto(ANode, "UFCons");
+    campos::Ler(campos::comb(), c, Leitura(ANode));
     // The lower-case element of old documents carries the state of consumption.
     c.ICMSCons.UFcons = Texto(ANode, "UFcons");
-    if (TNo cide = No(ANode, "CIDE")) {
-        c.CIDE.qBCProd = Valor(cide, "qBCProd");
-        c.CIDE.vAliqProd = Valor(cide, "vAliqProd");
-        c.CIDE.vCIDE = Valor(cide, "vCIDE");
-    }
-    if (TNo enc = No(ANode, "encerrante")) {
-        c.encerrante.nBico = Inteiro(enc, "nBico");
-        c.encerrante.nBomba = Inteiro(enc, "nBomba");
-        c.encerrante.nTanque = Inteiro(enc, "nTanque");
-        c.encerrante.vEncIni = Valor(enc, "vEncIni");
-        c.encerrante.vEncFin = Valor(enc, "vEncFin");
-    }
-    c.pBio = Valor(ANode, "pBio");
-    for (TNo o : Nos(ANode, "origComb")) {
-        TorigCombCollectionItem& orig = c.origComb.New();
-        bool ok = false;
-        orig.indImport = CodigoParaIndImport(ok, Texto(o, "indImport"));
-        orig.cUFOrig = Inteiro(o, "cUFOrig");
-        orig.pOrig = Valor(o, "pOrig");
-    }
-    if (TNo icms = No(ANode, "ICMSComb")) {
-        c.ICMS.vBCICMS = Valor(icms, "vBCICMS");
-        c.ICMS.vICMS = Valor(icms, "vICMS");
-        c.ICMS.vBCICMSST = Valor(icms, "vBCICMSST");
-        c.ICMS.vICMSST = Valor(icms, "vICMSST");
-    }
-    if (TNo inter = No(ANode, "ICMSInter")) {
-        c.ICMSInter.vBCICMSSTDest = Valor(inter, "vBCICMSSTDest");
-        c.ICMSInter.vICMSSTDest = Valor(inter, "vICMSSTDest");
-    }
-    if (TNo cons = No(ANode, "ICMSCons")) {
-        c.ICMSCons.vBCICMSSTCons = Valor(cons, "vBCICMSSTCons");
-        c.ICMSCons.vICMSSTCons = Valor(cons, "vICMSSTCons");
-        c.ICMSCons.UFcons = Texto(cons, "UFCons");
-    }
+    const auto grupo = [this, ANode](const char* nome, const auto& tabela, auto& g) {
+        if (TNo no = No(ANode, nome))
+            campos::Ler(tabela, g, Leitura(no));
+    };
+    grupo("CIDE", campos::CIDE(), c.CIDE);
+    grupo("encerrante", campos::encerrante(), c.encerrante);
+    for (TNo o : Nos(ANode, "origComb"))
+        campos::Ler(campos::origComb(), c.origComb.New(), Leitura(o));
+    grupo("ICMSComb", campos::ICMSComb(), c.ICMS);
+    grupo("ICMSInter", campos::ICMSInter(), c.ICMSInter);
+    grupo("ICMSCons", campos::ICMSCons(), c.ICMSCons);
 }
 
 void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
@@ -289,26 +193,14 @@ void TNFeXmlReader::LerImposto(TDetCollectionItem& item, TNo ANode)
     LerIPI(imp, No(ANode, "IPI"));
     if (TNo ii = No(ANode, "II"))
         ler(ii, campos::II(), imp.II);
-    LerPIS(imp, No(ANode, "PIS"));
-    if (TNo st = No(ANode, "PISST")) {
-        bool ok = false;
-        imp.PISST.vBc = Valor(st, "vBC");
-        imp.PISST.pPis = Valor(st, "pPIS");
-        imp.PISST.qBCProd = Valor(st, "qBCProd");
-        imp.PISST.vAliqProd = Valor(st, "vAliqProd");
-        imp.PISST.vPIS = Valor(st, "vPIS");
-        imp.PISST.indSomaPISST = CodigoParaIndSomaPISST(ok, Texto(st, "indSomaPISST"));
-    }
-    LerCOFINS(imp, No(ANode, "COFINS"));
-    if (TNo st = No(ANode, "COFINSST")) {
-        bool ok = false;
-        imp.COFINSST.vBC = Valor(st, "vBC");
-        imp.COFINSST.pCOFINS = Valor(st, "pCOFINS");
-        imp.COFINSST.qBCProd = Valor(st, "qBCProd");
-        imp.COFINSST.vAliqProd = Valor(st, "vAliqProd");
-        imp.COFINSST.vCOFINS = Valor(st, "vCOFINS");
-        imp.COFINSST.indSomaCOFINSST = CodigoParaIndSomaCOFINSST(ok, Texto(st, "indSomaCOFINSST"));
-    }
+    static const char* const formasPIS[] = {"PISAliq", "PISQtde", "PISNT", "PISOutr"};
+    static const char* const formasCOFINS[] = {"COFINSAliq", "COFINSQtde", "COFINSNT", "COFINSOutr"};
+    LerContribuicao(No(ANode, "PIS"), formasPIS, campos::PIS(), imp.PIS);
+    if (TNo st = No(ANode, "PISST"))
+        ler(st, campos::PISST(), imp.PISST);
+    LerContribuicao(No(ANode, "COFINS"), formasCOFINS, campos::COFINS(), imp.COFINS);
+    if (TNo st = No(ANode, "COFINSST"))
+        ler(st, campos::COFINSST(), imp.COFINSST);
     LerISSQN(imp, No(ANode, "ISSQN"));
     Ler_ISel(No(ANode, "IS"), imp.ISel);
     Ler_IBSCBS(No(ANode, "IBSCBS"), imp.IBSCBS);
@@ -331,80 +223,35 @@ void TNFeXmlReader::LerIPI(TImposto& imposto, TNo ANode)
     if (!ANode)
         return;
     TIPI& ipi = imposto.IPI;
-    bool ok = false;
-    ipi.clEnq = Texto(ANode, "clEnq");
-    ipi.CNPJProd = Texto(ANode, "CNPJProd");
-    ipi.cSelo = Texto(ANode, "cSelo");
-    ipi.qSelo = Inteiro(ANode, "qSelo");
-    ipi.cEnq = Texto(ANode, "cEnq");
+    campos::Ler(campos::IPI(), ipi, Leitura(ANode));
+    // A group without a CST of its own is untaxed: 53 for an inbound document, 03 outbound.
     ipi.CST = FNFe->Ide.tpNF == TTipoNFe::tnEntrada ? TCstIpi::ipi53 : TCstIpi::ipi03;
-    if (TNo trib = No(ANode, "IPITrib")) {
-        ipi.CST = CodigoParaCstIpi(ok, Texto(trib, "CST"));
-        ipi.vBC = Valor(trib, "vBC");
-        ipi.qUnid = Valor(trib, "qUnid");
-        ipi.vUnid = Valor(trib, "vUnid");
-        ipi.pIPI = Valor(trib, "pIPI");
-        ipi.vIPI = Valor(trib, "vIPI");
-    }
+    if (TNo trib = No(ANode, "IPITrib"))
+        campos::Ler(campos::IPITrib(), ipi, Leitura(trib));
     if (TNo nt = No(ANode, "IPINT"))
-        ipi.CST = CodigoParaCstIpi(ok, Texto(nt, "CST"));
+        campos::LerLinha(campos::Campo(campos::IPITrib(), "CST"), ipi, Leitura(nt));
 }
 
-void TNFeXmlReader::LerPIS(TImposto& imposto, TNo ANode)
+template <class Tabela, class T>
+void TNFeXmlReader::LerContribuicao(TNo ANode, const char* const (&formas)[4], const Tabela& tabela, T& grupo)
 {
     if (!ANode)
         return;
-    TPIS& pis = imposto.PIS;
-    if (TNo g = No(ANode, "PISAliq")) {
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-        pis.vBC = Valor(g, "vBC");
-        pis.pPIS = Valor(g, "pPIS");
-        pis.vPIS = Valor(g, "vPIS");
-    }
-    if (TNo g = No(ANode, "PISQtde")) {
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-        pis.qBCProd = Valor(g, "qBCProd");
-        pis.vAliqProd = Valor(g, "vAliqProd");
-        pis.vPIS = Valor(g, "vPIS");
-    }
-    if (TNo g = No(ANode, "PISNT"))
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-    if (TNo g = No(ANode, "PISOutr")) {
-        pis.CST = CodigoParaCSTPis(Texto(g, "CST"));
-        pis.vBC = Valor(g, "vBC");
-        pis.pPIS = Valor(g, "pPIS");
-        pis.qBCProd = Valor(g, "qBCProd");
-        pis.vAliqProd = Valor(g, "vAliqProd");
-        pis.vPIS = Valor(g, "vPIS");
-    }
-}
-
-void TNFeXmlReader::LerCOFINS(TImposto& imposto, TNo ANode)
-{
-    if (!ANode)
-        return;
-    TCOFINS& cof = imposto.COFINS;
-    if (TNo g = No(ANode, "COFINSAliq")) {
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-        cof.vBC = Valor(g, "vBC");
-        cof.pCOFINS = Valor(g, "pCOFINS");
-        cof.vCOFINS = Valor(g, "vCOFINS");
-    }
-    if (TNo g = No(ANode, "COFINSQtde")) {
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-        cof.qBCProd = Valor(g, "qBCProd");
-        cof.vAliqProd = Valor(g, "vAliqProd");
-        cof.vCOFINS = Valor(g, "vCOFINS");
-    }
-    if (TNo g = No(ANode, "COFINSNT"))
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-    if (TNo g = No(ANode, "COFINSOutr")) {
-        cof.CST = CodigoParaCSTCofins(Texto(g, "CST"));
-        cof.vBC = Valor(g, "vBC");
-        cof.pCOFINS = Valor(g, "pCOFINS");
-        cof.qBCProd = Valor(g, "qBCProd");
-        cof.vAliqProd = Valor(g, "vAliqProd");
-        cof.vCOFINS = Valor(g, "vCOFINS");
+    using namespace campos;
+    // The rows of the rate, quantity, untaxed and other forms after the CST; a later form
+    // overwrites what an earlier one set.
+    static constexpr TLinhaContribuicao aliquota[] = {lcBC, lcTaxa, lcValor};
+    static constexpr TLinhaContribuicao quantidade[] = {lcQBCProd, lcAliqProd, lcValor};
+    static constexpr TLinhaContribuicao outras[] = {lcBC, lcTaxa, lcQBCProd, lcAliqProd, lcValor};
+    const std::span<const TLinhaContribuicao> linhas[] = {aliquota, quantidade, {}, outras};
+    for (std::size_t f = 0; f < 4; ++f) {
+        TNo no = No(ANode, formas[f]);
+        if (!no)
+            continue;
+        const auto leitura = Leitura(no);
+        LerLinha(tabela[0], grupo, leitura);
+        for (const TLinhaContribuicao l : linhas[f])
+            LerLinha(tabela[1 + l], grupo, leitura);
     }
 }
 
@@ -412,7 +259,13 @@ void TNFeXmlReader::LerISSQN(TImposto& imposto, TNo ANode)
 {
     if (!ANode)
         return;
-    campos::Ler(campos::ISSQN(), imposto.ISSQN, Leitura(ANode));
+    // The incentive indicator, which has no empty code, came with 3.10: the groups of older
+    // layouts, written without it, keep the model's value.
+    const campos::TCampo<TISSQN>& incentivo = campos::Campo(campos::ISSQN(), "indIncentivo");
+    const auto leitura = Leitura(ANode);
+    for (const campos::TCampo<TISSQN>& c : campos::ISSQN())
+        if (&c != &incentivo || Versao(incentivo.desde))
+            campos::LerLinha(c, imposto.ISSQN, leitura);
 }
 
 } // namespace kalvo::nfe

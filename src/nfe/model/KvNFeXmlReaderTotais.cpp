@@ -19,24 +19,11 @@ void TNFeXmlReader::LerTotal(TNo ANode)
         campos::Ler(campos::ICMSTot(), t.ICMSTot, Leitura(g));
     }
     if (TNo g = No(ANode, "ISSQNtot")) {
-        TISSQNtot& s = t.ISSQNtot;
-        s.vServ = Valor(g, "vServ");
-        s.vBC = Valor(g, "vBC");
-        s.vISS = Valor(g, "vISS");
-        s.vPIS = Valor(g, "vPIS");
-        s.vCOFINS = Valor(g, "vCOFINS");
-        if (Versao(3.00)) {
-            s.dCompet = Data(g, "dCompet");
-            s.vDeducao = Valor(g, "vDeducao");
-            s.vOutro = Valor(g, "vOutro");
-            s.vDescIncond = Valor(g, "vDescIncond");
-            s.vDescCond = Valor(g, "vDescCond");
-            s.vISSRet = Valor(g, "vISSRet");
-            QString regime = Texto(g, "cRegTrib");
-            if (regime.isEmpty())
-                regime = QStringLiteral("0");
-            s.cRegTrib = CodigoParaRegTribISSQN(regime);
-        }
+        // The rows that came with 3.10 are read from 3.00 on.
+        const auto leitura = Leitura(g);
+        for (const campos::TCampo<TISSQNtot>& c : campos::ISSQNtot())
+            if (c.desde == 0 || Versao(3.00))
+                campos::LerLinha(c, t.ISSQNtot, leitura);
     }
     if (TNo g = No(ANode, "retTrib")) {
         campos::Ler(campos::retTrib(), t.retTrib, Leitura(g));
@@ -51,52 +38,24 @@ void TNFeXmlReader::LerTransp(TNo ANode)
     if (!ANode)
         return;
     TTransp& t = FNFe->Transp;
-    bool ok = false;
-    t.modFrete = CodigoParaModalidadeFrete(ok, Texto(ANode, "modFrete"));
-    t.vagao = Texto(ANode, "vagao");
-    t.balsa = Texto(ANode, "balsa");
+    campos::Ler(campos::transp(), t, Leitura(ANode));
     if (TNo g = No(ANode, "transporta")) {
+        campos::Ler(campos::transporta(), t.Transporta, Leitura(g));
         t.Transporta.CNPJCPF = ObterCNPJCPF(g);
-        t.Transporta.xNome = DecodificarEntidadesXml(Texto(g, "xNome"));
-        t.Transporta.IE = Texto(g, "IE");
-        t.Transporta.xEnder = Texto(g, "xEnder");
-        t.Transporta.xMun = Texto(g, "xMun");
-        t.Transporta.UF = Texto(g, "UF");
+        t.Transporta.xNome = DecodificarEntidadesXml(t.Transporta.xNome);
     }
-    if (TNo g = No(ANode, "retTransp")) {
-        t.retTransp.vServ = Valor(g, "vServ");
-        t.retTransp.vBCRet = Valor(g, "vBCRet");
-        t.retTransp.pICMSRet = Valor(g, "pICMSRet");
-        t.retTransp.vICMSRet = Valor(g, "vICMSRet");
-        t.retTransp.CFOP = Texto(g, "CFOP");
-        t.retTransp.cMunFG = Inteiro(g, "cMunFG");
+    if (TNo g = No(ANode, "retTransp"))
+        campos::Ler(campos::retTransp(), t.retTransp, Leitura(g));
+    if (TNo g = No(ANode, "veicTransp"))
+        campos::Ler<TPlaca>(campos::veicTransp(), t.veicTransp, Leitura(g));
+    for (TNo g : Nos(ANode, "reboque"))
+        campos::Ler<TPlaca>(campos::reboque(), t.Reboque.New(), Leitura(g));
+    for (TNo g : Nos(ANode, "vol")) {
+        TVolCollectionItem& v = t.Vol.New();
+        campos::Ler(campos::vol(), v, Leitura(g));
+        for (TNo l : Nos(g, "lacres"))
+            campos::Ler(campos::lacres(), v.Lacres.New(), Leitura(l));
     }
-    if (TNo g = No(ANode, "veicTransp")) {
-        t.veicTransp.placa = Texto(g, "placa");
-        t.veicTransp.UF = Texto(g, "UF");
-        t.veicTransp.RNTC = Texto(g, "RNTC");
-    }
-    for (TNo g : Nos(ANode, "reboque")) {
-        TReboqueCollectionItem& r = t.Reboque.New();
-        r.placa = Texto(g, "placa");
-        r.UF = Texto(g, "UF");
-        r.RNTC = Texto(g, "RNTC");
-    }
-    for (TNo g : Nos(ANode, "vol"))
-        LerVol(g);
-}
-
-void TNFeXmlReader::LerVol(TNo ANode)
-{
-    TVolCollectionItem& v = FNFe->Transp.Vol.New();
-    v.qVol = Inteiro(ANode, "qVol");
-    v.esp = Texto(ANode, "esp");
-    v.marca = Texto(ANode, "marca");
-    v.nVol = Texto(ANode, "nVol");
-    v.pesoL = Valor(ANode, "pesoL");
-    v.pesoB = Valor(ANode, "pesoB");
-    for (TNo l : Nos(ANode, "lacres"))
-        v.Lacres.New().nLacre = Texto(l, "nLacre");
 }
 
 void TNFeXmlReader::LerCobrPag(TNo AInfNFe)

@@ -9,6 +9,7 @@
 #include "nfe/model/KvNFeTipos.h"
 
 #include <QString>
+#include <span>
 #include <vector>
 
 namespace kalvo::nfe {
@@ -22,6 +23,11 @@ struct TEndereco;
 struct TLocal;
 struct TProd;
 struct TDICollectionItem;
+struct TPlaca;
+namespace campos {
+template <class T>
+struct TCampo;
+}
 
 inline constexpr char NAME_SPACE_NFE[] = "http://www.portalfiscal.inf.br/nfe";
 
@@ -158,9 +164,8 @@ private:
     TKvXmlNode* GerarTransp();
     TKvXmlNode* GerarTransporta();
     TKvXmlNode* GerarRetTransp();
-    // A vehicle or trailer: placa, UF and RNTC with the ids given.
-    TKvXmlNode* GerarPlaca(const QString& nome, const QString& IDPlaca, const QString& IDUF, const QString& IDRNTC,
-                           const QString& placa, const QString& UF, const QString& RNTC);
+    // A vehicle or trailer: placa, UF and RNTC with the rows of its group.
+    TKvXmlNode* GerarPlaca(const QString& nome, std::span<const campos::TCampo<TPlaca>> tabela, const TPlaca& placa);
     TKvXmlNode* GerarVeicTransp();
     std::vector<TKvXmlNode*> GerarReboque();
     std::vector<TKvXmlNode*> GerarVol();

@@ -56,106 +56,105 @@ QString SemBrancosNasPontas(const QString& texto)
     return texto.mid(inicio, fim - inicio);
 }
 
-// The PIS and COFINS groups share their shape; only names, ids and values differ.
-struct TContribuicao {
-    QString grupo;   // "PIS" or "COFINS"
-    QString taxa;    // "pPIS" or "pCOFINS"
-    QString valor;   // "vPIS" or "vCOFINS"
-    QString codigo;  // the CST as written
-    Currency vBC, aliquota, total, qBCProd, vAliqProd;
-    const char* ids[6]; // CST, vBC, rate, qBCProd, vAliqProd, value
-    QString descTaxa, descValor;
-    const char* idAlerta;
-    QString descAlerta;
-};
-
-void GerarFormaAliquota(TNFeXmlWriter& w, TKvXmlNode* no, const TContribuicao& c)
-{
-    Anexar(no, w.GerarCampo(TC::tcDe2, c.ids[1], "vBC", 1, 15, 1, c.vBC, "Valor da BC do ICMS"));
-    Anexar(no, Taxa(w, c.ids[2], c.taxa.toLatin1().constData(), 1, c.aliquota, c.descTaxa));
-}
-
-void GerarFormaQuantidade(TNFeXmlWriter& w, TKvXmlNode* no, const TContribuicao& c)
-{
-    Anexar(no, w.GerarCampo(TC::tcDe4, c.ids[3], "qBCProd", 1, 16, 1, c.qBCProd, "BC da CIDE"));
-    Anexar(no, w.GerarCampo(TC::tcDe4, c.ids[4], "vAliqProd", 1, 15, 1, c.vAliqProd, "Valor da alíquota (em reais)"));
-}
-
-QString AlertaDuasFormas(const QString& taxa)
+QString AlertaDuasFormas(const char* taxa)
 {
     return QStringLiteral("As TAG <vBC> e <%1> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>")
-        .arg(taxa);
+        .arg(QLatin1String(taxa));
 }
 
-TKvXmlNode* GerarContribuicao(TNFeXmlWriter& w, const TContribuicao& c, int cst, bool nfce)
+// A PIS or COFINS group or its substitution group: its rows (`primeira` is the row of vBC) and
+// the alert when both forms are filled.
+template <class T>
+struct TContribuicao {
+    const char* grupo;
+    std::span<const campos::TCampo<T>> tabela;
+    std::size_t primeira;
+    const T& g;
+    const char* idAlerta;
+    const char* descAlerta;
+
+    const campos::TCampo<T>& Linha(campos::TLinhaContribuicao l) const { return tabela[primeira + l]; }
+    Currency Valor(campos::TLinhaContribuicao l) const { return g.*Linha(l).valor; }
+    bool PorAliquota() const { return Positivo(Valor(campos::lcTaxa) + Valor(campos::lcBC)); }
+    bool PorQuantidade() const { return Positivo(Valor(campos::lcAliqProd) + Valor(campos::lcQBCProd)); }
+};
+
+template <class T>
+void GerarForma(TNFeXmlWriter& w, TKvXmlNode* no, const TContribuicao<T>& c, bool porQuantidade)
 {
+    using namespace campos;
+    static constexpr TLinhaContribuicao aliquota[] = {lcBC, lcTaxa};
+    static constexpr TLinhaContribuicao quantidade[] = {lcQBCProd, lcAliqProd};
+    for (const TLinhaContribuicao l : porQuantidade ? std::span(quantidade) : std::span(aliquota))
+        Anexar(no, GerarLinha(w, c.Linha(l), c.g));
+}
+
+template <class T>
+TKvXmlNode* GerarContribuicao(TNFeXmlWriter& w, const TContribuicao<T>& c, bool nfce)
+{
+    using namespace campos;
+    const campos::TCampo<T>& linhaCST = c.tabela[0];
+    const int cst = linhaCST.codigo.paraCodigo(c.g).toInt();
     // The NFC-e leaves out a group with nothing to say, unless its CST is one that stands alone.
-    const bool semValores = c.vBC.EhZero() && c.aliquota.EhZero() && c.total.EhZero() && c.qBCProd.EhZero()
-        && c.vAliqProd.EhZero();
+    bool semValores = true;
+    for (const TLinhaContribuicao l : {lcBC, lcTaxa, lcValor, lcQBCProd, lcAliqProd})
+        semValores = semValores && c.Valor(l).EhZero();
     const bool cstDeclarado = (cst >= 4 && cst <= 9) || cst == 49 || cst == 99;
     if (nfce && semValores && !cstDeclarado)
         return nullptr;
 
-    TKvXmlNode* no = w.CriarElemento(c.grupo);
-    const auto cstCampo = [&] {
-        return w.GerarCampo(TC::tcStr, c.ids[0], "CST", 2, 2, 1, c.codigo, "Código da situação tributária ");
+    const QString grupo = QString::fromLatin1(c.grupo);
+    TKvXmlNode* no = w.CriarElemento(grupo);
+    const auto sub = [&](const char* forma) {
+        TKvXmlNode* s = w.CriarElemento(grupo + QLatin1String(forma));
+        Anexar(s, GerarLinha(w, linhaCST, c.g));
+        Anexar(no, s);
+        return s;
     };
-    const auto valorCampo = [&] {
-        return w.GerarCampo(TC::tcDe2, c.ids[5], c.valor, 1, 15, 1, c.total, c.descValor);
-    };
-    TKvXmlNode* sub = nullptr;
+    const auto valor = [&](TKvXmlNode* s) { Anexar(s, GerarLinha(w, c.Linha(lcValor), c.g)); };
     if (cst == 1 || cst == 2) {
-        sub = w.CriarElemento(c.grupo + QStringLiteral("Aliq"));
-        Anexar(sub, cstCampo());
-        GerarFormaAliquota(w, sub, c);
-        Anexar(sub, valorCampo());
+        TKvXmlNode* s = sub("Aliq");
+        GerarForma(w, s, c, false);
+        valor(s);
     } else if (cst == 3) {
-        sub = w.CriarElemento(c.grupo + QStringLiteral("Qtde"));
-        Anexar(sub, cstCampo());
-        GerarFormaQuantidade(w, sub, c);
-        Anexar(sub, valorCampo());
+        TKvXmlNode* s = sub("Qtde");
+        GerarForma(w, s, c, true);
+        valor(s);
     } else if (cst >= 4 && cst <= 9) {
-        sub = w.CriarElemento(c.grupo + QStringLiteral("NT"));
-        Anexar(sub, cstCampo());
+        sub("NT");
     } else if (cst >= 49 && cst <= 99) {
-        sub = w.CriarElemento(c.grupo + QStringLiteral("Outr"));
-        const bool porAliquota = Positivo(c.aliquota + c.vBC);
-        const bool porQuantidade = Positivo(c.vAliqProd + c.qBCProd);
-        if (porAliquota && porQuantidade)
-            w.RegistrarAlerta(c.idAlerta, c.grupo + QStringLiteral("Outr"), c.descAlerta, AlertaDuasFormas(c.taxa));
-        Anexar(sub, cstCampo());
-        if (porQuantidade)
-            GerarFormaQuantidade(w, sub, c);
-        else
-            GerarFormaAliquota(w, sub, c);
-        Anexar(sub, valorCampo());
+        const bool porQuantidade = c.PorQuantidade();
+        if (c.PorAliquota() && porQuantidade)
+            w.RegistrarAlerta(c.idAlerta, grupo + QStringLiteral("Outr"), c.descAlerta,
+                              AlertaDuasFormas(c.Linha(lcTaxa).tag));
+        TKvXmlNode* s = sub("Outr");
+        GerarForma(w, s, c, porQuantidade);
+        valor(s);
     }
-    Anexar(no, sub);
     return no;
 }
 
 // PISST and COFINSST: the quantity form wins; only a value gives no group.
-TKvXmlNode* GerarContribuicaoST(TNFeXmlWriter& w, const TContribuicao& c, const QString& indicador,
-                                const char* idIndicador, const QString& tagIndicador, const QString& descIndicador,
-                                bool escreverIndicador)
+template <class T>
+TKvXmlNode* GerarContribuicaoST(TNFeXmlWriter& w, const TContribuicao<T>& c, bool escreverIndicador)
 {
-    const bool porAliquota = Positivo(c.aliquota + c.vBC);
-    const bool porQuantidade = Positivo(c.vAliqProd + c.qBCProd);
-    if (!Positivo(c.vBC) && !Positivo(c.aliquota) && !Positivo(c.qBCProd) && !Positivo(c.vAliqProd)
-        && !Positivo(c.total))
+    using namespace campos;
+    bool algum = false;
+    for (const TLinhaContribuicao l : {lcBC, lcTaxa, lcQBCProd, lcAliqProd, lcValor})
+        algum = algum || Positivo(c.Valor(l));
+    if (!algum)
         return nullptr;
+    const bool porAliquota = c.PorAliquota();
+    const bool porQuantidade = c.PorQuantidade();
     if (porAliquota && porQuantidade)
-        w.RegistrarAlerta(c.idAlerta, c.grupo, c.descAlerta, AlertaDuasFormas(c.taxa));
+        w.RegistrarAlerta(c.idAlerta, c.grupo, c.descAlerta, AlertaDuasFormas(c.Linha(lcTaxa).tag));
     if (!porAliquota && !porQuantidade)
         return nullptr;
-    TKvXmlNode* no = w.CriarElemento(c.grupo);
-    if (porQuantidade)
-        GerarFormaQuantidade(w, no, c);
-    else
-        GerarFormaAliquota(w, no, c);
-    Anexar(no, w.GerarCampo(TC::tcDe2, c.ids[5], c.valor, 1, 15, 1, c.total, c.descValor));
+    TKvXmlNode* no = w.CriarElemento(QString::fromLatin1(c.grupo));
+    GerarForma(w, no, c, porQuantidade);
+    Anexar(no, GerarLinha(w, c.Linha(lcValor), c.g));
     if (escreverIndicador)
-        Anexar(no, w.GerarCampo(TC::tcStr, idIndicador, tagIndicador, 1, 1, 1, indicador, descIndicador));
+        Anexar(no, GerarLinha(w, c.Linha(lcIndicador), c.g));
     return no;
 }
 
@@ -218,24 +217,22 @@ TKvXmlNode* TNFeXmlWriter::GerarIPI(int i)
         return nullptr;
 
     TKvXmlNode* no = CriarElemento(QStringLiteral("IPI"));
+    const auto linha = [&](TKvXmlNode* pai, std::span<const campos::TCampo<TIPI>> tabela, const char* tag) {
+        Anexar(pai, GerarLinha(*this, campos::Campo(tabela, tag), ipi));
+    };
     if (!VersaoMinima(4.00))
-        Anexar(no, GerarCampo(TC::tcStr, "O02", "clEnq", 1, 5, 0, ipi.clEnq,
-                              "Classe de enquadramento do IPI para Cigarros e Bebidas"));
-    Anexar(no, GerarCampo(TC::tcStr, "O03", "CNPJProd", 14, 14, 0, ipi.CNPJProd,
-                          "CNPJ do produtor da mercadoria, quando diferente do emitente"));
-    Anexar(no, GerarCampo(TC::tcStr, "O04", "cSelo", 1, 60, 0, ipi.cSelo, "Código do selo"));
-    Anexar(no, GerarCampo(TC::tcInt, "O05", "qSelo", 1, 12, 0, ipi.qSelo, "Quantidade de selo de controle"));
+        linha(no, campos::IPI(), "clEnq");
+    linha(no, campos::IPI(), "CNPJProd");
+    linha(no, campos::IPI(), "cSelo");
+    linha(no, campos::IPI(), "qSelo");
     // The general framework code; it stays in the model so that the printout matches.
     if (ipi.cEnq.isEmpty())
         ipi.cEnq = QStringLiteral("999");
-    Anexar(no, GerarCampo(TC::tcStr, "O06", "cEnq", 3, 3, 1, ipi.cEnq, "Código de Enquadramento Legal do IPI"));
+    linha(no, campos::IPI(), "cEnq");
 
-    const auto cst = [&] {
-        return GerarCampo(TC::tcStr, "O09", "CST", 2, 2, 1, CstIpiParaCodigo(ipi.CST), "Código da situação tributária ");
-    };
     if (naoTributado) {
         TKvXmlNode* nt = CriarElemento(QStringLiteral("IPINT"));
-        Anexar(nt, cst());
+        linha(nt, campos::IPITrib(), "CST");
         Anexar(no, nt);
         return no;
     }
@@ -244,18 +241,10 @@ TKvXmlNode* TNFeXmlWriter::GerarIPI(int i)
         RegistrarAlerta("O07", "IPITrib", "IPI Tributável",
                         QStringLiteral("As TAG <vBC> e <pIPI> não podem ser informadas em conjunto com as TAG <qUnid> e <vUnid>"));
     TKvXmlNode* trib = CriarElemento(QStringLiteral("IPITrib"));
-    Anexar(trib, cst());
-    if (porQuantidade) {
-        Anexar(trib, GerarCampo(TC::tcDe4, "O11", "qUnid", 1, 16, 1, ipi.qUnid,
-                                "Quantidade total na unidade padrão para tributação (somente para os produtos "
-                                "tributados por unidade)"));
-        Anexar(trib, GerarCampo(TC::tcDe4, "O12", "vUnid", 1, 15, 1, ipi.vUnid, "Valor por Unidade Tributável"));
-    } else {
-        Anexar(trib, GerarCampo(TC::tcDe2, "O10", "vBC", 1, 15, 1, ipi.vBC, "Valor da BC do ICMS"));
-        Anexar(trib, Taxa(*this, "O13", "pIPI", 1, ipi.pIPI, QStringLiteral("Alíquota do IPI")));
-    }
-    Anexar(trib, GerarCampo(TC::tcDe2, "O14", "vIPI", 1, 15, 1, ipi.vIPI,
-                            "Valor do Imposto sobre Produtos Industrializados"));
+    static const char* const quantidade[] = {"CST", "qUnid", "vUnid", "vIPI"};
+    static const char* const aliquota[] = {"CST", "vBC", "pIPI", "vIPI"};
+    for (const char* tag : porQuantidade ? std::span(quantidade) : std::span(aliquota))
+        linha(trib, campos::IPITrib(), tag);
     Anexar(no, trib);
     return no;
 }
@@ -274,53 +263,31 @@ TKvXmlNode* TNFeXmlWriter::GerarII(int i)
 
 TKvXmlNode* TNFeXmlWriter::GerarPIS(int i)
 {
-    const TPIS& pis = FNFe.Det.Items(i).Imposto.PIS;
-    const QString codigo = CSTPisParaCodigo(pis.CST);
-    const TContribuicao c{QStringLiteral("PIS"), QStringLiteral("pPIS"), QStringLiteral("vPIS"), codigo,
-                          pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd, pis.vAliqProd,
-                          {"Q06", "Q07", "Q08", "Q10", "Q11", "Q09"},
-                          QStringLiteral("Alíquota do PIS (em percentual)"), QStringLiteral("Valor do PIS"),
-                          "Q05", QStringLiteral("Grupo PIS outras operações")};
-    return GerarContribuicao(*this, c, codigo.toInt(), FNFe.Ide.modelo != 55);
+    const TContribuicao<TPIS> c{
+        "PIS", campos::PIS(), 1, FNFe.Det.Items(i).Imposto.PIS, "Q05", "Grupo PIS outras operações"};
+    return GerarContribuicao(*this, c, FNFe.Ide.modelo != 55);
 }
 
 TKvXmlNode* TNFeXmlWriter::GerarCOFINS(int i)
 {
-    const TCOFINS& cofins = FNFe.Det.Items(i).Imposto.COFINS;
-    const QString codigo = CSTCofinsParaCodigo(cofins.CST);
-    const TContribuicao c{QStringLiteral("COFINS"), QStringLiteral("pCOFINS"), QStringLiteral("vCOFINS"), codigo,
-                          cofins.vBC, cofins.pCOFINS, cofins.vCOFINS, cofins.qBCProd, cofins.vAliqProd,
-                          {"S06", "S07", "S08", "S09", "S10", "S11"},
-                          QStringLiteral("Alíquota da COFINS (em percentual)"), QStringLiteral("Valor do COFINS"),
-                          "S05", QStringLiteral("Grupo PIS outras operações")};
-    return GerarContribuicao(*this, c, codigo.toInt(), FNFe.Ide.modelo != 55);
+    const TContribuicao<TCOFINS> c{
+        "COFINS", campos::COFINS(), 1, FNFe.Det.Items(i).Imposto.COFINS, "S05", "Grupo PIS outras operações"};
+    return GerarContribuicao(*this, c, FNFe.Ide.modelo != 55);
 }
 
 TKvXmlNode* TNFeXmlWriter::GerarPISST(int i)
 {
     const TPISST& st = FNFe.Det.Items(i).Imposto.PISST;
-    const TContribuicao c{QStringLiteral("PISST"), QStringLiteral("pPIS"), QStringLiteral("vPIS"), QString(),
-                          st.vBc, st.pPis, st.vPIS, st.qBCProd, st.vAliqProd,
-                          {"", "R02", "R03", "R04", "R05", "R06"},
-                          QStringLiteral("Alíquota do PIS (em percentual)"), QStringLiteral("Valor do PIS"),
-                          "R01", QStringLiteral("Grupo PIS outras operações")};
-    return GerarContribuicaoST(*this, c, IndSomaPISSTParaCodigo(st.indSomaPISST), "R07", QStringLiteral("indSomaPISST"),
-                               QStringLiteral("Indica se o valor do PIS ST compõe o valor total da NF-e"),
-                               VersaoMinima(4.00) && st.indSomaPISST != TIndSomaPISST::ispNenhum);
+    const TContribuicao<TPISST> c{"PISST", campos::PISST(), 0, st, "R01", "Grupo PIS outras operações"};
+    return GerarContribuicaoST(*this, c, VersaoMinima(4.00) && st.indSomaPISST != TIndSomaPISST::ispNenhum);
 }
 
 TKvXmlNode* TNFeXmlWriter::GerarCOFINSST(int i)
 {
     const TCOFINSST& st = FNFe.Det.Items(i).Imposto.COFINSST;
-    const TContribuicao c{QStringLiteral("COFINSST"), QStringLiteral("pCOFINS"), QStringLiteral("vCOFINS"), QString(),
-                          st.vBC, st.pCOFINS, st.vCOFINS, st.qBCProd, st.vAliqProd,
-                          {"", "T02", "T03", "T04", "T05", "T06"},
-                          QStringLiteral("Alíquota da COFINS (em percentual)"), QStringLiteral("Valor do COFINS"),
-                          "T01", QStringLiteral("Grupo de COFINS Substituição Tributária")};
-    return GerarContribuicaoST(*this, c, IndSomaCOFINSSTParaCodigo(st.indSomaCOFINSST), "T07",
-                               QStringLiteral("indSomaCOFINSST"),
-                               QStringLiteral("Indica se o valor da COFINS ST compõe o valor total da NF-e"),
-                               VersaoMinima(4.00) && st.indSomaCOFINSST != TIndSomaCOFINSST::iscNenhum);
+    const TContribuicao<TCOFINSST> c{
+        "COFINSST", campos::COFINSST(), 0, st, "T01", "Grupo de COFINS Substituição Tributária"};
+    return GerarContribuicaoST(*this, c, VersaoMinima(4.00) && st.indSomaCOFINSST != TIndSomaCOFINSST::iscNenhum);
 }
 
 TKvXmlNode* TNFeXmlWriter::GerarISSQN(int i)

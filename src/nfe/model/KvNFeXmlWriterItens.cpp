@@ -10,6 +10,7 @@
 #include "dfe/codes/KvDFeValidacoes.h"
 #include "dfe/codes/KvValidador.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
@@ -201,27 +202,34 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDI(const TProd& prod, bool de300)
     for (int i = 0; i < prod.DI.Count(); ++i) {
         const TDICollectionItem& di = prod.DI.Items(i);
         TKvXmlNode* no = CriarElemento(QStringLiteral("DI"));
-        Anexar(no, GerarCampo(TC::tcStr, "I19", "nDI", 1, 15, 1, di.nDi, "Numero do Documento de Importação DI/DSI/DA"));
-        Anexar(no, GerarCampo(TC::tcDat, "I20", "dDI", 10, 10, 1, di.dDi, "Data de registro da DI/DSI/DA"));
-        Anexar(no, GerarCampo(TC::tcStr, "I21", "xLocDesemb", 1, 60, 1, di.xLocDesemb, "Local de Desembaraço"));
-        const QString descUF = QStringLiteral("Sigla da UF onde ocorreu o Desembaraço Aduaneiro");
-        Anexar(no, GerarCampo(TC::tcStr, "I22", "UFDesemb", 2, 2, 1, di.UFDesemb, descUF));
+        const auto campo = [](const char* tag) -> const campos::TCampo<TDICollectionItem>& {
+            return campos::Campo(campos::DI(), tag);
+        };
+        const auto linha = [&](const char* tag) { Anexar(no, GerarLinha(*this, campo(tag), di)); };
+        const auto invalido = [&](const char* tag) {
+            const campos::TCampo<TDICollectionItem>& c = campo(tag);
+            RegistrarAlerta(c.id, c.tag, QString::fromUtf8(c.descricao), cConteudoInvalido);
+        };
+        linha("nDI");
+        linha("dDI");
+        linha("xLocDesemb");
+        linha("UFDesemb");
         if (!ValidarSiglaUF(di.UFDesemb))
-            RegistrarAlerta("I22", "UFDesemb", descUF, cConteudoInvalido);
-        Anexar(no, GerarCampo(TC::tcDat, "I23", "dDesemb", 10, 10, 1, di.dDesemb, "Data do Desembaraço Aduaneiro"));
+            invalido("UFDesemb");
+        linha("dDesemb");
         if (de300) {
-            Anexar(no, GerarCampo(TC::tcStr, "I23a", "tpViaTransp", 2, 2, 1, TipoViaTranspParaCodigo(di.tpViaTransp),
-                                  "Via de Transporte Internacional"));
-            const int ocorrAFRMM = di.tpViaTransp == TTipoViaTransp::tvMaritima ? 1 : 0;
-            Anexar(no, GerarCampo(TC::tcDe2, "I23b", "vAFRMM", 0, 15, ocorrAFRMM, di.vAFRMM, "Valor da AFRMM"));
-            Anexar(no, GerarCampo(TC::tcStr, "I23c", "tpIntermedio", 1, 1, 1, TipoIntermedioParaCodigo(di.tpIntermedio),
-                                  "Forma de Importação"));
+            linha("tpViaTransp");
+            // Required by sea.
+            campos::TCampo<TDICollectionItem> afrmm = campo("vAFRMM");
+            afrmm.ocorrencias = di.tpViaTransp == TTipoViaTransp::tvMaritima ? 1 : 0;
+            Anexar(no, GerarLinha(*this, afrmm, di));
+            linha("tpIntermedio");
             Anexar(no, GerarCampoCNPJCPF("I23d", "I23d1", di.CNPJ, false));
-            Anexar(no, GerarCampo(TC::tcStr, "I23e", "UFTerceiro", 2, 2, 0, di.UFTerceiro, "Sigla da UF"));
+            linha("UFTerceiro");
             if (!di.UFTerceiro.isEmpty() && !ValidarSiglaUF(di.UFTerceiro))
-                RegistrarAlerta("I23e", "UFTerceiro", "Sigla da UF", cConteudoInvalido);
+                invalido("UFTerceiro");
         }
-        Anexar(no, GerarCampo(TC::tcStr, "I24", "cExportador", 1, 60, 1, di.cExportador, "Código do exportador"));
+        linha("cExportador");
         for (TKvXmlNode* adi : GerarAdi(di))
             Anexar(no, adi);
         lista.push_back(no);
@@ -244,13 +252,7 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarAdi(const TDICollectionItem& di)
     for (int i = 0; i < di.adi.Count(); ++i) {
         const TAdiCollectionItem& adi = di.adi.Items(i);
         TKvXmlNode* no = CriarElemento(QStringLiteral("adi"));
-        Anexar(no, GerarCampo(TC::tcInt, "I26", "nAdicao", 1, 3, 0, adi.nAdicao, "Numero da Adição"));
-        Anexar(no, GerarCampo(TC::tcInt, "I27", "nSeqAdic", 1, 3, 1, adi.nSeqAdi,
-                              "Numero seqüencial do item dentro da adição"));
-        Anexar(no, GerarCampo(TC::tcStr, "I28", "cFabricante", 1, 60, 1, adi.cFabricante, "Fabricante"));
-        Anexar(no, GerarCampo(TC::tcDe2, "I29", "vDescDI", 0, 15, 0, adi.vDescDI,
-                              "Valor do desconto do item da DI – adição"));
-        Anexar(no, GerarCampo(TC::tcStr, "I29a", "nDraw", 9, 20, 0, adi.nDraw, "Número do Drawback"));
+        GerarLinhas(*this, no, campos::adi(), adi, [](double) { return true; });
         ValidarDrawback("I29a", adi.nDraw);
         lista.push_back(no);
     }
@@ -265,20 +267,24 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDetExport(const TProd& prod)
     for (int i = 0; i < prod.detExport.Count(); ++i) {
         const TdetExportCollectionItem& ex = prod.detExport.Items(i);
         TKvXmlNode* no = CriarElemento(QStringLiteral("detExport"));
-        Anexar(no, GerarCampo(TC::tcStr, "I51", "nDraw", 9, 20, 0, ex.nDraw, "Número do Drawback"));
+        GerarLinhas(*this, no, campos::detExport(), ex, [](double) { return true; });
         ValidarDrawback("I51", ex.nDraw);
         if (!ex.nRE.isEmpty() || !ex.chNFe.isEmpty()) {
             TKvXmlNode* ind = CriarElemento(QStringLiteral("exportInd"));
-            const QString descRE = QStringLiteral("Número do Registro de Exportação");
-            Anexar(ind, GerarCampo(TC::tcStr, "I53", "nRE", 0, 12, 1, ex.nRE, descRE));
+            const auto campo = [](const char* tag) -> const campos::TCampo<TdetExportCollectionItem>& {
+                return campos::Campo(campos::exportInd(), tag);
+            };
+            const auto invalido = [&](const campos::TCampo<TdetExportCollectionItem>& c) {
+                RegistrarAlerta(c.id, c.tag, QString::fromUtf8(c.descricao), cConteudoInvalido);
+            };
+            Anexar(ind, GerarLinha(*this, campo("nRE"), ex));
             if (!ValidarRegistroExportacao(ex.nRE))
-                RegistrarAlerta("I53", "nRE", descRE, cConteudoInvalido);
-            const QString descChave = QStringLiteral("Chave de acesso das NF-e referenciadas");
+                invalido(campo("nRE"));
             const QString chave = DigitosDaChave(ex.chNFe);
-            Anexar(ind, GerarCampo(TC::tcStr, "I54", "chNFe", 44, 44, 1, chave, descChave));
+            Anexar(ind, GerarLinha(*this, campo("chNFe"), chave));
             if (!ValidarChaveAcessoDFe(chave))
-                RegistrarAlerta("I54", "chNFe", descChave, cConteudoInvalido);
-            Anexar(ind, GerarCampo(TC::tcDe4, "I55", "qExport", 0, 15, 1, ex.qExport, "Qtde Exportada"));
+                invalido(campo("chNFe"));
+            Anexar(ind, GerarLinha(*this, campo("qExport"), ex));
             Anexar(no, ind);
         }
         lista.push_back(no);
@@ -294,12 +300,7 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarRastro(const TProd& prod)
     for (int i = 0; i < prod.rastro.Count(); ++i) {
         const TRastroCollectionItem& r = prod.rastro.Items(i);
         TKvXmlNode* no = CriarElemento(QStringLiteral("rastro"));
-        Anexar(no, GerarCampo(TC::tcStr, "I81", "nLote", 1, 20, 1, r.nLote, "Número do Lote do medicamento"));
-        Anexar(no, GerarCampo(TC::tcDe3, "I82", "qLote", 0, 11, 1, r.qLote,
-                              "Quantidade de produto no Lote do medicamento"));
-        Anexar(no, GerarCampo(TC::tcDat, "I83", "dFab", 10, 10, 1, r.dFab, "Data de fabricação"));
-        Anexar(no, GerarCampo(TC::tcDat, "I84", "dVal", 10, 10, 1, r.dVal, "Data de validade"));
-        Anexar(no, GerarCampo(TC::tcStr, "I85", "cAgreg", 1, 20, 0, r.cAgreg, "Código de Agregação"));
+        GerarLinhas(*this, no, campos::rastro(), r, [](double) { return true; });
         lista.push_back(no);
     }
     if (prod.rastro.Count() > cMaxRastro)

@@ -59,26 +59,14 @@ TKvXmlNode* TNFeXmlWriter::GerarISSQNtot()
 {
     TKvXmlNode* no = CriarElemento(QStringLiteral("ISSQNtot"));
     const TISSQNtot& s = FNFe.Total.ISSQNtot;
-    const auto valor = [&](const char* ID, const char* TAG, Currency v, const char* descricao) {
-        Anexar(no, GerarCampo(TC::tcDe2, ID, TAG, 1, 15, 0, v, QString::fromUtf8(descricao)));
-    };
-    valor("W18", "vServ", s.vServ,
-          "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço");
-    valor("W19", "vBC", s.vBC, "Valor da BC do ICMS");
-    valor("W20", "vISS", s.vISS, "Valor do Imposto sobre Serviço");
-    valor("W21", "vPIS", s.vPIS, "Valor do PIS");
-    valor("W22", "vCOFINS", s.vCOFINS, "Valor do COFINS");
-    if (VersaoMinima(3.10)) {
-        Anexar(no, GerarCampo(TC::tcDat, "W22a", "dCompet", 10, 10, 1, s.dCompet, "Data da Prestação do Serviço"));
-        valor("W22b", "vDeducao", s.vDeducao, "Valor da Dedução");
-        valor("W22c", "vOutro", s.vOutro, "Valor Outras Deduções");
-        valor("W22d", "vDescIncond", s.vDescIncond, "Valor Desconto Incondicionado");
-        valor("W22e", "vDescCond", s.vDescCond, "Valor Desconto Condicionado");
-        valor("W22f", "vISSRet", s.vISSRet, "Valor Retenção ISS");
+    const bool de310 = VersaoMinima(3.10);
+    for (const campos::TCampo<TISSQNtot>& c : campos::ISSQNtot()) {
+        if (c.desde != 0 && !de310)
+            continue;
         // The last value means no special regime and has no place in the document.
-        if (s.cRegTrib != TRegTribISSQN::RTISSNenhum)
-            Anexar(no, GerarCampo(TC::tcStr, "W22g", "cRegTrib", 1, 1, 0, RegTribISSQNParaCodigo(s.cRegTrib),
-                                  "Código do Regime Especial de Tributação"));
+        if (c.codigo && s.cRegTrib == TRegTribISSQN::RTISSNenhum)
+            continue;
+        Anexar(no, GerarLinha(*this, c, s));
     }
     return no;
 }

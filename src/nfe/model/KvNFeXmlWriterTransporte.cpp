@@ -7,6 +7,7 @@
 #include "dfe/codes/KvDFeUtil.h"
 #include "dfe/codes/KvDFeValidacoes.h"
 #include "dfe/xml/KvXmlDocument.h"
+#include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
 
@@ -25,15 +26,15 @@ TKvXmlNode* TNFeXmlWriter::GerarTransp()
 {
     const TTransp& t = FNFe.Transp;
     TKvXmlNode* no = CriarElemento(QStringLiteral("transp"));
-    Anexar(no, GerarCampo(TC::tcStr, "X02", "modFrete", 1, 1, 1, ModalidadeFreteParaCodigo(t.modFrete),
-                          "Modalidade do Frete"));
+    const auto linha = [&](const char* tag) { Anexar(no, GerarLinha(*this, campos::Campo(campos::transp(), tag), t)); };
+    linha("modFrete");
     Anexar(no, GerarTransporta());
     Anexar(no, GerarRetTransp());
     Anexar(no, GerarVeicTransp());
     for (TKvXmlNode* r : GerarReboque())
         Anexar(no, r);
-    Anexar(no, GerarCampo(TC::tcStr, "X25a", "vagao", 1, 20, 0, t.vagao, "Identificação do vagão"));
-    Anexar(no, GerarCampo(TC::tcStr, "X25b", "balsa", 1, 20, 0, t.balsa, "Identificação da balsa"));
+    linha("vagao");
+    linha("balsa");
     for (TKvXmlNode* v : GerarVol())
         Anexar(no, v);
     return no;
@@ -48,18 +49,23 @@ TKvXmlNode* TNFeXmlWriter::GerarTransporta()
     TKvXmlNode* no = CriarElemento(QStringLiteral("transporta"));
     if (Preenchido(t.CNPJCPF))
         Anexar(no, GerarCampoCNPJCPF("X04", "X05", t.CNPJCPF));
-    Anexar(no, GerarCampo(TC::tcStr, "X06", "xNome", 1, 60, 0, t.xNome, "Razão social ou Nome"));
+    const auto campo = [](const char* tag) -> const campos::TCampo<TTransporta>& {
+        return campos::Campo(campos::transporta(), tag);
+    };
+    const auto linha = [&](const char* tag) { Anexar(no, GerarLinha(*this, campo(tag), t)); };
+    linha("xNome");
     const QString ie = t.IE.trimmed();
-    Anexar(no, GerarCampo(TC::tcStr, "X07", "IE", 2, 14, 0, ie == cIsento ? t.IE : ApenasDigitos(t.IE),
-                          "Inscrição Estadual"));
+    const campos::TCampo<TTransporta>& linhaIE = campo("IE");
+    Anexar(no, GerarLinha(*this, linhaIE, ie == cIsento ? t.IE : ApenasDigitos(t.IE)));
     if (Opcoes().ValidarInscricoes && !ie.isEmpty() && ie != cIsento && !InscricaoEstadualValida(ie, t.UF.trimmed()))
-        RegistrarAlerta("X07", "IE", "Inscrição Estadual", cConteudoInvalido);
-    Anexar(no, GerarCampo(TC::tcStr, "X08", "xEnder", 1, 60, 0, t.xEnder, "Endereço Completo"));
-    Anexar(no, GerarCampo(TC::tcStr, "X09", "xMun", 1, 60, 0, t.xMun, "Nome do município"));
+        RegistrarAlerta(linhaIE.id, linhaIE.tag, QString::fromUtf8(linhaIE.descricao), cConteudoInvalido);
+    linha("xEnder");
+    linha("xMun");
     if (Preenchido(t.UF)) {
-        Anexar(no, GerarCampo(TC::tcStr, "X10", "UF", 1, 2, 0, t.UF, "Sigla da UF"));
+        const campos::TCampo<TTransporta>& uf = campo("UF");
+        linha("UF");
         if (!ValidarSiglaUF(t.UF.trimmed()))
-            RegistrarAlerta("X10", "UF", "Sigla da UF", cConteudoInvalido);
+            RegistrarAlerta(uf.id, uf.tag, QString::fromUtf8(uf.descricao), cConteudoInvalido);
     }
     return no;
 }
@@ -72,30 +78,30 @@ TKvXmlNode* TNFeXmlWriter::GerarRetTransp()
         && r.cMunFG <= 0)
         return nullptr;
     TKvXmlNode* no = CriarElemento(QStringLiteral("retTransp"));
-    Anexar(no, GerarCampo(TC::tcDe2, "X12", "vServ", 1, 15, 1, r.vServ,
-                          "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço"));
-    Anexar(no, GerarCampo(TC::tcDe2, "X13", "vBCRet", 1, 15, 1, r.vBCRet, "BC da Retenção do ICMS"));
-    Anexar(no, GerarCampo(TC::tcDe2, "X14", "pICMSRet", 1, 5, 1, r.pICMSRet, "Alíquota da Retenção"));
-    Anexar(no, GerarCampo(TC::tcDe2, "X15", "vICMSRet", 1, 15, 1, r.vICMSRet, "Valor do ICMS Retido"));
-    Anexar(no, GerarCampo(TC::tcEsp, "X16", "CFOP", 4, 4, 1, ApenasDigitos(r.CFOP), "CFOP"));
-    const QString descMun = QStringLiteral("Código do Município FG");
-    Anexar(no, GerarCampo(TC::tcStr, "X17", "cMunFG", 7, 7, 1, QString::number(r.cMunFG), descMun));
+    const auto campo = [](const char* tag) -> const campos::TCampo<TretTransp>& {
+        return campos::Campo(campos::retTransp(), tag);
+    };
+    for (const char* tag : {"vServ", "vBCRet", "pICMSRet", "vICMSRet"})
+        Anexar(no, GerarLinha(*this, campo(tag), r));
+    Anexar(no, GerarLinha(*this, campo("CFOP"), ApenasDigitos(r.CFOP)));
+    // The municipality goes as a text of its digits.
+    campos::TCampo<TretTransp> mun = campo("cMunFG");
+    mun.formato = campos::TFormato::Texto;
+    Anexar(no, GerarLinha(*this, mun, QString::number(r.cMunFG)));
     if (!ValidarCodigoMunicipio(r.cMunFG))
-        RegistrarAlerta("X17", "cMunFG", descMun, cConteudoInvalido);
+        RegistrarAlerta(mun.id, mun.tag, QString::fromUtf8(mun.descricao), cConteudoInvalido);
     return no;
 }
 
-TKvXmlNode* TNFeXmlWriter::GerarPlaca(const QString& nome, const QString& IDPlaca, const QString& IDUF,
-                                      const QString& IDRNTC, const QString& placa, const QString& UF,
-                                      const QString& RNTC)
+TKvXmlNode* TNFeXmlWriter::GerarPlaca(const QString& nome, std::span<const campos::TCampo<TPlaca>> tabela,
+                                      const TPlaca& placa)
 {
     TKvXmlNode* no = CriarElemento(nome);
-    Anexar(no, GerarCampo(TC::tcStr, IDPlaca, "placa", 6, 7, 1, placa, "Placa do Veículo"));
-    Anexar(no, GerarCampo(TC::tcStr, IDUF, "UF", 2, 2, 0, UF, "Sigla da UF"));
-    if (Preenchido(UF) && !ValidarSiglaUF(UF.trimmed()))
-        RegistrarAlerta(IDUF, "UF", "Sigla da UF", cConteudoInvalido);
-    Anexar(no, GerarCampo(TC::tcStr, IDRNTC, "RNTC", 1, 20, 0, RNTC,
-                          "Registro Nacional de Transportador de Carga (ANTT)"));
+    for (const campos::TCampo<TPlaca>& c : tabela) {
+        Anexar(no, GerarLinha(*this, c, placa));
+        if (c.texto == &TPlaca::UF && Preenchido(placa.UF) && !ValidarSiglaUF(placa.UF.trimmed()))
+            RegistrarAlerta(c.id, c.tag, QString::fromUtf8(c.descricao), cConteudoInvalido);
+    }
     return no;
 }
 
@@ -104,7 +110,7 @@ TKvXmlNode* TNFeXmlWriter::GerarVeicTransp()
     const TveicTransp& v = FNFe.Transp.veicTransp;
     if (!Preenchido(v.placa) && !Preenchido(v.UF) && !Preenchido(v.RNTC))
         return nullptr;
-    return GerarPlaca(QStringLiteral("veicTransp"), "X19", "X20", "X21", v.placa, v.UF, v.RNTC);
+    return GerarPlaca(QStringLiteral("veicTransp"), campos::veicTransp(), v);
 }
 
 std::vector<TKvXmlNode*> TNFeXmlWriter::GerarReboque()
@@ -114,8 +120,7 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarReboque()
         RegistrarAlerta("X22", "reboque", "Reboque", cMaximoOcorrencias + QString::number(cMaxReboque));
     std::vector<TKvXmlNode*> nos;
     for (int i = 0; i < lista.Count(); ++i) {
-        const TReboqueCollectionItem& r = lista.Items(i);
-        nos.push_back(GerarPlaca(QStringLiteral("reboque"), "X23", "X24", "X25", r.placa, r.UF, r.RNTC));
+        nos.push_back(GerarPlaca(QStringLiteral("reboque"), campos::reboque(), lista.Items(i)));
     }
     return nos;
 }
@@ -127,12 +132,7 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarVol()
     for (int i = 0; i < lista.Count(); ++i) {
         const TVolCollectionItem& v = lista.Items(i);
         TKvXmlNode* no = CriarElemento(QStringLiteral("vol"));
-        Anexar(no, GerarCampo(TC::tcInt, "X27", "qVol", 1, 15, 1, v.qVol, "Quantidade de volumes transportados"));
-        Anexar(no, GerarCampo(TC::tcStr, "X28", "esp", 1, 60, 0, v.esp, "Espécie dos volumes transportados"));
-        Anexar(no, GerarCampo(TC::tcStr, "X29", "marca", 1, 60, 0, v.marca, "Marca dos volumes transportados"));
-        Anexar(no, GerarCampo(TC::tcStr, "X30", "nVol", 1, 60, 0, v.nVol, "Numeração dos volumes transportados"));
-        Anexar(no, GerarCampo(TC::tcDe3, "X31", "pesoL", 1, 15, 0, v.pesoL, "Peso Líquido (em kg)"));
-        Anexar(no, GerarCampo(TC::tcDe3, "X32", "pesoB", 1, 15, 0, v.pesoB, "Peso Bruto (em kg)"));
+        GerarLinhas(*this, no, campos::vol(), v, [](double) { return true; });
         for (TKvXmlNode* l : GerarLacres(i))
             Anexar(no, l);
         nos.push_back(no);
@@ -146,7 +146,7 @@ std::vector<TKvXmlNode*> TNFeXmlWriter::GerarLacres(int iVol)
     std::vector<TKvXmlNode*> nos;
     for (int i = 0; i < lista.Count(); ++i) {
         TKvXmlNode* no = CriarElemento(QStringLiteral("lacres"));
-        Anexar(no, GerarCampo(TC::tcStr, "X34", "nLacre", 1, 60, 1, lista.Items(i).nLacre, "Número dos Lacres"));
+        GerarLinhas(*this, no, campos::lacres(), lista.Items(i), [](double) { return true; });
         nos.push_back(no);
     }
     return nos;

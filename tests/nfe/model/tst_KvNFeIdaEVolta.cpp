@@ -1006,8 +1006,10 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
 
 // A code other than the default for each enumeration row; CST and CSOSN choose the group.
 const std::pair<const char*, const char*> CodigosDeAmostra[] = {
-    {"orig", "2"}, {"modBC", "2"}, {"modBCST", "5"}, {"motDesICMS", "7"}, {"motDesICMSST", "9"},
-    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"}, {"cSitTrib", "R"}, {"indISS", "2"}, {"indIncentivo", "2"},
+    {"orig", "2"},          {"modBC", "2"},           {"modBCST", "5"},   {"motDesICMS", "7"},  {"motDesICMSST", "9"},
+    {"indDeduzDeson", "1"}, {"motRedAdRem", "1"},     {"cSitTrib", "R"},  {"indISS", "2"},      {"indIncentivo", "2"},
+    {"indSomaPISST", "1"},  {"indSomaCOFINSST", "0"}, {"cRegTrib", "5"},  {"modFrete", "2"},    {"tpOp", "2"},
+    {"condVeic", "3"},      {"tpArma", "1"},          {"indImport", "1"}, {"tpViaTransp", "4"}, {"tpIntermedio", "2"},
 };
 
 // Every row of the table gets a value of its own: k+1 for values, a text, a sample code.
@@ -1021,8 +1023,12 @@ void PreencherLinhas(std::span<const campos::TCampo<T>> tabela, T& g)
             g.*c.valor = Currency::FromInt(k);
         else if (c.inteiro)
             g.*c.inteiro = k;
+        else if (c.texto && c.formato == campos::TFormato::Digitos)
+            g.*c.texto = QString::number(1000 + k);
         else if (c.texto)
             g.*c.texto = QStringLiteral("RJ%1").arg(k, 6, 10, QLatin1Char('0'));
+        else if (c.data)
+            g.*c.data = QDate(2026, 1, 1).addDays(k);
         else if (std::strcmp(c.tag, "CST") != 0 && std::strcmp(c.tag, "CSOSN") != 0) {
             const auto* amostra = std::find_if(std::begin(CodigosDeAmostra), std::end(CodigosDeAmostra),
                                                [&](const auto& a) { return std::strcmp(a.first, c.tag) == 0; });
@@ -1056,6 +1062,8 @@ QSet<QString> ConferirLinhas(std::span<const campos::TCampo<T>> tabela, const T&
             EXPECT_EQ(lido.*c->inteiro, origem.*c->inteiro) << c->tag;
         else if (c->texto)
             EXPECT_EQ(lido.*c->texto, origem.*c->texto) << c->tag;
+        else if (c->data)
+            EXPECT_EQ(lido.*c->data, origem.*c->data) << c->tag;
         else
             EXPECT_EQ(c->codigo.paraCodigo(lido), c->codigo.paraCodigo(origem)) << c->tag;
     }
@@ -1137,24 +1145,260 @@ TEST(NFeIdaEVolta, LinhasDosGruposInteirosVaoEVoltam)
                      ConferirLinhas(campos::ICMSUFDest(), ida.ICMSUFDest, volta.ICMSUFDest, grupo("ICMSUFDest")));
 }
 
-// The service group. Its situation code exists only in the 2.00 layouts, which the reader
-// does not take back (they lack the incentive indicator it demands): that row is only written.
+// The service group, also in the 2.00 layouts: the only ones with the situation code, and
+// without the incentive indicator, which keeps its value when read.
 TEST(NFeIdaEVolta, LinhasDoISSQNVaoEVoltam)
 {
+    QSet<QString> escritas;
+    for (const double versao : {4.00, 2.00}) {
+        SCOPED_TRACE(versao);
+        TNFe origem;
+        ComItem(origem, [](TDetCollectionItem& it) { PreencherLinhas(campos::ISSQN(), it.Imposto.ISSQN); });
+        origem.infNFe.Versao = versao;
+        const QString a = Escrever(origem);
+        TNFe lido;
+        Ler(a, lido);
+        const qsizetype ini = a.indexOf(QStringLiteral("<ISSQN>"));
+        ASSERT_GE(ini, 0) << a.toStdString();
+        escritas += ConferirLinhas(campos::ISSQN(), origem.Det.Items(0).Imposto.ISSQN, lido.Det.Items(0).Imposto.ISSQN,
+                                   a.mid(ini, a.indexOf(QStringLiteral("</ISSQN>"), ini) - ini));
+        if (versao < 3.10) {
+            ASSERT_FALSE(a.contains(QStringLiteral("<indIncentivo>")));
+            EXPECT_EQ(lido.Det.Items(0).Imposto.ISSQN.indIncentivo, TISSQN().indIncentivo);
+        }
+    }
+    TodaLinhaEscrita(campos::ISSQN(), escritas);
+}
+
+// The first `nome` group of `a`, without the inner groups named, which have tables of their own.
+QString Trecho(const QString& a, const char* nome, std::initializer_list<const char*> internos = {})
+{
+    const QString abre = QStringLiteral("<%1>").arg(QLatin1String(nome));
+    const QString fecha = QStringLiteral("</%1>").arg(QLatin1String(nome));
+    const qsizetype ini = a.indexOf(abre);
+    if (ini < 0) {
+        ADD_FAILURE() << "grupo nao escrito: " << nome << "\n" << a.toStdString();
+        return {};
+    }
+    QString trecho = a.mid(ini, a.indexOf(fecha, ini) + fecha.size() - ini);
+    for (const char* i : internos)
+        trecho.remove(QRegularExpression(QStringLiteral("<%1>.*?</%1>").arg(QLatin1String(i))));
+    return trecho;
+}
+
+// Rows of several tables that fill one group.
+template <class T>
+std::vector<campos::TCampo<T>> Juntas(std::initializer_list<std::span<const campos::TCampo<T>>> tabelas)
+{
+    std::vector<campos::TCampo<T>> todas;
+    for (const auto& t : tabelas)
+        todas.insert(todas.end(), t.begin(), t.end());
+    return todas;
+}
+
+template <class T>
+void ZerarLinhas(std::span<const campos::TCampo<T>> tabela, T& g, std::initializer_list<const char*> tags)
+{
+    for (const char* tag : tags)
+        g.*campos::Campo(tabela, tag).valor = Currency();
+}
+
+// Every form of PIS, COFINS, their substitution groups and IPI, every row filled; with the
+// quantity form the rate form stays empty, or the quantity would win.
+TEST(NFeIdaEVolta, LinhasDosTributosDoItemVaoEVoltam)
+{
+    struct Forma {
+        const char* nome;
+        TCSTPis pis;
+        TCSTCofins cofins;
+        TCstIpi ipi;
+        bool quantidade;
+        double versao;
+    };
+    const Forma formas[] = {
+        {"aliquota", TCSTPis::pis01, TCSTCofins::cof02, TCstIpi::ipi50, false, 4.00},
+        {"quantidade", TCSTPis::pis03, TCSTCofins::cof03, TCstIpi::ipi49, true, 4.00},
+        {"nao tributado", TCSTPis::pis07, TCSTCofins::cof04, TCstIpi::ipi53, false, 4.00},
+        {"outras por quantidade", TCSTPis::pis49, TCSTCofins::cof99, TCstIpi::ipi99, true, 4.00},
+        {"outras por aliquota em 3.10", TCSTPis::pis99, TCSTCofins::cof49, TCstIpi::ipi00, false, 3.10},
+    };
+    const auto ipi = Juntas({campos::IPI(), campos::IPITrib()});
+    QSet<QString> pis, cofins, pisST, cofinsST, escritasIPI;
+    for (const Forma& f : formas) {
+        SCOPED_TRACE(f.nome);
+        TNFe origem;
+        ComItem(origem, [&](TDetCollectionItem& it) {
+            TImposto& imp = it.Imposto;
+            PreencherLinhas(campos::PIS(), imp.PIS);
+            PreencherLinhas(campos::COFINS(), imp.COFINS);
+            PreencherLinhas(campos::PISST(), imp.PISST);
+            PreencherLinhas(campos::COFINSST(), imp.COFINSST);
+            PreencherLinhas(std::span<const campos::TCampo<TIPI>>(ipi), imp.IPI);
+            imp.PIS.CST = f.pis;
+            imp.COFINS.CST = f.cofins;
+            imp.IPI.CST = f.ipi;
+            if (!f.quantidade) {
+                ZerarLinhas(campos::PIS(), imp.PIS, {"qBCProd", "vAliqProd"});
+                ZerarLinhas(campos::COFINS(), imp.COFINS, {"qBCProd", "vAliqProd"});
+                ZerarLinhas(campos::PISST(), imp.PISST, {"qBCProd", "vAliqProd"});
+                ZerarLinhas(campos::COFINSST(), imp.COFINSST, {"qBCProd", "vAliqProd"});
+                ZerarLinhas(campos::IPITrib(), imp.IPI, {"qUnid", "vUnid"});
+            }
+        });
+        origem.infNFe.Versao = f.versao;
+        const QString a = Escrever(origem);
+        TNFe lido;
+        Ler(a, lido);
+        const TImposto& ida = origem.Det.Items(0).Imposto;
+        const TImposto& volta = lido.Det.Items(0).Imposto;
+        pis += ConferirLinhas(campos::PIS(), ida.PIS, volta.PIS, Trecho(a, "PIS"));
+        cofins += ConferirLinhas(campos::COFINS(), ida.COFINS, volta.COFINS, Trecho(a, "COFINS"));
+        pisST += ConferirLinhas(campos::PISST(), ida.PISST, volta.PISST, Trecho(a, "PISST"));
+        cofinsST += ConferirLinhas(campos::COFINSST(), ida.COFINSST, volta.COFINSST, Trecho(a, "COFINSST"));
+        escritasIPI += ConferirLinhas(std::span<const campos::TCampo<TIPI>>(ipi), ida.IPI, volta.IPI, Trecho(a, "IPI"));
+    }
+    TodaLinhaEscrita(campos::PIS(), pis);
+    TodaLinhaEscrita(campos::COFINS(), cofins);
+    TodaLinhaEscrita(campos::PISST(), pisST);
+    TodaLinhaEscrita(campos::COFINSST(), cofinsST);
+    TodaLinhaEscrita(std::span<const campos::TCampo<TIPI>>(ipi), escritasIPI);
+}
+
+TEST(NFeIdaEVolta, LinhasDoTotalDeServicosVaoEVoltam)
+{
     TNFe origem;
-    ComItem(origem, [](TDetCollectionItem& it) { PreencherLinhas(campos::ISSQN(), it.Imposto.ISSQN); });
+    ComItem(origem, [](TDetCollectionItem&) {});
+    PreencherLinhas(campos::ISSQNtot(), origem.Total.ISSQNtot);
     const QString a = Escrever(origem);
     TNFe lido;
     Ler(a, lido);
-    const qsizetype ini = a.indexOf(QStringLiteral("<ISSQN>"));
-    ASSERT_GE(ini, 0) << a.toStdString();
-    QSet<QString> escritas = ConferirLinhas(campos::ISSQN(), origem.Det.Items(0).Imposto.ISSQN,
-                                            lido.Det.Items(0).Imposto.ISSQN,
-                                            a.mid(ini, a.indexOf(QStringLiteral("</ISSQN>"), ini) - ini));
-    origem.infNFe.Versao = 2.00;
-    if (Escrever(origem).contains(QStringLiteral("<cSitTrib>R</cSitTrib>")))
-        escritas.insert(QStringLiteral("cSitTrib"));
-    TodaLinhaEscrita(campos::ISSQN(), escritas);
+    TodaLinhaEscrita(campos::ISSQNtot(), ConferirLinhas(campos::ISSQNtot(), origem.Total.ISSQNtot, lido.Total.ISSQNtot,
+                                                        Trecho(a, "ISSQNtot")));
+}
+
+TEST(NFeIdaEVolta, LinhasDoTransporteVaoEVoltam)
+{
+    TNFe origem;
+    ComItem(origem, [](TDetCollectionItem&) {});
+    TTransp& t = origem.Transp;
+    PreencherLinhas(campos::transp(), t);
+    PreencherLinhas(campos::transporta(), t.Transporta);
+    t.Transporta.IE = QStringLiteral("110042490114"); // the writer keeps only its digits
+    PreencherLinhas(campos::retTransp(), t.retTransp);
+    PreencherLinhas(campos::veicTransp(), static_cast<TPlaca&>(t.veicTransp));
+    PreencherLinhas(campos::reboque(), static_cast<TPlaca&>(t.Reboque.New()));
+    TVolCollectionItem& v = t.Vol.New();
+    PreencherLinhas(campos::vol(), v);
+    PreencherLinhas(campos::lacres(), v.Lacres.New());
+    const QString a = Escrever(origem);
+    TNFe lido;
+    Ler(a, lido);
+    const TTransp& l = lido.Transp;
+    TodaLinhaEscrita(campos::transp(),
+                     ConferirLinhas(campos::transp(), t, l,
+                                    Trecho(a, "transp", {"transporta", "retTransp", "veicTransp", "reboque", "vol"})));
+    TodaLinhaEscrita(campos::transporta(),
+                     ConferirLinhas(campos::transporta(), t.Transporta, l.Transporta, Trecho(a, "transporta")));
+    TodaLinhaEscrita(campos::retTransp(),
+                     ConferirLinhas(campos::retTransp(), t.retTransp, l.retTransp, Trecho(a, "retTransp")));
+    TodaLinhaEscrita(campos::veicTransp(),
+                     ConferirLinhas<TPlaca>(campos::veicTransp(), t.veicTransp, l.veicTransp, Trecho(a, "veicTransp")));
+    ASSERT_EQ(l.Reboque.Count(), 1);
+    TodaLinhaEscrita(campos::reboque(), ConferirLinhas<TPlaca>(campos::reboque(), t.Reboque.Items(0),
+                                                               l.Reboque.Items(0), Trecho(a, "reboque")));
+    ASSERT_EQ(l.Vol.Count(), 1);
+    ASSERT_EQ(l.Vol.Items(0).Lacres.Count(), 1);
+    TodaLinhaEscrita(campos::vol(), ConferirLinhas(campos::vol(), v, l.Vol.Items(0), Trecho(a, "vol", {"lacres"})));
+    TodaLinhaEscrita(campos::lacres(), ConferirLinhas(campos::lacres(), v.Lacres.Items(0),
+                                                      l.Vol.Items(0).Lacres.Items(0), Trecho(a, "lacres")));
+}
+
+// The product's own groups in the layouts that write each of their rows: 4.00, 3.10 and the
+// fuel ICMS groups of the layouts before 2.00.
+TEST(NFeIdaEVolta, LinhasDosGruposDoProdutoVaoEVoltam)
+{
+    const auto exportacao = Juntas({campos::detExport(), campos::exportInd()});
+    const std::span<const campos::TCampo<TdetExportCollectionItem>> exporta(exportacao);
+    QSet<QString> di, adi, exp, rastro, veic, med, arma, comb, cide, enc, orig, icmsComb, inter, cons;
+    for (const double versao : {4.00, 3.10, 1.10}) {
+        SCOPED_TRACE(versao);
+        TNFe origem;
+        ComItem(origem, [&](TDetCollectionItem& it) {
+            TProd& p = it.Prod;
+            TDICollectionItem& d = p.DI.New();
+            PreencherLinhas(campos::DI(), d);
+            PreencherLinhas(campos::adi(), d.adi.New());
+            TdetExportCollectionItem& e = p.detExport.New();
+            PreencherLinhas(exporta, e);
+            e.chNFe = QStringLiteral("35261111222333000181550010000012341123456780");
+            PreencherLinhas(campos::rastro(), p.rastro.New());
+            PreencherLinhas(campos::veicProd(), p.veicProd);
+            PreencherLinhas(campos::med(), p.med.New());
+            PreencherLinhas(campos::arma(), p.arma.New());
+            TComb& c = p.comb;
+            PreencherLinhas(campos::comb(), c);
+            c.cProdANP = 210203001; // liquefied gas, which has the shares
+            PreencherLinhas(campos::CIDE(), c.CIDE);
+            PreencherLinhas(campos::encerrante(), c.encerrante);
+            PreencherLinhas(campos::origComb(), c.origComb.New());
+            PreencherLinhas(campos::ICMSComb(), c.ICMS);
+            PreencherLinhas(campos::ICMSInter(), c.ICMSInter);
+            PreencherLinhas(campos::ICMSCons(), c.ICMSCons);
+        });
+        origem.infNFe.Versao = versao;
+        const QString a = Escrever(origem);
+        TNFe lido;
+        Ler(a, lido);
+        const TProd& ida = origem.Det.Items(0).Prod;
+        const TProd& volta = lido.Det.Items(0).Prod;
+        ASSERT_EQ(volta.DI.Count(), 1);
+        ASSERT_EQ(volta.DI.Items(0).adi.Count(), 1);
+        di += ConferirLinhas(campos::DI(), ida.DI.Items(0), volta.DI.Items(0), Trecho(a, "DI", {"adi"}));
+        adi += ConferirLinhas(campos::adi(), ida.DI.Items(0).adi.Items(0), volta.DI.Items(0).adi.Items(0),
+                              Trecho(a, "adi"));
+        ASSERT_EQ(volta.detExport.Count(), 1);
+        exp += ConferirLinhas(exporta, ida.detExport.Items(0), volta.detExport.Items(0), Trecho(a, "detExport"));
+        if (versao >= 4.00) {
+            ASSERT_EQ(volta.rastro.Count(), 1);
+            rastro += ConferirLinhas(campos::rastro(), ida.rastro.Items(0), volta.rastro.Items(0), Trecho(a, "rastro"));
+        }
+        if (versao >= 2.00)
+            veic += ConferirLinhas(campos::veicProd(), ida.veicProd, volta.veicProd, Trecho(a, "veicProd"));
+        ASSERT_EQ(volta.med.Count(), 1);
+        med += ConferirLinhas(campos::med(), ida.med.Items(0), volta.med.Items(0), Trecho(a, "med"));
+        ASSERT_EQ(volta.arma.Count(), 1);
+        arma += ConferirLinhas(campos::arma(), ida.arma.Items(0), volta.arma.Items(0), Trecho(a, "arma"));
+        const TComb& ci = ida.comb;
+        const TComb& cv = volta.comb;
+        comb +=
+            ConferirLinhas(campos::comb(), ci, cv,
+                           Trecho(a, "comb", {"CIDE", "encerrante", "origComb", "ICMSComb", "ICMSInter", "ICMSCons"}));
+        cide += ConferirLinhas(campos::CIDE(), ci.CIDE, cv.CIDE, Trecho(a, "CIDE"));
+        if (versao >= 2.00) {
+            enc += ConferirLinhas(campos::encerrante(), ci.encerrante, cv.encerrante, Trecho(a, "encerrante"));
+            ASSERT_EQ(cv.origComb.Count(), 1);
+            orig +=
+                ConferirLinhas(campos::origComb(), ci.origComb.Items(0), cv.origComb.Items(0), Trecho(a, "origComb"));
+        } else {
+            icmsComb += ConferirLinhas(campos::ICMSComb(), ci.ICMS, cv.ICMS, Trecho(a, "ICMSComb"));
+            inter += ConferirLinhas(campos::ICMSInter(), ci.ICMSInter, cv.ICMSInter, Trecho(a, "ICMSInter"));
+            cons += ConferirLinhas(campos::ICMSCons(), ci.ICMSCons, cv.ICMSCons, Trecho(a, "ICMSCons"));
+        }
+    }
+    TodaLinhaEscrita(campos::DI(), di);
+    TodaLinhaEscrita(campos::adi(), adi);
+    TodaLinhaEscrita(exporta, exp);
+    TodaLinhaEscrita(campos::rastro(), rastro);
+    TodaLinhaEscrita(campos::veicProd(), veic);
+    TodaLinhaEscrita(campos::med(), med);
+    TodaLinhaEscrita(campos::arma(), arma);
+    TodaLinhaEscrita(campos::comb(), comb);
+    TodaLinhaEscrita(campos::CIDE(), cide);
+    TodaLinhaEscrita(campos::encerrante(), enc);
+    TodaLinhaEscrita(campos::origComb(), orig);
+    TodaLinhaEscrita(campos::ICMSComb(), icmsComb);
+    TodaLinhaEscrita(campos::ICMSInter(), inter);
+    TodaLinhaEscrita(campos::ICMSCons(), cons);
 }
 
 // ---- the reader's deliberate changes

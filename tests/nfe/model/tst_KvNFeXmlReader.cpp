@@ -25,7 +25,8 @@ TEST(LeitorNFeQuadro, TabelaDeErros)
     const Caso casos[] = {
         {"vazio", QString(), QStringLiteral("Arquivo xml da Nfe não carregado.")},
         {"sem infNFe", QStringLiteral("<NFe><outro/></NFe>"), QStringLiteral("Arquivo xml incorreto.")},
-        {"sem Id", QStringLiteral("<NFe><infNFe versao=\"4.00\"/></NFe>"), QStringLiteral("Não encontrei o atributo: Id")},
+        {"sem Id", QStringLiteral("<NFe><infNFe versao=\"4.00\"/></NFe>"),
+         QStringLiteral("Não encontrei o atributo: Id")},
         {"sem versao", QStringLiteral("<NFe><infNFe Id=\"NFe1\"/></NFe>"),
          QStringLiteral("Não encontrei o atributo: versao")},
         {"infProt sem tpAmb",
@@ -39,16 +40,20 @@ TEST(LeitorNFeQuadro, TabelaDeErros)
          QStringLiteral("Valor string inválido para TCSTPIS: ")},
         {"ISSQN sem indIncentivo", Documento(Item(QStringLiteral("<ISSQN><vBC>1.00</vBC></ISSQN>"))),
          QStringLiteral("Valor string inválido para TindIncentivo: ")},
+        {"ISSQN 3.10 sem indIncentivo",
+         Documento(Item(QStringLiteral("<ISSQN><vBC>1.00</vBC></ISSQN>")), QString::fromLatin1(IdeMinima),
+                   QStringLiteral("3.10")),
+         QStringLiteral("Valor string inválido para TindIncentivo: ")},
         {"dest 4.00 sem indIEDest", Documento(QStringLiteral("<dest><CPF>12345678909</CPF></dest>")),
          QStringLiteral("Valor string inválido para TindIEDest: ")},
         {"tpIntegra desconhecido",
          Documento(QStringLiteral("<pag><detPag><tPag>03</tPag><vPag>1.00</vPag><card><tpIntegra>9</tpIntegra>"
                                   "</card></detPag></pag>")),
          QStringLiteral("Valor string inválido para TtpIntegra: 9")},
-        {"cRegTrib desconhecido", Documento(QStringLiteral("<total><ISSQNtot><cRegTrib>8</cRegTrib></ISSQNtot></total>")),
+        {"cRegTrib desconhecido",
+         Documento(QStringLiteral("<total><ISSQNtot><cRegTrib>8</cRegTrib></ISSQNtot></total>")),
          QStringLiteral("Valor string inválido para TRegTribISSQN: 8")},
-        {"CST IBS/CBS desconhecido",
-         Documento(Item(QStringLiteral("<IBSCBS><CST>999</CST></IBSCBS>"))),
+        {"CST IBS/CBS desconhecido", Documento(Item(QStringLiteral("<IBSCBS><CST>999</CST></IBSCBS>"))),
          QStringLiteral("Valor string inválido para TCSTIBSCBS: 999")},
     };
     for (const Caso& c : casos) {
