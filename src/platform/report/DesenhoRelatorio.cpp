@@ -21,9 +21,9 @@ int Bandeiras(const TTextoPreparado& t)
 {
     int f = Qt::AlignTop;
     switch (t.alinhamento) {
-    case TAlinhamento::Esquerda: f |= Qt::AlignLeft; break;
-    case TAlinhamento::Centro: f |= Qt::AlignHCenter; break;
-    case TAlinhamento::Direita: f |= Qt::AlignRight; break;
+    case TAlinhamentoTexto::Esquerda: f |= Qt::AlignLeft; break;
+    case TAlinhamentoTexto::Centro: f |= Qt::AlignHCenter; break;
+    case TAlinhamentoTexto::Direita: f |= Qt::AlignRight; break;
     }
     if (t.quebrar)
         f |= Qt::TextWordWrap;

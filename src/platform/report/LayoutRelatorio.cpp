@@ -124,8 +124,8 @@ TObjetoLayout LerObjeto(const QJsonObject& o, const QString& arquivo, const QStr
     static const std::pair<const char*, TTipoObjeto> tipos[] = {
         {"texto", TTipoObjeto::Texto}, {"linha", TTipoObjeto::Linha},
         {"retangulo", TTipoObjeto::Retangulo}, {"imagem", TTipoObjeto::Imagem}};
-    static const std::pair<const char*, TAlinhamento> alinhamentos[] = {
-        {"esquerda", TAlinhamento::Esquerda}, {"centro", TAlinhamento::Centro}, {"direita", TAlinhamento::Direita}};
+    static const std::pair<const char*, TAlinhamentoTexto> alinhamentos[] = {
+        {"esquerda", TAlinhamentoTexto::Esquerda}, {"centro", TAlinhamentoTexto::Centro}, {"direita", TAlinhamentoTexto::Direita}};
 
     QString nome = o.value(QStringLiteral("nome")).toString();
     if (nome.isEmpty())
@@ -144,7 +144,7 @@ TObjetoLayout LerObjeto(const QJsonObject& o, const QString& arquivo, const QStr
     ob.altura = l.Numero(QStringLiteral("altura"), 0, minimo);
     ob.texto = l.Texto(QStringLiteral("texto"));
     ob.formato = l.Texto(QStringLiteral("formato"));
-    ob.alinhamento = l.Escolha(QStringLiteral("alinhamento"), alinhamentos, TAlinhamento::Esquerda);
+    ob.alinhamento = l.Escolha(QStringLiteral("alinhamento"), alinhamentos, TAlinhamentoTexto::Esquerda);
     if (l.Tem(QStringLiteral("fonte")))
         ob.fonte = LerFonte(l, l.Objeto(QStringLiteral("fonte")), arquivo);
     ob.quebrar = l.Logico(QStringLiteral("quebrar"));

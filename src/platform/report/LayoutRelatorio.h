@@ -36,7 +36,7 @@ struct TFonteLayout {
 };
 
 enum class TTipoObjeto { Texto, Linha, Retangulo, Imagem };
-enum class TAlinhamento { Esquerda, Centro, Direita };
+enum class TAlinhamentoTexto { Esquerda, Centro, Direita };
 
 struct TObjetoLayout {
     TTipoObjeto tipo = TTipoObjeto::Texto;
@@ -46,7 +46,7 @@ struct TObjetoLayout {
     // Page#, TotalPages#), each value written with `formato`.
     QString texto;
     QString formato;
-    TAlinhamento alinhamento = TAlinhamento::Esquerda;
+    TAlinhamentoTexto alinhamento = TAlinhamentoTexto::Esquerda;
     TFonteLayout fonte;
     bool quebrar = false; // word wrap; the band grows to fit
     // Frame lines of a text; a rectangle has all four, a line goes from (x, y) to

@@ -288,9 +288,9 @@ private:
     {
         int f = Qt::AlignTop;
         switch (o.alinhamento) {
-        case TAlinhamento::Esquerda: f |= Qt::AlignLeft; break;
-        case TAlinhamento::Centro: f |= Qt::AlignHCenter; break;
-        case TAlinhamento::Direita: f |= Qt::AlignRight; break;
+        case TAlinhamentoTexto::Esquerda: f |= Qt::AlignLeft; break;
+        case TAlinhamentoTexto::Centro: f |= Qt::AlignHCenter; break;
+        case TAlinhamentoTexto::Direita: f |= Qt::AlignRight; break;
         }
         if (o.quebrar)
             f |= Qt::TextWordWrap;

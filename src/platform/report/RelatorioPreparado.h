@@ -20,7 +20,7 @@ struct TTextoPreparado {
     QRectF caixa;
     QString texto;
     TFonteLayout fonte;
-    TAlinhamento alinhamento = TAlinhamento::Esquerda;
+    TAlinhamentoTexto alinhamento = TAlinhamentoTexto::Esquerda;
     bool quebrar = false;
 };
 
