@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace kalvo {
 
@@ -29,13 +30,14 @@ class TFolhas : public QWidget {
 public:
     TFolhas(const TRelatorioPreparado& relatorio, QWidget* pai) : QWidget(pai), FRelatorio(relatorio) {}
 
-    // Pixels per millimetre so that the widest page fills the width.
+    // Pixels per millimetre so that the widest page fills the width (up to a page about as
+    // large as on paper).
     void Ajustar(int largura)
     {
         double maior = 1;
         for (const TPaginaPreparada& p : FRelatorio.paginas)
             maior = std::max(maior, p.tamanho.width());
-        FEscala = std::clamp((largura - 2.0 * espacoEntrePaginas) / maior, 1.0, 6.0);
+        FEscala = std::clamp((largura - 2.0 * espacoEntrePaginas) / maior, 1.0, 4.0);
         double altura = espacoEntrePaginas;
         for (const TPaginaPreparada& p : FRelatorio.paginas)
             altura += p.tamanho.height() * FEscala + espacoEntrePaginas;
@@ -125,10 +127,10 @@ TfrmPreviaRelatorio::TfrmPreviaRelatorio(const TRelatorioPreparado& relatorio, c
     FRolagem = new QScrollArea(this);
     FRolagem->setObjectName(QStringLiteral("sbPaginas"));
     FRolagem->setFrameShape(QFrame::NoFrame);
-    auto* folhas = new TFolhas(*FRelatorio, FRolagem);
-    FRolagem->setWidget(folhas);
+    FFolhas = new TFolhas(*FRelatorio, FRolagem);
+    FRolagem->setWidget(FFolhas);
     DefinirAlinhamento(FRolagem, alClient);
-    folhas->Ajustar(std::max(400, FRolagem->viewport()->width()));
+    AjustarFolhas();
 
     AplicarTema(this);
 }
@@ -160,6 +162,25 @@ bool TfrmPreviaRelatorio::Imprimir()
             MostrarAviso(QStringLiteral("Impressão"), MensagemDaExcecao(e));
         return false;
     }
+}
+
+void TfrmPreviaRelatorio::AjustarFolhas()
+{
+    // The width left beside the vertical scroll bar, which long reports always show.
+    const int largura = FRolagem->width() - FRolagem->verticalScrollBar()->sizeHint().width();
+    static_cast<TFolhas*>(FFolhas)->Ajustar(std::max(300, largura));
+}
+
+void TfrmPreviaRelatorio::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    AjustarFolhas();
+}
+
+void TfrmPreviaRelatorio::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    AjustarFolhas();
 }
 
 void TfrmPreviaRelatorio::keyPressEvent(QKeyEvent* e)

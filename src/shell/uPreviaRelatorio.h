@@ -50,14 +50,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     ICatalogoImpressoras& Catalogo() const;
+    void AjustarFolhas();
 
     std::unique_ptr<TRelatorioPreparado> FRelatorio;
     int FCopias;
     QString FImpressoraUsada;
     QScrollArea* FRolagem;
+    QWidget* FFolhas;
     QComboBox* FImpressoras;
     TRodapeBS* FRodape;
     TBotaoBS* FImprimir;
