@@ -69,7 +69,10 @@ private:
     double FEscala = 3;
 };
 
-TLigacoesPreviaRelatorio& L() { return LigacoesPreviaRelatorio(); }
+TLigacoesPreviaRelatorio& L()
+{
+    return LigacoesPreviaRelatorio();
+}
 
 } // namespace
 
@@ -121,7 +124,8 @@ TfrmPreviaRelatorio::TfrmPreviaRelatorio(const TRelatorioPreparado& relatorio, c
     const int i = FImpressoras->findText(impressora);
     if (i >= 0)
         FImpressoras->setCurrentIndex(i);
-    FImpressoras->move(FImprimir->x() + FImprimir->width() + 16, (FRodape->height() - FImpressoras->sizeHint().height()) / 2);
+    FImpressoras->move(FImprimir->x() + FImprimir->width() + 16,
+                       (FRodape->height() - FImpressoras->sizeHint().height()) / 2);
     FImpressoras->resize(FImpressoras->sizeHint().expandedTo(QSize(240, 0)));
 
     FRolagem = new QScrollArea(this);

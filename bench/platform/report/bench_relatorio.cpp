@@ -26,7 +26,8 @@ std::unique_ptr<db::TabelaMemoria> Tabela(std::initializer_list<std::pair<const 
 {
     auto t = std::make_unique<db::TabelaMemoria>();
     for (const auto& [nome, tipo] : colunas)
-        t->adicionarCampo(QLatin1String(nome), tipo, tipo == TipoCampo::Texto ? 100 : 0, tipo == TipoCampo::Decimal ? -2 : 0);
+        t->adicionarCampo(QLatin1String(nome), tipo, tipo == TipoCampo::Texto ? 100 : 0,
+                          tipo == TipoCampo::Decimal ? -2 : 0);
     t->abrir();
     return t;
 }
@@ -41,19 +42,28 @@ void Linha(db::TabelaMemoria& t, std::initializer_list<QVariant> valores)
 }
 
 struct Turno {
-    std::unique_ptr<db::TabelaMemoria> empresa = Tabela({{"FANTASIA", TipoCampo::Texto}, {"RAZAO", TipoCampo::Texto},
-                                                         {"CNPJ", TipoCampo::Texto}, {"ENDERECO", TipoCampo::Texto},
-                                                         {"NUMERO", TipoCampo::Texto}, {"BAIRRO", TipoCampo::Texto},
-                                                         {"CIDADE", TipoCampo::Texto}, {"UF", TipoCampo::Texto},
+    std::unique_ptr<db::TabelaMemoria> empresa = Tabela({{"FANTASIA", TipoCampo::Texto},
+                                                         {"RAZAO", TipoCampo::Texto},
+                                                         {"CNPJ", TipoCampo::Texto},
+                                                         {"ENDERECO", TipoCampo::Texto},
+                                                         {"NUMERO", TipoCampo::Texto},
+                                                         {"BAIRRO", TipoCampo::Texto},
+                                                         {"CIDADE", TipoCampo::Texto},
+                                                         {"UF", TipoCampo::Texto},
                                                          {"LOGOMARCA", TipoCampo::Bytes}});
-    std::unique_ptr<db::TabelaMemoria> resumo = Tabela({{"HISTORICO", TipoCampo::Texto}, {"ENTRADA", TipoCampo::Decimal},
-                                                        {"SAIDA", TipoCampo::Decimal}});
-    std::unique_ptr<db::TabelaMemoria> vendas = Tabela({{"CODIGO", TipoCampo::Inteiro}, {"DATA", TipoCampo::DataHora},
-                                                        {"DESCONTO", TipoCampo::Decimal}, {"ACRESCIMO", TipoCampo::Decimal},
-                                                        {"RAZAO", TipoCampo::Texto}, {"TOTAL", TipoCampo::Decimal},
+    std::unique_ptr<db::TabelaMemoria> resumo =
+        Tabela({{"HISTORICO", TipoCampo::Texto}, {"ENTRADA", TipoCampo::Decimal}, {"SAIDA", TipoCampo::Decimal}});
+    std::unique_ptr<db::TabelaMemoria> vendas = Tabela({{"CODIGO", TipoCampo::Inteiro},
+                                                        {"DATA", TipoCampo::DataHora},
+                                                        {"DESCONTO", TipoCampo::Decimal},
+                                                        {"ACRESCIMO", TipoCampo::Decimal},
+                                                        {"RAZAO", TipoCampo::Texto},
+                                                        {"TOTAL", TipoCampo::Decimal},
                                                         {"ITENS", TipoCampo::Inteiro}});
-    std::unique_ptr<db::TabelaMemoria> produtos = Tabela({{"CODIGO", TipoCampo::Inteiro}, {"DESCRICAO", TipoCampo::Texto},
-                                                          {"UNIDADE", TipoCampo::Texto}, {"QTD", TipoCampo::Decimal},
+    std::unique_ptr<db::TabelaMemoria> produtos = Tabela({{"CODIGO", TipoCampo::Inteiro},
+                                                          {"DESCRICAO", TipoCampo::Texto},
+                                                          {"UNIDADE", TipoCampo::Texto},
+                                                          {"QTD", TipoCampo::Decimal},
                                                           {"TOTAL", TipoCampo::Decimal}});
     TLayoutRelatorio layout;
     TMotorRelatorio motor;
@@ -64,11 +74,13 @@ struct Turno {
                          QStringLiteral("12.345.678/0001-95"), QStringLiteral("Rua das Acácias"), QStringLiteral("120"),
                          QStringLiteral("Centro"), QStringLiteral("Goiânia"), QStringLiteral("GO"), QVariant()});
         for (int i = 0; i < 12; ++i)
-            Linha(*resumo, {QStringLiteral("FORMA %1").arg(i), QStringLiteral("%1,50").arg(1000 + i), QStringLiteral("0,00")});
+            Linha(*resumo,
+                  {QStringLiteral("FORMA %1").arg(i), QStringLiteral("%1,50").arg(1000 + i), QStringLiteral("0,00")});
         const QDateTime inicio(QDate(2024, 3, 5), QTime(8, 0));
         for (int i = 0; i < 2000; ++i)
-            Linha(*vendas, {1000 + i, inicio.addSecs(i * 17), QStringLiteral("0,00"), QStringLiteral("0,00"),
-                            QStringLiteral("CLIENTE %1").arg(i % 97), QStringLiteral("%1,90").arg(10 + i % 300), 1 + i % 9});
+            Linha(*vendas,
+                  {1000 + i, inicio.addSecs(i * 17), QStringLiteral("0,00"), QStringLiteral("0,00"),
+                   QStringLiteral("CLIENTE %1").arg(i % 97), QStringLiteral("%1,90").arg(10 + i % 300), 1 + i % 9});
         for (int i = 0; i < 500; ++i)
             Linha(*produtos, {i + 1, QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(i + 1), QStringLiteral("UN"),
                               QStringLiteral("%1").arg(1 + i % 40), QStringLiteral("%1,35").arg(20 + i)});

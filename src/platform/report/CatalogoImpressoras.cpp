@@ -59,6 +59,9 @@ public:
 
 } // namespace
 
-std::shared_ptr<ICatalogoImpressoras> CatalogoDoSistema() { return std::make_shared<CatalogoCups>(); }
+std::shared_ptr<ICatalogoImpressoras> CatalogoDoSistema()
+{
+    return std::make_shared<CatalogoCups>();
+}
 
 } // namespace kalvo

@@ -21,9 +21,15 @@ int Bandeiras(const TTextoPreparado& t)
 {
     int f = Qt::AlignTop;
     switch (t.alinhamento) {
-    case TAlinhamentoTexto::Esquerda: f |= Qt::AlignLeft; break;
-    case TAlinhamentoTexto::Centro: f |= Qt::AlignHCenter; break;
-    case TAlinhamentoTexto::Direita: f |= Qt::AlignRight; break;
+    case TAlinhamentoTexto::Esquerda:
+        f |= Qt::AlignLeft;
+        break;
+    case TAlinhamentoTexto::Centro:
+        f |= Qt::AlignHCenter;
+        break;
+    case TAlinhamentoTexto::Direita:
+        f |= Qt::AlignRight;
+        break;
     }
     if (t.quebrar)
         f |= Qt::TextWordWrap;

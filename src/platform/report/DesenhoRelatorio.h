@@ -15,7 +15,7 @@ namespace kalvo {
 
 class ICatalogoImpressoras;
 
-constexpr double ResolucaoDoDesenho = 1200;                     // dots per inch
+constexpr double ResolucaoDoDesenho = 1200; // dots per inch
 constexpr double PontosPorMmDoDesenho = ResolucaoDoDesenho / 25.4;
 
 // The font as drawn: pixel size at the drawing resolution.

@@ -78,7 +78,10 @@ TParteTexto LerExpressao(const QString& bruta)
     return p;
 }
 
-bool MascaraNumerica(const QString& f) { return f.contains(u'0') || f.contains(u'#'); }
+bool MascaraNumerica(const QString& f)
+{
+    return f.contains(u'0') || f.contains(u'#');
+}
 
 } // namespace
 

@@ -121,11 +121,13 @@ TFonteLayout LerFonte(const Leitor& dono, const QJsonObject& o, const QString& a
 
 TObjetoLayout LerObjeto(const QJsonObject& o, const QString& arquivo, const QString& banda, int indice)
 {
-    static const std::pair<const char*, TTipoObjeto> tipos[] = {
-        {"texto", TTipoObjeto::Texto}, {"linha", TTipoObjeto::Linha},
-        {"retangulo", TTipoObjeto::Retangulo}, {"imagem", TTipoObjeto::Imagem}};
-    static const std::pair<const char*, TAlinhamentoTexto> alinhamentos[] = {
-        {"esquerda", TAlinhamentoTexto::Esquerda}, {"centro", TAlinhamentoTexto::Centro}, {"direita", TAlinhamentoTexto::Direita}};
+    static const std::pair<const char*, TTipoObjeto> tipos[] = {{"texto", TTipoObjeto::Texto},
+                                                                {"linha", TTipoObjeto::Linha},
+                                                                {"retangulo", TTipoObjeto::Retangulo},
+                                                                {"imagem", TTipoObjeto::Imagem}};
+    static const std::pair<const char*, TAlinhamentoTexto> alinhamentos[] = {{"esquerda", TAlinhamentoTexto::Esquerda},
+                                                                             {"centro", TAlinhamentoTexto::Centro},
+                                                                             {"direita", TAlinhamentoTexto::Direita}};
 
     QString nome = o.value(QStringLiteral("nome")).toString();
     if (nome.isEmpty())
@@ -178,15 +180,18 @@ TObjetoLayout LerObjeto(const QJsonObject& o, const QString& arquivo, const QStr
 
 TBandaLayout LerBanda(const QJsonObject& o, const QString& arquivo, int indice, bool interna, const QString& dono)
 {
-    static const std::pair<const char*, TTipoBanda> tipos[] = {
-        {"titulo", TTipoBanda::Titulo}, {"cabecalho", TTipoBanda::Cabecalho}, {"dados", TTipoBanda::Dados},
-        {"resumo", TTipoBanda::Resumo}, {"rodape", TTipoBanda::Rodape}};
+    static const std::pair<const char*, TTipoBanda> tipos[] = {{"titulo", TTipoBanda::Titulo},
+                                                               {"cabecalho", TTipoBanda::Cabecalho},
+                                                               {"dados", TTipoBanda::Dados},
+                                                               {"resumo", TTipoBanda::Resumo},
+                                                               {"rodape", TTipoBanda::Rodape}};
 
     QString nome = o.value(QStringLiteral("nome")).toString();
     if (nome.isEmpty())
         nome = interna ? dono : QStringLiteral("banda %1").arg(indice + 1);
-    const QSet<QString> chaves = interna ? QSet<QString>{"nome", "altura", "objetos"}
-                                         : QSet<QString>{"tipo", "nome", "dados", "altura", "objetos", "cabecalho", "rodape"};
+    const QSet<QString> chaves =
+        interna ? QSet<QString>{"nome", "altura", "objetos"}
+                : QSet<QString>{"tipo", "nome", "dados", "altura", "objetos", "cabecalho", "rodape"};
     const Leitor l(arquivo, o, nome, chaves);
     TBandaLayout b;
     b.nome = nome;
@@ -203,12 +208,15 @@ TBandaLayout LerBanda(const QJsonObject& o, const QString& arquivo, int indice, 
     b.dados = l.Texto(QStringLiteral("dados"));
     if (b.tipo == TTipoBanda::Dados && b.dados.isEmpty())
         l.Falhar(QStringLiteral("uma banda de dados precisa de \"dados\""));
-    if (b.tipo != TTipoBanda::Dados && (!b.dados.isEmpty() || l.Tem(QStringLiteral("cabecalho")) || l.Tem(QStringLiteral("rodape"))))
+    if (b.tipo != TTipoBanda::Dados
+        && (!b.dados.isEmpty() || l.Tem(QStringLiteral("cabecalho")) || l.Tem(QStringLiteral("rodape"))))
         l.Falhar(QStringLiteral("\"dados\", \"cabecalho\" e \"rodape\" são só das bandas de dados"));
     if (l.Tem(QStringLiteral("cabecalho")))
-        b.cabecalho.push_back(LerBanda(l.Objeto(QStringLiteral("cabecalho")), arquivo, 0, true, nome + QStringLiteral(".cabecalho")));
+        b.cabecalho.push_back(
+            LerBanda(l.Objeto(QStringLiteral("cabecalho")), arquivo, 0, true, nome + QStringLiteral(".cabecalho")));
     if (l.Tem(QStringLiteral("rodape")))
-        b.rodape.push_back(LerBanda(l.Objeto(QStringLiteral("rodape")), arquivo, 0, true, nome + QStringLiteral(".rodape")));
+        b.rodape.push_back(
+            LerBanda(l.Objeto(QStringLiteral("rodape")), arquivo, 0, true, nome + QStringLiteral(".rodape")));
     return b;
 }
 
@@ -290,7 +298,8 @@ void TLayoutRelatorio::CarregarDoTexto(const QByteArray& json, const QString& no
     const QJsonDocument doc = QJsonDocument::fromJson(json, &erro);
     if (erro.error != QJsonParseError::NoError)
         throw ERelatorio(QStringLiteral("Relatório %1: não é um JSON válido (%2, no caractere %3).")
-                             .arg(nomeDoArquivo, erro.errorString()).arg(erro.offset));
+                             .arg(nomeDoArquivo, erro.errorString())
+                             .arg(erro.offset));
     if (!doc.isObject())
         throw ERelatorio(QStringLiteral("Relatório %1: o layout deve ser um objeto JSON.").arg(nomeDoArquivo));
     const QJsonObject raiz = doc.object();
@@ -302,8 +311,8 @@ void TLayoutRelatorio::CarregarDoTexto(const QByteArray& json, const QString& no
         l.Falhar(QStringLiteral("o layout não tem bandas"));
     QSet<QString> nomes;
     for (int i = 0; i < bandas.size(); ++i) {
-        TBandaLayout b = LerBanda(ComoObjeto(bandas.at(i), novo.arquivo, QStringLiteral("cada banda")), novo.arquivo, i,
-                                  false, {});
+        TBandaLayout b =
+            LerBanda(ComoObjeto(bandas.at(i), novo.arquivo, QStringLiteral("cada banda")), novo.arquivo, i, false, {});
         if (nomes.contains(b.nome.toUpper()))
             Leitor(novo.arquivo, {}, b.nome, {}).Falhar(QStringLiteral("o nome se repete"));
         nomes.insert(b.nome.toUpper());

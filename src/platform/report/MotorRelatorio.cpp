@@ -28,7 +28,7 @@ struct ParteLigada {
     TParteTexto parte;
     const db::ConjuntoDados* dados = nullptr;
     int coluna = -1;
-    const TBandaLayout* banda = nullptr;       // Soma, Contagem
+    const TBandaLayout* banda = nullptr; // Soma, Contagem
     const db::ConjuntoDados* dadosDaBanda = nullptr;
 };
 
@@ -40,7 +40,10 @@ struct ObjetoLigado {
     QImage imagemDoArquivo;
 };
 
-double Mm(double unidades) { return unidades / PontosPorMmDoDesenho; }
+double Mm(double unidades)
+{
+    return unidades / PontosPorMmDoDesenho;
+}
 
 } // namespace
 
@@ -141,7 +144,8 @@ private:
         return it->second;
     }
 
-    int Coluna(const db::ConjuntoDados& ds, const QString& nomeDados, const QString& campo, const TObjetoLayout& o) const
+    int Coluna(const db::ConjuntoDados& ds, const QString& nomeDados, const QString& campo,
+               const TObjetoLayout& o) const
     {
         const db::Campo* c = ds.acharCampo(campo);
         if (!c)
@@ -153,8 +157,9 @@ private:
     {
         const auto it = dados_.find(b.dados.toUpper());
         if (it == dados_.end())
-            throw ERelatorio(QStringLiteral("Relatório %1, objeto %2: o conjunto de dados %3 não foi oferecido ao relatório.")
-                                 .arg(layout_.arquivo, b.nome, b.dados));
+            throw ERelatorio(
+                QStringLiteral("Relatório %1, objeto %2: o conjunto de dados %3 não foi oferecido ao relatório.")
+                    .arg(layout_.arquivo, b.nome, b.dados));
         return it->second;
     }
 
@@ -198,8 +203,8 @@ private:
                     lig.dadosDaImagem = Dados(nomeDados, o);
                     lig.colunaDaImagem = Coluna(*lig.dadosDaImagem, nomeDados, campo, o);
                 } else {
-                    const QString caminho = QFileInfo(o.arquivoImagem).isAbsolute() ? o.arquivoImagem
-                                                                                    : PastaDoPrograma() + o.arquivoImagem;
+                    const QString caminho =
+                        QFileInfo(o.arquivoImagem).isAbsolute() ? o.arquivoImagem : PastaDoPrograma() + o.arquivoImagem;
                     lig.imagemDoArquivo = QImage(caminho); // a missing picture leaves a blank box
                 }
             }
@@ -288,9 +293,15 @@ private:
     {
         int f = Qt::AlignTop;
         switch (o.alinhamento) {
-        case TAlinhamentoTexto::Esquerda: f |= Qt::AlignLeft; break;
-        case TAlinhamentoTexto::Centro: f |= Qt::AlignHCenter; break;
-        case TAlinhamentoTexto::Direita: f |= Qt::AlignRight; break;
+        case TAlinhamentoTexto::Esquerda:
+            f |= Qt::AlignLeft;
+            break;
+        case TAlinhamentoTexto::Centro:
+            f |= Qt::AlignHCenter;
+            break;
+        case TAlinhamentoTexto::Direita:
+            f |= Qt::AlignRight;
+            break;
         }
         if (o.quebrar)
             f |= Qt::TextWordWrap;
@@ -317,8 +328,8 @@ private:
                 const QString t = Texto(lig);
                 if (o.quebrar && !t.isEmpty()) {
                     const QFontMetricsF fm(FonteDoDesenho(o.fonte));
-                    const QRectF r = fm.boundingRect(QRectF(0, 0, o.largura * PontosPorMmDoDesenho, 1e7),
-                                                     Alinhamento(o), t);
+                    const QRectF r =
+                        fm.boundingRect(QRectF(0, 0, o.largura * PontosPorMmDoDesenho, 1e7), Alinhamento(o), t);
                     h = std::max(h, Mm(r.height()));
                 }
                 c.textos.emplace_back(&lig, t);
@@ -354,8 +365,8 @@ private:
                 break;
             }
             case TTipoObjeto::Linha:
-                pg.linhas.push_back({QLineF(caixa.topLeft(), QPointF(caixa.left() + o.largura, caixa.top() + o.altura)),
-                                     o.espessura});
+                pg.linhas.push_back(
+                    {QLineF(caixa.topLeft(), QPointF(caixa.left() + o.largura, caixa.top() + o.altura)), o.espessura});
                 break;
             case TTipoObjeto::Imagem: {
                 QImage img = lig.imagemDoArquivo;

@@ -29,12 +29,16 @@ QString Base(const QString& nome)
     QString n = nome.trimmed();
     n.replace(u'\\', u'/');
     n = n.section(u'/', -1);
-    if (n.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) || n.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+    if (n.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive)
+        || n.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
         n = n.section(u'.', 0, -2);
     return n;
 }
 
-QString PastaDosRelatorios() { return PastaDoPrograma() + QStringLiteral("Relatorio/"); }
+QString PastaDosRelatorios()
+{
+    return PastaDoPrograma() + QStringLiteral("Relatorio/");
+}
 
 } // namespace
 

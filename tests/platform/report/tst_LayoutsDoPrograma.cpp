@@ -30,6 +30,8 @@ QStringList Lista(std::initializer_list<const char*> textos)
     return l;
 }
 
+// The expected texts are laid out as the printout reads, row by row.
+// clang-format off
 const QStringList cabecalhoA4 = Lista({"Mercadinho Boa Vista", "Boa Vista Comércio Ltda - CNPJ 12.345.678/0001-95",
                                        "Rua das Acácias, 120 - Centro - Goiânia/GO"});
 const QStringList cabecalhoBobina = Lista({"Mercadinho Boa Vista", "Boa Vista Comércio Ltda", "CNPJ 12.345.678/0001-95"});
@@ -127,6 +129,8 @@ const Modelo modelos[] = {
     {"RelPedidoVenda80mm", pedido80 + pedidoFim, {78.5, 0}, 1},
 };
 
+// clang-format on
+
 class Layouts : public PastaDeTeste {
 protected:
     void SetUp() override
@@ -148,8 +152,9 @@ TEST_F(Layouts, TextosDeCadaLayout)
         for (size_t p = 0; p < r.paginas.size(); ++p) {
             EXPECT_EQ(r.Textos(p), m.textos);
             EXPECT_EQ(r.paginas[p].tamanho.width(), m.tamanho.width());
-            if (m.tamanho.height() > 0)
+            if (m.tamanho.height() > 0) {
                 EXPECT_EQ(r.paginas[p].tamanho.height(), m.tamanho.height());
+            }
         }
     }
 }
