@@ -3,6 +3,8 @@
 
 #include "platform/report/LayoutRelatorio.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -242,6 +244,103 @@ TEST_F(Motor, TextoQueQuebraCresceABanda)
     EXPECT_GT(t[0].caixa.height(), 12); // several lines of 40 mm
     EXPECT_DOUBLE_EQ(t[1].caixa.height(), 4);
     EXPECT_DOUBLE_EQ(t[2].caixa.top(), t[0].caixa.bottom());
+}
+
+TEST(LayoutRelatorio, FontesDoDesenhista)
+{
+    struct Caso { const char* pedida; const char* instalada; };
+    const Caso casos[] = {
+        {"Segoe UI", "Noto Sans"},
+        {"segoe ui", "Noto Sans"},
+        {"", "Noto Sans"},
+        {"Consolas", "DejaVu Sans Mono"},
+        {"DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pedida);
+        EXPECT_EQ(FonteInstalada(QLatin1String(c.pedida)), QLatin1String(c.instalada));
+        const TLayoutRelatorio l = Layout(QStringLiteral(R"({"bandas": [{"tipo": "titulo", "objetos": [
+            {"nome": "memo", "fonte": {"nome": "%1", "tamanho": 7.5, "negrito": true}}]}]})")
+                                              .arg(QLatin1String(c.pedida))
+                                              .toUtf8());
+        const TFonteLayout& f = l.bandas[0].objetos[0].fonte;
+        EXPECT_EQ(f.familia, QLatin1String(c.instalada));
+        EXPECT_EQ(f.tamanho, 7.5);
+        EXPECT_TRUE(f.negrito);
+        EXPECT_FALSE(f.italico);
+    }
+}
+
+QByteArray Png(QSize tamanho)
+{
+    QImage img(tamanho, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return bytes;
+}
+
+// The logo blob of the company (or a file of the program folder) goes into its box; a blob
+// that is no picture leaves the box blank.
+TEST_F(Motor, ImagensDoCampoOuDoArquivo)
+{
+    Gravar(Pasta() + QStringLiteral("Relatorio/marca.png"), Png({30, 10}));
+    const QByteArray json = R"({"bandas": [{"tipo": "titulo", "altura": 30, "objetos": [
+        {"tipo": "imagem", "nome": "imgLogo", "x": 5, "y": 2, "largura": 40, "altura": 20, "campo": "frxDBEmpresa.LOGOMARCA"},
+        {"tipo": "imagem", "nome": "imgArquivo", "x": 50, "largura": 10, "altura": 10, "arquivo": "Relatorio/marca.png"}]}]})";
+    struct Caso { const char* nome; QByteArray logo; QSize tamanho; };
+    const Caso casos[] = {
+        {"png", Png({64, 32}), {64, 32}},
+        {"vazio", {}, {}},
+        {"lixo", "isto nao e uma imagem", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DadosDeRelatorio dados;
+        dados.empresa->editar();
+        dados.empresa->campo(QStringLiteral("LOGOMARCA")).definir(c.logo.isEmpty() ? QVariant() : QVariant(c.logo));
+        dados.empresa->gravar();
+        dados.Oferecer(motor);
+        const auto r = motor.Preparar(Layout(json));
+        const auto& imagens = r.paginas[0].imagens;
+        ASSERT_EQ(imagens.size(), c.tamanho.isValid() ? 2u : 1u);
+        if (c.tamanho.isValid()) {
+            EXPECT_EQ(imagens[0].imagem.size(), c.tamanho);
+            EXPECT_EQ(imagens[0].caixa, QRectF(10 + 5, 10 + 2, 40, 20)); // A4 margins of 10 mm
+        }
+        EXPECT_EQ(imagens.back().imagem.size(), QSize(30, 10));
+        EXPECT_EQ(imagens.back().caixa, QRectF(60, 10, 10, 10));
+    }
+}
+
+// Frame lines follow the text's box, grown when the text wraps; a rectangle has all four.
+TEST_F(Motor, MoldurasELinhas)
+{
+    DadosDeRelatorio dados;
+    dados.Oferecer(motor);
+    const auto r = motor.Preparar(Layout(R"({"pagina": {"papel": "bobina80", "margens": [0, 0, 0, 0]}, "bandas": [
+        {"tipo": "titulo", "altura": 10, "objetos": [
+          {"nome": "memo", "x": 2, "y": 1, "largura": 20, "altura": 4, "texto": "[PARAMETROS]", "quebrar": true, "bordas": "cima, baixo"},
+          {"tipo": "retangulo", "nome": "caixa", "x": 30, "y": 1, "largura": 10, "altura": 5},
+          {"tipo": "linha", "nome": "traco", "x": 45, "y": 8, "largura": 20, "altura": -3, "espessura": 0.5}]}]})"));
+    const TPaginaPreparada& p = r.paginas[0];
+    ASSERT_EQ(p.textos.size(), 1u);
+    const QRectF t = p.textos[0].caixa;
+    EXPECT_GT(t.height(), 4);
+    std::vector<QLineF> linhas;
+    for (const TLinhaPreparada& l : p.linhas)
+        linhas.push_back(l.linha);
+    const std::vector<QLineF> esperadas = {
+        QLineF(t.topLeft(), t.topRight()),
+        QLineF(t.bottomLeft(), t.bottomRight()),
+        QLineF(30, 1, 40, 1), QLineF(30, 6, 40, 6), QLineF(30, 1, 30, 6), QLineF(40, 1, 40, 6),
+        QLineF(45, 8, 65, 5),
+    };
+    EXPECT_EQ(linhas, esperadas);
+    EXPECT_EQ(p.linhas.back().espessura, 0.5);
+    EXPECT_EQ(p.tamanho, QSizeF(80, t.bottom()));
 }
 
 } // namespace
