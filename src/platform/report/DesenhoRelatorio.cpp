@@ -1,6 +1,7 @@
 #include "platform/report/DesenhoRelatorio.h"
 
 #include "platform/report/CatalogoImpressoras.h"
+#include "platform/report/RelatorioPreparado.h"
 
 #include <QFile>
 #include <QFont>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/report/RelatorioPreparado.h"
-
 #include <QString>
 
 class QFont;
@@ -14,6 +12,9 @@ class QPrinter;
 namespace kalvo {
 
 class ICatalogoImpressoras;
+struct TFonteLayout;
+struct TPaginaPreparada;
+struct TRelatorioPreparado;
 
 constexpr double ResolucaoDoDesenho = 1200; // dots per inch
 constexpr double PontosPorMmDoDesenho = ResolucaoDoDesenho / 25.4;
