@@ -9,7 +9,17 @@
 
 // Our report layouts: a page, its bands and their objects, read from a JSON file of the
 // program folder's "Relatorio". Positions and sizes are in millimetres, a band's objects
-// relative to the band.
+// relative to the band. The file:
+//   {"nome": ..., "pagina": {"papel": "A4" | "meia" | "bobina80", "largura" (roll only),
+//                            "margens": [esquerda, direita, topo, base], "copias"},
+//    "bandas": [{"tipo": "titulo" | "cabecalho" | "dados" | "resumo" | "rodape", "nome",
+//                "dados" (master data: the dataset), "altura", "objetos": [...],
+//                "cabecalho" / "rodape" (master data: {"altura", "objetos"})}]}
+// An object: {"tipo": "texto" | "linha" | "retangulo" | "imagem", "nome", "x", "y", "largura",
+//   "altura", "texto", "formato", "alinhamento": "esquerda" | "centro" | "direita",
+//   "fonte": {"nome", "tamanho", "negrito", "italico"}, "quebrar", "bordas": "cima,baixo,
+//   esquerda,direita" or "todas", "espessura", "campo" ("frxDBEmpresa.LOGOMARCA"), "arquivo"}.
+// Unknown keys are refused, so a misspelt one is not silently ignored.
 namespace kalvo {
 
 // A layout that cannot be read or prepared: the text names the file and the object.
