@@ -45,9 +45,12 @@ QRectF EmPontos(const QRectF& mm)
 
 QPageLayout LayoutDaPagina(const TPaginaPreparada& p)
 {
-    const QPageSize tamanho(p.tamanho, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const bool deitada = p.tamanho.width() > p.tamanho.height();
-    return QPageLayout(tamanho, deitada ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+    // A page size is always portrait; a page wider than tall (the half sheet) is its
+    // landscape orientation.
+    const double w = p.tamanho.width(), h = p.tamanho.height();
+    const QPageSize tamanho(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
+                            QPageSize::ExactMatch);
+    return QPageLayout(tamanho, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 

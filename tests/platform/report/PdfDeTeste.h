@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
+
+#include <vector>
 
 namespace kalvo::teste {
 
@@ -21,6 +24,23 @@ inline int PaginasDoPdf(const QByteArray& pdf)
 {
     static const QRegularExpression pagina(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
     return int(QString::fromLatin1(pdf).count(pagina));
+}
+
+// The size of each page in millimetres, as a viewer shows it (the media box, turned by /Rotate).
+inline std::vector<QSizeF> TamanhosDoPdf(const QByteArray& pdf)
+{
+    std::vector<QSizeF> tamanhos;
+    static const QRegularExpression caixa(
+        QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+    static const QRegularExpression giro(QStringLiteral("/Rotate\\s+(90|270)"));
+    const QString texto = QString::fromLatin1(pdf);
+    const bool girada = giro.match(texto).hasMatch();
+    for (auto m = caixa.globalMatch(texto); m.hasNext();) {
+        const auto c = m.next();
+        const double w = c.captured(1).toDouble() * 25.4 / 72, h = c.captured(2).toDouble() * 25.4 / 72;
+        tamanhos.emplace_back(girada ? h : w, girada ? w : h);
+    }
+    return tamanhos;
 }
 
 // Every character some font of the file maps a glyph to.

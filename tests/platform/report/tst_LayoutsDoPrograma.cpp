@@ -220,6 +220,13 @@ TEST_F(Layouts, PdfDeCadaLayout)
         const QByteArray pdf = LerArquivo(caminho);
         EXPECT_TRUE(pdf.startsWith("%PDF"));
         EXPECT_EQ(PaginasDoPdf(pdf), int(r.paginas.size()));
+        const std::vector<QSizeF> tamanhos = TamanhosDoPdf(pdf);
+        ASSERT_EQ(tamanhos.size(), r.paginas.size());
+        for (size_t i = 0; i < tamanhos.size(); ++i) {
+            // The writer keeps whole points.
+            EXPECT_NEAR(tamanhos[i].width(), r.paginas[i].tamanho.width(), 0.5);
+            EXPECT_NEAR(tamanhos[i].height(), r.paginas[i].tamanho.height(), 0.5);
+        }
     }
 }
 
