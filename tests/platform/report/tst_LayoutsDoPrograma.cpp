@@ -279,6 +279,10 @@ TEST_F(Layouts, ImpressoraPeloNomeSemDialogo)
     const QByteArray pdf = LerArquivo(Pasta() + QStringLiteral("Laser.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(PaginasDoPdf(pdf), 2); // the half sheet's two copies
+    for (const QSizeF& t : TamanhosDoPdf(pdf)) {
+        EXPECT_NEAR(t.width(), 210, 0.5);
+        EXPECT_NEAR(t.height(), 148.5, 0.5);
+    }
 
     for (const char* nome : {"Desligada", "", "Outra"}) {
         SCOPED_TRACE(nome);
