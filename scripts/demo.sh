@@ -20,5 +20,9 @@ if [ ! -f "$BANCO" ] || [ "$(cat "$DEMO/.selo" 2>/dev/null)" != "$selo" ]; then
     echo "$selo" > "$DEMO/.selo"
 fi
 
+# The report layouts, as an installation puts them into the program folder's "Relatorio".
+mkdir -p "$DEMO/Relatorio"
+cp "$RAIZ"/share/reports/*.json "$DEMO/Relatorio/"
+
 export KALVO_HOME=$DEMO
 exec "$BUILD/src/app/kalvo" "$@"

@@ -13,6 +13,7 @@ declare -A ABAIXO=(
     [log]="base"
     [platform/os]="base"
     [platform/db]="platform/os"
+    [platform/report]="log platform/db"
     # The data side: connection < module < services; module < watchdog < localmode < numbering.
     [data/connection]="log platform/db"
     [data/module]="data/connection"
@@ -39,7 +40,7 @@ declare -A ABAIXO=(
     [shell/theme/grid]="shell/theme/base"
     [shell/theme/window]="shell/theme/fields shell/theme/grid"
     [shell/theme/footer]="shell/theme/window"
-    [shell]="shell/theme/footer log"
+    [shell]="shell/theme/footer log platform/report"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
     # The sale screen's logic: the data side and the scale's port.

@@ -206,17 +206,25 @@ void CorrigirSubtotalComprovante(TRelatorioFr3& relatorio)
         const QString memo = QStringLiteral("frxDBPVSUBTOTAL");
         if (relatorio.ClasseDoObjeto(memo) != QLatin1String("TfrxMemoView"))
             return;
-        QString texto = relatorio.TextoDoMemo(memo).trimmed();
-        texto.remove(u' ');
-        if (texto.compare(QStringLiteral("[SUM(<frxDBItens.\"PRECO\">,DetailData1)]"),
-                          Qt::CaseInsensitive) != 0)
+        if (!SubtotalSomaPrecoUnitario(relatorio.TextoDoMemo(memo)))
             return;
-        relatorio.DefinirTextoDoMemo(memo,
-                                     QStringLiteral("[SUM(<frxDBItens.\"VALOR_ITEM\">, DetailData1)]"));
+        relatorio.DefinirTextoDoMemo(memo, SubtotalPeloValorDoItem());
         LogInfo(areaRelatorios, QStringLiteral("subtotal do comprovante pelo bruto do item"),
                 QStringLiteral("o .fr3 somava o preco unitario"));
     } catch (...) {
     }
+}
+
+bool SubtotalSomaPrecoUnitario(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.remove(u' ');
+    return t.compare(QStringLiteral("[SUM(<frxDBItens.\"PRECO\">,DetailData1)]"), Qt::CaseInsensitive) == 0;
+}
+
+QString SubtotalPeloValorDoItem()
+{
+    return QStringLiteral("[SUM(<frxDBItens.\"VALOR_ITEM\">, DetailData1)]");
 }
 
 } // namespace kalvo

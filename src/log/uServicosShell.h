@@ -21,4 +21,9 @@ bool CarregarFr3(TRelatorioFr3& relatorio, const QString& nome);
 // Receipt templates whose subtotal summed the unit price are made to sum the item value.
 void CorrigirSubtotalComprovante(TRelatorioFr3& relatorio);
 
+// The subtotal text of that broken receipt (compared trimmed, without blanks, in any case)
+// and its repair; our layouts get the same repair.
+bool SubtotalSomaPrecoUnitario(const QString& texto);
+QString SubtotalPeloValorDoItem();
+
 } // namespace kalvo

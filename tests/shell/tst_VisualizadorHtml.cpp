@@ -7,6 +7,7 @@
 
 #include "platform/db/Conexao.h"
 #include "platform/db/TabelaMemoria.h"
+#include "platform/report/CatalogoImpressoras.h"
 #include "shell/uRelatorioHtml.h"
 #include "shell/web/uVisualizadorHtml.h"
 

@@ -3,6 +3,7 @@
 #include "base/Computador.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "platform/report/CatalogoImpressoras.h"
 #include "shell/uDialogo.h"
 #include "log/uLogOperacao.h"
 #include "shell/uRelatorioHtml.h"
@@ -18,8 +19,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QProcess>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -68,54 +67,6 @@ QString ScriptDaPonte()
     return QString::fromUtf8(f.readAll()) + QLatin1Char('\n') + QLatin1String(kPonte);
 }
 
-class CatalogoCups final : public ICatalogoImpressoras {
-public:
-    QStringList Instaladas() const override { return QPrinterInfo::availablePrinterNames(); }
-
-    QString Porta(const QString& impressora) const override
-    {
-        // "device for <name>: <uri>"; queues that write files stand for the spooler's file ports.
-        QProcess p;
-        p.start(QStringLiteral("lpstat"), {QStringLiteral("-v"), impressora});
-        if (!p.waitForFinished(2000)) {
-            p.kill();
-            p.waitForFinished(500);
-            return {};
-        }
-        const QString saida = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        const int i = int(saida.indexOf(QStringLiteral(": ")));
-        if (i < 0)
-            return {};
-        const QString uri = saida.mid(i + 2).trimmed();
-        if (uri == u"/dev/null" || uri == u"file:///dev/null" || uri == u"file:/dev/null")
-            return QStringLiteral("NUL:");
-        if (uri.startsWith(QStringLiteral("file:")) || uri.startsWith(QStringLiteral("cups-pdf:")))
-            return QStringLiteral("FILE:");
-        return uri;
-    }
-
-    double LarguraPolegadas(const QString& impressora) const override
-    {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(impressora);
-        if (info.isNull())
-            return 0;
-        QPrinter p(info, QPrinter::HighResolution);
-        if (!p.isValid())
-            return 0;
-        return p.pageLayout().fullRect(QPageLayout::Inch).width();
-    }
-
-    int Preparar(QPrinter& saida, const QString& impressora) const override
-    {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(impressora);
-        if (info.isNull() || info.state() == QPrinter::Error)
-            return 1;
-        saida.setOutputFormat(QPrinter::NativeFormat);
-        saida.setPrinterName(impressora);
-        return saida.isValid() ? 0 : 1;
-    }
-};
-
 TLigacoesVisualizador& L() { return LigacoesVisualizadorHtml(); }
 
 void AbrirNoNavegador(const QString& arquivo)
@@ -136,8 +87,6 @@ void Avisar(const QString& titulo, const QString& texto)
 }
 
 } // namespace
-
-std::shared_ptr<ICatalogoImpressoras> CatalogoDoSistema() { return std::make_shared<CatalogoCups>(); }
 
 TLigacoesVisualizador& LigacoesVisualizadorHtml()
 {

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QSizeF>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -22,26 +21,10 @@ class QWidget;
 // in the default browser. Main thread only.
 namespace kalvo {
 
+class ICatalogoImpressoras;
 namespace db {
 class Transacao;
 }
-
-// The print queues of this computer, as the viewer needs them.
-class ICatalogoImpressoras {
-public:
-    virtual ~ICatalogoImpressoras() = default;
-    virtual QStringList Instaladas() const = 0;
-    // The port as the spooler names it: "FILE:" for a queue that writes a file, "NUL:" for
-    // one that discards; empty when unknown.
-    virtual QString Porta(const QString& impressora) const = 0;
-    // Printable width in inches; 0 when it cannot be read.
-    virtual double LarguraPolegadas(const QString& impressora) const = 0;
-    // Points the printer at the queue: 0 ready, 1 unavailable (switched off, offline).
-    virtual int Preparar(QPrinter& saida, const QString& impressora) const = 0;
-};
-
-// The system's queues (CUPS through Qt).
-std::shared_ptr<ICatalogoImpressoras> CatalogoDoSistema();
 
 // What the viewer needs of the modules bound at start-up; unbound entries take the default
 // noted beside each.
