@@ -18,25 +18,6 @@ namespace kalvo {
 
 namespace {
 
-int Bandeiras(const TTextoPreparado& t)
-{
-    int f = Qt::AlignTop;
-    switch (t.alinhamento) {
-    case TAlinhamentoTexto::Esquerda:
-        f |= Qt::AlignLeft;
-        break;
-    case TAlinhamentoTexto::Centro:
-        f |= Qt::AlignHCenter;
-        break;
-    case TAlinhamentoTexto::Direita:
-        f |= Qt::AlignRight;
-        break;
-    }
-    if (t.quebrar)
-        f |= Qt::TextWordWrap;
-    return f;
-}
-
 QRectF EmPontos(const QRectF& mm)
 {
     return {mm.x() * PontosPorMmDoDesenho, mm.y() * PontosPorMmDoDesenho, mm.width() * PontosPorMmDoDesenho,
@@ -107,7 +88,7 @@ void DesenharPagina(QPainter& pintor, const TPaginaPreparada& pagina, double pon
         if (t.texto.isEmpty())
             continue;
         pintor.setFont(FonteDoDesenho(t.fonte));
-        pintor.drawText(EmPontos(t.caixa), Bandeiras(t), t.texto);
+        pintor.drawText(EmPontos(t.caixa), BandeirasDoTexto(t.alinhamento, t.quebrar), t.texto);
     }
     pintor.restore();
 }

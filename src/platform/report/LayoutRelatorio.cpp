@@ -348,4 +348,23 @@ const TBandaLayout* TLayoutRelatorio::Banda(const QString& nomeDaBanda) const
     return nullptr;
 }
 
+int BandeirasDoTexto(TAlinhamentoTexto aAlinhamento, bool aQuebrar)
+{
+    int f = Qt::AlignTop;
+    switch (aAlinhamento) {
+    case TAlinhamentoTexto::Esquerda:
+        f |= Qt::AlignLeft;
+        break;
+    case TAlinhamentoTexto::Centro:
+        f |= Qt::AlignHCenter;
+        break;
+    case TAlinhamentoTexto::Direita:
+        f |= Qt::AlignRight;
+        break;
+    }
+    if (aQuebrar)
+        f |= Qt::TextWordWrap;
+    return f;
+}
+
 } // namespace kalvo

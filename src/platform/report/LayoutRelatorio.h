@@ -47,6 +47,8 @@ struct TFonteLayout {
 
 enum class TTipoObjeto { Texto, Linha, Retangulo, Imagem };
 enum class TAlinhamentoTexto { Esquerda, Centro, Direita };
+// The Qt text flags of an alignment: the same for measuring and for drawing.
+int BandeirasDoTexto(TAlinhamentoTexto aAlinhamento, bool aQuebrar);
 
 struct TObjetoLayout {
     TTipoObjeto tipo = TTipoObjeto::Texto;

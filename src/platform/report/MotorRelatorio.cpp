@@ -289,25 +289,6 @@ private:
         return temReal ? db::Valor::real(real + total.ToDouble()) : db::Valor::moeda(total);
     }
 
-    static int Alinhamento(const TObjetoLayout& o)
-    {
-        int f = Qt::AlignTop;
-        switch (o.alinhamento) {
-        case TAlinhamentoTexto::Esquerda:
-            f |= Qt::AlignLeft;
-            break;
-        case TAlinhamentoTexto::Centro:
-            f |= Qt::AlignHCenter;
-            break;
-        case TAlinhamentoTexto::Direita:
-            f |= Qt::AlignRight;
-            break;
-        }
-        if (o.quebrar)
-            f |= Qt::TextWordWrap;
-        return f;
-    }
-
     // The band filled for one row (or none): its texts and their heights, and its height.
     struct BandaCheia {
         double altura = 0;
@@ -329,7 +310,7 @@ private:
                 if (o.quebrar && !t.isEmpty()) {
                     const QFontMetricsF fm(FonteDoDesenho(o.fonte));
                     const QRectF r =
-                        fm.boundingRect(QRectF(0, 0, o.largura * PontosPorMmDoDesenho, 1e7), Alinhamento(o), t);
+                        fm.boundingRect(QRectF(0, 0, o.largura * PontosPorMmDoDesenho, 1e7), BandeirasDoTexto(o.alinhamento, o.quebrar), t);
                     h = std::max(h, Mm(r.height()));
                 }
                 c.textos.emplace_back(&lig, t);
