@@ -2,7 +2,7 @@
 // answered as an operator would.
 
 #include "BancoDeTeste.h"
-#include "DadosDeTeste.h"
+#include "ModuloDeTeste.h"
 #include "base/Computador.h"
 #include "data/module/uDados.h"
 #include "data/connection/uEmbaralhador.h"
@@ -133,14 +133,7 @@ protected:
 
     TfrmAcesso& abrir()
     {
-        pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco->caminho()));
-        TGanchosDados g;
-        g.Dialogos = modulo.ganchos();
-        g.TemInternet = [] { return true; };
-        g.Encerrar = [] {};
-        dados = std::make_unique<TDados>(g);
-        Dados = dados.get();
-        dados->DataModuleCreate();
+        dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), modulo.ganchos());
         EXPECT_FALSE(dados->vFechaPrograma);
         form = std::make_unique<TfrmAcesso>();
         form->show();

@@ -2,7 +2,7 @@
 // prints land byte for byte on FILE ports, a pseudo-terminal and loopback sockets.
 
 #include "BancoDeTeste.h"
-#include "DadosDeTeste.h"
+#include "ModuloDeTeste.h"
 #include "ImpressoraTcpFalsa.h"
 #include "ParPty.h"
 #include "TextoDaFalha.h"
@@ -75,14 +75,7 @@ protected:
                  "values ('%1', 1, '2', 'TEXTO', '%2', null, null, null, null, null, null, null, null, 'pc860')")
                  .arg(TDados::Getcomputer(), QStringLiteral("FILE:") + Caixa()));
 
-        pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco->caminho()));
-        TGanchosDados g;
-        g.Dialogos = dialogos.ganchos();
-        g.TemInternet = [] { return true; };
-        g.Encerrar = [] {};
-        dados = std::make_unique<TDados>(g);
-        Dados = dados.get();
-        dados->DataModuleCreate();
+        dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
         dados->idEmpresa = 1;
 

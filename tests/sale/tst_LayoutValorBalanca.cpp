@@ -1,7 +1,7 @@
 // Each company decodes its scale labels with its own VENDAS_PARAMETROS row.
 
 #include "BancoDeTeste.h"
-#include "DadosDeTeste.h"
+#include "ModuloDeTeste.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Valor.h"
@@ -79,14 +79,7 @@ TEST_F(LayoutDaEmpresa, CadaEmpresaComASuaLinha)
 
 TEST_F(LayoutDaEmpresa, EmpresaDoLogin)
 {
-    pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco.caminho()));
-    TGanchosDados g;
-    g.Dialogos = dialogos.ganchos();
-    g.TemInternet = [] { return true; };
-    g.Encerrar = [] {};
-    dados = std::make_unique<TDados>(g);
-    Dados = dados.get();
-    dados->DataModuleCreate();
+    dados = teste::AbrirModuloNoBanco(*pasta, banco.caminho(), dialogos.ganchos());
     ASSERT_FALSE(dados->vFechaPrograma);
     // kept per company once read: a change of the row waits for the next run
     for (int volta = 0; volta < 2; ++volta)

@@ -1,7 +1,7 @@
 // The company's settings row opened again before it is read after the login.
 
 #include "BancoDeTeste.h"
-#include "DadosDeTeste.h"
+#include "ModuloDeTeste.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
@@ -25,14 +25,7 @@ protected:
             teste::Executar(direto, QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA) values (%1)").arg(empresa));
         }
         direto.desconectar();
-        pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco->caminho()));
-        TGanchosDados g;
-        g.Dialogos = dialogos.ganchos();
-        g.TemInternet = [] { return true; };
-        g.Encerrar = [] {};
-        dados = std::make_unique<TDados>(g);
-        Dados = dados.get();
-        dados->DataModuleCreate();
+        dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
     }
     void TearDown() override

@@ -1,7 +1,7 @@
 // The login's reads and checks against an embedded database, without a screen.
 
 #include "BancoDeTeste.h"
-#include "DadosDeTeste.h"
+#include "ModuloDeTeste.h"
 #include "data/services/uAcessoDados.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
@@ -45,14 +45,7 @@ protected:
     void permissao(int usuario, int tela, const char* visualizar = "S") { teste::InserirPermissao(direto, usuario, tela, visualizar); }
     TDados& abrir()
     {
-        pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco->caminho()));
-        TGanchosDados g;
-        g.Dialogos = modulo.ganchos();
-        g.TemInternet = [] { return true; };
-        g.Encerrar = [] {};
-        dados = std::make_unique<TDados>(g);
-        Dados = dados.get();
-        dados->DataModuleCreate();
+        dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), modulo.ganchos());
         EXPECT_FALSE(dados->vFechaPrograma);
         return *dados;
     }
