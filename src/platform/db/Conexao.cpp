@@ -57,6 +57,7 @@ struct Conexao::Impl {
     IAttachment* att = nullptr;
     ParametrosConexao p;
     bool temParametros = false;
+    quint64 comandos = 0;
     std::shared_ptr<CanceladorConexao::Estado> publicado = std::make_shared<CanceladorConexao::Estado>();
     std::vector<detalhe::Dependente*> dependentes;
     quint64 geracao = 0;
@@ -367,8 +368,12 @@ bool Conexao::recuperarDe(ErroBanco& e)
     return true;
 }
 
+quint64 Conexao::ComandosExecutados() const noexcept { return d->comandos; }
+void Conexao::contarComando() noexcept { ++d->comandos; }
+
 void Conexao::executarImediato(const QString& sql, Transacao* transacao)
 {
+    contarComando();
     if (transacao) {
         transacao->executarImediato(sql);
         return;

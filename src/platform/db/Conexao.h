@@ -150,6 +150,11 @@ public:
     void desfazerTransacao();
     bool emTransacao() const noexcept;
 
+    // Statements executed through this connection since it was created (benches and tests
+    // check how many round trips an operation costs).
+    quint64 ComandosExecutados() const noexcept;
+    void contarComando() noexcept;
+
     // Changes at every physical attach: prepared handles of an older one are useless.
     quint64 geracao() const noexcept;
     Firebird::IAttachment* anexo() const noexcept;

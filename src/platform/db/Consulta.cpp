@@ -517,6 +517,7 @@ void Consulta::executar()
         }
     }
     Transacao& tr = d->tr;
+    d->conexao.contarComando();
     for (int vez = 0;; ++vez) {
         const bool iniciou = tr.iniciarParaComando();
         try {
