@@ -174,7 +174,7 @@ void DescricaoComecaCom(benchmark::State& state)
 {
     Medir(state, [](TPesquisaProduto& p, int n) {
         benchmark::DoNotOptimize(
-            p.BuscarPorDescricao(QStringLiteral("PRODUTO %1").arg(n % 1000, 3, 10, QLatin1Char('0')), QStringLiteral("N")));
+            p.BuscarPorDescricao(QStringLiteral("PRODUTO %1").arg(n * 19 / 10, 5, 10, QLatin1Char('0')), QStringLiteral("N")));
     });
 }
 BENCHMARK(DescricaoComecaCom)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "base/TextoBR.h"
 #include "data/services/uServicosDados.h"
+#include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/Valor.h"
@@ -28,6 +29,17 @@ constexpr int kMaxAuxiliar = 16;
 constexpr int kMinBarraDemais = 21;
 constexpr int kMaxPrevia = 19;
 constexpr int kMaxFotos = 30;
+
+QString SimNao(bool v)
+{
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The trail of each lookup in the till's log.
+void Passo(const QString& texto)
+{
+    LogPasso(QStringLiteral("Kalvo"), texto);
+}
 
 QString ComFiltro(const QString& vSql, const QString& filtro)
 {
@@ -62,7 +74,10 @@ QString SqlDaSondagem(const QString& vSql, const QString& filtro)
 
 QString SqlDaBuscaPorDescricao(const QString& vSql)
 {
-    QString s = ComFiltro(vSql, QStringLiteral(" AND (PRO.DESCRICAO LIKE :DESCRICAO) ORDER BY DESCRICAO"));
+    // STARTING WITH the text before the first wildcard changes no answer of the LIKE and lets the
+    // engine walk the description index instead of every product of the company.
+    QString s = ComFiltro(vSql, QStringLiteral(" AND (PRO.DESCRICAO LIKE :DESCRICAO) "
+                                               "AND (PRO.DESCRICAO STARTING WITH :INICIO) ORDER BY DESCRICAO"));
     const QString select = QStringLiteral("SELECT PRO.CODIGO");
     const qsizetype p = s.indexOf(select, 0, Qt::CaseInsensitive);
     if (p >= 0)
@@ -75,6 +90,14 @@ QString TextoDaBuscaPorDescricao(const QString& descricao, const QString& pesqui
     if (pesquisaPorParte.trimmed() == u"S")
         return u'%' + descricao + u'%';
     return descricao + u'%';
+}
+
+QString InicioFixoDaBusca(const QString& padrao)
+{
+    qsizetype fim = 0;
+    while (fim < padrao.size() && padrao.at(fim) != u'%' && padrao.at(fim) != u'_')
+        ++fim;
+    return padrao.left(fim);
 }
 
 QString MontarEntradaComQuantidade(int produto, double quantidade)
@@ -185,9 +208,10 @@ bool TPesquisaProduto::Carregar(const QString& filtro, const QString& parametro,
 bool TPesquisaProduto::CarregarProdutoPorCodigo(qint64 codigo)
 {
     const db::Valor v = db::Valor::inteiro(codigo);
-    if (!ProdutoExiste(kFiltroCodigo, kCodigo, v))
-        return false;
-    return Carregar(kFiltroCodigo + QStringLiteral("ORDER BY PRO.CODIGO"), kCodigo, v);
+    const bool achou =
+        ProdutoExiste(kFiltroCodigo, kCodigo, v) && Carregar(kFiltroCodigo + QStringLiteral("ORDER BY PRO.CODIGO"), kCodigo, v);
+    Passo(QStringLiteral("CarregarProdutoPorCodigo codigo=%1 resultado=%2").arg(codigo).arg(SimNao(achou)));
+    return achou;
 }
 
 bool TPesquisaProduto::CarregarProdutoPorCodigoBarras(const QString& texto)
@@ -196,9 +220,10 @@ bool TPesquisaProduto::CarregarProdutoPorCodigoBarras(const QString& texto)
     if (barra.size() >= kMinBarraDemais)
         return false;
     const db::Valor v = db::Valor::texto(barra);
-    if (!ProdutoExiste(kFiltroBarra, QStringLiteral("BARRA"), v))
-        return false;
-    return Carregar(kFiltroBarra + QStringLiteral("ORDER BY PRO.CODBARRA"), QStringLiteral("BARRA"), v);
+    const bool achou = ProdutoExiste(kFiltroBarra, QStringLiteral("BARRA"), v) &&
+                       Carregar(kFiltroBarra + QStringLiteral("ORDER BY PRO.CODBARRA"), QStringLiteral("BARRA"), v);
+    Passo(QStringLiteral("CarregarProdutoPorCodigoBarras barra=%1 resultado=%2").arg(barra, SimNao(achou)));
+    return achou;
 }
 
 std::optional<TEmbalagemAchada> TPesquisaProduto::BuscarEmbalagemPorAuxiliar(const QString& texto)
@@ -211,15 +236,22 @@ std::optional<TEmbalagemAchada> TPesquisaProduto::BuscarEmbalagemPorAuxiliar(con
         "where upper(trim(e.auxiliar)) = :auxiliar and coalesce(e.ativo, 'S') = 'S'"));
     q.param(QStringLiteral("auxiliar"), t.toUpper());
     q.executar();
-    if (q.vazia())
-        return std::nullopt;
     TEmbalagemAchada e;
-    e.Produto = int(q.campo(0).comoInteiro());
-    e.Quantidade = q.campo(1).comoReal();
-    e.Auxiliar = q.campo(2).comoTexto().trimmed();
-    e.EANTributavel = q.campo(3).comoTexto().trimmed().compare(u"S", Qt::CaseInsensitive) == 0;
-    e.Preco = q.campo(4).comoMoeda();
-    if (e.Produto <= 0 || e.Quantidade <= 0)
+    if (!q.vazia()) {
+        e.Produto = int(q.campo(0).comoInteiro());
+        e.Quantidade = q.campo(1).comoReal();
+        e.Auxiliar = q.campo(2).comoTexto().trimmed();
+        e.EANTributavel = q.campo(3).comoTexto().trimmed().compare(u"S", Qt::CaseInsensitive) == 0;
+        e.Preco = q.campo(4).comoMoeda();
+    }
+    const bool achou = e.Produto > 0 && e.Quantidade > 0;
+    Passo(QStringLiteral("BuscarEmbalagemPorAuxiliar entrada=%1 resultado=%2 produto=%3 quantidade=%4 auxiliar=%5 "
+                         "eantrib=%6 preco=%7")
+              .arg(t, SimNao(achou))
+              .arg(e.Produto)
+              .arg(e.Quantidade, 0, 'f', 3)
+              .arg(e.Auxiliar, SimNao(e.EANTributavel), e.Preco.ToStringPonto(3)));
+    if (!achou)
         return std::nullopt;
     return e;
 }
@@ -230,6 +262,7 @@ TProdutoPelaEntrada TPesquisaProduto::LocalizarProdutoPorEntrada(const QString& 
     TProdutoPelaEntrada r;
     r.Entrada = entrada;
     const QString t = busca.trimmed();
+    Passo(QStringLiteral("LocalizarProdutoPorEntrada entrada=%1 descricao=%2").arg(t, entrada));
     if (t.isEmpty())
         return r;
     if (EhEtiquetaDaBalanca(t, entrada, prefixoBalanca)) {
@@ -240,10 +273,16 @@ TProdutoPelaEntrada TPesquisaProduto::LocalizarProdutoPorEntrada(const QString& 
         const double multiplicador = entrada.contains(u'*') ? QuantidadeDaEntrada(entrada) : 1;
         r.Entrada = MontarEntradaComQuantidade(e->Produto, multiplicador * e->Quantidade);
         r.Achou = r.PorEmbalagem = true;
+        Passo(QStringLiteral("LocalizarProdutoPorEntrada via=embalagem produto=%1 qtd=%2 descricao=%3 auxiliar=%4 "
+                             "eantrib=%5 preco=%6")
+                  .arg(e->Produto)
+                  .arg(multiplicador * e->Quantidade, 0, 'f', 3)
+                  .arg(r.Entrada, e->Auxiliar, SimNao(e->EANTributavel), e->Preco.ToStringPonto(3)));
         r.Embalagem = std::move(e);
         return r;
     }
     if (CarregarProdutoPorCodigoBarras(t)) {
+        Passo(QStringLiteral("LocalizarProdutoPorEntrada via=produto_codbarras"));
         r.Achou = true;
         return r;
     }
@@ -251,6 +290,7 @@ TProdutoPelaEntrada TPesquisaProduto::LocalizarProdutoPorEntrada(const QString& 
         bool cabe = false;
         const int codigo = t.toInt(&cabe);
         r.Achou = CarregarProdutoPorCodigo(cabe ? codigo : 0);
+        Passo(QStringLiteral("LocalizarProdutoPorEntrada via=produto_codigo resultado=%1").arg(SimNao(r.Achou)));
     }
     return r;
 }
@@ -293,7 +333,9 @@ int TPesquisaProduto::BuscarPorDescricao(const QString& descricao, const QString
 {
     db::Consulta& q = d->consulta(SqlDaBuscaPorDescricao(d->vSql));
     q.param(kEmpresa, d->venda.Empresa);
-    q.param(QStringLiteral("DESCRICAO"), TextoDaBuscaPorDescricao(descricao, pesquisaPorParte));
+    const QString padrao = TextoDaBuscaPorDescricao(descricao, pesquisaPorParte);
+    q.param(QStringLiteral("DESCRICAO"), padrao);
+    q.param(QStringLiteral("INICIO"), InicioFixoDaBusca(padrao));
     q.executar();
     d->tomar(q);
     return int(d->linhas.size());

@@ -32,6 +32,8 @@ QString SqlDaSondagem(const QString& vSql, const QString& filtro);
 QString SqlDaBuscaPorDescricao(const QString& vSql);
 // "ar%" (starts with), or "%ar%" with PESQUISA_POR_PARTE "S".
 QString TextoDaBuscaPorDescricao(const QString& descricao, const QString& pesquisaPorParte);
+// What every match of a LIKE pattern starts with: the text before its first wildcard.
+QString InicioFixoDaBusca(const QString& padrao);
 
 // The quantity "0.###", "*" and the code; just the code for a quantity not above 0.
 QString MontarEntradaComQuantidade(int produto, double quantidade);

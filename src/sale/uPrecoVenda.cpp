@@ -303,6 +303,34 @@ Currency CalcularPrecoVirtual(int cliente, int produto, const TRegrasDoProduto& 
     return PrecoDeVendaVigente(SemAtacadoSeDeBalanca(regras, prefixoBalanca), quantidade, QDate::currentDate());
 }
 
+namespace {
+bool Sim(const QString& flag)
+{
+    return flag.trimmed() == u"S";
+}
+} // namespace
+
+bool TravarPreco(const QString& bloquearPreco, const QString& precoVariavel)
+{
+    return Sim(bloquearPreco) && !Sim(precoVariavel);
+}
+
+bool ModoCaixaRapido(const QString& caixaRapido, const QString& precoVariavel)
+{
+    return !Sim(precoVariavel) && Sim(caixaRapido);
+}
+
+bool CampoDoPrecoSomenteLeitura(const QString& caixaRapido, const QString& bloquearPreco,
+                                const QString& precoVariavel, bool comProduto)
+{
+    bool somenteLeitura = TravarPreco(bloquearPreco, precoVariavel);
+    if (Sim(caixaRapido))
+        somenteLeitura = ModoCaixaRapido(caixaRapido, precoVariavel);
+    if (comProduto)
+        somenteLeitura = !Sim(precoVariavel) && Sim(bloquearPreco);
+    return somenteLeitura;
+}
+
 int ReprecificarVendaPeloCliente(qint64 venda, int cliente) noexcept
 {
     if (venda <= 0 || !Dados)

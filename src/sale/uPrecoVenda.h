@@ -75,6 +75,17 @@ void LimparCacheDeTabelaDePreco() noexcept;
 Currency CalcularPrecoVirtual(int cliente, int produto, const TRegrasDoProduto& regras, const QString& prefixoBalanca,
                               const QString& entrada, const QString& quantidadeDoCampo);
 
+// The price fields of the entry line. precoVariavel is the current product's PRECO_VARIAVEL
+// (empty without a current product); the flags are the company's texts.
+// TravarPreco: the three price fields are read-only.
+bool TravarPreco(const QString& bloquearPreco, const QString& precoVariavel);
+// ehCaixaRapido: a variable-price product is never sold in quick-cash mode.
+bool ModoCaixaRapido(const QString& caixaRapido, const QString& precoVariavel);
+// The price field of the page in front after a quick-cash insertion or a description search;
+// comProduto: a current product with a code and a non-empty entry.
+bool CampoDoPrecoSomenteLeitura(const QString& caixaRapido, const QString& bloquearPreco,
+                                const QString& precoVariavel, bool comProduto);
+
 // Both join a transaction running on Dados->Transacao() (as one level of it, neither committing
 // nor undoing it) or run their own; a failure leaves the sale as it was, is logged and gives 0.
 // Lines "R" and "T" move to the customer's table (and become "T"); without a table, lines "T"

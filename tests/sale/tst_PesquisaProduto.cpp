@@ -248,6 +248,8 @@ TEST_F(PesquisaDoCaixa, BuscaPorDescricao)
         {"AR", nullptr, {T("AREIA FINA"), T("ARROZ 5KG")}},
         {"AR", "S", {T("AREIA FINA"), T("ARROZ 5KG"), T("CARRO DE MAO")}},
         {"PATE", "S", {T("PATE KG")}}, // the other company's is not listed
+        {"A_R", "N", {T("ARROZ 5KG")}},  // the operator's wildcards still work
+        {"%OZ", "N", {T("ARROZ 5KG")}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -260,6 +262,28 @@ TEST_F(PesquisaDoCaixa, BuscaPorDescricao)
     ASSERT_EQ(pesquisa.BuscarPorDescricao(T("ITEM"), T("N")), 50);
     EXPECT_EQ(Comandos() - antes, 1u);
     EXPECT_EQ(pesquisa.Campo(T("DESCRICAO"), 49).comoTexto(), T("ITEM 49"));
+}
+
+TEST(BuscaPorDescricao, InicioFixoDoPadrao)
+{
+    struct Caso {
+        const char* descricao;
+        const char* porParte;
+        const char* padrao;
+        const char* inicio;
+    };
+    const Caso casos[] = {
+        {"AR", "N", "AR%", "AR"},
+        {"AR", "S", "%AR%", ""},
+        {"A_R", "", "A_R%", "A"},
+        {"50%OFF", "N", "50%OFF%", "50"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        const QString padrao = TextoDaBuscaPorDescricao(T(c.descricao), T(c.porParte));
+        EXPECT_EQ(padrao, T(c.padrao));
+        EXPECT_EQ(InicioFixoDaBusca(padrao), T(c.inicio));
+    }
 }
 
 TEST_F(PesquisaDoCaixa, FotosGuardadasPorVenda)

@@ -102,3 +102,38 @@ TEST(PrecoDeVendaVigente, ProdutoDeBalancaNaoTemAtacado)
     EXPECT_EQ(PrecoDeVendaVigente(SemAtacadoSeDeBalanca(p, QStringLiteral("201234")), 5, hoje), M("39,90"));
     EXPECT_EQ(PrecoDeVendaVigente(SemAtacadoSeDeBalanca(p, QStringLiteral("  ")), 5, hoje), M("25,00"));
 }
+
+TEST(CampoDoPreco, TravaModoRapidoEAjuste)
+{
+    struct Caso {
+        const char* caixaRapido;
+        const char* bloquear;
+        const char* variavel; // "": no current product
+        bool comProduto;
+        bool travado;
+        bool rapido;
+        bool campoSomenteLeitura;
+    };
+    const Caso casos[] = {
+        {"N", "S", "N", true, true, false, true},
+        {"N", "S", "S", true, false, false, false}, // a variable price is typed
+        {"N", "S", "", false, true, false, true},   // no product counts as not variable
+        {"N", "N", "N", true, false, false, false},
+        {"S", "N", "N", false, false, true, true},  // quick cash: no price to type
+        {"S", "N", "S", false, false, false, false},
+        {"S", "N", "N", true, false, true, false},  // a product found: the lock flag decides
+        {"S", "S", "N", true, true, true, true},
+        {"S", "S", "S", true, false, false, false},
+        {"", "", "", false, false, false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.caixaRapido << '|' << c.bloquear << '|' << c.variavel << '|'
+                                        << c.comProduto);
+        const QString rapido = QString::fromLatin1(c.caixaRapido);
+        const QString bloquear = QString::fromLatin1(c.bloquear);
+        const QString variavel = QString::fromLatin1(c.variavel);
+        EXPECT_EQ(TravarPreco(bloquear, variavel), c.travado);
+        EXPECT_EQ(ModoCaixaRapido(rapido, variavel), c.rapido);
+        EXPECT_EQ(CampoDoPrecoSomenteLeitura(rapido, bloquear, variavel, c.comProduto), c.campoSomenteLeitura);
+    }
+}
