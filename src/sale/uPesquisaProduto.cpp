@@ -8,10 +8,12 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/Valor.h"
 #include "sale/uEntradaDaVenda.h"
+#include "sale/uLayoutValorBalanca.h"
 #include "sale/uPrecoVenda.h"
 
 #include <QHash>
 #include <map>
+#include <vector>
 
 namespace kalvo {
 

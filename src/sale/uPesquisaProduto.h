@@ -1,14 +1,12 @@
 #pragma once
 
 #include "base/Currency.h"
-#include "sale/uLayoutValorBalanca.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
-#include <vector>
 
 // The sale screen's product query: the lookup of an entry on Enter (scale label, packaging,
 // barcode, internal code), the preview and the description search while typing, and the
