@@ -257,4 +257,9 @@ CREATE TABLE NFE_LOTE_BAIXADO (
     CONSTRAINT PK_NFE_LOTE_BAIXADO PRIMARY KEY (FKNFE, FK_LOTE),
     CONSTRAINT FK_NFE_LOTE_BAIXADO_NOTA FOREIGN KEY (FKNFE) REFERENCES NFE_MASTER (CODIGO) ON DELETE CASCADE
 );
+--#migracao 20261216_01_vendas_detalhe_origem_preco|Origem do preço de cada item da venda
+-- R regras do próprio produto (lista, promoção, atacado), T tabela do cliente,
+-- E embalagem, B etiqueta da balança, G preço da grade, V digitado, U Ctrl+U.
+-- Nulo (itens gravados por outros programas): origem desconhecida, nunca repreçado.
+ALTER TABLE VENDAS_DETALHE ADD ORIGEM_PRECO CHAR(1);
 COMMIT;

@@ -21,7 +21,8 @@ VALUES (
 
 -- The fiscal-settings row takes every column default; the document folders
 -- stay empty until the program fills them from its own folder.
-INSERT INTO VENDAS_PARAMETROS (EMPRESA, UF) VALUES (1, 'SP');
+-- Labels of the shop's scale: prefix 2, weight in grams after the product's own prefix.
+INSERT INTO VENDAS_PARAMETROS (EMPRESA, UF, PREFIXO_BALANCA, MODELO_BALANCA) VALUES (1, 'SP', '2', 1);
 
 INSERT INTO CONFIG (
     VERSAO, TITULO_SISTEMA, SUB_TITULO_SISTEMA, EMPRESA, CNPJ, CONTATO,
