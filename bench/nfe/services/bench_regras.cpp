@@ -38,4 +38,7 @@ BENCHMARK(BM_ValidarRegrasNFCe)->Arg(1)->Arg(50)->Arg(300)->Unit(benchmark::kMic
 
 } // namespace
 
-int main(int argc, char** argv) { return kalvo::bench::Rodar(argc, argv); }
+int main(int argc, char** argv)
+{
+    return kalvo::bench::Rodar(argc, argv);
+}

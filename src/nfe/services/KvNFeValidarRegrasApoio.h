@@ -43,7 +43,10 @@ void RegrasNFCe(TVerificacao& v);
 void RegrasItensTotaisPagamentos(TVerificacao& v);
 
 // Empty after trimming.
-inline bool Branco(const QString& s) { return s.trimmed().isEmpty(); }
+inline bool Branco(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
 // Only letters and digits, upper case.
 QString Limpo(const QString& s);
 bool IgualSemCaixa(const QString& a, const QString& b);
@@ -62,7 +65,10 @@ inline bool Difere(Currency a, Currency b, std::int64_t tolerancia = 10)
 {
     return (a - b).Abs().Raw() > tolerancia;
 }
-inline bool Acima(Currency a, std::int64_t tolerancia = 10) { return a.Raw() > tolerancia; }
+inline bool Acima(Currency a, std::int64_t tolerancia = 10)
+{
+    return a.Raw() > tolerancia;
+}
 
 } // namespace regras
 } // namespace kalvo::nfe

@@ -34,7 +34,10 @@ bool Contem(const char* const (&lista)[N], const QString& cfop)
     return std::any_of(std::begin(lista), std::end(lista), [&](const char* c) { return cfop == QLatin1String(c); });
 }
 
-bool SemGTIN(const QString& s) { return Branco(s) || IgualSemCaixa(s.trimmed(), QStringLiteral("SEM GTIN")); }
+bool SemGTIN(const QString& s)
+{
+    return Branco(s) || IgualSemCaixa(s.trimmed(), QStringLiteral("SEM GTIN"));
+}
 
 bool EhServico(const TDetCollectionItem& d)
 {
@@ -73,7 +76,8 @@ void RegrasDoItem(TVerificacao& v, const TDetCollectionItem& d, bool nfce, bool 
                || Difere(ipi.pIPI, {}) || Difere(ipi.vIPI, {}),
            "742-Rejeição: NFC-e com grupo do IPI [nItem: ");
         const TII& ii = imp.II;
-        se(Acima(ii.vBc) || Acima(ii.vDespAdu) || Acima(ii.vII) || Acima(ii.vIOF) || p.CFOP.startsWith(QLatin1Char('3')),
+        se(Acima(ii.vBc) || Acima(ii.vDespAdu) || Acima(ii.vII) || Acima(ii.vIOF)
+               || p.CFOP.startsWith(QLatin1Char('3')),
            "743-Rejeição: NFC-e com grupo do II [nItem: ");
         const TPISST& pisST = imp.PISST;
         se(Acima(pisST.vBc) || Acima(pisST.pPis) || Acima(pisST.qBCProd) || Acima(pisST.vAliqProd) || Acima(pisST.vPIS),
@@ -83,7 +87,8 @@ void RegrasDoItem(TVerificacao& v, const TDetCollectionItem& d, bool nfce, bool 
                || Acima(cofST.vCOFINS),
            "749-Rejeição: NFC-e com grupo da COFINS-ST [nItem: ");
     }
-    const bool cstComAliquota = icms.CST == C::cst00 || icms.CST == C::cst10 || icms.CST == C::cst20 || icms.CST == C::cst70;
+    const bool cstComAliquota =
+        icms.CST == C::cst00 || icms.CST == C::cst10 || icms.CST == C::cst20 || icms.CST == C::cst70;
     se(cstComAliquota && n.Ide.finNFe == TFinalidadeNFe::fnNormal
            && std::abs(icms.vICMS.ToDouble() - icms.pICMS.ToDouble() / 100 * icms.vBC.ToDouble()) > 0.01 + 1e-9,
        "528-Rejeição: Valor do ICMS difere do produto BC e Alíquota [nItem: ");
@@ -112,7 +117,8 @@ void RegrasDoItem(TVerificacao& v, const TDetCollectionItem& d, bool nfce, bool 
     se(Branco(p.cEAN), "889-Rejeição: Obrigatória a informação do GTIN para o produto [nItem: ");
     se(p.indEscala == TIndEscala::ieNaoRelevante && p.CNPJFab.isEmpty(),
        "879-Rejeição: Informado item Produzido em Escala NÃO Relevante e não informado CNPJ do Fabricante [nItem: ");
-    se(!p.CNPJFab.isEmpty() && !CNPJValido(p.CNPJFab), "489-Rejeição: CNPJFab informado inválido (DV ou zeros) [nItem: ");
+    se(!p.CNPJFab.isEmpty() && !CNPJValido(p.CNPJFab),
+       "489-Rejeição: CNPJFab informado inválido (DV ou zeros) [nItem: ");
     const TComb& comb = p.comb;
     se(comb.cProdANP == kGLP && !IgualSemCaixa(p.uTrib, QStringLiteral("KG")),
        "854-Rejeição: Unidade Tributável (tag:uTrib) incompatível com produto informado [nItem: ");
@@ -132,7 +138,8 @@ void RegrasDoItem(TVerificacao& v, const TDetCollectionItem& d, bool nfce, bool 
         se(rastroExigido && !p.med.Items(i).cProdANVISA.isEmpty(),
            "873-Rejeição: Operação com medicamentos e não informado os campos de rastreabilidade [nItem: ");
     se(comb.cProdANP != kGLP && (comb.pGLP.Raw() > 0 || comb.pGNn.Raw() > 0 || comb.pGNi.Raw() > 0),
-       "461-Rejeição: Informado campos de percentual de GLP e/ou GLGNn e/ou GLGNi para produto diferente de GLP [nItem: ");
+       "461-Rejeição: Informado campos de percentual de GLP e/ou GLGNn e/ou GLGNi para produto diferente de GLP "
+       "[nItem: ");
     se(comb.cProdANP == kGLP && comb.pGLP + comb.pGNn + comb.pGNi != Currency::FromInt(100),
        "855-Rejeição: Somatório percentuais de GLP derivado do petróleo, GLGNn e GLGNi diferente de 100 [nItem: ");
 }
@@ -206,7 +213,8 @@ void RegrasTotais(TVerificacao& v, const TSomas& s, bool nfe)
         {s.ii, t.vII, false, "601-Rejeição: Total do II difere do somatório dos itens"},
         {s.ipi, t.vIPI, false, "538-Rejeição: Total do IPI difere do somatório dos itens"},
         {s.pisBens, t.vPIS, false, "602-Rejeição: Total do PIS difere do somatório dos itens sujeitos ao ICMS"},
-        {s.cofinsBens, t.vCOFINS, false, "603-Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ICMS"},
+        {s.cofinsBens, t.vCOFINS, false,
+         "603-Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ICMS"},
         {s.outro, t.vOutro, false, "604-Rejeição: Total do vOutro difere do somatório dos itens"},
         {s.pisServicos, iss.vPIS, false, "608-Rejeição: Total do PIS difere do somatório dos itens sujeitos ao ISSQN"},
         {s.cofinsServicos, iss.vCOFINS, false,

@@ -8,7 +8,10 @@ namespace kalvo::nfe::regras {
 
 namespace {
 
-bool TemPlaca(const TPlaca& p) { return !Branco(p.placa) || !Branco(p.UF) || !Branco(p.RNTC); }
+bool TemPlaca(const TPlaca& p)
+{
+    return !Branco(p.placa) || !Branco(p.UF) || !Branco(p.RNTC);
+}
 
 void RegrasCobranca(TVerificacao& v)
 {
@@ -28,15 +31,16 @@ void RegrasCobranca(TVerificacao& v)
         v.Se(d.nDup.isEmpty(), "857-Rejeição: Número da parcela inválido ou não informado");
         v.Se(!d.dVenc.isValid() || d.dVenc < ide.dEmi.date(),
              "894-Rejeição: Data de vencimento da parcela não informada ou menor que Data de Emissão");
-        v.Se(!d.dVenc.isValid() || d.dVenc < anterior,
-             "867-Rejeição: Data de vencimento da parcela não informada ou menor que a Data de vencimento da parcela anterior");
+        v.Se(!d.dVenc.isValid() || d.dVenc < anterior, "867-Rejeição: Data de vencimento da parcela não informada ou "
+                                                       "menor que a Data de vencimento da parcela anterior");
         anterior = d.dVenc;
         soma += d.vDup;
     }
     if (c.Dup.Count() == 0)
         return;
     const Currency devido = Acima(c.Fat.vLiq) ? c.Fat.vLiq : c.Fat.vOrig - c.Fat.vDesc;
-    v.Se(devido - soma > Currency::FromRaw(10), "851-Rejeição: Soma do valor das parcelas difere do Valor Líquido da Fatura");
+    v.Se(devido - soma > Currency::FromRaw(10),
+         "851-Rejeição: Soma do valor das parcelas difere do Valor Líquido da Fatura");
 }
 
 } // namespace
@@ -65,8 +69,7 @@ void RegrasNFe(TVerificacao& v)
          "711-Rejeição: NF-e com contingência off-line em operação não permitida");
     const bool complementar = ide.finNFe == TFinalidadeNFe::fnComplementar;
     v.Se(complementar && ide.NFref.Count() == 0, "254-Rejeição: NF-e complementar não possui NF referenciada");
-    v.Se(complementar && ide.NFref.Count() > 1,
-         "255-Rejeição: NF-e complementar possui mais de uma NF referenciada");
+    v.Se(complementar && ide.NFref.Count() > 1, "255-Rejeição: NF-e complementar possui mais de uma NF referenciada");
     if (complementar && ide.NFref.Count() == 1) {
         const TNFrefCollectionItem& r = ide.NFref.Items(0);
         const bool cnpjDifere = !r.RefNF.CNPJ.isEmpty()
@@ -104,7 +107,8 @@ void RegrasNFe(TVerificacao& v)
     if (!v4)
         return;
     v.Se(ide.indPres == TPresencaComprador::pcPresencialForaEstabelecimento && ide.NFref.Count() == 0,
-         "864-Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não informada NF referenciada");
+         "864-Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não informada NF "
+         "referenciada");
     v.Se(interestadual && (TemPlaca(n.Transp.veicTransp) || n.Transp.Reboque.Count() > 0),
          "868-Rejeição: Grupos Veiculo Transporte e Reboque não devem ser informados");
     RegrasCobranca(v);
@@ -122,7 +126,8 @@ void RegrasNFCe(TVerificacao& v)
     // States that do not allow home delivery.
     static const QStringList semEntrega{QStringLiteral("XX")};
 
-    v.Se(n.Dest.indIEDest != TindIEDest::inNaoContribuinte, "789-Rejeição: NFC-e para destinatário contribuinte de ICMS");
+    v.Se(n.Dest.indIEDest != TindIEDest::inNaoContribuinte,
+         "789-Rejeição: NFC-e para destinatário contribuinte de ICMS");
     v.Se(Milissegundos(ide.dEmi, v.agora) > 10 * 60000
              && (ide.tpEmis == E::teNormal || ide.tpEmis == E::teSCAN || ide.tpEmis == E::teSVCAN
                  || ide.tpEmis == E::teSVCRS),

@@ -10,18 +10,30 @@ namespace kalvo::nfe {
 
 namespace regras {
 
-QString Limpo(const QString& s) { return ApenasLetrasEDigitos(s.trimmed(), true); }
+QString Limpo(const QString& s)
+{
+    return ApenasLetrasEDigitos(s.trimmed(), true);
+}
 
 bool IgualSemCaixa(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool EhEX(const QString& uf) { return IgualSemCaixa(uf, QStringLiteral("EX")); }
+bool EhEX(const QString& uf)
+{
+    return IgualSemCaixa(uf, QStringLiteral("EX"));
+}
 
-int CodigoDaSigla(const QString& uf) { return CodigoDaUF(uf.trimmed().toUpper()); }
+int CodigoDaSigla(const QString& uf)
+{
+    return CodigoDaUF(uf.trimmed().toUpper());
+}
 
-int DoisPrimeiros(int codigo) { return QString::number(codigo).left(2).toInt(); }
+int DoisPrimeiros(int codigo)
+{
+    return QString::number(codigo).left(2).toInt();
+}
 
 std::int64_t Milissegundos(const QDateTime& de, const QDateTime& ate)
 {
@@ -45,21 +57,21 @@ void RegrasComuns(TVerificacao& v)
          "226-Rejeição: Código da UF do Emitente diverge da UF autorizadora");
     v.Se(Dias(n.Ide.dEmi, v.agora) > 30, "228-Rejeição: Data de Emissão muito atrasada");
     v.Se(n.infNFe.Versao < 3.10, "701-Rejeição: Versão inválida");
-    v.Se(Milissegundos(v.agora, n.Ide.dEmi) > 5 * 60000, "703-Rejeição: Data-Hora de Emissão posterior ao horário de recebimento");
+    v.Se(Milissegundos(v.agora, n.Ide.dEmi) > 5 * 60000,
+         "703-Rejeição: Data-Hora de Emissão posterior ao horário de recebimento");
     v.Se(!CodigoNumericoPermitido(n.Ide.cNF, n.Ide.nNF, 8), "897-Rejeição: Código numérico em formato inválido ");
 }
 
 namespace {
 
 // The municipality checks of a pick-up or delivery place.
-void RegrasLocal(TVerificacao& v, const TLocal& l, const char* exterior, bool exteriorSemCaixa,
-                 const char* digito, const char* difere)
+void RegrasLocal(TVerificacao& v, const TLocal& l, const char* exterior, bool exteriorSemCaixa, const char* digito,
+                 const char* difere)
 {
     const bool ex = exteriorSemCaixa ? EhEX(l.UF) : l.UF == QLatin1String("EX");
     v.Se(ex && l.cMun != 9999999, exterior);
     v.Se(!EhEX(l.UF) && !l.xMun.isEmpty() && !ValidarCodigoMunicipio(l.cMun), digito);
-    v.Se(!l.UF.isEmpty() && l.cMun > 0 && DoisPrimeiros(l.cMun) != (EhEX(l.UF) ? 99 : CodigoDaSigla(l.UF)),
-         difere);
+    v.Se(!l.UF.isEmpty() && l.cMun > 0 && DoisPrimeiros(l.cMun) != (EhEX(l.UF) ? 99 : CodigoDaSigla(l.UF)), difere);
 }
 
 } // namespace
@@ -80,8 +92,8 @@ void RegrasDocumento(TVerificacao& v)
          "570-Rejeição: Tipo de Emissão 3, 6 ou 7 só é válido nas contingências SCAN/SVC");
     v.Se((v.tpEmis == 6 || v.tpEmis == 7) && !svc,
          "713-Rejeição: Tipo de Emissão diferente de 6 ou 7 para contingência da SVC acessada");
-    v.Se(ide.tpAmb != v.ambiente,
-         "252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do ambiente da NF-e difere do ambiente do Web Service)");
+    v.Se(ide.tpAmb != v.ambiente, "252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do "
+                                  "ambiente da NF-e difere do ambiente do Web Service)");
     v.Se((ide.procEmi == TKvProcessoEmissao::peAvulsaFisco || ide.procEmi == TKvProcessoEmissao::peAvulsaContribuinte)
              && ide.tpEmis != E::teNormal,
          "370-Rejeição: Nota Fiscal Avulsa com tipo de emissão inválido");

@@ -13,8 +13,8 @@ namespace kalvo::nfe::teste {
 inline void PreencherChave(TNFe& n)
 {
     n.infNFe.ID = QStringLiteral("NFe")
-                  + MontarChaveAcessoDFe(n.Ide.cUF, n.Ide.dEmi, n.Emit.CNPJCPF, n.Ide.serie, n.Ide.nNF, 1,
-                                         n.Ide.cNF, n.Ide.modelo);
+                  + MontarChaveAcessoDFe(n.Ide.cUF, n.Ide.dEmi, n.Emit.CNPJCPF, n.Ide.serie, n.Ide.nNF, 1, n.Ide.cNF,
+                                         n.Ide.modelo);
 }
 
 // One item of 10,00 paid in cash, with no barcode, no freight and a consumer recipient.

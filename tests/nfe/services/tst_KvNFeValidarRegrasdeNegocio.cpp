@@ -92,25 +92,34 @@ const Caso casos[] = {
     {"NF-e valida", false, [](Conferencia&) {}, {}},
 
     // the checker and the document rules
-    {"emitente sem IE", true, [](Conferencia& c) { c.nfe.Emit.IE.clear(); },
+    {"emitente sem IE",
+     true,
+     [](Conferencia& c) { c.nfe.Emit.IE.clear(); },
      {"229-Rejeição: IE do emitente não informada", "209-Rejeição: IE do emitente inválida "}},
-    {"emitente de SP na UF 41", true, [](Conferencia& c) { c.codigoUF = 41; },
+    {"emitente de SP na UF 41",
+     true,
+     [](Conferencia& c) { c.codigoUF = 41; },
      {"226-Rejeição: Código da UF do Emitente diverge da UF autorizadora"}},
-    {"emissao normal com dhCont", true, [](Conferencia& c) { c.nfe.Ide.dhCont = c.nfe.Ide.dEmi; },
+    {"emissao normal com dhCont",
+     true,
+     [](Conferencia& c) { c.nfe.Ide.dhCont = c.nfe.Ide.dEmi; },
      {"556-Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal"}},
-    {"contingencia horas depois, no mesmo dia", true,
+    {"contingencia horas depois, no mesmo dia",
+     true,
      [](Conferencia& c) {
          Contingencia(c);
          c.nfe.Ide.dhCont = c.nfe.Ide.dEmi.addSecs(5 * 3600);
      },
      {}},
-    {"contingencia no dia seguinte", true,
+    {"contingencia no dia seguinte",
+     true,
      [](Conferencia& c) {
          Contingencia(c);
          c.nfe.Ide.dhCont = c.nfe.Ide.dEmi.addDays(1);
      },
      {"558-Rejeição: Data de entrada em contingência posterior a data de recebimento"}},
-    {"contingencia sem justificativa", true,
+    {"contingencia sem justificativa",
+     true,
      [](Conferencia& c) {
          Contingencia(c);
          c.nfe.Ide.xJust.clear();
@@ -118,59 +127,75 @@ const Caso casos[] = {
      {"557-A Justificativa de entrada em contingência deve ser informada"}},
 
     // NFC-e
-    {"NFC-e 11 minutos atrasada", true, [](Conferencia& c) { c.agora = c.nfe.Ide.dEmi.addSecs(11 * 60); },
+    {"NFC-e 11 minutos atrasada",
+     true,
+     [](Conferencia& c) { c.agora = c.nfe.Ide.dEmi.addSecs(11 * 60); },
      {"704-Rejeição: NFC-e com Data-Hora de emissão atrasada"}},
     {"NFC-e 10 minutos atrasada", true, [](Conferencia& c) { c.agora = c.nfe.Ide.dEmi.addSecs(10 * 60); }, {}},
-    {"NFC-e off-line 11 minutos atrasada", true,
+    {"NFC-e off-line 11 minutos atrasada",
+     true,
      [](Conferencia& c) {
          Contingencia(c);
          c.agora = c.nfe.Ide.dEmi.addSecs(11 * 60);
      },
      {}},
     {"entrega com transportador sem CNPJ", true, Entrega, {k786}},
-    {"entrega com transportador sem nome nem CNPJ", true,
+    {"entrega com transportador sem nome nem CNPJ",
+     true,
      [](Conferencia& c) {
          Entrega(c);
          c.nfe.Transp.Transporta.xNome.clear();
      },
      {k786}},
-    {"entrega com transportador completo", true,
+    {"entrega com transportador completo",
+     true,
      [](Conferencia& c) {
          Entrega(c);
          c.nfe.Transp.Transporta.CNPJCPF = QStringLiteral("11444777000161");
      },
      {}},
-    {"transportador sem entrega", true,
+    {"transportador sem entrega",
+     true,
      [](Conferencia& c) { c.nfe.Transp.Transporta.xNome = QStringLiteral("ENTREGAS RAPIDAS"); },
      {"754-Rejeição: NFC-e com dados do Transportador"}},
-    {"NFC-e sem pagamentos", true, [](Conferencia& c) { c.nfe.pag.Clear(); },
+    {"NFC-e sem pagamentos",
+     true,
+     [](Conferencia& c) { c.nfe.pag.Clear(); },
      {"769-Rejeição: NFC-e deve possuir o grupo de Formas de Pagamento",
       "865-Rejeição: Total dos pagamentos menor que o total da nota"}},
-    {"NFC-e sem pagamento informado", true,
+    {"NFC-e sem pagamento informado",
+     true,
      [](Conferencia& c) { c.nfe.pag.Items(0).tPag = TTipoPagamento::fpSemPagamento; },
      {"899-Rejeição: Informado incorretamente o campo meio de pagamento"}},
 
     // items
-    {"CST 51 na NFC-e", true, [](Conferencia& c) { c.nfe.Det.Items(0).Imposto.ICMS.CST = TCSTIcms::cst51; },
+    {"CST 51 na NFC-e",
+     true,
+     [](Conferencia& c) { c.nfe.Det.Items(0).Imposto.ICMS.CST = TCSTIcms::cst51; },
      {"766-Rejeição: NFC-e Item com CST indevido [nItem: 1]", "740-Rejeição: NFC-e com CST 51-Diferimento [nItem: 1]"}},
     {"CFOP 510", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP = QStringLiteral("510"); }, {k725}},
     {"CFOP 1", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP = QStringLiteral("1"); }, {k725}},
     {"CFOP vazio", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP.clear(); }, {k725}},
     {"CFOP XXXX", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP = QStringLiteral("XXXX"); }, {k725}},
     {"CFOP 5405", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP = QStringLiteral("5405"); }, {}},
-    {"CFOP errado no segundo item", true,
+    {"CFOP errado no segundo item",
+     true,
      [](Conferencia& c) {
          teste::NovoItem(c.nfe, 2).Prod.CFOP = QStringLiteral("6102");
          c.nfe.Det.Items(1).Prod.cEAN = c.nfe.Det.Items(1).Prod.cEANTrib = QStringLiteral("SEM GTIN");
          c.nfe.Total.ICMSTot.vProd = c.nfe.Total.ICMSTot.vNF = c.nfe.pag.Items(0).vPag = Currency::FromInt(20);
      },
      {"725-Rejeição: NFC-e com CFOP inválido [nItem: 2]"}},
-    {"GTIN do produto sem o da unidade tributavel", true,
+    {"GTIN do produto sem o da unidade tributavel",
+     true,
      [](Conferencia& c) { c.nfe.Det.Items(0).Prod.cEAN = QStringLiteral("7891000315507"); },
      {"885-Rejeição: GTIN informado, mas não informado o GTIN da unidade tributável [nItem: 1]"}},
-    {"GTIN vazio", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.cEAN.clear(); },
+    {"GTIN vazio",
+     true,
+     [](Conferencia& c) { c.nfe.Det.Items(0).Prod.cEAN.clear(); },
      {"889-Rejeição: Obrigatória a informação do GTIN para o produto [nItem: 1]"}},
-    {"GTIN so da unidade tributavel", true,
+    {"GTIN so da unidade tributavel",
+     true,
      [](Conferencia& c) {
          c.nfe.Det.Items(0).Prod.cEAN.clear();
          c.nfe.Det.Items(0).Prod.cEANTrib = QStringLiteral("7891000315507");
@@ -178,36 +203,51 @@ const Caso casos[] = {
      {"886-Rejeição: GTIN da unidade tributável informado, mas não informado o GTIN [nItem: 1]",
       "889-Rejeição: Obrigatória a informação do GTIN para o produto [nItem: 1]"}},
     {"GLP 60, 30 e 10", true, [](Conferencia& c) { GLP(c, "10"); }, {}},
-    {"GLP 60, 30 e 9,9999", true, [](Conferencia& c) { GLP(c, "9,9999"); },
+    {"GLP 60, 30 e 9,9999",
+     true,
+     [](Conferencia& c) { GLP(c, "9,9999"); },
      {"855-Rejeição: Somatório percentuais de GLP derivado do petróleo, GLGNn e GLGNi diferente de 100 [nItem: 1]"}},
 
     // totals and payments
-    {"servico somado aos produtos", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.NCM = QStringLiteral("00"); },
+    {"servico somado aos produtos",
+     true,
+     [](Conferencia& c) { c.nfe.Det.Items(0).Prod.NCM = QStringLiteral("00"); },
      {"564-Rejeição: Total do Produto / Serviço difere do somatório dos itens",
       "610-Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."}},
-    {"servico fora dos produtos", true,
+    {"servico fora dos produtos",
+     true,
      [](Conferencia& c) {
          c.nfe.Det.Items(0).Prod.NCM = QStringLiteral("00");
          c.nfe.Total.ICMSTot.vProd = Currency();
          c.nfe.Total.ISSQNtot.vServ = Currency::FromInt(10);
      },
      {}},
-    {"vNF com o ICMS desonerado", true,
+    {"vNF com o ICMS desonerado",
+     true,
      [](Conferencia& c) {
          c.nfe.Det.Items(0).Imposto.ICMS.vICMSDeson = Currency::FromInt(1);
          c.nfe.Total.ICMSTot.vICMSDeson = Currency::FromInt(1);
      },
      {}},
     {"pago 50 de 45 com troco 5", true, [](Conferencia& c) { Valor(c.nfe, 45, 50, 5); }, {}},
-    {"pago 50 de 45 sem troco", true, [](Conferencia& c) { Valor(c.nfe, 45, 50, 0); },
+    {"pago 50 de 45 sem troco",
+     true,
+     [](Conferencia& c) { Valor(c.nfe, 45, 50, 0); },
      {"866-Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da nota"}},
-    {"pago 50 de 45 com troco 3", true, [](Conferencia& c) { Valor(c.nfe, 45, 50, 3); },
+    {"pago 50 de 45 com troco 3",
+     true,
+     [](Conferencia& c) { Valor(c.nfe, 45, 50, 3); },
      {"869-Rejeição: Valor do troco incorreto"}},
-    {"pago 40 de 45", true, [](Conferencia& c) { Valor(c.nfe, 45, 40, 0); },
+    {"pago 40 de 45",
+     true,
+     [](Conferencia& c) { Valor(c.nfe, 45, 40, 0); },
      {"865-Rejeição: Total dos pagamentos menor que o total da nota"}},
-    {"vNF acima dos itens", false, [](Conferencia& c) { c.nfe.Total.ICMSTot.vNF = Currency::FromInt(11); },
+    {"vNF acima dos itens",
+     false,
+     [](Conferencia& c) { c.nfe.Total.ICMSTot.vNF = Currency::FromInt(11); },
      {"610-Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."}},
-    {"importacao com vNF acima dos itens", false,
+    {"importacao com vNF acima dos itens",
+     false,
      [](Conferencia& c) {
          c.nfe.Det.Items(0).Prod.CFOP = QStringLiteral("3102");
          c.nfe.Total.ICMSTot.vNF = Currency::FromInt(11);
@@ -215,30 +255,38 @@ const Caso casos[] = {
      {}},
 
     // NF-e
-    {"NF-e sem pagamentos", false, [](Conferencia& c) { c.nfe.pag.Clear(); },
+    {"NF-e sem pagamentos",
+     false,
+     [](Conferencia& c) { c.nfe.pag.Clear(); },
      {"769-Rejeição: NF-e deve possuir o grupo de Formas de Pagamento"}},
-    {"segunda parcela antes da primeira", false,
+    {"segunda parcela antes da primeira",
+     false,
      [](Conferencia& c) {
          Parcela(c.nfe, "001", 30);
          Parcela(c.nfe, "002", 10);
      },
      {"867-Rejeição: Data de vencimento da parcela não informada ou menor que a Data de vencimento da parcela "
       "anterior"}},
-    {"parcela sem numero", false, [](Conferencia& c) { Parcela(c.nfe, "", 30); },
+    {"parcela sem numero",
+     false,
+     [](Conferencia& c) { Parcela(c.nfe, "", 30); },
      {"857-Rejeição: Número da parcela inválido ou não informado"}},
-    {"devolucao com item que referencia a nota", false,
+    {"devolucao com item que referencia a nota",
+     false,
      [](Conferencia& c) {
          Devolucao(c);
          c.nfe.pag.Items(0).tPag = TTipoPagamento::fpSemPagamento;
      },
      {}},
-    {"devolucao sem referencia", false,
+    {"devolucao sem referencia",
+     false,
      [](Conferencia& c) {
          c.nfe.Ide.finNFe = TFinalidadeNFe::fnDevolucao;
          c.nfe.pag.Items(0).tPag = TTipoPagamento::fpSemPagamento;
      },
      {"321-Rejeição: NF-e devolução não possui NF referenciada"}},
-    {"devolucao paga em dinheiro duas vezes", false,
+    {"devolucao paga em dinheiro duas vezes",
+     false,
      [](Conferencia& c) {
          Devolucao(c);
          c.nfe.pag.Items(0).vPag = Currency::FromInt(5);
