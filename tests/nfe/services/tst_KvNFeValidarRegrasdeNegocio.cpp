@@ -80,6 +80,24 @@ void Destinatario(Conferencia& c, const char* uf, int cMun)
     c.nfe.Dest.EnderDest.cMun = cMun;
 }
 
+void Icms(Conferencia& c, const char* vICMS)
+{
+    TICMS& icms = c.nfe.Det.Items(0).Imposto.ICMS;
+    icms.CST = TCSTIcms::cst00;
+    icms.vBC = Currency::FromInt(10);
+    icms.pICMS = Currency::FromInt(18);
+    icms.vICMS = Currency::FromString(QString::fromUtf8(vICMS));
+    c.nfe.Total.ICMSTot.vBC = icms.vBC;
+    c.nfe.Total.ICMSTot.vICMS = icms.vICMS;
+}
+
+void Local(TLocal& l, const char* uf, const char* xMun, int cMun)
+{
+    l.UF = QString::fromUtf8(uf);
+    l.xMun = QString::fromUtf8(xMun);
+    l.cMun = cMun;
+}
+
 struct Caso {
     const char* nome;
     bool nfce;
@@ -126,7 +144,56 @@ const Caso casos[] = {
      },
      {"557-A Justificativa de entrada em contingência deve ser informada"}},
 
+    {"chave com digito errado",
+     true,
+     [](Conferencia& c) {
+         QString& id = c.nfe.infNFe.ID;
+         id[id.size() - 1] = id.back() == u'0' ? u'1' : u'0';
+     },
+     {"253-Rejeição: Digito Verificador da chave de acesso composta inválida"}},
+    {"codigo numerico igual ao numero",
+     true,
+     [](Conferencia& c) {
+         c.nfe.Ide.cNF = 100;
+         teste::PreencherChave(c.nfe);
+     },
+     {"897-Rejeição: Código numérico em formato inválido "}},
+    {"SVC sem a contingencia configurada",
+     false,
+     [](Conferencia& c) { c.nfe.Ide.tpEmis = TKvTipoEmissao::teSVCAN; },
+     {"570-Rejeição: Tipo de Emissão 3, 6 ou 7 só é válido nas contingências SCAN/SVC"}},
+    {"SVC configurada, nota normal",
+     false,
+     [](Conferencia& c) { c.tpEmis = 6; },
+     {"713-Rejeição: Tipo de Emissão diferente de 6 ou 7 para contingência da SVC acessada"}},
+    {"IE do emitente invalida",
+     true,
+     [](Conferencia& c) { c.nfe.Emit.IE = QStringLiteral("123456789"); },
+     {"209-Rejeição: IE do emitente inválida "}},
+    {"retirada no exterior", false, [](Conferencia& c) { Local(c.nfe.Retirada, "EX", "BUENOS AIRES", 9999999); }, {}},
+    {"retirada no exterior com municipio do pais",
+     false,
+     [](Conferencia& c) { Local(c.nfe.Retirada, "ex", "BUENOS AIRES", 3550308); },
+     {"513-Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = \"EX\"",
+      "277-Rejeição: Código Município do Local de Retirada: difere da UF do Local de Retirada"}},
+    {"retirada em SP com municipio do PR",
+     false,
+     [](Conferencia& c) { Local(c.nfe.Retirada, "SP", "CURITIBA", 4106902); },
+     {"277-Rejeição: Código Município do Local de Retirada: difere da UF do Local de Retirada"}},
+    {"entrega com digito errado",
+     false,
+     [](Conferencia& c) { Local(c.nfe.Entrega, "SP", "SAO PAULO", 3550309); },
+     {"278-Rejeição: Código Município do Local de Entrega: dígito inválido"}},
+
     // NFC-e
+    {"NFC-e para contribuinte",
+     true,
+     [](Conferencia& c) { c.nfe.Dest.indIEDest = TindIEDest::inContribuinte; },
+     {"789-Rejeição: NFC-e para destinatário contribuinte de ICMS"}},
+    {"NFC-e com frete",
+     true,
+     [](Conferencia& c) { c.nfe.Transp.modFrete = TModalidadeFrete::mfContaEmitente; },
+     {"753-Rejeição: NFC-e com Frete"}},
     {"NFC-e 11 minutos atrasada",
      true,
      [](Conferencia& c) { c.agora = c.nfe.Ide.dEmi.addSecs(11 * 60); },
@@ -178,6 +245,24 @@ const Caso casos[] = {
     {"CFOP vazio", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP.clear(); }, {k725}},
     {"CFOP XXXX", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP = QStringLiteral("XXXX"); }, {k725}},
     {"CFOP 5405", true, [](Conferencia& c) { c.nfe.Det.Items(0).Prod.CFOP = QStringLiteral("5405"); }, {}},
+    {"NCM incompleto",
+     true,
+     [](Conferencia& c) { c.nfe.Det.Items(0).Prod.NCM = QStringLiteral("2202"); },
+     {"777-Rejeição: Obrigatória a informação do NCM completo [nItem: 1]"}},
+    {"ICMS de 18% sobre 10,00", false, [](Conferencia& c) { Icms(c, "1,80"); }, {}},
+    {"ICMS 2 centavos acima",
+     false,
+     [](Conferencia& c) { Icms(c, "1,82"); },
+     {"528-Rejeição: Valor do ICMS difere do produto BC e Alíquota [nItem: 1]"}},
+    {"lote fabricado depois da emissao",
+     false,
+     [](Conferencia& c) {
+         TRastroCollectionItem& r = c.nfe.Det.Items(0).Prod.rastro.New();
+         r.dFab = c.nfe.Ide.dEmi.date().addDays(1);
+         r.dVal = c.nfe.Ide.dEmi.date();
+     },
+     {"877-Rejeição: Data de fabricação maior que a data de processamento [nItem: 1]",
+      "870-Rejeição: Data de validade incompatível com data de fabricação [nItem: 1]"}},
     {"CFOP errado no segundo item",
      true,
      [](Conferencia& c) {
@@ -255,6 +340,27 @@ const Caso casos[] = {
      {}},
 
     // NF-e
+    {"parcela vencida antes da emissao",
+     false,
+     [](Conferencia& c) { Parcela(c.nfe, "001", -1); },
+     {"894-Rejeição: Data de vencimento da parcela não informada ou menor que Data de Emissão",
+      "867-Rejeição: Data de vencimento da parcela não informada ou menor que a Data de vencimento da parcela "
+      "anterior"}},
+    {"parcelas abaixo do liquido da fatura",
+     false,
+     [](Conferencia& c) {
+         c.nfe.Cobr.Fat.vOrig = c.nfe.Cobr.Fat.vLiq = Currency::FromInt(20);
+         Parcela(c.nfe, "001", 10);
+         Parcela(c.nfe, "002", 20);
+     },
+     {"851-Rejeição: Soma do valor das parcelas difere do Valor Líquido da Fatura"}},
+    {"operacao interna pela internet para o RJ",
+     false,
+     [](Conferencia& c) {
+         Destinatario(c, "RJ", 3304557);
+         c.nfe.Ide.indPres = TPresencaComprador::pcInternet;
+     },
+     {"773-Rejeição: Operação Interna e UF de destino difere da UF do emitente - não presencial"}},
     {"NF-e sem pagamentos",
      false,
      [](Conferencia& c) { c.nfe.pag.Clear(); },
