@@ -2,8 +2,9 @@
 
 #include "dfe/codes/KvDFeTipos.h"
 
-#include <QDateTime>
 #include <QString>
+
+class QDateTime;
 
 // The tax authority's rejection rules checked locally, so the operator sees the authority's
 // codes before anything is sent.
