@@ -29,6 +29,7 @@ declare -A ABAIXO=(
     [dfe/transport]="dfe/config"
     [dfe/report]="dfe/transport"
     [nfe/model]="dfe/report"
+    [nfe/services]="nfe/model"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"
