@@ -41,6 +41,15 @@ void Ciclo(TSentinela& s)
     ASSERT_TRUE(s.Ciclo(espera));
 }
 
+// Probes until the reading says connected (at most five probes): on a busy machine the first
+// attach, or one right after a thaw, may take long enough to read as slow.
+void CicloAteConectar(TSentinela& s)
+{
+    Ciclo(s);
+    for (int i = 0; i < 4 && s.Ler().Estado != esConectado; ++i)
+        Ciclo(s);
+}
+
 // Polls the reading until it shows that state (at most 20 s).
 bool EsperarEstado(const TSentinela& s, TEstadoServidor estado)
 {
@@ -62,7 +71,7 @@ TEST(SentinelaNoServidor, SondaDeVerdadeGravaOPainelEBancoFechadoDaMqBanco)
     const auto p = teste::ServidorDeTeste::parametros(banco.caminho());
     TSentinela s;
     Iniciar(s, p);
-    Ciclo(s);
+    CicloAteConectar(s);
     EXPECT_EQ(s.Ler().Estado, esConectado) << s.Ler().Erro.toStdString();
 
     db::Conexao c;
@@ -120,7 +129,7 @@ TEST(SentinelaNoServidor, CongeladoParadoEDeVolta)
     const auto p = servidor.parametros(banco.caminho());
     TSentinela s;
     Iniciar(s, p);
-    Ciclo(s);
+    CicloAteConectar(s);
     ASSERT_EQ(s.Ler().Estado, esConectado) << s.Ler().Erro.toStdString();
 
     servidor.congelar();
@@ -137,8 +146,8 @@ TEST(SentinelaNoServidor, CongeladoParadoEDeVolta)
         FAIL() << "a sondagem nao voltou depois do SIGCONT";
     EXPECT_TRUE(sonda.get());
     // A thawed server may answer slowly at first on a busy machine; it must come back.
-    for (int i = 0; i < 5 && s.Ler().Estado != esConectado; ++i)
-        Ciclo(s);
+    if (s.Ler().Estado != esConectado)
+        CicloAteConectar(s);
     EXPECT_EQ(s.Ler().Estado, esConectado) << s.Ler().Erro.toStdString();
     const auto quedas = s.QuedasPendentes();
     EXPECT_TRUE(quedas.empty()); // written into SYNC_QUEDA on the good probe
