@@ -3,7 +3,7 @@
 // median and 95th percentile of one movement and the statements it runs. Needs the KALVO_FB_*
 // variables of scripts/firebird-server.sh; the store database is built from db/ like kalvo-db does.
 
-#include "CriadorBanco.h"
+#include "BancoDoBench.h"
 #include "base/Currency.h"
 #include "base/Programa.h"
 #include "catalogue/uDMEstoque.h"
@@ -13,8 +13,6 @@
 
 #include "Comparacao.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,42 +25,10 @@ using namespace kalvo;
 
 namespace {
 
-struct Loja {
-    QTemporaryDir dir;
-    db::ParametrosConexao p;
-    bool pronta = false;
-    std::string erro = "sem servidor Firebird de teste (scripts/firebird-server.sh)";
-
-    Loja()
-    {
-        if (qEnvironmentVariableIsEmpty("KALVO_FB_PORT"))
-            return;
-        DefinirPastaDoPrograma(dir.path() + u'/'); // the log goes there
-        const QString caminho = QDir(dir.path()).filePath(QStringLiteral("bench.fdb"));
-        OpcoesCriacao o;
-        o.alvo = QStringLiteral("%1/%2:%3")
-                     .arg(qEnvironmentVariable("KALVO_FB_HOST", QStringLiteral("127.0.0.1")))
-                     .arg(qEnvironmentVariableIntValue("KALVO_FB_PORT"))
-                     .arg(caminho);
-        try {
-            CriarBanco(o);
-            p = ParametrosDoAlvo(o.alvo, {}, {});
-            preencher();
-            pronta = true;
-        } catch (const std::exception& e) {
-            erro = e.what();
-        }
-    }
-    ~Loja()
-    {
-        if (!pronta)
-            return;
-        db::Conexao c;
-        c.conectar(p);
-        c.apagarBanco();
-    }
+struct Loja : bench::BancoDoBench {
+    Loja() { preencher([this] { povoar(); }); }
     // 1 plain, 2 a kit of 3, 3 with a size/colour row, 4 with a lot; 10..12 the kit's components.
-    void preencher()
+    void povoar()
     {
         db::Conexao c;
         c.conectar(p);

@@ -2,7 +2,7 @@
 // and by four terminals (each its own connection), on a loopback server. Needs the KALVO_FB_*
 // variables of scripts/firebird-server.sh; the store database is built from db/ like kalvo-db does.
 
-#include "CriadorBanco.h"
+#include "BancoDoBench.h"
 #include "base/Programa.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
@@ -10,8 +10,6 @@
 
 #include "Comparacao.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,40 +20,8 @@ using namespace kalvo;
 
 namespace {
 
-struct Loja {
-    QTemporaryDir dir;
-    db::ParametrosConexao p;
-    bool pronta = false;
-    std::string erro = "sem servidor Firebird de teste (scripts/firebird-server.sh)";
+struct Loja : bench::BancoDoBench {
     std::atomic<int> proximo{1};
-
-    Loja()
-    {
-        if (qEnvironmentVariableIsEmpty("KALVO_FB_PORT"))
-            return;
-        DefinirPastaDoPrograma(dir.path() + u'/'); // the log goes there
-        const QString caminho = QDir(dir.path()).filePath(QStringLiteral("bench.fdb"));
-        OpcoesCriacao o;
-        o.alvo = QStringLiteral("%1/%2:%3")
-                     .arg(qEnvironmentVariable("KALVO_FB_HOST", QStringLiteral("127.0.0.1")))
-                     .arg(qEnvironmentVariableIntValue("KALVO_FB_PORT"))
-                     .arg(caminho);
-        try {
-            CriarBanco(o);
-            p = ParametrosDoAlvo(o.alvo, {}, {});
-            pronta = true;
-        } catch (const std::exception& e) {
-            erro = e.what();
-        }
-    }
-    ~Loja()
-    {
-        if (!pronta)
-            return;
-        db::Conexao c;
-        c.conectar(p);
-        c.apagarBanco();
-    }
 };
 
 Loja& loja()

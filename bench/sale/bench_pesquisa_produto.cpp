@@ -3,7 +3,7 @@
 // contains). Reports p50/p95 per kind and the statements each lookup costs. Needs the
 // KALVO_FB_* variables of scripts/firebird-server.sh.
 
-#include "CriadorBanco.h"
+#include "BancoDoBench.h"
 #include "base/Programa.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -11,8 +11,6 @@
 
 #include "Comparacao.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,40 +28,8 @@ namespace {
 constexpr int kProdutos = 100000;
 constexpr int kEmbalagens = 5000;
 
-struct Loja {
-    QTemporaryDir dir;
-    db::ParametrosConexao p;
-    bool pronta = false;
-    std::string erro = "sem servidor Firebird de teste (scripts/firebird-server.sh)";
-
-    Loja()
-    {
-        if (qEnvironmentVariableIsEmpty("KALVO_FB_PORT"))
-            return;
-        DefinirPastaDoPrograma(dir.path() + u'/');
-        const QString caminho = QDir(dir.path()).filePath(QStringLiteral("bench.fdb"));
-        OpcoesCriacao o;
-        o.alvo = QStringLiteral("%1/%2:%3")
-                     .arg(qEnvironmentVariable("KALVO_FB_HOST", QStringLiteral("127.0.0.1")))
-                     .arg(qEnvironmentVariableIntValue("KALVO_FB_PORT"))
-                     .arg(caminho);
-        try {
-            CriarBanco(o);
-            p = ParametrosDoAlvo(o.alvo, {}, {});
-            povoar();
-            pronta = true;
-        } catch (const std::exception& e) {
-            erro = e.what();
-        }
-    }
-    ~Loja()
-    {
-        if (!pronta)
-            return;
-        db::Conexao c;
-        c.conectar(p);
-        c.apagarBanco();
-    }
+struct Loja : bench::BancoDoBench {
+    Loja() { preencher([this] { povoar(); }); }
 
     void povoar()
     {

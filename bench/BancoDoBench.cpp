@@ -1,0 +1,57 @@
+#include "BancoDoBench.h"
+
+#include "CriadorBanco.h"
+#include "base/Programa.h"
+
+#include <QDir>
+
+#include <exception>
+
+namespace kalvo::bench {
+
+BancoDoBench::BancoDoBench()
+{
+    if (qEnvironmentVariableIsEmpty("KALVO_FB_PORT"))
+        return;
+    DefinirPastaDoPrograma(dir.path() + u'/');
+    OpcoesCriacao o;
+    o.alvo = QStringLiteral("%1/%2:%3")
+                 .arg(qEnvironmentVariable("KALVO_FB_HOST", QStringLiteral("127.0.0.1")))
+                 .arg(qEnvironmentVariableIntValue("KALVO_FB_PORT"))
+                 .arg(QDir(dir.path()).filePath(QStringLiteral("bench.fdb")));
+    try {
+        CriarBanco(o);
+        criado_ = true;
+        p = ParametrosDoAlvo(o.alvo, {}, {});
+        pronta = true;
+    } catch (const std::exception& e) {
+        erro = e.what();
+    }
+}
+
+BancoDoBench::~BancoDoBench()
+{
+    if (!criado_)
+        return;
+    try {
+        db::Conexao c;
+        c.conectar(p);
+        c.apagarBanco();
+    } catch (...) {
+        // the server's temporary folder goes anyway
+    }
+}
+
+void BancoDoBench::preencher(const std::function<void()>& aPreencher)
+{
+    if (!pronta)
+        return;
+    try {
+        aPreencher();
+    } catch (const std::exception& e) {
+        pronta = false;
+        erro = e.what();
+    }
+}
+
+} // namespace kalvo::bench

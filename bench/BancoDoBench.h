@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/db/Conexao.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+namespace kalvo::bench {
+
+// A database of the bench's own on the loopback server of scripts/firebird-server.sh (the
+// KALVO_FB_* variables), built from db/base and the migration book, dropped at exit. Without a
+// server, or when building or filling it fails, it is not ready and says why.
+struct BancoDoBench {
+    QTemporaryDir dir; // the program folder too: the log goes there
+    db::ParametrosConexao p;
+    bool pronta = false;
+    std::string erro = "sem servidor Firebird de teste (scripts/firebird-server.sh)";
+
+    BancoDoBench();
+    ~BancoDoBench();
+    BancoDoBench(const BancoDoBench&) = delete;
+    BancoDoBench& operator=(const BancoDoBench&) = delete;
+
+    // Fills the new database; a failure leaves it not ready with the failure's text.
+    void preencher(const std::function<void()>& aPreencher);
+
+private:
+    bool criado_ = false;
+};
+
+} // namespace kalvo::bench
