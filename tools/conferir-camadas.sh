@@ -29,6 +29,8 @@ declare -A ABAIXO=(
     [dfe/transport]="dfe/config"
     [dfe/report]="dfe/transport"
     [nfe/model]="dfe/report"
+    # The CF-e model, writer and reader, on the fiscal document core's XML base.
+    [sat/cfe]="dfe/report"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"
