@@ -146,24 +146,18 @@ bool TCFe::SaveToFile(const QString& AFileName)
 
 namespace {
 
-// The file's text: by its byte-order mark, else Windows-1252; each line then ends in CR LF.
-QString TextoDoArquivo(const QByteArray& bytes)
+// Every line ended by CR LF, the last one too.
+template <typename Texto, typename Unidade>
+Texto LinhasComCRLF(Texto texto, Unidade cr, Unidade lf)
 {
-    QString texto;
-    if (auto codificacao = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decodificar(*codificacao, QStringConverter::Flag::Default);
-        texto = decodificar(bytes);
-    } else {
-        texto = DeCp1252(bytes);
-    }
-    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList linhas = texto.split(QLatin1Char('\n'));
+    texto.replace(Texto(1, cr) + Texto(1, lf), Texto(1, lf));
+    texto.replace(cr, lf);
+    auto linhas = texto.split(lf);
     if (!linhas.isEmpty() && linhas.last().isEmpty())
         linhas.removeLast();
-    QString junto;
-    for (const QString& linha : linhas)
-        junto += linha + QLatin1String("\r\n");
+    Texto junto;
+    for (const auto& linha : linhas)
+        junto += linha + cr + lf;
     return junto;
 }
 
@@ -174,10 +168,19 @@ bool TCFe::LoadFromFile(const QString& AFileName)
     QFile arquivo(AFileName);
     if (!arquivo.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\".").arg(AFileName));
-    const QString texto = TextoDoArquivo(arquivo.readAll());
-    // Handed on in the encoding its declaration names, so the accents survive.
-    const QByteArray utf8 = texto.toUtf8();
-    SetXMLString(DeclaraUtf8(utf8) ? utf8 : ParaCp1252(texto));
+    const QByteArray bytes = arquivo.readAll();
+    QByteArray xml;
+    if (auto codificacao = QStringConverter::encodingForData(bytes)) {
+        // A marked file is decoded by its mark and handed on in the encoding its declaration
+        // names, so the accents survive.
+        QStringDecoder decodificar(*codificacao);
+        const QString texto = LinhasComCRLF(QString(decodificar(bytes)), QChar(u'\r'), QChar(u'\n'));
+        xml = DeclaraUtf8(texto.left(50).toUtf8()) ? texto.toUtf8() : ParaCp1252(texto);
+    } else {
+        // Unmarked: the system's 8-bit text, whose bytes are the file's own.
+        xml = LinhasComCRLF(bytes, '\r', '\n');
+    }
+    SetXMLString(xml);
     NomeArquivo = AFileName;
     return true;
 }
