@@ -237,7 +237,6 @@ void TCFeW::GerarProd(TDetCollectionItem& item)
     p.indRegra = p.EhCombustivel ? TindRegra::irTruncamento : TindRegra::irArredondamento;
     const Currency versao = CFe.infCFe.versaoDadosEnt;
     const bool v010Ou = versao >= v010;
-    const bool completo = !ApenasTagsAplicacao;
     Gerador.wGrupo(QStringLiteral("prod"), QStringLiteral("I01"));
     Campo(T::tcStr, "I02", "cProd", 1, 60, 1, p.cProd, "Código do produto");
     const QString cEAN = v010Ou && p.cEAN.trimmed().isEmpty() ? QStringLiteral("SEM GTIN") : p.cEAN;
@@ -268,7 +267,6 @@ void TCFeW::GerarProd(TDetCollectionItem& item)
     }
     if (v010Ou)
         Campo(T::tcInt, "I20", "cANP", 9, 9, 0, p.cANP, "Código ANP");
-    (void)completo;
     Gerador.wGrupo(QStringLiteral("/prod"));
 }
 
@@ -550,10 +548,8 @@ struct SemRetirarEspacos {
     bool antes;
 };
 
-} // namespace
-
 // The observations of infAdic (up to 0.07) and of the document (0.08 on) share their rules.
-static void Observacoes(TGerador& g, const TobsFiscoCollection& obs, const char* idQtde, const char* idGrupo,
+void Observacoes(TGerador& g, const TobsFiscoCollection& obs, const char* idQtde, const char* idGrupo,
                         const char* idTexto)
 {
     const QString grupo = QString::fromLatin1(idGrupo);
@@ -574,6 +570,8 @@ static void Observacoes(TGerador& g, const TobsFiscoCollection& obs, const char*
         g.wGrupo(QStringLiteral("/obsFisco"));
     }
 }
+
+} // namespace
 
 void TCFeW::GerarInfAdic()
 {
