@@ -74,4 +74,7 @@ BENCHMARK(BM_LerAutorizado)->Arg(1)->Arg(100)->Arg(500)->Unit(benchmark::kMicros
 
 } // namespace
 
-int main(int argc, char** argv) { return kalvo::bench::Rodar(argc, argv); }
+int main(int argc, char** argv)
+{
+    return kalvo::bench::Rodar(argc, argv);
+}

@@ -42,12 +42,12 @@ TEST(CFeModelo, DiaEHoraSaoDuasVistasDeUmInstante)
     const QDateTime manha(QDate(2026, 3, 15), QTime(9, 30, 5));
     const QDateTime outroDia(QDate(2025, 1, 2), QTime(23, 1, 2));
     Tide ide;
-    ide.SethEmi(manha);           // a time before any day is kept
+    ide.SethEmi(manha); // a time before any day is kept
     EXPECT_EQ(ide.hEmi(), QTime(9, 30, 5));
-    ide.SetdEmi(outroDia);        // the day only: the time stays
+    ide.SetdEmi(outroDia); // the day only: the time stays
     EXPECT_EQ(ide.dEmi(), QDate(2025, 1, 2));
     EXPECT_EQ(ide.hEmi(), QTime(9, 30, 5));
-    ide.SethEmi(outroDia);        // the time only: the day stays
+    ide.SethEmi(outroDia); // the time only: the day stays
     EXPECT_EQ(ide.dEmi(), QDate(2025, 1, 2));
     EXPECT_EQ(ide.hEmi(), QTime(23, 1, 2));
     EXPECT_EQ(ide.dhEmi(), QDateTime(QDate(2025, 1, 2), QTime(23, 1, 2), Qt::UTC));
@@ -58,7 +58,8 @@ TEST(CFeModelo, AsXMLStringGeraOCompletoEOGuardaAteOFimDaSessao)
     TCFe cfe;
     VendaSimples(cfe);
     const QByteArray xml = cfe.AsXMLString();
-    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe><infCFe versao=")) << xml.left(80).constData();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe><infCFe versao="))
+        << xml.left(80).constData();
     EXPECT_TRUE(xml.contains("<vTroco>0.00</vTroco>")); // a field only the full form has
     EXPECT_EQ(cfe.XMLOriginal(), xml);
 
@@ -163,12 +164,17 @@ TEST(CFeModelo, ArquivoGravadoELidoDeVolta)
 
 TEST(CFeModelo, AcentosDeArquivoComMarcaOuEmWindows1252)
 {
-    const QString corpo = QStringLiteral(
-        "<CFe><infCFe versao=\"0.08\" Id=\"CFe%1\"><ide><nserieSAT>900004019</nserieSAT></ide>"
-        "<emit><xNome>Padaria São João</xNome></emit><total></total></infCFe></CFe>\n").arg(ChaveAutorizado);
-    struct Caso { const char* nome; QByteArray bytes; };
+    const QString corpo =
+        QStringLiteral("<CFe><infCFe versao=\"0.08\" Id=\"CFe%1\"><ide><nserieSAT>900004019</nserieSAT></ide>"
+                       "<emit><xNome>Padaria São João</xNome></emit><total></total></infCFe></CFe>\n")
+            .arg(ChaveAutorizado);
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+    };
     const Caso casos[] = {
-        {"utf-8 com marca", QByteArray("\xEF\xBB\xBF") + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + corpo.toUtf8()},
+        {"utf-8 com marca",
+         QByteArray("\xEF\xBB\xBF") + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + corpo.toUtf8()},
         {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + ParaCp1252(corpo)},
         {"sem declaração", ParaCp1252(corpo)},
     };

@@ -17,7 +17,8 @@ TCFe Autorizado()
 
 QByteArray Venda(const QString& corpo)
 {
-    return (QStringLiteral("<CFe><infCFe versaoDadosEnt=\"0.08\">") + corpo + QStringLiteral("</infCFe></CFe>")).toUtf8();
+    return (QStringLiteral("<CFe><infCFe versaoDadosEnt=\"0.08\">") + corpo + QStringLiteral("</infCFe></CFe>"))
+        .toUtf8();
 }
 
 } // namespace
@@ -152,7 +153,8 @@ TEST(CFeLeitor, ValoresAusentesOuForaDaTabela)
     cfe.SetXMLString(Venda(QStringLiteral(
         "<ide><CNPJ>1</CNPJ></ide><emit><xNome> </xNome></emit><det nItem=\"1\"><prod><qCom>1.234,56</qCom>"
         "<indRegra>X</indRegra></prod><imposto><ICMS><ICMS00><Orig>7</Orig><CST>99</CST></ICMS00></ICMS>"
-        "<ISSQN><indIncFisc>9</indIncFisc></ISSQN></imposto></det><total></total><pgto><MP><cMP>77</cMP></MP></pgto>")));
+        "<ISSQN><indIncFisc>9</indIncFisc></ISSQN></imposto></det><total></total><pgto><MP><cMP>77</cMP></MP></"
+        "pgto>")));
     EXPECT_EQ(cfe.ide.tpAmb, TKvTipoAmbiente::taProducao);
     EXPECT_EQ(cfe.ide.modelo, 0);
     EXPECT_EQ(cfe.Emit.xNome, QStringLiteral("Nome de antes"));
@@ -171,7 +173,11 @@ TEST(CFeLeitor, ObservacoesPorVersao)
         "<CFe><infCFe versao=\"%1\" Id=\"CFe%2\"><ide><nserieSAT>1</nserieSAT></ide><total></total><infAdic>"
         "<infCpl>x</infCpl><obsFisco xCampo=\"a\"><xTexto>1</xTexto></obsFisco><obsFisco xCampo=\"b\"><xTexto>2"
         "</xTexto></obsFisco></infAdic></infCFe></CFe>");
-    struct Caso { const char* versao; int adicionais; int documento; };
+    struct Caso {
+        const char* versao;
+        int adicionais;
+        int documento;
+    };
     for (const Caso& c : {Caso{"0.07", 2, 2}, Caso{"0.08", 0, 2}}) {
         SCOPED_TRACE(c.versao);
         TCFe cfe;
@@ -185,7 +191,10 @@ TEST(CFeLeitor, ObservacoesPorVersao)
 
 TEST(CFeLeitor, TextoRuim)
 {
-    struct Caso { const char* nome; QByteArray texto; };
+    struct Caso {
+        const char* nome;
+        QByteArray texto;
+    };
     const Caso casos[] = {
         {"nItem não inteiro", Venda(QStringLiteral("<det nItem=\"1a\"><prod></prod></det><total></total>"))},
         {"letras em dEmi", Venda(QStringLiteral("<ide><dEmi>2026O315</dEmi></ide>"))},
@@ -205,41 +214,50 @@ TEST(CFeLeitor, TextoRuim)
 
 TEST(CFeIdaEVolta, CompletoEscritoELidoDeVolta)
 {
-    TCFe original = Autorizado();
-    original.RetirarAcentos = false;
-    original.infCFe.versaoDadosEnt = Valor("0,08");
-    TCFe copia;
-    copia.SetXMLString(original.GerarXML(false));
+    for (bool identar : {false, true}) {
+        SCOPED_TRACE(identar ? "identado" : "numa linha");
+        TCFe original = Autorizado();
+        original.RetirarAcentos = false;
+        original.IdentarXML = identar;
+        original.infCFe.versaoDadosEnt = Valor("0,08");
+        TCFe copia;
+        copia.SetXMLString(original.GerarXML(false));
 
-    struct Campo { const char* nome; QString lido, esperado; };
-    const auto texto = [](Currency c) { return c.ToStringPonto(4); };
-    const Campo campos[] = {
-        {"ID", copia.infCFe.ID, original.infCFe.ID},
-        {"versaoSB", QString::number(copia.infCFe.versaoSB), QString::number(original.infCFe.versaoSB)},
-        {"nCFe", QString::number(copia.ide.nCFe), QString::number(original.ide.nCFe)},
-        {"dhEmi", copia.ide.dhEmi().toString(Qt::ISODate), original.ide.dhEmi().toString(Qt::ISODate)},
-        {"assinaturaQRCODE", copia.ide.assinaturaQRCODE, original.ide.assinaturaQRCODE},
-        {"xNome", copia.Emit.xNome, original.Emit.xNome},
-        {"CEP", QString::number(copia.Emit.EnderEmit.CEP), QString::number(original.Emit.EnderEmit.CEP)},
-        {"cRegTribISSQN", QString::number(int(copia.Emit.cRegTribISSQN)), QString::number(int(original.Emit.cRegTribISSQN))},
-        {"dest", copia.Dest.CNPJCPF, original.Dest.CNPJCPF},
-        {"itens", QString::number(copia.Det.Count()), QString::number(original.Det.Count())},
-        {"vUnCom fuel", QString::number(copia.Det[3].Prod.vUnCom), QString::number(original.Det[3].Prod.vUnCom)},
-        {"obsFiscoDet", copia.Det[0].Prod.obsFiscoDet[0].xTextoDet, original.Det[0].Prod.obsFiscoDet[0].xTextoDet},
-        {"vICMS", texto(copia.Det[0].Imposto.ICMS.vICMS), texto(original.Det[0].Imposto.ICMS.vICMS)},
-        {"CST 60", QString::number(int(copia.Det[3].Imposto.ICMS.CST)), QString::number(int(original.Det[3].Imposto.ICMS.CST))},
-        {"vISSQN", texto(copia.Det[2].Imposto.ISSQN.vISSQN), texto(original.Det[2].Imposto.ISSQN.vISSQN)},
-        {"PIS qBCProd", texto(copia.Det[3].Imposto.PIS.qBCProd), texto(original.Det[3].Imposto.PIS.qBCProd)},
-        {"COFINSST", texto(copia.Det[3].Imposto.COFINSST.vCOFINS), texto(original.Det[3].Imposto.COFINSST.vCOFINS)},
-        {"vCFe", texto(copia.Total.vCFe), texto(original.Total.vCFe)},
-        {"ISSQNtot.vPISST", texto(copia.Total.ISSQNtot.vPISST), texto(original.Total.ISSQNtot.vPISST)},
-        {"vDescSubtot", texto(copia.Total.DescAcrEntr.vDescSubtot), texto(original.Total.DescAcrEntr.vDescSubtot)},
-        {"meios", QString::number(copia.Pagto.Count()), QString::number(original.Pagto.Count())},
-        {"vTroco", texto(copia.Pagto.vTroco), texto(original.Pagto.vTroco)},
-        {"obsFisco", copia.obsFisco[0].xTexto, original.obsFisco[0].xTexto},
-        {"SignatureValue", copia.signature.SignatureValue, original.signature.SignatureValue},
-        {"URI", copia.signature.URI, ChaveAutorizado},
-    };
-    for (const Campo& c : campos)
-        EXPECT_EQ(c.lido, c.esperado) << c.nome;
+        struct Campo {
+            const char* nome;
+            QString lido, esperado;
+        };
+        const auto texto = [](Currency c) { return c.ToStringPonto(4); };
+        const Campo campos[] = {
+            {"ID", copia.infCFe.ID, original.infCFe.ID},
+            {"versaoSB", QString::number(copia.infCFe.versaoSB), QString::number(original.infCFe.versaoSB)},
+            {"nCFe", QString::number(copia.ide.nCFe), QString::number(original.ide.nCFe)},
+            {"dhEmi", copia.ide.dhEmi().toString(Qt::ISODate), original.ide.dhEmi().toString(Qt::ISODate)},
+            {"assinaturaQRCODE", copia.ide.assinaturaQRCODE, original.ide.assinaturaQRCODE},
+            {"xNome", copia.Emit.xNome, original.Emit.xNome},
+            {"CEP", QString::number(copia.Emit.EnderEmit.CEP), QString::number(original.Emit.EnderEmit.CEP)},
+            {"cRegTribISSQN", QString::number(int(copia.Emit.cRegTribISSQN)),
+             QString::number(int(original.Emit.cRegTribISSQN))},
+            {"dest", copia.Dest.CNPJCPF, original.Dest.CNPJCPF},
+            {"itens", QString::number(copia.Det.Count()), QString::number(original.Det.Count())},
+            {"vUnCom fuel", QString::number(copia.Det[3].Prod.vUnCom), QString::number(original.Det[3].Prod.vUnCom)},
+            {"obsFiscoDet", copia.Det[0].Prod.obsFiscoDet[0].xTextoDet, original.Det[0].Prod.obsFiscoDet[0].xTextoDet},
+            {"vICMS", texto(copia.Det[0].Imposto.ICMS.vICMS), texto(original.Det[0].Imposto.ICMS.vICMS)},
+            {"CST 60", QString::number(int(copia.Det[3].Imposto.ICMS.CST)),
+             QString::number(int(original.Det[3].Imposto.ICMS.CST))},
+            {"vISSQN", texto(copia.Det[2].Imposto.ISSQN.vISSQN), texto(original.Det[2].Imposto.ISSQN.vISSQN)},
+            {"PIS qBCProd", texto(copia.Det[3].Imposto.PIS.qBCProd), texto(original.Det[3].Imposto.PIS.qBCProd)},
+            {"COFINSST", texto(copia.Det[3].Imposto.COFINSST.vCOFINS), texto(original.Det[3].Imposto.COFINSST.vCOFINS)},
+            {"vCFe", texto(copia.Total.vCFe), texto(original.Total.vCFe)},
+            {"ISSQNtot.vPISST", texto(copia.Total.ISSQNtot.vPISST), texto(original.Total.ISSQNtot.vPISST)},
+            {"vDescSubtot", texto(copia.Total.DescAcrEntr.vDescSubtot), texto(original.Total.DescAcrEntr.vDescSubtot)},
+            {"meios", QString::number(copia.Pagto.Count()), QString::number(original.Pagto.Count())},
+            {"vTroco", texto(copia.Pagto.vTroco), texto(original.Pagto.vTroco)},
+            {"obsFisco", copia.obsFisco[0].xTexto, original.obsFisco[0].xTexto},
+            {"SignatureValue", copia.signature.SignatureValue, original.signature.SignatureValue},
+            {"URI", copia.signature.URI, ChaveAutorizado},
+        };
+        for (const Campo& c : campos)
+            EXPECT_EQ(c.lido, c.esperado) << c.nome;
+    }
 }

@@ -14,18 +14,19 @@ const char* const Declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 QString Venda(const QString& emitente, const QString& total)
 {
     return QString::fromLatin1(Declaracao)
-        + QStringLiteral("<CFe><infCFe versaoDadosEnt=\"0.08\"><ide><CNPJ>44555666000181</CNPJ><signAC>ASSINATURA-AC"
-                         "</signAC><numeroCaixa>001</numeroCaixa></ide><emit><CNPJ>11222333000181</CNPJ>")
-        + emitente
-        + QStringLiteral("</emit><dest></dest><det nItem=\"1\"><prod><cProd>001</cProd><cEAN>7891000100103</cEAN>"
-                         "<xProd>Arroz 5 kg</xProd><NCM>10063021</NCM><CFOP>5102</CFOP><uCom>UN</uCom>"
-                         "<qCom>1.0000</qCom><vUnCom>25.90</vUnCom><indRegra>A</indRegra></prod><imposto><ICMS>"
-                         "<ICMS00><Orig>0</Orig><CST>00</CST><pICMS>7.00</pICMS></ICMS00></ICMS><PIS><PISAliq>"
-                         "<CST>01</CST><vBC>25.90</vBC><pPIS>0.0165</pPIS></PISAliq></PIS><COFINS><COFINSAliq>"
-                         "<CST>01</CST><vBC>25.90</vBC><pCOFINS>0.0760</pCOFINS></COFINSAliq></COFINS></imposto>"
-                         "</det><total>")
-        + total + QStringLiteral("<vCFeLei12741>3.50</vCFeLei12741></total><pgto><MP><cMP>01</cMP><vMP>30.00</vMP>"
-                                 "</MP></pgto></infCFe></CFe>");
+           + QStringLiteral("<CFe><infCFe versaoDadosEnt=\"0.08\"><ide><CNPJ>44555666000181</CNPJ><signAC>ASSINATURA-AC"
+                            "</signAC><numeroCaixa>001</numeroCaixa></ide><emit><CNPJ>11222333000181</CNPJ>")
+           + emitente
+           + QStringLiteral("</emit><dest></dest><det nItem=\"1\"><prod><cProd>001</cProd><cEAN>7891000100103</cEAN>"
+                            "<xProd>Arroz 5 kg</xProd><NCM>10063021</NCM><CFOP>5102</CFOP><uCom>UN</uCom>"
+                            "<qCom>1.0000</qCom><vUnCom>25.90</vUnCom><indRegra>A</indRegra></prod><imposto><ICMS>"
+                            "<ICMS00><Orig>0</Orig><CST>00</CST><pICMS>7.00</pICMS></ICMS00></ICMS><PIS><PISAliq>"
+                            "<CST>01</CST><vBC>25.90</vBC><pPIS>0.0165</pPIS></PISAliq></PIS><COFINS><COFINSAliq>"
+                            "<CST>01</CST><vBC>25.90</vBC><pCOFINS>0.0760</pCOFINS></COFINSAliq></COFINS></imposto>"
+                            "</det><total>")
+           + total
+           + QStringLiteral("<vCFeLei12741>3.50</vCFeLei12741></total><pgto><MP><cMP>01</cMP><vMP>30.00</vMP>"
+                            "</MP></pgto></infCFe></CFe>");
 }
 
 // The text the writer makes of the document, and its alerts.
@@ -60,11 +61,21 @@ QString Grupo(const QString& xml, const QString& tag)
 
 TEST(CFeEscritor, DadosDeVendaExatos)
 {
-    struct Caso { const char* nome; const char* im; const char* desconto; QString emitente; QString total; };
+    struct Caso {
+        const char* nome;
+        const char* im;
+        const char* desconto;
+        QString emitente;
+        QString total;
+    };
     const Caso casos[] = {
         {"sem IM", "", "", QStringLiteral("<IE>111222333444</IE><indRatISSQN>S</indRatISSQN>"), {}},
-        {"com IM", "12345", "",
-         QStringLiteral("<IE>111222333444</IE><IM>12345</IM><cRegTribISSQN>1</cRegTribISSQN><indRatISSQN>S</indRatISSQN>"), {}},
+        {"com IM",
+         "12345",
+         "",
+         QStringLiteral(
+             "<IE>111222333444</IE><IM>12345</IM><cRegTribISSQN>1</cRegTribISSQN><indRatISSQN>S</indRatISSQN>"),
+         {}},
         {"desconto no subtotal", "", "1,00", QStringLiteral("<IE>111222333444</IE><indRatISSQN>S</indRatISSQN>"),
          QStringLiteral("<DescAcrEntr><vDescSubtot>1.00</vDescSubtot></DescAcrEntr>")},
     };
@@ -89,14 +100,19 @@ TEST(CFeEscritor, ZerosAEsquerda)
     iss.cNatOp = 1;
     iss.vAliq = Valor("2");
     const Escrito e = Escrever(cfe, false);
-    for (const char* trecho : {"<numeroCaixa>001</numeroCaixa>", "<nCFe>000042</nCFe>", "<vAliq>002.00</vAliq>",
-                               "<cNatOp>01</cNatOp>"})
+    for (const char* trecho :
+         {"<numeroCaixa>001</numeroCaixa>", "<nCFe>000042</nCFe>", "<vAliq>002.00</vAliq>", "<cNatOp>01</cNatOp>"})
         EXPECT_TRUE(e.xml.contains(QLatin1String(trecho))) << trecho;
 }
 
 TEST(CFeEscritor, CamposPorVersaoDoLayout)
 {
-    struct Caso { const char* versao; bool venda; const char* trecho; bool presente; };
+    struct Caso {
+        const char* versao;
+        bool venda;
+        const char* trecho;
+        bool presente;
+    };
     const Caso casos[] = {
         {"0,10", true, "<cEAN>SEM GTIN</cEAN>", true},
         {"0,07", true, "<cEAN", false},
@@ -107,8 +123,10 @@ TEST(CFeEscritor, CamposPorVersaoDoLayout)
         {"0,09", true, "<cAut>AUT123</cAut>", true},
         {"0,08", true, "<cAut>", false},
         {"0,08", false, "</infAdic><obsFisco xCampo=\"xCampo1\"><xTexto>xTexto1</xTexto></obsFisco></infCFe>", true},
-        {"0,07", false, "<infAdic><infCpl>Obrigado</infCpl><obsFisco xCampo=\"xCampo2\"><xTexto>xTexto2</xTexto>"
-                        "</obsFisco></infAdic></infCFe>", true},
+        {"0,07", false,
+         "<infAdic><infCpl>Obrigado</infCpl><obsFisco xCampo=\"xCampo2\"><xTexto>xTexto2</xTexto>"
+         "</obsFisco></infAdic></infCFe>",
+         true},
         {"0,08", false, "xCampo2", false},
         {"0,07", false, "xCampo1", false},
     };
@@ -146,13 +164,20 @@ TEST(CFeEscritor, CombustivelTruncadoComTresCasas)
 
 TEST(CFeEscritor, SubgruposDeICMS)
 {
-    struct Caso { TRegTrib regime; TCSOSNIcms csosn; TCSTIcms cst; const char* icms; };
+    struct Caso {
+        TRegTrib regime;
+        TCSOSNIcms csosn;
+        TCSTIcms cst;
+        const char* icms;
+    };
     using R = TRegTrib;
     using S = TCSOSNIcms;
     using C = TCSTIcms;
     const Caso casos[] = {
-        {R::RTSimplesNacional, S::csosn102, C::cst00, "<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"},
-        {R::RTSimplesNacional, S::csosn500, C::cst00, "<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>500</CSOSN></ICMSSN102></ICMS>"},
+        {R::RTSimplesNacional, S::csosn102, C::cst00,
+         "<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"},
+        {R::RTSimplesNacional, S::csosn500, C::cst00,
+         "<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>500</CSOSN></ICMSSN102></ICMS>"},
         {R::RTSimplesNacional, S::csosn900, C::cst00,
          "<ICMS><ICMSSN900><Orig>0</Orig><CSOSN>900</CSOSN><pICMS>7.00</pICMS><vICMS>1.81</vICMS></ICMSSN900></ICMS>"},
         {R::RTSimplesNacional, S::csosn101, C::cst00, "<ICMS></ICMS>"},
@@ -182,18 +207,27 @@ TEST(CFeEscritor, SubgruposDeICMS)
 TEST(CFeEscritor, SubgruposDePISECOFINS)
 {
     struct Caso {
-        TCSTPis pis; TCSTCofins cofins; bool base; bool qtde; const char* grupoPIS; const char* grupoCOFINS; bool alerta;
+        TCSTPis pis;
+        TCSTCofins cofins;
+        bool base;
+        bool qtde;
+        const char* grupoPIS;
+        const char* grupoCOFINS;
+        bool alerta;
     };
     using P = TCSTPis;
     using C = TCSTCofins;
     const Caso casos[] = {
         {P::pis01, C::cof01, true, false,
          "<PIS><PISAliq><CST>01</CST><vBC>10.00</vBC><pPIS>0.0165</pPIS><vPIS>0.17</vPIS></PISAliq></PIS>",
-         "<COFINS><COFINSAliq><CST>01</CST><vBC>10.00</vBC><pCOFINS>0.0760</pCOFINS><vCOFINS>0.76</vCOFINS></COFINSAliq></COFINS>",
+         "<COFINS><COFINSAliq><CST>01</CST><vBC>10.00</vBC><pCOFINS>0.0760</pCOFINS><vCOFINS>0.76</vCOFINS></"
+         "COFINSAliq></COFINS>",
          false},
         {P::pis03, C::cof03, false, true,
-         "<PIS><PISQtde><CST>03</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vPIS>0.17</vPIS></PISQtde></PIS>",
-         "<COFINS><COFINSQtde><CST>03</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vCOFINS>0.76</vCOFINS></COFINSQtde></COFINS>",
+         "<PIS><PISQtde><CST>03</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vPIS>0.17</vPIS></"
+         "PISQtde></PIS>",
+         "<COFINS><COFINSQtde><CST>03</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vCOFINS>0.76</"
+         "vCOFINS></COFINSQtde></COFINS>",
          false},
         {P::pis04, C::cof06, false, false, "<PIS><PISNT><CST>04</CST></PISNT></PIS>",
          "<COFINS><COFINSNT><CST>06</CST></COFINSNT></COFINS>", false},
@@ -201,11 +235,14 @@ TEST(CFeEscritor, SubgruposDePISECOFINS)
          "<COFINS><COFINSSN><CST>49</CST></COFINSSN></COFINS>", false},
         {P::pis99, C::cof99, true, false,
          "<PIS><PISOutr><CST>99</CST><vBC>10.00</vBC><pPIS>0.0165</pPIS><vPIS>0.17</vPIS></PISOutr></PIS>",
-         "<COFINS><COFINSOutr><CST>99</CST><vBC>10.00</vBC><pCOFINS>0.0760</pCOFINS><vCOFINS>0.76</vCOFINS></COFINSOutr></COFINS>",
+         "<COFINS><COFINSOutr><CST>99</CST><vBC>10.00</vBC><pCOFINS>0.0760</pCOFINS><vCOFINS>0.76</vCOFINS></"
+         "COFINSOutr></COFINS>",
          false},
         {P::pis99, C::cof99, true, true,
-         "<PIS><PISOutr><CST>99</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vPIS>0.17</vPIS></PISOutr></PIS>",
-         "<COFINS><COFINSOutr><CST>99</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vCOFINS>0.76</vCOFINS></COFINSOutr></COFINS>",
+         "<PIS><PISOutr><CST>99</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vPIS>0.17</vPIS></"
+         "PISOutr></PIS>",
+         "<COFINS><COFINSOutr><CST>99</CST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vCOFINS>0.76</"
+         "vCOFINS></COFINSOutr></COFINS>",
          true},
     };
     for (const Caso& c : casos) {
@@ -238,7 +275,11 @@ TEST(CFeEscritor, SubgruposDePISECOFINS)
 
 TEST(CFeEscritor, SubstituicaoTributariaPorQuantidadeOuPorBase)
 {
-    struct Caso { bool qtde; const char* pisst; const char* cofinsst; };
+    struct Caso {
+        bool qtde;
+        const char* pisst;
+        const char* cofinsst;
+    };
     const Caso casos[] = {
         {true, "<PISST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vPIS>0.30</vPIS></PISST>",
          "<COFINSST><qBCProd>2.5000</qBCProd><vAliqProd>0.1200</vAliqProd><vCOFINS>0.30</vCOFINS></COFINSST>"},
@@ -308,20 +349,27 @@ TEST(CFeEscritor, Assinatura)
         cfe.signature.X509Certificate = x ? QStringLiteral("Q2VydA==") : QString();
     };
     assinar(true, true, true);
-    const QString esperado = QStringLiteral(
-        "</infCFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
-        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
-        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"%1\"><Transforms><Transform "
-        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
-        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
-        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>RGlnZXN0</DigestValue></Reference>"
-        "</SignedInfo><SignatureValue>QXNzaW5h</SignatureValue><KeyInfo><X509Data><X509Certificate>Q2VydA=="
-        "</X509Certificate></X509Data></KeyInfo></Signature></CFe>").arg(ChaveAutorizado);
+    const QString esperado =
+        QStringLiteral(
+            "</infCFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
+            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"%1\"><Transforms><Transform "
+            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
+            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>RGlnZXN0</DigestValue></Reference>"
+            "</SignedInfo><SignatureValue>QXNzaW5h</SignatureValue><KeyInfo><X509Data><X509Certificate>Q2VydA=="
+            "</X509Certificate></X509Data></KeyInfo></Signature></CFe>")
+            .arg(ChaveAutorizado);
     const Escrito e = Escrever(cfe, false);
     EXPECT_TRUE(e.xml.endsWith(esperado)) << e.xml.right(900).toStdString();
     EXPECT_EQ(cfe.signature.URI, ChaveAutorizado);
 
-    struct Caso { TKvTagAssinatura opcao; bool d, s, x; bool comAssinatura; int alertas; };
+    struct Caso {
+        TKvTagAssinatura opcao;
+        bool d, s, x;
+        bool comAssinatura;
+        int alertas;
+    };
     using A = TKvTagAssinatura;
     const Caso casos[] = {
         {A::taSomenteSeAssinada, true, false, true, false, 0},
@@ -338,8 +386,9 @@ TEST(CFeEscritor, Assinatura)
         EXPECT_EQ(r.xml.contains(QLatin1String("<Signature")), c.comAssinatura);
         EXPECT_EQ(r.alertas.filter(QStringLiteral("Nenhum valor informado")).size(), c.alertas)
             << r.alertas.join(QLatin1Char('\n')).toStdString();
-        if (c.alertas)
+        if (c.alertas) {
             EXPECT_TRUE(r.xml.contains(QLatin1String("<DigestValue></DigestValue>")));
+        }
     }
     cfe.signature.DigestValue = QString(1000, QLatin1Char('A'));
     EXPECT_EQ(Escrever(cfe, false, A::taSempre).alertas.filter(QStringLiteral("Tamanho maior")).size(), 1);
@@ -360,24 +409,52 @@ TEST(CFeEscritor, AssinaturaIdentadaComoORestante)
 
 TEST(CFeEscritor, EntradaRuimSoAlertaEOTextoSaiInteiro)
 {
-    struct Caso { const char* nome; std::function<void(TCFe&)> estragar; const char* alerta; };
+    struct Caso {
+        const char* nome;
+        std::function<void(TCFe&)> estragar;
+        const char* alerta;
+    };
     const Caso casos[] = {
-        {"501 itens", [](TCFe& c) { for (int i = 0; i < 500; ++i) c.Det.New() = c.Det[0]; },
+        {"501 itens",
+         [](TCFe& c) {
+             for (int i = 0; i < 500; ++i)
+                 c.Det.New() = c.Det[0];
+         },
          "Número de ocorrências maior que o máximo permitido - Máximo 500"},
-        {"11 meios", [](TCFe& c) { for (int i = 0; i < 10; ++i) c.Pagto.New(); },
+        {"11 meios",
+         [](TCFe& c) {
+             for (int i = 0; i < 10; ++i)
+                 c.Pagto.New();
+         },
          "Número de ocorrências maior que o máximo permitido - Máximo 10"},
         {"cUF 99", [](TCFe& c) { c.ide.cUF = 99; }, "ID:B02/cUF(Código da UF) - Conteúdo inválido."},
-        {"UF XX", [](TCFe& c) { c.Entrega = {"Rua A", "1", "", "Centro", "Campinas", "XX"}; }, "ID:G07/UF(UF) - Conteúdo inválido."},
-        {"CFOP 51a2", [](TCFe& c) { c.Det[0].Prod.CFOP = QStringLiteral("51a2"); }, "ID:I06/CFOP(CFOP) - Conteúdo inválido."},
-        {"dígito do CNPJ", [](TCFe& c) { c.Emit.CNPJ = QStringLiteral("11222333000182"); }, "ID:C02/CNPJ(CNPJ) - Conteúdo inválido."},
-        {"CNPJ com letras", [](TCFe& c) { c.Emit.CNPJ = QStringLiteral("12abc34501de35"); }, "ID:C02/CNPJ(CNPJ) - Conteúdo inválido."},
-        {"xCampo de 21", [](TCFe& c) { c.obsFisco.New() = {QString(21, QLatin1Char('x')), QStringLiteral("t")}; },
+        {"UF XX", [](TCFe& c) { c.Entrega = {"Rua A", "1", "", "Centro", "Campinas", "XX"}; },
+         "ID:G07/UF(UF) - Conteúdo inválido."},
+        {"CFOP 51a2", [](TCFe& c) { c.Det[0].Prod.CFOP = QStringLiteral("51a2"); },
+         "ID:I06/CFOP(CFOP) - Conteúdo inválido."},
+        {"dígito do CNPJ", [](TCFe& c) { c.Emit.CNPJ = QStringLiteral("11222333000182"); },
+         "ID:C02/CNPJ(CNPJ) - Conteúdo inválido."},
+        {"CNPJ com letras", [](TCFe& c) { c.Emit.CNPJ = QStringLiteral("12abc34501de35"); },
+         "ID:C02/CNPJ(CNPJ) - Conteúdo inválido."},
+        {"xCampo de 21",
+         [](TCFe& c) {
+             c.obsFisco.New() = {QString(21, QLatin1Char('x')), QStringLiteral("t")};
+         },
          "ID:ZA02/xCampo(Campo da observação) - Tamanho maior que o máximo permitido [xxxxxxxxxxxxxxxxxxxxx]."},
-        {"cMunFG 0", [](TCFe& c) { c.Det[0].Imposto.ISSQN.cNatOp = 1; c.Det[0].Imposto.ISSQN.vBC = Valor("1"); },
+        {"cMunFG 0",
+         [](TCFe& c) {
+             c.Det[0].Imposto.ISSQN.cNatOp = 1;
+             c.Det[0].Imposto.ISSQN.vBC = Valor("1");
+         },
          "ID:U06/cMunFG(Município do fato gerador) - Conteúdo inválido."},
-        {"cListServ fora", [](TCFe& c) {
+        {"cListServ fora",
+         [](TCFe& c) {
              TISSQN& s = c.Det[0].Imposto.ISSQN;
-             s.cNatOp = 1; s.vBC = Valor("1"); s.cMunFG = 3509502; s.cListServ = QStringLiteral("99.99"); },
+             s.cNatOp = 1;
+             s.vBC = Valor("1");
+             s.cMunFG = 3509502;
+             s.cListServ = QStringLiteral("99.99");
+         },
          "ID:U07/cListServ(Item da lista de serviços) - Conteúdo inválido."},
     };
     for (const Caso& c : casos) {
@@ -390,7 +467,8 @@ TEST(CFeEscritor, EntradaRuimSoAlertaEOTextoSaiInteiro)
         EXPECT_FALSE(e.ok);
         EXPECT_TRUE(e.xml.endsWith(QLatin1String("</infCFe></CFe>")));
         EXPECT_EQ(e.xml.count(QLatin1String("<det nItem=")), cfe.Det.Count());
-        EXPECT_EQ(e.alertas.filter(QString::fromUtf8(c.alerta)).size(), 1) << e.alertas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(e.alertas.filter(QString::fromUtf8(c.alerta)).size(), 1)
+            << e.alertas.join(QLatin1Char('\n')).toStdString();
     }
     TCFe letras;
     VendaSimples(letras);
@@ -405,8 +483,9 @@ TEST(CFeEscritor, UmaLinhaDeAlertaInteira)
     cfe.Det[0].Prod.uCom = QStringLiteral("CAIXA12");
     const Escrito e = Escrever(cfe, true);
     ASSERT_EQ(e.alertas.size(), 1) << e.alertas.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(e.alertas[0], QStringLiteral("TAG:<CFe><det nItem=\"1\"><prod> ID:I07/uCom(Unidade) - Tamanho maior que o "
-                                           "máximo permitido [CAIXA12]."));
+    EXPECT_EQ(e.alertas[0],
+              QStringLiteral("TAG:<CFe><det nItem=\"1\"><prod> ID:I07/uCom(Unidade) - Tamanho maior que o "
+                             "máximo permitido [CAIXA12]."));
 }
 
 TEST(CFeEscritor, NomeDoArquivo)

@@ -25,9 +25,21 @@ class TColecao {
 public:
     T& New() { return itens_.emplace_back(); }
     T& Add() { return New(); }
-    T& Items(int i) { Conferir(i); return itens_[std::size_t(i)]; }
-    const T& Items(int i) const { Conferir(i); return itens_[std::size_t(i)]; }
-    void SetItems(int i, const T& valor) { Conferir(i); itens_[std::size_t(i)] = valor; }
+    T& Items(int i)
+    {
+        Conferir(i);
+        return itens_[std::size_t(i)];
+    }
+    const T& Items(int i) const
+    {
+        Conferir(i);
+        return itens_[std::size_t(i)];
+    }
+    void SetItems(int i, const T& valor)
+    {
+        Conferir(i);
+        itens_[std::size_t(i)] = valor;
+    }
     T& operator[](int i) { return Items(i); }
     const T& operator[](int i) const { return Items(i); }
     int Count() const { return int(itens_.size()); }
@@ -71,7 +83,11 @@ public:
     void SethEmi(const QTime& hora);
     void SethEmi(const QDateTime& valor) { SethEmi(valor.time()); }
     QDateTime dhEmi() const { return dhEmi_; }
-    void LimparEmissao() { dhEmi_ = {}; horaSemDia_ = {}; }
+    void LimparEmissao()
+    {
+        dhEmi_ = {};
+        horaSemDia_ = {};
+    }
 
 private:
     QDateTime dhEmi_;

@@ -7,9 +7,9 @@
 namespace kalvo::cfe {
 
 struct TInfCFeCanc {
-    QString ID;       // the cancellation's key digits once read
+    QString ID; // the cancellation's key digits once read
     Currency versao;
-    QString chCanc;   // the cancelled CF-e's key with its "CFe" prefix
+    QString chCanc; // the cancelled CF-e's key with its "CFe" prefix
 };
 
 class TCFeCanc {

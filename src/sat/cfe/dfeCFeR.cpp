@@ -196,7 +196,8 @@ void TCFeR::LerItens(QChar aspa)
         bool ok = false;
         const int nItem = a2 < 0 ? 0 : det.mid(a1 + 1, a2 - a1 - 1).toInt(&ok);
         if (!ok)
-            throw Exception(QStringLiteral("\"%1\" não é um número de item válido").arg(a2 < 0 ? det.left(20) : det.mid(a1 + 1, a2 - a1 - 1)));
+            throw Exception(QStringLiteral("\"%1\" não é um número de item válido")
+                                .arg(a2 < 0 ? det.left(20) : det.mid(a1 + 1, a2 - a1 - 1)));
 
         // The item is the text its groups are cut from.
         Leitor.Arquivo = det;

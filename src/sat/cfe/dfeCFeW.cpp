@@ -126,7 +126,8 @@ bool TCFeW::GerarXml(bool apenasTagsAplicacao)
 void TCFeW::GerarInfCFe()
 {
     const TInfCFe& inf = CFe.infCFe;
-    const QString dadosEnt = QStringLiteral("versaoDadosEnt=\"") + inf.versaoDadosEnt.ToStringPonto(2) + QLatin1Char('"');
+    const QString dadosEnt =
+        QStringLiteral("versaoDadosEnt=\"") + inf.versaoDadosEnt.ToStringPonto(2) + QLatin1Char('"');
     if (ApenasTagsAplicacao) {
         Gerador.wGrupo(QStringLiteral("infCFe ") + dadosEnt);
         return;
@@ -261,7 +262,8 @@ void TCFeW::GerarProd(TDetCollectionItem& item)
     Campo(T::tcDe2, "I16", "vRatAcr", 3, 15, Completo(0), p.vRatAcr, "Rateio do acréscimo");
     for (int i = 0; i < p.obsFiscoDet.Count(); ++i) {
         const TobsFiscoDetCollectionItem& o = p.obsFiscoDet[i];
-        Gerador.wGrupo(QStringLiteral("obsFiscoDet xCampoDet=\"") + o.xCampoDet + QLatin1Char('"'), QStringLiteral("I18"));
+        Gerador.wGrupo(QStringLiteral("obsFiscoDet xCampoDet=\"") + o.xCampoDet + QLatin1Char('"'),
+                       QStringLiteral("I18"));
         Campo(T::tcStr, "I19", "xTextoDet", 1, 60, 1, o.xTextoDet, "Texto da observação");
         Gerador.wGrupo(QStringLiteral("/obsFiscoDet"));
     }
@@ -542,7 +544,10 @@ namespace {
 
 // Collapsing of spaces off for one field, restored on any way out.
 struct SemRetirarEspacos {
-    explicit SemRetirarEspacos(TGerador& g) : gerador(g), antes(g.Opcoes.RetirarEspacos) { g.Opcoes.RetirarEspacos = false; }
+    explicit SemRetirarEspacos(TGerador& g) : gerador(g), antes(g.Opcoes.RetirarEspacos)
+    {
+        g.Opcoes.RetirarEspacos = false;
+    }
     ~SemRetirarEspacos() { gerador.Opcoes.RetirarEspacos = antes; }
     TGerador& gerador;
     bool antes;
@@ -550,7 +555,7 @@ struct SemRetirarEspacos {
 
 // The observations of infAdic (up to 0.07) and of the document (0.08 on) share their rules.
 void Observacoes(TGerador& g, const TobsFiscoCollection& obs, const char* idQtde, const char* idGrupo,
-                        const char* idTexto)
+                 const char* idTexto)
 {
     const QString grupo = QString::fromLatin1(idGrupo);
     if (obs.Count() > 10)
@@ -598,13 +603,21 @@ void TCFeW::GerarAssinatura()
 {
     TSignature& s = CFe.signature;
     const int cheios = int(!s.DigestValue.trimmed().isEmpty()) + int(!s.SignatureValue.trimmed().isEmpty())
-        + int(!s.X509Certificate.trimmed().isEmpty());
+                       + int(!s.X509Certificate.trimmed().isEmpty());
     bool gerar = false;
     switch (Opcoes.GerarTagAssinatura) {
-    case TKvTagAssinatura::taSempre: gerar = true; break;
-    case TKvTagAssinatura::taNunca: gerar = false; break;
-    case TKvTagAssinatura::taSomenteSeAssinada: gerar = cheios == 3; break;
-    case TKvTagAssinatura::taSomenteParaNaoAssinada: gerar = cheios == 0; break;
+    case TKvTagAssinatura::taSempre:
+        gerar = true;
+        break;
+    case TKvTagAssinatura::taNunca:
+        gerar = false;
+        break;
+    case TKvTagAssinatura::taSomenteSeAssinada:
+        gerar = cheios == 3;
+        break;
+    case TKvTagAssinatura::taSomenteParaNaoAssinada:
+        gerar = cheios == 0;
+        break;
     }
     if (!gerar)
         return;
