@@ -30,6 +30,8 @@ declare -A ABAIXO=(
     [dfe/report]="dfe/transport"
     [nfe/model]="dfe/report"
     [nfe/services]="nfe/model"
+    # The CF-e model, writer and reader, on the fiscal document core's XML base.
+    [sat/cfe]="dfe/report"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"

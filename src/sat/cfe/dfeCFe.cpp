@@ -1,0 +1,188 @@
+#include "sat/cfe/dfeCFe.h"
+
+#include "base/Cp1252.h"
+#include "base/Excecoes.h"
+#include "sat/cfe/dfeCFeR.h"
+#include "sat/cfe/dfeCFeW.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace kalvo::cfe {
+
+void ErroIndiceLista(int indice)
+{
+    throw Exception(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+}
+
+void Tide::SetdEmi(const QDate& dia)
+{
+    const QTime hora = hEmi();
+    if (!dia.isValid()) {
+        dhEmi_ = {};
+        horaSemDia_ = hora;
+        return;
+    }
+    // A floating wall-clock instant: no zone can skip the time written.
+    dhEmi_ = QDateTime(dia, hora.isValid() ? hora : QTime(0, 0), Qt::UTC);
+}
+
+void Tide::SethEmi(const QTime& hora)
+{
+    if (dhEmi_.isValid())
+        dhEmi_.setTime(hora.isValid() ? hora : QTime(0, 0));
+    else
+        horaSemDia_ = hora;
+}
+
+bool TEntrega::Vazia() const
+{
+    for (const QString* t : {&xLgr, &nro, &xCpl, &xBairro, &xMun, &UF})
+        if (!t->trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+TCFe::TCFe()
+{
+    Clear();
+}
+
+void TCFe::Clear()
+{
+    infCFe = {};
+    const Tide vazio;
+    ide = vazio;
+    Emit = {};
+    ClearSessao();
+}
+
+void TCFe::ClearSessao()
+{
+    xmlOriginal_.clear();
+    NomeArquivo.clear();
+    ide.cNF = 0;
+    ide.nCFe = 0;
+    ide.LimparEmissao();
+    ide.cDV = 0;
+    ide.assinaturaQRCODE.clear();
+    Dest = {};
+    Entrega = {};
+    Det.Clear();
+    Total = {};
+    Pagto.Clear();
+    InfAdic.infCpl.clear();
+    InfAdic.obsFisco.Clear();
+    obsFisco.Clear();
+    signature.URI.clear();
+    signature.DigestValue.clear();
+    signature.SignatureValue.clear();
+    signature.X509Certificate.clear();
+}
+
+bool DeclaraUtf8(const QByteArray& texto)
+{
+    const QByteArray inicio = texto.left(50).toLower();
+    const int encoding = int(inicio.indexOf("encoding"));
+    return encoding >= 0 && inicio.indexOf("utf-8", encoding) >= 0;
+}
+
+QString SemDeclaracaoXml(const QString& texto)
+{
+    const int abre = int(texto.indexOf(QLatin1String("<?xml")));
+    if (abre < 0)
+        return texto;
+    const int fecha = int(texto.indexOf(QLatin1String("?>"), abre));
+    if (fecha < 0)
+        return texto;
+    return texto.left(abre) + texto.mid(fecha + 2);
+}
+
+QByteArray TCFe::GerarXML(bool ApenasTagsAplicacao)
+{
+    TCFeW escritor(*this);
+    escritor.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
+    escritor.Gerador.Opcoes.RetirarEspacos = RetirarEspacos;
+    escritor.Gerador.Opcoes.IdentarXML = IdentarXML;
+    escritor.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+    escritor.Opcoes.AjustarTagNro = AjustarTagNro;
+    escritor.GerarXml(ApenasTagsAplicacao);
+    const QString texto = escritor.Gerador.ArquivoFormatoXML;
+    QByteArray xml;
+    if (DeclaraUtf8(texto.left(50).toUtf8()))
+        xml = texto.toUtf8();
+    else
+        xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + SemDeclaracaoXml(texto).toUtf8();
+    xmlOriginal_ = xml;
+    return xml;
+}
+
+QByteArray TCFe::AsXMLString()
+{
+    return xmlOriginal_.isEmpty() ? GerarXML(false) : xmlOriginal_;
+}
+
+void TCFe::SetXMLString(const QByteArray& AValue)
+{
+    // Without a UTF-8 declaration the text is in the system's 8-bit code page.
+    const QString texto = DeclaraUtf8(AValue) ? SemDeclaracaoXml(QString::fromUtf8(AValue)) : DeCp1252(AValue);
+    TCFeR leitor(*this);
+    leitor.Leitor.Arquivo = texto;
+    leitor.LerXml();
+    xmlOriginal_ = AValue;
+}
+
+bool TCFe::SaveToFile(const QString& AFileName)
+{
+    const QByteArray xml = AsXMLString();
+    if (!xml.isEmpty()) {
+        QFile arquivo(AFileName);
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(xml) != xml.size())
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(AFileName));
+    }
+    NomeArquivo = AFileName;
+    return true;
+}
+
+namespace {
+
+// Every line ended by CR LF, the last one too.
+template <typename Texto, typename Unidade>
+Texto LinhasComCRLF(Texto texto, Unidade cr, Unidade lf)
+{
+    texto.replace(Texto(1, cr) + Texto(1, lf), Texto(1, lf));
+    texto.replace(cr, lf);
+    auto linhas = texto.split(lf);
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
+    Texto junto;
+    for (const auto& linha : linhas)
+        junto += linha + cr + lf;
+    return junto;
+}
+
+} // namespace
+
+bool TCFe::LoadFromFile(const QString& AFileName)
+{
+    QFile arquivo(AFileName);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\".").arg(AFileName));
+    const QByteArray bytes = arquivo.readAll();
+    QByteArray xml;
+    if (auto codificacao = QStringConverter::encodingForData(bytes)) {
+        // A marked file is decoded by its mark and handed on in the encoding its declaration
+        // names, so the accents survive.
+        QStringDecoder decodificar(*codificacao);
+        const QString texto = LinhasComCRLF(QString(decodificar(bytes)), QChar(u'\r'), QChar(u'\n'));
+        xml = DeclaraUtf8(texto.left(50).toUtf8()) ? texto.toUtf8() : ParaCp1252(texto);
+    } else {
+        // Unmarked: the system's 8-bit text, whose bytes are the file's own.
+        xml = LinhasComCRLF(bytes, '\r', '\n');
+    }
+    SetXMLString(xml);
+    NomeArquivo = AFileName;
+    return true;
+}
+
+} // namespace kalvo::cfe
