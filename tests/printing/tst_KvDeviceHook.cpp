@@ -23,11 +23,11 @@ TEST(EscolhaDaImpressora, NomePadraoECompartilhamento)
         {"RAW:Cozinha", "", 0, ""},
         {"raw:COZINHA", "", 0, ""},
         {"epson_tm", "", 2, ""},
-        {"balcao", "", 1, ""},                 // the share of a network printer
-        {"RAW:\\\\srv\\balcao", "", 1, ""},    // the listed name itself
+        {"balcao", "", 1, ""},              // the share of a network printer
+        {"RAW:\\\\srv\\balcao", "", 1, ""}, // the listed name itself
         {"*", "Epson_TM", 2, ""},
         {"RAW:*", "Epson_TM", 2, ""},
-        {"*", "", 0, ""},                      // no default: the first queue
+        {"*", "", 0, ""}, // no default: the first queue
         {"RAW:nada", "", -1, "Impressora não encontrada [nada]"},
         {"SRV", "", -1, "Impressora não encontrada [SRV]"}, // the server is not a share
     };

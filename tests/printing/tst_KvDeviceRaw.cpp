@@ -68,12 +68,9 @@ TEST_F(FilasDoCups, ReciboChegaInteiroAFilaDaPorta)
         const char* fila;
     };
     const Caso casos[] = {
-        {"RAW:balcao", "balcao", "balcao"},
-        {"balcao", "balcao", "balcao"}, // an installed printer's name alone
-        {"BALCAO", "balcao", "balcao"},
-        {"raw:Cozinha", "balcao", "cozinha"},
-        {"*", "balcao", "balcao"},
-        {"RAW:*", "cozinha", "cozinha"},
+        {"RAW:balcao", "balcao", "balcao"}, {"balcao", "balcao", "balcao"}, // an installed printer's name alone
+        {"BALCAO", "balcao", "balcao"},     {"raw:Cozinha", "balcao", "cozinha"},
+        {"*", "balcao", "balcao"},          {"RAW:*", "cozinha", "cozinha"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.porta);
@@ -97,8 +94,7 @@ TEST_F(FilasDoCups, CadaEnvioEhUmTrabalhoComONomeDoDocumento)
     dev.EnviaString("PEDIDO 2\n");
     dev.SetNomeDocumento(QStringLiteral(" Pedido 3 "));
     dev.EnviaString("PEDIDO 3\n");
-    EXPECT_EQ(cups_->EsperarTitulos(QStringLiteral("cozinha"), 3),
-              (QStringList{"TKvDevice", "TKvDevice", "Pedido 3"}));
+    EXPECT_EQ(cups_->EsperarTitulos(QStringLiteral("cozinha"), 3), (QStringList{"TKvDevice", "TKvDevice", "Pedido 3"}));
     EXPECT_EQ(cups_->Esperar(QStringLiteral("cozinha"), 27), QByteArray("PEDIDO 1\nPEDIDO 2\nPEDIDO 3\n"));
 }
 

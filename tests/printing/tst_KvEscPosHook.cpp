@@ -46,7 +46,10 @@ protected:
     }
     void InstalarElgin() { Instalar("KALVO_FALSA_HPRT", kElgin); }
     void InstalarEpson() { Instalar("KALVO_FALSA_EPSON", kEpson); }
-    void Roteiro(const QStringList& linhas) { Gravar(Pasta() + QStringLiteral("roteiro.txt"), linhas.join(u'\n').toUtf8()); }
+    void Roteiro(const QStringList& linhas)
+    {
+        Gravar(Pasta() + QStringLiteral("roteiro.txt"), linhas.join(u'\n').toUtf8());
+    }
     void LimparDiario() { QFile::remove(Pasta() + QStringLiteral("diario.txt")); }
     QStringList Diario() const
     {
@@ -243,7 +246,8 @@ TEST_F(HooksDeFabricante, FalhasDaBibliotecaElgin)
     EXPECT_FALSE(Carregada(kElgin));
 
     Roteiro({QStringLiteral("PrtPortOpenW=1")});
-    EXPECT_EQ(TextoDaFalha([&] { impressora.Ativar(); }), QStringLiteral("Erro ao Abrir porta USB da impressora ELGIN"));
+    EXPECT_EQ(TextoDaFalha([&] { impressora.Ativar(); }),
+              QStringLiteral("Erro ao Abrir porta USB da impressora ELGIN"));
     EXPECT_FALSE(impressora.Ativo());
     ASSERT_NE(impressora.Hook(), nullptr);
     EXPECT_TRUE(impressora.Hook()->Initialized());
@@ -280,7 +284,8 @@ TEST_F(HooksDeFabricante, FalhasDaBibliotecaEpson)
         EXPECT_EQ(TextoDaFalha<EKvPosPrinterHook>([&] { chamada(hook); }),
                   QStringLiteral("Não conectado a impressora EPSON"));
     Roteiro({QStringLiteral("IniciaPorta=0")});
-    EXPECT_EQ(TextoDaFalha([&] { hook.Open(QStringLiteral("USB")); }), QStringLiteral("Erro ao Abrir porta USB da impressora EPSON"));
+    EXPECT_EQ(TextoDaFalha([&] { hook.Open(QStringLiteral("USB")); }),
+              QStringLiteral("Erro ao Abrir porta USB da impressora EPSON"));
     EXPECT_FALSE(hook.Connected());
     Roteiro({QStringLiteral("ComandoTX=0")});
     hook.Open(QStringLiteral("USB"));

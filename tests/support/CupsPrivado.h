@@ -30,9 +30,11 @@ public:
             motivo_ = QStringLiteral("the private cupsd needs root (its back end writes as root)");
             return;
         }
-        for (const char* p : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/lib/cups/daemon/cups-exec"})
+        for (const char* p :
+             {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/lib/cups/daemon/cups-exec"})
             if (!QFile::exists(QString::fromLatin1(p))) {
-                motivo_ = QStringLiteral("%1 is missing (packages cups-daemon, cups-client)").arg(QString::fromLatin1(p));
+                motivo_ =
+                    QStringLiteral("%1 is missing (packages cups-daemon, cups-client)").arg(QString::fromLatin1(p));
                 return;
             }
         if (!pasta_.isValid()) {
@@ -55,11 +57,12 @@ public:
                               "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n")
                    .arg(d));
         const QString backend = d + QStringLiteral("/bin/backend/kvarquivo");
-        Gravar(backend, QStringLiteral("#!/bin/sh\n"
-                                       "[ $# -eq 0 ] && { echo 'direct kvarquivo \"Unknown\" \"Arquivo\"'; exit 0; }\n"
-                                       "destino=\"${DEVICE_URI#kvarquivo:}\"\n"
-                                       "if [ -n \"$6\" ]; then cat \"$6\" >> \"$destino\"; else cat >> \"$destino\"; fi\n"
-                                       "printf '%s\\n' \"$3\" >> \"$destino.titulos\"\n"));
+        Gravar(backend,
+               QStringLiteral("#!/bin/sh\n"
+                              "[ $# -eq 0 ] && { echo 'direct kvarquivo \"Unknown\" \"Arquivo\"'; exit 0; }\n"
+                              "destino=\"${DEVICE_URI#kvarquivo:}\"\n"
+                              "if [ -n \"$6\" ]; then cat \"$6\" >> \"$destino\"; else cat >> \"$destino\"; fi\n"
+                              "printf '%s\\n' \"$3\" >> \"$destino.titulos\"\n"));
         QFile::setPermissions(backend, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"), d + QStringLiteral("/bin/daemon/cups-exec"));
 
@@ -116,12 +119,18 @@ public:
                      {QStringLiteral("-p"), fila, QStringLiteral("-v"), QStringLiteral("kvarquivo:") + Arquivo(fila),
                       QStringLiteral("-E")});
     }
-    bool DefinirPadrao(const QString& fila) { return Rodar(QStringLiteral("/usr/sbin/lpadmin"), {QStringLiteral("-d"), fila}); }
+    bool DefinirPadrao(const QString& fila)
+    {
+        return Rodar(QStringLiteral("/usr/sbin/lpadmin"), {QStringLiteral("-d"), fila});
+    }
     bool Recusar(const QString& fila, const QString& motivo)
     {
         return Rodar(QStringLiteral("/usr/sbin/cupsreject"), {QStringLiteral("-r"), motivo, fila});
     }
-    bool RemoverFila(const QString& fila) { return Rodar(QStringLiteral("/usr/sbin/lpadmin"), {QStringLiteral("-x"), fila}); }
+    bool RemoverFila(const QString& fila)
+    {
+        return Rodar(QStringLiteral("/usr/sbin/lpadmin"), {QStringLiteral("-x"), fila});
+    }
 
     // The jobs of a queue once they hold `tamanho` bytes, or what came within the time-out.
     QByteArray Esperar(const QString& fila, qsizetype tamanho, int ms = 20000) const

@@ -17,8 +17,8 @@ using Http = std::unique_ptr<http_t, FecharHttp>;
 
 Http Conectar()
 {
-    return Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kTempoDeConexaoMs,
-                             nullptr));
+    return Http(
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kTempoDeConexaoMs, nullptr));
 }
 
 QString UltimoErro()

@@ -510,14 +510,38 @@ void TKvDevice::Assign(const TKvDevice& Source)
     SetHookDesativar(Source.HookDesativar());
 }
 
-const TKvDeviceHookAtivar& TKvDevice::HookAtivar() const { return d->fsDeviceHook->HookAtivar; }
-void TKvDevice::SetHookAtivar(TKvDeviceHookAtivar AValue) { d->fsDeviceHook->HookAtivar = std::move(AValue); }
-const TKvDeviceHookDesativar& TKvDevice::HookDesativar() const { return d->fsDeviceHook->HookDesativar; }
-void TKvDevice::SetHookDesativar(TKvDeviceHookDesativar AValue) { d->fsDeviceHook->HookDesativar = std::move(AValue); }
-const TKvDeviceHookEnviaString& TKvDevice::HookEnviaString() const { return d->fsDeviceHook->HookEnviaString; }
-void TKvDevice::SetHookEnviaString(TKvDeviceHookEnviaString AValue) { d->fsDeviceHook->HookEnviaString = std::move(AValue); }
-const TKvDeviceHookLeString& TKvDevice::HookLeString() const { return d->fsDeviceHook->HookLeString; }
-void TKvDevice::SetHookLeString(TKvDeviceHookLeString AValue) { d->fsDeviceHook->HookLeString = std::move(AValue); }
+const TKvDeviceHookAtivar& TKvDevice::HookAtivar() const
+{
+    return d->fsDeviceHook->HookAtivar;
+}
+void TKvDevice::SetHookAtivar(TKvDeviceHookAtivar AValue)
+{
+    d->fsDeviceHook->HookAtivar = std::move(AValue);
+}
+const TKvDeviceHookDesativar& TKvDevice::HookDesativar() const
+{
+    return d->fsDeviceHook->HookDesativar;
+}
+void TKvDevice::SetHookDesativar(TKvDeviceHookDesativar AValue)
+{
+    d->fsDeviceHook->HookDesativar = std::move(AValue);
+}
+const TKvDeviceHookEnviaString& TKvDevice::HookEnviaString() const
+{
+    return d->fsDeviceHook->HookEnviaString;
+}
+void TKvDevice::SetHookEnviaString(TKvDeviceHookEnviaString AValue)
+{
+    d->fsDeviceHook->HookEnviaString = std::move(AValue);
+}
+const TKvDeviceHookLeString& TKvDevice::HookLeString() const
+{
+    return d->fsDeviceHook->HookLeString;
+}
+void TKvDevice::SetHookLeString(TKvDeviceHookLeString AValue)
+{
+    d->fsDeviceHook->HookLeString = std::move(AValue);
+}
 
 // The device log
 

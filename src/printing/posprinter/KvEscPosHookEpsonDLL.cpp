@@ -15,6 +15,18 @@ QByteArray TextoEmBranco(int tamanho)
     return b;
 }
 
+// The bit of the status byte that an answer of the library sets, by status request (10 04 n).
+struct BitDeStatus {
+    int pedido;
+    bool gaveta; // asked of Le_Status_Gaveta, else of Le_Status
+    int resposta;
+    int bit;
+};
+
+const BitDeStatus bitsDeStatus[] = {
+    {1, true, 2, 2}, {2, false, 0, 6}, {2, false, 9, 2}, {2, false, 32, 5}, {4, false, 5, 2}, {4, false, 32, 6},
+};
+
 QByteArray Preenchido(const QByteArray& b)
 {
     return QByteArray(b.constData(), qstrnlen(b.constData(), b.size()));
@@ -128,38 +140,32 @@ void TEpsonUSBPrinter::WriteData(const QByteArray& AData)
 
 quint8 TEpsonUSBPrinter::LerStatus(int pedido)
 {
-    quint8 s = 0;
-    switch (pedido) {
-    case 1:
-        if (xEpsonLeStatusGaveta() == 2)
-            s |= 1 << 2;
-        break;
-    case 2:
-        switch (xEpsonLeStatus()) {
-        case 0: s |= 1 << 6; break;
-        case 9: s |= 1 << 2; break;
-        case 32: s |= 1 << 5; break;
-        }
-        break;
-    case 4:
-        switch (xEpsonLeStatus()) {
-        case 5: s |= 1 << 2; break;
-        case 32: s |= 1 << 6; break;
-        }
-        break;
-    case 5: {
+    if (pedido == 5) {
         QByteArray slip = TextoEmBranco(4);
         xEpsonLeStatusSlip(slip.data());
-        s = 0x06;
+        quint8 s = 0x06;
         if (slip.at(0) == '1')
             s |= 1 << 3;
         if (slip.at(1) != '1')
             s |= 1 << 5;
         if (slip.at(2) != '1')
             s |= 1 << 6;
-        break;
+        return s;
     }
-    }
+    bool pergunta = false;
+    bool gaveta = false;
+    for (const auto& b : bitsDeStatus)
+        if (b.pedido == pedido) {
+            pergunta = true;
+            gaveta = b.gaveta;
+        }
+    if (!pergunta)
+        return 0;
+    const int resposta = gaveta ? xEpsonLeStatusGaveta() : xEpsonLeStatus();
+    quint8 s = 0;
+    for (const auto& b : bitsDeStatus)
+        if (b.pedido == pedido && b.resposta == resposta)
+            s |= quint8(1 << b.bit);
     return s;
 }
 

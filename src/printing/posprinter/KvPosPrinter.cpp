@@ -440,7 +440,8 @@ void TKvPosPrinter::VincularHook()
     dev.SetHookAtivar([h](const QString& APort, const QString&) { h->Open(APort); });
     dev.SetHookDesativar([h](const QString&) { h->Close(); });
     dev.SetHookEnviaString([h](const QByteArray& cmd) { h->WriteData(cmd); });
-    dev.SetHookLeString([h](int NumBytes, int ATimeOut, QByteArray& Retorno) { Retorno = h->ReadData(NumBytes, ATimeOut); });
+    dev.SetHookLeString(
+        [h](int NumBytes, int ATimeOut, QByteArray& Retorno) { Retorno = h->ReadData(NumBytes, ATimeOut); });
 }
 
 void TKvPosPrinter::LiberarHook()

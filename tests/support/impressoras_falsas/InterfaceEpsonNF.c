@@ -44,7 +44,19 @@ static int Texto(const char* funcao, char* buffer, size_t tamanho)
     return r;
 }
 
-int Le_Status_Slip(char* buffer) { return Texto("Le_Status_Slip", buffer, 4); }
-int LeModelo(char* buffer) { return Texto("LeModelo", buffer, 32); }
-int LeNumeroSerie(char* buffer) { return Texto("LeNumeroSerie", buffer, 32); }
-int LeMICR(char* buffer) { return Texto("LeMICR", buffer, 32); }
+int Le_Status_Slip(char* buffer)
+{
+    return Texto("Le_Status_Slip", buffer, 4);
+}
+int LeModelo(char* buffer)
+{
+    return Texto("LeModelo", buffer, 32);
+}
+int LeNumeroSerie(char* buffer)
+{
+    return Texto("LeNumeroSerie", buffer, 32);
+}
+int LeMICR(char* buffer)
+{
+    return Texto("LeMICR", buffer, 32);
+}
