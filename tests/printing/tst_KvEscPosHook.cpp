@@ -260,6 +260,27 @@ TEST_F(HooksDeFabricante, FalhasDaBibliotecaElgin)
     EXPECT_EQ(Diario().count(QStringLiteral("PrtPrinterCreatorW i7")), 2); // tried again, then kept
 }
 
+TEST_F(HooksDeFabricante, ElginAbreFechaELeUmaVez)
+{
+    InstalarElgin();
+    Roteiro({QStringLiteral("Leitura=0 ABC")});
+    TElginUSBPrinter hook;
+    EXPECT_FALSE(hook.Initialized());
+    hook.Init();
+    hook.Close(); // closed: calls nothing
+    hook.Open(QStringLiteral("usb"));
+    hook.Open(QStringLiteral("COM3")); // open: calls nothing
+    EXPECT_EQ(hook.ReadData(1, 10), QByteArray("ABC")); // what the library has, whatever was asked
+    Roteiro({QStringLiteral("PrtPortClose=3")});
+    EXPECT_EQ(TextoDaFalha([&] { hook.Close(); }), QStringLiteral("Erro ao Fechar a porta USB da impressora ELGIN"));
+    EXPECT_TRUE(hook.Connected());
+    Roteiro({});
+    hook.Close();
+    EXPECT_FALSE(hook.Connected());
+    EXPECT_EQ(Diario(), (QStringList{"PrtPrinterCreatorW i7", "PrtPortOpenW USB", "PrtDirectIO leitura", "PrtPortClose",
+                                     "PrtPortClose"}));
+}
+
 TEST_F(HooksDeFabricante, BibliotecaSemUmaFuncaoEhLiberada)
 {
     Instalar("KALVO_FALSA_HPRT_SEM_DIRECTIO", kElgin);

@@ -1,5 +1,6 @@
 /* A stand-in for the ELGIN printer library: the four functions the hook binds. Texts come in
-   UTF-16 and go to the journal as ASCII. Built once without PrtDirectIO (SEM_DIRECTIO). */
+   UTF-16 and go to the journal as ASCII. A read answers the text of the script's line
+   "Leitura=0 text". Built once without PrtDirectIO (SEM_DIRECTIO). */
 #include "Roteiro.h"
 
 #include <uchar.h>
@@ -43,13 +44,18 @@ int PrtPortClose(void* printer)
 int PrtDirectIO(void* printer, const unsigned char* writeData, unsigned int writeNum, unsigned char* readData,
                 unsigned int readNum, unsigned int* readedNum)
 {
-    (void)readData;
-    (void)readNum;
     Anotar("PrtDirectIO %s", writeNum ? "escrita" : "leitura", NULL, 0);
     if (writeData && writeNum)
         Saida(writeData, writeNum);
+    size_t n = 0;
+    if (readData && readNum) {
+        char texto[128];
+        Resposta("Leitura", 0, texto, sizeof texto);
+        n = strlen(texto) < readNum ? strlen(texto) : readNum;
+        memcpy(readData, texto, n);
+    }
     if (readedNum)
-        *readedNum = 0;
+        *readedNum = (unsigned int)n;
     return printer == &objeto ? 0 : -1;
 }
 #endif
