@@ -11,6 +11,7 @@ libssl-dev openssl libxml2-dev xmlsec1 libxml2-utils libcurl4-openssl-dev
 nlohmann-json3-dev libzip-dev zlib1g-dev libqrencode-dev zbar-tools
 fonts-noto-core fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
+libcups2-dev cups-daemon cups-client
 xvfb xauth"
 
 faltam=""

@@ -364,7 +364,7 @@ TEST_F(ServicoDeImpressao, PortaQueNaoImprimeDaOErroDoDispositivo)
     };
     const Caso casos[] = {
         {QStringLiteral("TCP:127.0.0.1:%1").arg(livre), QStringLiteral("conexão recusada")},
-        {QStringLiteral("RAW:Termica"), QStringLiteral("Tipo de porta não suportado: raw:termica")},
+        {QStringLiteral("RAW:Termica"), QStringLiteral("Impressora não encontrada [termica]")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.porta.toStdString());

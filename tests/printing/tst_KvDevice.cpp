@@ -125,7 +125,7 @@ TEST(KvDevice, AtivarSemPortaUtilizavel)
     const Caso casos[] = {
         {"", "Porta não definida"},
         {"Impressora", "Porta não definida"},
-        {"RAW:Epson", "Tipo de porta não suportado: RAW:Epson"},
+        {"RAW:Epson", "Impressora não encontrada [Epson]"}, // no such queue
         {"USB", "Tipo de porta não suportado: USB"},
     };
     for (const auto& c : casos) {

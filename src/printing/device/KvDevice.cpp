@@ -3,9 +3,11 @@
 #include "base/Cp1252.h"
 #include "base/Excecoes.h"
 #include "printing/device/KvDeviceLPT.h"
+#include "printing/device/KvDeviceRaw.h"
 #include "printing/device/KvDeviceSerial.h"
 #include "printing/device/KvDeviceTCP.h"
 #include "printing/device/KvLogDispositivo.h"
+#include "platform/os/Spooler.h"
 
 namespace kalvo {
 
@@ -67,7 +69,7 @@ bool Atende(const Regra& r, const QString& porta)
     case tImpressora:
         if (const auto& lista = ListaDeImpressoras())
             return lista().contains(porta, Qt::CaseInsensitive);
-        return false;
+        return os::ListarFilasDeImpressao().filas.contains(porta, Qt::CaseInsensitive);
     }
     return false;
 }
@@ -101,6 +103,8 @@ struct TKvDevice::Dados {
     std::unique_ptr<TKvDeviceSerial> fsDeviceSerial;
     std::unique_ptr<TKvDeviceTCP> fsDeviceTCP;
     std::unique_ptr<TKvDeviceLPT> fsDeviceLPT;
+    std::unique_ptr<TKvDeviceHook> fsDeviceHook;
+    std::unique_ptr<TKvDeviceRaw> fsDeviceRaw;
     TKvDeviceClass* fsDeviceAtivo = nullptr;
 
     QPoint fsPosImp;
@@ -127,6 +131,10 @@ struct TKvDevice::Dados {
             return fsDeviceSerial.get();
         case dtTCP:
             return fsDeviceTCP.get();
+        case dtRawPrinter:
+            return fsDeviceRaw.get();
+        case dtHook:
+            return fsDeviceHook.get();
         default:
             return nullptr;
         }
@@ -139,6 +147,8 @@ TKvDevice::TKvDevice(QObject* AOwner) : QObject(AOwner), d(std::make_unique<Dado
     d->fsDeviceSerial = std::make_unique<TKvDeviceSerial>(*this);
     d->fsDeviceTCP = std::make_unique<TKvDeviceTCP>(*this);
     d->fsDeviceLPT = std::make_unique<TKvDeviceLPT>(*this);
+    d->fsDeviceHook = std::make_unique<TKvDeviceHook>(*this);
+    d->fsDeviceRaw = std::make_unique<TKvDeviceRaw>(*this);
     d->fsDeviceAtivo = d->fsDeviceNenhum.get();
     SetDefaultValues();
 }
@@ -152,6 +162,8 @@ TKvDevice::~TKvDevice()
     d->fsDeviceSerial.reset();
     d->fsDeviceTCP.reset();
     d->fsDeviceLPT.reset();
+    d->fsDeviceHook.reset();
+    d->fsDeviceRaw.reset();
 }
 
 // Port text and kind
@@ -433,6 +445,12 @@ QPoint TKvDevice::PosImp() const { return d->fsPosImp; }
 void TKvDevice::AcharPortas(QStringList& AStringList)
 {
     AcharPortasSeriais(AStringList, 64);
+    AcharPortasRAW(AStringList);
+}
+
+void TKvDevice::AcharPortasRAW(QStringList& AStringList)
+{
+    d->fsDeviceRaw->AcharPortasRAW(AStringList);
 }
 
 void TKvDevice::AcharPortasSeriais(QStringList& AStringList, int UltimaPorta)
@@ -486,6 +504,43 @@ void TKvDevice::Assign(const TKvDevice& Source)
     SetHardFlow(Source.HardFlow());
     SetProcessMessages(Source.ProcessMessages());
     SetOnStatus(Source.OnStatus());
+    SetHookEnviaString(Source.HookEnviaString());
+    SetHookLeString(Source.HookLeString());
+    SetHookAtivar(Source.HookAtivar());
+    SetHookDesativar(Source.HookDesativar());
+}
+
+const TKvDeviceHookAtivar& TKvDevice::HookAtivar() const
+{
+    return d->fsDeviceHook->HookAtivar;
+}
+void TKvDevice::SetHookAtivar(TKvDeviceHookAtivar AValue)
+{
+    d->fsDeviceHook->HookAtivar = std::move(AValue);
+}
+const TKvDeviceHookDesativar& TKvDevice::HookDesativar() const
+{
+    return d->fsDeviceHook->HookDesativar;
+}
+void TKvDevice::SetHookDesativar(TKvDeviceHookDesativar AValue)
+{
+    d->fsDeviceHook->HookDesativar = std::move(AValue);
+}
+const TKvDeviceHookEnviaString& TKvDevice::HookEnviaString() const
+{
+    return d->fsDeviceHook->HookEnviaString;
+}
+void TKvDevice::SetHookEnviaString(TKvDeviceHookEnviaString AValue)
+{
+    d->fsDeviceHook->HookEnviaString = std::move(AValue);
+}
+const TKvDeviceHookLeString& TKvDevice::HookLeString() const
+{
+    return d->fsDeviceHook->HookLeString;
+}
+void TKvDevice::SetHookLeString(TKvDeviceHookLeString AValue)
+{
+    d->fsDeviceHook->HookLeString = std::move(AValue);
 }
 
 // The device log

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/os/PortaSerial.h"
+#include "printing/device/KvDeviceHook.h"
 #include "printing/device/KvDeviceTipos.h"
 
 #include <QByteArray>
@@ -17,7 +18,8 @@ namespace os {
 class SocketTcp;
 }
 
-// The installed printers, for port texts that name one; the spooler supplies the list.
+// The installed printers, for port texts that name one: CUPS's queues unless a list is set
+// here (tests); an empty function returns to CUPS.
 using TListaDeImpressoras = std::function<QStringList()>;
 void DefinirListaDeImpressoras(TListaDeImpressoras lista);
 
@@ -112,12 +114,23 @@ public:
     // Discovery
     void AcharPortas(QStringList& AStringList);
     void AcharPortasSeriais(QStringList& AStringList, int UltimaPorta = 64);
+    void AcharPortasRAW(QStringList& AStringList);
 
     // Page position: line feeds, a carriage return and blanks bring the head there first.
     void ImprimePos(int Linha, int Coluna, const QByteArray& AString);
     void Eject();
 
-    // Serial settings, pacing and the status callback of another device; not the port.
+    // The hooks of a hook port ("DLL..."), kept by its back end.
+    const TKvDeviceHookAtivar& HookAtivar() const;
+    void SetHookAtivar(TKvDeviceHookAtivar AValue);
+    const TKvDeviceHookDesativar& HookDesativar() const;
+    void SetHookDesativar(TKvDeviceHookDesativar AValue);
+    const TKvDeviceHookEnviaString& HookEnviaString() const;
+    void SetHookEnviaString(TKvDeviceHookEnviaString AValue);
+    const TKvDeviceHookLeString& HookLeString() const;
+    void SetHookLeString(TKvDeviceHookLeString AValue);
+
+    // Serial settings, pacing, the status callback and the hooks of another device; not the port.
     void Assign(const TKvDevice& Source);
 
     // The device log (ArqLOG): one line per call, bytes in readable form when Traduz.

@@ -10,6 +10,7 @@
 #include "printing/posprinter/KvEscElgin.h"
 #include "printing/posprinter/KvEscEpsonP2.h"
 #include "printing/posprinter/KvEscGPrinter.h"
+#include "printing/posprinter/KvEscPosHook.h"
 #include "printing/posprinter/KvEscPosEpson.h"
 #include "printing/posprinter/KvEscPosStar.h"
 #include "printing/posprinter/KvEscZJiang.h"
@@ -136,6 +137,9 @@ struct TKvPosPrinter::Dados {
     TKvTagProcessor processador;
     TKvPosTradutorDeTags tradutor;
     TKvPosBuffer buffer;
+    // after the device: freed first, it closes its library while the device still exists
+    std::unique_ptr<TKvPosPrinterHook> hook;
+    const TKvPosPrinterHookClass* classeDoHook = nullptr;
 
     TKvPosPaginaCodigo paginaDeCodigo = pc850;
     int colunasFonteNormal = 48;
@@ -187,6 +191,7 @@ TKvPosPrinter::TKvPosPrinter(QObject* AOwner) : QObject(AOwner), d(std::make_uni
 TKvPosPrinter::~TKvPosPrinter()
 {
     d->buffer.OnChange = nullptr;
+    LiberarHook();
 }
 
 // Model and dialect
@@ -381,12 +386,73 @@ void TKvPosPrinter::Ativar()
         bloco << QStringLiteral("  - Params.: ") + dev.ParamsString();
     bloco << QString::fromLatin1(Linha80()) << QString();
     GravarLog(bloco.join(QStringLiteral("\r\n")));
-    // vendor-library hooks and the detection of what a USB port holds are not bound here
+    if (dev.IsDLLPort())
+        VincularHook();
+    else
+        LiberarHook();
+    // the detection of what a USB port holds is not done here
     dev.Ativar();
     d->ativo = true;
     d->dialeto->Configurar();
     d->inicializada = false;
     d->EsquecerCapacidades();
+}
+
+TKvPosPrinterHook* TKvPosPrinter::Hook() const
+{
+    return d->hook.get();
+}
+
+void TKvPosPrinter::VincularHook()
+{
+    const QString porta = d->device->Porta().toUpper();
+    const qsizetype doisPontos = porta.indexOf(u':');
+    QString marca = doisPontos < 0 ? QString() : porta.mid(doisPontos + 1).trimmed();
+    const auto& classes = PosPrinterHooks();
+    if (marca.isEmpty()) {
+        for (const TKvPosPrinterHookClass* c : classes)
+            if (c->CanInitilize()) {
+                marca = c->Brand();
+                break;
+            }
+        if (marca.isEmpty())
+            throw EPosPrinterException(QStringLiteral("Nenhuma biblioteca de modo USB encontrada"));
+    }
+    if (d->hook && d->classeDoHook->Brand() == marca)
+        return;
+    LiberarHook();
+    const TKvPosPrinterHookClass* classe = nullptr;
+    for (const TKvPosPrinterHookClass* c : classes)
+        if (c->Brand() == marca) {
+            classe = c;
+            break;
+        }
+    if (!classe)
+        throw EPosPrinterException(QStringLiteral("Marca %1, não tem suporte em modo USB").arg(marca));
+    std::unique_ptr<TKvPosPrinterHook> hook = classe->Criar();
+    SetModelo(TKvPosPrinterModelo(hook->PosPrinterModel()));
+    // kept only once initialised: a kept hook makes the next Ativar skip all of this
+    hook->Init();
+    d->hook = std::move(hook);
+    d->classeDoHook = classe;
+    TKvPosPrinterHook* h = d->hook.get();
+    TKvDevice& dev = *d->device;
+    dev.SetHookAtivar([h](const QString& APort, const QString&) { h->Open(APort); });
+    dev.SetHookDesativar([h](const QString&) { h->Close(); });
+    dev.SetHookEnviaString([h](const QByteArray& cmd) { h->WriteData(cmd); });
+    dev.SetHookLeString(
+        [h](int NumBytes, int ATimeOut, QByteArray& Retorno) { Retorno = h->ReadData(NumBytes, ATimeOut); });
+}
+
+void TKvPosPrinter::LiberarHook()
+{
+    TKvDevice& dev = *d->device;
+    dev.SetHookAtivar({});
+    dev.SetHookDesativar({});
+    dev.SetHookEnviaString({});
+    dev.SetHookLeString({});
+    d->hook.reset();
+    d->classeDoHook = nullptr;
 }
 
 void TKvPosPrinter::Desativar()

@@ -14,6 +14,7 @@ namespace kalvo {
 class TKvDevice;
 class TKvPosBuffer;
 class TKvPosPrinterClass;
+class TKvPosPrinterHook;
 class TKvTagProcessor;
 class TKvPosTradutorDeTags;
 
@@ -90,6 +91,8 @@ public:
     void SetAtivo(bool AValue);
     TKvTagProcessor& TagProcessor() const;
     TKvPosBuffer& Buffer() const;
+    // The vendor-library hook a hook port ("DLL", "DLL:ELGIN") bound at Ativar; null otherwise.
+    TKvPosPrinterHook* Hook() const;
     int Colunas() const;
     int ColunasFonteExpandida() const;
     int ColunasFonteCondensada() const;
@@ -164,6 +167,8 @@ private:
     void SetInicializada(bool AValue);
 
     void EnviarStringDevice(QByteArray ABytes);
+    void VincularHook();
+    void LiberarHook();
     void InstalarDialeto(TKvPosPrinterModelo AModelo);
     void EsvaziarBufferSeCheio();
     void LerCapacidades();
