@@ -389,7 +389,8 @@ QString TKvValidador::ValidarEmail(const QString& email)
     if (email.isEmpty())
         return QStringLiteral("E-mail não informado.");
     const qsizetype arroba = email.lastIndexOf(QLatin1Char('@'));
-    if (arroba < 0 || email.size() > 254 || !ParteLocalValida(email.left(arroba)) || !DominioValido(email.mid(arroba + 1)))
+    if (arroba < 0 || email.size() > 254 || !ParteLocalValida(email.left(arroba))
+        || !DominioValido(email.mid(arroba + 1)))
         return QStringLiteral("E-mail inválido: %1").arg(email);
     return {};
 }

@@ -64,7 +64,8 @@ bool NomeDeArquivoValido(const QString& nome)
 
 TIniFile AbrirIniPIX(const QString& aIniStr)
 {
-    if (aIniStr.contains(QLatin1Char('[')) && aIniStr.contains(QLatin1Char(']')) && aIniStr.contains(QLatin1Char('='))) {
+    if (aIniStr.contains(QLatin1Char('[')) && aIniStr.contains(QLatin1Char(']'))
+        && aIniStr.contains(QLatin1Char('='))) {
         TIniFile ini;
         QStringList linhas = aIniStr.split(QLatin1Char('\n'));
         for (QString& l : linhas)
@@ -229,7 +230,8 @@ void TKvPIXSchemaArray::ReadFromJSon(const ordered_json& AJSon)
         throw EKvPixException(QStringLiteral("JSON inválido: \"%1\" não é uma lista").arg(arrayName_));
     for (const ordered_json& objeto : *it) {
         if (!objeto.is_object())
-            throw EKvPixException(QStringLiteral("JSON inválido: um elemento de \"%1\" não é um objeto").arg(arrayName_));
+            throw EKvPixException(
+                QStringLiteral("JSON inválido: um elemento de \"%1\" não é um objeto").arg(arrayName_));
         NewSchema()->ReadFromJSon(objeto);
     }
 }

@@ -39,8 +39,7 @@ int NumeroOuZero(const QString& t, qsizetype ini, qsizetype n)
 } // namespace
 
 TKvPIXDataHora::TKvPIXDataHora(const QDateTime& relogio, int bias)
-    : relogio_(relogio.isValid() ? QDateTime(relogio.date(), relogio.time(), Qt::UTC) : QDateTime()),
-      bias_(bias)
+    : relogio_(relogio.isValid() ? QDateTime(relogio.date(), relogio.time(), Qt::UTC) : QDateTime()), bias_(bias)
 {
 }
 

@@ -21,8 +21,8 @@ const ordered_json* Valor(const ordered_json& o, const char* chave)
 
 [[noreturn]] void TipoInvalido(const char* chave, const ordered_json& v)
 {
-    throw EKvPixException(QStringLiteral("Valor inválido em \"%1\": %2")
-                              .arg(QLatin1String(chave), QString::fromStdString(v.dump())));
+    throw EKvPixException(
+        QStringLiteral("Valor inválido em \"%1\": %2").arg(QLatin1String(chave), QString::fromStdString(v.dump())));
 }
 
 // "-12.5", "10", ".5": a point as the decimal mark and nothing else.

@@ -8,16 +8,47 @@
 
 namespace kalvo::pix {
 
-enum TKvPIXStatusCobranca { stcNENHUM, stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stcREMOVIDA_PELO_PSP };
+enum TKvPIXStatusCobranca {
+    stcNENHUM,
+    stcATIVA,
+    stcCONCLUIDA,
+    stcREMOVIDA_PELO_USUARIO_RECEBEDOR,
+    stcREMOVIDA_PELO_PSP
+};
 enum TKvPIXStatusDevolucao { stdNENHUM, stdEM_PROCESSAMENTO, stdDEVOLVIDO, stdNAO_REALIZADO };
 enum TKvPIXNaturezaDevolucao { ndNENHUMA, ndORIGINAL, ndRETIRADA };
 enum TKvPIXModalidadeAgente { maNENHUM, maAGTEC, maAGTOT, maAGPSS };
 enum TKvPIXTipoCobranca { tcoNenhuma, tcoCob, tcoCobV, tcoCobR };
 enum TKvPIXPeriodicidade { perNENHUM, perSEMANAL, perMENSAL, perTRIMESTRAL, perSEMESTRAL, perANUAL };
 enum TKvPIXStatusRecorrencia { strNENHUM, strCRIADA, strAPROVADA, strREJEITADA, strEXPIRADA, strCANCELADA };
-enum TKvPIXStatusSolicitacaoRecorrencia { ssrNENHUM, ssrCRIADA, ssrENVIADA, ssrRECEBIDA, ssrREJEITADA, ssrACEITA, ssrEXPIRADA, ssrCANCELADA };
-enum TKvPIXStatusRegistroCobranca { srcNENHUM, srcCRIADA, srcATIVA, srcCONCLUIDA, srcEXPIRADA, srcREJEITADA, srcCANCELADA };
-enum TKvPIXStatusTentativaCobranca { steNENHUM, steSOLICITADA, steAGENDADA, stePAGA, steCANCELADA, steREJEITADA, steEXPIRADA };
+enum TKvPIXStatusSolicitacaoRecorrencia {
+    ssrNENHUM,
+    ssrCRIADA,
+    ssrENVIADA,
+    ssrRECEBIDA,
+    ssrREJEITADA,
+    ssrACEITA,
+    ssrEXPIRADA,
+    ssrCANCELADA
+};
+enum TKvPIXStatusRegistroCobranca {
+    srcNENHUM,
+    srcCRIADA,
+    srcATIVA,
+    srcCONCLUIDA,
+    srcEXPIRADA,
+    srcREJEITADA,
+    srcCANCELADA
+};
+enum TKvPIXStatusTentativaCobranca {
+    steNENHUM,
+    steSOLICITADA,
+    steAGENDADA,
+    stePAGA,
+    steCANCELADA,
+    steREJEITADA,
+    steEXPIRADA
+};
 enum TKvPIXTipoTentativaCobranca { ttcNENHUM, ttcAGND, ttcNTAG, ttcRIFL };
 enum TKvPIXRetentativa { rttNENHUM, rttNAO_PERMITE, rttPERMITE_3R_7D };
 enum TKvPIXCodRejeicao { crjNENHUM, crjAP13, crjAP14 };
@@ -30,8 +61,20 @@ enum TKvPIXTipoConta { ptcNENHUM, ptcCORRENTE, ptcPOUPANCA, ptcPAGAMENTO };
 enum TKvPIXTipoChave { tchNenhuma, tchEmail, tchCPF, tchCNPJ, tchCelular, tchAleatoria };
 // The version of the PIX API a provider speaks.
 enum TKvPIXAPIVersion {
-    verNenhuma, verPropria, ver200, ver210, ver211, ver212, ver220, ver221, ver222, ver230, ver250, ver260,
-    ver261, ver262
+    verNenhuma,
+    verPropria,
+    ver200,
+    ver210,
+    ver211,
+    ver212,
+    ver220,
+    ver221,
+    ver222,
+    ver230,
+    ver250,
+    ver260,
+    ver261,
+    ver262
 };
 
 QString StatusCobrancaParaTexto(TKvPIXStatusCobranca valor);

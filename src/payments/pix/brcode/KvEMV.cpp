@@ -39,8 +39,7 @@ void TKvTLV::SetAsString(const QString& texto)
     Clear();
     int tag = 0, tamanho = 0;
     const QString valor = texto.mid(4);
-    if (!LerDoisDigitos(texto, 0, tag) || !LerDoisDigitos(texto, 2, tamanho) || tamanho != valor.size()
-        || tamanho > 99)
+    if (!LerDoisDigitos(texto, 0, tag) || !LerDoisDigitos(texto, 2, tamanho) || tamanho != valor.size() || tamanho > 99)
         throw EKvPixException(QStringLiteral("String TLV inválida"));
     tag_ = tag;
     value_ = valor;

@@ -10,8 +10,20 @@ namespace kalvo::pix {
 namespace {
 
 enum : int {
-    tagFormato = 0, tagMetodo = 1, tagCartoes = 14, tagPix = 26, tagOutras = 27, tagMCC = 52, tagMoeda = 53,
-    tagValor = 54, tagPais = 58, tagNome = 59, tagCidade = 60, tagCEP = 61, tagAdicionais = 62, tagCRC = 63,
+    tagFormato = 0,
+    tagMetodo = 1,
+    tagCartoes = 14,
+    tagPix = 26,
+    tagOutras = 27,
+    tagMCC = 52,
+    tagMoeda = 53,
+    tagValor = 54,
+    tagPais = 58,
+    tagNome = 59,
+    tagCidade = 60,
+    tagCEP = 61,
+    tagAdicionais = 62,
+    tagCRC = 63,
     tagReservados = 80,
 };
 // Sub-fields of the PIX template and of the additional data.
@@ -163,13 +175,34 @@ void TKvBRCode::EscreverNumero(int tag, int valor, int largura)
     SetValueID(tag, QString::number(valor).rightJustified(largura, QLatin1Char('0'), true));
 }
 
-int TKvBRCode::PayloadFormatIndicator() const { return Numero(tagFormato); }
-void TKvBRCode::SetPayloadFormatIndicator(int valor) { EscreverNumero(tagFormato, valor, 2); }
-int TKvBRCode::PointOfInformationMethod() const { return Numero(tagMetodo); }
-void TKvBRCode::SetPointOfInformationMethod(int valor) { EscreverNumero(tagMetodo, valor, 2); }
-QString TKvBRCode::MerchantAccountInformationCards() const { return GetValueID(tagCartoes); }
-void TKvBRCode::SetMerchantAccountInformationCards(const QString& valor) { SetValueID(tagCartoes, valor.left(14)); }
-int TKvBRCode::MerchantCategoryCode() const { return Numero(tagMCC); }
+int TKvBRCode::PayloadFormatIndicator() const
+{
+    return Numero(tagFormato);
+}
+void TKvBRCode::SetPayloadFormatIndicator(int valor)
+{
+    EscreverNumero(tagFormato, valor, 2);
+}
+int TKvBRCode::PointOfInformationMethod() const
+{
+    return Numero(tagMetodo);
+}
+void TKvBRCode::SetPointOfInformationMethod(int valor)
+{
+    EscreverNumero(tagMetodo, valor, 2);
+}
+QString TKvBRCode::MerchantAccountInformationCards() const
+{
+    return GetValueID(tagCartoes);
+}
+void TKvBRCode::SetMerchantAccountInformationCards(const QString& valor)
+{
+    SetValueID(tagCartoes, valor.left(14));
+}
+int TKvBRCode::MerchantCategoryCode() const
+{
+    return Numero(tagMCC);
+}
 
 void TKvBRCode::SetMerchantCategoryCode(int valor)
 {
@@ -178,37 +211,58 @@ void TKvBRCode::SetMerchantCategoryCode(int valor)
     EscreverNumero(tagMCC, valor, 4);
 }
 
-int TKvBRCode::TransactionCurrency() const { return Numero(tagMoeda); }
-void TKvBRCode::SetTransactionCurrency(int valor) { EscreverNumero(tagMoeda, valor, 3); }
-Currency TKvBRCode::TransactionAmount() const { return TextoParaValorPIX(GetValueID(tagValor)); }
+int TKvBRCode::TransactionCurrency() const
+{
+    return Numero(tagMoeda);
+}
+void TKvBRCode::SetTransactionCurrency(int valor)
+{
+    EscreverNumero(tagMoeda, valor, 3);
+}
+Currency TKvBRCode::TransactionAmount() const
+{
+    return TextoParaValorPIX(GetValueID(tagValor));
+}
 
 void TKvBRCode::SetTransactionAmount(Currency valor)
 {
     SetValueID(tagValor, valor > Currency() ? ValorPixComoTexto(valor) : QString());
 }
 
-QString TKvBRCode::CountryCode() const { return GetValueID(tagPais); }
+QString TKvBRCode::CountryCode() const
+{
+    return GetValueID(tagPais);
+}
 
 void TKvBRCode::SetCountryCode(const QString& valor)
 {
     SetValueID(tagPais, valor.leftJustified(2, QLatin1Char(' '), true).toUpper());
 }
 
-QString TKvBRCode::MerchantName() const { return GetValueID(tagNome); }
+QString TKvBRCode::MerchantName() const
+{
+    return GetValueID(tagNome);
+}
 
 void TKvBRCode::SetMerchantName(const QString& valor)
 {
     SetValueID(tagNome, SemAcentosBRCode(AparadoPIX(valor).left(25)));
 }
 
-QString TKvBRCode::MerchantCity() const { return GetValueID(tagCidade); }
+QString TKvBRCode::MerchantCity() const
+{
+    return GetValueID(tagCidade);
+}
 
 void TKvBRCode::SetMerchantCity(const QString& valor)
 {
     SetValueID(tagCidade, SemAcentosBRCode(AparadoPIX(valor).left(15)));
 }
 
-QString TKvBRCode::PostalCode() const { return GetValueID(tagCEP); }
+QString TKvBRCode::PostalCode() const
+{
+    return GetValueID(tagCEP);
+}
 
 void TKvBRCode::SetPostalCode(const QString& valor)
 {
@@ -219,7 +273,10 @@ void TKvBRCode::SetPostalCode(const QString& valor)
     SetValueID(tagCEP, digitos);
 }
 
-QString TKvBRCode::TxId() const { return AdditionalDataField.GetValueID(subTxId); }
+QString TKvBRCode::TxId() const
+{
+    return AdditionalDataField.GetValueID(subTxId);
+}
 
 void TKvBRCode::SetTxId(const QString& valor)
 {
@@ -232,21 +289,30 @@ void TKvBRCode::SetTxId(const QString& valor)
     AdditionalDataField.SetValueID(subTxId, txid);
 }
 
-QString TKvBRCode::ArbitraryInformation() const { return UnreservedTemplates.GetValueID(subLivre); }
+QString TKvBRCode::ArbitraryInformation() const
+{
+    return UnreservedTemplates.GetValueID(subLivre);
+}
 
 void TKvBRCode::SetArbitraryInformation(const QString& valor)
 {
     UnreservedTemplates.SetValueID(subLivre, AparadoPIX(valor));
 }
 
-QString TKvBRCode::CRC16() const { return GetValueID(tagCRC); }
+QString TKvBRCode::CRC16() const
+{
+    return GetValueID(tagCRC);
+}
 
 void TKvBRCode::SetCRC16(const QString& valor)
 {
     SetValueID(tagCRC, valor.rightJustified(4, QLatin1Char('0'), true));
 }
 
-QString TKvBRCode::PixKey() const { return MerchantAccountInformation.GetValueID(subChave); }
+QString TKvBRCode::PixKey() const
+{
+    return MerchantAccountInformation.GetValueID(subChave);
+}
 
 void TKvBRCode::SetPixKey(const QString& valor)
 {
@@ -255,8 +321,14 @@ void TKvBRCode::SetPixKey(const QString& valor)
     MerchantAccountInformation.SetValueID(subChave, AparadoPIX(valor));
 }
 
-TKvPIXTipoChave TKvBRCode::PixKeyType() const { return TipoDaChavePix(PixKey()); }
-QString TKvBRCode::AdditionalInfo() const { return MerchantAccountInformation.GetValueID(subInfo); }
+TKvPIXTipoChave TKvBRCode::PixKeyType() const
+{
+    return TipoDaChavePix(PixKey());
+}
+QString TKvBRCode::AdditionalInfo() const
+{
+    return MerchantAccountInformation.GetValueID(subInfo);
+}
 
 void TKvBRCode::SetAdditionalInfo(const QString& valor)
 {
@@ -282,7 +354,10 @@ void TKvBRCode::Setpss(int valor)
     MerchantAccountInformation.SetValueID(subPss, QString::number(valor).rightJustified(8, QLatin1Char('0'), true));
 }
 
-QString TKvBRCode::URL() const { return MerchantAccountInformation.GetValueID(subURL); }
+QString TKvBRCode::URL() const
+{
+    return MerchantAccountInformation.GetValueID(subURL);
+}
 
 void TKvBRCode::SetURL(const QString& valor)
 {

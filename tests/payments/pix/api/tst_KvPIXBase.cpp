@@ -16,8 +16,14 @@ using nlohmann::ordered_json;
 
 namespace {
 
-QString U(const char* t) { return QString::fromUtf8(t); }
-Currency V(const char* t) { return Currency::FromString(QString::fromUtf8(t)); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+Currency V(const char* t)
+{
+    return Currency::FromString(QString::fromUtf8(t));
+}
 
 // A small record of each shape the PIX records take.
 class TDevedorTeste : public TKvPIXSchema {
@@ -25,7 +31,11 @@ public:
     explicit TDevedorTeste(const QString& nome) : TKvPIXSchema(nome) { Clear(); }
     QString nome;
     Currency valor;
-    void Clear() override { nome.clear(); valor = {}; }
+    void Clear() override
+    {
+        nome.clear();
+        valor = {};
+    }
     bool IsEmpty() const override { return nome.isEmpty() && valor.EhZero(); }
 
 protected:
@@ -48,7 +58,11 @@ public:
     explicit TPixTeste(const QString& nome) : TKvPIXSchema(nome) { Clear(); }
     QString endToEndId;
     TKvPIXDataHora horario;
-    void Clear() override { endToEndId.clear(); horario = {}; }
+    void Clear() override
+    {
+        endToEndId.clear();
+        horario = {};
+    }
     bool IsEmpty() const override { return endToEndId.isEmpty() && horario.EhNulo(); }
     void AssignSchema(const TKvPIXSchema& origem) override
     {
@@ -142,7 +156,8 @@ TEST(EsquemaPix, VazioNaoEscreveChave)
     cob.pix.Items(0)->endToEndId = U("E1");
     cob.pix.New()->endToEndId = U("E2");
     // keys keep the order they were written in, not the alphabet's
-    EXPECT_EQ(cob.AsJSON(), U(R"({"txid":"abc","devedor":{"nome":"Fulano"},"pix":[{"endToEndId":"E1"},{"endToEndId":"E2"}]})"));
+    EXPECT_EQ(cob.AsJSON(),
+              U(R"({"txid":"abc","devedor":{"nome":"Fulano"},"pix":[{"endToEndId":"E1"},{"endToEndId":"E2"}]})"));
     // A sub-record with a name goes under its key; into an object already there.
     ordered_json pai = ordered_json::parse(R"({"devedor":{"cpf":"1"}})");
     cob.devedor.WriteToJSon(pai);
@@ -157,14 +172,17 @@ TEST(EsquemaPix, LeituraLimpa)
 {
     TCobTeste cob;
     const QString cheio = U(R"({"txid":"abc","original":"1.00","devedor":{"nome":"X"},"pix":[{"endToEndId":"E1"}]})");
-    struct Caso { const char* json; const char* depois; };
+    struct Caso {
+        const char* json;
+        const char* depois;
+    };
     const Caso casos[] = {
-        {R"({"txid":"t2"})", R"({"txid":"t2"})"},                                // absent keys read as empty
-        {R"({"txid":null,"devedor":null,"pix":null})", "{}"},                   // null as absent
+        {R"({"txid":"t2"})", R"({"txid":"t2"})"},             // absent keys read as empty
+        {R"({"txid":null,"devedor":null,"pix":null})", "{}"}, // null as absent
         {R"({"devedor":{},"pix":[]})", "{}"},
         {"", "{}"},
         {"  ", "{}"},
-        {R"({"status":"COBV","txid":7})", R"({"txid":"7"})"},                   // an unknown status is none
+        {R"({"status":"COBV","txid":7})", R"({"txid":"7"})"}, // an unknown status is none
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.json);
@@ -198,12 +216,13 @@ TEST(EsquemaPix, StatusDaCobranca)
 TEST(EsquemaPix, DataHoraComFuso)
 {
     const QDateTime relogio(QDate(2024, 5, 1), QTime(10, 20, 30, 123), Qt::UTC);
-    struct CasoEscrita { int bias; const char* texto; };
+    struct CasoEscrita {
+        int bias;
+        const char* texto;
+    };
     const CasoEscrita escritas[] = {
-        {0, "2024-05-01T10:20:30.123Z"},
-        {180, "2024-05-01T10:20:30.123-03:00"},
-        {-330, "2024-05-01T10:20:30.123+05:30"},
-        {-90, "2024-05-01T10:20:30.123+01:30"},
+        {0, "2024-05-01T10:20:30.123Z"},          {180, "2024-05-01T10:20:30.123-03:00"},
+        {-330, "2024-05-01T10:20:30.123+05:30"},  {-90, "2024-05-01T10:20:30.123+01:30"},
         {BiasSemFuso, "2024-05-01T10:20:30.123"}, // read without a designator, written without one
     };
     for (const CasoEscrita& c : escritas) {
@@ -213,7 +232,11 @@ TEST(EsquemaPix, DataHoraComFuso)
         EXPECT_EQ(TKvPIXDataHora::DeTexto(U(c.texto)), dh); // and back
         EXPECT_EQ(dh.TextoData(), U("2024-05-01"));
     }
-    struct CasoLeitura { const char* texto; QTime hora; int bias; };
+    struct CasoLeitura {
+        const char* texto;
+        QTime hora;
+        int bias;
+    };
     const CasoLeitura leituras[] = {
         {"2024-05-01T10:20:30.123-03:00", QTime(10, 20, 30, 123), 180},
         {"2024-05-01T10:20:30Z", QTime(10, 20, 30), 0},
@@ -250,13 +273,20 @@ TEST(EsquemaPix, DataHoraComFuso)
 TEST(EsquemaPix, Dinheiro)
 {
     TDevedorTeste d{QString()};
-    struct CasoEscrita { const char* valor; const char* json; };
-    for (const CasoEscrita& c : {CasoEscrita{"1234,5", R"({"valor":"1234.50"})"}, CasoEscrita{"-2,5", R"({"valor":"-2.50"})"},
-                                 CasoEscrita{"0,1", R"({"valor":"0.10"})"}}) {
+    struct CasoEscrita {
+        const char* valor;
+        const char* json;
+    };
+    for (const CasoEscrita& c :
+         {CasoEscrita{"1234,5", R"({"valor":"1234.50"})"}, CasoEscrita{"-2,5", R"({"valor":"-2.50"})"},
+          CasoEscrita{"0,1", R"({"valor":"0.10"})"}}) {
         d.valor = V(c.valor);
         EXPECT_EQ(d.AsJSON(), U(c.json));
     }
-    struct CasoLeitura { const char* json; const char* valor; };
+    struct CasoLeitura {
+        const char* json;
+        const char* valor;
+    };
     const CasoLeitura leituras[] = {
         {R"({"valor":10.5})", "10,5"},
         {R"({"valor":"10.50"})", "10,5"},
@@ -272,7 +302,8 @@ TEST(EsquemaPix, Dinheiro)
         EXPECT_EQ(d.valor, V(c.valor));
     }
     for (const char* ruim : {R"({"valor":"10,50"})", R"({"valor":"abc"})", R"({"valor":true})", R"({"valor":"1.2.3"})"})
-        EXPECT_EQ(teste::TextoDaFalha<EKvPixException>([&] { d.SetAsJSON(U(ruim)); }).left(15), U("Valor inválido ")) << ruim;
+        EXPECT_EQ(teste::TextoDaFalha<EKvPixException>([&] { d.SetAsJSON(U(ruim)); }).left(15), U("Valor inválido "))
+            << ruim;
 
     TCobTeste cob;
     const CasoLeitura tolerantes[] = {
@@ -345,13 +376,18 @@ TEST(EsquemaPix, LoadFromIni)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Cob]\r\ntxid=do-arquivo\r\n");
     }
-    struct Caso { QString argumento; QString lido; QString falha; };
+    struct Caso {
+        QString argumento;
+        QString lido;
+        QString falha;
+    };
     const Caso casos[] = {
         {U("[Cob]\ntxid=do-texto\n"), U("do-texto"), QString()},
         {U("[Cob]\r\ntxid = com-cr \r\n"), U("com-cr"), QString()},
         {U("[Outra]\nx=1"), U("padrao"), QString()},
         {arquivo, U("do-arquivo"), QString()},
-        {pasta.filePath(U("falta.ini")), QString(), U("Arquivo: %1 não encontrado.").arg(pasta.filePath(U("falta.ini")))},
+        {pasta.filePath(U("falta.ini")), QString(),
+         U("Arquivo: %1 não encontrado.").arg(pasta.filePath(U("falta.ini")))},
         {U("sem|nome?.ini"), QString(), U("String INI informada não é válida.")},
         {QString(), QString(), U("String INI informada não é válida.")},
     };

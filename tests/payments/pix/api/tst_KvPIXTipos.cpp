@@ -11,7 +11,8 @@ namespace {
 // Ordinal i + 1 has texts[i]; ordinal 0 has none. Each text reads back in any case and with
 // blanks around; a text of no row reads as ordinal 0.
 template <typename E>
-void ConferirEnumeracao(QString (*paraTexto)(E), E (*paraValor)(const QString&), std::initializer_list<const char*> textos)
+void ConferirEnumeracao(QString (*paraTexto)(E), E (*paraValor)(const QString&),
+                        std::initializer_list<const char*> textos)
 {
     EXPECT_EQ(paraTexto(E(0)), QString());
     EXPECT_EQ(paraValor(QString()), E(0));

@@ -11,23 +11,32 @@ using namespace kalvo::pix;
 
 namespace {
 
-QString U(const char* t) { return QString::fromUtf8(t); }
-QString Repetido(char c, int n) { return QString(n, QLatin1Char(c)); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+QString Repetido(char c, int n)
+{
+    return QString(n, QLatin1Char(c));
+}
 
 } // namespace
 
 TEST(RegrasPix, TipoDaChave)
 {
-    struct Caso { const char* chave; TKvPIXTipoChave tipo; };
+    struct Caso {
+        const char* chave;
+        TKvPIXTipoChave tipo;
+    };
     const Caso casos[] = {
         {"12345678909", tchCPF},
-        {"12345678900", tchNenhuma},           // check digits wrong
+        {"12345678900", tchNenhuma}, // check digits wrong
         {"11222333000181", tchCNPJ},
         {"11222333000182", tchNenhuma},
-        {"11.222.333/0001-81", tchNenhuma},    // punctuated: not all digits, not a key
+        {"11.222.333/0001-81", tchNenhuma}, // punctuated: not all digits, not a key
         {"+5511900000000", tchCelular},
-        {"5511900000000", tchNenhuma},         // 13 digits: numeric, never a phone
-        {"+551190000000", tchNenhuma},         // 13 characters
+        {"5511900000000", tchNenhuma}, // 13 digits: numeric, never a phone
+        {"+551190000000", tchNenhuma}, // 13 characters
         {"+55119000000a0", tchNenhuma},
         {"  fulano@exemplo.com.br\t", tchEmail},
         {"fulano@exemplo", tchNenhuma},
@@ -41,8 +50,7 @@ TEST(RegrasPix, TipoDaChave)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.chave);
         EXPECT_EQ(TipoDaChavePix(U(c.chave)), c.tipo);
-        EXPECT_EQ(ConferirChavePix(U(c.chave)),
-                  c.tipo == tchNenhuma ? U("Chave Inválida: ") + U(c.chave) : QString());
+        EXPECT_EQ(ConferirChavePix(U(c.chave)), c.tipo == tchNenhuma ? U("Chave Inválida: ") + U(c.chave) : QString());
     }
 }
 
@@ -51,7 +59,9 @@ TEST(RegrasPix, TxIdNosLimitesDeCadaUso)
     const QString menor = U("Chave TxId inferior a %1 Caracteres");
     const QString maior = U("Chave TxId excede %1 Caracteres");
     const QString invalido = U("Caracteres inválidos no TxId");
-    struct Limite { int min, max; };
+    struct Limite {
+        int min, max;
+    };
     // charges and received PIX; a refund's id and the query filter; static and dynamic codes
     for (const Limite l : {Limite{26, 35}, Limite{1, 35}, Limite{0, 25}}) {
         SCOPED_TRACE(l.min);
@@ -75,7 +85,10 @@ TEST(RegrasPix, TxIdNosLimitesDeCadaUso)
 TEST(RegrasPix, Identificadores)
 {
     const QString e2e = U("EndToEndIdentification deve ser 32 caracteres alfanuméricos");
-    struct Caso { QString valor; QString mensagem; };
+    struct Caso {
+        QString valor;
+        QString mensagem;
+    };
     const Caso e2eids[] = {
         {QString(), QString()},
         {U("   "), QString()},
@@ -121,7 +134,10 @@ TEST(RegrasPix, TextosGerados)
     EXPECT_EQ(InserirHifensGUID(U("123E4567E89B12D3A456426614174000")), U("123E4567-E89B-12D3-A456-426614174000"));
     EXPECT_TRUE(ChaveAleatoriaValida(InserirHifensGUID(U("123E4567E89B12D3A456426614174000"))));
 
-    struct CasoValor { Currency valor; const char* texto; };
+    struct CasoValor {
+        Currency valor;
+        const char* texto;
+    };
     const CasoValor valores[] = {
         {Currency::FromString(U("10,5")), "10.50"},
         {Currency::FromString(U("1234,567")), "1234.57"},

@@ -13,8 +13,14 @@ using namespace kalvo::pix;
 
 namespace {
 
-QString U(const char* t) { return QString::fromUtf8(t); }
-QString X(char c, int n) { return QString(n, QLatin1Char(c)); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+QString X(char c, int n)
+{
+    return QString(n, QLatin1Char(c));
+}
 
 // One element written out by hand: tag, two-digit length, value.
 QString E(const char* tag, const QString& valor)
@@ -77,8 +83,9 @@ void ConferirPayload(Q& q, const QString& payload)
 
 TEST(BRCode, ExemploDoManual)
 {
-    const QString esperado = U("00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
-                               "5913Fulano de Tal6008BRASILIA62070503***63041D3D");
+    const QString esperado =
+        U("00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
+          "5913Fulano de Tal6008BRASILIA62070503***63041D3D");
     TKvPIXQRCodeEstatico q;
     Estatico(q);
     EXPECT_EQ(q.AsString(), esperado);
@@ -105,34 +112,52 @@ TEST(BRCode, CasosDaBordaEstatico)
     const Caso casos[] = {
         {"name cut and unaccented", [](auto& q) { q.SetMerchantName(U("Mercearia Ótima Preço Bom Sabor")); },
          "5925Mercearia Otima Preco Bom6008", ""},
-        {"city cut and unaccented", [](auto& q) { q.SetMerchantCity(U("São José dos Campos")); }, "6015Sao Jose dos Ca62", ""},
+        {"city cut and unaccented", [](auto& q) { q.SetMerchantCity(U("São José dos Campos")); },
+         "6015Sao Jose dos Ca62", ""},
         {"25th character a blank", [](auto& q) { q.SetMerchantName(U("Mercearia Otima Preco Bo X")); },
          "5924Mercearia Otima Preco Bo6008", ""},
         {"no element 01", [](auto&) {}, "00020126", ""},
         {"amount 0", [](auto& q) { q.SetTransactionAmount(Currency()); }, "53039865802BR", ""},
-        {"amount 10.5", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("10,5"))); }, "5303986540510.505802BR", ""},
-        {"amount rounded", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("1234,567"))); }, "54071234.57", ""},
-        {"negative amount", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("-1"))); }, "53039865802BR", ""},
+        {"amount 10.5", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("10,5"))); },
+         "5303986540510.505802BR", ""},
+        {"amount rounded", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("1234,567"))); }, "54071234.57",
+         ""},
+        {"negative amount", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("-1"))); }, "53039865802BR",
+         ""},
         {"MCC 0", [](auto& q) { q.SetMerchantCategoryCode(0); }, "52040000", ""},
         {"MCC 99", [](auto& q) { q.SetMerchantCategoryCode(99); }, "", "MCC fora da Faixa, 0100-9999"},
         {"MCC 100", [](auto& q) { q.SetMerchantCategoryCode(100); }, "52040100", ""},
         {"MCC 9999", [](auto& q) { q.SetMerchantCategoryCode(9999); }, "52049999", ""},
         {"MCC 10000", [](auto& q) { q.SetMerchantCategoryCode(10000); }, "", "MCC fora da Faixa, 0100-9999"},
-        {"MCC ignores nothing", [](auto& q) { q.IgnoreErrors = true; q.SetMerchantCategoryCode(-5); }, "",
-         "MCC fora da Faixa, 0100-9999"},
+        {"MCC ignores nothing",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetMerchantCategoryCode(-5);
+         },
+         "", "MCC fora da Faixa, 0100-9999"},
         {"txid of 25", [](auto& q) { q.SetTxId(X('A', 25)); }, "62290525AAAAAAAAAAAAAAAAAAAAAAAAA6304", ""},
         {"txid of 26", [](auto& q) { q.SetTxId(X('A', 26)); }, "", "Chave TxId excede 25 Caracteres"},
         {"txid with a hyphen", [](auto& q) { q.SetTxId(U("PV-12")); }, "", "Caracteres inválidos no TxId"},
-        {"txid ignored errors", [](auto& q) { q.IgnoreErrors = true; q.SetTxId(U("PV-12")); }, "62090505PV-12", ""},
+        {"txid ignored errors",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetTxId(U("PV-12"));
+         },
+         "62090505PV-12", ""},
         {"txid ***", [](auto& q) { q.SetTxId(U(" *** ")); }, "62070503***6304", ""},
         {"txid empty", [](auto& q) { q.SetTxId(U("  ")); }, "62070503***6304", ""},
         {"free text", [](auto& q) { q.SetAdditionalInfo(U(" PV123 ")); }, "0205PV1235204", ""},
         {"PIX template of 99", [&](auto& q) { q.SetAdditionalInfo(info37); }, "2699", ""},
         {"PIX template of 100", [&](auto& q) { q.SetAdditionalInfo(info37 + U("i")); }, "",
          "O tamanho máximo para conteúdo EMV é 99"},
-        {"PIX template of 100, errors ignored", [&](auto& q) { q.IgnoreErrors = true; q.SetAdditionalInfo(info37 + U("i")); },
+        {"PIX template of 100, errors ignored",
+         [&](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetAdditionalInfo(info37 + U("i"));
+         },
          "", "O tamanho máximo para conteúdo EMV é 99"},
-        {"value of 100", [](auto& q) { q.SetArbitraryInformation(X('v', 100)); }, "", "O tamanho máximo para conteúdo EMV é 99"},
+        {"value of 100", [](auto& q) { q.SetArbitraryInformation(X('v', 100)); }, "",
+         "O tamanho máximo para conteúdo EMV é 99"},
         {"value of 99", [](auto& q) { q.SetMerchantAccountInformationCards(X('c', 99)); }, "1414cccccccccccccc26", ""},
         {"unreserved template", [](auto& q) { q.SetArbitraryInformation(U("info")); },
          "62070503***80240012br.com.kalvo0104info6304", ""},
@@ -140,15 +165,32 @@ TEST(BRCode, CasosDaBordaEstatico)
         {"pss 0", [](auto& q) { q.Setpss(0); }, "426655440000520400", ""},
         {"pss out of range", [](auto& q) { q.Setpss(100000000); }, "", "Código ISPB fora da Faixa, 0-99999999"},
         {"bad key", [](auto& q) { q.SetPixKey(U(" abc ")); }, "", "Chave Inválida:  abc "},
-        {"bad key ignored", [](auto& q) { q.IgnoreErrors = true; q.SetPixKey(U(" abc ")); }, "0103abc5204", ""},
-        {"no key", [](auto& q) { q.IgnoreErrors = true; q.SetPixKey({}); q.IgnoreErrors = false; }, "",
-         "Campo obrigatório, não informado: PixKey"},
+        {"bad key ignored",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetPixKey(U(" abc "));
+         },
+         "0103abc5204", ""},
+        {"no key",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetPixKey({});
+             q.IgnoreErrors = false;
+         },
+         "", "Campo obrigatório, não informado: PixKey"},
         {"no name", [](auto& q) { q.SetMerchantName(U("   ")); }, "", "Campo obrigatório, não informado: MerchantName"},
         {"no city", [](auto& q) { q.SetMerchantCity({}); }, "", "Campo obrigatório, não informado: MerchantCity"},
-        {"no currency", [](auto& q) { q.SetTransactionCurrency(0); }, "", "Campo obrigatório, não informado: TransactionCurrency"},
-        {"no format", [](auto& q) { q.SetPayloadFormatIndicator(0); }, "", "Campo obrigatório, não informado: PayloadFormatIndicator"},
+        {"no currency", [](auto& q) { q.SetTransactionCurrency(0); }, "",
+         "Campo obrigatório, não informado: TransactionCurrency"},
+        {"no format", [](auto& q) { q.SetPayloadFormatIndicator(0); }, "",
+         "Campo obrigatório, não informado: PayloadFormatIndicator"},
         {"no country", [](auto& q) { q.SetCountryCode(U("  ")); }, "", "Campo obrigatório, não informado: CountryCode"},
-        {"missing fields ignored", [](auto& q) { q.IgnoreErrors = true; q.SetMerchantName({}); }, "5802BR6008", ""},
+        {"missing fields ignored",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetMerchantName({});
+         },
+         "5802BR6008", ""},
         {"country code", [](auto& q) { q.SetCountryCode(U("bra")); }, "5802BR59", ""},
         {"postal code", [](auto& q) { q.SetPostalCode(U("70.000-000")); }, "6008BRASILIA610870000000", ""},
     };
@@ -172,12 +214,18 @@ TEST(BRCode, CasosDaBordaEstatico)
 TEST(BRCode, CasosDaBordaDinamico)
 {
     using Preparo = std::function<void(TKvPIXQRCodeDinamico&)>;
-    struct Caso { const char* nome; Preparo preparar; const char* contem; const char* falha; };
+    struct Caso {
+        const char* nome;
+        Preparo preparar;
+        const char* contem;
+        const char* falha;
+    };
     const Caso casos[] = {
         {"no txid", [](auto&) {}, "000201010212", ""},
         {"*** before the CRC", [](auto&) {}, "6008BRASILIA62070503***6304", ""},
         {"https:// stripped", [](auto&) {}, "26470014br.gov.bcb.pix2525pix.exemplo.com/qr/v2/abc5204", ""},
-        {"http:// kept", [](auto& q) { q.SetURL(U(" http://pix.exemplo.com/x ")); }, "2524http://pix.exemplo.com/x", ""},
+        {"http:// kept", [](auto& q) { q.SetURL(U(" http://pix.exemplo.com/x ")); }, "2524http://pix.exemplo.com/x",
+         ""},
         {"HTTPS:// kept", [](auto& q) { q.SetURL(U("HTTPS://pix.exemplo.com")); }, "2523HTTPS://pix.exemplo.com", ""},
         {"txid of 25", [](auto& q) { q.SetTxId(X('t', 25)); }, "", "Chave TxId inferior a 26 Caracteres"},
         {"txid of 26", [](auto& q) { q.SetTxId(X('t', 26)); }, "62300526tttttttttttttttttttttttttt6304", ""},
@@ -209,11 +257,13 @@ TEST(BRCode, CasosDaBordaDinamico)
 
 TEST(BRCode, LeituraDeTextosEscritosAMao)
 {
-    const QString estatico = ComCRC(
-        E("00", U("01")) + E("26", E("00", U("br.gov.bcb.pix")) + E("01", U("fulano@exemplo.com.br")) + E("02", U("PV77"))
-                                       + E("03", U("00360305")))
-        + E("52", U("5411")) + E("53", U("986")) + E("54", U("25.90")) + E("58", U("BR")) + E("59", U("MERCADINHO BOA VISTA"))
-        + E("60", U("GOIANIA")) + E("61", U("74000000")) + E("62", E("05", U("PV77"))) + E("80", E("00", U("x.y")) + E("01", U("obs"))));
+    const QString estatico =
+        ComCRC(E("00", U("01"))
+               + E("26", E("00", U("br.gov.bcb.pix")) + E("01", U("fulano@exemplo.com.br")) + E("02", U("PV77"))
+                             + E("03", U("00360305")))
+               + E("52", U("5411")) + E("53", U("986")) + E("54", U("25.90")) + E("58", U("BR"))
+               + E("59", U("MERCADINHO BOA VISTA")) + E("60", U("GOIANIA")) + E("61", U("74000000"))
+               + E("62", E("05", U("PV77"))) + E("80", E("00", U("x.y")) + E("01", U("obs"))));
     TKvPIXQRCodeEstatico s;
     s.SetAsString(estatico);
     EXPECT_TRUE(s.ValidateCRC());
@@ -237,8 +287,9 @@ TEST(BRCode, LeituraDeTextosEscritosAMao)
 
     const QString url = U("qr.psp.com.br/v2/cobv/9d36b84fc70b478fb95c12729b90ca25");
     // no element 62: no txid
-    const QString dinamico = ComCRC(E("00", U("01")) + E("01", U("12")) + E("26", E("00", U("BR.GOV.BCB.PIX")) + E("25", url)) + E("52", U("0000"))
-                                    + E("53", U("986")) + E("58", U("BR")) + E("59", U("LOJA")) + E("60", U("RECIFE")));
+    const QString dinamico =
+        ComCRC(E("00", U("01")) + E("01", U("12")) + E("26", E("00", U("BR.GOV.BCB.PIX")) + E("25", url))
+               + E("52", U("0000")) + E("53", U("986")) + E("58", U("BR")) + E("59", U("LOJA")) + E("60", U("RECIFE")));
     TKvPIXQRCodeDinamico d;
     d.SetAsString(dinamico);
     EXPECT_TRUE(d.ValidateCRC());
@@ -282,16 +333,27 @@ TEST(BRCode, ValidarCRC)
 
 TEST(BRCode, TextoEMV)
 {
-    struct Caso { const char* texto; const char* falha; };
+    struct Caso {
+        const char* texto;
+        const char* falha;
+    };
     const Caso casos[] = {
-        {"000201" "0100", "String EMV inválida"},   // length 00
-        {"0002010A02xx", "String EMV inválida"},    // tag not a number
-        {"00020101x112", "String EMV inválida"},    // length not a number
-        {"00020159", "String EMV inválida"},        // tag without a length
-        {"000201" "5910Fulano", ""},                // last element shorter than its length
-        {"  000201" "5906Fulano  ", ""},           // trimmed first
-        {"000201" "59", "String EMV inválida"},
-        {"0002015", ""},                            // a last lone character is left
+        {"000201"
+         "0100",
+         "String EMV inválida"},                 // length 00
+        {"0002010A02xx", "String EMV inválida"}, // tag not a number
+        {"00020101x112", "String EMV inválida"}, // length not a number
+        {"00020159", "String EMV inválida"},     // tag without a length
+        {"000201"
+         "5910Fulano",
+         ""}, // last element shorter than its length
+        {"  000201"
+         "5906Fulano  ",
+         ""}, // trimmed first
+        {"000201"
+         "59",
+         "String EMV inválida"},
+        {"0002015", ""}, // a last lone character is left
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -338,15 +400,44 @@ TEST(BRCode, TextoEMV)
 
 TEST(BRCode, TabelaDeAcentos)
 {
-    struct Caso { const char* entrada; const char* saida; };
+    struct Caso {
+        const char* entrada;
+        const char* saida;
+    };
     const Caso casos[] = {
-        {"ÀÁÂÃÄÅÆ", "AAAAAAA"}, {"Ç", "C"}, {"ÈÉÊË", "EEEE"}, {"ÌÍÎÏ", "IIII"}, {"Ð", "D"}, {"Ñ", "N"},
-        {"ÒÓÔÕÖ", "OOOOO"}, {"×", "x"}, {"Ø", "0"}, {"ÙÚÛÜ", "UUUU"}, {"Ý", "Y"}, {"Þ", "b"}, {"ß", "B"},
-        {"àáâãäåæ", "aaaaaaa"}, {"ç", "c"}, {"èéêë", "eeee"}, {"ìíîï", "iiii"}, {"ð", "o"}, {"ñ", "n"},
-        {"òóôõö", "ooooo"}, {"÷", "/"}, {"ø", "0"}, {"ùúûü", "uuuu"}, {"ý", "y"}, {"þ", "b"}, {"ÿ", "y"},
-        {"€", " "}, {"º", " "}, {"ª§", "  "},   // CP1252 holds them, the table does not
-        {"ł", "?"},                            // CP1252 lacks it
-        {"a\tb\x7F" "c", "a b c"},
+        {"ÀÁÂÃÄÅÆ", "AAAAAAA"},
+        {"Ç", "C"},
+        {"ÈÉÊË", "EEEE"},
+        {"ÌÍÎÏ", "IIII"},
+        {"Ð", "D"},
+        {"Ñ", "N"},
+        {"ÒÓÔÕÖ", "OOOOO"},
+        {"×", "x"},
+        {"Ø", "0"},
+        {"ÙÚÛÜ", "UUUU"},
+        {"Ý", "Y"},
+        {"Þ", "b"},
+        {"ß", "B"},
+        {"àáâãäåæ", "aaaaaaa"},
+        {"ç", "c"},
+        {"èéêë", "eeee"},
+        {"ìíîï", "iiii"},
+        {"ð", "o"},
+        {"ñ", "n"},
+        {"òóôõö", "ooooo"},
+        {"÷", "/"},
+        {"ø", "0"},
+        {"ùúûü", "uuuu"},
+        {"ý", "y"},
+        {"þ", "b"},
+        {"ÿ", "y"},
+        {"€", " "},
+        {"º", " "},
+        {"ª§", "  "}, // CP1252 holds them, the table does not
+        {"ł", "?"},   // CP1252 lacks it
+        {"a\tb\x7F"
+         "c",
+         "a b c"},
         {"a\nb\rc\bd ~", "a\nb\rc\bd ~"},
         {"Sao Paulo - SP", "Sao Paulo - SP"},
     };
