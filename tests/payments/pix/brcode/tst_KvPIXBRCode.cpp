@@ -338,22 +338,13 @@ TEST(BRCode, TextoEMV)
         const char* falha;
     };
     const Caso casos[] = {
-        {"000201"
-         "0100",
-         "String EMV inválida"},                 // length 00
-        {"0002010A02xx", "String EMV inválida"}, // tag not a number
-        {"00020101x112", "String EMV inválida"}, // length not a number
-        {"00020159", "String EMV inválida"},     // tag without a length
-        {"000201"
-         "5910Fulano",
-         ""}, // last element shorter than its length
-        {"  000201"
-         "5906Fulano  ",
-         ""}, // trimmed first
-        {"000201"
-         "59",
-         "String EMV inválida"},
-        {"0002015", ""}, // a last lone character is left
+        {"0002010100", "String EMV inválida"},         // length 00
+        {"0002010A02xx", "String EMV inválida"},       // tag not a number
+        {"00020101x112", "String EMV inválida"},       // length not a number
+        {"00020159", "String EMV inválida"},           // tag without a length
+        {"0002015910Fulano", ""},                      // last element shorter than its length
+        {"  0002015906Fulano  ", ""},                  // trimmed first
+        {"0002015", ""},                               // a last lone character is left
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
