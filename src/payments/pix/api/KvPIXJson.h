@@ -29,6 +29,7 @@ QDate LerDataPIX(const nlohmann::ordered_json& AJSon, const char* chave);
 
 void EscreverTextoPIX(nlohmann::ordered_json& AJSon, const char* chave, const QString& valor);
 void EscreverValorPIX(nlohmann::ordered_json& AJSon, const char* chave, Currency valor); // "10.50"
+// A null value writes the zero date: records leave null fields out unless their table says so.
 void EscreverDataHoraPIX(nlohmann::ordered_json& AJSon, const char* chave, const TKvPIXDataHora& valor);
 void EscreverDataPIX(nlohmann::ordered_json& AJSon, const char* chave, const QDate& valor); // "2024-05-01"
 
