@@ -50,6 +50,10 @@ declare -A ABAIXO=(
     [sale]="data/numbering data/services printing/device"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
+    # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
+    # tables; the BR Code on them.
+    [payments/pix/api]="dfe/codes"
+    [payments/pix/brcode]="payments/pix/api"
     [app]="admin catalogue shell/web printing/service"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

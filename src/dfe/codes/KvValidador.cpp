@@ -1,5 +1,7 @@
 #include "dfe/codes/KvValidador.h"
 
+#include "dfe/codes/KvDFeUtil.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -337,6 +339,68 @@ QString TKvValidador::ValidarGTIN(const QString& codigo)
         soma += Digito(codigo[i]) * peso;
     if (Digito(codigo[n - 1]) != (10 - soma % 10) % 10)
         return QStringLiteral("Código GTIN inválido.");
+    return {};
+}
+
+namespace {
+
+bool LetraOuDigito(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+           || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+bool ParteLocalValida(const QString& local)
+{
+    if (local.isEmpty() || local.size() > 64 || local.startsWith(QLatin1Char('.')) || local.endsWith(QLatin1Char('.'))
+        || local.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : local)
+        if (!LetraOuDigito(c) && !QStringLiteral(".!#$%&'*+/=?^_`{|}~-").contains(c))
+            return false;
+    return true;
+}
+
+bool DominioValido(const QString& dominio)
+{
+    const QStringList rotulos = dominio.split(QLatin1Char('.'));
+    if (dominio.size() > 253 || rotulos.size() < 2)
+        return false;
+    for (const QString& r : rotulos) {
+        if (r.isEmpty() || r.size() > 63 || r.startsWith(QLatin1Char('-')) || r.endsWith(QLatin1Char('-')))
+            return false;
+        for (QChar c : r)
+            if (!LetraOuDigito(c) && c != QLatin1Char('-'))
+                return false;
+    }
+    const QString& ultimo = rotulos.last();
+    if (ultimo.size() < 2)
+        return false;
+    for (QChar c : ultimo)
+        if (!c.isLetter())
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString TKvValidador::ValidarEmail(const QString& email)
+{
+    if (email.isEmpty())
+        return QStringLiteral("E-mail não informado.");
+    const qsizetype arroba = email.lastIndexOf(QLatin1Char('@'));
+    if (arroba < 0 || email.size() > 254 || !ParteLocalValida(email.left(arroba))
+        || !DominioValido(email.mid(arroba + 1)))
+        return QStringLiteral("E-mail inválido: %1").arg(email);
+    return {};
+}
+
+QString TKvValidador::ValidarUF(const QString& uf)
+{
+    if (uf.isEmpty())
+        return QStringLiteral("UF não informada.");
+    if (CodigoDaUF(uf) == 0)
+        return QStringLiteral("UF inválida: %1").arg(uf);
     return {};
 }
 

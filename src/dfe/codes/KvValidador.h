@@ -20,6 +20,12 @@ public:
     static QString ValidarIE(const QString& ie, const QString& uf);
     // GTIN-8, -12, -13 or -14 with its GS1 check digit.
     static QString ValidarGTIN(const QString& codigo);
+    // An ordinary address syntax: a local part of letters, digits and the usual symbols (dots
+    // neither first, last nor doubled), "@", and a domain of two or more labels whose last one
+    // is letters only. Nothing is trimmed: blanks make it invalid.
+    static QString ValidarEmail(const QString& email);
+    // One of the 27 states ("SP", "MG"...), as written (upper case); "EX" is no state.
+    static QString ValidarUF(const QString& uf);
 
     // Modulo 11: characters weighted from the right with 2, 3, ... up to `pesoMaximo` and again
     // from 2 (a character counts as its code minus that of "0", so letters take part); the

@@ -276,3 +276,45 @@ TEST(Validador, InscricaoEstadualInicio)
     // Written as the operator types it.
     EXPECT_EQ(TKvValidador::ValidarIE(QStringLiteral("20.100.013-0"), QStringLiteral("go")), Valido);
 }
+
+TEST(Validador, EmailEUF)
+{
+    const CasoDoc emails[] = {
+        {"fulano@exemplo.com.br", ""},
+        {"fulano.de.tal+pix@loja-1.com", ""},
+        {"o'brien_x@sub.dominio.org", ""},
+        {"", "E-mail não informado."},
+        {"fulano", "E-mail inválido: fulano"},
+        {"fulano@", "E-mail inválido: fulano@"},
+        {"@exemplo.com", "E-mail inválido: @exemplo.com"},
+        {"fulano@exemplo", "E-mail inválido: fulano@exemplo"},
+        {"fulano@exemplo.c", "E-mail inválido: fulano@exemplo.c"},
+        {"fulano@exemplo.c0m", "E-mail inválido: fulano@exemplo.c0m"},
+        {"fulano@-exemplo.com", "E-mail inválido: fulano@-exemplo.com"},
+        {"fulano@exemplo..com", "E-mail inválido: fulano@exemplo..com"},
+        {".fulano@exemplo.com", "E-mail inválido: .fulano@exemplo.com"},
+        {"ful..ano@exemplo.com", "E-mail inválido: ful..ano@exemplo.com"},
+        {"ful ano@exemplo.com", "E-mail inválido: ful ano@exemplo.com"},
+        {" fulano@exemplo.com", "E-mail inválido:  fulano@exemplo.com"}, // not trimmed
+        {"a@b@exemplo.com", "E-mail inválido: a@b@exemplo.com"},
+        {"fulano@exem_plo.com", "E-mail inválido: fulano@exem_plo.com"},
+    };
+    for (const CasoDoc& c : emails) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(TKvValidador::ValidarEmail(QString::fromLatin1(c.numero)), QString::fromUtf8(c.mensagem));
+    }
+    for (const char* uf : {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                           "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"})
+        EXPECT_EQ(TKvValidador::ValidarUF(QString::fromLatin1(uf)), Valido) << uf;
+    const CasoDoc ufs[] = {
+        {"EX", "UF inválida: EX"},
+        {"sp", "UF inválida: sp"},
+        {"XX", "UF inválida: XX"},
+        {"SPA", "UF inválida: SPA"},
+        {"", "UF não informada."},
+    };
+    for (const CasoDoc& c : ufs) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(TKvValidador::ValidarUF(QString::fromLatin1(c.numero)), QString::fromUtf8(c.mensagem));
+    }
+}

@@ -1,0 +1,268 @@
+#include "payments/pix/api/KvPIXBase.h"
+
+#include "base/IniFile.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <nlohmann/json.hpp>
+#include <typeinfo>
+
+namespace kalvo::pix {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+QString NomeSemNamespace(const std::type_info& tipo)
+{
+    int estado = 0;
+    std::unique_ptr<char, void (*)(void*)> limpo(abi::__cxa_demangle(tipo.name(), nullptr, nullptr, &estado),
+                                                 std::free);
+    const QString nome = QString::fromLatin1(estado == 0 && limpo ? limpo.get() : tipo.name());
+    const qsizetype fim = nome.lastIndexOf(QLatin1String("::"));
+    return fim < 0 ? nome : nome.mid(fim + 2);
+}
+
+[[noreturn]] void MetodoNaoImplementado(const char* metodo, const QString& classe)
+{
+    throw EKvPixException(
+        QStringLiteral("Método %1 não implementado para Classe %2").arg(QLatin1String(metodo), classe));
+}
+
+ordered_json ObjetoDoTexto(const QString& texto)
+{
+    if (texto.trimmed().isEmpty())
+        return ordered_json::object();
+    ordered_json j;
+    try {
+        j = ordered_json::parse(texto.toStdString());
+    } catch (const ordered_json::exception& e) {
+        throw EKvPixException(QStringLiteral("JSON inválido: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!j.is_object())
+        throw EKvPixException(QStringLiteral("JSON inválido: o texto não é um objeto"));
+    return j;
+}
+
+QString TextoCompacto(const ordered_json& j)
+{
+    return QString::fromStdString(j.dump());
+}
+
+// A name the system could never open: empty, or with a control or a reserved character.
+bool NomeDeArquivoValido(const QString& nome)
+{
+    if (nome.trimmed().isEmpty())
+        return false;
+    for (QChar c : nome)
+        if (c.unicode() < 32 || QStringLiteral("\"<>|?*").contains(c))
+            return false;
+    return true;
+}
+
+TIniFile AbrirIniPIX(const QString& aIniStr)
+{
+    if (aIniStr.contains(QLatin1Char('[')) && aIniStr.contains(QLatin1Char(']'))
+        && aIniStr.contains(QLatin1Char('='))) {
+        TIniFile ini;
+        QStringList linhas = aIniStr.split(QLatin1Char('\n'));
+        for (QString& l : linhas)
+            if (l.endsWith(QLatin1Char('\r')))
+                l.chop(1);
+        ini.SetStrings(linhas);
+        return ini;
+    }
+    if (!NomeDeArquivoValido(aIniStr))
+        throw EKvPixException(QStringLiteral("String INI informada não é válida."));
+    if (!QFileInfo(aIniStr).isFile())
+        throw EKvPixException(QStringLiteral("Arquivo: %1 não encontrado.").arg(aIniStr));
+    return TIniFile(aIniStr);
+}
+
+} // namespace
+
+TKvPIXSchema::TKvPIXSchema(const QString& ObjectName) : objectName_(ObjectName) {}
+
+TKvPIXSchema::~TKvPIXSchema() = default;
+
+QString TKvPIXSchema::NomeDaClasse() const
+{
+    return NomeSemNamespace(typeid(*this));
+}
+
+void TKvPIXSchema::NaoImplementado(const char* metodo) const
+{
+    MetodoNaoImplementado(metodo, NomeDaClasse());
+}
+
+QString TKvPIXSchema::AsJSON() const
+{
+    ordered_json j = ordered_json::object();
+    WriteToJSon(j);
+    return TextoCompacto(j);
+}
+
+void TKvPIXSchema::SetAsJSON(const QString& texto)
+{
+    Clear();
+    ReadFromJSon(ObjetoDoTexto(texto));
+}
+
+void TKvPIXSchema::AssignSchema(const TKvPIXSchema&)
+{
+    NaoImplementado("AssignSchema");
+}
+
+void TKvPIXSchema::Clear()
+{
+    NaoImplementado("Clear");
+}
+
+bool TKvPIXSchema::IsEmpty() const
+{
+    return false;
+}
+
+void TKvPIXSchema::DoWriteToJSon(ordered_json&) const
+{
+    NaoImplementado("DoWriteToJSon");
+}
+
+void TKvPIXSchema::DoReadFromJSon(const ordered_json&)
+{
+    NaoImplementado("DoReadFromJSon");
+}
+
+void TKvPIXSchema::DoLoadFromIni(const TIniFile&) {}
+
+void TKvPIXSchema::WriteToJSon(ordered_json& AJSon) const
+{
+    if (IsEmpty())
+        return;
+    if (objectName_.isEmpty()) {
+        DoWriteToJSon(AJSon);
+        return;
+    }
+    ordered_json& alvo = AJSon[objectName_.toStdString()];
+    if (!alvo.is_object())
+        alvo = ordered_json::object();
+    DoWriteToJSon(alvo);
+}
+
+void TKvPIXSchema::ReadFromJSon(const ordered_json& AJSon)
+{
+    Clear();
+    if (objectName_.isEmpty()) {
+        DoReadFromJSon(AJSon);
+        return;
+    }
+    const auto it = AJSon.find(objectName_.toStdString());
+    if (it == AJSon.end() || it->is_null()) {
+        DoReadFromJSon(ordered_json::object());
+        return;
+    }
+    if (!it->is_object())
+        throw EKvPixException(QStringLiteral("JSON inválido: \"%1\" não é um objeto").arg(objectName_));
+    DoReadFromJSon(*it);
+}
+
+bool TKvPIXSchema::LoadFromIni(const QString& aIniStr)
+{
+    DoLoadFromIni(AbrirIniPIX(aIniStr));
+    return false;
+}
+
+TKvPIXSchemaArray::TKvPIXSchemaArray(const QString& ArrayName) : arrayName_(ArrayName) {}
+
+TKvPIXSchemaArray::~TKvPIXSchemaArray() = default;
+
+void TKvPIXSchemaArray::NaoImplementado(const char* metodo) const
+{
+    MetodoNaoImplementado(metodo, NomeSemNamespace(typeid(*this)));
+}
+
+void TKvPIXSchemaArray::Clear()
+{
+    itens_.clear();
+}
+
+TKvPIXSchema* TKvPIXSchemaArray::NewSchema()
+{
+    NaoImplementado("NewSchema");
+}
+
+bool TKvPIXSchemaArray::IsEmpty() const
+{
+    return itens_.empty();
+}
+
+void TKvPIXSchemaArray::Assign(const TKvPIXSchemaArray& Source)
+{
+    if (&Source == this)
+        return;
+    Clear();
+    for (const auto& origem : Source.itens_)
+        NewSchema()->AssignSchema(*origem);
+}
+
+void TKvPIXSchemaArray::WriteToJSon(ordered_json& AJSon) const
+{
+    if (itens_.empty())
+        return;
+    ordered_json lista = ordered_json::array();
+    for (const auto& elemento : itens_) {
+        ordered_json objeto = ordered_json::object();
+        elemento->WriteToJSon(objeto);
+        lista.push_back(std::move(objeto));
+    }
+    AJSon[arrayName_.toStdString()] = std::move(lista);
+}
+
+void TKvPIXSchemaArray::ReadFromJSon(const ordered_json& AJSon)
+{
+    Clear();
+    const auto it = AJSon.find(arrayName_.toStdString());
+    if (it == AJSon.end() || it->is_null())
+        return;
+    if (!it->is_array())
+        throw EKvPixException(QStringLiteral("JSON inválido: \"%1\" não é uma lista").arg(arrayName_));
+    for (const ordered_json& objeto : *it) {
+        if (!objeto.is_object())
+            throw EKvPixException(
+                QStringLiteral("JSON inválido: um elemento de \"%1\" não é um objeto").arg(arrayName_));
+        NewSchema()->ReadFromJSon(objeto);
+    }
+}
+
+QString TKvPIXSchemaArray::AsJSON() const
+{
+    ordered_json j = ordered_json::object();
+    WriteToJSon(j);
+    return TextoCompacto(j);
+}
+
+void TKvPIXSchemaArray::SetAsJSON(const QString& texto)
+{
+    Clear();
+    ReadFromJSon(ObjetoDoTexto(texto));
+}
+
+int TKvPIXSchemaArray::AdicionarSchema(std::unique_ptr<TKvPIXSchema> elemento)
+{
+    itens_.push_back(std::move(elemento));
+    return int(itens_.size()) - 1;
+}
+
+void TKvPIXSchemaArray::InserirSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento)
+{
+    itens_.insert(itens_.begin() + qBound(0, Index, Count()), std::move(elemento));
+}
+
+void TKvPIXSchemaArray::TrocarSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento)
+{
+    itens_.at(std::size_t(Index)) = std::move(elemento);
+}
+
+} // namespace kalvo::pix

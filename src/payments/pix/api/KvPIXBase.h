@@ -1,0 +1,126 @@
+#pragma once
+
+// The bases of the PIX API records and lists. A record writes itself into a JSON object under
+// its object name (or into the object itself when the name is empty) and leaves itself out
+// entirely while empty; reading clears first, and an absent or null key reads as empty.
+
+#include "payments/pix/api/EKvPixException.h"
+
+#include <QString>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <vector>
+
+namespace kalvo {
+class TIniFile;
+}
+
+namespace kalvo::pix {
+
+class TKvPIXSchema {
+public:
+    // A concrete record creates its sub-records and lists here and calls Clear; the base cannot
+    // (its Clear is the not-implemented one).
+    explicit TKvPIXSchema(const QString& ObjectName = {});
+    virtual ~TKvPIXSchema();
+    TKvPIXSchema(const TKvPIXSchema&) = delete;
+    TKvPIXSchema& operator=(const TKvPIXSchema&) = delete;
+
+    const QString& ObjectName() const { return objectName_; }
+    // Identifier setters enforce the central bank's rules only when set.
+    bool IsBacen() const { return isBacen_; }
+    void SetIsBacen(bool valor) { isBacen_ = valor; }
+
+    // Compact JSON; an empty record gives "{}".
+    virtual QString AsJSON() const;
+    // Clears, then reads the text (empty counts as "{}"); a text that is no JSON object raises
+    // EKvPixException and leaves the record cleared.
+    virtual void SetAsJSON(const QString& texto);
+
+    // The base raises "Método %s não implementado para Classe %s" for these four.
+    virtual void AssignSchema(const TKvPIXSchema& Source);
+    virtual void Clear();
+    // The base is never empty, so a record that does not say is always written.
+    virtual bool IsEmpty() const;
+
+    void WriteToJSon(nlohmann::ordered_json& AJSon) const;
+    void ReadFromJSon(const nlohmann::ordered_json& AJSon);
+
+    // The charge records' INI reading: INI text when it holds "[", "]" and "=", else the name
+    // of an INI file. Does not clear first and always answers false.
+    bool LoadFromIni(const QString& aIniStr);
+
+    // The record's class name without namespaces, for the not-implemented message.
+    QString NomeDaClasse() const;
+
+protected:
+    virtual void DoWriteToJSon(nlohmann::ordered_json& AJSon) const;
+    virtual void DoReadFromJSon(const nlohmann::ordered_json& AJSon);
+    // Reads the record's keys from the INI; the base reads nothing.
+    virtual void DoLoadFromIni(const TIniFile& ini);
+    [[noreturn]] void NaoImplementado(const char* metodo) const;
+
+private:
+    QString objectName_;
+    bool isBacen_ = false;
+};
+
+// A list of records, owning its elements, written as a JSON array under its array name.
+class TKvPIXSchemaArray {
+public:
+    explicit TKvPIXSchemaArray(const QString& ArrayName);
+    virtual ~TKvPIXSchemaArray();
+    TKvPIXSchemaArray(const TKvPIXSchemaArray&) = delete;
+    TKvPIXSchemaArray& operator=(const TKvPIXSchemaArray&) = delete;
+
+    const QString& ArrayName() const { return arrayName_; }
+    int Count() const { return int(itens_.size()); }
+
+    virtual void Clear();
+    // Creates an element of the list's class and appends it; the base raises not-implemented.
+    virtual TKvPIXSchema* NewSchema();
+    virtual bool IsEmpty() const;
+    virtual void Assign(const TKvPIXSchemaArray& Source);
+    // Nothing is written for an empty list; an empty element is "{}".
+    virtual void WriteToJSon(nlohmann::ordered_json& AJSon) const;
+    virtual void ReadFromJSon(const nlohmann::ordered_json& AJSon);
+
+    // An object holding the array under the array name; "{}" when the list is empty.
+    QString AsJSON() const;
+    void SetAsJSON(const QString& texto);
+
+    TKvPIXSchema* Schema(int Index) const { return itens_.at(std::size_t(Index)).get(); }
+
+protected:
+    int AdicionarSchema(std::unique_ptr<TKvPIXSchema> elemento);
+    void InserirSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento);
+    void TrocarSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento);
+    [[noreturn]] void NaoImplementado(const char* metodo) const;
+
+private:
+    QString arrayName_;
+    std::vector<std::unique_ptr<TKvPIXSchema>> itens_;
+};
+
+// A typed list of T (a record class whose constructor takes the object name).
+template <class T>
+class TKvPIXSchemaLista : public TKvPIXSchemaArray {
+public:
+    using TKvPIXSchemaArray::TKvPIXSchemaArray;
+
+    T* Items(int Index) const { return static_cast<T*>(Schema(Index)); }
+    // Replaces the element at Index; the one replaced is freed.
+    void SetItems(int Index, std::unique_ptr<T> elemento) { TrocarSchema(Index, std::move(elemento)); }
+    int Add(std::unique_ptr<T> elemento) { return AdicionarSchema(std::move(elemento)); }
+    void Insert(int Index, std::unique_ptr<T> elemento) { InserirSchema(Index, std::move(elemento)); }
+    T* New()
+    {
+        auto elemento = std::make_unique<T>(QString());
+        T* p = elemento.get();
+        Add(std::move(elemento));
+        return p;
+    }
+    TKvPIXSchema* NewSchema() override { return New(); }
+};
+
+} // namespace kalvo::pix

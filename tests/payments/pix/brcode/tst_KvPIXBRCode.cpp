@@ -1,0 +1,457 @@
+#include "payments/pix/brcode/KvPIXBRCode.h"
+
+#include "payments/pix/api/EKvPixException.h"
+#include "../CrcDeTeste.h"
+#include "TextoDaFalha.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kalvo;
+using namespace kalvo::pix;
+
+namespace {
+
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+QString X(char c, int n)
+{
+    return QString(n, QLatin1Char(c));
+}
+
+// One element written out by hand: tag, two-digit length, value.
+QString E(const char* tag, const QString& valor)
+{
+    return QString::fromLatin1(tag) + QStringLiteral("%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor;
+}
+
+QString ComCRC(const QString& corpo)
+{
+    return corpo + U("6304") + teste::CrcCcittFalse(corpo + U("6304"));
+}
+
+template <class F>
+QString Falha(F&& f)
+{
+    return teste::TextoDaFalha<EKvPixException>(std::forward<F>(f));
+}
+
+const char* kChave = "123e4567-e12b-12d1-a456-426655440000";
+
+void Estatico(TKvPIXQRCodeEstatico& q)
+{
+    q.SetPixKey(U(kChave));
+    q.SetMerchantName(U("Fulano de Tal"));
+    q.SetMerchantCity(U("BRASILIA"));
+}
+
+void Dinamico(TKvPIXQRCodeDinamico& q)
+{
+    q.SetURL(U("https://pix.exemplo.com/qr/v2/abc"));
+    q.SetMerchantName(U("Fulano de Tal"));
+    q.SetMerchantCity(U("BRASILIA"));
+}
+
+// What every built payload must be: closed by its CRC, the same when built again, and read
+// back into the same fields.
+template <class Q>
+void ConferirPayload(Q& q, const QString& payload)
+{
+    ASSERT_GE(payload.size(), 8);
+    const QString antes = payload.left(payload.size() - 4);
+    EXPECT_TRUE(antes.endsWith(U("6304")));
+    EXPECT_EQ(payload.right(4), teste::CrcCcittFalse(antes));
+    EXPECT_EQ(q.AsString(), payload);
+    Q lido;
+    lido.IgnoreErrors = q.IgnoreErrors;
+    lido.SetAsString(payload);
+    EXPECT_TRUE(lido.ValidateCRC());
+    EXPECT_EQ(lido.AsString(), payload);
+    // written trimmed, so read back trimmed
+    EXPECT_EQ(lido.MerchantName(), q.MerchantName().trimmed());
+    EXPECT_EQ(lido.MerchantCity(), q.MerchantCity().trimmed());
+    EXPECT_EQ(lido.TransactionAmount(), q.TransactionAmount());
+    EXPECT_EQ(lido.TxId(), q.TxId());
+    EXPECT_EQ(lido.MerchantCategoryCode(), q.MerchantCategoryCode());
+    EXPECT_EQ(lido.PointOfInformationMethod(), q.PointOfInformationMethod());
+}
+
+} // namespace
+
+TEST(BRCode, ExemploDoManual)
+{
+    const QString esperado =
+        U("00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
+          "5913Fulano de Tal6008BRASILIA62070503***63041D3D");
+    TKvPIXQRCodeEstatico q;
+    Estatico(q);
+    EXPECT_EQ(q.AsString(), esperado);
+    ConferirPayload(q, esperado);
+    TKvPIXQRCodeEstatico lido;
+    lido.SetAsString(esperado);
+    EXPECT_EQ(lido.PixKey(), U(kChave));
+    EXPECT_EQ(lido.PixKeyType(), tchAleatoria);
+    EXPECT_EQ(lido.CRC16(), U("1D3D"));
+    EXPECT_EQ(lido.CountryCode(), U("BR"));
+    EXPECT_EQ(lido.TransactionCurrency(), 986);
+}
+
+TEST(BRCode, CasosDaBordaEstatico)
+{
+    using Preparo = std::function<void(TKvPIXQRCodeEstatico&)>;
+    struct Caso {
+        const char* nome;
+        Preparo preparar;
+        const char* contem; // a run of elements the payload holds
+        const char* falha;  // the failure, "" when it builds
+    };
+    const QString info37 = X('i', 37);
+    const Caso casos[] = {
+        {"name cut and unaccented", [](auto& q) { q.SetMerchantName(U("Mercearia Ótima Preço Bom Sabor")); },
+         "5925Mercearia Otima Preco Bom6008", ""},
+        {"city cut and unaccented", [](auto& q) { q.SetMerchantCity(U("São José dos Campos")); },
+         "6015Sao Jose dos Ca62", ""},
+        {"25th character a blank", [](auto& q) { q.SetMerchantName(U("Mercearia Otima Preco Bo X")); },
+         "5924Mercearia Otima Preco Bo6008", ""},
+        {"no element 01", [](auto&) {}, "00020126", ""},
+        {"amount 0", [](auto& q) { q.SetTransactionAmount(Currency()); }, "53039865802BR", ""},
+        {"amount 10.5", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("10,5"))); },
+         "5303986540510.505802BR", ""},
+        {"amount rounded", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("1234,567"))); }, "54071234.57",
+         ""},
+        {"negative amount", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("-1"))); }, "53039865802BR",
+         ""},
+        {"MCC 0", [](auto& q) { q.SetMerchantCategoryCode(0); }, "52040000", ""},
+        {"MCC 99", [](auto& q) { q.SetMerchantCategoryCode(99); }, "", "MCC fora da Faixa, 0100-9999"},
+        {"MCC 100", [](auto& q) { q.SetMerchantCategoryCode(100); }, "52040100", ""},
+        {"MCC 9999", [](auto& q) { q.SetMerchantCategoryCode(9999); }, "52049999", ""},
+        {"MCC 10000", [](auto& q) { q.SetMerchantCategoryCode(10000); }, "", "MCC fora da Faixa, 0100-9999"},
+        {"MCC ignores nothing",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetMerchantCategoryCode(-5);
+         },
+         "", "MCC fora da Faixa, 0100-9999"},
+        {"txid of 25", [](auto& q) { q.SetTxId(X('A', 25)); }, "62290525AAAAAAAAAAAAAAAAAAAAAAAAA6304", ""},
+        {"txid of 26", [](auto& q) { q.SetTxId(X('A', 26)); }, "", "Chave TxId excede 25 Caracteres"},
+        {"txid with a hyphen", [](auto& q) { q.SetTxId(U("PV-12")); }, "", "Caracteres inválidos no TxId"},
+        {"txid ignored errors",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetTxId(U("PV-12"));
+         },
+         "62090505PV-12", ""},
+        {"txid ***", [](auto& q) { q.SetTxId(U(" *** ")); }, "62070503***6304", ""},
+        {"txid empty", [](auto& q) { q.SetTxId(U("  ")); }, "62070503***6304", ""},
+        {"free text", [](auto& q) { q.SetAdditionalInfo(U(" PV123 ")); }, "0205PV1235204", ""},
+        {"PIX template of 99", [&](auto& q) { q.SetAdditionalInfo(info37); }, "2699", ""},
+        {"PIX template of 100", [&](auto& q) { q.SetAdditionalInfo(info37 + U("i")); }, "",
+         "O tamanho máximo para conteúdo EMV é 99"},
+        {"PIX template of 100, errors ignored",
+         [&](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetAdditionalInfo(info37 + U("i"));
+         },
+         "", "O tamanho máximo para conteúdo EMV é 99"},
+        {"value of 100", [](auto& q) { q.SetArbitraryInformation(X('v', 100)); }, "",
+         "O tamanho máximo para conteúdo EMV é 99"},
+        {"value of 99", [](auto& q) { q.SetMerchantAccountInformationCards(X('c', 99)); }, "1414cccccccccccccc26", ""},
+        {"unreserved template", [](auto& q) { q.SetArbitraryInformation(U("info")); },
+         "62070503***80240012br.com.kalvo0104info6304", ""},
+        {"pss", [](auto& q) { q.Setpss(1234567); }, "030801234567", ""},
+        {"pss 0", [](auto& q) { q.Setpss(0); }, "426655440000520400", ""},
+        {"pss out of range", [](auto& q) { q.Setpss(100000000); }, "", "Código ISPB fora da Faixa, 0-99999999"},
+        {"bad key", [](auto& q) { q.SetPixKey(U(" abc ")); }, "", "Chave Inválida:  abc "},
+        {"bad key ignored",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetPixKey(U(" abc "));
+         },
+         "0103abc5204", ""},
+        {"no key",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetPixKey({});
+             q.IgnoreErrors = false;
+         },
+         "", "Campo obrigatório, não informado: PixKey"},
+        {"no name", [](auto& q) { q.SetMerchantName(U("   ")); }, "", "Campo obrigatório, não informado: MerchantName"},
+        {"no city", [](auto& q) { q.SetMerchantCity({}); }, "", "Campo obrigatório, não informado: MerchantCity"},
+        {"no currency", [](auto& q) { q.SetTransactionCurrency(0); }, "",
+         "Campo obrigatório, não informado: TransactionCurrency"},
+        {"no format", [](auto& q) { q.SetPayloadFormatIndicator(0); }, "",
+         "Campo obrigatório, não informado: PayloadFormatIndicator"},
+        {"no country", [](auto& q) { q.SetCountryCode(U("  ")); }, "", "Campo obrigatório, não informado: CountryCode"},
+        {"missing fields ignored",
+         [](auto& q) {
+             q.IgnoreErrors = true;
+             q.SetMerchantName({});
+         },
+         "5802BR6008", ""},
+        {"country code", [](auto& q) { q.SetCountryCode(U("bra")); }, "5802BR59", ""},
+        {"postal code", [](auto& q) { q.SetPostalCode(U("70.000-000")); }, "6008BRASILIA610870000000", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TKvPIXQRCodeEstatico q;
+        Estatico(q);
+        QString payload;
+        EXPECT_EQ(Falha([&] {
+                      c.preparar(q);
+                      payload = q.AsString();
+                  }),
+                  U(c.falha));
+        if (*c.falha)
+            continue;
+        EXPECT_TRUE(payload.contains(U(c.contem))) << payload.toStdString();
+        ConferirPayload(q, payload);
+    }
+}
+
+TEST(BRCode, CasosDaBordaDinamico)
+{
+    using Preparo = std::function<void(TKvPIXQRCodeDinamico&)>;
+    struct Caso {
+        const char* nome;
+        Preparo preparar;
+        const char* contem;
+        const char* falha;
+    };
+    const Caso casos[] = {
+        {"no txid", [](auto&) {}, "000201010212", ""},
+        {"*** before the CRC", [](auto&) {}, "6008BRASILIA62070503***6304", ""},
+        {"https:// stripped", [](auto&) {}, "26470014br.gov.bcb.pix2525pix.exemplo.com/qr/v2/abc5204", ""},
+        {"http:// kept", [](auto& q) { q.SetURL(U(" http://pix.exemplo.com/x ")); }, "2524http://pix.exemplo.com/x",
+         ""},
+        {"HTTPS:// kept", [](auto& q) { q.SetURL(U("HTTPS://pix.exemplo.com")); }, "2523HTTPS://pix.exemplo.com", ""},
+        {"txid of 25", [](auto& q) { q.SetTxId(X('t', 25)); }, "", "Chave TxId inferior a 26 Caracteres"},
+        {"txid of 26", [](auto& q) { q.SetTxId(X('t', 26)); }, "62300526tttttttttttttttttttttttttt6304", ""},
+        {"txid of 35", [](auto& q) { q.SetTxId(X('T', 35)); }, "62390535", ""},
+        {"txid of 36", [](auto& q) { q.SetTxId(X('T', 36)); }, "", "Chave TxId excede 35 Caracteres"},
+        {"txid with a hyphen", [](auto& q) { q.SetTxId(X('a', 29) + U("-")); }, "", "Caracteres inválidos no TxId"},
+        {"no URL", [](auto& q) { q.SetURL(U("https://")); }, "", "Campo obrigatório, não informado: URL"},
+        {"amount", [](auto& q) { q.SetTransactionAmount(Currency::FromString(U("0,01"))); }, "54040.01", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TKvPIXQRCodeDinamico q;
+        Dinamico(q);
+        QString payload;
+        EXPECT_EQ(Falha([&] {
+                      c.preparar(q);
+                      payload = q.AsString();
+                  }),
+                  U(c.falha));
+        if (*c.falha)
+            continue;
+        EXPECT_TRUE(payload.contains(U(c.contem))) << payload.toStdString();
+        ConferirPayload(q, payload);
+        TKvPIXQRCodeDinamico lido;
+        lido.SetAsString(payload);
+        EXPECT_EQ(lido.URL(), q.URL());
+    }
+}
+
+TEST(BRCode, LeituraDeTextosEscritosAMao)
+{
+    const QString estatico =
+        ComCRC(E("00", U("01"))
+               + E("26", E("00", U("br.gov.bcb.pix")) + E("01", U("fulano@exemplo.com.br")) + E("02", U("PV77"))
+                             + E("03", U("00360305")))
+               + E("52", U("5411")) + E("53", U("986")) + E("54", U("25.90")) + E("58", U("BR"))
+               + E("59", U("MERCADINHO BOA VISTA")) + E("60", U("GOIANIA")) + E("61", U("74000000"))
+               + E("62", E("05", U("PV77"))) + E("80", E("00", U("x.y")) + E("01", U("obs"))));
+    TKvPIXQRCodeEstatico s;
+    s.SetAsString(estatico);
+    EXPECT_TRUE(s.ValidateCRC());
+    EXPECT_EQ(s.PayloadFormatIndicator(), 1);
+    EXPECT_EQ(s.PointOfInformationMethod(), 0);
+    EXPECT_EQ(s.PixKey(), U("fulano@exemplo.com.br"));
+    EXPECT_EQ(s.PixKeyType(), tchEmail);
+    EXPECT_EQ(s.AdditionalInfo(), U("PV77"));
+    EXPECT_EQ(s.pss(), 360305);
+    EXPECT_EQ(s.MerchantCategoryCode(), 5411);
+    EXPECT_EQ(s.TransactionCurrency(), 986);
+    EXPECT_EQ(s.TransactionAmount(), Currency::FromString(U("25,9")));
+    EXPECT_EQ(s.CountryCode(), U("BR"));
+    EXPECT_EQ(s.MerchantName(), U("MERCADINHO BOA VISTA"));
+    EXPECT_EQ(s.MerchantCity(), U("GOIANIA"));
+    EXPECT_EQ(s.PostalCode(), U("74000000"));
+    EXPECT_EQ(s.TxId(), U("PV77"));
+    EXPECT_EQ(s.ArbitraryInformation(), U("obs"));
+    EXPECT_EQ(s.UnreservedTemplates.GetValueID(0), U("x.y"));
+    EXPECT_EQ(s.CRC16(), estatico.right(4));
+
+    const QString url = U("qr.psp.com.br/v2/cobv/9d36b84fc70b478fb95c12729b90ca25");
+    // no element 62: no txid
+    const QString dinamico =
+        ComCRC(E("00", U("01")) + E("01", U("12")) + E("26", E("00", U("BR.GOV.BCB.PIX")) + E("25", url))
+               + E("52", U("0000")) + E("53", U("986")) + E("58", U("BR")) + E("59", U("LOJA")) + E("60", U("RECIFE")));
+    TKvPIXQRCodeDinamico d;
+    d.SetAsString(dinamico);
+    EXPECT_TRUE(d.ValidateCRC());
+    EXPECT_EQ(d.URL(), url);
+    EXPECT_EQ(d.PointOfInformationMethod(), 12);
+    EXPECT_EQ(d.TxId(), QString());
+    EXPECT_EQ(d.MerchantAccountInformation.GetValueID(0), U("BR.GOV.BCB.PIX"));
+    EXPECT_EQ(d.MerchantName(), U("LOJA"));
+    EXPECT_EQ(d.MerchantCity(), U("RECIFE"));
+
+    // Without element 01 the kind's default stays, so the list no longer is the text read and
+    // its CRC does not check.
+    TKvPIXQRCodeDinamico sem01;
+    sem01.SetAsString(ComCRC(E("00", U("01")) + E("26", E("25", url)) + E("52", U("0000")) + E("53", U("986"))
+                             + E("58", U("BR")) + E("59", U("LOJA")) + E("60", U("RECIFE"))));
+    EXPECT_EQ(sem01.PointOfInformationMethod(), 12);
+    EXPECT_EQ(Falha([&] { sem01.ValidateCRC(); }), U("CRC inválido"));
+}
+
+TEST(BRCode, ValidarCRC)
+{
+    const QString manual = U("00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
+                             "5913Fulano de Tal6008BRASILIA62070503***6304");
+    for (const char* crc : {"1D3E", "1d3d", "0D3D"}) {
+        SCOPED_TRACE(crc);
+        TKvPIXQRCodeEstatico q;
+        q.SetAsString(manual + U(crc));
+        EXPECT_EQ(q.CRC16(), U(crc)); // parsing does not check
+        EXPECT_EQ(Falha([&] { q.ValidateCRC(); }), U("CRC inválido"));
+        EXPECT_EQ(q.CRC16(), U("1D3D")); // the computed value stays
+        q.SetAsString(manual + U(crc));
+        q.IgnoreErrors = true;
+        EXPECT_FALSE(q.ValidateCRC());
+    }
+    TKvBRCode b;
+    b.SetCRC16(U("1f"));
+    EXPECT_EQ(b.CRC16(), U("001f"));
+    b.SetCRC16(U("ABCDE"));
+    EXPECT_EQ(b.CRC16(), U("ABCD"));
+}
+
+TEST(BRCode, TextoEMV)
+{
+    struct Caso {
+        const char* texto;
+        const char* falha;
+    };
+    const Caso casos[] = {
+        {"0002010100", "String EMV inválida"},         // length 00
+        {"0002010A02xx", "String EMV inválida"},       // tag not a number
+        {"00020101x112", "String EMV inválida"},       // length not a number
+        {"00020159", "String EMV inválida"},           // tag without a length
+        {"0002015910Fulano", ""},                      // last element shorter than its length
+        {"  0002015906Fulano  ", ""},                  // trimmed first
+        {"0002015", ""},                               // a last lone character is left
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        TKvEMVList l;
+        l.SetValueID(40, U("antigo"));
+        EXPECT_EQ(Falha([&] { l.SetAsString(U(c.texto)); }), U(c.falha));
+        EXPECT_EQ(l.GetValueID(40), QString()); // cleared first
+        EXPECT_EQ(l.GetValueID(0), U("01"));    // what came before the failure stays
+        if (!*c.falha && QByteArray(c.texto).contains("59")) {
+            EXPECT_EQ(l.GetValueID(59), U("Fulano"));
+        }
+    }
+    TKvEMVList l;
+    EXPECT_EQ(Falha([&] { l.GetValueID(100); }), U("O ID máximo para EMV é 99"));
+    EXPECT_EQ(Falha([&] { l.SetValueID(100, U("x")); }), U("O ID máximo para EMV é 99"));
+    EXPECT_EQ(Falha([&] { l.SetValueID(5, X('v', 100)); }), U("O tamanho máximo para conteúdo EMV é 99"));
+    l.SetValueID(62, U(" x "));
+    l.SetValueID(5, U("b"));
+    l.SetValueID(5, U("a")); // replaces
+    l.SetValueID(99, U("  "));
+    EXPECT_EQ(l.AsString(), U("0501a6201x")); // ascending tags, trimmed, blank values left out
+    l.SetValueID(62, {});
+    EXPECT_EQ(l.AsString(), U("0501a"));
+    // a tag repeated in the text: the later value wins
+    l.SetAsString(U("0501a0501b"));
+    EXPECT_EQ(l.GetValueID(5), U("b"));
+
+    TKvTLV tlv;
+    tlv.SetAsString(U("2605abcde"));
+    EXPECT_EQ(tlv.Tag(), 26);
+    EXPECT_EQ(tlv.Value(), U("abcde"));
+    EXPECT_EQ(tlv.AsString(), U("2605abcde"));
+    for (const char* ruim : {"2606abcde", "2604abcde", "x605abcde", "26", ""}) {
+        tlv.SetAsString(U("0101a"));
+        EXPECT_EQ(Falha([&] { tlv.SetAsString(U(ruim)); }), U("String TLV inválida")) << ruim;
+        EXPECT_EQ(tlv.Tag(), 0);
+        EXPECT_EQ(tlv.Value(), QString());
+    }
+    tlv.SetTag(7);
+    tlv.SetValue(X('z', 120));
+    EXPECT_EQ(tlv.Length(), 99);
+    EXPECT_EQ(tlv.AsString().left(4), U("0799"));
+}
+
+TEST(BRCode, TabelaDeAcentos)
+{
+    struct Caso {
+        const char* entrada;
+        const char* saida;
+    };
+    const Caso casos[] = {
+        {"ÀÁÂÃÄÅÆ", "AAAAAAA"},
+        {"Ç", "C"},
+        {"ÈÉÊË", "EEEE"},
+        {"ÌÍÎÏ", "IIII"},
+        {"Ð", "D"},
+        {"Ñ", "N"},
+        {"ÒÓÔÕÖ", "OOOOO"},
+        {"×", "x"},
+        {"Ø", "0"},
+        {"ÙÚÛÜ", "UUUU"},
+        {"Ý", "Y"},
+        {"Þ", "b"},
+        {"ß", "B"},
+        {"àáâãäåæ", "aaaaaaa"},
+        {"ç", "c"},
+        {"èéêë", "eeee"},
+        {"ìíîï", "iiii"},
+        {"ð", "o"},
+        {"ñ", "n"},
+        {"òóôõö", "ooooo"},
+        {"÷", "/"},
+        {"ø", "0"},
+        {"ùúûü", "uuuu"},
+        {"ý", "y"},
+        {"þ", "b"},
+        {"ÿ", "y"},
+        {"€", " "},
+        {"º", " "},
+        {"ª§", "  "}, // CP1252 holds them, the table does not
+        {"ł", "?"},   // CP1252 lacks it
+        {"a\tb\x7F"
+         "c",
+         "a b c"},
+        {"a\nb\rc\bd ~", "a\nb\rc\bd ~"},
+        {"Sao Paulo - SP", "Sao Paulo - SP"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(SemAcentosBRCode(U(c.entrada)), U(c.saida)) << c.entrada;
+}
+
+TEST(BRCode, CopiaELimpeza)
+{
+    TKvPIXQRCodeEstatico q;
+    Estatico(q);
+    q.SetTxId(U("PV42"));
+    q.SetTransactionAmount(Currency::FromString(U("3,5")));
+    q.IgnoreErrors = true;
+    TKvPIXQRCodeEstatico copia;
+    copia.Assign(q);
+    EXPECT_TRUE(copia.IgnoreErrors);
+    EXPECT_EQ(copia.AsString(), q.AsString());
+    copia.Clear();
+    copia.SetPixKey(U(kChave));
+    copia.SetMerchantName(U("Fulano de Tal"));
+    copia.SetMerchantCity(U("BRASILIA"));
+    // back to the defaults: the manual's example again
+    EXPECT_TRUE(copia.AsString().endsWith(U("62070503***63041D3D")));
+    EXPECT_TRUE(q.AsString().contains(U("540"))); // the original untouched
+}
