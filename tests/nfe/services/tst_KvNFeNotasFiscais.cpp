@@ -208,4 +208,76 @@ TEST(NotasFiscais, VaziaNaoTemAssinaturaParaVerificar)
     EXPECT_EQ(erros, QStringLiteral("Nenhuma NFCe carregada"));
 }
 
+TEST(NotasFiscais, FalhasDeSchemaEDeAssinaturaFicamNaNota)
+{
+    for (bool completo : {true, false}) {
+        TKvNFe kv;
+        teste::Configurar(kv);
+        kv.Configuracoes().Geral().ExibirErroSchema = completo;
+        NotaFiscal& n = NovaNota(kv);
+        n.NFe().Ide.natOp.clear(); // required by the schema
+        n.Assinar();
+        try {
+            n.Validar();
+            ADD_FAILURE() << "validou sem natOp";
+        } catch (const EKvNFeException& e) {
+            EXPECT_TRUE(n.ErroValidacao.startsWith(QString::fromUtf8("Falha na validação dos dados da nota: 100\r\n")));
+            EXPECT_TRUE(n.ErroValidacaoCompleto.startsWith(n.ErroValidacao + QStringLiteral("\r\n")));
+            EXPECT_GT(n.ErroValidacaoCompleto.size(), n.ErroValidacao.size() + 2);
+            EXPECT_EQ(QString::fromUtf8(e.what()), completo ? n.ErroValidacaoCompleto : n.ErroValidacao);
+        }
+    }
+
+    TKvNFe origem;
+    teste::Configurar(origem);
+    NotaFiscal& a = NovaNota(origem);
+    a.Assinar();
+    QString adulterado = a.XMLAssinadoAtual();
+    adulterado.replace(QStringLiteral("<vNF>10.00</vNF>"), QStringLiteral("<vNF>1.00</vNF>"));
+    TKvNFe kv;
+    teste::Configurar(kv);
+    kv.NotasFiscais().LoadFromString(adulterado);
+    QString erros;
+    EXPECT_FALSE(kv.NotasFiscais().VerificarAssinatura(erros));
+    EXPECT_TRUE(erros.startsWith(QString::fromUtf8("Falha na validação da assinatura da nota: 100\r\n")))
+        << erros.toStdString();
+}
+
+TEST(NotasFiscais, CarregaDeArquivoEDeFluxo)
+{
+    QTemporaryDir dir;
+    TKvNFe origem;
+    teste::Configurar(origem);
+    NotaFiscal& a = NovaNota(origem);
+    a.GerarXML();
+    const QString caminho = dir.filePath(QStringLiteral("nota.xml"));
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // a byte-order mark and no declaration
+        f.write("\xEF\xBB\xBF" + a.XMLOriginal().mid(a.XMLOriginal().indexOf(QStringLiteral("<NFe"))).toUtf8());
+    }
+    TKvNFe kv;
+    teste::Configurar(kv);
+    EXPECT_TRUE(kv.NotasFiscais().LoadFromFile(caminho));
+    ASSERT_EQ(kv.NotasFiscais().Count(), 1);
+    EXPECT_EQ(kv.NotasFiscais().Items(0).NomeArq, caminho);
+    EXPECT_EQ(kv.NotasFiscais().Items(0).NumID(), a.NumID());
+    EXPECT_EQ(kv.NotasFiscais().Items(0).XMLOriginal(), a.XMLOriginal());
+
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    f.read(10);
+    EXPECT_TRUE(kv.NotasFiscais().LoadFromStream(f)); // from the start, not from where it stood
+    EXPECT_EQ(kv.NotasFiscais().Count(), 2);
+
+    const QString falta = dir.filePath(QStringLiteral("falta.xml"));
+    try {
+        kv.NotasFiscais().LoadFromFile(falta);
+        ADD_FAILURE() << "carregou um arquivo que não existe";
+    } catch (const EKvNFeException& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("Arquivo: %1 não encontrado.").arg(falta));
+    }
+}
+
 } // namespace

@@ -141,6 +141,31 @@ TEST(QRCodeNFCe, SemCSCOsLeiautes1E2SaoRecusados)
     }
 }
 
+TEST(QRCodeNFCe, FormaPorParametros)
+{
+    TKvNFe kv;
+    teste::Configurar(kv);
+    const QDateTime quando(QDate(2026, 12, 15), QTime(10, 30));
+    const auto qr = [&](TVersaoQrCode v, const QString& chave) {
+        kv.Configuracoes().Geral().VersaoQRCode = v;
+        return kv.GetURLQRCode(35, TKvTipoAmbiente::taHomologacao, QStringLiteral("NFe") + chave, {}, quando,
+                               Currency::FromInt(10), Currency::FromString(QStringLiteral("1,80")),
+                               QStringLiteral("abc+/="), TVersaoDF::ve400);
+    };
+    TNFe n;
+    for (TVersaoQrCode v : {TVersaoQrCode::veqr100, TVersaoQrCode::veqr200})
+        for (const QString& chave : {kChave, kChaveOffline}) {
+            PreencherAssinada(n, chave);
+            kv.Configuracoes().Geral().VersaoQRCode = v;
+            EXPECT_EQ(qr(v, chave), kv.GetURLQRCode(n)) << int(v) << " " << chave.toStdString();
+        }
+    // veqr300 keeps the hashed text with its own digit
+    const QString texto = kChave + QStringLiteral("|3|2|");
+    EXPECT_EQ(qr(TVersaoQrCode::veqr300, kChave),
+              kBase + QStringLiteral("?p=") + texto + QStringLiteral("1|")
+                  + Sha1Hex(texto + QStringLiteral("1") + QString::fromLatin1(teste::CSCDeTeste)));
+}
+
 TEST(QRCodeNFCe, EnderecoDeConsultaPelaChave)
 {
     TKvNFe kv;
