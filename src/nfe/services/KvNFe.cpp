@@ -83,6 +83,20 @@ void TKvNFe::SetStatus(TStatusKvNFe valor)
         OnStatusChange();
 }
 
+void TKvNFe::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem,
+                         const QStringList& sCC, const QStringList& Anexos, const QByteArray* StreamNFe,
+                         const QString& NomeArq, const QStringList& sReplyTo, const QStringList& sBCC)
+{
+    SetStatus(TStatusKvNFe::stNFeEmail);
+    try {
+        TKvDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo, sBCC);
+    } catch (...) {
+        SetStatus(TStatusKvNFe::stIdle);
+        throw;
+    }
+    SetStatus(TStatusKvNFe::stIdle);
+}
+
 QString TKvNFe::GetNomeModeloDFe() const
 {
     return ModeloDFParaPrefixo(ConfiguracoesConst().Geral().ModeloDF());

@@ -34,6 +34,13 @@ public:
     TKvDFeDANFeReport* DANFE() const override { return FDANFE; }
     void SetDANFE(TKvDFeDANFeReport* valor) override;
 
+    // Through the attached mail component, the status showing it meanwhile (stIdle after,
+    // also on failure).
+    void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem,
+                     const QStringList& sCC = {}, const QStringList& Anexos = {}, const QByteArray* StreamNFe = nullptr,
+                     const QString& NomeArq = {}, const QStringList& sReplyTo = {},
+                     const QStringList& sBCC = {}) override;
+
     TStatusKvNFe Status() const { return FStatus; }
     // Fires OnStatusChange when it changes.
     void SetStatus(TStatusKvNFe valor);

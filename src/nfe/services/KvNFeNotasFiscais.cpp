@@ -11,6 +11,7 @@
 #include "nfe/services/KvNFeQRCode.h"
 #include "nfe/services/KvNFeValidarRegrasdeNegocio.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -315,6 +316,30 @@ bool NotaFiscal::ImprimirPDF(QIODevice& AStream)
         f->resize(0);
     kv.DANFE()->ImprimirDANFEPDF(&AStream, FNFe.get());
     return true;
+}
+
+void NotaFiscal::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem,
+                             bool EnviaPDF, const QStringList& sCC, const QStringList& Anexos,
+                             const QStringList& sReplyTo, bool ManterPDFSalvo, const QStringList& sBCC)
+{
+    TKvNFe& kv = FLista.KvNFe();
+    if (!kv.MAIL)
+        throw EKvNFeException(QString::fromUtf8("Componente KvMail não associado"));
+    QStringList anexos = Anexos;
+    QBuffer xml;
+    xml.open(QIODevice::ReadWrite);
+    GravarStream(xml);
+    QString pdf;
+    if (EnviaPDF && kv.DANFE()) {
+        kv.DANFE()->ImprimirDANFEPDF(FNFe.get());
+        pdf = kv.DANFE()->ArquivoPDF();
+        if (!pdf.isEmpty())
+            anexos << pdf;
+    }
+    kv.EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, &xml.data(), NumID() + QStringLiteral("-nfe.xml"),
+                   sReplyTo, sBCC);
+    if (!ManterPDFSalvo && !pdf.isEmpty())
+        QFile::remove(pdf);
 }
 
 bool NotaFiscal::Confirmada() const

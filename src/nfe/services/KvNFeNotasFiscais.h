@@ -4,6 +4,7 @@
 // schema and rule checks, file name and printing.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     void Imprimir();
     void ImprimirPDF();
     bool ImprimirPDF(QIODevice& AStream);
+    // The XML as "<key>-nfe.xml" and, asked for and with a printer, the PDF (deleted after
+    // unless kept); without a mail component "Componente KvMail não associado".
+    void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem, bool EnviaPDF = true,
+                     const QStringList& sCC = {}, const QStringList& Anexos = {}, const QStringList& sReplyTo = {},
+                     bool ManterPDFSalvo = true, const QStringList& sBCC = {});
 
     // The signed XML; a note without one is signed first.
     QString XMLAssinado();

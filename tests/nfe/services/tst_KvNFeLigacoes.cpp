@@ -161,4 +161,19 @@ TEST(KvNFe, MudarOStatusAvisaUmaVez)
     EXPECT_EQ(kv.Status(), TStatusKvNFe::stIdle);
 }
 
+TEST(KvNFe, SemComponenteDeEmailNadaSaiEOStatusVolta)
+{
+    TKvNFe kv;
+    teste::Configurar(kv);
+    QList<TStatusKvNFe> vistos;
+    kv.OnStatusChange = [&] { vistos << kv.Status(); };
+    EXPECT_EQ(Mensagem([&] { kv.EnviarEmail(QStringLiteral("cliente@exemplo.com"), QStringLiteral("NFC-e"), {}); }),
+              QString::fromUtf8("Componente KvMail não associado"));
+    EXPECT_EQ(vistos, (QList<TStatusKvNFe>{TStatusKvNFe::stNFeEmail, TStatusKvNFe::stIdle}));
+
+    NotaFiscal& n = kv.NotasFiscais().Add();
+    EXPECT_EQ(Mensagem([&] { n.EnviarEmail(QStringLiteral("cliente@exemplo.com"), QStringLiteral("NFC-e"), {}); }),
+              QString::fromUtf8("Componente KvMail não associado"));
+}
+
 } // namespace
