@@ -1,6 +1,7 @@
 #include "nfe/services/KvNFe.h"
 
 #include "dfe/codes/KvDFeConversao.h"
+#include "dfe/codes/KvDFeUtil.h"
 #include "dfe/codes/KvDFeRegistroEventos.h"
 #include "dfe/codes/dfeConversao.h"
 #include "dfe/config/KvDFeFusoHorario.h"
@@ -14,28 +15,6 @@
 #include "nfe/services/KvNFeWebServices.h"
 
 namespace kalvo::nfe {
-
-namespace {
-
-QString SoLetrasEDigitos(const QString& texto)
-{
-    QString r;
-    for (QChar c : texto)
-        if (c.isLetterOrNumber())
-            r += c;
-    return r.toUpper();
-}
-
-QString SemPrefixo(const QString& id)
-{
-    QString r;
-    for (QChar c : id)
-        if (c.isDigit())
-            r += c;
-    return r;
-}
-
-} // namespace
 
 TKvNFe::TKvNFe()
 {
@@ -179,9 +158,9 @@ void TKvNFe::LerServicoDeParams(TLayOut LayOutServico, double& Versao, QString& 
 QString TKvNFe::LerVersaoDeParams(TLayOut LayOutServico)
 {
     TConfiguracoesNFe& c = Configuracoes();
-    const double v = TKvDFe::LerVersaoDeParams(GetNomeModeloDFe(), c.WebServices().UF(), c.WebServices().Ambiente,
-                                               LayOutParaServico(LayOutServico),
-                                               VersaoDFParaNumero(c.Geral().VersaoDF()));
+    const double v =
+        TKvDFe::LerVersaoDeParams(GetNomeModeloDFe(), c.WebServices().UF(), c.WebServices().Ambiente,
+                                  LayOutParaServico(LayOutServico), VersaoDFParaNumero(c.Geral().VersaoDF()));
     return QString::number(v, 'f', 2);
 }
 
@@ -255,10 +234,10 @@ QString TKvNFe::GetURLQRCode(const TNFe& FNFe)
                                         dfeConversao::CodigoUFParaSigla(FNFe.Ide.cUF), FNFe.Ide.tpAmb,
                                         QStringLiteral("URL-QRCode"), leiaute);
     TDadosQRCode d;
-    d.Chave = SemPrefixo(FNFe.infNFe.ID);
+    d.Chave = ApenasDigitos(FNFe.infNFe.ID);
     d.cUF = FNFe.Ide.cUF;
     d.tpAmb = TipoAmbienteParaCodigo(FNFe.Ide.tpAmb);
-    d.cDest = FNFe.Dest.idEstrangeiro.trimmed().isEmpty() ? SoLetrasEDigitos(FNFe.Dest.CNPJCPF).trimmed()
+    d.cDest = FNFe.Dest.idEstrangeiro.trimmed().isEmpty() ? ApenasLetrasEDigitos(FNFe.Dest.CNPJCPF, true).trimmed()
                                                           : FNFe.Dest.idEstrangeiro.trimmed();
     d.dhEmi = DataHoraComUTC(c.WebServices().TimeZoneConf, QString::number(FNFe.Ide.cUF), FNFe.Ide.dEmi);
     d.Dia = FNFe.Ide.dEmi.date().day();
@@ -274,7 +253,7 @@ QString TKvNFe::GetURLQRCode(const TNFe& FNFe)
     QString tpDest;
     if (!FNFe.Dest.idEstrangeiro.trimmed().isEmpty())
         tpDest = QStringLiteral("3");
-    const qsizetype doc = SoLetrasEDigitos(FNFe.Dest.CNPJCPF).size();
+    const qsizetype doc = ApenasLetrasEDigitos(FNFe.Dest.CNPJCPF, true).size();
     if (doc == 11)
         tpDest = QStringLiteral("2");
     if (doc == 14)
@@ -282,8 +261,8 @@ QString TKvNFe::GetURLQRCode(const TNFe& FNFe)
     QString texto = TextoQRCodeLeiaute3(d, tpDest);
     if (d.Offline())
         texto += QLatin1Char('|')
-                 + QString::fromLatin1(SSLRef().CalcHash(texto.toLatin1(), TSSLDgst::dgstSHA1,
-                                                         TSSLHashOutput::outBase64, true));
+                 + QString::fromLatin1(
+                     SSLRef().CalcHash(texto.toLatin1(), TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true));
     return BaseComP(base) + texto;
 }
 
@@ -298,7 +277,7 @@ QString TKvNFe::GetURLQRCode(int CUF, TKvTipoAmbiente TipoAmbiente, const QStrin
     const QString base = LerURLDeParams(QStringLiteral("NFCe"), dfeConversao::CodigoUFParaSigla(CUF), TipoAmbiente,
                                         QStringLiteral("URL-QRCode"), VersaoQrCodeParaNumero(qr));
     TDadosQRCode d;
-    d.Chave = SemPrefixo(AChaveNFe);
+    d.Chave = ApenasDigitos(AChaveNFe);
     d.cUF = CUF;
     d.tpAmb = TipoAmbienteParaCodigo(TipoAmbiente);
     d.cDest = Destinatario.trimmed();

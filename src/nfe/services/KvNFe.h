@@ -57,8 +57,7 @@ public:
     static TSchemaNFe IdentificaSchema(const QString& AXML);
 
     // The endpoint section by emission type: SVC-AN, SVC-RS, else the configured state.
-    void LerServicoDeParams(TLayOut LayOutServico, double& Versao, QString& URL, QString& Servico,
-                            QString& SoapAction);
+    void LerServicoDeParams(TLayOut LayOutServico, double& Versao, QString& URL, QString& Servico, QString& SoapAction);
     // "4.00" with a point.
     QString LerVersaoDeParams(TLayOut LayOutServico);
     // Empty for a name that names no layout with a schema (also the empty name).
@@ -69,9 +68,9 @@ public:
     // The NFC-e consumer texts. Layouts 1 and 2 refuse a missing CSC with MsgCSCNaoConfigurado.
     QString GetURLConsultaNFCe(int CUF, TKvTipoAmbiente TipoAmbiente, TVersaoDF Versao);
     QString GetURLQRCode(const TNFe& FNFe);
-    QString GetURLQRCode(int CUF, TKvTipoAmbiente TipoAmbiente, const QString& AChaveNFe,
-                         const QString& Destinatario, const QDateTime& DataHoraEmissao, Currency ValorTotalNF,
-                         Currency ValorTotalICMS, const QString& DigestValue, TVersaoDF Versao);
+    QString GetURLQRCode(int CUF, TKvTipoAmbiente TipoAmbiente, const QString& AChaveNFe, const QString& Destinatario,
+                         const QDateTime& DataHoraEmissao, Currency ValorTotalNF, Currency ValorTotalICMS,
+                         const QString& DigestValue, TVersaoDF Versao);
     // The layout a note's QR code takes: 3 for model 55, else by the configured QR version.
     int LeiauteQRCode(const TNFe& FNFe) const;
     QString GerarChaveContingencia(const TNFe& FNFe) const;

@@ -58,8 +58,7 @@ public:
 
     // Folder of a document: model 55 "NFe", 65 "NFCe", 0 the component's model name, any
     // other an empty text, as both the literal and the model level.
-    QString GetPathNFe(const QDateTime& Data = {}, const QString& CNPJ = {}, const QString& IE = {},
-                       int Modelo = 0);
+    QString GetPathNFe(const QDateTime& Data = {}, const QString& CNPJ = {}, const QString& IE = {}, int Modelo = 0);
     QString GetPathInu(const QString& CNPJ = {}, const QString& IE = {}, const QString& AModelo = {});
     // With AdicionarLiteral, one more folder named after the event type ("Cancelamento").
     QString GetPathEvento(TKvTipoEvento tipoEvento, const QString& CNPJ = {}, const QString& IE = {},

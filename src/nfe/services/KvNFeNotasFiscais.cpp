@@ -1,5 +1,6 @@
 #include "nfe/services/KvNFeNotasFiscais.h"
 
+#include "dfe/codes/KvDFeUtil.h"
 #include "dfe/config/KvDFeFusoHorario.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeClasses.h"
@@ -49,7 +50,9 @@ QString Conteudo(const QString& xml, const QString& tag)
 // ---- NotaFiscal
 
 NotaFiscal::NotaFiscal(TNotasFiscais& ALista)
-    : FLista(ALista), FNFe(std::make_unique<TNFe>()), FNFeW(std::make_unique<TNFeXmlWriter>(*FNFe)),
+    : FLista(ALista),
+      FNFe(std::make_unique<TNFe>()),
+      FNFeW(std::make_unique<TNFeXmlWriter>(*FNFe)),
       FNFeR(std::make_unique<TNFeXmlReader>(FNFe.get()))
 {
     TKvNFe& kv = FLista.KvNFe();
@@ -81,8 +84,8 @@ int NotaFiscal::Indice() const
 void NotaFiscal::SetXMLOriginal(const QString& AXML)
 {
     FXMLOriginal = kDeclaracao + SemDeclaracao(AXML);
-    const bool assinado = FXMLOriginal.contains(QStringLiteral("<Signature"))
-                          || FXMLOriginal.contains(QStringLiteral(":Signature"));
+    const bool assinado =
+        FXMLOriginal.contains(QStringLiteral("<Signature")) || FXMLOriginal.contains(QStringLiteral(":Signature"));
     FXMLAssinado = assinado ? FXMLOriginal : QString();
 }
 
@@ -143,8 +146,8 @@ void NotaFiscal::Assinar()
     FXMLAssinado = FXMLOriginal;
 
     TSignature& s = FNFe->signature;
-    const QRegularExpressionMatch uri = QRegularExpression(QStringLiteral("<(?:\\w+:)?Reference\\s+URI=\"([^\"]*)\""))
-                                            .match(assinado);
+    const QRegularExpressionMatch uri =
+        QRegularExpression(QStringLiteral("<(?:\\w+:)?Reference\\s+URI=\"([^\"]*)\"")).match(assinado);
     s.URI = uri.hasMatch() ? uri.captured(1) : QString();
     s.DigestValue = Conteudo(assinado, QStringLiteral("DigestValue"));
     s.SignatureValue = Conteudo(assinado, QStringLiteral("SignatureValue"));
@@ -198,8 +201,8 @@ void NotaFiscal::Validar()
     bool ok = false;
     const TVersaoDF versao = NumeroParaVersaoDF(ok, FNFe->infNFe.Versao);
     const TModeloDF modelo = FNFe->Ide.modelo == 65 ? TModeloDF::moNFCe : TModeloDF::moNFe;
-    const TLayOut layout = TKvNFe::EhAutorizacao(versao, modelo, FNFe->Ide.cUF) ? TLayOut::LayNfeAutorizacao
-                                                                                 : TLayOut::LayNfeRecepcao;
+    const TLayOut layout =
+        TKvNFe::EhAutorizacao(versao, modelo, FNFe->Ide.cUF) ? TLayOut::LayNfeAutorizacao : TLayOut::LayNfeRecepcao;
     const QString schema = kv.GerarNomeArqSchema(layout, FNFe->infNFe.Versao);
     const QString grupo = GrupoNFe(texto);
     QString erro;
@@ -218,11 +221,12 @@ bool NotaFiscal::VerificarAssinatura()
     const QString texto = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
     const QString grupo = GrupoNFe(texto);
     QString erro;
-    const bool ok = grupo.isEmpty() ? (erro = QStringLiteral("NFe não encontrada no XML"), false)
-                                    : FLista.KvNFe().SSLRef().VerificarAssinatura(grupo, erro, QStringLiteral("infNFe"));
+    const bool ok = grupo.isEmpty()
+                        ? (erro = QStringLiteral("NFe não encontrada no XML"), false)
+                        : FLista.KvNFe().SSLRef().VerificarAssinatura(grupo, erro, QStringLiteral("infNFe"));
     if (!ok)
-        ErroValidacao = QString::fromUtf8("Falha na validação da assinatura da nota: ")
-                        + QString::number(FNFe->Ide.nNF) + QStringLiteral("\r\n") + erro;
+        ErroValidacao = QString::fromUtf8("Falha na validação da assinatura da nota: ") + QString::number(FNFe->Ide.nNF)
+                        + QStringLiteral("\r\n") + erro;
     return ok;
 }
 
@@ -233,8 +237,7 @@ bool NotaFiscal::ValidarRegrasdeNegocios()
     regras.Ambiente = c.WebServices().Ambiente;
     regras.tpEmis = c.Geral().FormaEmissaoCodigo();
     regras.CodigoUF = c.WebServices().UFCodigo();
-    const bool ok =
-        regras.Validar(AgoraNoFuso(c.WebServices().TimeZoneConf, QString::number(FNFe->Ide.cUF)));
+    const bool ok = regras.Validar(AgoraNoFuso(c.WebServices().TimeZoneConf, QString::number(FNFe->Ide.cUF)));
     ErroRegrasdeNegocios = regras.Erros;
     return ok;
 }
@@ -318,9 +321,9 @@ bool NotaFiscal::ImprimirPDF(QIODevice& AStream)
     return true;
 }
 
-void NotaFiscal::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem,
-                             bool EnviaPDF, const QStringList& sCC, const QStringList& Anexos,
-                             const QStringList& sReplyTo, bool ManterPDFSalvo, const QStringList& sBCC)
+void NotaFiscal::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem, bool EnviaPDF,
+                             const QStringList& sCC, const QStringList& Anexos, const QStringList& sReplyTo,
+                             bool ManterPDFSalvo, const QStringList& sBCC)
 {
     TKvNFe& kv = FLista.KvNFe();
     if (!kv.MAIL)
@@ -336,8 +339,8 @@ void NotaFiscal::EnviarEmail(const QString& sPara, const QString& sAssunto, cons
         if (!pdf.isEmpty())
             anexos << pdf;
     }
-    kv.EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, &xml.data(), NumID() + QStringLiteral("-nfe.xml"),
-                   sReplyTo, sBCC);
+    kv.EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, &xml.data(), NumID() + QStringLiteral("-nfe.xml"), sReplyTo,
+                   sBCC);
     if (!ManterPDFSalvo && !pdf.isEmpty())
         QFile::remove(pdf);
 }
@@ -369,11 +372,7 @@ QString NotaFiscal::Msg() const
 
 QString NotaFiscal::NumID() const
 {
-    QString r;
-    for (QChar ch : FNFe->infNFe.ID)
-        if (ch.isDigit())
-            r += ch;
-    return r;
+    return ApenasDigitos(FNFe->infNFe.ID);
 }
 
 // ---- TNotasFiscais
@@ -537,8 +536,8 @@ bool TNotasFiscais::GravarXML(const QString& APathNomeArquivo)
 {
     const QFileInfo info(APathNomeArquivo);
     const QString nome = APathNomeArquivo.isEmpty() ? QString() : info.fileName();
-    const QString pasta = APathNomeArquivo.isEmpty() || !APathNomeArquivo.contains(QLatin1Char('/')) ? QString()
-                                                                                                      : info.path();
+    const QString pasta =
+        APathNomeArquivo.isEmpty() || !APathNomeArquivo.contains(QLatin1Char('/')) ? QString() : info.path();
     for (auto& n : FItens)
         if (!n->GravarXML(nome, pasta))
             return false;

@@ -9,15 +9,6 @@ namespace kalvo::nfe {
 
 namespace {
 
-QString SoLetrasEDigitos(const QString& texto)
-{
-    QString r;
-    for (QChar c : texto)
-        if (c.isLetterOrNumber())
-            r += c;
-    return r.toUpper();
-}
-
 QString Esquerda(const QString& texto, int tamanho)
 {
     return texto.rightJustified(tamanho, QLatin1Char('0'));

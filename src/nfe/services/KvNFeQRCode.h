@@ -31,12 +31,12 @@ QString ValorQRCode(Currency valor);
 
 // What a QR code is made of; the texts as they go into it.
 struct TDadosQRCode {
-    QString Chave;       // 44 digits
+    QString Chave; // 44 digits
     int cUF = 0;
-    QString tpAmb;       // "1" or "2"
-    QString cDest;       // foreign id, or CNPJ/CPF with letters and digits only
-    QString dhEmi;       // date-time with the state's offset, for layout 1
-    int Dia = 0;         // day of issue, for the offline texts
+    QString tpAmb; // "1" or "2"
+    QString cDest; // foreign id, or CNPJ/CPF with letters and digits only
+    QString dhEmi; // date-time with the state's offset, for layout 1
+    int Dia = 0;   // day of issue, for the offline texts
     Currency vNF, vICMS;
     QString DigestValue; // Base64, as in the signature
     int IdCSC = 0;

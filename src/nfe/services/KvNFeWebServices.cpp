@@ -1,5 +1,6 @@
 #include "nfe/services/KvNFeWebServices.h"
 
+#include "dfe/codes/KvDFeUtil.h"
 #include "dfe/codes/KvDFeValidacoes.h"
 #include "nfe/model/KvNFeException.h"
 #include "nfe/services/KvNFe.h"
@@ -12,7 +13,8 @@ bool TServicoNFe::Executar()
 }
 
 TWebServices::TWebServices(TKvNFe& AOwner)
-    : FKvNFe(AOwner), FStatusServico(std::make_unique<TServicoNFe>(QStringLiteral("StatusServico"))),
+    : FKvNFe(AOwner),
+      FStatusServico(std::make_unique<TServicoNFe>(QStringLiteral("StatusServico"))),
       FEnviar(std::make_unique<TServicoNFe>(QStringLiteral("Enviar"))),
       FRetorno(std::make_unique<TServicoNFe>(QStringLiteral("Retorno"))),
       FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),
@@ -21,7 +23,8 @@ TWebServices::TWebServices(TKvNFe& AOwner)
       FConsultaCadastro(std::make_unique<TServicoNFe>(QStringLiteral("ConsultaCadastro"))),
       FEnvEvento(std::make_unique<TServicoNFe>(QStringLiteral("EnvEvento"))),
       FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
-      FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()), FObterDFe(std::make_unique<TNFeObterDFe>()),
+      FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()),
+      FObterDFe(std::make_unique<TNFeObterDFe>()),
       FEnvioWebService(std::make_unique<TServicoNFe>(QStringLiteral("EnvioWebService")))
 {
 }
@@ -44,11 +47,7 @@ bool TWebServices::Envia(const QString&, bool, bool)
 
 void TWebServices::Inutiliza(const QString& ACNPJ, const QString&, int, int, int, int, int)
 {
-    QString cnpj;
-    for (QChar c : ACNPJ)
-        if (c.isLetterOrNumber())
-            cnpj += c;
-    cnpj = cnpj.toUpper();
+    const QString cnpj = ApenasLetrasEDigitos(ACNPJ, true);
     if (!CNPJouCPFValido(cnpj))
         throw EKvNFeException(QString::fromUtf8("CNPJ: %1, inválido.").arg(cnpj));
     if (!Inutilizacao().Executar())

@@ -27,7 +27,8 @@ TEST(ConfiguracoesNFe, IdCSCECSCGuardamSuaFormaNormal)
         const char* escrito;
         const char* lido;
     };
-    for (const Caso& c : {Caso{"1", "000001"}, Caso{"abc", "000000"}, Caso{"123456", "123456"}, Caso{" 42", "000042"}}) {
+    for (const Caso& c :
+         {Caso{"1", "000001"}, Caso{"abc", "000000"}, Caso{"123456", "123456"}, Caso{" 42", "000042"}}) {
         g.SetIdCSC(QString::fromLatin1(c.escrito));
         EXPECT_EQ(g.IdCSC(), QString::fromLatin1(c.lido)) << c.escrito;
     }
@@ -104,11 +105,10 @@ TEST(KvNFe, AutorizacaoPorVersaoModeloEEstado)
         int uf;
         bool autorizacao;
     };
-    for (const Caso& c : {Caso{TVersaoDF::ve310, TModeloDF::moNFCe, 13, false},
-                          Caso{TVersaoDF::ve310, TModeloDF::moNFCe, 35, true},
-                          Caso{TVersaoDF::ve300, TModeloDF::moNFe, 35, false},
-                          Caso{TVersaoDF::ve400, TModeloDF::moNFCe, 13, true},
-                          Caso{TVersaoDF::ve310, TModeloDF::moNFe, 13, true}})
+    for (const Caso& c :
+         {Caso{TVersaoDF::ve310, TModeloDF::moNFCe, 13, false}, Caso{TVersaoDF::ve310, TModeloDF::moNFCe, 35, true},
+          Caso{TVersaoDF::ve300, TModeloDF::moNFe, 35, false}, Caso{TVersaoDF::ve400, TModeloDF::moNFCe, 13, true},
+          Caso{TVersaoDF::ve310, TModeloDF::moNFe, 13, true}})
         EXPECT_EQ(TKvNFe::EhAutorizacao(c.versao, c.modelo, c.uf), c.autorizacao) << int(c.versao) << " " << c.uf;
 }
 
@@ -124,8 +124,7 @@ TEST(KvNFe, IdentificaOSchemaPeloTexto)
              Caso{"<inutNFe><infInut/></inutNFe>", TSchemaNFe::schInutNFe},
              Caso{"<evento><infEvento><tpEvento>110111</tpEvento></infEvento></evento>",
                   TSchemaNFe::schEnvEventoCancNFe},
-             Caso{"<evento><infEvento><tpEvento>210240</tpEvento></infEvento></evento>",
-                  TSchemaNFe::schEnvConfRecebto},
+             Caso{"<evento><infEvento><tpEvento>210240</tpEvento></infEvento></evento>", TSchemaNFe::schEnvConfRecebto},
              Caso{"<evento><infEvento><tpEvento>110140</tpEvento></infEvento></evento>", TSchemaNFe::schEnvEPEC},
              Caso{"<evento><infEvento><tpEvento>110110</tpEvento></infEvento></evento>", TSchemaNFe::schEnvCCe},
              Caso{"<outro/>", TSchemaNFe::schNfe},
@@ -148,12 +147,12 @@ TEST(KvNFe, NomesDeSchema)
     EXPECT_EQ(kv.NomeSchemaDoServico(QString()), QString());
     EXPECT_EQ(kv.NomeSchemaDoServico(QStringLiteral("NaoExiste")), QString());
     EXPECT_EQ(kv.NomeSchemaDoServico(LayOutParaServico(TLayOut::LayNfeAutorizacao)), QStringLiteral("Nfe"));
-    EXPECT_EQ(kv.NomeSchemaDoServico(LayOutParaServico(TLayOut::LayNfeStatusServico)),
-              QStringLiteral("consStatServ"));
+    EXPECT_EQ(kv.NomeSchemaDoServico(LayOutParaServico(TLayOut::LayNfeStatusServico)), QStringLiteral("consStatServ"));
 
     kv.Configuracoes().Arquivos().SetPathSchemas(QStringLiteral("/esquemas"));
     kv.Configuracoes().Geral().SetModeloDF(TModeloDF::moNFCe);
-    EXPECT_EQ(kv.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvEPEC, 1), QStringLiteral("/esquemas/e110140NFCe_v1.00.xsd"));
+    EXPECT_EQ(kv.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvEPEC, 1),
+              QStringLiteral("/esquemas/e110140NFCe_v1.00.xsd"));
     EXPECT_EQ(kv.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvEventoCancNFe, 1),
               QStringLiteral("/esquemas/") + SchemaEventoParaTexto(TSchemaNFe::schEnvEventoCancNFe)
                   + QStringLiteral("_v1.00.xsd"));

@@ -106,7 +106,8 @@ TEST(LigacaoImpressora, OPDFDaSegundaNotaVaiParaAPastaDela)
     teste::PreencherNotaCompleta(segunda.NFe(), true);
     segunda.NFe().Emit.CNPJCPF = QStringLiteral("45723174000110");
     segunda.ImprimirPDF();
-    EXPECT_EQ(d.Arquivo, dir.path() + QStringLiteral("/45723174000110/") + segunda.NFe().infNFe.ID + QStringLiteral(".pdf"));
+    EXPECT_EQ(d.Arquivo,
+              dir.path() + QStringLiteral("/45723174000110/") + segunda.NFe().infNFe.ID + QStringLiteral(".pdf"));
     EXPECT_TRUE(QFile::exists(d.Arquivo));
 }
 
@@ -119,12 +120,12 @@ TEST(ServicosNFe, TodosExistemEOsDeForaDizemQueNaoHa)
         TServicoNFe& servico;
         const char* nome;
     };
-    for (const Caso& c : {Caso{ws.StatusServico(), "StatusServico"}, Caso{ws.Enviar(), "Enviar"},
-                          Caso{ws.Retorno(), "Retorno"}, Caso{ws.Recibo(), "Recibo"}, Caso{ws.Consulta(), "Consulta"},
-                          Caso{ws.Inutilizacao(), "Inutilizacao"}, Caso{ws.ConsultaCadastro(), "ConsultaCadastro"},
-                          Caso{ws.EnvEvento(), "EnvEvento"}, Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"},
-                          Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"}, Caso{ws.ObterDFe(), "ObterDFe"},
-                          Caso{ws.EnvioWebService(), "EnvioWebService"}})
+    for (const Caso& c :
+         {Caso{ws.StatusServico(), "StatusServico"}, Caso{ws.Enviar(), "Enviar"}, Caso{ws.Retorno(), "Retorno"},
+          Caso{ws.Recibo(), "Recibo"}, Caso{ws.Consulta(), "Consulta"}, Caso{ws.Inutilizacao(), "Inutilizacao"},
+          Caso{ws.ConsultaCadastro(), "ConsultaCadastro"}, Caso{ws.EnvEvento(), "EnvEvento"},
+          Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"}, Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"},
+          Caso{ws.ObterDFe(), "ObterDFe"}, Caso{ws.EnvioWebService(), "EnvioWebService"}})
         EXPECT_EQ(c.servico.Nome(), QString::fromLatin1(c.nome));
     for (TServicoNFe* s : {static_cast<TServicoNFe*>(&ws.AdministrarCSCNFCe()),
                            static_cast<TServicoNFe*>(&ws.DistribuicaoDFe()), static_cast<TServicoNFe*>(&ws.ObterDFe())})
@@ -136,14 +137,14 @@ TEST(ServicosNFe, InutilizaConfereOCNPJAntesDeEnviar)
 {
     TKvNFe kv;
     EXPECT_EQ(Mensagem([&] {
-                  kv.WebServices().Inutiliza(QStringLiteral("11.222.333/0001-80"), QStringLiteral("FAIXA PULADA"),
-                                             26, 65, 1, 10, 12);
+                  kv.WebServices().Inutiliza(QStringLiteral("11.222.333/0001-80"), QStringLiteral("FAIXA PULADA"), 26,
+                                             65, 1, 10, 12);
               }),
               QString::fromUtf8("CNPJ: 11222333000180, inválido."));
     // a well-formed one gets as far as the voiding service
     EXPECT_EQ(Mensagem([&] {
-                  kv.WebServices().Inutiliza(QStringLiteral("11.222.333/0001-81"), QStringLiteral("FAIXA PULADA"),
-                                             26, 65, 1, 10, 12);
+                  kv.WebServices().Inutiliza(QStringLiteral("11.222.333/0001-81"), QStringLiteral("FAIXA PULADA"), 26,
+                                             65, 1, 10, 12);
               }),
               QString::fromUtf8("Serviço Inutilizacao não disponível neste sistema."));
 }

@@ -128,7 +128,8 @@ TEST(NotasFiscais, CarregaNotasEProcessadas)
 
     TKvNFe kv;
     teste::Configurar(kv);
-    EXPECT_TRUE(kv.NotasFiscais().LoadFromString(corpo(a.XMLAssinadoAtual()) + QStringLiteral("\n") + corpo(semAssinatura)));
+    EXPECT_TRUE(
+        kv.NotasFiscais().LoadFromString(corpo(a.XMLAssinadoAtual()) + QStringLiteral("\n") + corpo(semAssinatura)));
     ASSERT_EQ(kv.NotasFiscais().Count(), 2);
     EXPECT_EQ(kv.NotasFiscais().Items(0).NumID(), a.NumID());
     EXPECT_FALSE(kv.NotasFiscais().Items(0).XMLAssinadoAtual().isEmpty());
@@ -137,16 +138,18 @@ TEST(NotasFiscais, CarregaNotasEProcessadas)
     // reading the signed text of an unsigned note signs it
     EXPECT_TRUE(kv.NotasFiscais().Items(1).XMLAssinado().contains(QStringLiteral("<SignatureValue>")));
 
-    const QString proc = QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">")
-                         + corpo(a.XMLAssinadoAtual())
-                         + QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFCE</verAplic>"
-                                          "<chNFe>%1</chNFe><dhRecbto>2026-12-15T10:31:00-03:00</dhRecbto>"
-                                          "<nProt>135260000000001</nProt><cStat>100</cStat>"
-                                          "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>")
-                               .arg(a.NumID());
+    const QString proc =
+        QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">")
+        + corpo(a.XMLAssinadoAtual())
+        + QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFCE</verAplic>"
+                         "<chNFe>%1</chNFe><dhRecbto>2026-12-15T10:31:00-03:00</dhRecbto>"
+                         "<nProt>135260000000001</nProt><cStat>100</cStat>"
+                         "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>")
+              .arg(a.NumID());
     TKvNFe outro;
     teste::Configurar(outro);
-    EXPECT_TRUE(outro.NotasFiscais().LoadFromString(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + proc));
+    EXPECT_TRUE(
+        outro.NotasFiscais().LoadFromString(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + proc));
     ASSERT_EQ(outro.NotasFiscais().Count(), 1);
     const NotaFiscal& p = outro.NotasFiscais().Items(0);
     EXPECT_EQ(p.XMLOriginal(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + proc);

@@ -49,15 +49,18 @@ TEST(QRCodeNFCe, CadaLeiauteNumVetorCalculadoAMao)
     };
     const Caso casos[] = {
         {TVersaoQrCode::veqr100, kChave,
-         kBase + QStringLiteral("?chNFe=35261211222333000181650010000001001204813570&nVersao=100&tpAmb=2&dhEmi="
-                                "323032362d31322d31355431303a33303a30302d30333a3030&vNF=10.00&vICMS=1.80&digVal="
-                                "6162632b2f3d&cIdToken=000001&cHashQRCode=FA3D82989761B857A01AE75DE2E69AFD395C5811")},
+         kBase
+             + QStringLiteral("?chNFe=35261211222333000181650010000001001204813570&nVersao=100&tpAmb=2&dhEmi="
+                              "323032362d31322d31355431303a33303a30302d30333a3030&vNF=10.00&vICMS=1.80&digVal="
+                              "6162632b2f3d&cIdToken=000001&cHashQRCode=FA3D82989761B857A01AE75DE2E69AFD395C5811")},
         {TVersaoQrCode::veqr200, kChave,
-         kBase + QStringLiteral("?p=35261211222333000181650010000001001204813570|2|2|1|"
-                                "95B14DA307715B3B6EC412037375F705443BD47F")},
+         kBase
+             + QStringLiteral("?p=35261211222333000181650010000001001204813570|2|2|1|"
+                              "95B14DA307715B3B6EC412037375F705443BD47F")},
         {TVersaoQrCode::veqr200, kChaveOffline,
-         kBase + QStringLiteral("?p=35261211222333000181650010000001009204813570|2|2|15|10.00|6162632b2f3d|1|"
-                                "992A849DE0DACAF487F96FA1DECBB236DED7770C")},
+         kBase
+             + QStringLiteral("?p=35261211222333000181650010000001009204813570|2|2|15|10.00|6162632b2f3d|1|"
+                              "992A849DE0DACAF487F96FA1DECBB236DED7770C")},
     };
     for (const Caso& c : casos) {
         TKvNFe kv;
@@ -192,9 +195,9 @@ TEST(ChaveContingencia, DigitoEDestinatarioNoExterior)
         const char* digitos;
         int dv;
     };
-    for (const Caso& c : {Caso{"35011444777000161000000000010002215", 5},
-                          Caso{"99500000000000000000000000123461215", 2},
-                          Caso{"00000000000000000000000000000000000", 0}})
+    for (const Caso& c :
+         {Caso{"35011444777000161000000000010002215", 5}, Caso{"99500000000000000000000000123461215", 2},
+          Caso{"00000000000000000000000000000000000", 0}})
         EXPECT_EQ(DigitoChaveContingencia(QString::fromLatin1(c.digitos)), c.dv) << c.digitos;
 }
 
