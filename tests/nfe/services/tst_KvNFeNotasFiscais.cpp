@@ -8,6 +8,7 @@
 #include "nfe/services/KvNFeQRCode.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -176,6 +177,20 @@ TEST(NotasFiscais, NomesDeArquivo)
     EXPECT_EQ(n.CalcularNomeArquivoCompleto(QStringLiteral("nota.xml"), QStringLiteral("/aqui")),
               QStringLiteral("/aqui/nota.xml"));
     ASSERT_TRUE(n.GravarXML());
+    EXPECT_TRUE(QFile::exists(n.NomeArq));
+
+    // a new key renames the file in the same folder
+    const QString antes = n.NomeArq;
+    n.NFe().Ide.nNF = 555;
+    n.NFe().infNFe.ID.clear();
+    n.GerarXML();
+    EXPECT_NE(n.NomeArq, antes);
+    EXPECT_EQ(QFileInfo(n.NomeArq).path(), QFileInfo(antes).path());
+    EXPECT_EQ(QFileInfo(n.NomeArq).fileName(), n.NumID() + QStringLiteral("-nfe.xml"));
+
+    // the list saves each under the name and folder given
+    ASSERT_TRUE(kv.NotasFiscais().GravarXML(dir.filePath(QStringLiteral("lote/nota.xml"))));
+    EXPECT_EQ(n.NomeArq, dir.filePath(QStringLiteral("lote/nota.xml")));
     EXPECT_TRUE(QFile::exists(n.NomeArq));
 
     n.NFe().infNFe.ID.clear();
