@@ -30,7 +30,7 @@ private:
     QString FNome;
 };
 
-// No screen calls these three and their documents are not specified: kept out.
+// No screen calls these three and the system defines no documents for them: kept out.
 class TAdministrarCSCNFCe : public TServicoNFe {
 public:
     TAdministrarCSCNFCe() : TServicoNFe(QStringLiteral("AdministrarCSCNFCe")) {}
