@@ -29,12 +29,13 @@ declare -A ABAIXO=(
     [dfe/transport]="dfe/config"
     [dfe/report]="dfe/transport"
     [nfe/model]="dfe/report"
-    [nfe/services]="nfe/model"
     # The CF-e model, writer and reader, on the fiscal document core's XML base.
     [sat/cfe]="dfe/report"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"
+    # The component links its printer through the printer's own interface.
+    [nfe/services]="printing/danfe"
     # The printing service reads the terminal's row and the logo through the data module.
     [printing/service]="printing/posprinter data/services"
     # The theme kit: fields and grid side by side on base.

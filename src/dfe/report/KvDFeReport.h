@@ -92,6 +92,9 @@ public:
     // Every occurrence of the word wrapped in the tag and its closing tag ("<n>" and "</n>").
     static QString EnvolverComTag(const QString& texto, const QString& palavra, const QString& tag);
 
+    // Which loaded note an individual print is of; the NF-e list sets it before a PDF.
+    void SetIndexImpressaoIndividual(int valor) { FIndexImpressaoIndividual = valor; }
+
 protected:
     // The printers may add their own levels to the folder.
     virtual QString AjustarPathPDF(const QString& pasta) const { return pasta; }

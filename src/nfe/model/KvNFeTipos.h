@@ -163,6 +163,9 @@ enum class TImprimirUnidQtdeValor : std::uint8_t {
     iuComercial, iuTributavel, iuComercialETributavel
 };
 enum class TInformacoesDePagamento : std::uint8_t { eipNunca, eipAdicionais, eipQuadro };
+// Where the delivery stub goes and how it is drawn; read by the graphic layouts only.
+enum class TPosRecibo : std::uint8_t { prCabecalho, prRodape, prEsquerda };
+enum class TPosReciboLayout : std::uint8_t { prlPadrao, prlBarra };
 
 // Web-service layouts.
 enum class TLayOut : std::uint8_t {

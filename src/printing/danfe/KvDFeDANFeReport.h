@@ -3,7 +3,7 @@
 // Base of the DANFE and DANFCE printers: shared options, the print operations (unprovided
 // ones raise), and the builders that turn fields of an NF-e into printable texts.
 
-#include "dfe/codes/KvDFeException.h"
+#include "nfe/model/KvNFeException.h"
 #include "dfe/report/KvDFeReport.h"
 #include "dfe/codes/KvDFeTipos.h"
 #include "nfe/model/KvNFeClasses.h"
@@ -16,12 +16,6 @@ class QIODevice;
 namespace kalvo {
 
 class TKvDFeDANFeReport;
-
-// Failure of the NF-e printers.
-class EKvNFeException : public EKvDFeException {
-public:
-    using EKvDFeException::EKvDFeException;
-};
 
 // What the printers need from the NF-e component until it exists.
 class IKvNFeLigacao {

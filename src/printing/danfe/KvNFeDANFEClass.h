@@ -10,10 +10,6 @@
 
 namespace kalvo {
 
-// Where the delivery stub goes and how it is drawn; read by the graphic layouts only.
-enum class TPosRecibo : unsigned char { prCabecalho, prRodape, prEsquerda };
-enum class TPosReciboLayout : unsigned char { prlPadrao, prlBarra };
-
 // A set of members of an enumeration whose values run from 0 (at most 64 of them).
 template <class E>
 class TConjunto {
@@ -69,8 +65,8 @@ public:
     bool ImprimeDescPorPercentual = false;
     bool ImprimeDetalhamentoEspecifico = true;
     nfe::TImprimeDescAcrescItem ImprimeDescAcrescItem = nfe::TImprimeDescAcrescItem::idaiSempre;
-    TPosRecibo PosCanhoto = TPosRecibo::prCabecalho;
-    TPosReciboLayout PosCanhotoLayout = TPosReciboLayout::prlPadrao;
+    nfe::TPosRecibo PosCanhoto = nfe::TPosRecibo::prCabecalho;
+    nfe::TPosReciboLayout PosCanhotoLayout = nfe::TPosReciboLayout::prlPadrao;
     bool ExibeResumoCanhoto = true;
     QString TextoResumoCanhoto;
     bool ExibeCampoFatura = true;

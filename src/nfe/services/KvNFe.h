@@ -1,0 +1,99 @@
+#pragma once
+
+// The one object through which the system issues NF-e and NFC-e: configuration, list of notes,
+// web-service holder, the link to the printer, endpoint and schema lookup, and the consumer
+// texts of the NFC-e (QR code, key-lookup address, contingency key).
+
+#include "dfe/transport/KvDFe.h"
+#include "nfe/model/KvNFeTipos.h"
+#include "nfe/services/KvNFeConfiguracoes.h"
+#include "printing/danfe/KvDFeDANFeReport.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+namespace kalvo::nfe {
+
+class TNFe;
+class TNotasFiscais;
+class TWebServices;
+
+class TKvNFe : public TKvDFe, public IKvNFeLigacao {
+public:
+    // Registers the NF-e event codes; then the list of notes and the holder, in this order.
+    TKvNFe();
+    ~TKvNFe() override;
+
+    TConfiguracoesNFe& Configuracoes() { return static_cast<TConfiguracoesNFe&>(TKvDFe::Configuracoes()); }
+    TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+    const TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
+    TWebServices& WebServices() { return *FWebServices; }
+
+    // Not owned: the link is kept both ways and cleared when either side goes.
+    TKvDFeDANFeReport* DANFE() const override { return FDANFE; }
+    void SetDANFE(TKvDFeDANFeReport* valor) override;
+
+    // Through the attached mail component, the status showing it meanwhile (stIdle after,
+    // also on failure).
+    void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem,
+                     const QStringList& sCC = {}, const QStringList& Anexos = {}, const QByteArray* StreamNFe = nullptr,
+                     const QString& NomeArq = {}, const QStringList& sReplyTo = {},
+                     const QStringList& sBCC = {}) override;
+
+    TStatusKvNFe Status() const { return FStatus; }
+    // Fires OnStatusChange when it changes.
+    void SetStatus(TStatusKvNFe valor);
+
+    // "NFe" or "NFCe" by Geral.ModeloDF.
+    QString GetNomeModeloDFe() const override;
+    QString GetNameSpaceURI() const override;
+
+    static bool CstatConfirmada(int AValue);
+    static bool CstatProcessado(int AValue);
+    static bool CstatCancelada(int AValue);
+    // From 3.10 on, except an NFC-e of 3.10 in state 13.
+    static bool EhAutorizacao(TVersaoDF AVersao, TModeloDF AModelo, int AUFCodigo);
+    static TSchemaNFe IdentificaSchema(const QString& AXML);
+
+    // The endpoint section by emission type: SVC-AN, SVC-RS, else the configured state.
+    void LerServicoDeParams(TLayOut LayOutServico, double& Versao, QString& URL, QString& Servico, QString& SoapAction);
+    // "4.00" with a point.
+    QString LerVersaoDeParams(TLayOut LayOutServico);
+    // Empty for a name that names no layout with a schema (also the empty name).
+    QString NomeSchemaDoServico(const QString& NomeServico) const override;
+    QString GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
+    QString GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
+
+    // The NFC-e consumer texts. Layouts 1 and 2 refuse a missing CSC with MsgCSCNaoConfigurado.
+    QString GetURLConsultaNFCe(int CUF, TKvTipoAmbiente TipoAmbiente, TVersaoDF Versao);
+    QString GetURLQRCode(const TNFe& FNFe);
+    QString GetURLQRCode(int CUF, TKvTipoAmbiente TipoAmbiente, const QString& AChaveNFe, const QString& Destinatario,
+                         const QDateTime& DataHoraEmissao, Currency ValorTotalNF, Currency ValorTotalICMS,
+                         const QString& DigestValue, TVersaoDF Versao);
+    // The layout a note's QR code takes: 3 for model 55, else by the configured QR version.
+    int LeiauteQRCode(const TNFe& FNFe) const;
+    QString GerarChaveContingencia(const TNFe& FNFe) const;
+
+    // What the printer reads of the component.
+    QString QuebraDeLinha() const override;
+    int QuantidadeNotas() const override;
+    const TNFe& NotaFiscal(int indice) const override;
+    bool EmissaoPathNFe() const override;
+    bool AdicionarLiteral() const override;
+    QString GetPath(const QString& APath, const QString& ALiteral, const QString& CNPJ, const QString& IE,
+                    const QDateTime& Data, const QString& ModeloDescr) override;
+
+protected:
+    std::unique_ptr<TConfiguracoes> CriarConfiguracoes() override;
+
+private:
+    const TConfiguracoesNFe& ConfiguracoesConst() const;
+
+    std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TWebServices> FWebServices;
+    TKvDFeDANFeReport* FDANFE = nullptr;
+    TStatusKvNFe FStatus = TStatusKvNFe::stIdle;
+};
+
+} // namespace kalvo::nfe

@@ -1,0 +1,57 @@
+#include "nfe/services/KvNFeWebServices.h"
+
+#include "dfe/codes/KvDFeUtil.h"
+#include "dfe/codes/KvDFeValidacoes.h"
+#include "nfe/model/KvNFeException.h"
+#include "nfe/services/KvNFe.h"
+
+namespace kalvo::nfe {
+
+bool TServicoNFe::Executar()
+{
+    throw EKvNFeException(QString::fromUtf8("Serviço %1 não disponível neste sistema.").arg(FNome));
+}
+
+TWebServices::TWebServices(TKvNFe& AOwner)
+    : FKvNFe(AOwner),
+      FStatusServico(std::make_unique<TServicoNFe>(QStringLiteral("StatusServico"))),
+      FEnviar(std::make_unique<TServicoNFe>(QStringLiteral("Enviar"))),
+      FRetorno(std::make_unique<TServicoNFe>(QStringLiteral("Retorno"))),
+      FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),
+      FConsulta(std::make_unique<TServicoNFe>(QStringLiteral("Consulta"))),
+      FInutilizacao(std::make_unique<TServicoNFe>(QStringLiteral("Inutilizacao"))),
+      FConsultaCadastro(std::make_unique<TServicoNFe>(QStringLiteral("ConsultaCadastro"))),
+      FEnvEvento(std::make_unique<TServicoNFe>(QStringLiteral("EnvEvento"))),
+      FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
+      FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()),
+      FObterDFe(std::make_unique<TNFeObterDFe>()),
+      FEnvioWebService(std::make_unique<TServicoNFe>(QStringLiteral("EnvioWebService")))
+{
+}
+
+TWebServices::~TWebServices() = default;
+
+bool TWebServices::Envia(std::int64_t ALote, bool ASincrono, bool AZipado)
+{
+    return Envia(QString::number(ALote), ASincrono, AZipado);
+}
+
+bool TWebServices::Envia(const QString&, bool, bool)
+{
+    Enviar().Clear();
+    Retorno().Clear();
+    if (!Enviar().Executar())
+        FKvNFe.GerarException(Enviar().Msg);
+    return true;
+}
+
+void TWebServices::Inutiliza(const QString& ACNPJ, const QString&, int, int, int, int, int)
+{
+    const QString cnpj = ApenasLetrasEDigitos(ACNPJ, true);
+    if (!CNPJouCPFValido(cnpj))
+        throw EKvNFeException(QString::fromUtf8("CNPJ: %1, inválido.").arg(cnpj));
+    if (!Inutilizacao().Executar())
+        FKvNFe.GerarException(Inutilizacao().Msg);
+}
+
+} // namespace kalvo::nfe

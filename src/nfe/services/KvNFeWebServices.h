@@ -1,0 +1,85 @@
+#pragma once
+
+// The NF-e component's holder of its web services, one object each, and the two composed
+// operations the system calls directly: sending a batch and voiding a range of numbers.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace kalvo::nfe {
+
+class TKvNFe;
+
+// A service of the holder. Each one is filled in by its own exchange; until then, and for the
+// services this system leaves out, running it raises "Serviço <nome> não disponível neste
+// sistema.".
+class TServicoNFe {
+public:
+    explicit TServicoNFe(QString ANome) : FNome(std::move(ANome)) {}
+    virtual ~TServicoNFe() = default;
+    TServicoNFe(const TServicoNFe&) = delete;
+    TServicoNFe& operator=(const TServicoNFe&) = delete;
+
+    const QString& Nome() const { return FNome; }
+    virtual void Clear() { Msg.clear(); }
+    virtual bool Executar();
+    QString Msg;
+
+private:
+    QString FNome;
+};
+
+// No screen calls these three and the system defines no documents for them: kept out.
+class TAdministrarCSCNFCe : public TServicoNFe {
+public:
+    TAdministrarCSCNFCe() : TServicoNFe(QStringLiteral("AdministrarCSCNFCe")) {}
+};
+class TDistribuicaoDFe : public TServicoNFe {
+public:
+    TDistribuicaoDFe() : TServicoNFe(QStringLiteral("DistribuicaoDFe")) {}
+};
+class TNFeObterDFe : public TServicoNFe {
+public:
+    TNFeObterDFe() : TServicoNFe(QStringLiteral("ObterDFe")) {}
+};
+
+class TWebServices {
+public:
+    explicit TWebServices(TKvNFe& AOwner);
+    ~TWebServices();
+    TWebServices(const TWebServices&) = delete;
+    TWebServices& operator=(const TWebServices&) = delete;
+
+    TKvNFe& KvNFe() const { return FKvNFe; }
+    TServicoNFe& StatusServico() { return *FStatusServico; }
+    TServicoNFe& Enviar() { return *FEnviar; }
+    TServicoNFe& Retorno() { return *FRetorno; }
+    TServicoNFe& Recibo() { return *FRecibo; }
+    TServicoNFe& Consulta() { return *FConsulta; }
+    TServicoNFe& Inutilizacao() { return *FInutilizacao; }
+    TServicoNFe& ConsultaCadastro() { return *FConsultaCadastro; }
+    TServicoNFe& EnvEvento() { return *FEnvEvento; }
+    TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
+    TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
+    TNFeObterDFe& ObterDFe() { return *FObterDFe; }
+    TServicoNFe& EnvioWebService() { return *FEnvioWebService; }
+
+    // Authorisation, then the receipt query unless a synchronous answer settled it.
+    bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
+    bool Envia(const QString& ALote, bool ASincrono = false, bool AZipado = false);
+    // The CNPJ is checked before anything is sent: "CNPJ: <digits>, inválido.".
+    void Inutiliza(const QString& ACNPJ, const QString& AJustificativa, int Ano, int Modelo, int Serie,
+                   int NumeroInicial, int NumeroFinal);
+
+private:
+    TKvNFe& FKvNFe;
+    std::unique_ptr<TServicoNFe> FStatusServico, FEnviar, FRetorno, FRecibo, FConsulta, FInutilizacao,
+        FConsultaCadastro, FEnvEvento;
+    std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+    std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
+    std::unique_ptr<TNFeObterDFe> FObterDFe;
+    std::unique_ptr<TServicoNFe> FEnvioWebService;
+};
+
+} // namespace kalvo::nfe
