@@ -44,8 +44,8 @@ declare -A ABAIXO=(
     [shell]="shell/theme/footer log platform/report"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
-    # The sale screen's logic: the data side and the scale's port.
-    [sale]="data/numbering data/services printing/device"
+    # The sale screen's logic: stock (and with it the data side) and the scale's port.
+    [sale]="catalogue printing/device"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     [app]="admin catalogue shell/web printing/service"
