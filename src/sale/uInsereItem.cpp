@@ -489,7 +489,9 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
     const int item = ProximoItemDaVenda(venda);
     try {
         e.FLoteProd = atributos.ControlaLote ? int(DMEstoque->LoteFEFO(p.Codigo, true)) : 0;
-        const Currency valor = ValorDoItem(e, !p.PrefixoBalanca.trimmed().isEmpty(), Preco, Qtd);
+        TEstadoDoItem daEntrada = e; // with the label total taken at the start
+        daEntrada.FTotalEtiquetaPreco = totalEtiqueta;
+        const Currency valor = ValorDoItem(daEntrada, !p.PrefixoBalanca.trimmed().isEmpty(), Preco, Qtd);
         const QString codBarra = !e.FEmbalagemAuxiliarAtual.trimmed().isEmpty() && e.FEmbalagemEANTribAtual
             ? e.FEmbalagemAuxiliarAtual.trimmed()
             : p.CodBarra.trimmed();
@@ -498,7 +500,7 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
         const int lote = e.FLoteProd;
         const qint64 serial = e.vSerie.toLongLong();
         const bool promocao = EmPromocao(p.InicioPromocao, p.FimPromocao, QDate::currentDate());
-        const char origem = OrigemDoPreco(e, p, Preco, grade);
+        const char origem = OrigemDoPreco(daEntrada, p, Preco, grade);
         const bool kit = atributos.Kit && Dados->tela != kTelaPagamento;
         const auto novoCodigo = [] {
             return Dados->IsGlobalOffline
