@@ -241,6 +241,8 @@ bool TInsercaoDeItem::SomarNoItem(qint64 aItem, int aProduto, double aQtd, Curre
                 DMEstoque->AtualizaEstoque(aProduto, aQtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
                 DMEstoque->AtualizaComposicao(aProduto, aQtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
             }
+            if (depoisDasLinhasDoItem)
+                depoisDasLinhasDoItem();
         },
         [&] {
             return !db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE_MARCA where MARCA = :M"),

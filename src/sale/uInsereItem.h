@@ -85,7 +85,7 @@ public:
     void EscolherGradeELancar(const TProdutoDoItem& produto);
     void AplicarPrecoDaGrade(double q);
 
-    // Tests: runs inside the item's unit of work after its rows, to prove that it enters whole.
+    // Tests: runs inside the unit of work of a new line or an add, after its rows.
     std::function<void()> depoisDasLinhasDoItem;
 
 private:
