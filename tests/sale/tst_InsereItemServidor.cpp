@@ -94,7 +94,8 @@ protected:
                 std::this_thread::sleep_for(500ms);
                 c.cancelar(db::ModoCancelamento::Abortar);
                 rele->recusar();
-                rele->encaminhar();
+                if (!semVolta)
+                    rele->encaminhar();
                 if (entretanto)
                     entretanto();
             });
@@ -115,6 +116,7 @@ protected:
     std::unique_ptr<TInsercaoDeItem> insercao;
     TProdutoDoItem produto;
     bool armado = false;
+    bool semVolta = false; // the server stays out of reach after the cut
     std::function<void()> entretanto;
 };
 
@@ -150,6 +152,19 @@ TEST_F(ItemSemRespostaNoCommit, SomaDeOutroTerminalNaMesmaLinhaNaoPassaPorNossa)
     EXPECT_EQ(Linhas(), 1);
     EXPECT_DOUBLE_EQ(ler(T("select QTD from VENDAS_DETALHE")).comoReal(), 3);
     EXPECT_EQ(log(T("commit perdido: gravacao atomica refeita")), 1);
+}
+
+TEST_F(ItemSemRespostaNoCommit, IncertoAvisaENuncaGravaDuasVezes)
+{
+    semVolta = true;
+    engolirOProximoCommit();
+    Lancar();
+    corte.wait();
+    rele->encaminhar();
+    ASSERT_FALSE(tela.mensagens.empty());
+    EXPECT_EQ(tela.mensagens.back().titulo, T("Conexão com o servidor"));
+    EXPECT_EQ(insercao->Estado().vSerie, T("0"));
+    EXPECT_LE(Linhas(), 1);
 }
 
 } // namespace
