@@ -11,7 +11,9 @@
 #include "sale/uPrecoVenda.h"
 #include "sale/uVendaKalvo.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace kalvo;
 
@@ -379,6 +381,28 @@ TEST_F(InsercaoDeItem, SerieSemSerieAvisa)
     EXPECT_EQ(Linhas(), 0);
     EXPECT_EQ(tela.UltimoTexto(),
               T("Este produto controla número de série: passe o código dele de novo e informe a série da unidade."));
+}
+
+TEST_F(InsercaoDeItem, CodigoDaLinhaTomadoPorOutroProgramaTomaOutro)
+{
+    // Another program writes the generator's next code and commits while our insert waits.
+    const qint64 proximo = teste::Ler(direto, T("select gen_id(GEN_VENDAS_DETALHE_ID, 0) + 1 from rdb$database")).comoInteiro();
+    db::Conexao outro;
+    outro.conectar(banco->parametros());
+    db::Transacao tr(outro);
+    tr.iniciar();
+    db::Consulta(tr, T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD) values (%1, -1, 1, 1, 1)")
+                         .arg(proximo))
+        .executar();
+    std::thread confirma([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tr.commit();
+    });
+    Lancar(kSimples, 1, "10.00");
+    confirma.join();
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_NE(Linha("CODIGO").comoInteiro(), proximo);
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("codigo do item ja usado por outro programa")), 1);
 }
 
 } // namespace
