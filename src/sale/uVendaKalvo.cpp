@@ -313,6 +313,9 @@ void TVendaKalvo::inserevenda()
             Dados->ComitarConexao();
         }
     }
+    // The marks of adds into lines only matter until their write's check: a day is plenty.
+    db::Consulta(tr, QStringLiteral("delete from VENDAS_DETALHE_MARCA where CRIADO < dateadd(-1 day to current_timestamp)"))
+        .executar();
     Dados->ComitarConexao();
     AbrirVenda(codigo, Dados->FTIpoKalvo);
     LogInfo(kArea, QStringLiteral("venda aberta"),

@@ -405,4 +405,33 @@ TEST_F(InsercaoDeItem, CodigoDaLinhaTomadoPorOutroProgramaTomaOutro)
     EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("codigo do item ja usado por outro programa")), 1);
 }
 
+TEST_F(InsercaoDeItem, GradeEscolhidaDaOPrecoELancaNoCaixaRapido)
+{
+    struct Caso {
+        const char* caixaRapido;
+        TPaginaVenda pagina;
+        qint64 linhas;
+    };
+    const Caso casos[] = {{"", TPaginaVenda::Caixa, 0}, {"S", TPaginaVenda::Caixa, 1}, {"", TPaginaVenda::Delivery, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caixaRapido);
+        teste::Executar(direto, T("delete from VENDAS_DETALHE"));
+        tela.pagina = c.pagina;
+        tela.grade = 21;
+        tela.Digitar(T("9"), T("2"), T("50,00"));
+        insercao->Estado().ehCaixaRapido = T(c.caixaRapido);
+        insercao->EscolherGradeELancar(Produto(kGrade));
+        EXPECT_EQ(Linhas(), c.linhas);
+        if (c.linhas == 0) {
+            EXPECT_EQ(tela.TextoDoCampo(TCampoEntrada::Preco), T("55,00"));
+            EXPECT_EQ(tela.TextoDoCampo(TCampoEntrada::Total), T("110,00"));
+            continue;
+        }
+        EXPECT_EQ(Linha("FK_GRADE").comoInteiro(), 21);
+        EXPECT_EQ(Linha("PRECO").comoMoeda(), M("55.00"));
+        EXPECT_EQ(Linha("ORIGEM_PRECO").comoTexto(), T("G"));
+        insercao->Estado().FGrade = 0;
+    }
+}
+
 } // namespace
