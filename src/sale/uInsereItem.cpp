@@ -74,7 +74,10 @@ TProdutoDoItem ProdutoDaPesquisa(const TPesquisaProduto& p)
     r.InicioPromocao = p.Campo(QStringLiteral("INICIO_PROMOCAO")).comoData();
     r.FimPromocao = p.Campo(QStringLiteral("FIM_PROMOCAO")).comoData();
     r.VirtualPreco = p.PrecoVirtual(0, {}, QStringLiteral("1"));
-    r.PrecoDaTabela = TabelaDePrecoAtiva() && TabelaDePrecoDoCliente(p.Venda().Cliente) > 0;
+    // From the customer's table when the table gives this very price.
+    Currency daTabela;
+    r.PrecoDaTabela = TabelaDePrecoAtiva() && PrecoDoClienteParaProduto(p.Venda().Cliente, r.Codigo, daTabela, r.PrVenda) &&
+                      daTabela == r.VirtualPreco;
     return r;
 }
 
