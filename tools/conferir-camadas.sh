@@ -48,7 +48,7 @@ declare -A ABAIXO=(
     [sale]="catalogue printing/device"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
-    [app]="admin catalogue shell/web printing/service"
+    [app]="admin catalogue sale shell/web printing/service"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )
