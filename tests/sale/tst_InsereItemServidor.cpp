@@ -78,7 +78,8 @@ protected:
         rele.reset();
         servidor.reset();
     }
-    // The first commit from now on is swallowed; `entretanto` runs once the cut is over,
+    // The first commit from now on is swallowed (or held by the frozen server); `depois` runs
+    // once the cut is over,
     // before the write's check.
     void engolirOProximoCommit(std::function<void()> depois = {})
     {
@@ -89,6 +90,17 @@ protected:
                 return;
             armado = false;
             const db::CanceladorConexao c = dados->Conexao().cancelador();
+            if (congelar) {
+                // The server holds the commit; whether it kept it is its own affair.
+                servidor->congelar();
+                corte = std::async(std::launch::async, [this, c] {
+                    std::this_thread::sleep_for(700ms);
+                    c.cancelar(db::ModoCancelamento::Abortar);
+                    std::this_thread::sleep_for(300ms);
+                    servidor->descongelar();
+                });
+                return;
+            }
             rele->silenciar();
             corte = std::async(std::launch::async, [this, c] {
                 std::this_thread::sleep_for(500ms);
@@ -117,6 +129,7 @@ protected:
     TProdutoDoItem produto;
     bool armado = false;
     bool semVolta = false; // the server stays out of reach after the cut
+    bool congelar = false; // freeze the server at the commit instead of swallowing it
     std::function<void()> entretanto;
 };
 
@@ -165,6 +178,18 @@ TEST_F(ItemSemRespostaNoCommit, IncertoAvisaENuncaGravaDuasVezes)
     EXPECT_EQ(tela.mensagens.back().titulo, T("Conexão com o servidor"));
     EXPECT_EQ(insercao->Estado().vSerie, T("0"));
     EXPECT_LE(Linhas(), 1);
+}
+
+TEST_F(ItemSemRespostaNoCommit, CongeladoNoCommitEntraUmaVezSoComEstoqueUmaVez)
+{
+    congelar = true;
+    engolirOProximoCommit();
+    Lancar();
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_DOUBLE_EQ(ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), 99);
+    const bool ficou = log(T("commit sem resposta: o servidor ficou com a gravacao")) == 1;
+    EXPECT_EQ(log(T("commit perdido: gravacao atomica refeita")), ficou ? 0 : 1);
+    EXPECT_TRUE(tela.mensagens.empty()) << tela.UltimoTexto().toStdString();
 }
 
 } // namespace
