@@ -79,8 +79,7 @@ protected:
         servidor.reset();
     }
     // The first commit from now on is swallowed (or held by the frozen server); `depois` runs
-    // once the cut is over,
-    // before the write's check.
+    // once the cut is over, before the write's check.
     void engolirOProximoCommit(std::function<void()> depois = {})
     {
         entretanto = std::move(depois);
