@@ -116,6 +116,9 @@ protected:
         p.Desconto = v("DESCONTO").comoReal();
         p.Serial = v("SERIAL").comoTexto().trimmed() == u"S";
         p.Grade = v("GRADE").comoTexto().trimmed() == u"S";
+        p.Servico = v("SERVICO").comoTexto().trimmed() == u"S";
+        p.InicioPromocao = v("INICIO_PROMOCAO").comoData();
+        p.FimPromocao = v("FIM_PROMOCAO").comoData();
         return p;
     }
     // The operator passes the product with that quantity and price on the page in front.
@@ -432,6 +435,66 @@ TEST_F(InsercaoDeItem, GradeEscolhidaDaOPrecoELancaNoCaixaRapido)
         EXPECT_EQ(Linha("ORIGEM_PRECO").comoTexto(), T("G"));
         insercao->Estado().FGrade = 0;
     }
+}
+
+TEST_F(InsercaoDeItem, EmpresaQueBloqueiaEstoqueNegativo)
+{
+    teste::Executar(direto, T("update EMPRESA set BLOQUEAR_ESTOQUE_NEGATIVO = 'S'"));
+    teste::Executar(direto, T("update PRODUTO set QTD_ATUAL = -1 where CODIGO = 4"));
+    teste::Executar(direto, T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, QTD_ATUAL, SERVICO) "
+                              "values (11, 1, 'SERVICO', 10, -5, 'S')"));
+    dados->qryEmpresa().atualizar();
+    struct Caso {
+        const char* nome;
+        int produto;
+        double qtd;
+        int grade;
+        const char* erro; // empty: a warning or nothing
+        const char* aviso;
+        qint64 linhas;
+    };
+    const Caso casos[] = {
+        {"saldo negativo", kComponente, 1, 0, "Estoque Negativo!", "", 0},
+        {"saldo menor que o pedido", kSerial, 11, 0, "Estoque insuficiente!", "", 0},
+        {"grade menor que o pedido", kGrade, 6, 21, "Quantidade Grade Insuficiente", "", 0},
+        {"componente do kit", kKit, 1, 0, "", "Estoque insuficiente do componente \"COMPONENTE\" para montar o kit.", 0},
+        {"servico sem saldo", 11, 3, 0, "", "", 1},
+        {"grade com saldo", kGrade, 5, 21, "", "", 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::Executar(direto, T("delete from VENDAS_DETALHE"));
+        tela.mensagens.clear();
+        insercao->Estado().FGrade = c.grade;
+        QString erro;
+        try {
+            Lancar(c.produto, c.qtd, c.produto == kGrade ? "55.00" : "10.00");
+        } catch (const std::exception& e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(erro, T(c.erro));
+        EXPECT_EQ(tela.UltimoTexto(), T(c.aviso));
+        EXPECT_EQ(Linhas(), c.linhas);
+    }
+}
+
+TEST_F(InsercaoDeItem, PromocaoSemDescontoPermitido)
+{
+    teste::Executar(direto, T("update PRODUTO set INICIO_PROMOCAO = current_date - 1, FIM_PROMOCAO = current_date + 1 "
+                              "where CODIGO = 10"));
+    Lancar(kComDesconto, 1, "9.99");
+    EXPECT_EQ(Linhas(), 0);
+    EXPECT_EQ(tela.UltimoTexto(), T("Não é permitido descontos para produtos em promoção!"));
+    Lancar(kComDesconto, 1, "10.00");
+    EXPECT_EQ(Linha("EMPROMO").comoTexto(), T("S"));
+    // with discounts allowed on promotions, up to the product's largest
+    teste::Executar(direto, T("update EMPRESA set DESCONTO_PROD_PROMO = 'S'"));
+    dados->qryEmpresa().atualizar();
+    tela.mensagens.clear();
+    Lancar(kComDesconto, 1, "9.00");
+    EXPECT_TRUE(tela.mensagens.empty()) << tela.UltimoTexto().toStdString();
+    Lancar(kComDesconto, 1, "8.00");
+    EXPECT_EQ(tela.UltimoTexto(), T("Desconto máximo para este produto é de10%"));
 }
 
 } // namespace
