@@ -578,15 +578,28 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                 c.param(QStringLiteral("PRODUTO"), p.Codigo);
                 c.executar();
                 for (; !c.eof(); c.proximo()) {
-                    db::Consulta k(tr, QStringLiteral(
-                        "insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD, QTD_DEVOLVIDA) "
-                        "values (:CODIGO, :FK_VENDA_DETALHE, :ID_PRODUTO, :QTD, :QTD_DEVOLVIDA)"));
-                    k.param(QStringLiteral("CODIGO"), Dados->Numerador(QStringLiteral("VENDAS_COMPOSICAO"), QStringLiteral("CODIGO")))
-                        .param(QStringLiteral("FK_VENDA_DETALHE"), codigo)
-                        .param(QStringLiteral("ID_PRODUTO"), c.campo(0).comoInteiro())
-                        .param(QStringLiteral("QTD"), c.campo(1).comoReal() * Qtd)
-                        .param(QStringLiteral("QTD_DEVOLVIDA"), 0);
-                    k.executar();
+                    // Highest + 1, as the synchroniser expects of this table: another terminal
+                    // taking the same code first makes this one draw again.
+                    for (int tentativa = 1;; ++tentativa) {
+                        const qint64 k = Dados->Numerador(QStringLiteral("VENDAS_COMPOSICAO"), QStringLiteral("CODIGO"));
+                        db::Consulta ins(tr, QStringLiteral(
+                            "insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD, QTD_DEVOLVIDA) "
+                            "values (:CODIGO, :FK_VENDA_DETALHE, :ID_PRODUTO, :QTD, :QTD_DEVOLVIDA)"));
+                        ins.param(QStringLiteral("CODIGO"), k)
+                            .param(QStringLiteral("FK_VENDA_DETALHE"), codigo)
+                            .param(QStringLiteral("ID_PRODUTO"), c.campo(0).comoInteiro())
+                            .param(QStringLiteral("QTD"), c.campo(1).comoReal() * Qtd)
+                            .param(QStringLiteral("QTD_DEVOLVIDA"), 0);
+                        try {
+                            ins.executar();
+                            break;
+                        } catch (const db::ErroBanco& x) {
+                            if (!x.eh(db::TipoErroBanco::ViolacaoUnica) || tentativa >= kTentativasDeCodigo)
+                                throw;
+                            LogAviso(kArea, QStringLiteral("codigo do componente do kit ja usado"),
+                                     QStringLiteral("venda %1 | codigo %2 | tentativa %3").arg(venda).arg(k).arg(tentativa));
+                        }
+                    }
                 }
             }
             if (depoisDasLinhasDoItem)

@@ -497,4 +497,27 @@ TEST_F(InsercaoDeItem, PromocaoSemDescontoPermitido)
     EXPECT_EQ(tela.UltimoTexto(), T("Desconto máximo para este produto é de10%"));
 }
 
+TEST_F(InsercaoDeItem, CodigoDeComponenteTomadoPorOutroTerminalSorteiaDeNovo)
+{
+    teste::Executar(direto, T("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD) values (5, -1, 4, 1)"));
+    db::Conexao outro;
+    outro.conectar(banco->parametros());
+    db::Transacao tr(outro);
+    tr.iniciar();
+    db::Consulta(tr, T("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD) values (6, -1, 4, 1)"))
+        .executar();
+    std::thread confirma([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tr.commit();
+    });
+    Lancar(kKit, 1, "30.00");
+    confirma.join();
+    ASSERT_EQ(Linhas(), 1);
+    EXPECT_EQ(teste::Ler(direto, T("select count(*) from VENDAS_COMPOSICAO where FK_VENDA_DETALHE = %1")
+                                     .arg(Linha("CODIGO").comoInteiro()))
+                  .comoInteiro(),
+              2);
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("codigo do componente do kit ja usado")), 1);
+}
+
 } // namespace
