@@ -263,3 +263,14 @@ CREATE TABLE NFE_LOTE_BAIXADO (
 -- Nulo (itens gravados por outros programas): origem desconhecida, nunca repreçado.
 ALTER TABLE VENDAS_DETALHE ADD ORIGEM_PRECO CHAR(1);
 COMMIT;
+--#migracao 20261216_02_vendas_detalhe_marca|Marca de cada soma gravada num item da venda
+-- Uma soma na quantidade de um item grava a sua marca na mesma unidade: depois de um
+-- commit sem resposta, só a marca diz se a soma entrou (outro terminal pode ter somado
+-- no mesmo item). A limpeza apaga as marcas antigas.
+CREATE TABLE VENDAS_DETALHE_MARCA (
+    MARCA            VARCHAR(38) NOT NULL,
+    FK_VENDA_DETALHE INTEGER,
+    CRIADO           TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    CONSTRAINT PK_VENDAS_DETALHE_MARCA PRIMARY KEY (MARCA)
+);
+COMMIT;

@@ -47,15 +47,15 @@ declare -A ABAIXO=(
     [shell]="shell/theme/footer log platform/report"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
-    # The sale screen's logic: the data side and the scale's port.
-    [sale]="data/numbering data/services printing/device"
+    # The sale screen's logic: stock (and with it the data side) and the scale's port.
+    [sale]="catalogue printing/device"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
     [payments/pix/brcode]="payments/pix/api"
-    [app]="admin catalogue shell/web printing/service"
+    [app]="admin catalogue sale shell/web printing/service"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

@@ -8,6 +8,7 @@
 #include "platform/db/ConsultaDados.h"
 #include "platform/os/SinaisDeSaida.h"
 #include "platform/os/TravaInstancia.h"
+#include "sale/uTelaDeVenda.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "app/uAcesso.h"
 #include "shell/uDialogo.h"
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <map>
 
 namespace kalvo {
 
@@ -46,13 +48,39 @@ protected:
     }
 };
 
-// The sale screen is not part of the program yet: a plain main window stands for it, and, as
+// The sale screen's window is not built yet: a plain main window stands for it, already the
+// screen the sale logic talks to (its entry fields are texts until the layout comes), and, as
 // the sale screen does at the end of its creation, it shows the login before it is ever seen.
+class TFrmKalvo : public QMainWindow, public ITelaDeVenda {
+public:
+    TPaginaVenda PaginaAtiva() const override { return FPagina; }
+    QString TextoDoCampo(TCampoEntrada c) const override
+    {
+        const auto i = FCampos.find(c);
+        return i == FCampos.end() ? QString() : i->second;
+    }
+    void DefinirCampo(TCampoEntrada c, const QString& t) override { FCampos[c] = t; }
+    bool PainelHabilitado() const override { return isEnabled(); }
+    void FocarProduto() override {}
+    void MostrarNumeroDaVenda(qint64) override {}
+    void AtualizarItensETotais() override {}
+    void DefinirTextoDeStatus(int, const QString&) override {}
+    void MostrarTotaisLaterais(const QString&, const QString&, const QString&, const QString&) override {}
+    void MostrarAviso(const QString& titulo, const QString& texto) override { kalvo::MostrarAviso(titulo, texto); }
+    void MostrarErro(const QString& titulo, const QString& texto) override { kalvo::MostrarErro(titulo, texto); }
+    // The customer search comes with the people screens.
+    int EscolherCliente() override { return 0; }
+
+private:
+    TPaginaVenda FPagina = TPaginaVenda::Caixa;
+    std::map<TCampoEntrada, QString> FCampos;
+};
+
 std::unique_ptr<QMainWindow> gTelaDeVenda;
 
 void CriarTelaDeVenda()
 {
-    auto janela = std::make_unique<QMainWindow>();
+    auto janela = std::make_unique<TFrmKalvo>();
     janela->setObjectName(QStringLiteral("FrmKalvo"));
     const QString titulo = Dados && !Dados->TituloDoSistema.isEmpty() ? Dados->TituloDoSistema : QStringLiteral("Kalvo");
     janela->setWindowTitle(titulo);

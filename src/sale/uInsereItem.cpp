@@ -1,0 +1,695 @@
+#include "sale/uInsereItem.h"
+
+#include "base/Excecoes.h"
+#include "catalogue/uDMEstoque.h"
+#include "catalogue/uSerieProduto.h"
+#include "data/module/uDados.h"
+#include "data/module/uExcecoesDados.h"
+#include "log/uLogOperacao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "platform/db/ErroBanco.h"
+#include "sale/uPesquisaProduto.h"
+#include "sale/uPrecoVenda.h"
+#include "sale/uTelaDeVenda.h"
+#include "sale/uVendaKalvo.h"
+
+#include <QHash>
+#include <QUuid>
+#include <cmath>
+
+namespace kalvo {
+
+namespace {
+
+const QString kArea = QStringLiteral("Kalvo");
+const QString kTelaPagamento = QStringLiteral("FPG");
+constexpr int kTentativasDeCodigo = 5;
+
+QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+QString Curto(const QString& descricao)
+{
+    return descricao.trimmed().left(60);
+}
+QString Real(double v, int casas)
+{
+    return QString::number(v, 'f', casas);
+}
+bool EmpresaDiz(const char* coluna)
+{
+    auto& e = Dados->qryEmpresa();
+    return e.ativo() && !e.vazio() && e.campo(QString::fromLatin1(coluna)).comoTexto().trimmed() == u"S";
+}
+Currency Qtd4(double q)
+{
+    return Currency::FromDouble(q);
+}
+
+} // namespace
+
+TProdutoDoItem ProdutoDaPesquisa(const TPesquisaProduto& p)
+{
+    TProdutoDoItem r;
+    if (p.Linhas() == 0)
+        return r;
+    const auto texto = [&](const char* c) { return p.Campo(QString::fromLatin1(c)).comoTexto(); };
+    r.Codigo = int(p.Campo(QStringLiteral("CODIGO")).comoInteiro());
+    r.Descricao = texto("DESCRICAO");
+    r.CodBarra = texto("CODBARRA");
+    r.Unidade = texto("UNIDADE");
+    r.PrefixoBalanca = texto("PREFIXO_BALANCA");
+    r.EMedio = p.Campo(QStringLiteral("E_MEDIO")).comoMoeda();
+    r.PrCusto = p.Campo(QStringLiteral("PR_CUSTO")).comoMoeda();
+    r.PrVenda = p.Campo(QStringLiteral("PR_VENDA")).comoMoeda();
+    r.PrecoAtacado = p.Campo(QStringLiteral("PRECO_ATACADO")).comoMoeda();
+    r.QtdAtual = p.Campo(QStringLiteral("QTD_ATUAL")).comoReal();
+    r.QtdAtacado = p.Campo(QStringLiteral("QTD_ATACADO")).comoReal();
+    r.Desconto = p.Campo(QStringLiteral("DESCONTO")).comoReal();
+    r.Servico = texto("SERVICO").trimmed() == u"S";
+    r.Grade = texto("GRADE").trimmed() == u"S";
+    r.Serial = texto("SERIAL").trimmed() == u"S";
+    r.InicioPromocao = p.Campo(QStringLiteral("INICIO_PROMOCAO")).comoData();
+    r.FimPromocao = p.Campo(QStringLiteral("FIM_PROMOCAO")).comoData();
+    r.VirtualPreco = p.PrecoVirtual(0, {}, QStringLiteral("1"));
+    // From the customer's table when the table gives this very price.
+    Currency daTabela;
+    r.PrecoDaTabela = TabelaDePrecoAtiva() && PrecoDoClienteParaProduto(p.Venda().Cliente, r.Codigo, daTabela, r.PrVenda) &&
+                      daTabela == r.VirtualPreco;
+    return r;
+}
+
+bool QuantidadeDoItemAceita(double qtd)
+{
+    return qtd > 0 && qtd <= kQuantidadeMaximaDoItem;
+}
+
+bool QuantidadeDeSerieAceita(double qtd)
+{
+    return std::fabs(qtd - 1) < 0.0005 - 1e-9;
+}
+
+Currency ValorDoItem(const TEstadoDoItem& e, bool temPrefixoBalanca, Currency preco, double qtd)
+{
+    if (e.FTotalEtiquetaPreco > Currency() && temPrefixoBalanca)
+        return RoundABNT(e.FTotalEtiquetaPreco, 2);
+    if (e.FEmbalagemPrecoAtual > Currency() && e.FEmbalagemQuantidadeAtual > 0 &&
+        !e.FEmbalagemAuxiliarAtual.trimmed().isEmpty())
+        return RoundABNT(Currency::FromDouble(qtd / e.FEmbalagemQuantidadeAtual * e.FEmbalagemPrecoAtual.ToDouble()), 2);
+    return Currency::Produto(preco, Qtd4(qtd), 2, arABNT);
+}
+
+bool DescontoSobre(Currency preco, Currency base, double& desconto)
+{
+    if (base <= Currency())
+        return false;
+    desconto = 100.0 - preco.ToDouble() / base.ToDouble() * 100.0;
+    return true;
+}
+
+bool EmPromocao(const QDate& inicio, const QDate& fim, const QDate& hoje)
+{
+    return inicio.isValid() && fim.isValid() && inicio <= hoje && hoje <= fim;
+}
+
+char OrigemDoPreco(const TEstadoDoItem& e, const TProdutoDoItem& p, Currency preco, int grade)
+{
+    if (e.FTotalEtiquetaPreco > Currency() && !p.PrefixoBalanca.trimmed().isEmpty())
+        return origem_preco::Etiqueta;
+    if (!e.FEmbalagemAuxiliarAtual.trimmed().isEmpty())
+        return origem_preco::Embalagem;
+    if (grade > 0)
+        return origem_preco::Grade;
+    const Currency diferenca = preco - p.VirtualPreco;
+    if (diferenca >= Currency::FromRaw(50) || diferenca <= Currency::FromRaw(-50))
+        return origem_preco::Digitado;
+    return p.PrecoDaTabela ? origem_preco::Tabela : origem_preco::Regras;
+}
+
+bool PodeSomarNoItem(const TEstadoDoItem& e, const QString& observacao, bool paginaMesas, bool kit,
+                     Currency totalEtiqueta)
+{
+    if (!observacao.trimmed().isEmpty() && !paginaMesas)
+        return false;
+    return totalEtiqueta == Currency() && e.FEmbalagemAuxiliarAtual.trimmed().isEmpty() &&
+           e.vSerie.toLongLong() == 0 && e.FGrade <= 0 && !kit;
+}
+
+struct TInsercaoDeItem::Impl {
+    Impl(ITelaDeVenda& t, TVendaKalvo& v) : tela(t), venda(v) {}
+    ITelaDeVenda& tela;
+    TVendaKalvo& venda;
+    TEstadoDoItem e;
+    QHash<int, TAtributosProdutoKalvo> atributos;
+    qint64 atributosVenda = -1;
+
+    double QuantidadeDoCampo() const
+    {
+        const QString t = tela.TextoDoCampo(TCampoEntrada::Quantidade).trimmed();
+        return t.isEmpty() ? 1.0 : TextoParaValor(t).ToDouble();
+    }
+    Currency PrecoDoCampo() const { return TextoParaValor(tela.TextoDoCampo(TCampoEntrada::Preco)); }
+    bool Mesas() const { return tela.PaginaAtiva() == TPaginaVenda::Mesas; }
+};
+
+TInsercaoDeItem::TInsercaoDeItem(ITelaDeVenda& tela, TVendaKalvo& venda) : d(std::make_unique<Impl>(tela, venda)) {}
+TInsercaoDeItem::~TInsercaoDeItem() = default;
+
+TEstadoDoItem& TInsercaoDeItem::Estado() { return d->e; }
+
+TAtributosProdutoKalvo TInsercaoDeItem::AtributosDoProduto(int produto)
+{
+    if (produto <= 0)
+        return {};
+    const qint64 venda = d->venda.VendaCarregada();
+    if (venda != d->atributosVenda) {
+        d->atributos.clear();
+        d->atributosVenda = venda;
+    }
+    if (const auto i = d->atributos.constFind(produto); i != d->atributos.constEnd())
+        return *i;
+    Dados->GarantirTransacaoLeitura();
+    db::Consulta q(Dados->TransacaoLeitura(), QStringLiteral(
+        "select COMPOSICAO, FABRICADO, coalesce(PREFIXO_BALANCA, '') PB, coalesce(CONTROLA_LOTE, 'N') CL "
+        "from PRODUTO where CODIGO = :ID"));
+    q.param(QStringLiteral("ID"), produto);
+    q.executar();
+    TAtributosProdutoKalvo a;
+    if (!q.vazia()) {
+        a.Kit = q.campo(0).comoTexto().trimmed() == u"S" && q.campo(1).comoTexto().trimmed() != u"S";
+        a.Balanca = !q.campo(2).comoTexto().trimmed().isEmpty();
+        a.ControlaLote = q.campo(3).comoTexto().trimmed() == u"S";
+    }
+    d->atributos.insert(produto, a);
+    return a;
+}
+
+bool TInsercaoDeItem::ProdutoEhKit(int produto)
+{
+    return AtributosDoProduto(produto).Kit;
+}
+
+int TInsercaoDeItem::ProximoItemDaVenda(qint64 venda)
+{
+    const db::Valor v = db::LerValor(Dados->Transacao(),
+                                     QStringLiteral("select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :V"),
+                                     [&](db::Consulta& q) { q.param(QStringLiteral("V"), venda); });
+    return int(v.comoInteiro());
+}
+
+qint64 TInsercaoDeItem::ItemParaSomar(qint64 venda, int produto, Currency preco, const QString& observacao)
+{
+    if (venda <= 0 || produto <= 0)
+        return 0;
+    db::Consulta q(Dados->Transacao(), QStringLiteral(
+        "select first 1 d.CODIGO, d.QTD from VENDAS_DETALHE d join PRODUTO p on p.CODIGO = d.ID_PRODUTO "
+        "where d.FKVENDA = :FKVENDA and d.ID_PRODUTO = :ID_PRODUTO and coalesce(p.PREFIXO_BALANCA, '') = '' "
+        "and d.SITUACAO = 'X' and coalesce(d.FK_GRADE, 0) = 0 and coalesce(d.FK_LOTE, 0) = 0 "
+        "and coalesce(d.ID_SERIAL, 0) = 0 and coalesce(d.VDESCONTO, 0) = 0 and coalesce(d.ACRESCIMO, 0) = 0 "
+        "and coalesce(d.OBSERVACAO, '') = cast(:OBS as varchar(150)) "
+        "and abs(coalesce(d.PRECO, 0) - cast(:PRECO as numeric(15,4))) < 0.005 order by d.CODIGO desc"));
+    q.param(QStringLiteral("FKVENDA"), venda)
+        .param(QStringLiteral("ID_PRODUTO"), produto)
+        .param(QStringLiteral("OBS"), observacao.left(150))
+        .paramMoeda(QStringLiteral("PRECO"), preco);
+    q.executar();
+    return q.vazia() ? 0 : q.campo(0).comoInteiro();
+}
+
+bool TInsercaoDeItem::SomarNoItem(qint64 aItem, int aProduto, double aQtd, Currency aValor, Currency aDesconto)
+{
+    // The write's own mark: another terminal adding into the same line cannot make a lost
+    // commit look kept.
+    const QString marca = QUuid::createUuid().toString();
+    Dados->GravarAtomico(
+        QStringLiteral("soma no item %1 do Kalvo, produto %2").arg(aItem).arg(aProduto),
+        [&] {
+            db::Transacao& tr = Dados->Transacao();
+            db::Consulta u(tr, QStringLiteral(
+                "update VENDAS_DETALHE set QTD = QTD + :QTD, VALOR_ITEM = VALOR_ITEM + :VALOR, "
+                "VDESCONTO = coalesce(VDESCONTO, 0) + :DESCONTO, TOTAL = TOTAL + :TOTAL - :DESCONTO "
+                "where CODIGO = :CODIGO"));
+            u.param(QStringLiteral("QTD"), aQtd)
+                .paramMoeda(QStringLiteral("VALOR"), aValor)
+                .paramMoeda(QStringLiteral("TOTAL"), aValor)
+                .paramMoeda(QStringLiteral("DESCONTO"), aDesconto)
+                .param(QStringLiteral("CODIGO"), aItem);
+            u.executar();
+            db::Consulta m(tr, QStringLiteral("insert into VENDAS_DETALHE_MARCA (MARCA, FK_VENDA_DETALHE) values (:M, :I)"));
+            m.param(QStringLiteral("M"), marca).param(QStringLiteral("I"), aItem);
+            m.executar();
+            if (Dados->tela != kTelaPagamento) {
+                DMEstoque->AtualizaEstoque(aProduto, aQtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+                DMEstoque->AtualizaComposicao(aProduto, aQtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+            }
+            if (depoisDasLinhasDoItem)
+                depoisDasLinhasDoItem();
+        },
+        [&] {
+            return !db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE_MARCA where MARCA = :M"),
+                                 [&](db::Consulta& q) { q.param(QStringLiteral("M"), marca); })
+                        .nulo();
+        });
+    return true;
+}
+
+bool TInsercaoDeItem::ConferirEstoqueDoKit(int produto)
+{
+    if (Dados->tela == kTelaPagamento || !EmpresaDiz("BLOQUEAR_ESTOQUE_NEGATIVO") || !ProdutoEhKit(produto))
+        return true;
+    try {
+        const double q = d->QuantidadeDoCampo();
+        db::Consulta c(Dados->Transacao(),
+                       QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO where FK_PRODUTO = :PRODUTO"));
+        c.param(QStringLiteral("PRODUTO"), produto);
+        c.executar();
+        for (; !c.eof(); c.proximo()) {
+            db::Consulta p(Dados->Transacao(), QStringLiteral(
+                "select DESCRICAO, QTD_ATUAL, SERVICO, COMPOSICAO from PRODUTO where CODIGO = :ID"));
+            p.param(QStringLiteral("ID"), c.campo(0).comoInteiro());
+            p.executar();
+            if (p.vazia() || p.campo(2).comoTexto().trimmed() == u"S" || p.campo(3).comoTexto().trimmed() == u"S")
+                continue;
+            if (Qtd4(p.campo(1).comoReal()) < Qtd4(q * c.campo(1).comoReal())) {
+                d->tela.MostrarAviso(S("Atenção"), S("Estoque insuficiente do componente \"") +
+                                                       p.campo(0).comoTexto().trimmed() + S("\" para montar o kit."));
+                return false;
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        d->tela.MostrarErro(S("Falha"), S("Erro ao validar composição: ") + MensagemDaExcecao(e));
+        return false;
+    }
+}
+
+bool TInsercaoDeItem::ConferirItem(const TProdutoDoItem& p, double Qtd, Currency Preco)
+{
+    const auto recusar = [](const QString& detalhe) {
+        LogAviso(kArea, QStringLiteral("item recusado"), detalhe);
+        return false;
+    };
+    if (Dados->tela != kModoKalvo)
+        return false;
+    const QString codigo = QString::number(p.Codigo);
+    if (d->tela.PaginaAtiva() == TPaginaVenda::Caixa && p.Grade && d->e.FGrade < 1) {
+        d->tela.MostrarAviso(S("Falta preencher"),
+                             S("Atenção!\r\nO produto \"") + p.Descricao.trimmed() +
+                                 S("\" é vendido por grade (tamanho/cor).\r\nSelecione a grade desejada para continuar."
+                                   "\r\n\r\nUse Enter ou duplo-clique na grade. Esc cancela o item."));
+        return recusar(S("produto ") + codigo + S(" e vendido por grade e nenhuma foi escolhida"));
+    }
+    if (EmpresaDiz("BLOQUEAR_ESTOQUE_NEGATIVO")) {
+        if (!p.Servico && Qtd4(p.QtdAtual) < Currency()) {
+            d->tela.LimparEntrada();
+            recusar(QStringLiteral("produto %1 com saldo negativo (%2) e a empresa bloqueia estoque negativo")
+                        .arg(codigo, Real(p.QtdAtual, 3)));
+            throw Exception(S("Estoque Negativo!"));
+        }
+        if (!p.Servico && Qtd4(p.QtdAtual) < Qtd4(Qtd)) {
+            d->tela.LimparEntrada();
+            recusar(QStringLiteral("produto %1 tem %2 em estoque e foram pedidos %3")
+                        .arg(codigo, Real(p.QtdAtual, 3), Real(Qtd, 3)));
+            throw Exception(S("Estoque insuficiente!"));
+        }
+        if (p.Grade) {
+            const db::Valor g = db::LerValor(Dados->Transacao(), QStringLiteral("select QTD from PRODUTO_GRADE where CODIGO = :COD"),
+                                             [&](db::Consulta& q) { q.param(QStringLiteral("COD"), d->e.FGrade); });
+            if (Qtd4(g.comoReal()) < Qtd4(Qtd)) {
+                recusar(QStringLiteral("grade %1 tem %2 e foram pedidos %3")
+                            .arg(d->e.FGrade)
+                            .arg(Real(g.comoReal(), 3), Real(Qtd, 3)));
+                throw Exception(S("Quantidade Grade Insuficiente"));
+            }
+        }
+    }
+    if (AtributosDoProduto(p.Codigo).ControlaLote && DMEstoque->LoteFEFO(p.Codigo, false) > 0 &&
+        DMEstoque->LoteFEFO(p.Codigo, true) == 0) {
+        d->tela.MostrarAviso(S("Atenção"), S("Atenção!\r\nO produto \"") + p.Descricao.trimmed() +
+                                               S("\" controla lote, mas não há\r\nnenhum lote dentro da validade e com "
+                                                 "estoque disponível.\r\n\r\nConfira o cadastro de lotes do produto "
+                                                 "(validade e quantidade)."));
+        return recusar(S("produto ") + codigo + S(" controla lote e nao ha lote dentro da validade com saldo"));
+    }
+    const QString maximo = S("Desconto máximo para este produto é de") + QString::number(p.Desconto) + u'%';
+    double desconto = 0;
+    if (EmPromocao(p.InicioPromocao, p.FimPromocao, QDate::currentDate())) {
+        if (EmpresaDiz("DESCONTO_PROD_PROMO")) {
+            if (p.Desconto > 0) {
+                if (!DescontoSobre(Preco, p.VirtualPreco, desconto)) {
+                    LogAviso(kArea, QStringLiteral("desconto nao conferido"),
+                             QStringLiteral("produto %1 em promocao sem preco para comparar").arg(codigo));
+                } else if (desconto > p.Desconto) {
+                    d->tela.MostrarAviso(S("Atenção"), maximo);
+                    return recusar(QStringLiteral("produto %1 em promocao: desconto de %2%% passa do maximo (%3%%)")
+                                       .arg(codigo, Real(desconto, 2), Real(p.Desconto, 2)));
+                }
+            }
+            return true;
+        }
+        if (Preco < p.VirtualPreco) {
+            d->tela.MostrarAviso(S("Atenção"), S("Não é permitido descontos para produtos em promoção!"));
+            return recusar(QStringLiteral("produto %1 esta em promocao e a empresa nao permite desconto sobre promocao")
+                               .arg(codigo));
+        }
+        return true;
+    }
+    if (p.Desconto > 0) {
+        if (!DescontoSobre(Preco, p.PrVenda, desconto)) {
+            LogAviso(kArea, QStringLiteral("desconto nao conferido"),
+                     QStringLiteral("produto %1 sem preco de venda para comparar").arg(codigo));
+        } else if (desconto > p.Desconto) {
+            d->tela.MostrarAviso(S("Atenção"), maximo);
+            return recusar(QStringLiteral("desconto de %1%% no produto %2 passa do maximo do cadastro (%3%%)")
+                               .arg(Real(desconto, 2), codigo, Real(p.Desconto, 2)));
+        }
+    }
+    return true;
+}
+
+void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& Descricao, const QString& Observacao,
+                                 Currency Preco, double Qtd, Currency Total)
+{
+    ITelaDeVenda& tela = d->tela;
+    TEstadoDoItem& e = d->e;
+    const Currency totalEtiqueta = e.FTotalEtiquetaPreco;
+    e.FTotalEtiquetaPreco = Currency();
+    const int codigoProduto = produto ? produto->Codigo : 0;
+    LogPasso(kArea, QStringLiteral("InsereItem inicio descricao=%1 preco=%2 qtd=%3 total=%4 produto=%5")
+                        .arg(Descricao, Real(Preco.ToDouble(), 3), Real(Qtd, 3), Real(Total.ToDouble(), 3))
+                        .arg(codigoProduto));
+    const qint64 venda = d->venda.VendaCarregada();
+    try {
+        auto& v = d->venda.qryVenda();
+        if (v.ativo() && v.editando())
+            v.gravar();
+        Dados->ComitarConexao();
+        if (Descricao.startsWith(u'*')) {
+            LogPasso(kArea, QStringLiteral("InsereItem abortado descricao_iniciada_com_asterisco"));
+            return;
+        }
+        if (Descricao.trimmed().isEmpty()) {
+            LogPasso(kArea, QStringLiteral("InsereItem abortado descricao_vazia"));
+            return;
+        }
+        if (!produto || produto->Codigo <= 0) {
+            LogPasso(kArea, QStringLiteral("InsereItem abortado qryPesqProd_vazio"));
+            return;
+        }
+        int numero = 0;
+        QString serie, situacao;
+        if (Dados->NFCeQueTravaVenda(venda, numero, serie, situacao)) {
+            tela.DefinirCampo(TCampoEntrada::Produto, {});
+            tela.DefinirCampo(TCampoEntrada::Preco, QStringLiteral("0,00"));
+            tela.DefinirCampo(TCampoEntrada::Total, QStringLiteral("0,00"));
+            tela.DefinirCampo(TCampoEntrada::Quantidade, QStringLiteral("1"));
+            tela.FocarProduto();
+            throw Exception(S("Operação não permitida! Já existe uma NFC-e gerada para esta venda.\r\nVenda Nº: %1\r\n"
+                              "NFC-e Número: %2")
+                                .arg(venda)
+                                .arg(numero));
+        }
+    } catch (const std::exception& x) {
+        throw Exception(S("Erro ao inserir item no Kalvo: %1").arg(MensagemDaExcecao(x)));
+    }
+    const TProdutoDoItem& p = *produto;
+    if (Preco <= Currency()) {
+        LogPasso(kArea, QStringLiteral("InsereItem abortado preco_invalido"));
+        tela.MostrarAviso(S("Atenção"), S("Produto está com o preço inválido"));
+        return;
+    }
+    if (Qtd <= 0) {
+        LogPasso(kArea, QStringLiteral("InsereItem abortado quantidade_invalida"));
+        tela.MostrarAviso(S("Atenção"), S("Produto está com a quantidade inválida"));
+        return;
+    }
+    if (Qtd > kQuantidadeMaximaDoItem) {
+        tela.MostrarAviso(S("Atenção"), S("Produto está com a quantidade inválida"));
+        tela.DefinirCampo(TCampoEntrada::Produto, {});
+        if (d->Mesas())
+            tela.DefinirCampo(TCampoEntrada::Observacao, {});
+        tela.DefinirCampo(TCampoEntrada::Quantidade, QStringLiteral("1"));
+        tela.Refocar();
+        return;
+    }
+    if (!ConferirItem(p, d->QuantidadeDoCampo(), d->PrecoDoCampo()) || !ConferirEstoqueDoKit(p.Codigo)) {
+        tela.Refocar();
+        return;
+    }
+    if (p.Serial) {
+        if (e.vSerie.toLongLong() <= 0) {
+            LogAviso(kArea, QStringLiteral("item com serie sem serie"), QStringLiteral("produto %1").arg(p.Codigo));
+            tela.MostrarAviso(S("Número de série"), S("Este produto controla número de série: passe o código dele de novo "
+                                                      "e informe a série da unidade."));
+            tela.Refocar();
+            return;
+        }
+        if (!QuantidadeDeSerieAceita(Qtd)) {
+            LogAviso(kArea, QStringLiteral("item com serie com quantidade"),
+                     QStringLiteral("produto %1 qtd %2").arg(p.Codigo).arg(Real(Qtd, 4)));
+            tela.MostrarAviso(S("Número de série"), S("Produto com número de série entra uma unidade por vez: cada "
+                                                      "unidade tem a sua série. Lance a quantidade 1."));
+            e.vSerie = QStringLiteral("0");
+            tela.Refocar();
+            return;
+        }
+    } else {
+        e.vSerie = QStringLiteral("0");
+    }
+    const TAtributosProdutoKalvo atributos = AtributosDoProduto(p.Codigo);
+    const int cliente = int(d->venda.qryVenda().campo(QStringLiteral("ID_CLIENTE")).comoInteiro());
+    const auto conferirAtacado = [&] {
+        if (p.QtdAtacado > 0 && p.PrecoAtacado > Currency())
+            ConferirFaixaDeAtacado(venda, p.Codigo, cliente, kArea);
+    };
+
+    if (PodeSomarNoItem(e, Observacao, d->Mesas(), atributos.Kit, totalEtiqueta)) {
+        const Currency valor = Currency::Produto(Preco, Qtd4(Qtd), 2, arABNT);
+        const qint64 linha = ItemParaSomar(venda, p.Codigo, Preco, Observacao.trimmed());
+        // A merge never takes a line past the largest quantity: a new line takes the rest.
+        const double antes = linha > 0 ? db::LerValor(Dados->Transacao(),
+                                                      QStringLiteral("select QTD from VENDAS_DETALHE where CODIGO = :C"),
+                                                      [&](db::Consulta& q) { q.param(QStringLiteral("C"), linha); })
+                                             .comoReal()
+                                       : 0;
+        if (linha > 0 && antes + Qtd <= kQuantidadeMaximaDoItem && SomarNoItem(linha, p.Codigo, Qtd, valor, {})) {
+            conferirAtacado();
+            tela.LimparEntrada();
+            tela.Refocar();
+            d->venda.qryItem().atualizar();
+            d->venda.qryItem().localizar(QStringLiteral("CODIGO"), linha);
+            d->venda.RecalcularTotaisDaVenda(venda);
+            LogInfo(kArea, QStringLiteral("item somado ao que ja estava na venda"),
+                    QStringLiteral("produto %1 | %2 | +%3 | unit %4 | item %5")
+                        .arg(p.Codigo)
+                        .arg(Curto(Descricao), Real(Qtd, 3), Real(Preco.ToDouble(), 4))
+                        .arg(linha));
+            LogPasso(kArea, QStringLiteral("InsereItem somado_no_item_%1").arg(linha));
+            return;
+        }
+    }
+
+    const int item = ProximoItemDaVenda(venda);
+    try {
+        e.FLoteProd = atributos.ControlaLote ? int(DMEstoque->LoteFEFO(p.Codigo, true)) : 0;
+        TEstadoDoItem daEntrada = e; // with the label total taken at the start
+        daEntrada.FTotalEtiquetaPreco = totalEtiqueta;
+        const Currency valor = ValorDoItem(daEntrada, !p.PrefixoBalanca.trimmed().isEmpty(), Preco, Qtd);
+        const QString codBarra = !e.FEmbalagemAuxiliarAtual.trimmed().isEmpty() && e.FEmbalagemEANTribAtual
+            ? e.FEmbalagemAuxiliarAtual.trimmed()
+            : p.CodBarra.trimmed();
+        const int mesa = d->venda.MesaAtual();
+        const int grade = e.FGrade;
+        const int lote = e.FLoteProd;
+        const qint64 serial = e.vSerie.toLongLong();
+        const bool promocao = EmPromocao(p.InicioPromocao, p.FimPromocao, QDate::currentDate());
+        const char origem = OrigemDoPreco(daEntrada, p, Preco, grade);
+        const bool kit = atributos.Kit && Dados->tela != kTelaPagamento;
+        const auto novoCodigo = [] {
+            return Dados->IsGlobalOffline
+                ? Dados->Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"))
+                : Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
+                                              QStringLiteral("GEN_VENDAS_DETALHE_ID"));
+        };
+        // Drawn before the write: the check looks for this very code.
+        qint64 codigo = novoCodigo();
+        const auto gravar = [&] {
+            db::Transacao& tr = Dados->Transacao();
+            for (int tentativa = 1;; ++tentativa) {
+                db::Consulta ins(tr, QStringLiteral(
+                    "insert into VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, "
+                    "PRECO, PR_CUSTO, VALOR_ITEM, VDESCONTO, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, ACRESCIMO, OS, "
+                    "OBSERVACAO, FK_GRADE, FK_LOTE, ID_SERIAL, EMPROMO, PR_VENDA, ORIGEM_PRECO) values (:CODIGO, "
+                    ":FKVENDA, :FK_MESA, :ID_PRODUTO, :ITEM, :COD_BARRA, :QTD, :E_MEDIO, :PRECO, :PR_CUSTO, "
+                    ":VALOR_ITEM, :VDESCONTO, :TOTAL, :SITUACAO, :UNIDADE, :QTD_DEVOLVIDA, :ACRESCIMO, :OS, "
+                    ":OBSERVACAO, :FK_GRADE, :FK_LOTE, :ID_SERIAL, :EMPROMO, :PR_VENDA, :ORIGEM_PRECO)"));
+                ins.param(QStringLiteral("CODIGO"), codigo)
+                    .param(QStringLiteral("FKVENDA"), venda)
+                    .param(QStringLiteral("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant())
+                    .param(QStringLiteral("ID_PRODUTO"), p.Codigo)
+                    .param(QStringLiteral("ITEM"), item)
+                    .param(QStringLiteral("COD_BARRA"), codBarra)
+                    .param(QStringLiteral("QTD"), Qtd)
+                    .paramMoeda(QStringLiteral("E_MEDIO"), p.EMedio)
+                    .paramMoeda(QStringLiteral("PRECO"), Preco)
+                    .paramMoeda(QStringLiteral("PR_CUSTO"), p.PrCusto)
+                    .paramMoeda(QStringLiteral("VALOR_ITEM"), valor)
+                    .paramMoeda(QStringLiteral("VDESCONTO"), {})
+                    .paramMoeda(QStringLiteral("TOTAL"), valor)
+                    .param(QStringLiteral("SITUACAO"), QStringLiteral("X"))
+                    .param(QStringLiteral("UNIDADE"), p.Unidade)
+                    .param(QStringLiteral("QTD_DEVOLVIDA"), 0)
+                    .paramMoeda(QStringLiteral("ACRESCIMO"), {})
+                    .param(QStringLiteral("OS"), QVariant())
+                    .param(QStringLiteral("OBSERVACAO"), Observacao)
+                    .param(QStringLiteral("FK_GRADE"), grade)
+                    .param(QStringLiteral("FK_LOTE"), lote)
+                    .param(QStringLiteral("ID_SERIAL"), serial)
+                    .param(QStringLiteral("EMPROMO"), promocao ? QStringLiteral("S") : QStringLiteral("N"))
+                    .paramMoeda(QStringLiteral("PR_VENDA"), p.PrVenda)
+                    .param(QStringLiteral("ORIGEM_PRECO"), QString(QLatin1Char(origem)));
+                try {
+                    ins.executar();
+                    break;
+                } catch (const db::ErroBanco& x) {
+                    if (!x.eh(db::TipoErroBanco::ViolacaoUnica) ||
+                        !MensagemDaExcecao(x).toUpper().contains(QStringLiteral("PK_VENDAS_DETALHE")) ||
+                        tentativa >= kTentativasDeCodigo)
+                        throw;
+                    codigo = Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
+                                                         QStringLiteral("GEN_VENDAS_DETALHE_ID"));
+                    LogAviso(kArea, QStringLiteral("codigo do item ja usado por outro programa"),
+                             QStringLiteral("venda %1 | o gerador caiu num codigo ja gravado (app do restaurante "
+                                            "antigo?); o item entra com o codigo %2")
+                                 .arg(venda)
+                                 .arg(codigo));
+                }
+            }
+            DMEstoque->AtualizaEstoque(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+            DMEstoque->AtualizaGrade(p.Codigo, grade, Qtd, QStringLiteral("S"), Currency(), true);
+            DMEstoque->AtualizaLote(p.Codigo, lote, Qtd, QStringLiteral("S"), true);
+            DMEstoque->AtualizaComposicao(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+            // The kit's components go with the line, once, in the same unit of work.
+            if (kit) {
+                db::Consulta c(tr, QStringLiteral(
+                    "select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO where FK_PRODUTO = :PRODUTO order by CODIGO"));
+                c.param(QStringLiteral("PRODUTO"), p.Codigo);
+                c.executar();
+                for (; !c.eof(); c.proximo()) {
+                    // Highest + 1, as the synchroniser expects of this table: another terminal
+                    // taking the same code first makes this one draw again.
+                    for (int tentativa = 1;; ++tentativa) {
+                        const qint64 k = Dados->Numerador(QStringLiteral("VENDAS_COMPOSICAO"), QStringLiteral("CODIGO"));
+                        db::Consulta ins(tr, QStringLiteral(
+                            "insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD, QTD_DEVOLVIDA) "
+                            "values (:CODIGO, :FK_VENDA_DETALHE, :ID_PRODUTO, :QTD, :QTD_DEVOLVIDA)"));
+                        ins.param(QStringLiteral("CODIGO"), k)
+                            .param(QStringLiteral("FK_VENDA_DETALHE"), codigo)
+                            .param(QStringLiteral("ID_PRODUTO"), c.campo(0).comoInteiro())
+                            .param(QStringLiteral("QTD"), c.campo(1).comoReal() * Qtd)
+                            .param(QStringLiteral("QTD_DEVOLVIDA"), 0);
+                        try {
+                            ins.executar();
+                            break;
+                        } catch (const db::ErroBanco& x) {
+                            if (!x.eh(db::TipoErroBanco::ViolacaoUnica) || tentativa >= kTentativasDeCodigo)
+                                throw;
+                            LogAviso(kArea, QStringLiteral("codigo do componente do kit ja usado"),
+                                     QStringLiteral("venda %1 | codigo %2 | tentativa %3").arg(venda).arg(k).arg(tentativa));
+                        }
+                    }
+                }
+            }
+            if (depoisDasLinhasDoItem)
+                depoisDasLinhasDoItem();
+        };
+        const auto conferir = [&] {
+            return !db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE where CODIGO = :C"),
+                                 [&](db::Consulta& q) { q.param(QStringLiteral("C"), codigo); })
+                        .nulo();
+        };
+        try {
+            Dados->GravarAtomico(QStringLiteral("item do Kalvo, venda %1").arg(venda), gravar, conferir);
+        } catch (const std::exception& x) {
+            if (TSerieProduto::EhErroDeSerie(x)) {
+                e.vSerie = QStringLiteral("0");
+                LogAviso(kArea, QStringLiteral("serie recusada na gravacao do item"), MensagemDaExcecao(x));
+                tela.MostrarAviso(S("Número de série"), TSerieProduto::MensagemDoErro(x));
+                tela.Refocar();
+                return;
+            }
+            if (dynamic_cast<const EGravacaoPerdida*>(&x)) {
+                e.vSerie = QStringLiteral("0");
+                LogAviso(kArea, QStringLiteral("item nao lancado: a conexao caiu no commit"));
+                tela.MostrarAviso(S("Item não lançado"), S("A conexão com o servidor caiu na hora de gravar o item, e ele "
+                                                           "NÃO entrou na venda.\r\nPasse o produto de novo."));
+                tela.Refocar();
+                return;
+            }
+            if (dynamic_cast<const EGravacaoIncerta*>(&x)) {
+                e.vSerie = QStringLiteral("0");
+                LogAviso(kArea, QStringLiteral("item incerto: a conexao caiu no commit"));
+                tela.MostrarAviso(S("Conexão com o servidor"),
+                                  S("A conexão com o servidor caiu na hora de gravar o item e ainda não voltou: não dá "
+                                    "para saber se ele entrou na venda.\r\nQuando a conexão voltar, confira a lista "
+                                    "antes de passar o produto de novo."));
+                tela.Refocar();
+                return;
+            }
+            throw;
+        }
+        e.vSerie = QStringLiteral("0");
+        conferirAtacado();
+        tela.LimparEntrada();
+        tela.Refocar();
+        Dados->ComitarConexao();
+        auto& itens = d->venda.qryItem();
+        if (itens.ativo())
+            itens.atualizar();
+        LogInfo(kArea, QStringLiteral("item lancado"),
+                QStringLiteral("produto %1 | %2 | qtd %3 | unit %4 | total %5")
+                    .arg(p.Codigo)
+                    .arg(Curto(Descricao), Real(Qtd, 3), Real(Preco.ToDouble(), 4), Real(Total.ToDouble(), 2)));
+        e.FEmbalagemAuxiliarAtual.clear();
+        e.FEmbalagemEANTribAtual = false;
+        if (itens.ativo() && !itens.vazio())
+            itens.ultimo();
+        d->venda.RecalcularTotaisDaVenda(venda);
+    } catch (const std::exception& x) {
+        LogErro(kArea, QStringLiteral("falha ao lancar o item"),
+                QStringLiteral("produto %1 | %2 | qtd %3 | %4")
+                    .arg(p.Codigo)
+                    .arg(Curto(Descricao), Real(Qtd, 3), MensagemDaExcecao(x)));
+        throw Exception(MensagemDaExcecao(x) + S("\r\nEntre em contato com o suporte!"));
+    }
+}
+
+void TInsercaoDeItem::AplicarPrecoDaGrade(double q)
+{
+    const db::Valor preco = db::LerValor(Dados->Transacao(), QStringLiteral("select PRECO from PRODUTO_GRADE where CODIGO = :C"),
+                                         [&](db::Consulta& c) { c.param(QStringLiteral("C"), d->e.FGrade); });
+    const Currency p = preco.comoMoeda();
+    if (p <= Currency())
+        return;
+    d->tela.DefinirCampo(TCampoEntrada::Preco, p.ToString(2, false));
+    const Currency total = d->tela.PaginaAtiva() == TPaginaVenda::Caixa ? Currency::Produto(p, Qtd4(q), 2, arABNT)
+                                                                         : Currency::Produto(p, Qtd4(q), 4);
+    d->tela.DefinirCampo(TCampoEntrada::Total, total.ToString(2, false));
+}
+
+void TInsercaoDeItem::EscolherGradeELancar(const TProdutoDoItem& produto)
+{
+    d->e.FGrade = -1;
+    d->e.FGrade = d->tela.EscolherGrade(produto.Codigo);
+    AplicarPrecoDaGrade(d->QuantidadeDoCampo());
+    const bool caixa = d->tela.PaginaAtiva() == TPaginaVenda::Caixa;
+    if (caixa && d->e.ehCaixaRapido != u"S")
+        return;
+    InsereItem(&produto, d->tela.TextoDoCampo(TCampoEntrada::Produto),
+               caixa ? QString() : d->tela.TextoDoCampo(TCampoEntrada::Observacao), d->PrecoDoCampo(),
+               d->QuantidadeDoCampo(), TextoParaValor(d->tela.TextoDoCampo(TCampoEntrada::Total)));
+}
+
+} // namespace kalvo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+// What the sale logic needs of the sale screen, so that the record, the totals and the item
+// insertion run (and are tested) without a window. The screen implements it; the seams whose
+// dialogs come later answer as the screen does without them.
+namespace kalvo {
+
+// The page in front: the counter ("Caixa"), the tables ("Mesas") or delivery.
+enum class TPaginaVenda { Caixa, Mesas, Delivery };
+
+// The entry fields of each page; the counter page has no observation.
+enum class TCampoEntrada { Produto, Quantidade, Preco, Total, Observacao };
+
+class ITelaDeVenda {
+public:
+    virtual ~ITelaDeVenda() = default;
+
+    virtual TPaginaVenda PaginaAtiva() const = 0;
+    virtual QString TextoDoCampo(TCampoEntrada campo) const = 0;
+    virtual void DefinirCampo(TCampoEntrada campo, const QString& texto) = 0;
+    // The page's entry panel takes input (focus requests are ignored otherwise).
+    virtual bool PainelHabilitado() const = 0;
+    virtual void FocarProduto() = 0;
+
+    // The loaded sale changed: its number (0 = none), its items and its totals.
+    virtual void MostrarNumeroDaVenda(qint64 venda) = 0;
+    virtual void AtualizarItensETotais() = 0;
+    virtual void DefinirTextoDeStatus(int painel, const QString& texto) = 0;
+    // The side labels beside the items, as texts.
+    virtual void MostrarTotaisLaterais(const QString& acrescimo, const QString& subtotal, const QString& desconto,
+                                       const QString& cliente) = 0;
+
+    // The shell's dialogs.
+    virtual void MostrarAviso(const QString& titulo, const QString& texto) = 0;
+    virtual void MostrarErro(const QString& titulo, const QString& texto) = 0;
+
+    // The server guard: true stops a server-bound action.
+    virtual bool AcaoParadaSemServidor() { return false; }
+    // The size/colour chooser of a product sold by grade: the PRODUTO_GRADE code, 0 = none.
+    virtual int EscolherGrade(int produto) { return (void)produto, 0; }
+    // The serial-number chooser: the PRODUTO_SERIAL code, 0 = none.
+    virtual int EscolherSerie(int produto) { return (void)produto, 0; }
+    // The customer search: the chosen customer's code, 0 or less = none.
+    virtual int EscolherCliente() = 0;
+    // The seller list, preset with the current seller; leaving it keeps both.
+    virtual void EscolherVendedor(int& vendedor, QString& nome) { (void)vendedor, (void)nome; }
+
+    // Resets the page's entry: product (and observation) cleared, quantity "1", price and
+    // total "0,00".
+    void LimparEntrada()
+    {
+        DefinirCampo(TCampoEntrada::Produto, {});
+        if (PaginaAtiva() != TPaginaVenda::Caixa)
+            DefinirCampo(TCampoEntrada::Observacao, {});
+        DefinirCampo(TCampoEntrada::Quantidade, QStringLiteral("1"));
+        DefinirCampo(TCampoEntrada::Preco, QStringLiteral("0,00"));
+        DefinirCampo(TCampoEntrada::Total, QStringLiteral("0,00"));
+    }
+    void Refocar()
+    {
+        if (PainelHabilitado())
+            FocarProduto();
+    }
+};
+
+} // namespace kalvo

@@ -1,0 +1,480 @@
+#include "sale/uVendaKalvo.h"
+
+#include "data/module/uDados.h"
+#include "data/services/uConjuntosDados.h"
+#include "log/uLogOperacao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "platform/db/ErroBanco.h"
+#include "sale/uPrecoVenda.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace kalvo {
+
+namespace {
+
+const QString kArea = QStringLiteral("Kalvo");
+constexpr int kTentativasDeCodigo = 5;
+
+QString Dinheiro(Currency v)
+{
+    return v.ToString(2, true);
+}
+
+} // namespace
+
+TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currency somaLiquida, Currency acrescimo)
+{
+    TTotaisDaVenda t;
+    t.Subtotal = somaBruta;
+    t.Desconto = somaDescontos;
+    t.Total = somaLiquida + acrescimo;
+    if (somaBruta > Currency())
+        t.Percentual = Currency::Quociente(somaDescontos * 100, somaBruta, 2);
+    return t;
+}
+
+Currency TextoParaValor(const QString& texto)
+{
+    QString s = texto.trimmed();
+    s.remove(QLatin1Char(' '));
+    if (s.isEmpty())
+        return {};
+    const int virgula = s.lastIndexOf(QLatin1Char(','));
+    const int ponto = s.lastIndexOf(QLatin1Char('.'));
+    QChar decimal;
+    if (virgula >= 0 && ponto >= 0)
+        decimal = virgula > ponto ? QLatin1Char(',') : QLatin1Char('.');
+    else if (virgula >= 0)
+        decimal = s.count(QLatin1Char(',')) == 1 ? QLatin1Char(',') : QChar();
+    else if (ponto >= 0)
+        decimal = s.count(QLatin1Char('.')) == 1 ? QLatin1Char('.') : QChar();
+    QString limpo;
+    const int posDecimal = decimal.isNull() ? -1 : s.lastIndexOf(decimal);
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (i == posDecimal)
+            limpo += QLatin1Char(',');
+        else if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+            continue;
+        else
+            limpo += c;
+    }
+    const auto v = Currency::TryFromString(limpo);
+    return v ? *v : Currency();
+}
+
+QString TipoDaVendaNova(TPaginaVenda pagina, bool terminalCaixa)
+{
+    switch (pagina) {
+    case TPaginaVenda::Mesas:
+        return QStringLiteral("R");
+    case TPaginaVenda::Delivery:
+        return QStringLiteral("D");
+    case TPaginaVenda::Caixa:
+        break;
+    }
+    return terminalCaixa ? QStringLiteral("V") : QStringLiteral("P");
+}
+
+QString SqlUltimaVendaAberta(TPaginaVenda pagina, bool terminalCaixa, bool comMesa)
+{
+    QString sql = QStringLiteral(
+        "select max(CODIGO) CODIGO from VENDAS_MASTER where SITUACAO = 'X' and FKEMPRESA = :EMP and TELA = :TELA");
+    if (pagina == TPaginaVenda::Mesas) {
+        if (comMesa)
+            sql += QStringLiteral(" and FK_MESA = :MESA");
+        return sql;
+    }
+    sql += QStringLiteral(" and FK_CAIXA = :ACAIXA");
+    if (!terminalCaixa)
+        sql += QStringLiteral(" and FK_USUARIO = :USU");
+    return sql;
+}
+
+QString SqlDaVenda(const QString& modo)
+{
+    // Lookups are join columns: they come back with every refresh of the row.
+    QString sql = QStringLiteral(
+        "select m.*, c.RAZAO VIRTUAL_CLIENTE, c.CNPJ VIRTUAL_CNPJ, c.ENDERECO VIRTUAL_ENDERECO, "
+        "c.NUMERO VIRTUAL_NUMERO, c.BAIRRO VIRTUAL_BAIRRO, c.COMPLEMENTO VIRTUAL_COMPLEMENTO, "
+        "coalesce(nullif(trim(c.CELULAR1), ''), nullif(trim(c.FONE1), ''), '') VIRTUAL_CELULAR, "
+        "v.NOME VIRTUAL_VENDEDOR, e.FANTASIA VIRTUALEMPRESA, t.DESCRICAO VIRTUAL_TABELA, "
+        "t.ACRESCIMO VIRTUAL_TX_ACRESC, en.NOME VIRTUAL_ENTREGADOR "
+        "from VENDAS_MASTER m "
+        "left join PESSOA c on c.CODIGO = m.ID_CLIENTE "
+        "left join VENDEDORES v on v.CODIGO = m.FK_VENDEDOR "
+        "left join EMPRESA e on e.CODIGO = m.FKEMPRESA "
+        "left join TABELA_PRECO t on t.CODIGO = m.FK_TABELA "
+        "left join ENTREGADOR en on en.CODIGO = m.FK_ENTREGADOR "
+        "where m.CODIGO = :COD and m.TELA = :TELA");
+    if (modo != kModoRestaurante)
+        sql += QStringLiteral(" and m.FK_CAIXA = :ACAIXA and m.SITUACAO = 'X'");
+    return sql;
+}
+
+struct TVendaKalvo::Impl {
+    explicit Impl(ITelaDeVenda& t)
+        : tela(t), qryVenda(Dados->Transacao()), qryItem(Dados->Transacao())
+    {
+    }
+    ITelaDeVenda& tela;
+    db::ConsultaDados qryVenda;
+    db::ConsultaDados qryItem;
+    bool recalculando = false;
+};
+
+TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
+{
+    d->qryVenda.definirNome(QStringLiteral("qryVenda"));
+    d->qryVenda.definirAtualizacao(QStringLiteral("VENDAS_MASTER"), {QStringLiteral("CODIGO")});
+    d->qryItem.definirNome(QStringLiteral("qryItem"));
+    d->qryItem.definirSql(QStringLiteral(
+        "select d.*, p.DESCRICAO VIRTUAL_PRODUTO from VENDAS_DETALHE d "
+        "left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :CODIGO order by d.ITEM, d.CODIGO"));
+    d->qryItem.definirAtualizacao(QStringLiteral("VENDAS_DETALHE"), {QStringLiteral("CODIGO")});
+    d->qryItem.definirMestre(&d->qryVenda, {QStringLiteral("CODIGO")});
+    d->qryVenda.depoisDeAbrir = [this](db::ConjuntoDados& q) {
+        if (!q.vazio())
+            DefinirReferenciaLog(QStringLiteral("venda %1").arg(q.campo(QStringLiteral("CODIGO")).comoInteiro()));
+        // The discount typed on the record keeps its total in step.
+        q.campo(QStringLiteral("DESCONTO")).aoMudar = [](db::Campo& c) {
+            auto& v = c.conjunto();
+            v.campo(QStringLiteral("TOTAL")).definirMoeda(v.campo(QStringLiteral("SUBTOTAL")).comoMoeda() - c.comoMoeda() +
+                                                          v.campo(QStringLiteral("ACRESCIMO")).comoMoeda());
+        };
+        AtualizarLabelVenda();
+        if (!d->qryItem.ativo())
+            d->qryItem.abrir();
+    };
+    d->qryVenda.depoisDeGravar = [this](db::ConjuntoDados&) { RecalcularTotaisDaVenda(VendaCarregada()); };
+    d->qryVenda.depoisDeExcluir = d->qryVenda.depoisDeGravar;
+}
+
+TVendaKalvo::~TVendaKalvo() = default;
+
+db::ConsultaDados& TVendaKalvo::qryVenda() const { return d->qryVenda; }
+db::ConsultaDados& TVendaKalvo::qryItem() const { return d->qryItem; }
+
+qint64 TVendaKalvo::VendaCarregada() const
+{
+    if (!d->qryVenda.ativo() || d->qryVenda.vazio())
+        return 0;
+    return d->qryVenda.campo(QStringLiteral("CODIGO")).comoInteiro();
+}
+
+int TVendaKalvo::MesaAtual() const
+{
+    if (d->tela.PaginaAtiva() != TPaginaVenda::Mesas)
+        return 0;
+    auto& m = Dados->Conjuntos().qryMesas;
+    if (!m.ativo() || m.vazio())
+        return 0;
+    return int(m.campo(QStringLiteral("CODIGO")).comoInteiro());
+}
+
+qint64 TVendaKalvo::UltimaVendaAberta()
+{
+    const TPaginaVenda pagina = d->tela.PaginaAtiva();
+    const int mesa = MesaAtual();
+    db::Consulta q(Dados->Transacao(), SqlUltimaVendaAberta(pagina, Dados->TerminalCaixa, mesa > 0));
+    q.param(QStringLiteral("EMP"), Dados->qryEmpresa().campo(QStringLiteral("CODIGO")).comoInteiro());
+    q.param(QStringLiteral("TELA"), Dados->FTIpoKalvo);
+    const QStringList nomes = q.nomesDosParametros();
+    if (nomes.contains(QStringLiteral("ACAIXA")))
+        q.param(QStringLiteral("ACAIXA"), Dados->idCaixa);
+    if (nomes.contains(QStringLiteral("USU")))
+        q.param(QStringLiteral("USU"), Dados->idUsuario);
+    if (nomes.contains(QStringLiteral("MESA")))
+        q.param(QStringLiteral("MESA"), mesa);
+    q.executar();
+    const qint64 codigo = q.vazia() || q.campo(0).nulo() ? 0 : q.campo(0).comoInteiro();
+    if (codigo == 0)
+        d->qryItem.fechar();
+    return codigo;
+}
+
+void TVendaKalvo::VendaExiste()
+{
+    Dados->LimpaReservadasVazias(Dados->idCaixa, 0);
+    const bool mesas = d->tela.PaginaAtiva() == TPaginaVenda::Mesas;
+    if (!mesas && Dados->TerminalCaixa && Dados->idCaixa <= 0)
+        return;
+    const qint64 codigo = UltimaVendaAberta();
+    if (codigo == 0) {
+        inserevenda();
+        return;
+    }
+    AbrirVenda(codigo, Dados->FTIpoKalvo);
+    if (VendaCarregada() == 0)
+        return;
+    auto& v = d->qryVenda;
+    v.editar();
+    const QDate hoje = QDate::currentDate();
+    v.campo(QStringLiteral("DATA_EMISSAO")).definir(hoje);
+    v.campo(QStringLiteral("DATA_SAIDA")).definir(hoje);
+    if (!mesas)
+        v.campo(QStringLiteral("FK_CAIXA")).definir(Dados->idCaixa);
+    v.campo(QStringLiteral("LOTE")).definir(Dados->Lote);
+}
+
+void TVendaKalvo::AbrirVenda(qint64 codigo, const QString& modo)
+{
+    DefinirReferenciaLog(codigo > 0 ? QStringLiteral("venda %1").arg(codigo) : QString());
+    auto& v = d->qryVenda;
+    if (codigo <= 0) {
+        if (modo == kModoRestaurante) {
+            d->qryItem.fechar();
+            v.fechar();
+        }
+        return;
+    }
+    // By mode on every load: a terminal that sells at the counter and at tables loads both.
+    v.definirSql(SqlDaVenda(modo));
+    v.param(QStringLiteral("COD"), codigo);
+    v.param(QStringLiteral("TELA"), modo);
+    if (modo != kModoRestaurante)
+        v.param(QStringLiteral("ACAIXA"), Dados->idCaixa);
+    v.abrir();
+    if (!d->qryItem.ativo())
+        d->qryItem.abrir();
+    d->tela.AtualizarItensETotais();
+    MostrarTotaisLaterais();
+}
+
+void TVendaKalvo::inserevenda()
+{
+    d->tela.LimparEntrada();
+    Dados->ReabrirConfiguracaoDoCaixa();
+    auto& cfg = Dados->qryConfig();
+    const bool comConfig = cfg.ativo() && !cfg.vazio();
+    const qint64 clientePadrao = comConfig ? cfg.campo(QStringLiteral("CLIENTE_PADRAO")).comoInteiro() : 1;
+    const qint64 vendedorPadrao = comConfig ? cfg.campo(QStringLiteral("VENDEDOR_PADRAO")).comoInteiro() : 1;
+    const TPaginaVenda pagina = d->tela.PaginaAtiva();
+    const int mesa = MesaAtual();
+
+    db::Transacao& tr = Dados->Transacao();
+    const db::Valor vendedorDoUsuario = db::LerValor(tr, QStringLiteral("select FK_VENDEDOR from USUARIOS where CODIGO = :ID"),
+                                                     [](db::Consulta& q) { q.param(QStringLiteral("ID"), Dados->idUsuario); });
+    const qint64 vendedor = !vendedorDoUsuario.nulo() && vendedorDoUsuario.comoInteiro() > 0 ? vendedorDoUsuario.comoInteiro()
+                                                                                             : vendedorPadrao;
+    const QDate hoje = QDate::currentDate();
+    qint64 codigo = 0;
+    for (int tentativa = 1;; ++tentativa) {
+        codigo = Dados->Numerador(QStringLiteral("VENDAS_MASTER"), QStringLiteral("CODIGO"));
+        db::Consulta ins(tr, QStringLiteral(
+            "insert into VENDAS_MASTER (CODIGO, DATA_EMISSAO, DATA_SAIDA, ID_CLIENTE, FK_USUARIO, FK_CAIXA, "
+            "FK_VENDEDOR, CPF_NOTA, SUBTOTAL, TIPO_DESCONTO, DESCONTO, TROCO, DINHEIRO, TOTAL, SITUACAO, FKEMPRESA, "
+            "PERCENTUAL, TIPO, NECF, FKORCAMENTO, FK_MESA, LOTE, GERA_FINANCEIRO, PERCENTUAL_ACRESCIMO, ACRESCIMO, "
+            "FK_TABELA, PEDIDO, OS, FK_OS, TOTAL_TROCA, FORMA_PAGAMENTO, FK_ENTREGADOR, TELA, FLAG_NFCE, HORA) "
+            "values (:CODIGO, :DATA_EMISSAO, :DATA_SAIDA, :ID_CLIENTE, :FK_USUARIO, :FK_CAIXA, :FK_VENDEDOR, "
+            ":CPF_NOTA, :SUBTOTAL, :TIPO_DESCONTO, :DESCONTO, :TROCO, :DINHEIRO, :TOTAL, :SITUACAO, :FKEMPRESA, "
+            ":PERCENTUAL, :TIPO, :NECF, :FKORCAMENTO, :FK_MESA, :LOTE, :GERA_FINANCEIRO, :PERCENTUAL_ACRESCIMO, "
+            ":ACRESCIMO, :FK_TABELA, :PEDIDO, :OS, :FK_OS, :TOTAL_TROCA, :FORMA_PAGAMENTO, :FK_ENTREGADOR, :TELA, "
+            ":FLAG_NFCE, :HORA)"));
+        const QVariant nulo;
+        ins.param(QStringLiteral("CODIGO"), codigo)
+            .param(QStringLiteral("DATA_EMISSAO"), hoje)
+            .param(QStringLiteral("DATA_SAIDA"), hoje)
+            .param(QStringLiteral("ID_CLIENTE"), clientePadrao)
+            .param(QStringLiteral("FK_USUARIO"), Dados->idUsuario)
+            .param(QStringLiteral("FK_CAIXA"), Dados->idCaixa)
+            .param(QStringLiteral("FK_VENDEDOR"), vendedor)
+            .param(QStringLiteral("CPF_NOTA"), QString(""))
+            .paramMoeda(QStringLiteral("SUBTOTAL"), {})
+            .param(QStringLiteral("TIPO_DESCONTO"), QStringLiteral("D"))
+            .paramMoeda(QStringLiteral("DESCONTO"), {})
+            .paramMoeda(QStringLiteral("TROCO"), {})
+            .paramMoeda(QStringLiteral("DINHEIRO"), {})
+            .paramMoeda(QStringLiteral("TOTAL"), {})
+            .param(QStringLiteral("SITUACAO"), QStringLiteral("X"))
+            .param(QStringLiteral("FKEMPRESA"), Dados->qryEmpresa().campo(QStringLiteral("CODIGO")).comoInteiro())
+            .paramMoeda(QStringLiteral("PERCENTUAL"), {})
+            .param(QStringLiteral("TIPO"), TipoDaVendaNova(pagina, Dados->TerminalCaixa))
+            .param(QStringLiteral("FK_MESA"), mesa > 0 ? QVariant(mesa) : nulo)
+            .param(QStringLiteral("LOTE"), Dados->Lote)
+            .paramMoeda(QStringLiteral("ACRESCIMO"), {})
+            .param(QStringLiteral("TELA"), Dados->FTIpoKalvo)
+            .param(QStringLiteral("HORA"), QTime::currentTime());
+        for (const char* n : {"NECF", "FKORCAMENTO", "GERA_FINANCEIRO", "PERCENTUAL_ACRESCIMO", "FK_TABELA", "PEDIDO",
+                              "OS", "FK_OS", "TOTAL_TROCA", "FORMA_PAGAMENTO", "FK_ENTREGADOR", "FLAG_NFCE"})
+            ins.param(QString::fromLatin1(n), nulo);
+        try {
+            ins.executar();
+            break;
+        } catch (const db::ErroBanco& e) {
+            if (!e.eh(db::TipoErroBanco::ViolacaoUnica) || tentativa >= kTentativasDeCodigo)
+                throw;
+            // Another terminal took the code first: a fresh snapshot sees it.
+            LogAviso(kArea, QStringLiteral("codigo da venda ja usado"),
+                     QStringLiteral("codigo %1 | tentativa %2").arg(codigo).arg(tentativa));
+            Dados->ComitarConexao();
+        }
+    }
+    // The marks of adds into lines only matter until their write's check: a day is plenty.
+    db::Consulta(tr, QStringLiteral("delete from VENDAS_DETALHE_MARCA where CRIADO < dateadd(-1 day to current_timestamp)"))
+        .executar();
+    Dados->ComitarConexao();
+    AbrirVenda(codigo, Dados->FTIpoKalvo);
+    LogInfo(kArea, QStringLiteral("venda aberta"),
+            QStringLiteral("caixa %1 | lote %2 | tela %3").arg(Dados->idCaixa).arg(Dados->Lote).arg(Dados->FTIpoKalvo));
+    if (pagina == TPaginaVenda::Mesas && mesa > 0) {
+        auto& m = Dados->Conjuntos().qryMesas;
+        m.editar();
+        m.campo(QStringLiteral("FK_VENDA")).definir(codigo);
+        m.gravar();
+    }
+}
+
+void TVendaKalvo::RecalcularTotaisDaVenda(qint64 venda)
+{
+    if (d->recalculando)
+        return;
+    d->recalculando = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{d->recalculando};
+    db::Transacao& tr = Dados->Transacao();
+    if (venda > 0) {
+        db::Consulta s(tr, QStringLiteral(
+            "select coalesce(sum(VALOR_ITEM), 0) SOMA_BRUTA, coalesce(sum(VDESCONTO), 0) SOMA_DESCONTOS, "
+            "coalesce(sum(TOTAL), 0) SOMA_LIQUIDA from VENDAS_DETALHE where FKVENDA = :V"));
+        s.param(QStringLiteral("V"), venda);
+        s.executar();
+        const Currency acrescimo = venda == VendaCarregada() ? d->qryVenda.campo(QStringLiteral("ACRESCIMO")).comoMoeda()
+                                                             : Currency();
+        const TTotaisDaVenda t =
+            TotaisDaVenda(s.campo(0).comoMoeda(), s.campo(1).comoMoeda(), s.campo(2).comoMoeda(), acrescimo);
+        db::Consulta u(tr, QStringLiteral(
+            "update VENDAS_MASTER set SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
+            "PERCENTUAL = :PERCENTUAL where CODIGO = :CODIGO"));
+        u.paramMoeda(QStringLiteral("SUBTOTAL"), t.Subtotal)
+            .paramMoeda(QStringLiteral("DESCONTO"), t.Desconto)
+            .paramMoeda(QStringLiteral("TOTAL"), t.Total)
+            .paramMoeda(QStringLiteral("PERCENTUAL"), t.Percentual)
+            .param(QStringLiteral("CODIGO"), venda);
+        // A pending edit of the record goes first, so the refresh below keeps it.
+        if (d->qryVenda.editando())
+            d->qryVenda.gravar();
+        u.executar();
+        Dados->ComitarConexao();
+    }
+    if (d->qryVenda.ativo()) {
+        d->qryVenda.atualizar();
+        MostrarTotaisLaterais();
+    }
+    d->tela.AtualizarItensETotais();
+}
+
+void TVendaKalvo::AtualizarLabelVenda()
+{
+    d->tela.MostrarNumeroDaVenda(VendaCarregada());
+}
+
+void TVendaKalvo::MostrarTotaisLaterais()
+{
+    const Currency zero;
+    QString acrescimo = Dinheiro(zero), subtotal = acrescimo, desconto = acrescimo, cliente;
+    const qint64 venda = VendaCarregada();
+    if (venda > 0) {
+        auto& v = d->qryVenda;
+        if (TextoParaValor(v.campo(QStringLiteral("TOTAL")).comoMoeda().ToString(2, true)) > zero) {
+            acrescimo = Dinheiro(v.campo(QStringLiteral("ACRESCIMO")).comoMoeda());
+            subtotal = Dinheiro(v.campo(QStringLiteral("SUBTOTAL")).comoMoeda());
+            desconto = Dinheiro(v.campo(QStringLiteral("DESCONTO")).comoMoeda());
+        }
+        cliente = NomeDoCliente(v.campo(QStringLiteral("ID_CLIENTE")).comoInteiro());
+        d->tela.DefinirTextoDeStatus(2, QStringLiteral("Vendedor: ") + v.campo(QStringLiteral("VIRTUAL_VENDEDOR")).comoTexto());
+    }
+    d->tela.MostrarTotaisLaterais(acrescimo, subtotal, desconto, cliente);
+}
+
+QString TVendaKalvo::NomeDoCliente(qint64 cliente)
+{
+    if (cliente == 1)
+        return QStringLiteral("Consumidor Final");
+    const db::Valor r = db::LerValor(Dados->Transacao(), QStringLiteral("select RAZAO from PESSOA where CODIGO = :C"),
+                                     [&](db::Consulta& q) { q.param(QStringLiteral("C"), cliente); });
+    return r.nulo() ? QString() : r.comoTexto();
+}
+
+void TVendaKalvo::btnVendedorClick()
+{
+    if (d->tela.AcaoParadaSemServidor())
+        return;
+    int vendedor = 0;
+    QString nome;
+    if (VendaCarregada() > 0) {
+        vendedor = int(d->qryVenda.campo(QStringLiteral("FK_VENDEDOR")).comoInteiro());
+        nome = d->qryVenda.campo(QStringLiteral("VIRTUAL_VENDEDOR")).comoTexto();
+    }
+    try {
+        d->tela.EscolherVendedor(vendedor, nome);
+    } catch (...) {
+        GravarVendedorDaVenda(vendedor, nome);
+        throw;
+    }
+    GravarVendedorDaVenda(vendedor, nome);
+}
+
+void TVendaKalvo::GravarVendedorDaVenda(int vendedor, const QString& nome)
+{
+    const qint64 venda = VendaCarregada();
+    if (venda > 0) {
+        auto& v = d->qryVenda;
+        if (!v.editando())
+            v.editar();
+        v.campo(QStringLiteral("FK_VENDEDOR")).definir(vendedor);
+        v.gravar();
+        Dados->ComitarConexao();
+        LogInfo(kArea, QStringLiteral("vendedor da venda alterado"),
+                QStringLiteral("venda %1 | vendedor %2").arg(venda).arg(vendedor));
+    }
+    d->tela.DefinirTextoDeStatus(2, QStringLiteral("Vendedor: ") + nome);
+}
+
+void TVendaKalvo::btnConsCliForClick()
+{
+    if (!d->qryVenda.ativo()) {
+        LogAviso(kArea, QStringLiteral("identificar cliente sem venda aberta"),
+                 QStringLiteral("modo ") + Dados->FTIpoKalvo);
+        d->tela.MostrarAviso(QStringLiteral("Identificar o cliente"),
+                             QStringLiteral("Não há venda aberta. Abra a mesa, ou lance o primeiro item, antes de "
+                                            "identificar o cliente."));
+        return;
+    }
+    const int cliente = d->tela.EscolherCliente();
+    if (cliente > 0 && VendaCarregada() > 0) {
+        auto& v = d->qryVenda;
+        if (!v.editando())
+            v.editar();
+        v.campo(QStringLiteral("ID_CLIENTE")).definir(cliente);
+        v.gravar();
+        Dados->ComitarConexao();
+        ReprecificarPeloCliente();
+    }
+    if (d->qryVenda.ativo())
+        d->qryVenda.atualizar();
+    MostrarTotaisLaterais();
+}
+
+void TVendaKalvo::ReprecificarPeloCliente()
+{
+    const qint64 venda = VendaCarregada();
+    if (venda <= 0)
+        return;
+    const int n = ReprecificarVendaPeloCliente(venda, int(d->qryVenda.campo(QStringLiteral("ID_CLIENTE")).comoInteiro()));
+    if (n <= 0)
+        return;
+    RecalcularTotaisDaVenda(venda);
+    d->qryItem.atualizar();
+    AtualizarLabelVenda();
+    d->tela.MostrarAviso(QStringLiteral("Atenção"),
+                         n == 1 ? QStringLiteral("1 item foi reprecificado pela tabela de preco do cliente.")
+                                : QStringLiteral("%1 itens foram reprecificados pela tabela de preco do cliente.").arg(n));
+}
+
+} // namespace kalvo

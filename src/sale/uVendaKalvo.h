@@ -1,0 +1,73 @@
+#pragma once
+
+#include "base/Currency.h"
+#include "sale/uTelaDeVenda.h"
+
+#include <QString>
+#include <memory>
+
+// The sale record of the sale screen: finding or creating the open sale of the page in front,
+// loading it with its items, its totals from the items, and the seller and customer changes.
+// Main thread only, on the central data module's connection.
+namespace kalvo {
+
+namespace db {
+class ConsultaDados;
+} // namespace db
+
+struct TTotaisDaVenda {
+    Currency Subtotal, Desconto, Total, Percentual;
+};
+// The sale's discount is the sum of its lines' discounts; its own surcharge stays in the total.
+TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currency somaLiquida, Currency acrescimo);
+
+// A money text with a decimal comma or point and any thousands separators; unreadable: 0.
+Currency TextoParaValor(const QString& texto);
+
+// The terminal modes (TDados::FTIpoKalvo).
+inline const QString kModoKalvo = QStringLiteral("KALVO");
+inline const QString kModoRestaurante = QStringLiteral("RESTAURANTE");
+inline const QString kModoDelivery = QStringLiteral("DELIVERY");
+
+// TIPO of a new sale: "V" counter of a cash register, "P" pre-sale, "R" table, "D" delivery.
+QString TipoDaVendaNova(TPaginaVenda pagina, bool terminalCaixa);
+// The statement of the newest open sale (parameters EMP, TELA and, by page, ACAIXA, USU, MESA).
+QString SqlUltimaVendaAberta(TPaginaVenda pagina, bool terminalCaixa, bool comMesa);
+// The statement that loads a sale, chosen by mode on every load: outside the restaurant mode
+// only an open sale of this cash register.
+QString SqlDaVenda(const QString& modo);
+
+class TVendaKalvo {
+public:
+    explicit TVendaKalvo(ITelaDeVenda& tela);
+    ~TVendaKalvo();
+    TVendaKalvo(const TVendaKalvo&) = delete;
+    TVendaKalvo& operator=(const TVendaKalvo&) = delete;
+
+    db::ConsultaDados& qryVenda() const;
+    db::ConsultaDados& qryItem() const; // detail of qryVenda
+    // The loaded sale's code, 0 when none.
+    qint64 VendaCarregada() const;
+    // The current table of the tables page, 0 when none.
+    int MesaAtual() const;
+
+    qint64 UltimaVendaAberta();
+    void VendaExiste();
+    void AbrirVenda(qint64 codigo, const QString& modo);
+    void inserevenda();
+    void RecalcularTotaisDaVenda(qint64 venda);
+    void AtualizarLabelVenda();
+    void MostrarTotaisLaterais();
+    QString NomeDoCliente(qint64 cliente);
+
+    void btnVendedorClick();
+    void GravarVendedorDaVenda(int vendedor, const QString& nome);
+    void btnConsCliForClick();
+    void ReprecificarPeloCliente();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kalvo
