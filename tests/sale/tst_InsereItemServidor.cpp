@@ -1,8 +1,9 @@
 // Item insertion whose commit gets no answer, for real: a relay swallows the commit and resets
-// the server's side. The write's own mark decides, even when another terminal wrote a line of
+// the server's side, or holds only the server's answer. The write's own mark decides, even when another terminal wrote a line of
 // the same item number and product, or added into the same line, in the meantime.
 
 #include "GravacaoDeTeste.h"
+#include "RetornoRetido.h"
 #include "RetransmissorTcp.h"
 #include "ServidorPrivado.h"
 #include "TelaDeVendaDeTeste.h"
@@ -35,9 +36,16 @@ protected:
         GravacaoNoBanco::SetUp();
         servidor = std::make_unique<teste::ServidorPrivado>();
         const db::ParametrosConexao p = servidor->parametros(banco->caminho());
-        rele = std::make_unique<teste::RetransmissorTcp>(QStringLiteral("127.0.0.1"), p.porta);
+        int porta = 0;
+        if (RetemAResposta()) {
+            retido = std::make_unique<teste::RetornoRetido>(p.porta);
+            porta = retido->porta();
+        } else {
+            rele = std::make_unique<teste::RetransmissorTcp>(QStringLiteral("127.0.0.1"), p.porta);
+            porta = rele->porta();
+        }
         TDados& d = abrir(QStringLiteral("[BD]\r\nIP=127.0.0.1\r\nPORT=%1\r\nPath=%2\r\nUSER=%3\r\nPASS=%4\r\n")
-                              .arg(rele->porta())
+                              .arg(porta)
                               .arg(p.banco, p.usuario, p.senha),
                           &p);
         Dados = &d;
@@ -76,8 +84,11 @@ protected:
         GravacaoNoBanco::TearDown();
         Dados = nullptr;
         rele.reset();
+        retido.reset();
         servidor.reset();
     }
+    // The relay in front of the server holds only the answers (the server does the work).
+    virtual bool RetemAResposta() const { return false; }
     // The first commit from now on is swallowed (or held by the frozen server); `depois` runs
     // once the cut is over, before the write's check.
     void engolirOProximoCommit(std::function<void()> depois = {})
@@ -89,6 +100,15 @@ protected:
                 return;
             armado = false;
             const db::CanceladorConexao c = dados->Conexao().cancelador();
+            if (retido) {
+                // The server keeps the commit; its answer never comes back.
+                retido->reter();
+                corte = std::async(std::launch::async, [c] {
+                    std::this_thread::sleep_for(700ms);
+                    c.cancelar(db::ModoCancelamento::Abortar);
+                });
+                return;
+            }
             if (congelar) {
                 // The server holds the commit; whether it kept it is its own affair.
                 servidor->congelar();
@@ -121,6 +141,7 @@ protected:
 
     std::unique_ptr<teste::ServidorPrivado> servidor;
     std::unique_ptr<teste::RetransmissorTcp> rele;
+    std::unique_ptr<teste::RetornoRetido> retido;
     std::future<void> corte;
     teste::TelaDeVendaDeTeste tela;
     std::unique_ptr<TVendaKalvo> venda;
@@ -188,6 +209,22 @@ TEST_F(ItemSemRespostaNoCommit, CongeladoNoCommitEntraUmaVezSoComEstoqueUmaVez)
     EXPECT_DOUBLE_EQ(ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), 99);
     const bool ficou = log(T("commit sem resposta: o servidor ficou com a gravacao")) == 1;
     EXPECT_EQ(log(T("commit perdido: gravacao atomica refeita")), ficou ? 0 : 1);
+    EXPECT_TRUE(tela.mensagens.empty()) << tela.UltimoTexto().toStdString();
+}
+
+class ItemComRespostaRetida : public ItemSemRespostaNoCommit {
+protected:
+    bool RetemAResposta() const override { return true; }
+};
+
+TEST_F(ItemComRespostaRetida, GuardadoPeloServidorContaComoFeito)
+{
+    engolirOProximoCommit();
+    Lancar();
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_DOUBLE_EQ(ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), 99);
+    EXPECT_EQ(log(T("commit sem resposta: o servidor ficou com a gravacao")), 1);
+    EXPECT_EQ(log(T("commit perdido: gravacao atomica refeita")), 0);
     EXPECT_TRUE(tela.mensagens.empty()) << tela.UltimoTexto().toStdString();
 }
 

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "base/Excecoes.h"
+
+#include <QString>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace kalvo::teste {
+
+// A relay that can hold the server's answers on the connections open now while the requests
+// still go through: the server does the work, the client never hears of it.
+class RetornoRetido {
+public:
+    RetornoRetido(int portaDestino) : destino_(portaDestino)
+    {
+        ouvinte_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int um = 1;
+        ::setsockopt(ouvinte_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(ouvinte_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ouvinte_, 16) != 0)
+            throw Exception(QStringLiteral("o retransmissor do teste nao ouviu"));
+        socklen_t n = sizeof a;
+        ::getsockname(ouvinte_, reinterpret_cast<sockaddr*>(&a), &n);
+        porta_ = ntohs(a.sin_port);
+        trabalho_ = std::thread([this] { laco(); });
+    }
+    ~RetornoRetido()
+    {
+        parar_ = true;
+        trabalho_.join();
+        ::close(ouvinte_);
+        for (const Par& p : pares_) {
+            ::close(p.cliente);
+            ::close(p.servidor);
+        }
+    }
+    int porta() const { return porta_; }
+    // The answers of the connections open now stay held; new connections flow both ways.
+    void reter() { reter_ = true; }
+
+private:
+    struct Par {
+        int cliente;
+        int servidor;
+        bool retido;
+    };
+    void laco()
+    {
+        std::vector<char> buf(65536);
+        while (!parar_) {
+            if (reter_.exchange(false))
+                for (Par& p : pares_)
+                    p.retido = true;
+            std::vector<pollfd> fds{{ouvinte_, POLLIN, 0}};
+            for (const Par& p : pares_) {
+                fds.push_back({p.cliente, POLLIN, 0});
+                fds.push_back({p.servidor, short(p.retido ? 0 : POLLIN), 0});
+            }
+            if (::poll(fds.data(), nfds_t(fds.size()), 50) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                const int c = ::accept4(ouvinte_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(quint16(destino_));
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (c >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                    pares_.push_back({c, s, false});
+                else {
+                    ::close(c);
+                    ::close(s);
+                }
+            }
+            std::vector<size_t> mortos;
+            for (size_t i = 0; i < (fds.size() - 1) / 2; ++i) {
+                bool vivo = true;
+                for (int lado = 0; lado < 2 && vivo; ++lado) {
+                    const pollfd& f = fds[1 + 2 * i + size_t(lado)];
+                    if (!(f.revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    const int de = lado == 0 ? pares_[i].cliente : pares_[i].servidor;
+                    const int para = lado == 0 ? pares_[i].servidor : pares_[i].cliente;
+                    const ssize_t n = ::recv(de, buf.data(), buf.size(), 0);
+                    vivo = n > 0 && ::send(para, buf.data(), size_t(n), MSG_NOSIGNAL) == n;
+                }
+                if (!vivo)
+                    mortos.push_back(i);
+            }
+            for (auto it = mortos.rbegin(); it != mortos.rend(); ++it) {
+                ::close(pares_[*it].cliente);
+                ::close(pares_[*it].servidor);
+                pares_.erase(pares_.begin() + long(*it));
+            }
+        }
+    }
+
+    int destino_;
+    int ouvinte_ = -1;
+    int porta_ = 0;
+    std::vector<Par> pares_;
+    std::atomic<bool> reter_{false};
+    std::atomic<bool> parar_{false};
+    std::thread trabalho_;
+};
+
+} // namespace kalvo::teste
