@@ -24,6 +24,14 @@ QString SoLetrasDigitosMaiusculas(const QString& valor)
 
 } // namespace
 
+QString DocumentoConferidoPIX(const QString& valor, bool ehCNPJ)
+{
+    const QString d = SoLetrasDigitosMaiusculas(valor);
+    if (!d.isEmpty())
+        LevantarSeErroPIX(ehCNPJ ? TKvValidador::ValidarCNPJ(d) : TKvValidador::ValidarCPF(d));
+    return d;
+}
+
 TKvPIXDevedorRecebedorBase::TKvPIXDevedorRecebedorBase(const QString& ObjectName) : TKvPIXSchema(ObjectName)
 {
     TKvPIXDevedorRecebedorBase::Clear();
@@ -31,18 +39,12 @@ TKvPIXDevedorRecebedorBase::TKvPIXDevedorRecebedorBase(const QString& ObjectName
 
 void TKvPIXDevedorRecebedorBase::Setcnpj(const QString& valor)
 {
-    const QString d = SoLetrasDigitosMaiusculas(valor);
-    if (!d.isEmpty())
-        LevantarSeErroPIX(TKvValidador::ValidarCNPJ(d));
-    cnpj_ = d;
+    cnpj_ = DocumentoConferidoPIX(valor, true);
 }
 
 void TKvPIXDevedorRecebedorBase::Setcpf(const QString& valor)
 {
-    const QString d = SoLetrasDigitosMaiusculas(valor);
-    if (!d.isEmpty())
-        LevantarSeErroPIX(TKvValidador::ValidarCPF(d));
-    cpf_ = d;
+    cpf_ = DocumentoConferidoPIX(valor, false);
 }
 
 void TKvPIXDevedorRecebedorBase::Setemail(const QString& valor)

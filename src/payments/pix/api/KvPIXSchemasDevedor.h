@@ -7,6 +7,10 @@
 
 namespace kalvo::pix {
 
+// A CPF or CNPJ reduced to its letters and digits, upper-cased, and checked when not empty;
+// a refusal raises the validator's message.
+QString DocumentoConferidoPIX(const QString& valor, bool ehCNPJ);
+
 class TKvPIXDevedorRecebedorBase : public TKvPIXSchema {
 public:
     explicit TKvPIXDevedorRecebedorBase(const QString& ObjectName);
