@@ -175,6 +175,8 @@ TKvPIXCobBase::~TKvPIXCobBase() = default;
 
 void TKvPIXCobBase::Setchave(const QString& valor)
 {
+    if (valor == chave_)
+        return; // the same key again, an empty one included, is no change
     LevantarSeErroPIX(ConferirChavePix(valor));
     chave_ = valor;
 }

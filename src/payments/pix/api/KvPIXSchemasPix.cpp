@@ -201,6 +201,8 @@ void TKvPIX::Settxid(const QString& valor)
 
 void TKvPIX::Setchave(const QString& valor)
 {
+    if (valor == chave_)
+        return; // the same key again, an empty one included, is no change
     LevantarSeErroPIX(ConferirChavePix(valor));
     chave_ = valor;
 }
