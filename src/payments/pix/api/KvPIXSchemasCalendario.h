@@ -1,12 +1,14 @@
 #pragma once
 
-// The calendar of an immediate charge: every class writes and reads the same four fields and
-// publishes the ones its role sets.
+// The calendars of an immediate charge and of a recurrence. Every class of a kind writes and
+// reads the same fields and publishes the ones its role sets.
 
 #include "payments/pix/api/KvPIXBase.h"
 #include "payments/pix/api/KvPIXDataHora.h"
+#include "payments/pix/api/KvPIXTipos.h"
 
 #include <QDate>
+#include <QDateTime>
 
 namespace kalvo::pix {
 
@@ -49,6 +51,43 @@ public:
     void Setcriacao(const TKvPIXDataHora& valor) { criacao_ = valor; }
     const QDate& dataDeVencimento() const { return dataDeVencimento_; }
     void SetdataDeVencimento(const QDate& valor) { dataDeVencimento_ = valor; }
+};
+
+// The calendar of a PIX recurrence.
+class TKvPIXCalendarioRecBase : public TKvPIXSchema {
+public:
+    explicit TKvPIXCalendarioRecBase(const QString& ObjectName = QStringLiteral("calendario"));
+
+    void Clear() override;
+    bool IsEmpty() const override;
+    void Assign(const TKvPIXCalendarioRecBase& Source);
+
+protected:
+    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
+    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+
+    TKvPIXPeriodicidade periodicidade_ = perNENHUM;
+    QDate dataInicial_;
+    QDate dataFinal_;
+    QDateTime dataExpiracaoSolicitacao_; // no zone: written as UTC
+};
+
+class TKvPIXCalendarioRec : public TKvPIXCalendarioRecBase {
+public:
+    using TKvPIXCalendarioRecBase::TKvPIXCalendarioRecBase;
+    const QDate& dataInicial() const { return dataInicial_; }
+    void SetdataInicial(const QDate& valor) { dataInicial_ = valor; }
+    const QDate& dataFinal() const { return dataFinal_; }
+    void SetdataFinal(const QDate& valor) { dataFinal_ = valor; }
+    TKvPIXPeriodicidade periodicidade() const { return periodicidade_; }
+    void Setperiodicidade(TKvPIXPeriodicidade valor) { periodicidade_ = valor; }
+};
+
+class TKvPIXCalendarioRecSolic : public TKvPIXCalendarioRecBase {
+public:
+    using TKvPIXCalendarioRecBase::TKvPIXCalendarioRecBase;
+    const QDateTime& dataExpiracaoSolicitacao() const { return dataExpiracaoSolicitacao_; }
+    void SetdataExpiracaoSolicitacao(const QDateTime& valor) { dataExpiracaoSolicitacao_ = valor; }
 };
 
 } // namespace kalvo::pix

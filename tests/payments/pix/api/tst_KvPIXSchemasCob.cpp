@@ -172,3 +172,21 @@ TEST(PixCob, CompletaReescritaIgual)
     lista.New()->AssignSchema(c);
     EXPECT_EQ(lista.Items(0)->AsJSON(), texto);
 }
+
+TEST(PixCalendario, RecorrenciaECobrancaRecorrente)
+{
+    TKvPIXCalendarioRec rec;
+    EXPECT_EQ(rec.AsJSON(), U("{}"));
+    rec.SetAsJSON(U(R"({"calendario":{"periodicidade":" mensal ","dataInicial":"2025-01-05","dataFinal":"2025-12-05"}})"));
+    EXPECT_EQ(rec.periodicidade(), perMENSAL);
+    EXPECT_EQ(rec.AsJSON(), U(R"({"calendario":{"periodicidade":"MENSAL","dataInicial":"2025-01-05","dataFinal":"2025-12-05"}})"));
+
+    TKvPIXCalendarioRecSolic solic;
+    solic.SetAsJSON(U(R"({"calendario":{"dataExpiracaoSolicitacao":"2025-01-05T10:00:00-03:00"}})"));
+    EXPECT_EQ(solic.AsJSON(), U(R"({"calendario":{"dataExpiracaoSolicitacao":"2025-01-05T10:00:00.000Z"}})"));
+
+    TKvPIXCalendarioCobR cobr;
+    cobr.SetAsJSON(U(R"({"calendario":{"criacao":"2025-01-05T10:00:00.000Z","dataDeVencimento":"2025-02-05"}})"));
+    EXPECT_EQ(cobr.dataDeVencimento(), QDate(2025, 2, 5));
+    EXPECT_EQ(cobr.AsJSON(), U(R"({"calendario":{"criacao":"2025-01-05T10:00:00.000Z","dataDeVencimento":"2025-02-05"}})"));
+}
