@@ -8,6 +8,7 @@
 #include "dfe/codes/KvDFeTipos.h"
 #include "dfe/xml/KvXmlBase.h"
 #include "nfe/model/KvDFeRTCClasses.h"
+#include "nfe/model/KvNFeClassesIde.h" // the authorised-party item, shared with the note
 #include "nfe/model/KvNFeColecao.h"
 #include "nfe/model/KvNFeTipos.h"
 
@@ -40,11 +41,6 @@ struct Tpgto {
 struct TitemPedidoCollectionItem {
     int numItem = 0;
     Currency qtdeItem;
-};
-
-struct TautXMLCollectionItem {
-    QString CNPJCPF;
-    void Assign(const TautXMLCollectionItem& origem) { CNPJCPF = origem.CNPJCPF; }
 };
 
 struct TdetPagCollectionItem {
@@ -173,7 +169,6 @@ struct TRetchNFePendCollectionItem {
 };
 
 using TitemPedidoCollection = TColecao<TitemPedidoCollectionItem>;
-using TautXMLCollection = TColecao<TautXMLCollectionItem>;
 using TdetPagCollection = TColecao<TdetPagCollectionItem>;
 using TgCredPresCollection = TColecao<TgCredPresCollectionItem>;
 using TgConsumoCollection = TColecao<TgConsumoCollectionItem>;

@@ -49,4 +49,9 @@ private:
     QString Carimbo(const QDateTime& quando, const QString& ufOuCodigo) const;
 };
 
+// The component's second batch, kept for the correction letter.
+struct TCartaCorrecao {
+    TEventoNFe CCe;
+};
+
 } // namespace kalvo::nfe
