@@ -164,6 +164,8 @@ void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
         det.vICMS = Valor(dest, "vICMS");
         det.vST = Valor(dest, "vST");
     }
+    if (const TKvXmlNode* aut = Filho(d, "autXML"))
+        det.autXML.New().CNPJCPF = ObterCNPJCPFNo(aut);
     for (const TKvXmlNode* p : Filhos(d, "detPag")) {
         TdetPagCollectionItem& pag = det.detPag.New();
         pag.indPag = CodigoParaIndicadorPagamento(Texto(p, "indPag"));

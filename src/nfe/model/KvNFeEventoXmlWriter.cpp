@@ -1,12 +1,17 @@
 #include "nfe/model/KvNFeEventoXmlWriter.h"
 
+#include "base/Excecoes.h"
+
 #include "dfe/codes/KvDFeChaveAcesso.h"
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/codes/KvValidador.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeConversao.h"
+#include "nfe/model/KvNFeEventoXmlReader.h"
 #include "nfe/model/KvNFeXmlEscritaApoio.h"
 #include "nfe/model/KvNFeXmlWriter.h"
+
+#include <QFile>
 
 namespace kalvo::nfe {
 
@@ -484,6 +489,49 @@ void TEventoNFe::GerarDetalheReforma(TKvXmlNode* det, const TInfEvento& ev)
     default:
         break;
     }
+}
+
+bool TEventoNFe::LerXMLFromString(const QString& AXML)
+{
+    TRetEventoNFe leitor;
+    leitor.XmlRetorno = AXML;
+    const bool ok = leitor.LerXml();
+    TInfEventoCollectionItem& item = Evento.New();
+    item.XML = AXML;
+    // The reader fills only the lists of the event's own kind, so the whole record is copied.
+    item.InfEvento = leitor.InfEvento;
+    item.InfEvento.SetcOrgao(leitor.InfEvento.cOrgao());
+    item.InfEvento.detEvento.SetxCondUso(leitor.InfEvento.detEvento.xCondUso());
+    item.signature = leitor.signature;
+    if (leitor.retEvento.Count() > 0) {
+        const TRetInfEvento& r = leitor.retEvento.Items(0).RetInfEvento;
+        TRetInfEvento& destino = item.RetInfEvento;
+        destino.Id = r.Id;
+        destino.tpAmb = r.tpAmb;
+        destino.verAplic = r.verAplic;
+        destino.cOrgao = r.cOrgao;
+        destino.cStat = r.cStat;
+        destino.xMotivo = r.xMotivo;
+        destino.chNFe = r.chNFe;
+        destino.tpEvento = r.tpEvento;
+        destino.xEvento = r.xEvento;
+        destino.nSeqEvento = r.nSeqEvento;
+        destino.cOrgaoAutor = r.cOrgaoAutor;
+        destino.CNPJDest = r.CNPJDest;
+        destino.emailDest = r.emailDest;
+        destino.dhRegEvento = r.dhRegEvento;
+        destino.nProt = r.nProt;
+        destino.XML = r.XML;
+    }
+    return ok;
+}
+
+bool TEventoNFe::LerXML(const QString& CaminhoArquivo)
+{
+    QFile arquivo(CaminhoArquivo);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível abrir o arquivo \"%1\".").arg(CaminhoArquivo));
+    return LerXMLFromString(QString::fromUtf8(arquivo.readAll()));
 }
 
 QString TEventoNFe::ObterNomeArquivo(TKvTipoEvento tipo) const

@@ -28,6 +28,10 @@ public:
     TTimeZoneConf TimeZoneConf;
 
     bool GerarXml() override;
+    // Appends one event read from a stored document, also when the read fails; the reader's result.
+    bool LerXMLFromString(const QString& AXML);
+    // The whole file as text; a file that cannot be opened raises.
+    bool LerXML(const QString& CaminhoArquivo);
     // Raises EventoException for a type without a file name.
     QString ObterNomeArquivo(TKvTipoEvento tpEvento) const;
 

@@ -1,4 +1,5 @@
 #include "nfe/model/KvNFeEventoXmlReader.h"
+#include "nfe/model/KvNFeEventoXmlWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,37 @@ TEST(RespostaDeEventos, ItensDaReformaPelaPosicao)
     EXPECT_DOUBLE_EQ(g.Items(0).vCBS, 0.0);
     EXPECT_EQ(g.Items(1).DFeReferenciado.nItem, 4);
     EXPECT_EQ(r.InfEvento.cOrgao(), 35);
+}
+
+TEST(RespostaDeEventos, EventoAssinadoLidoEEscritoDeNovoSaiIgual)
+{
+    TEventoNFe original;
+    original.Versao = QStringLiteral("1.00");
+    original.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
+    TInfEventoCollectionItem& item = original.Evento.New();
+    item.InfEvento.tpEvento = teCancelamento;
+    item.InfEvento.tpAmb = TKvTipoAmbiente::taHomologacao;
+    item.InfEvento.chNFe = QString::fromLatin1(kChave);
+    item.InfEvento.nSeqEvento = 1;
+    item.InfEvento.dhEvento = QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0));
+    item.InfEvento.detEvento.nProt = QStringLiteral("135240000000001");
+    item.InfEvento.detEvento.xJust = QStringLiteral("Erro na digitacao do pedido");
+    item.signature.URI = QStringLiteral("#ID110111") + QString::fromLatin1(kChave) + QStringLiteral("01");
+    item.signature.DigestValue = QStringLiteral("ZGlnZXN0");
+    item.signature.SignatureValue = QStringLiteral("YXNzaW5hdHVyYQ==");
+    item.signature.X509Certificate = QStringLiteral("Y2VydGlmaWNhZG8=");
+    ASSERT_TRUE(original.GerarXml());
+    const qsizetype i = original.XmlEnvio.indexOf(QStringLiteral("<evento "));
+    const QString evento = original.XmlEnvio.mid(i, original.XmlEnvio.indexOf(QStringLiteral("</envEvento>")) - i);
+
+    TEventoNFe copia;
+    copia.Versao = QStringLiteral("1.00");
+    copia.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
+    ASSERT_TRUE(copia.LerXMLFromString(evento));
+    EXPECT_EQ(copia.Evento.Items(0).XML, evento);
+    EXPECT_EQ(copia.Evento.Items(0).signature.DigestValue, "ZGlnZXN0");
+    ASSERT_TRUE(copia.GerarXml());
+    EXPECT_EQ(copia.XmlEnvio, original.XmlEnvio);
 }
 
 } // namespace
