@@ -60,6 +60,8 @@ TEST(EsquemaDosEventos, AssinadosValidamEVerificam)
     const Caso casos[] = {
         {teCancelamento, "envEventoCancNFe_v1.00.xsd"},
         {teCancSubst, "envEventoCancSubst_v1.00.xsd"},
+        {teConcFinanceira, "envEventoEConf_v1.00.xsd"},
+        {teEPECNFe, "envEPEC_v1.00.xsd"},
     };
     for (const Caso& c : casos) {
         TEventoNFe lote;
@@ -78,6 +80,28 @@ TEST(EsquemaDosEventos, AssinadosValidamEVerificam)
         inf.detEvento.nProt = QStringLiteral("135240000000001");
         inf.detEvento.xJust = QStringLiteral("Erro na digitacao do pedido");
         inf.detEvento.chNFeRef = Chave();
+        inf.detEvento.dhEmi = QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0));
+        inf.detEvento.tpNF = TTipoNFe::tnSaida;
+        inf.detEvento.IE = QStringLiteral("123456789012");
+        inf.detEvento.dest = {QStringLiteral("SP"), QStringLiteral("12345678909"), {}, {}};
+        inf.detEvento.vNF = Currency::FromString(QStringLiteral("100,00"));
+        inf.detEvento.vICMS = Currency::FromString(QStringLiteral("18,00"));
+        if (c.tipo == teConcFinanceira) {
+            // Two payments: a card one with its transaction data and a cash one.
+            TdetPagCollectionItem& cartao = inf.detEvento.detPag.New();
+            cartao.indPag = TIndicadorPagamento::ipVista;
+            cartao.tPag = TTipoPagamento::fpCartaoCredito;
+            cartao.vPag = Currency::FromString(QStringLiteral("60,00"));
+            cartao.dPag = QDate(2024, 1, 15);
+            cartao.CNPJPag = QStringLiteral("12345678000195");
+            cartao.UFPag = QStringLiteral("SP");
+            cartao.cAut = QStringLiteral("123456");
+            TdetPagCollectionItem& dinheiro = inf.detEvento.detPag.New();
+            dinheiro.tPag = TTipoPagamento::fpDinheiro;
+            dinheiro.indPag = TIndicadorPagamento::ipNenhum;
+            dinheiro.vPag = Currency::FromString(QStringLiteral("40,00"));
+            dinheiro.dPag = QDate(2024, 1, 15);
+        }
         ASSERT_TRUE(lote.GerarXml());
 
         TDFeSSL ssl;
