@@ -6,6 +6,7 @@
 #include "dfe/codes/dfeConversao.h"
 #include "dfe/config/KvDFeFusoHorario.h"
 #include "nfe/model/KvNFeClasses.h"
+#include "nfe/model/KvNFeEventoXmlWriter.h"
 #include "nfe/model/KvNFeLayOut.h"
 #include "nfe/model/KvNFeTipoEvento.h"
 #include "nfe/model/KvNFeVersao.h"
@@ -21,12 +22,16 @@ TKvNFe::TKvNFe()
     // A static link may drop the model's own registration.
     RegistrarCodigoParaTipoEventoDFe(&CodigoParaTipoEventoNFe, QStringLiteral("NFe"));
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+    FCartaCorrecao = std::make_unique<TCartaCorrecao>();
+    FEventoNFe = std::make_unique<TEventoNFe>();
     FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TKvNFe::~TKvNFe()
 {
     FNotasFiscais.reset();
+    FCartaCorrecao.reset();
+    FEventoNFe.reset();
     FWebServices.reset();
     if (TKvDFeDANFeReport* d = std::exchange(FDANFE, nullptr))
         d->Notification(this);

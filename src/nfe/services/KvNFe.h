@@ -18,10 +18,13 @@ namespace kalvo::nfe {
 class TNFe;
 class TNotasFiscais;
 class TWebServices;
+class TEventoNFe;
+struct TCartaCorrecao;
 
 class TKvNFe : public TKvDFe, public IKvNFeLigacao {
 public:
-    // Registers the NF-e event codes; then the list of notes and the holder, in this order.
+    // Registers the NF-e event codes; then the list of notes, the correction-letter batch, the
+    // event batch and the holder, in this order.
     TKvNFe();
     ~TKvNFe() override;
 
@@ -29,6 +32,8 @@ public:
     TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
     const TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
     TWebServices& WebServices() { return *FWebServices; }
+    TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
 
     // Not owned: the link is kept both ways and cleared when either side goes.
     TKvDFeDANFeReport* DANFE() const override { return FDANFE; }
@@ -91,6 +96,8 @@ private:
     const TConfiguracoesNFe& ConfiguracoesConst() const;
 
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
+    std::unique_ptr<TEventoNFe> FEventoNFe;
     std::unique_ptr<TWebServices> FWebServices;
     TKvDFeDANFeReport* FDANFE = nullptr;
     TStatusKvNFe FStatus = TStatusKvNFe::stIdle;
