@@ -1,0 +1,242 @@
+// The status service against the fake tax authority over mutual TLS.
+
+#include "ComponenteDeTeste.h"
+#include "SefazFalsa.h"
+
+#include "base/Excecoes.h"
+#include "dfe/codes/KvDFeException.h"
+#include "nfe/services/KvNFeStatusServico.h"
+#include "nfe/services/KvNFeWebServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+using namespace kalvo::nfe;
+using kalvo::teste::SefazFalsa;
+
+namespace {
+
+const CertificadosDeTeste& Certs() { return CertificadosDeTeste::Instancia(); }
+
+QString Documento(int cStat, const QString& extra = {})
+{
+    return QStringLiteral("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                          "<verAplic>SP_NFE_PL</verAplic><cStat>%1</cStat><xMotivo>Servico em Operacao</xMotivo>"
+                          "<cUF>35</cUF>%2</retConsStatServ>")
+        .arg(cStat)
+        .arg(extra);
+}
+
+struct Ambiente {
+    QTemporaryDir dir;
+    SefazFalsa sefaz{Certs().servidor.certPem, Certs().servidor.chavePem, Certs().caPem};
+    TKvNFe kv;
+    QStringList log;
+    explicit Ambiente(const QString& extraIni = {})
+    {
+        kalvo::nfe::teste::Configurar(kv, TModeloDF::moNFCe);
+        auto& c = kv.Configuracoes();
+        c.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
+        c.Arquivos().SetIniServicos(sefaz.EscreverIniServicos(extraIni));
+        c.Arquivos().SetPathSalvar(dir.path());
+        c.Geral().Salvar = false;
+        c.WebServices().Salvar = false;
+        c.WebServices().SetTimeOut(1500);
+        QFile ca(dir.filePath(QStringLiteral("ca.pem")));
+        ca.open(QIODevice::WriteOnly);
+        ca.write(Certs().caPem);
+        ca.close();
+        kv.SSLRef().SetArquivoCA(ca.fileName());
+        kv.OnGerarLog = [this](const QString& m, bool&) { log << m; };
+    }
+    TNFeStatusServico& Status() { return kv.WebServices().StatusServico(); }
+    QString Falha()
+    {
+        try {
+            Status().Executar();
+        } catch (const std::exception& e) {
+            return MensagemDaExcecao(e);
+        }
+        return {};
+    }
+};
+
+TEST(StatusServico, LeOCodigoEOMotivo)
+{
+    struct Caso {
+        int cStat;
+        const char* resultado;
+        const char* extra;
+        bool esperado;
+        const char* msg;
+    };
+    for (const Caso& c : {Caso{107, "nfeResultMsg", "", true, "Servico em Operacao\r\n"},
+                          Caso{107, "NfeStatusServicoNFResult", "<xObs>ok</xObs>", true, "Servico em Operacao\r\nok"},
+                          Caso{108, "nfeResultMsg", "", false, "Servico em Operacao\r\n"},
+                          Caso{109, "nfeStatusServicoNF2Result", "", false, "Servico em Operacao\r\n"}}) {
+        Ambiente a;
+        a.sefaz.Responder(SefazFalsa::RespostaSoap(QString::fromLatin1(c.resultado),
+                                                   Documento(c.cStat, QString::fromLatin1(c.extra))));
+        EXPECT_EQ(a.Status().Executar(), c.esperado) << c.cStat;
+        EXPECT_EQ(a.Status().cStat, c.cStat);
+        EXPECT_EQ(a.Status().xMotivo, QStringLiteral("Servico em Operacao"));
+        EXPECT_EQ(a.Status().Msg, QString::fromLatin1(c.msg));
+        EXPECT_EQ(a.kv.Status(), TStatusKvNFe::stIdle);
+    }
+}
+
+TEST(StatusServico, TempoMedioAjustaAEsperaSoQuandoPedido)
+{
+    for (const bool ajusta : {true, false}) {
+        Ambiente a;
+        a.kv.Configuracoes().WebServices().AjustaAguardaConsultaRet = ajusta;
+        a.kv.Configuracoes().WebServices().AguardarConsultaRet = 777;
+        a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"),
+                                                   Documento(107, QStringLiteral("<tMed>3</tMed>"))));
+        a.Status().Executar();
+        EXPECT_EQ(a.Status().TMed, 3);
+        EXPECT_EQ(a.kv.Configuracoes().WebServices().AguardarConsultaRet, ajusta ? 3000u : 777u);
+    }
+}
+
+TEST(StatusServico, HoraDoSVRSCorrigidaSoDaqueleHost)
+{
+    const QDateTime agora = QDateTime::fromString(QStringLiteral("2026-12-16T10:00:00-03:00"), Qt::ISODate);
+    struct Caso {
+        const char* uf;
+        int minutos;
+        int corrigido;
+    };
+    for (const Caso& c : {Caso{"AC", 120, 1}, Caso{"SP", 120, 0}, Caso{"AC", 50, 0}}) {
+        Ambiente a;
+        a.kv.Configuracoes().WebServices().SetUF(QString::fromLatin1(c.uf));
+        a.Status().Agora = [agora] { return agora; };
+        const QDateTime resp = agora.addSecs(c.minutos * 60);
+        a.sefaz.Responder(SefazFalsa::RespostaSoap(
+            QStringLiteral("nfeResultMsg"),
+            Documento(107, QStringLiteral("<dhRecbto>%1</dhRecbto>").arg(resp.toString(Qt::ISODate)))));
+        a.Status().Executar();
+        EXPECT_EQ(a.Status().dhRecbto, resp.addSecs(-3600 * c.corrigido)) << c.uf << c.minutos;
+    }
+}
+
+TEST(StatusServico, HoraCorrigidaPelaTabela)
+{
+    const QDateTime agora = QDateTime::fromString(QStringLiteral("2026-12-16T10:00:00-03:00"), Qt::ISODate);
+    struct Caso {
+        int minutos;
+        int esperado;
+    };
+    for (const Caso& c : {Caso{120, 60}, Caso{-120, -180}, Caso{50, 50}, Caso{-50, -50}, Caso{51, -9}})
+        EXPECT_EQ(agora.secsTo(CorrigirHoraSVRS(agora.addSecs(c.minutos * 60), agora)), c.esperado * 60) << c.minutos;
+}
+
+TEST(StatusServico, EnvelopeGravadoByteAByte)
+{
+    Ambiente a;
+    a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
+    a.Status().Executar();
+    const auto pedidos = a.sefaz.Servidor().Pedidos();
+    ASSERT_EQ(pedidos.size(), 1);
+    const auto& p = pedidos.front();
+    EXPECT_EQ(p.caminho, QByteArray("/SP/NfeStatusServico"));
+    EXPECT_EQ(p.corpo,
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                         "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                         "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><nfeDadosMsg "
+                         "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\"><consStatServ "
+                         "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
+                         "<xServ>STATUS</xServ></consStatServ></nfeDadosMsg></soap12:Body></soap12:Envelope>"));
+    const QByteArray tipo = p.Cabecalho("Content-Type");
+    EXPECT_EQ(tipo.count("charset"), 1) << tipo.constData();
+    EXPECT_TRUE(tipo.contains("action=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF\"") ||
+                p.Cabecalho("SOAPAction") ==
+                    "\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF\"")
+        << tipo.constData();
+}
+
+TEST(StatusServico, FalhasDaTroca)
+{
+    {
+        Ambiente a;
+        a.sefaz.Responder("<soap:Fault>falhou</soap:Fault>", 500);
+        const QString m = a.Falha();
+        EXPECT_TRUE(m.contains(QStringLiteral("Erro HTTP: 500"))) << m.toStdString();
+    }
+    {
+        Ambiente a;
+        a.sefaz.Responder("<semResultado/>");
+        EXPECT_EQ(a.Falha(), QString::fromUtf8("Erro ao obter resposta do webservice.\r\n<semResultado/>"));
+    }
+    {
+        Ambiente a;
+        a.sefaz.Silenciar();
+        try {
+            a.Status().Executar();
+            ADD_FAILURE() << "sem falha";
+        } catch (const EKvDFeExceptionTimeOut& e) {
+            EXPECT_EQ(MensagemDaExcecao(e), QStringLiteral("Connection Time Out"));
+        }
+        EXPECT_TRUE(a.log.contains(QStringLiteral("ERRO: Connection Time Out"))) << a.log.join('|').toStdString();
+    }
+    {
+        Ambiente a;
+        a.kv.Configuracoes().Certificados().SetDadosPFX(Certs().vencido.pfx);
+        a.kv.Configuracoes().Certificados().SetSenha(CertificadosDeTeste::Senha);
+        EXPECT_TRUE(a.Falha().startsWith(QString::fromUtf8("Data de Validade do Certificado já expirou: ")))
+            << a.Falha().toStdString();
+        EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
+        EXPECT_EQ(a.sefaz.Servidor().HandshakesRecusados(), 0);
+    }
+}
+
+TEST(StatusServico, ServidorDeOutraCARecusado)
+{
+    Ambiente a;
+    SefazFalsa falsa(Certs().servidorOutraCA.certPem, Certs().servidorOutraCA.chavePem, Certs().caPem);
+    a.kv.Configuracoes().Arquivos().SetIniServicos(falsa.EscreverIniServicos());
+    a.kv.CarregarTabelaServicos(false);
+    EXPECT_FALSE(a.Falha().isEmpty());
+    EXPECT_TRUE(falsa.Servidor().Pedidos().isEmpty());
+}
+
+TEST(StatusServico, EnderecoPorFormaDeEmissao)
+{
+    struct Caso {
+        TKvTipoEmissao forma;
+        const char* uf;
+        const char* caminho;
+    };
+    for (const Caso& c : {Caso{TKvTipoEmissao::teSVCAN, "SP", "/SVC-AN/NfeStatusServico"},
+                          Caso{TKvTipoEmissao::teSVCRS, "SP", "/SVC-RS/NfeStatusServico"},
+                          Caso{TKvTipoEmissao::teNormal, "PR", "/PR/NfeStatusServico"},
+                          Caso{TKvTipoEmissao::teNormal, "RJ", "/SVRS/NfeStatusServico"}}) {
+        Ambiente a;
+        a.kv.Configuracoes().Geral().FormaEmissao = c.forma;
+        a.kv.Configuracoes().WebServices().SetUF(QString::fromLatin1(c.uf));
+        a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
+        a.Status().Executar();
+        ASSERT_EQ(a.sefaz.Servidor().Pedidos().size(), 1);
+        EXPECT_EQ(a.sefaz.Servidor().Pedidos().front().caminho, QByteArray(c.caminho));
+    }
+}
+
+TEST(StatusServico, ArquivosDoPedidoComUmCarimbo)
+{
+    Ambiente a;
+    a.kv.Configuracoes().Geral().Salvar = true;
+    a.kv.Configuracoes().WebServices().Salvar = true;
+    a.sefaz.Silenciar();
+    a.Falha();
+    const QStringList arqs = QDir(a.dir.path()).entryList({QStringLiteral("*ped-sta*")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(arqs.size(), 2) << arqs.join(' ').toStdString();
+    EXPECT_TRUE(arqs[0].endsWith(QStringLiteral("-ped-sta-soap.xml")));
+    EXPECT_TRUE(arqs[1].endsWith(QStringLiteral("-ped-sta.xml")));
+    EXPECT_EQ(arqs[0].left(14), arqs[1].left(14));
+}
+
+} // namespace
