@@ -49,7 +49,7 @@ QString SefazFalsa::Url(const QString& Autoridade, const QString& Servico) const
         .arg(Autoridade, Servico);
 }
 
-QString SefazFalsa::EscreverIniServicos(const QString& extra)
+QString SefazFalsa::EscreverIniServicos(const QString& extra, const QString& linhasDasSecoes)
 {
     QString ini;
     for (const QString& modelo : {QStringLiteral("NFe"), QStringLiteral("NFCe")})
@@ -60,8 +60,10 @@ QString SefazFalsa::EscreverIniServicos(const QString& extra)
                     ini += QStringLiteral("Usar=%1_SVRS_%2\n\n").arg(modelo, amb);
                     continue;
                 }
+                ini += linhasDasSecoes;
                 for (const QString& s : Servicos())
-                    ini += QStringLiteral("%1_4.00=%2\n").arg(s, Url(a, s));
+                    for (const QString& v : {QStringLiteral("3.10"), QStringLiteral("4.00")})
+                        ini += QStringLiteral("%1_%2=%3\n").arg(s, v, Url(a, s));
                 ini += QLatin1Char('\n');
             }
     ini += extra;

@@ -19,8 +19,9 @@ public:
     SefazFalsa(const QByteArray& certPem, const QByteArray& chavePem, const QByteArray& caClientesPem);
 
     ServidorTls& Servidor() { return FServidor; }
-    // The endpoint table; `extra` is appended whole (e.g. WSDL/SoapAction sections).
-    QString EscreverIniServicos(const QString& extra = {});
+    // The endpoint table, versions 3.10 and 4.00; `extra` is appended whole, `linhasDasSecoes`
+    // goes into every state's section (e.g. "WSDL=..." naming a section of `extra`).
+    QString EscreverIniServicos(const QString& extra = {}, const QString& linhasDasSecoes = {});
     // The URL the table gives for an authority (section "UF" or "SVRS"...) and a service key.
     QString Url(const QString& Autoridade, const QString& Servico) const;
 

@@ -35,12 +35,12 @@ struct Ambiente {
     SefazFalsa sefaz{Certs().servidor.certPem, Certs().servidor.chavePem, Certs().caPem};
     TKvNFe kv;
     QStringList log;
-    explicit Ambiente(const QString& extraIni = {})
+    explicit Ambiente(const QString& extraIni = {}, const QString& linhasDasSecoes = {})
     {
         kalvo::nfe::teste::Configurar(kv, TModeloDF::moNFCe);
         auto& c = kv.Configuracoes();
         c.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        c.Arquivos().SetIniServicos(sefaz.EscreverIniServicos(extraIni));
+        c.Arquivos().SetIniServicos(sefaz.EscreverIniServicos(extraIni, linhasDasSecoes));
         c.Arquivos().SetPathSalvar(dir.path());
         c.Geral().Salvar = false;
         c.WebServices().Salvar = false;
@@ -153,10 +153,51 @@ TEST(StatusServico, EnvelopeGravadoByteAByte)
                          "<xServ>STATUS</xServ></consStatServ></nfeDadosMsg></soap12:Body></soap12:Envelope>"));
     const QByteArray tipo = p.Cabecalho("Content-Type");
     EXPECT_EQ(tipo.count("charset"), 1) << tipo.constData();
-    EXPECT_TRUE(tipo.contains("action=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF\"") ||
-                p.Cabecalho("SOAPAction") ==
-                    "\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF\"")
-        << tipo.constData();
+    EXPECT_EQ(p.Cabecalho("SOAPAction"),
+              QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF\""));
+}
+
+TEST(StatusServico, CabecalhoNoLeiauteAntigo)
+{
+    Ambiente a;
+    a.kv.Configuracoes().Geral().SetVersaoDF(TVersaoDF::ve310);
+    a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
+    a.Status().Executar();
+    ASSERT_EQ(a.sefaz.Servidor().Pedidos().size(), 1);
+    const QByteArray corpo = a.sefaz.Servidor().Pedidos().front().corpo;
+    EXPECT_TRUE(corpo.contains("<soap12:Header><nfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/"
+                               "NfeStatusServico2\"><cUF>35</cUF><versaoDados>"))
+        << corpo.constData();
+    EXPECT_EQ(a.Status().HeaderElement, QStringLiteral("nfeCabecMsg"));
+}
+
+TEST(StatusServico, AcaoDaSecaoDaTabela)
+{
+    struct Caso {
+        const char* acao;
+        QByteArray enviada;
+    };
+    for (const Caso& c : {Caso{"urn:acao-propria", "\"urn:acao-propria\""}, Caso{"*", ""}}) {
+        Ambiente a(QStringLiteral("[WSDL_T]\nNfeStatusServico_4.00=urn:servico-proprio\n\n[SoapAction_T]\n"
+                                  "NfeStatusServico_4.00=%1\n")
+                       .arg(QString::fromLatin1(c.acao)),
+                   QStringLiteral("WSDL=WSDL_T\nSoapAction=SoapAction_T\n"));
+        a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
+        a.Status().Executar();
+        ASSERT_EQ(a.sefaz.Servidor().Pedidos().size(), 1);
+        const auto& p = a.sefaz.Servidor().Pedidos().front();
+        EXPECT_EQ(p.Cabecalho("SOAPAction"), c.enviada) << c.acao;
+        EXPECT_TRUE(p.corpo.contains("<nfeDadosMsg xmlns=\"urn:servico-proprio\">")) << p.corpo.constData();
+    }
+}
+
+TEST(StatusServico, ExcecaoInesperadaLevaOTextoDoServico)
+{
+    Ambiente a;
+    a.kv.OnTransmit = [](const QByteArray&, const QString&, const QString&, const QString&, QByteArray&, int&,
+                         int&) { throw std::runtime_error("quebrou"); };
+    EXPECT_EQ(a.Falha(),
+              QString::fromUtf8("WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\nquebrou"));
 }
 
 TEST(StatusServico, FalhasDaTroca)
@@ -192,6 +233,15 @@ TEST(StatusServico, FalhasDaTroca)
         EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
         EXPECT_EQ(a.sefaz.Servidor().HandshakesRecusados(), 0);
     }
+}
+
+TEST(StatusServico, SemCertificadoDoClienteRecusado)
+{
+    Ambiente a;
+    a.kv.Configuracoes().Certificados().SetDadosPFX({});
+    a.kv.SSLRef().SetUseCertificateHTTP(false);
+    EXPECT_FALSE(a.Falha().isEmpty());
+    EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
 }
 
 TEST(StatusServico, ServidorDeOutraCARecusado)
