@@ -91,6 +91,11 @@ void SefazFalsa::Responder(const QByteArray& corpo, int status)
     FServidor.Roteirizar(r);
 }
 
+void SefazFalsa::Roteirizar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta)
+{
+    FServidor.Roteirizar(QStringLiteral("/%1/%2").arg(Autoridade, Servico).toUtf8(), resposta);
+}
+
 void SefazFalsa::Silenciar()
 {
     RespostaRoteirizada r;

@@ -27,9 +27,12 @@ public:
 
     // A SOAP 1.2 answer whose body holds `resultado` (e.g. "nfeResultMsg") around `documento`.
     static QByteArray RespostaSoap(const QString& resultado, const QString& documento);
-    // Queues an answer: status, body, delay, or a stall/reset/invalid reply.
+    // Queues an answer for any service: status and body, or a stall.
     void Responder(const QByteArray& corpo, int status = 200);
     void Silenciar();
+    // Queues an answer for one service of one authority (status, authorisation, receipt,
+    // protocol query, events, voiding, registration: the endpoint keys of the table).
+    void Roteirizar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta);
 
 private:
     ServidorTls FServidor;

@@ -290,3 +290,36 @@ TEST(StatusServico, ArquivosDoPedidoComUmCarimbo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SefazFalsa, CadaServicoRespondeDoSeuRoteiro)
+{
+    Ambiente a;
+    kalvo::teste::RespostaRoteirizada propria;
+    propria.corpo = SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107));
+    a.sefaz.Roteirizar(QStringLiteral("SP"), QStringLiteral("NfeAutorizacao"), propria);
+    propria.corpo = SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(109));
+    a.sefaz.Roteirizar(QStringLiteral("SP"), QStringLiteral("NfeStatusServico"), propria);
+    a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(108)));
+    EXPECT_FALSE(a.Status().Executar());
+    EXPECT_EQ(a.Status().cStat, 109);
+    EXPECT_FALSE(a.Status().Executar());
+    EXPECT_EQ(a.Status().cStat, 108);
+}
+
+TEST(StatusServico, SecaoAusenteNaTabela)
+{
+    Ambiente a;
+    QFile ini(a.dir.filePath(QStringLiteral("so-nfe.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[NFe_SP_H]\nNfeStatusServico_4.00=https://localhost:1/x\n");
+    ini.close();
+    a.kv.Configuracoes().Arquivos().SetIniServicos(ini.fileName());
+    a.kv.CarregarTabelaServicos(false);
+    const QString m = a.Falha();
+    EXPECT_TRUE(m.startsWith(QString::fromUtf8("Sessão \"NFCe_SP_H\", não encontrada no arquivo "))) << m.toStdString();
+    EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
+}
+
+} // namespace
