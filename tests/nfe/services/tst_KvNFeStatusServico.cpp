@@ -323,3 +323,41 @@ TEST(StatusServico, SecaoAusenteNaTabela)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StatusServico, ComponenteMostraOServicoDuranteATroca)
+{
+    for (const bool falha : {false, true}) {
+        Ambiente a;
+        QList<TStatusKvNFe> vistos;
+        a.kv.OnStatusChange = [&] { vistos << a.kv.Status(); };
+        if (falha)
+            a.sefaz.Responder("<f/>", 500);
+        else
+            a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
+        a.Falha();
+        EXPECT_EQ(vistos, (QList<TStatusKvNFe>{TStatusKvNFe::stNFeStatusServico, TStatusKvNFe::stIdle})) << falha;
+    }
+}
+
+TEST(ServicoNFe, ModeloPelaChave)
+{
+    struct Caso {
+        const char* chave;
+        TModeloDF configurado;
+        TModeloDF esperado;
+    };
+    for (const Caso& c : {Caso{"35261211222333000181550010000000011000000019", TModeloDF::moNFCe, TModeloDF::moNFe},
+                          Caso{" 35261211222333000181650010000000011000000019 ", TModeloDF::moNFe, TModeloDF::moNFCe},
+                          Caso{"35261211222333000181590010000000011000000019", TModeloDF::moNFCe, TModeloDF::moNFCe},
+                          Caso{"35261211222333000181590010000000011000000019", TModeloDF::moNFe, TModeloDF::moNFe},
+                          Caso{"", TModeloDF::moNFCe, TModeloDF::moNFCe}}) {
+        TKvNFe kv;
+        kv.Configuracoes().Geral().SetModeloDF(c.configurado);
+        EXPECT_EQ(kv.WebServices().StatusServico().ModeloPelaChave(QString::fromLatin1(c.chave)), c.esperado)
+            << c.chave;
+    }
+}
+
+} // namespace
