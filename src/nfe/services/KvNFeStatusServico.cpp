@@ -91,10 +91,46 @@ QString ConteudoDoPrimeiroElemento(const QString& Xml, const QStringList& Nomes)
     return {};
 }
 
-QDateTime CorrigirHoraSVRS(const QDateTime& dhRecbto, const QDateTime& Agora)
+namespace {
+QDate Domingo(int ano, int mes, int ordem)
 {
-    // Summer time in Brazil ended in 2019, so no date since then falls in it.
-    if (!dhRecbto.isValid() || std::llabs(dhRecbto.secsTo(Agora)) <= 50 * 60)
+    QDate d(ano, mes, 1);
+    while (d.dayOfWeek() != Qt::Sunday)
+        d = d.addDays(1);
+    return d.addDays(7 * (ordem - 1));
+}
+QDate Pascoa(int ano)
+{
+    const int a = ano % 19, b = ano / 100, c = ano % 100, d = b / 4, e = b % 4, f = (b + 8) / 25,
+              g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4,
+              l = (32 + 2 * e + 2 * i - h - k) % 7, m = (a + 11 * h + 22 * l) / 451;
+    const int mes = (h + l - 7 * m + 114) / 31, dia = ((h + l - 7 * m + 114) % 31) + 1;
+    return QDate(ano, mes, dia);
+}
+} // namespace
+
+bool HorarioDeVerao(const QDate& Data, const QString& UF)
+{
+    static const QStringList estados = {QStringLiteral("MT"), QStringLiteral("MS"), QStringLiteral("GO"),
+                                        QStringLiteral("MG"), QStringLiteral("ES"), QStringLiteral("RJ"),
+                                        QStringLiteral("SP"), QStringLiteral("PR")};
+    if (!Data.isValid() || !estados.contains(UF.toUpper()))
+        return false;
+    // A date from October on belongs to the period that ends in the next year.
+    const int ano = Data.month() >= 10 ? Data.year() + 1 : Data.year();
+    const int anterior = ano - 1;
+    if (anterior > 2018 || ano >= 2020)
+        return false;
+    const QDate inicio = anterior < 2018 ? Domingo(anterior, 10, 3) : Domingo(anterior, 11, 1);
+    QDate fim = Domingo(ano, 2, 3);
+    if (fim == Pascoa(ano).addDays(-49))
+        fim = fim.addDays(7);
+    return Data >= inicio && Data < fim;
+}
+
+QDateTime CorrigirHoraSVRS(const QDateTime& dhRecbto, const QDateTime& Agora, const QString& UF)
+{
+    if (!dhRecbto.isValid() || std::llabs(dhRecbto.secsTo(Agora)) <= 50 * 60 || HorarioDeVerao(dhRecbto.date(), UF))
         return dhRecbto;
     return dhRecbto.addSecs(-3600);
 }
@@ -177,7 +213,7 @@ bool TNFeStatusServico::TratarResposta()
     cStat = ret.cStat;
     xMotivo = ret.xMotivo;
     cUF = ret.cUF;
-    dhRecbto = RespostaDoSVRS() ? CorrigirHoraSVRS(ret.dhRecbto, Agora()) : ret.dhRecbto;
+    dhRecbto = RespostaDoSVRS() ? CorrigirHoraSVRS(ret.dhRecbto, Agora(), dfeConversao::CodigoUFParaSigla(ret.cUF)) : ret.dhRecbto;
     TMed = ret.tMed;
     dhRetorno = ret.dhRetorno;
     xObs = ret.xObs;

@@ -34,9 +34,12 @@ struct TRetConsStatServ {
 // The content of the first of the elements present (any prefix), or empty.
 QString ConteudoDoPrimeiroElemento(const QString& Xml, const QStringList& Nomes);
 
+// Brazilian summer time of a state (none since March 2019).
+bool HorarioDeVerao(const QDate& Data, const QString& UF);
+
 // The authority's clock runs one hour ahead outside summer time: correct answers that are
-// more than 50 minutes off the local clock.
-QDateTime CorrigirHoraSVRS(const QDateTime& dhRecbto, const QDateTime& Agora);
+// more than 50 minutes off the local clock, unless the answering state was in summer time.
+QDateTime CorrigirHoraSVRS(const QDateTime& dhRecbto, const QDateTime& Agora, const QString& UF = {});
 
 class TNFeStatusServico : public TNFeWebService {
 public:

@@ -361,3 +361,30 @@ TEST(ServicoNFe, ModeloPelaChave)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StatusServico, HorarioDeVerao)
+{
+    struct Caso {
+        const char* data;
+        const char* uf;
+        bool esperado;
+    };
+    for (const Caso& c : {Caso{"2017-10-15", "SP", true}, Caso{"2017-10-14", "SP", false},
+                          Caso{"2018-02-17", "SP", true}, Caso{"2018-02-18", "SP", false},
+                          Caso{"2015-02-21", "RJ", true}, Caso{"2015-02-22", "RJ", false},
+                          Caso{"2012-02-25", "PR", true}, Caso{"2012-02-26", "PR", false}, // carnival Sunday: a week later
+                          Caso{"2018-11-04", "MG", true}, Caso{"2018-11-03", "MG", false},
+                          Caso{"2019-02-16", "GO", true}, Caso{"2019-02-17", "GO", false},
+                          Caso{"2019-11-10", "SP", false}, Caso{"2026-01-10", "SP", false},
+                          Caso{"2017-12-01", "BA", false}, Caso{"2017-12-01", "RS", false}})
+        EXPECT_EQ(HorarioDeVerao(QDate::fromString(QString::fromLatin1(c.data), Qt::ISODate), QString::fromLatin1(c.uf)),
+                  c.esperado)
+            << c.data << " " << c.uf;
+    const QDateTime verao = QDateTime::fromString(QStringLiteral("2017-12-01T10:00:00-03:00"), Qt::ISODate);
+    EXPECT_EQ(CorrigirHoraSVRS(verao.addSecs(7200), verao, QStringLiteral("SP")), verao.addSecs(7200));
+    EXPECT_EQ(CorrigirHoraSVRS(verao.addSecs(7200), verao, QStringLiteral("BA")), verao.addSecs(3600));
+}
+
+} // namespace
