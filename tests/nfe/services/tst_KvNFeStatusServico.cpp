@@ -238,9 +238,12 @@ TEST(StatusServico, FalhasDaTroca)
 TEST(StatusServico, SemCertificadoDoClienteRecusado)
 {
     Ambiente a;
-    a.kv.Configuracoes().Certificados().SetDadosPFX({});
-    a.kv.SSLRef().SetUseCertificateHTTP(false);
-    EXPECT_FALSE(a.Falha().isEmpty());
+    // The service turns the client certificate on in its clear; turned off after it, the
+    // handshake goes without one and the fake must refuse it.
+    a.kv.OnStatusChange = [&] { a.kv.SSLRef().SetUseCertificateHTTP(false); };
+    const QString m = a.Falha();
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: "))) << m.toStdString();
+    EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
     EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
 }
 
