@@ -1,5 +1,7 @@
 #include "ServidorTls.h"
 
+#include <QMap>
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -41,6 +43,7 @@ struct ServidorTls::Impl {
     std::vector<std::thread> conexoes;
     mutable std::mutex trava;
     QList<RespostaRoteirizada> roteiro;
+    QMap<QByteArray, QList<RespostaRoteirizada>> roteiroPorCaminho;
     QList<PedidoRecebido> pedidos;
     int recusados = 0;
     int ativos = 0;
@@ -174,7 +177,10 @@ struct ServidorTls::Impl {
         {
             std::lock_guard<std::mutex> g(trava);
             pedidos << pedido;
-            if (!roteiro.isEmpty())
+            auto proprio = roteiroPorCaminho.find(pedido.caminho);
+            if (proprio != roteiroPorCaminho.end() && !proprio->isEmpty())
+                resposta = proprio->takeFirst();
+            else if (!roteiro.isEmpty())
                 resposta = roteiro.takeFirst();
         }
         for (int esperado = 0; esperado < resposta.atrasoMs && !parar; esperado += 10)
@@ -292,6 +298,12 @@ void ServidorTls::Roteirizar(const RespostaRoteirizada& resposta)
 {
     std::lock_guard<std::mutex> g(d->trava);
     d->roteiro << resposta;
+}
+
+void ServidorTls::Roteirizar(const QByteArray& caminho, const RespostaRoteirizada& resposta)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    d->roteiroPorCaminho[caminho] << resposta;
 }
 
 QList<PedidoRecebido> ServidorTls::Pedidos() const

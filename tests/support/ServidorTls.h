@@ -53,6 +53,9 @@ public:
 
     // Answers are taken in order, one per request; with none queued "200 <ok/>".
     void Roteirizar(const RespostaRoteirizada& resposta);
+    // An answer only for requests to this path (the start line's path, exact); a path whose
+    // own queue is empty takes from the common one.
+    void Roteirizar(const QByteArray& caminho, const RespostaRoteirizada& resposta);
     QList<PedidoRecebido> Pedidos() const;
     // Connections whose TLS handshake failed (no or wrong client certificate, unknown CA...).
     int HandshakesRecusados() const;

@@ -14,7 +14,7 @@ bool TServicoNFe::Executar()
 
 TWebServices::TWebServices(TKvNFe& AOwner)
     : FKvNFe(AOwner),
-      FStatusServico(std::make_unique<TServicoNFe>(QStringLiteral("StatusServico"))),
+      FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
       FEnviar(std::make_unique<TServicoNFe>(QStringLiteral("Enviar"))),
       FRetorno(std::make_unique<TServicoNFe>(QStringLiteral("Retorno"))),
       FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),

@@ -3,6 +3,8 @@
 // The NF-e component's holder of its web services, one object each, and the two composed
 // operations the system calls directly: sending a batch and voiding a range of numbers.
 
+#include "nfe/services/KvNFeStatusServico.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -52,7 +54,7 @@ public:
     TWebServices& operator=(const TWebServices&) = delete;
 
     TKvNFe& KvNFe() const { return FKvNFe; }
-    TServicoNFe& StatusServico() { return *FStatusServico; }
+    TNFeStatusServico& StatusServico() { return *FStatusServico; }
     TServicoNFe& Enviar() { return *FEnviar; }
     TServicoNFe& Retorno() { return *FRetorno; }
     TServicoNFe& Recibo() { return *FRecibo; }
@@ -74,7 +76,8 @@ public:
 
 private:
     TKvNFe& FKvNFe;
-    std::unique_ptr<TServicoNFe> FStatusServico, FEnviar, FRetorno, FRecibo, FConsulta, FInutilizacao,
+    std::unique_ptr<TNFeStatusServico> FStatusServico;
+    std::unique_ptr<TServicoNFe> FEnviar, FRetorno, FRecibo, FConsulta, FInutilizacao,
         FConsultaCadastro, FEnvEvento;
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
     std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;

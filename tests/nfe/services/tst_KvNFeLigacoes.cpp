@@ -116,12 +116,13 @@ TEST(ServicosNFe, TodosExistemEOsDeForaDizemQueNaoHa)
     TKvNFe kv;
     TWebServices& ws = kv.WebServices();
     EXPECT_EQ(&ws.KvNFe(), &kv);
+    EXPECT_EQ(ws.StatusServico().Status(), TStatusKvNFe::stNFeStatusServico);
     struct Caso {
         TServicoNFe& servico;
         const char* nome;
     };
     for (const Caso& c :
-         {Caso{ws.StatusServico(), "StatusServico"}, Caso{ws.Enviar(), "Enviar"}, Caso{ws.Retorno(), "Retorno"},
+         {Caso{ws.Enviar(), "Enviar"}, Caso{ws.Retorno(), "Retorno"},
           Caso{ws.Recibo(), "Recibo"}, Caso{ws.Consulta(), "Consulta"}, Caso{ws.Inutilizacao(), "Inutilizacao"},
           Caso{ws.ConsultaCadastro(), "ConsultaCadastro"}, Caso{ws.EnvEvento(), "EnvEvento"},
           Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"}, Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"},

@@ -1,0 +1,69 @@
+#pragma once
+
+// The base of every fiscal web-service exchange: the order of one exchange, the SOAP 1.2
+// envelope, the saved request and answer files, the certificate check and the transport.
+
+#include <QDateTime>
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace kalvo {
+
+class TKvDFe;
+class TConfiguracoes;
+
+class TDFeWebService {
+public:
+    explicit TDFeWebService(TKvDFe* AOwner);
+    virtual ~TDFeWebService();
+    TDFeWebService(const TDFeWebService&) = delete;
+    TDFeWebService& operator=(const TDFeWebService&) = delete;
+
+    virtual void Clear();
+    // One exchange; what TratarResposta gave.
+    virtual bool Executar();
+
+    QString SoapVersion = QStringLiteral("soap12");
+    QString SoapEnvelopeAtributtes;
+    QString HeaderElement = QStringLiteral("nfeCabecMsg");
+    QString BodyElement = QStringLiteral("nfeDadosMsg");
+    QString CabMsg, DadosMsg, EnvelopeSoap, RetornoWS, RetWS, Msg;
+    QString URL, VersaoServico, Servico, SoapAction, MimeType, AuthorizationHeader;
+    QString ArqEnv, ArqResp;
+    bool ValidateReturnCode = true;
+
+    // The local clock, replaceable by tests; the file prefix and the expiry check read it.
+    std::function<QDateTime()> Agora = [] { return QDateTime::currentDateTime(); };
+
+protected:
+    virtual QString NomeClasse() const = 0;
+    virtual void RegistrarLog(const QString& Msg, bool Exibir = false);
+    virtual void LevantarErro(const QString& Msg, const std::exception* E = nullptr);
+    virtual void PrepararServico();
+    virtual void DefinirServicoEAction();
+    virtual void DefinirURL();
+    virtual void DefinirDadosMsg();
+    virtual void MontarEnvelopeSoap();
+    virtual void GravarArquivosEnvio();
+    virtual void TransmitirEnvelope();
+    virtual bool TratarResposta();
+    virtual void GravarArquivosResposta();
+    virtual void EncerrarServico() {}
+    virtual void ConferirRetornoWS();
+    virtual QString GetPrefixoWsdl() const;
+    virtual QString MontarMsgRetorno() { return {}; }
+    virtual QString MontarMsgErro() { return {}; }
+    virtual QString MontarCabecalhoSoap();
+    virtual QString GerarVersaoDadosSoap();
+    virtual QString MontarUFSoap();
+    virtual QString PrefixoNomeArquivo();
+
+    TKvDFe* FPDFeOwner;
+    TConfiguracoes* FPConfiguracoes;
+
+private:
+    void Gravar(const QString& Stem, const QString& Dados, const QString& Soap, bool EhResposta);
+};
+
+} // namespace kalvo

@@ -1,0 +1,44 @@
+#pragma once
+
+// What every NF-e web service shares: endpoint lookup by state, contingency and environment,
+// no SOAP header in layout 4.00, and the component's status while an exchange runs.
+
+#include "dfe/crypto/KvDFeSSLTipos.h"
+#include "nfe/model/KvNFeTipos.h"
+#include "nfe/services/KvDFeWebService.h"
+
+namespace kalvo::nfe {
+
+class TKvNFe;
+class TConfiguracoesNFe;
+
+class TNFeWebService : public TDFeWebService {
+public:
+    explicit TNFeWebService(TKvNFe& AOwner);
+
+    void Clear() override;
+    TStatusKvNFe Status() const { return FPStatus; }
+    TLayOut Layout() const { return FPLayout; }
+    // The model of an access key; the configured one for an empty key or other digits.
+    TModeloDF ModeloPelaChave(const QString& AChave) const;
+
+protected:
+    void PrepararServico() override;
+    void DefinirURL() override;
+    QString GerarVersaoDadosSoap() override;
+    void EncerrarServico() override;
+    // Layout 4.00: Servico and SoapAction from the operation and method when the endpoint
+    // table gave none.
+    void ServicoEActionPadrao(const QString& Operacao, const QString& Metodo);
+
+    TKvNFe& FPKvNFe;
+    TConfiguracoesNFe& FPConfiguracoesNFe;
+    TStatusKvNFe FPStatus = TStatusKvNFe::stIdle;
+    TLayOut FPLayout = TLayOut::LayNfeStatusServico;
+
+private:
+    TSSLType FOldSSLType = TSSLType::LT_TLSv1_2;
+    QString FOldHeaderElement;
+};
+
+} // namespace kalvo::nfe

@@ -1,0 +1,106 @@
+#include "SefazFalsa.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace kalvo::teste {
+
+namespace {
+const QStringList& Autoridades()
+{
+    static const QStringList lista = {
+        QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"), QStringLiteral("AM"), QStringLiteral("BA"),
+        QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"), QStringLiteral("GO"), QStringLiteral("MA"),
+        QStringLiteral("MT"), QStringLiteral("MS"), QStringLiteral("MG"), QStringLiteral("PA"), QStringLiteral("PB"),
+        QStringLiteral("PR"), QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("RJ"), QStringLiteral("RN"),
+        QStringLiteral("RS"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("SC"), QStringLiteral("SP"),
+        QStringLiteral("SE"), QStringLiteral("TO"), QStringLiteral("SVRS"), QStringLiteral("SVAN"),
+        QStringLiteral("SVC-AN"), QStringLiteral("SVC-RS"), QStringLiteral("AN")};
+    return lista;
+}
+const QStringList& Servicos()
+{
+    static const QStringList lista = {
+        QStringLiteral("NfeStatusServico"),    QStringLiteral("NfeAutorizacao"),   QStringLiteral("NfeRetAutorizacao"),
+        QStringLiteral("NfeConsultaProtocolo"), QStringLiteral("NfeInutilizacao"), QStringLiteral("NfeConsultaCadastro"),
+        QStringLiteral("RecepcaoEvento"),      QStringLiteral("EventoEPEC")};
+    return lista;
+}
+bool ServidoPeloSVRS(const QString& a)
+{
+    return a == QLatin1String("AC") || a == QLatin1String("RJ");
+}
+bool NoSegundoHost(const QString& a)
+{
+    return a.startsWith(QLatin1String("SV")) || a == QLatin1String("AN");
+}
+} // namespace
+
+SefazFalsa::SefazFalsa(const QByteArray& certPem, const QByteArray& chavePem, const QByteArray& caClientesPem)
+    : FServidor(certPem, chavePem, caClientesPem)
+{
+}
+
+QString SefazFalsa::Url(const QString& Autoridade, const QString& Servico) const
+{
+    return QStringLiteral("https://%1:%2/%3/%4")
+        .arg(NoSegundoHost(Autoridade) ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"))
+        .arg(FServidor.porta())
+        .arg(Autoridade, Servico);
+}
+
+QString SefazFalsa::EscreverIniServicos(const QString& extra, const QString& linhasDasSecoes)
+{
+    QString ini;
+    for (const QString& modelo : {QStringLiteral("NFe"), QStringLiteral("NFCe")})
+        for (const QString& amb : {QStringLiteral("P"), QStringLiteral("H")})
+            for (const QString& a : Autoridades()) {
+                ini += QStringLiteral("[%1_%2_%3]\n").arg(modelo, a, amb);
+                if (ServidoPeloSVRS(a)) {
+                    ini += QStringLiteral("Usar=%1_SVRS_%2\n\n").arg(modelo, amb);
+                    continue;
+                }
+                ini += linhasDasSecoes;
+                for (const QString& s : Servicos())
+                    for (const QString& v : {QStringLiteral("3.10"), QStringLiteral("4.00")})
+                        ini += QStringLiteral("%1_%2=%3\n").arg(s, v, Url(a, s));
+                ini += QLatin1Char('\n');
+            }
+    ini += extra;
+    const QString nome = FPasta.filePath(QStringLiteral("servicos.ini"));
+    QFile f(nome);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(ini.toUtf8());
+    return nome;
+}
+
+QByteArray SefazFalsa::RespostaSoap(const QString& resultado, const QString& documento)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                          "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><%1 "
+                          "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/x\">%2</%1></soap:Body></soap:Envelope>")
+        .arg(resultado, documento)
+        .toUtf8();
+}
+
+void SefazFalsa::Responder(const QByteArray& corpo, int status)
+{
+    RespostaRoteirizada r;
+    r.status = status;
+    r.corpo = corpo;
+    FServidor.Roteirizar(r);
+}
+
+void SefazFalsa::Roteirizar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta)
+{
+    FServidor.Roteirizar(QStringLiteral("/%1/%2").arg(Autoridade, Servico).toUtf8(), resposta);
+}
+
+void SefazFalsa::Silenciar()
+{
+    RespostaRoteirizada r;
+    r.modo = RespostaRoteirizada::Silenciar;
+    FServidor.Roteirizar(r);
+}
+
+} // namespace kalvo::teste

@@ -1,0 +1,42 @@
+#pragma once
+
+// A fake tax authority on the loopback TLS server with mutual TLS: an endpoint table written
+// for the test points every state and service at it (SVRS and the contingency authorities on
+// 127.0.0.1, the states on localhost, so the two hosts can be told apart; AC and RJ are
+// served by SVRS through "Usar"), and SOAP answers
+// are scripted and every request recorded by the server.
+
+#include "ServidorTls.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kalvo::teste {
+
+class SefazFalsa {
+public:
+    SefazFalsa(const QByteArray& certPem, const QByteArray& chavePem, const QByteArray& caClientesPem);
+
+    ServidorTls& Servidor() { return FServidor; }
+    // The endpoint table, versions 3.10 and 4.00; `extra` is appended whole, `linhasDasSecoes`
+    // goes into every state's section (e.g. "WSDL=..." naming a section of `extra`).
+    QString EscreverIniServicos(const QString& extra = {}, const QString& linhasDasSecoes = {});
+    // The URL the table gives for an authority (section "UF" or "SVRS"...) and a service key.
+    QString Url(const QString& Autoridade, const QString& Servico) const;
+
+    // A SOAP 1.2 answer whose body holds `resultado` (e.g. "nfeResultMsg") around `documento`.
+    static QByteArray RespostaSoap(const QString& resultado, const QString& documento);
+    // Queues an answer for any service: status and body, or a stall.
+    void Responder(const QByteArray& corpo, int status = 200);
+    void Silenciar();
+    // Queues an answer for one service of one authority (status, authorisation, receipt,
+    // protocol query, events, voiding, registration: the endpoint keys of the table).
+    void Roteirizar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta);
+
+private:
+    ServidorTls FServidor;
+    QTemporaryDir FPasta;
+};
+
+} // namespace kalvo::teste
