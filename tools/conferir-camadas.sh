@@ -33,6 +33,7 @@ declare -A ABAIXO=(
     [sat/cfe]="dfe/report"
     # The SAT back-end base: answers, status, settings and the library it binds.
     [sat/base]="dfe/report"
+    [sat/backends]="sat/base"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"

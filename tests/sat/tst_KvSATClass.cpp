@@ -1,28 +1,15 @@
 #include "sat/base/KvSATClass.h"
 
+#include "DonoDeTeste.h"
 #include "base/Programa.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kalvo;
+using kalvo::teste::DonoDeTeste;
 
 namespace {
-
-struct DonoDeTeste : TKvSATDono {
-    QString nomeDLL, prefixo = QStringLiteral("CFe"), cnpjEmit;
-    std::function<void(QString&, const QString&, const QDateTime&)> calcPath;
-    QString NomeDLL() const override { return nomeDLL; }
-    QByteArray codigoDeAtivacao() override { return "123456"; }
-    int numeroSessao() const override { return 0; }
-    QString PrefixoCFe() const override { return prefixo; }
-    QString emit_CNPJ() const override { return cnpjEmit; }
-    void CalcPathDoDono(QString& p, const QString& c, const QDateTime& d) override
-    {
-        if (calcPath) calcPath(p, c, d);
-    }
-    void DoLog(const QString&) override {}
-};
 
 struct CasoResposta {
     const char* resposta;

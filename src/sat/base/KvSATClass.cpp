@@ -233,22 +233,22 @@ void TKvSATClass::VincularFuncao(const char* nome, void*& entrada)
 }
 
 #define KV_NAO_IMPLEMENTADA(nome) ErroNaoImplementado(#nome)
-QString TKvSATClass::AssociarAssinatura(const QByteArray&, const QByteArray&) { KV_NAO_IMPLEMENTADA(AssociarAssinatura); }
-QString TKvSATClass::AtivarSAT(int, const QByteArray&, int) { KV_NAO_IMPLEMENTADA(AtivarSAT); }
-QString TKvSATClass::AtualizarSoftwareSAT() { KV_NAO_IMPLEMENTADA(AtualizarSoftwareSAT); }
-QString TKvSATClass::BloquearSAT() { KV_NAO_IMPLEMENTADA(BloquearSAT); }
-QString TKvSATClass::CancelarUltimaVenda(const QByteArray&, const QByteArray&) { KV_NAO_IMPLEMENTADA(CancelarUltimaVenda); }
-QString TKvSATClass::ComunicarCertificadoICPBRASIL(const QByteArray&) { KV_NAO_IMPLEMENTADA(ComunicarCertificadoICPBRASIL); }
-QString TKvSATClass::ConfigurarInterfaceDeRede(const QByteArray&) { KV_NAO_IMPLEMENTADA(ConfigurarInterfaceDeRede); }
-QString TKvSATClass::ConsultarNumeroSessao(int) { KV_NAO_IMPLEMENTADA(ConsultarNumeroSessao); }
-QString TKvSATClass::ConsultarSAT() { KV_NAO_IMPLEMENTADA(ConsultarSAT); }
-QString TKvSATClass::ConsultarStatusOperacional() { KV_NAO_IMPLEMENTADA(ConsultarStatusOperacional); }
-QString TKvSATClass::DesbloquearSAT() { KV_NAO_IMPLEMENTADA(DesbloquearSAT); }
-QString TKvSATClass::EnviarDadosVenda(const QByteArray&) { KV_NAO_IMPLEMENTADA(EnviarDadosVenda); }
-QString TKvSATClass::ExtrairLogs() { KV_NAO_IMPLEMENTADA(ExtrairLogs); }
-QString TKvSATClass::TesteFimAFim(const QByteArray&) { KV_NAO_IMPLEMENTADA(TesteFimAFim); }
-QString TKvSATClass::TrocarCodigoDeAtivacao(const QByteArray&, int, const QByteArray&) { KV_NAO_IMPLEMENTADA(TrocarCodigoDeAtivacao); }
-QString TKvSATClass::ConsultarUltimaSessaoFiscal() { KV_NAO_IMPLEMENTADA(ConsultarUltimaSessaoFiscal); }
+QByteArray TKvSATClass::AssociarAssinatura(const QByteArray&, const QByteArray&) { KV_NAO_IMPLEMENTADA(AssociarAssinatura); }
+QByteArray TKvSATClass::AtivarSAT(int, const QByteArray&, int) { KV_NAO_IMPLEMENTADA(AtivarSAT); }
+QByteArray TKvSATClass::AtualizarSoftwareSAT() { KV_NAO_IMPLEMENTADA(AtualizarSoftwareSAT); }
+QByteArray TKvSATClass::BloquearSAT() { KV_NAO_IMPLEMENTADA(BloquearSAT); }
+QByteArray TKvSATClass::CancelarUltimaVenda(const QByteArray&, const QByteArray&) { KV_NAO_IMPLEMENTADA(CancelarUltimaVenda); }
+QByteArray TKvSATClass::ComunicarCertificadoICPBRASIL(const QByteArray&) { KV_NAO_IMPLEMENTADA(ComunicarCertificadoICPBRASIL); }
+QByteArray TKvSATClass::ConfigurarInterfaceDeRede(const QByteArray&) { KV_NAO_IMPLEMENTADA(ConfigurarInterfaceDeRede); }
+QByteArray TKvSATClass::ConsultarNumeroSessao(int) { KV_NAO_IMPLEMENTADA(ConsultarNumeroSessao); }
+QByteArray TKvSATClass::ConsultarSAT() { KV_NAO_IMPLEMENTADA(ConsultarSAT); }
+QByteArray TKvSATClass::ConsultarStatusOperacional() { KV_NAO_IMPLEMENTADA(ConsultarStatusOperacional); }
+QByteArray TKvSATClass::DesbloquearSAT() { KV_NAO_IMPLEMENTADA(DesbloquearSAT); }
+QByteArray TKvSATClass::EnviarDadosVenda(const QByteArray&) { KV_NAO_IMPLEMENTADA(EnviarDadosVenda); }
+QByteArray TKvSATClass::ExtrairLogs() { KV_NAO_IMPLEMENTADA(ExtrairLogs); }
+QByteArray TKvSATClass::TesteFimAFim(const QByteArray&) { KV_NAO_IMPLEMENTADA(TesteFimAFim); }
+QByteArray TKvSATClass::TrocarCodigoDeAtivacao(const QByteArray&, int, const QByteArray&) { KV_NAO_IMPLEMENTADA(TrocarCodigoDeAtivacao); }
+QByteArray TKvSATClass::ConsultarUltimaSessaoFiscal() { KV_NAO_IMPLEMENTADA(ConsultarUltimaSessaoFiscal); }
 #undef KV_NAO_IMPLEMENTADA
 
 } // namespace kalvo

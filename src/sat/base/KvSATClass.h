@@ -150,23 +150,24 @@ public:
     void DesInicializar() { UnLoadDLLFunctions(); }
     bool BibliotecaCarregada() const { return biblioteca_ != nullptr; }
 
-    virtual QString AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArray& assinaturaCNPJs);
-    virtual QString AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF);
-    virtual QString AtualizarSoftwareSAT();
-    virtual QString BloquearSAT();
-    virtual QString CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento);
-    virtual QString ComunicarCertificadoICPBRASIL(const QByteArray& certificado);
-    virtual QString ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao);
-    virtual QString ConsultarNumeroSessao(int cNumeroDeSessao);
-    virtual QString ConsultarSAT();
-    virtual QString ConsultarStatusOperacional();
-    virtual QString DesbloquearSAT();
-    virtual QString EnviarDadosVenda(const QByteArray& dadosVenda);
-    virtual QString ExtrairLogs();
-    virtual QString TesteFimAFim(const QByteArray& dadosVenda);
-    virtual QString TrocarCodigoDeAtivacao(const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao,
-                                           const QByteArray& novoCodigo);
-    virtual QString ConsultarUltimaSessaoFiscal();
+    // Each command gives the library's answer bytes as they came; the component converts them.
+    virtual QByteArray AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArray& assinaturaCNPJs);
+    virtual QByteArray AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF);
+    virtual QByteArray AtualizarSoftwareSAT();
+    virtual QByteArray BloquearSAT();
+    virtual QByteArray CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento);
+    virtual QByteArray ComunicarCertificadoICPBRASIL(const QByteArray& certificado);
+    virtual QByteArray ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao);
+    virtual QByteArray ConsultarNumeroSessao(int cNumeroDeSessao);
+    virtual QByteArray ConsultarSAT();
+    virtual QByteArray ConsultarStatusOperacional();
+    virtual QByteArray DesbloquearSAT();
+    virtual QByteArray EnviarDadosVenda(const QByteArray& dadosVenda);
+    virtual QByteArray ExtrairLogs();
+    virtual QByteArray TesteFimAFim(const QByteArray& dadosVenda);
+    virtual QByteArray TrocarCodigoDeAtivacao(const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao,
+                                              const QByteArray& novoCodigo);
+    virtual QByteArray ConsultarUltimaSessaoFiscal();
 
 protected:
     QString GetNomeDLL() const { return dono_.NomeDLL(); }
