@@ -34,6 +34,7 @@ declare -A ABAIXO=(
     # The SAT back-end base: answers, status, settings and the library it binds.
     [sat/base]="dfe/report"
     [sat/backends]="sat/base"
+    [sat/comp]="sat/backends sat/cfe"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"

@@ -1,0 +1,441 @@
+#include "sat/comp/KvSAT.h"
+
+#include "base/Cp1252.h"
+#include "base/Programa.h"
+#include "dfe/codes/KvDFeUtil.h"
+#include "sat/backends/KvSATDinamico.h"
+#include "sat/cfe/dfeCFe.h"
+#include "sat/cfe/dfeCFeCanc.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <iconv.h>
+#include <random>
+
+namespace kalvo {
+
+struct TKvSAT::Impl {
+    explicit Impl(TKvSAT& sat) : ConfigArquivos(sat), SAT(std::make_unique<TKvSATClass>(sat)) {}
+    cfe::TCFe CFe;
+    cfe::TCFeCanc CFeCanc;
+    TKvSATConfigArquivos ConfigArquivos;
+    std::unique_ptr<TKvSATClass> SAT;
+    std::mt19937 sorteio;
+};
+
+namespace {
+
+QString DeIconv(const QByteArray& bytes, std::uint16_t pagina)
+{
+    const QByteArray nome = "CP" + QByteArray::number(pagina);
+    iconv_t cd = iconv_open("UTF-8", nome.constData());
+    if (cd == iconv_t(-1)) return DeCp1252(bytes);
+    QByteArray saida(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t nin = size_t(bytes.size());
+    char* out = saida.data();
+    size_t nout = size_t(saida.size());
+    iconv(cd, &in, &nin, &out, &nout);
+    iconv_close(cd);
+    saida.truncate(saida.size() - qsizetype(nout));
+    return QString::fromUtf8(saida);
+}
+
+bool Chave44(const QString& id)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{44}$"));
+    return re.match(id).hasMatch();
+}
+
+} // namespace
+
+TKvSAT::TKvSAT() : d(std::make_unique<Impl>(*this)) {}
+TKvSAT::~TKvSAT() = default;
+
+cfe::TCFe& TKvSAT::CFe() { return d->CFe; }
+cfe::TCFeCanc& TKvSAT::CFeCanc() { return d->CFeCanc; }
+TKvSATConfigArquivos& TKvSAT::ConfigArquivos() { return d->ConfigArquivos; }
+TKvSATClass& TKvSAT::SAT() { return *d->SAT; }
+QString TKvSAT::ModeloStr() const { return d->SAT->ModeloStr(); }
+
+void TKvSAT::SetModelo(TKvSATModelo valor)
+{
+    if (valor == modelo_) return;
+    if (inicializado_) throw EKvSATErro(QStringLiteral("Não é possível mudar o Modelo com o SAT Inicializado"));
+    if (valor == TKvSATModelo::mfe_Integrador_XML)
+        throw EKvSATErro(QStringLiteral("Componente KvIntegrador não atribuido a KvSAT"));
+    d->SAT.reset();
+    switch (valor) {
+    case TKvSATModelo::satDinamico_cdecl: d->SAT = std::make_unique<TKvSATDinamico_cdecl>(*this); break;
+    case TKvSATModelo::satDinamico_stdcall: d->SAT = std::make_unique<TKvSATDinamico_stdcall>(*this); break;
+    default: d->SAT = std::make_unique<TKvSATClass>(*this); break;
+    }
+    modelo_ = valor;
+}
+
+void TKvSAT::SetNomeDLL(const QString& valor)
+{
+    if (valor == nomeDLL_) return;
+    QString nome = valor.trimmed();
+    // A folder alone gets the Linux library's usual name.
+    if (nome.isEmpty() || nome.endsWith(u'/') || nome.endsWith(u'\\')) {
+        if (!nome.isEmpty() && !nome.endsWith(u'/')) nome += u'/';
+        nome += QStringLiteral("libsat.so");
+    }
+    nomeDLL_ = nome;
+}
+
+QByteArray TKvSAT::codigoDeAtivacao()
+{
+    QByteArray chave;
+    if (OnGetcodigoDeAtivacao) OnGetcodigoDeAtivacao(chave);
+    return chave;
+}
+
+QByteArray TKvSAT::signAC()
+{
+    QByteArray chave;
+    if (OnGetsignAC) OnGetsignAC(chave);
+    return chave;
+}
+
+void TKvSAT::CalcPathDoDono(QString& APath, const QString& ACNPJ, const QDateTime& AData)
+{
+    if (OnCalcPath) OnCalcPath(APath, ACNPJ, AData);
+}
+
+void TKvSAT::DoLog(const QString& AString)
+{
+    bool tratado = false;
+    if (OnGravarLog) OnGravarLog(AString, tratado);
+    if (tratado || ArqLOG.isEmpty()) return;
+    QString arquivo = ArqLOG;
+    if (!arquivo.contains(u'/')) arquivo = PastaDoPrograma() + arquivo;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::Append)) return; // a log that cannot be written is not an error
+    f.write(ParaCp1252(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy hh:mm:ss:zzz")) +
+                       QStringLiteral(" - ") + AString) +
+            "\r\n");
+}
+
+void TKvSAT::Inicializar()
+{
+    if (inicializado_) return;
+    if (modelo_ == TKvSATModelo::satNenhum) throw EKvSATErro(QStringLiteral("Modelo de SAT não definido"));
+    d->SAT->Inicializar();
+    d->sorteio.seed(std::uint32_t(QDateTime::currentMSecsSinceEpoch()));
+    DoLog(QStringLiteral("KvSAT.Inicializado"));
+    inicializado_ = true;
+    SetAguardando(false, false);
+    prefixoCFe_ = QStringLiteral("CFe");
+}
+
+void TKvSAT::DesInicializar()
+{
+    if (!inicializado_) return;
+    d->SAT->DesInicializar();
+    DoLog(QStringLiteral("KvSAT.DesInicializado"));
+    inicializado_ = false;
+    Status.Clear();
+    Resposta.Clear();
+}
+
+void TKvSAT::InicializaCFe(cfe::TCFe* ACFe)
+{
+    cfe::TCFe& c = ACFe ? *ACFe : d->CFe;
+    c.Clear();
+    c.ide.CNPJ = Config.ide_CNPJ;
+    c.ide.tpAmb = Config.ide_tpAmb;
+    c.ide.numeroCaixa = Config.ide_numeroCaixa;
+    c.ide.signAC = QString::fromLatin1(signAC());
+    c.ide.modelo = 59;
+    c.Emit.CNPJ = Config.emit_CNPJ;
+    c.Emit.IE = Config.emit_IE;
+    c.Emit.IM = Config.emit_IM;
+    c.Emit.cRegTrib = Config.emit_cRegTrib;
+    c.Emit.cRegTribISSQN = Config.emit_cRegTribISSQN;
+    c.Emit.indRatISSQN = Config.emit_indRatISSQN;
+    c.infCFe.versaoDadosEnt = Currency::FromDouble(Config.infCFe_versaoDadosEnt);
+}
+
+void TKvSAT::SetAguardando(bool valor, bool comEvento)
+{
+    aguardando_ = valor;
+    if (comEvento && OnAguardandoRespostaChange) OnAguardandoRespostaChange();
+}
+
+void TKvSAT::IniciaComando()
+{
+    if (!inicializado_) throw EKvSATErro(QStringLiteral("KvSAT não foi inicializado corretamente"));
+    if (aguardando_)
+        throw EKvSATErro(QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(numeroSessao_));
+    sessaoVerificar_ = 0;
+    numeroSessao_ = int(std::uniform_int_distribution<int>(0, 999998)(d->sorteio));
+    if (OnGetNumeroSessao) OnGetNumeroSessao(numeroSessao_);
+    respostaComando_.clear();
+    QString linha = QStringLiteral("NumeroSessao: ") + QString::number(numeroSessao_);
+    if (!comando_.isEmpty()) linha += QStringLiteral(" - Comando: ") + comando_;
+    DoLog(linha);
+    SetAguardando(true);
+}
+
+// A handler's answer in the bytes the finish reads back.
+QByteArray TKvSAT::Bytes(const QString& texto) const
+{
+    return Config.PaginaDeCodigo == 65001 ? texto.toUtf8() : ParaCp1252(texto);
+}
+
+QString TKvSAT::Texto(const QByteArray& bytes) const
+{
+    if (Config.PaginaDeCodigo == 65001) return QString::fromUtf8(bytes);
+    if (Config.PaginaDeCodigo == 0 || Config.PaginaDeCodigo == 1252) return DeCp1252(bytes);
+    return DeIconv(bytes, Config.PaginaDeCodigo);
+}
+
+QString TKvSAT::FinalizaComando(const QByteArray& resposta)
+{
+    respostaComando_ = Texto(resposta);
+    SetAguardando(false);
+    comando_.clear();
+    QString linha = QStringLiteral("NumeroSessao: ") + QString::number(numeroSessao_);
+    if (!respostaComando_.isEmpty()) linha += QStringLiteral(" - Resposta:") + respostaComando_;
+    DoLog(linha);
+    Resposta.SetRetornoStr(respostaComando_);
+    const QString texto = respostaComando_;
+    if (!VerificarSessao()) return respostaComando_;
+    errosSessao_ = 0;
+    if (OnMensagemSEFAZ && (Resposta.codigoSEFAZ > 0 || !Resposta.mensagemSEFAZ.isEmpty()))
+        OnMensagemSEFAZ(Resposta.codigoSEFAZ, Resposta.mensagemSEFAZ);
+    return texto;
+}
+
+bool TKvSAT::VerificarSessao()
+{
+    const int S = numeroSessao_, R = Resposta.numeroSessao, V = sessaoVerificar_;
+    if (R == S) {
+        if (Resposta.codigoDeRetorno == 11003 && V > 0 && errosSessao_ > 0)
+            throw EKvSATErro(QStringLiteral("ERRO: SAT nao respondeu a sessao [%1]").arg(V));
+        return true;
+    }
+    if (V >= 0 && R != V) {
+        const QString erro = QStringLiteral("ERRO: Sessao retornada pelo SAT [%1], diferente da enviada [%2].").arg(R).arg(S);
+        DoLog(QStringLiteral("   ") + erro);
+        if (!ValidarNumeroSessaoResposta) return true;
+        ++errosSessao_;
+        if (errosSessao_ > NumeroTentativasValidarSessao) {
+            errosSessao_ = 0;
+            throw EKvSATErro(erro);
+        }
+        const int chase = V > 0 ? V : S;
+        DoLog(QStringLiteral("   Consultando Sessao [%1], tentativa: %2").arg(chase).arg(errosSessao_));
+        ConsultarNumeroSessao(chase);
+        return false;
+    }
+    if (R == V && V > 0) DoLog(QStringLiteral("   Sessao [%1] recuperada com sucesso").arg(V));
+    return true;
+}
+
+QString TKvSAT::Executar(const std::function<QByteArray()>& backEnd, const std::function<bool(QString&)>& evento)
+{
+    IniciaComando();
+    QByteArray resposta;
+    try {
+        QString doEvento;
+        if (evento && evento(doEvento) && !doEvento.isEmpty())
+            resposta = Bytes(doEvento);
+        else
+            resposta = backEnd();
+    } catch (...) {
+        FinalizaComando({});
+        throw;
+    }
+    return FinalizaComando(resposta);
+}
+
+namespace {
+// The event of a command without data, when assigned.
+std::function<bool(QString&)> Evento(const TKvSATEvento& e)
+{
+    if (!e) return {};
+    return [&e](QString& r) { e(r); return true; };
+}
+std::function<bool(QString&)> Evento(const TKvSATEventoDados& e, const QString& dados)
+{
+    if (!e) return {};
+    return [&e, dados](QString& r) { e(dados, r); return true; };
+}
+} // namespace
+
+QString TKvSAT::AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF)
+{
+    const QByteArray cnpj = ApenasDigitos(QString::fromLatin1(CNPJ)).toLatin1();
+    comando_ = QStringLiteral("AtivarSAT( %1, %2, %3 )").arg(subComando).arg(QString::fromLatin1(cnpj)).arg(cUF);
+    return Executar([&] { return d->SAT->AtivarSAT(subComando, cnpj, cUF); }, {});
+}
+
+QString TKvSAT::AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArray& assinaturaCNPJs)
+{
+    const QByteArray cnpj = ApenasDigitos(QString::fromLatin1(CNPJvalue)).toLatin1();
+    comando_ = QStringLiteral("AssociarAssinatura( %1, %2 )").arg(QString::fromLatin1(cnpj), QString::fromLatin1(assinaturaCNPJs));
+    return Executar([&] { return d->SAT->AssociarAssinatura(cnpj, assinaturaCNPJs); }, {});
+}
+
+QString TKvSAT::AtualizarSoftwareSAT()
+{
+    comando_ = QStringLiteral("AtualizarSoftwareSAT");
+    return Executar([&] { return d->SAT->AtualizarSoftwareSAT(); }, {});
+}
+
+QString TKvSAT::BloquearSAT()
+{
+    comando_ = QStringLiteral("BloquearSAT");
+    return Executar([&] { return d->SAT->BloquearSAT(); }, {});
+}
+
+QString TKvSAT::DesbloquearSAT()
+{
+    comando_ = QStringLiteral("DesbloquearSAT");
+    return Executar([&] { return d->SAT->DesbloquearSAT(); }, {});
+}
+
+QString TKvSAT::ComunicarCertificadoICPBRASIL(const QByteArray& certificado)
+{
+    comando_ = QStringLiteral("ComunicarCertificadoICPBRASIL( %1 )").arg(QString::fromLatin1(certificado));
+    return Executar([&] { return d->SAT->ComunicarCertificadoICPBRASIL(certificado); }, {});
+}
+
+QString TKvSAT::TrocarCodigoDeAtivacao(const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao,
+                                       const QByteArray& novoCodigo)
+{
+    comando_ = QStringLiteral("TrocarCodigoDeAtivacao(%1 )").arg(opcao); // neither code is logged
+    return Executar([&] { return d->SAT->TrocarCodigoDeAtivacao(codigoDeAtivacaoOuEmergencia, opcao, novoCodigo); }, {});
+}
+
+QString TKvSAT::ConsultarSAT()
+{
+    comando_ = QStringLiteral("ConsultarSAT");
+    return Executar([&] { return d->SAT->ConsultarSAT(); }, Evento(OnConsultarSAT));
+}
+
+QString TKvSAT::ConsultarNumeroSessao(int cNumeroDeSessao)
+{
+    comando_ = QStringLiteral("ConsultarNumeroSessao( %1 )").arg(cNumeroDeSessao);
+    IniciaComando();
+    sessaoVerificar_ = cNumeroDeSessao;
+    QByteArray resposta;
+    try {
+        QString doEvento;
+        if (OnConsultarNumeroSessao) OnConsultarNumeroSessao(QString::number(cNumeroDeSessao), doEvento);
+        resposta = doEvento.isEmpty() ? d->SAT->ConsultarNumeroSessao(cNumeroDeSessao) : Bytes(doEvento);
+    } catch (...) {
+        FinalizaComando({});
+        throw;
+    }
+    const QString texto = FinalizaComando(resposta);
+    if (Resposta.codigoDeRetorno == 6000) CarregarVenda();
+    return texto;
+}
+
+QString TKvSAT::ConsultarUltimaSessaoFiscal()
+{
+    comando_ = QStringLiteral("ConsultarUltimaSessaoFiscal");
+    IniciaComando();
+    sessaoVerificar_ = -1;
+    QByteArray resposta;
+    try {
+        QString doEvento;
+        if (OnConsultarUltimaSessaoFiscal) OnConsultarUltimaSessaoFiscal(doEvento);
+        resposta = doEvento.isEmpty() ? d->SAT->ConsultarUltimaSessaoFiscal() : Bytes(doEvento);
+    } catch (...) {
+        FinalizaComando({});
+        throw;
+    }
+    const QString texto = FinalizaComando(resposta);
+    if (Resposta.codigoDeRetorno == 6000) CarregarVenda();
+    return texto;
+}
+
+QByteArray TKvSAT::PrepararUtf8(const QByteArray& dados)
+{
+    if (cfe::DeclaraUtf8(dados)) return dados;
+    const QString texto = cfe::SemDeclaracaoXml(QString::fromUtf8(dados));
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + texto.toUtf8();
+}
+
+QString TKvSAT::EnviarDadosVenda() { return EnviarDadosVenda(d->CFe.GerarXML(true)); }
+
+QString TKvSAT::EnviarDadosVenda(const QByteArray& dadosVenda)
+{
+    const QByteArray dados = PrepararUtf8(dadosVenda.trimmed());
+    comando_ = QStringLiteral("EnviarDadosVenda( %1 )").arg(QString::fromUtf8(dadosVenda.trimmed()));
+    if (dadosVenda.trimmed().isEmpty()) {
+        comando_.clear();
+        throw EKvSATErro(QStringLiteral("Parâmetro: \"dadosVenda\" não informado"));
+    }
+    IniciaComando();
+    QByteArray resposta;
+    try {
+        if (d->ConfigArquivos.SalvarEnvio) {
+            const QString nome = d->ConfigArquivos.PrefixoArqCFe +
+                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + u'-' +
+                                 QStringLiteral("%1").arg(numeroSessao_, 6, 10, QLatin1Char('0'));
+            const QString arquivo = CalcCFeNomeArq(d->ConfigArquivos.PastaEnvio(), nome, QStringLiteral("-env"));
+            QFile f(arquivo);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(dados);
+            DoLog(QStringLiteral("  Gravando XML Venda enviado: ") + arquivo);
+        }
+        DoLog(QStringLiteral("  Inicio do Envio"));
+        QElapsedTimer relogio;
+        relogio.start();
+        QString doEvento;
+        if (OnEnviarDadosVenda) OnEnviarDadosVenda(QString::fromUtf8(dados), doEvento);
+        resposta = doEvento.isEmpty() ? d->SAT->EnviarDadosVenda(dados) : Bytes(doEvento);
+        DoLog(QStringLiteral("  Tempo de Processamento: %1 segundos").arg(double(relogio.nsecsElapsed()) / 1e9, 0, 'f', 3));
+    } catch (...) {
+        FinalizaComando({});
+        throw;
+    }
+    const QString texto = FinalizaComando(resposta);
+    if (Resposta.codigoDeRetorno == 6000) CarregarVenda();
+    return texto;
+}
+
+void TKvSAT::CarregarVenda()
+{
+    if (Resposta.RetornoLst.size() < 7)
+        throw EKvSATErro(QStringLiteral("O SAT autorizou a venda (sessão %1), mas a resposta não trouxe o CF-e.")
+                             .arg(Resposta.numeroSessao));
+    auto decodificado = QByteArray::fromBase64Encoding(Resposta.RetornoLst[6].toLatin1(),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray xml = decodificado ? *decodificado : QByteArray();
+    if (!xml.trimmed().startsWith("<?xml")) xml.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    try {
+        d->CFe.SetXMLString(xml);
+        if (d->CFe.infCFe.ID.isEmpty()) throw EKvSATErro(QString());
+    } catch (const std::exception&) {
+        throw EKvSATErro(QStringLiteral("O SAT autorizou a venda (sessão %1), mas a resposta não trouxe o CF-e.")
+                             .arg(Resposta.numeroSessao));
+    }
+    if (!d->ConfigArquivos.SalvarCFe) return;
+    // Names take only the key's digits; anything else in the ID would reach outside the folder.
+    if (!Chave44(d->CFe.infCFe.ID)) {
+        DoLog(QStringLiteral("  XML Venda recebido não gravado: ID inválido ") + d->CFe.infCFe.ID);
+        return;
+    }
+    const QString arquivo = CalcCFeNomeArq(d->ConfigArquivos.PastaCFeVenda());
+    d->CFe.SaveToFile(arquivo);
+    DoLog(QStringLiteral("  Gravando XML Venda recebido: ") + arquivo);
+}
+
+QString TKvSAT::CalcCFeNomeArq(const QString& Pasta, const QString& NomeArquivo, const QString& Sufixo,
+                               const QString& Extensao)
+{
+    const QString pasta = d->ConfigArquivos.CalcPath(Pasta, d->CFe.Emit.CNPJ, d->CFe.ide.dhEmi());
+    QDir().mkpath(pasta);
+    const QString nome = NomeArquivo.isEmpty() ? d->ConfigArquivos.PrefixoArqCFe + d->CFe.infCFe.ID : NomeArquivo;
+    return pasta + nome + Sufixo + Extensao;
+}
+
+} // namespace kalvo

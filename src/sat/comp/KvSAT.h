@@ -1,0 +1,119 @@
+#pragma once
+
+#include "sat/base/KvSATClass.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace kalvo::cfe {
+class TCFe;
+class TCFeCanc;
+} // namespace kalvo::cfe
+
+namespace kalvo {
+
+using TKvSATGetChave = std::function<void(QByteArray& Chave)>;
+using TKvSATGetNumeroSessao = std::function<void(int& NumeroSessao)>;
+using TKvSATEventoDados = std::function<void(const QString& ADados, QString& ARetorno)>;
+using TKvSATEvento = std::function<void(QString& ARetorno)>;
+using TKvSATMensagem = std::function<void(int ACod, const QString& AMensagem)>;
+using TKvSATCalcPathEvent = std::function<void(QString& APath, const QString& ACNPJ, const QDateTime& AData)>;
+using TKvGravarLog = std::function<void(const QString& ALogLine, bool& Tratado)>;
+
+// The SAT component: one command at a time through the chosen back end, each answer decoded.
+class TKvSAT : public TKvSATDono {
+public:
+    TKvSAT();
+    ~TKvSAT() override;
+    TKvSAT(const TKvSAT&) = delete;
+    TKvSAT& operator=(const TKvSAT&) = delete;
+
+    cfe::TCFe& CFe();
+    cfe::TCFeCanc& CFeCanc();
+    TKvSATConfig Config;
+    TKvSATConfigArquivos& ConfigArquivos();
+    TKvSATStatus Status;
+    TKvSATResposta Resposta;
+    TKvSATClass& SAT();
+
+    TKvSATModelo Modelo() const { return modelo_; }
+    void SetModelo(TKvSATModelo valor);
+    QString NomeDLL() const override { return nomeDLL_; }
+    void SetNomeDLL(const QString& valor);
+    QString ArqLOG;
+    bool ValidarNumeroSessaoResposta = false;
+    int NumeroTentativasValidarSessao = 1;
+    bool Inicializado() const { return inicializado_; }
+    void SetInicializado(bool valor) { valor ? Inicializar() : DesInicializar(); }
+    QString ModeloStr() const;
+    int numeroSessao() const override { return numeroSessao_; }
+    bool AguardandoResposta() const { return aguardando_; }
+    const QString& RespostaComando() const { return respostaComando_; }
+    QByteArray codigoDeAtivacao() override;
+    QByteArray signAC();
+    QString PrefixoCFe() const override { return prefixoCFe_; }
+    QString GetNomeModeloCFe() const { return prefixoCFe_; }
+
+    TKvSATGetChave OnGetcodigoDeAtivacao, OnGetsignAC;
+    TKvSATGetNumeroSessao OnGetNumeroSessao;
+    std::function<void()> OnAguardandoRespostaChange;
+    TKvSATEventoDados OnEnviarDadosVenda, OnCancelarUltimaVenda, OnConsultarNumeroSessao;
+    TKvSATEvento OnConsultarSAT, OnConsultaStatusOperacional, OnExtrairLogs, OnConsultarUltimaSessaoFiscal;
+    TKvSATMensagem OnMensagemSEFAZ;
+    TKvSATCalcPathEvent OnCalcPath;
+    TKvGravarLog OnGravarLog;
+
+    void Inicializar();
+    void DesInicializar();
+    void InicializaCFe(cfe::TCFe* ACFe = nullptr);
+
+    QString AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF);
+    QString AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArray& assinaturaCNPJs);
+    QString AtualizarSoftwareSAT();
+    QString BloquearSAT();
+    QString DesbloquearSAT();
+    QString ComunicarCertificadoICPBRASIL(const QByteArray& certificado);
+    QString ConsultarNumeroSessao(int cNumeroDeSessao);
+    QString ConsultarSAT();
+    QString ConsultarUltimaSessaoFiscal();
+    QString EnviarDadosVenda();
+    QString EnviarDadosVenda(const QByteArray& dadosVenda);
+    QString TrocarCodigoDeAtivacao(const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao,
+                                   const QByteArray& novoCodigo);
+
+    QString CalcCFeNomeArq(const QString& Pasta, const QString& NomeArquivo = {}, const QString& Sufixo = {},
+                           const QString& Extensao = QStringLiteral(".xml"));
+    void DoLog(const QString& AString) override;
+
+    // The sale data as UTF-8 XML with its declaration.
+    static QByteArray PrepararUtf8(const QByteArray& dados);
+
+private:
+    QString emit_CNPJ() const override { return Config.emit_CNPJ; }
+    void CalcPathDoDono(QString& APath, const QString& ACNPJ, const QDateTime& AData) override;
+    void IniciaComando();
+    QString FinalizaComando(const QByteArray& resposta);
+    bool VerificarSessao(); // false when a chased session finished the command
+    QString Executar(const std::function<QByteArray()>& backEnd, const std::function<bool(QString&)>& evento);
+    void SetAguardando(bool valor, bool comEvento = true);
+    void CarregarVenda();
+    QString Texto(const QByteArray& bytes) const;
+    QByteArray Bytes(const QString& texto) const;
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    TKvSATModelo modelo_ = TKvSATModelo::satNenhum;
+    QString nomeDLL_;
+    bool inicializado_ = false;
+    bool aguardando_ = false;
+    int numeroSessao_ = 0;
+    int sessaoVerificar_ = 0;
+    int errosSessao_ = 0;
+    QString comando_;
+    QString respostaComando_;
+    QString prefixoCFe_ = QStringLiteral("CFe");
+};
+
+} // namespace kalvo
