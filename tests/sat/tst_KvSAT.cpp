@@ -1,5 +1,6 @@
 #include "CFeTeste.h"
 #include "sat/cfe/dfeCFe.h"
+#include "sat/cfe/dfeCFeCanc.h"
 #include "sat/comp/KvSAT.h"
 
 #include <QDirIterator>
@@ -259,6 +260,110 @@ TEST_F(ComponenteSAT, VendaNaBibliotecaFalsa)
     EXPECT_TRUE(diario.contains("EnviarDadosVenda|4321|SEGREDO123|<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe><x>ação</x></CFe>\n"));
     EXPECT_TRUE(diario.contains("\nConsultarSAT|4321\n"));
     for (const QString& l : log) EXPECT_FALSE(l.contains(QStringLiteral("SEGREDO123")));
+}
+
+QString Status10000(bool comListaFinal, const QString& versao, const QString& estado)
+{
+    QStringList f = {QStringLiteral("3"), QStringLiteral("10000"), QStringLiteral("0000"), QStringLiteral("Resposta com Sucesso"),
+                     QString(), QStringLiteral("900004019"), QStringLiteral("DHCP"), QStringLiteral("10.0.0.2"),
+                     QStringLiteral("00:11:22:33:44:55"), QStringLiteral("255.255.255.0"), QStringLiteral("10.0.0.1"),
+                     QStringLiteral("8.8.8.8"), QStringLiteral("8.8.4.4"), QStringLiteral("conectado"), QStringLiteral("MEDIO"),
+                     QStringLiteral("4 GB"), QStringLiteral("1 GB"), QStringLiteral("20260310101112"), QStringLiteral("01.00.00"),
+                     versao, ChaveAutorizado, QStringLiteral("000001")};
+    if (comListaFinal) f << QStringLiteral("000999");
+    f << QStringLiteral("20260310090000") << QStringLiteral("xx") << QStringLiteral("20250101000000")
+      << QStringLiteral("20300101000000") << estado;
+    return f.join(u'|');
+}
+
+TEST_F(ComponenteSAT, StatusOperacional)
+{
+    struct Caso { bool listaFinal; const char* estado; TKvSATEstadoOperacao esperado; };
+    const Caso casos[] = {
+        {false, "BLOQUEIO_SEFAZ", TKvSATEstadoOperacao::opBLOQUEIO_SEFAZ},
+        {true, "3", TKvSATEstadoOperacao::opBLOQUEIO_AUTONOMO},
+        {true, "7", TKvSATEstadoOperacao::opDESBLOQUEADO},
+    };
+    sat.OnGetNumeroSessao = [](int& n) { n = 3; };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.estado);
+        const QString resposta = Status10000(c.listaFinal, QStringLiteral("0.08"), QString::fromLatin1(c.estado));
+        sat.OnConsultaStatusOperacional = [&](QString& r) { r = resposta; };
+        sat.ConsultarStatusOperacional();
+        EXPECT_EQ(sat.Status.NSERIE, QStringLiteral("900004019"));
+        EXPECT_EQ(sat.Status.STATUS_LAN, TKvSATStatusLan::lanCONECTADO);
+        EXPECT_EQ(sat.Status.NIVEL_BATERIA, TKvSATNivelBateria::batMEDIO);
+        EXPECT_EQ(sat.Status.LISTA_FINAL, c.listaFinal ? QStringLiteral("000999") : QString());
+        EXPECT_EQ(sat.Status.DH_CFe, QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+        EXPECT_FALSE(sat.Status.DH_ULTIMA.isValid());
+        EXPECT_EQ(sat.Status.CERT_VENCIMENTO, QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+        EXPECT_EQ(sat.Status.ESTADO_OPERACAO, c.esperado);
+    }
+}
+
+TEST_F(ComponenteSAT, VerificarVersaoSAT)
+{
+    struct Caso { const char* versao; double pedida; double esperada; const char* erro; };
+    const Caso casos[] = {
+        {"0,08", 0, 0.08, ""},
+        {"0.08", 0.07, 0.08, ""},
+        {"x", 0, 0, "VerificarVersaoSAT: Falha ao ler versão do SAT"},
+        {"0.07", 0.08, 0, "VerificarVersaoSAT: SAT não suporta a versão [0.080000]"},
+    };
+    sat.OnGetNumeroSessao = [](int& n) { n = 3; };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        const QString resposta = Status10000(false, QString::fromLatin1(c.versao), QStringLiteral("0"));
+        sat.OnConsultaStatusOperacional = [&](QString& r) { r = resposta; };
+        double v = 0;
+        EXPECT_EQ(Erro([&] { v = sat.VerificarVersaoSAT(c.pedida); }), QString::fromUtf8(c.erro));
+        EXPECT_DOUBLE_EQ(v, c.esperada);
+    }
+    sat.OnConsultaStatusOperacional = [](QString& r) { r = QStringLiteral("3|10001|x"); };
+    EXPECT_EQ(Erro([&] { sat.VerificarVersaoSAT(); }), QStringLiteral("VerificarVersaoSAT: Erro ao ConsultarStatusOperacional"));
+}
+
+TEST_F(ComponenteSAT, ExtrairLogs)
+{
+    sat.OnGetNumeroSessao = [](int& n) { n = 3; };
+    sat.OnExtrairLogs = [](QString& r) { r = QStringLiteral("3|15000|0000|Transferência completa||") + QString::fromLatin1(QByteArray("linha 1\r\nlinha 2\r\n").toBase64()); };
+    QByteArray bytes = "antigo";
+    sat.ExtrairLogs(bytes);
+    EXPECT_EQ(bytes, QByteArray("linha 1\r\nlinha 2\r\n"));
+    QStringList linhas;
+    sat.ExtrairLogs(linhas);
+    EXPECT_EQ(linhas, (QStringList{QStringLiteral("linha 1"), QStringLiteral("linha 2")}));
+    const QString arquivo = pasta.filePath(QStringLiteral("logs.txt"));
+    sat.ExtrairLogs(arquivo);
+    EXPECT_TRUE(QFile::exists(arquivo));
+    QFile::remove(arquivo);
+    sat.OnExtrairLogs = [](QString& r) { r = QStringLiteral("3|15002|1999|Erro ao transferir|0|"); };
+    bytes = "antigo";
+    sat.ExtrairLogs(bytes);
+    EXPECT_EQ(bytes, QByteArray("antigo"));
+    EXPECT_EQ(Erro([&] { sat.ExtrairLogs(arquivo); }), QStringLiteral("Erro ao transferir"));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(Erro([&] { sat.ExtrairLogs(QStringLiteral(" ")); }), QStringLiteral("Nome para Arquivo de Log não especificado"));
+}
+
+TEST_F(ComponenteSAT, CancelarUltimaVendaDaMemoria)
+{
+    sat.CFe().SetXMLString(LerAmostra("cfe_autorizado_008.xml"));
+    sat.OnGetNumeroSessao = [](int& n) { n = 8; };
+    QString enviado;
+    sat.OnCancelarUltimaVenda = [&](const QString& dados, QString& r) {
+        enviado = dados;
+        r = QStringLiteral("8|07000|0000|Cupom cancelado||0|") +
+            QString::fromLatin1(LerAmostra("cfecanc_autorizado_008.xml").toBase64());
+    };
+    sat.CancelarUltimaVenda();
+    EXPECT_EQ(sat.Resposta.codigoDeRetorno, 7000);
+    EXPECT_TRUE(enviado.contains(QStringLiteral("CFe") + ChaveAutorizado)) << enviado.toStdString();
+    EXPECT_EQ(sat.CFeCanc().infCFe.chCanc, QStringLiteral("CFe") + ChaveAutorizado);
+    EXPECT_EQ(sat.CFeCanc().infCFe.ID, kalvo::cfe::teste::ChaveCancelamento);
+    EXPECT_EQ(Erro([&] { sat.CancelarUltimaVenda(" ", "<x/>"); }), QStringLiteral("Parâmetro: \"chave\" não informado"));
+    EXPECT_EQ(Erro([&] { sat.CancelarUltimaVenda("CFe1", " "); }),
+              QStringLiteral("Parâmetro: \"dadosCancelamento\" não informado"));
 }
 
 } // namespace

@@ -130,6 +130,7 @@ void TKvSAT::Inicializar()
     inicializado_ = true;
     SetAguardando(false, false);
     prefixoCFe_ = QStringLiteral("CFe");
+    if (Config.infCFe_versaoDadosEnt <= 0) Config.infCFe_versaoDadosEnt = VerificarVersaoSAT(0);
 }
 
 void TKvSAT::DesInicializar()
@@ -335,6 +336,7 @@ QString TKvSAT::ConsultarNumeroSessao(int cNumeroDeSessao)
     }
     const QString texto = FinalizaComando(resposta);
     if (Resposta.codigoDeRetorno == 6000) CarregarVenda();
+    if (Resposta.codigoDeRetorno == 7000) CarregarCancelamento();
     return texto;
 }
 
@@ -354,6 +356,7 @@ QString TKvSAT::ConsultarUltimaSessaoFiscal()
     }
     const QString texto = FinalizaComando(resposta);
     if (Resposta.codigoDeRetorno == 6000) CarregarVenda();
+    if (Resposta.codigoDeRetorno == 7000) CarregarCancelamento();
     return texto;
 }
 
@@ -436,6 +439,189 @@ QString TKvSAT::CalcCFeNomeArq(const QString& Pasta, const QString& NomeArquivo,
     QDir().mkpath(pasta);
     const QString nome = NomeArquivo.isEmpty() ? d->ConfigArquivos.PrefixoArqCFe + d->CFe.infCFe.ID : NomeArquivo;
     return pasta + nome + Sufixo + Extensao;
+}
+
+namespace {
+QByteArray DecodificarBase64(const QString& campo)
+{
+    auto r = QByteArray::fromBase64Encoding(campo.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return r ? *r : QByteArray();
+}
+
+QDateTime DataSAT(const QString& texto)
+{
+    return QDateTime::fromString(texto.trimmed(), QStringLiteral("yyyyMMddHHmmss"));
+}
+} // namespace
+
+void TKvSAT::CarregarCancelamento()
+{
+    if (Resposta.RetornoLst.size() < 7)
+        throw EKvSATErro(QStringLiteral("O SAT cancelou a venda (sessão %1), mas a resposta não trouxe o CF-e.")
+                             .arg(Resposta.numeroSessao));
+    d->CFeCanc.SetXMLString(DecodificarBase64(Resposta.RetornoLst[6]));
+    if (!d->ConfigArquivos.SalvarCFeCanc) return;
+    if (!Chave44(d->CFeCanc.infCFe.ID)) {
+        DoLog(QStringLiteral("  XML Cancelamento recebido não gravado: ID inválido ") + d->CFeCanc.infCFe.ID);
+        return;
+    }
+    const QString arquivo = CalcCFeCancNomeArq(d->ConfigArquivos.PastaCFeCancelamento());
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(d->CFeCanc.AsXMLString());
+    DoLog(QStringLiteral("  Gravando XML Cancelamento recebido: ") + arquivo);
+}
+
+QString TKvSAT::CalcCFeCancNomeArq(const QString& Pasta, const QString& NomeArquivo, const QString& Sufixo,
+                                   const QString& Extensao)
+{
+    const QString pasta = d->ConfigArquivos.CalcPath(Pasta, d->CFeCanc.Emit.CNPJ, d->CFeCanc.ide.dhEmi());
+    QDir().mkpath(pasta);
+    QString nome = NomeArquivo;
+    if (nome.isEmpty()) {
+        const QString id = d->CFeCanc.infCFe.ID.isEmpty() ? ApenasDigitos(d->CFeCanc.infCFe.chCanc) : d->CFeCanc.infCFe.ID;
+        nome = d->ConfigArquivos.PrefixoArqCFeCanc + id;
+    }
+    return pasta + nome + Sufixo + Extensao;
+}
+
+void TKvSAT::CFe2CFeCanc()
+{
+    auto& c = d->CFeCanc;
+    const auto& v = d->CFe;
+    c.Clear();
+    c.infCFe.versao = v.infCFe.versao;
+    c.infCFe.chCanc = prefixoCFe_ + v.infCFe.ID;
+    c.ide.SetdEmi(v.ide.dEmi());
+    c.ide.SethEmi(v.ide.hEmi());
+    c.ide.CNPJ = v.ide.CNPJ;
+    c.ide.signAC = v.ide.signAC;
+    c.ide.numeroCaixa = v.ide.numeroCaixa;
+    c.Dest.CNPJCPF = v.Dest.CNPJCPF;
+}
+
+QString TKvSAT::CancelarUltimaVenda()
+{
+    CFe2CFeCanc();
+    return CancelarUltimaVenda(d->CFeCanc.infCFe.chCanc.toLatin1(), d->CFeCanc.GerarXML());
+}
+
+QString TKvSAT::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento)
+{
+    comando_ = QStringLiteral("CancelarUltimaVenda( %1, %2 )")
+                   .arg(QString::fromLatin1(chave), QString::fromUtf8(dadosCancelamento));
+    const QByteArray ch = chave.trimmed();
+    if (ch.isEmpty()) {
+        comando_.clear();
+        throw EKvSATErro(QStringLiteral("Parâmetro: \"chave\" não informado"));
+    }
+    if (dadosCancelamento.trimmed().isEmpty()) {
+        comando_.clear();
+        throw EKvSATErro(QStringLiteral("Parâmetro: \"dadosCancelamento\" não informado"));
+    }
+    const QByteArray dados = PrepararUtf8(dadosCancelamento.trimmed());
+    if (d->ConfigArquivos.SalvarEnvio) {
+        const QString arquivo = CalcCFeCancNomeArq(d->ConfigArquivos.PastaEnvio(), {}, QStringLiteral("-env"));
+        QFile f(arquivo);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(dados);
+        DoLog(QStringLiteral("  Gravando XML Cancelamento enviado: ") + arquivo);
+    }
+    const QString texto = Executar([&] { return d->SAT->CancelarUltimaVenda(ch, dados); },
+                                   Evento(OnCancelarUltimaVenda, QString::fromUtf8(dados)));
+    if (Resposta.codigoDeRetorno == 7000) CarregarCancelamento();
+    return texto;
+}
+
+QString TKvSAT::TesteFimAFim(const QByteArray& dadosVenda)
+{
+    comando_ = QStringLiteral("TesteFimAFim(%1 )").arg(QString::fromUtf8(dadosVenda));
+    const QString texto = Executar([&] { return d->SAT->TesteFimAFim(dadosVenda); }, {});
+    if (Resposta.codigoDeRetorno == 9000 && Resposta.RetornoLst.size() > 5)
+        d->CFe.SetXMLString(DecodificarBase64(Resposta.RetornoLst[5]));
+    return texto;
+}
+
+QString TKvSAT::ConsultarStatusOperacional()
+{
+    comando_ = QStringLiteral("ConsultarStatusOperacional");
+    const QString texto = Executar([&] { return d->SAT->ConsultarStatusOperacional(); },
+                                   Evento(OnConsultaStatusOperacional));
+    if (Resposta.codigoDeRetorno != 10000) return texto;
+    const QStringList& f = Resposta.RetornoLst;
+    if (f.size() < 27)
+        throw EKvSATErro(QStringLiteral("Resposta incompleta de ConsultarStatusOperacional (sessão %1).")
+                             .arg(Resposta.numeroSessao));
+    auto campo = [&f](int n) { return f.value(n - 1).trimmed(); }; // fields counted from 1
+    bool ok = false;
+    Status.Clear();
+    Status.NSERIE = campo(6);
+    Status.LAN_MAC = campo(9);
+    Status.STATUS_LAN = TKvSATStatus::StrToStatusLan(campo(14), ok);
+    Status.NIVEL_BATERIA = TKvSATStatus::StrToNivelBateria(campo(15), ok);
+    Status.MT_TOTAL = campo(16);
+    Status.MT_USADA = campo(17);
+    Status.DH_ATUAL = DataSAT(campo(18));
+    Status.VER_SB = campo(19);
+    Status.VER_LAYOUT = campo(20);
+    Status.ULTIMO_CFe = campo(21);
+    Status.LISTA_INICIAL = campo(22);
+    int n = 23;
+    if (f.size() >= 28) Status.LISTA_FINAL = campo(n++);
+    Status.DH_CFe = DataSAT(campo(n++));
+    Status.DH_ULTIMA = DataSAT(campo(n++));
+    Status.CERT_EMISSAO = DataSAT(campo(n++));
+    Status.CERT_VENCIMENTO = DataSAT(campo(n++));
+    const QString estado = campo(n);
+    bool numero = false;
+    const int posicao = estado.toInt(&numero);
+    // A number outside the list reads as an unknown text does.
+    if (numero && posicao >= 0 && posicao <= 4)
+        Status.ESTADO_OPERACAO = TKvSATEstadoOperacao(posicao);
+    else
+        Status.ESTADO_OPERACAO = TKvSATStatus::StrToEstadoOperacao(estado, ok);
+    return texto;
+}
+
+double TKvSAT::VerificarVersaoSAT(double VersaoLayout)
+{
+    ConsultarStatusOperacional();
+    if (Resposta.codigoDeRetorno != 10000)
+        throw EKvSATErro(QStringLiteral("VerificarVersaoSAT: Erro ao ConsultarStatusOperacional"));
+    bool ok = false;
+    double versao = QString(Status.VER_LAYOUT).replace(u',', u'.').toDouble(&ok);
+    if (!ok) versao = -1;
+    if (versao <= 0) throw EKvSATErro(QStringLiteral("VerificarVersaoSAT: Falha ao ler versão do SAT"));
+    if (VersaoLayout > 0 && versao < VersaoLayout)
+        throw EKvSATErro(QStringLiteral("VerificarVersaoSAT: SAT não suporta a versão [%1]").arg(VersaoLayout, 0, 'f', 6));
+    return versao;
+}
+
+void TKvSAT::ExtrairLogs(QByteArray& AStream)
+{
+    comando_ = QStringLiteral("ExtrairLogs");
+    Executar([&] { return d->SAT->ExtrairLogs(); }, Evento(OnExtrairLogs));
+    if (Resposta.RetornoLst.size() > 5 && Resposta.codigoDeRetorno == 15000)
+        AStream = DecodificarBase64(Resposta.RetornoLst[5]);
+}
+
+void TKvSAT::ExtrairLogs(QStringList& AStringList)
+{
+    QByteArray bytes;
+    ExtrairLogs(bytes);
+    AStringList = Texto(bytes).split(QRegularExpression(QStringLiteral("\r?\n")));
+    if (!AStringList.isEmpty() && AStringList.last().isEmpty()) AStringList.removeLast();
+}
+
+void TKvSAT::ExtrairLogs(const QString& NomeArquivo)
+{
+    if (NomeArquivo.trimmed().isEmpty()) throw EKvSATErro(QStringLiteral("Nome para Arquivo de Log não especificado"));
+    QByteArray bytes;
+    ExtrairLogs(bytes);
+    // An error answer is the device's message, never an empty log file.
+    if (Resposta.codigoDeRetorno != 15000) throw EKvSATErro(Resposta.mensagemRetorno);
+    QFile f(NomeArquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EKvSATErro(QStringLiteral("Não foi possível gravar o arquivo de log: ") + NomeArquivo);
+    f.write(bytes);
 }
 
 } // namespace kalvo

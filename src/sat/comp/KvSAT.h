@@ -80,9 +80,21 @@ public:
     QString ConsultarUltimaSessaoFiscal();
     QString EnviarDadosVenda();
     QString EnviarDadosVenda(const QByteArray& dadosVenda);
+    QString CancelarUltimaVenda();
+    QString CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento);
+    void CFe2CFeCanc();
+    QString ConsultarStatusOperacional();
+    QString TesteFimAFim(const QByteArray& dadosVenda);
+    // The equipment's layout version; raises when it is below the one asked (above 0).
+    double VerificarVersaoSAT(double VersaoLayout = 0);
+    void ExtrairLogs(QByteArray& AStream);
+    void ExtrairLogs(QStringList& AStringList);
+    void ExtrairLogs(const QString& NomeArquivo);
     QString TrocarCodigoDeAtivacao(const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao,
                                    const QByteArray& novoCodigo);
 
+    QString CalcCFeCancNomeArq(const QString& Pasta, const QString& NomeArquivo = {}, const QString& Sufixo = {},
+                               const QString& Extensao = QStringLiteral(".xml"));
     QString CalcCFeNomeArq(const QString& Pasta, const QString& NomeArquivo = {}, const QString& Sufixo = {},
                            const QString& Extensao = QStringLiteral(".xml"));
     void DoLog(const QString& AString) override;
@@ -99,6 +111,7 @@ private:
     QString Executar(const std::function<QByteArray()>& backEnd, const std::function<bool(QString&)>& evento);
     void SetAguardando(bool valor, bool comEvento = true);
     void CarregarVenda();
+    void CarregarCancelamento();
     QString Texto(const QByteArray& bytes) const;
     QByteArray Bytes(const QString& texto) const;
 
