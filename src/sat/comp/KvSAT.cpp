@@ -6,6 +6,7 @@
 #include "sat/backends/KvSATDinamico.h"
 #include "sat/cfe/dfeCFe.h"
 #include "sat/cfe/dfeCFeCanc.h"
+#include "sat/comp/KvSATExtratoClass.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,7 +53,41 @@ bool Chave44(const QString& id)
 } // namespace
 
 TKvSAT::TKvSAT() : d(std::make_unique<Impl>(*this)) {}
-TKvSAT::~TKvSAT() = default;
+TKvSAT::~TKvSAT()
+{
+    if (extrato_) extrato_->DesligarDoSAT();
+}
+
+void TKvSAT::SetExtrato(TKvSATExtratoClass* valor)
+{
+    if (valor == extrato_) return;
+    TKvSATExtratoClass* antigo = extrato_;
+    extrato_ = valor;
+    if (antigo && antigo->KvSAT() == this) antigo->SetKvSAT(nullptr);
+    if (valor && valor->KvSAT() != this) valor->SetKvSAT(this);
+}
+
+void TKvSAT::ImprimirExtrato()
+{
+    if (!extrato_) throw EKvSATErro(QStringLiteral("Nenhum componente \"KvSATExtrato\" associado"));
+    if (d->CFe.infCFe.ID.isEmpty()) throw EKvSATErro(QStringLiteral("Nenhum CFe carregado na memória"));
+    extrato_->ImprimirExtrato(static_cast<cfe::TCFe*>(nullptr));
+}
+
+void TKvSAT::ImprimirExtratoResumido()
+{
+    if (!extrato_) throw EKvSATErro(QStringLiteral("Nenhum componente \"KvSATExtrato\" associado"));
+    if (d->CFe.infCFe.ID.isEmpty()) throw EKvSATErro(QStringLiteral("Nenhum CFe carregado na memória"));
+    extrato_->ImprimirExtratoResumido(static_cast<cfe::TCFe*>(nullptr));
+}
+
+void TKvSAT::ImprimirExtratoCancelamento()
+{
+    if (!extrato_) throw EKvSATErro(QStringLiteral("Nenhum componente \"KvSATExtrato\" associado"));
+    if (d->CFeCanc.infCFe.ID.isEmpty() && d->CFe.infCFe.ID.isEmpty())
+        throw EKvSATErro(QStringLiteral("Nenhum CFeCanc ou CFe carregado na memória"));
+    extrato_->ImprimirExtratoCancelamento(static_cast<cfe::TCFe*>(nullptr), nullptr);
+}
 
 cfe::TCFe& TKvSAT::CFe() { return d->CFe; }
 cfe::TCFeCanc& TKvSAT::CFeCanc() { return d->CFeCanc; }

@@ -23,6 +23,8 @@ using TKvSATCalcPathEvent = std::function<void(QString& APath, const QString& AC
 using TKvGravarLog = std::function<void(const QString& ALogLine, bool& Tratado)>;
 
 // The SAT component: one command at a time through the chosen back end, each answer decoded.
+class TKvSATExtratoClass;
+
 class TKvSAT : public TKvSATDono {
 public:
     TKvSAT();
@@ -37,6 +39,13 @@ public:
     TKvSATStatus Status;
     TKvSATResposta Resposta;
     TKvSATClass& SAT();
+
+    // The attached receipt (not owned); the two links always agree.
+    TKvSATExtratoClass* Extrato() const { return extrato_; }
+    void SetExtrato(TKvSATExtratoClass* valor);
+    void ImprimirExtrato();
+    void ImprimirExtratoResumido();
+    void ImprimirExtratoCancelamento();
 
     TKvSATModelo Modelo() const { return modelo_; }
     void SetModelo(TKvSATModelo valor);
@@ -117,6 +126,7 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> d;
+    TKvSATExtratoClass* extrato_ = nullptr;
     TKvSATModelo modelo_ = TKvSATModelo::satNenhum;
     QString nomeDLL_;
     bool inicializado_ = false;
