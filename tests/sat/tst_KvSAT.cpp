@@ -291,6 +291,9 @@ TEST_F(ComponenteSAT, StatusOperacional)
         sat.OnConsultaStatusOperacional = [&](QString& r) { r = resposta; };
         sat.ConsultarStatusOperacional();
         EXPECT_EQ(sat.Status.NSERIE, QStringLiteral("900004019"));
+        EXPECT_EQ(sat.Rede.tipoLan, TTipoLan::lanDHCP);
+        EXPECT_EQ(sat.Rede.lanIP, QStringLiteral("10.0.0.2"));
+        EXPECT_EQ(sat.Rede.lanDNS2, QStringLiteral("8.8.4.4"));
         EXPECT_EQ(sat.Status.STATUS_LAN, TKvSATStatusLan::lanCONECTADO);
         EXPECT_EQ(sat.Status.NIVEL_BATERIA, TKvSATNivelBateria::batMEDIO);
         EXPECT_EQ(sat.Status.LISTA_FINAL, c.listaFinal ? QStringLiteral("000999") : QString());
@@ -364,6 +367,20 @@ TEST_F(ComponenteSAT, CancelarUltimaVendaDaMemoria)
     EXPECT_EQ(Erro([&] { sat.CancelarUltimaVenda(" ", "<x/>"); }), QStringLiteral("Parâmetro: \"chave\" não informado"));
     EXPECT_EQ(Erro([&] { sat.CancelarUltimaVenda("CFe1", " "); }),
               QStringLiteral("Parâmetro: \"dadosCancelamento\" não informado"));
+}
+
+TEST_F(ComponenteSAT, ConfigurarInterfaceDeRede)
+{
+    sat.Rede.tipoLan = TTipoLan::lanIPFIX;
+    sat.Rede.lanIP = QStringLiteral("192.168.0.9");
+    sat.ConfigurarInterfaceDeRede("");
+    const QByteArray diario = Diario();
+    EXPECT_TRUE(diario.contains("<tipoLan>IPFIX</tipoLan>")) << diario.toStdString();
+    EXPECT_TRUE(diario.contains("<lanIP>192.168.0.9</lanIP>"));
+    sat.ConfigurarInterfaceDeRede("<config><tipoInter>ETHE</tipoInter><tipoLan>DHCP</tipoLan></config>");
+    EXPECT_EQ(sat.Rede.tipoLan, TTipoLan::lanDHCP);
+    EXPECT_EQ(sat.Rede.lanIP, QStringLiteral("192.168.0.9"));
+    EXPECT_FALSE(sat.Rede.GerarXML().contains("lanIP"));
 }
 
 } // namespace

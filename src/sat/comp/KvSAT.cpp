@@ -176,6 +176,7 @@ void TKvSAT::DesInicializar()
     inicializado_ = false;
     Status.Clear();
     Resposta.Clear();
+    Rede.Clear();
 }
 
 void TKvSAT::InicializaCFe(cfe::TCFe* ACFe)
@@ -566,6 +567,17 @@ QString TKvSAT::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& d
     return texto;
 }
 
+QString TKvSAT::ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao)
+{
+    QByteArray dados = dadosConfiguracao;
+    if (dados.trimmed().isEmpty())
+        dados = Rede.GerarXML();
+    else
+        Rede.LerXML(dados);
+    comando_ = QStringLiteral("ConfigurarInterfaceDeRede( %1 )").arg(QString::fromUtf8(dados));
+    return Executar([&] { return d->SAT->ConfigurarInterfaceDeRede(dados); }, {});
+}
+
 QString TKvSAT::TesteFimAFim(const QByteArray& dadosVenda)
 {
     comando_ = QStringLiteral("TesteFimAFim(%1 )").arg(QString::fromUtf8(dadosVenda));
@@ -587,6 +599,12 @@ QString TKvSAT::ConsultarStatusOperacional()
                              .arg(Resposta.numeroSessao));
     auto campo = [&f](int n) { return f.value(n - 1).trimmed(); }; // fields counted from 1
     bool ok = false;
+    Rede.tipoLan = TRede::StrToTipoLan(campo(7), ok);
+    Rede.lanIP = campo(8);
+    Rede.lanMask = campo(10);
+    Rede.lanGW = campo(11);
+    Rede.lanDNS1 = campo(12);
+    Rede.lanDNS2 = campo(13);
     Status.Clear();
     Status.NSERIE = campo(6);
     Status.LAN_MAC = campo(9);

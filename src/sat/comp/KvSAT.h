@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sat/base/KvSATClass.h"
+#include "sat/comp/Rede.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +38,7 @@ public:
     TKvSATConfig Config;
     TKvSATConfigArquivos& ConfigArquivos();
     TKvSATStatus Status;
+    TRede Rede;
     TKvSATResposta Resposta;
     TKvSATClass& SAT();
 
@@ -93,6 +95,8 @@ public:
     QString CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento);
     void CFe2CFeCanc();
     QString ConsultarStatusOperacional();
+    // An empty text sends Rede's XML; another is read into Rede first.
+    QString ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao = {});
     QString TesteFimAFim(const QByteArray& dadosVenda);
     // The equipment's layout version; raises when it is below the one asked (above 0).
     double VerificarVersaoSAT(double VersaoLayout = 0);
