@@ -2,6 +2,7 @@
 #include "sat/cfe/dfeCFeCanc.h"
 #include "sat/comp/KvSAT.h"
 #include "sat/comp/KvSATExtratoClass.h"
+#include "dfe/transport/KvDFeMail.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -126,6 +127,45 @@ TEST(KvSAT, InicializaCFeDaConfiguracao)
     EXPECT_EQ(c.Emit.indRatISSQN, TindRatISSQN::irNao);
     EXPECT_TRUE(c.Emit.xNome.isEmpty());
     EXPECT_EQ(c.infCFe.versaoDadosEnt, Currency::FromString(QStringLiteral("0,08")));
+}
+
+struct CorreioGravado : TKvMailDFe {
+    QStringList chamadas;
+    QByteArray anexo;
+    void Clear() override { chamadas << QStringLiteral("Clear"); }
+    void AddAddress(const QString& e) override { chamadas << QStringLiteral("Para:") + e; }
+    void AddCC(const QString& e) override { chamadas << QStringLiteral("CC:") + e; }
+    void AddBCC(const QString& e) override { chamadas << QStringLiteral("BCC:") + e; }
+    void AddReplyTo(const QString& e) override { chamadas << QStringLiteral("Resp:") + e; }
+    void SetSubject(const QString& a) override { chamadas << QStringLiteral("Assunto:") + a; }
+    void SetBody(const QString& c, const QString& alt) override { chamadas << QStringLiteral("Corpo:") + c + u'/' + alt; }
+    void ClearAttachments() override {}
+    void AddAttachment(const QByteArray& d, const QString& n) override
+    {
+        anexo = d;
+        chamadas << QStringLiteral("Anexo:") + n;
+    }
+    void AddAttachmentFile(const QString& a) override { chamadas << QStringLiteral("Arquivo:") + a; }
+    void Send() override { chamadas << QStringLiteral("Send"); }
+};
+
+TEST(KvSAT, EnviarEmail)
+{
+    TKvSAT sat;
+    EXPECT_EQ(Falha([&] { sat.EnviarEmail(QStringLiteral("a@b"), QStringLiteral("CF-e")); }),
+              QStringLiteral("Componente KvMail não associado"));
+    CorreioGravado correio;
+    sat.MAIL = &correio;
+    const QByteArray xml = kalvo::cfe::teste::LerAmostra("cfe_autorizado_008.xml");
+    sat.CFe().SetXMLString(xml);
+    sat.EnviarEmail(QStringLiteral("a@b"), QStringLiteral("CF-e"), {QStringLiteral("<b>Olá</b>")},
+                    {QStringLiteral("c@d")}, {QStringLiteral("/tmp/x.pdf")});
+    EXPECT_EQ(correio.chamadas,
+              (QStringList{QStringLiteral("Clear"), QStringLiteral("Para:a@b"), QStringLiteral("Assunto:CF-e"),
+                           QStringLiteral("Corpo:<b>Olá</b>/Olá"),
+                           QStringLiteral("Anexo:AD") + kalvo::cfe::teste::ChaveAutorizado + QStringLiteral(".xml"),
+                           QStringLiteral("Arquivo:/tmp/x.pdf"), QStringLiteral("CC:c@d"), QStringLiteral("Send")}));
+    EXPECT_EQ(correio.anexo, xml);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/Cp1252.h"
 #include "base/Programa.h"
 #include "dfe/codes/KvDFeUtil.h"
+#include "dfe/transport/KvDFeMail.h"
 #include "sat/backends/KvSATDinamico.h"
 #include "sat/cfe/dfeCFe.h"
 #include "sat/cfe/dfeCFeCanc.h"
@@ -65,6 +66,33 @@ void TKvSAT::SetExtrato(TKvSATExtratoClass* valor)
     extrato_ = valor;
     if (antigo && antigo->KvSAT() == this) antigo->SetKvSAT(nullptr);
     if (valor && valor->KvSAT() != this) valor->SetKvSAT(this);
+}
+
+void TKvSAT::EnviarEmail(const QString& sPara, const QString& sAssunto, const QString& NomeArq,
+                         const QStringList& sMensagem, const QStringList& sCC, const QStringList& Anexos,
+                         const QByteArray& StreamCFe)
+{
+    if (!MAIL) throw EKvSATErro(QStringLiteral("Componente KvMail não associado"));
+    MAIL->Clear();
+    MAIL->AddAddress(sPara);
+    MAIL->SetSubject(sAssunto);
+    const QString corpo = sMensagem.join(QStringLiteral("\r\n"));
+    static const QRegularExpression marcas(QStringLiteral("<[^>]*>"));
+    MAIL->SetBody(corpo, QString(corpo).remove(marcas));
+    if (!NomeArq.isEmpty()) MAIL->AddAttachment(StreamCFe, NomeArq);
+    for (const QString& a : Anexos) MAIL->AddAttachmentFile(a);
+    for (const QString& cc : sCC) MAIL->AddCC(cc);
+    MAIL->Send();
+}
+
+void TKvSAT::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem,
+                         const QStringList& sCC, const QStringList& Anexos)
+{
+    if (!MAIL) throw EKvSATErro(QStringLiteral("Componente KvMail não associado"));
+    QByteArray xml = d->CFe.XMLOriginal();
+    if (xml.isEmpty()) xml = d->CFe.GerarXML();
+    EnviarEmail(sPara, sAssunto, QStringLiteral("AD") + d->CFe.infCFe.ID + QStringLiteral(".xml"), sMensagem, sCC,
+                Anexos, xml);
 }
 
 void TKvSAT::ImprimirExtrato()

@@ -25,6 +25,7 @@ using TKvGravarLog = std::function<void(const QString& ALogLine, bool& Tratado)>
 
 // The SAT component: one command at a time through the chosen back end, each answer decoded.
 class TKvSATExtratoClass;
+class TKvMailDFe;
 
 class TKvSAT : public TKvSATDono {
 public:
@@ -45,6 +46,13 @@ public:
     // The attached receipt (not owned); the two links always agree.
     TKvSATExtratoClass* Extrato() const { return extrato_; }
     void SetExtrato(TKvSATExtratoClass* valor);
+    // The attached mail component (not owned); nothing attaches one in this program yet.
+    TKvMailDFe* MAIL = nullptr;
+    void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem = {},
+                     const QStringList& sCC = {}, const QStringList& Anexos = {});
+    void EnviarEmail(const QString& sPara, const QString& sAssunto, const QString& NomeArq,
+                     const QStringList& sMensagem, const QStringList& sCC, const QStringList& Anexos,
+                     const QByteArray& StreamCFe);
     void ImprimirExtrato();
     void ImprimirExtratoResumido();
     void ImprimirExtratoCancelamento();
