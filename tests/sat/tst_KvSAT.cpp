@@ -383,4 +383,33 @@ TEST_F(ComponenteSAT, ConfigurarInterfaceDeRede)
     EXPECT_FALSE(sat.Rede.GerarXML().contains("lanIP"));
 }
 
+TEST_F(ComponenteSAT, LerLoteCFe)
+{
+    auto escrever = [this](const QString& nome, const QByteArray& texto) {
+        QFile f(pasta.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+        return f.fileName();
+    };
+    auto semDeclaracao = [](QByteArray x) { return x.mid(x.indexOf("?>") + 2).trimmed(); };
+    const QByteArray cfe = semDeclaracao(LerAmostra("cfe_autorizado_008.xml"));
+    const QByteArray canc = semDeclaracao(LerAmostra("cfecanc_autorizado_008.xml"));
+    sat.CFe().ide.numeroCaixa = 42; // the document in memory is kept
+    sat.ConfigArquivos().SetPastaCFeVenda(pasta.filePath(QStringLiteral("vendas")));
+    EXPECT_TRUE(sat.LerLoteCFe(escrever(QStringLiteral("v.xml"), "<LoteCFe>" + cfe + "\n" + cfe + "</LoteCFe>"), true));
+    ASSERT_EQ(sat.LoteCFe.size(), 2u);
+    EXPECT_EQ(sat.LoteCFe[1]->infCFe.ID, ChaveAutorizado);
+    EXPECT_EQ(sat.CFe().ide.numeroCaixa, 42);
+    EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("vendas/AD")) + ChaveAutorizado + QStringLiteral(".xml")));
+    EXPECT_TRUE(sat.LerLoteCFe(escrever(QStringLiteral("c.xml"), "<LoteCFeCanc>" + canc + "</LoteCFeCanc>")));
+    ASSERT_EQ(sat.LoteCFeCanc.size(), 1u);
+    EXPECT_TRUE(sat.LoteCFe.empty());
+    EXPECT_FALSE(sat.LerLoteCFe(escrever(QStringLiteral("n.xml"), cfe + "</LoteCFe>")));
+    QByteArray ruim = cfe;
+    ruim.replace("Id=\"CFe" + ChaveAutorizado.toLatin1() + "\"", "Id=\"CFe../x\"");
+    sat.ConfigArquivos().SetPastaCFeVenda(pasta.filePath(QStringLiteral("outras")));
+    EXPECT_THROW(sat.LerLoteCFe(escrever(QStringLiteral("r.xml"), "<LoteCFe>" + cfe + ruim + "</LoteCFe>"), true), EKvSATErro);
+    EXPECT_FALSE(QDir(pasta.filePath(QStringLiteral("outras"))).exists());
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <iconv.h>
 #include <random>
@@ -703,6 +704,62 @@ void TKvSAT::ExtrairLogs(const QString& NomeArquivo)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EKvSATErro(QStringLiteral("Não foi possível gravar o arquivo de log: ") + NomeArquivo);
     f.write(bytes);
+}
+
+bool TKvSAT::LerLoteCFe(const QString& AFileName, bool AGravarXml)
+{
+    LoteCFe.clear();
+    LoteCFeCanc.clear();
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly)) throw EKvSATErro(QStringLiteral("Arquivo não encontrado: ") + AFileName);
+    const QByteArray texto = f.readAll();
+    const bool venda = texto.contains("<LoteCFe>") || texto.contains("</LoteCFe>");
+    const QByteArray abre = venda ? "<LoteCFe>" : "<LoteCFeCanc>";
+    const QByteArray fecha = venda ? "</LoteCFe>" : "</LoteCFeCanc>";
+    const QByteArray fim = venda ? "</CFe>" : "</CFeCanc>";
+    const qsizetype ini = texto.indexOf(abre);
+    if (ini < 0) return false;
+    const qsizetype corpo = ini + abre.size();
+    const qsizetype ate = texto.indexOf(fecha, corpo);
+    QByteArray resto = ate < 0 ? QByteArray() : texto.mid(corpo, ate - corpo).trimmed();
+    QList<QByteArray> pecas;
+    for (qsizetype p; (p = resto.indexOf(fim)) >= 0;) {
+        pecas << resto.left(p + fim.size());
+        resto = resto.mid(p + fim.size()).trimmed();
+    }
+    // Names come from a scratch document: the one in memory is kept, and a batch with any ID
+    // that is not a key writes nothing.
+    QStringList nomes;
+    for (const QByteArray& peca : pecas) {
+        QString id;
+        if (venda) {
+            auto doc = std::make_unique<cfe::TCFe>();
+            doc->SetXMLString(peca);
+            id = doc->infCFe.ID;
+            if (AGravarXml) {
+                const QString pasta = d->ConfigArquivos.CalcPath(d->ConfigArquivos.PastaCFeVenda(), doc->Emit.CNPJ, doc->ide.dhEmi());
+                nomes << pasta + d->ConfigArquivos.PrefixoArqCFe + id + QStringLiteral(".xml");
+            }
+            LoteCFe.push_back(std::move(doc));
+        } else {
+            auto doc = std::make_unique<cfe::TCFeCanc>();
+            doc->SetXMLString(peca);
+            id = doc->infCFe.ID;
+            if (AGravarXml) {
+                const QString pasta = d->ConfigArquivos.CalcPath(d->ConfigArquivos.PastaCFeCancelamento(), doc->Emit.CNPJ, doc->ide.dhEmi());
+                nomes << pasta + d->ConfigArquivos.PrefixoArqCFeCanc + id + QStringLiteral(".xml");
+            }
+            LoteCFeCanc.push_back(std::move(doc));
+        }
+        if (AGravarXml && !Chave44(id))
+            throw EKvSATErro(QStringLiteral("Lote com documento de ID inválido (%1); nenhum arquivo gravado.").arg(id));
+    }
+    for (qsizetype i = 0; AGravarXml && i < nomes.size(); ++i) {
+        QDir().mkpath(QFileInfo(nomes[i]).path());
+        QFile saida(nomes[i]);
+        if (saida.open(QIODevice::WriteOnly | QIODevice::Truncate)) saida.write(pecas[i]);
+    }
+    return true;
 }
 
 } // namespace kalvo

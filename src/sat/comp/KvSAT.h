@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kalvo::cfe {
 class TCFe;
@@ -114,6 +115,10 @@ public:
     QString TrocarCodigoDeAtivacao(const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao,
                                    const QByteArray& novoCodigo);
 
+    // Documents read from a batch file; true when its opening tag was found.
+    bool LerLoteCFe(const QString& AFileName, bool AGravarXml = false);
+    std::vector<std::unique_ptr<cfe::TCFe>> LoteCFe;
+    std::vector<std::unique_ptr<cfe::TCFeCanc>> LoteCFeCanc;
     QString CalcCFeCancNomeArq(const QString& Pasta, const QString& NomeArquivo = {}, const QString& Sufixo = {},
                                const QString& Extensao = QStringLiteral(".xml"));
     QString CalcCFeNomeArq(const QString& Pasta, const QString& NomeArquivo = {}, const QString& Sufixo = {},
