@@ -31,6 +31,10 @@ declare -A ABAIXO=(
     [nfe/model]="dfe/report"
     # The CF-e model, writer and reader, on the fiscal document core's XML base.
     [sat/cfe]="dfe/report"
+    # The SAT back-end base: answers, status, settings and the library it binds.
+    [sat/base]="dfe/report"
+    [sat/backends]="sat/base"
+    [sat/comp]="sat/backends sat/cfe"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"
