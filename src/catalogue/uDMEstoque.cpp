@@ -43,14 +43,14 @@ void LiberarDMEstoque() noexcept
     Instancia().reset();
 }
 
+bool EhKitQueNaoMove(const QString& aComposicao, const QString& aFabricado)
+{
+    return aComposicao.trimmed() == QLatin1String("S") && aFabricado.trimmed() != QLatin1String("S");
+}
+
 namespace {
 
 const QString kEstoque = QStringLiteral("Estoque");
-
-bool EhKitQueNaoMove(const QString& composicao, const QString& fabricado)
-{
-    return composicao.trimmed() == QLatin1String("S") && fabricado.trimmed() != QLatin1String("S");
-}
 
 // COMPOSICAO and FABRICADO of the product; nothing when there is no such product.
 std::optional<std::pair<QString, QString>> LerKit(qint64 aProduto)

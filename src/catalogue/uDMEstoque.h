@@ -29,6 +29,9 @@ enum TRegimeEstoqueNFe {
 };
 TRegimeEstoqueNFe RegimeEstoqueNFe(const QString& aGeraFiES, const QString& aBaixarEstoqueNFe);
 
+// A kit (COMPOSICAO "S") that is not manufactured moves its components, never itself.
+bool EhKitQueNaoMove(const QString& aComposicao, const QString& aFabricado);
+
 // One stock movement of an NF-e: what it moved, or what it must give back.
 struct TItemEstornoNFe {
     qint64 Produto = 0;

@@ -178,7 +178,7 @@ TAtributosProdutoKalvo TInsercaoDeItem::AtributosDoProduto(int produto)
     q.executar();
     TAtributosProdutoKalvo a;
     if (!q.vazia()) {
-        a.Kit = q.campo(0).comoTexto().trimmed() == u"S" && q.campo(1).comoTexto().trimmed() != u"S";
+        a.Kit = EhKitQueNaoMove(q.campo(0).comoTexto(), q.campo(1).comoTexto());
         a.Balanca = !q.campo(2).comoTexto().trimmed().isEmpty();
         a.ControlaLote = q.campo(3).comoTexto().trimmed() == u"S";
     }
