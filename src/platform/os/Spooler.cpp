@@ -48,6 +48,20 @@ TFilasDeImpressao ListarFilasDeImpressao()
     return r;
 }
 
+QString DispositivoDaFila(const QString& AFila)
+{
+    Http http = Conectar();
+    if (!http)
+        return {};
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(http.get(), &dests);
+    QString uri;
+    if (cups_dest_t* d = cupsGetDest(AFila.toUtf8().constData(), nullptr, n, dests))
+        uri = QString::fromUtf8(cupsGetOption("device-uri", d->num_options, d->options));
+    cupsFreeDests(n, dests);
+    return uri;
+}
+
 void ImprimirBruto(const QString& AFila, const QString& ATitulo, const QByteArray& ADados)
 {
     Http http = Conectar();

@@ -24,6 +24,10 @@ struct TFilasDeImpressao {
 // Empty at once when no server answers within a short time-out.
 TFilasDeImpressao ListarFilasDeImpressao();
 
+// The device URI CUPS prints a queue to ("usb://...", "file:///dev/null"); empty when the queue
+// is unknown or no server answers.
+QString DispositivoDaFila(const QString& AFila);
+
 // Sends the bytes as one raw job titled ATitulo. Every step is checked: a job CUPS does not
 // create, or a write or an end it refuses, raises ErroDoSpooler and cancels the job, so a
 // return means the queue took the whole job.

@@ -1,9 +1,10 @@
 #include "platform/report/CatalogoImpressoras.h"
 
+#include "platform/os/Spooler.h"
+
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 
 namespace kalvo {
 
@@ -11,28 +12,11 @@ namespace {
 
 class CatalogoCups final : public ICatalogoImpressoras {
 public:
-    QStringList Instaladas() const override { return QPrinterInfo::availablePrinterNames(); }
+    QStringList Instaladas() const override { return os::ListarFilasDeImpressao().filas; }
 
     QString Porta(const QString& impressora) const override
     {
-        // "device for <name>: <uri>"; queues that write files stand for the spooler's file ports.
-        QProcess p;
-        p.start(QStringLiteral("lpstat"), {QStringLiteral("-v"), impressora});
-        if (!p.waitForFinished(2000)) {
-            p.kill();
-            p.waitForFinished(500);
-            return {};
-        }
-        const QString saida = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        const int i = int(saida.indexOf(QStringLiteral(": ")));
-        if (i < 0)
-            return {};
-        const QString uri = saida.mid(i + 2).trimmed();
-        if (uri == u"/dev/null" || uri == u"file:///dev/null" || uri == u"file:/dev/null")
-            return QStringLiteral("NUL:");
-        if (uri.startsWith(QStringLiteral("file:")) || uri.startsWith(QStringLiteral("cups-pdf:")))
-            return QStringLiteral("FILE:");
-        return uri;
+        return PortaDoDispositivo(os::DispositivoDaFila(impressora));
     }
 
     double LarguraPolegadas(const QString& impressora) const override
@@ -58,6 +42,17 @@ public:
 };
 
 } // namespace
+
+QString PortaDoDispositivo(const QString& uri)
+{
+    // Queues that write files stand for the spooler's file ports.
+    const QString u = uri.trimmed();
+    if (u == u"/dev/null" || u == u"file:///dev/null" || u == u"file:/dev/null")
+        return QStringLiteral("NUL:");
+    if (u.startsWith(QStringLiteral("file:")) || u.startsWith(QStringLiteral("cups-pdf:")))
+        return QStringLiteral("FILE:");
+    return u;
+}
 
 std::shared_ptr<ICatalogoImpressoras> CatalogoDoSistema()
 {

@@ -23,7 +23,11 @@ public:
     virtual int Preparar(QPrinter& saida, const QString& impressora) const = 0;
 };
 
-// The system's queues (CUPS through Qt).
+// The spooler's port text of a CUPS device URI: "NUL:" for one that discards, "FILE:" for one
+// that writes a file, the URI itself otherwise.
+QString PortaDoDispositivo(const QString& uri);
+
+// The system's queues: names and ports from CUPS, page sizes and output through Qt.
 std::shared_ptr<ICatalogoImpressoras> CatalogoDoSistema();
 
 } // namespace kalvo
