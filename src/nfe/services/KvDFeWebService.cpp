@@ -3,6 +3,7 @@
 #include "dfe/codes/KvDFeException.h"
 #include "base/Excecoes.h"
 #include "dfe/transport/KvDFe.h"
+#include "dfe/xml/KvXmlWriter.h"
 
 namespace kalvo {
 
@@ -103,6 +104,30 @@ QString TDFeWebService::MontarUFSoap()
 }
 
 QString TDFeWebService::PrefixoNomeArquivo() { return Agora().toString(QStringLiteral("yyyyMMddHHmmss")); }
+
+void TDFeWebService::AssinarDadosMsg(const QString& AXML, const QString& docElement, const QString& infElement,
+                                     const QString& SignatureNode, const QString& SelectionNamespaces,
+                                     const QString& IdSignature, const QString& MsgErro)
+{
+    try {
+        DadosMsg = FPDFeOwner->SSLRef().Assinar(AXML, docElement, infElement, SignatureNode, SelectionNamespaces,
+                                                IdSignature);
+    } catch (const std::exception& e) {
+        LevantarErro(MsgErro, &e);
+    }
+}
+
+void TDFeWebService::CopiarOpcoesXml(TKvXmlWriterOptions& AOpcoes, TTimeZoneConf& ATimeZone) const
+{
+    if (!FPConfiguracoes)
+        return;
+    AOpcoes.FormatoAlerta = FPConfiguracoes->Geral().FormatoAlerta();
+    AOpcoes.RetirarAcentos = FPConfiguracoes->Geral().RetirarAcentos;
+    AOpcoes.RetirarEspacos = FPConfiguracoes->Geral().RetirarEspacos;
+    AOpcoes.IdentarXML = FPConfiguracoes->Geral().IdentarXML;
+    AOpcoes.QuebraLinha = FPConfiguracoes->WebServices().QuebradeLinha;
+    ATimeZone.Assign(FPConfiguracoes->WebServices().TimeZoneConf);
+}
 
 QString TDFeWebService::GetPrefixoWsdl() const
 {
