@@ -198,7 +198,7 @@ TEST(StatusServico, SemCertificadoDoClienteRecusado)
     const QString m = a.Falha();
     EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: "))) << m.toStdString();
     EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
-    EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
+    EXPECT_EQ(a.sefaz.Servidor().HandshakesRecusados(), 1);
 }
 
 TEST(StatusServico, ServidorDeOutraCARecusado)
@@ -400,6 +400,7 @@ TEST(StatusServico, ServidorDeOutraCARecusadoComOTextoDoTransporte)
         << m.toStdString();
     EXPECT_TRUE(a.log.contains(QStringLiteral("ERRO: ") + m));
     EXPECT_TRUE(falsa.Servidor().Pedidos().isEmpty());
+    EXPECT_EQ(falsa.Servidor().HandshakesRecusados(), 1);
 }
 
 // Faults scripted for the status service alone: the common script still answers the next call.
