@@ -198,16 +198,19 @@ void TDFeWebService::TransmitirEnvelope()
         RetWS.clear();
         RetornoWS.clear();
         int http = 0, interno = 0;
+        FHTTPResultCode = 0;
         try {
             if (FPDFeOwner->OnTransmit) {
                 QByteArray resposta;
                 FPDFeOwner->OnTransmit(envio.toUtf8(), URL, SoapAction, MimeType, resposta, http, interno);
                 RetornoWS = QString::fromUtf8(resposta);
+                FHTTPResultCode = http;
                 if (interno != 0)
                     throw EKvDFeException(QStringLiteral("Erro ao Transmitir"));
             } else {
                 try {
                     RetornoWS = ssl.Enviar(envio, URL, SoapAction, MimeType, AuthorizationHeader, ValidateReturnCode);
+                    FHTTPResultCode = ssl.HTTPResultCode();
                 } catch (...) {
                     http = ssl.HTTPResultCode();
                     interno = ssl.InternalErrorCode();
@@ -252,7 +255,7 @@ bool TDFeWebService::Executar()
         try {
             resultado = TratarResposta();
             if (FPDFeOwner->OnTransmitted)
-                FPDFeOwner->OnTransmitted(EnvelopeSoap.toLatin1(), FPDFeOwner->SSLRef().HTTPResultCode());
+                FPDFeOwner->OnTransmitted(EnvelopeSoap.toLatin1(), FHTTPResultCode);
         } catch (...) {
             RegistrarLog(MontarMsgRetorno(), true);
             GravarArquivosResposta();

@@ -73,6 +73,8 @@ protected:
     TConfiguracoes* FPConfiguracoes;
 
 private:
+    // The HTTP status of the last transmission, whichever way it went.
+    int FHTTPResultCode = 0;
     void Gravar(const QString& Stem, const QString& Dados, const QString& Soap, bool EhResposta);
 };
 

@@ -208,6 +208,34 @@ TEST(WebServiceBase, GanchoDeErroVeATrocaComOServidor)
               QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF"));
 }
 
+// The hook after the exchange hears the status of the way it went, the owner's hook or HTTPS.
+TEST(WebServiceBase, GanchoDepoisDaTrocaOuveOStatus)
+{
+    for (const bool peloGancho : {true, false}) {
+        SCOPED_TRACE(peloGancho);
+        Ambiente a;
+        const QByteArray resposta = SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107));
+        if (peloGancho)
+            a.kv.OnTransmit = [&](const QByteArray&, const QString&, const QString&, const QString&, QByteArray& r,
+                                  int& http, int&) {
+                r = resposta;
+                http = 202;
+            };
+        else
+            a.sefaz.Responder(resposta);
+        QByteArray envelope;
+        int status = -1;
+        a.kv.OnTransmitted = [&](const QByteArray& xml, int http) {
+            envelope = xml;
+            status = http;
+        };
+        EXPECT_TRUE(a.Status().Executar());
+        EXPECT_EQ(status, peloGancho ? 202 : 200);
+        EXPECT_EQ(envelope, a.Status().EnvelopeSoap.toLatin1());
+        EXPECT_TRUE(envelope.startsWith("<soap12:Envelope "));
+    }
+}
+
 QString Ler(const QString& arquivo)
 {
     QFile f(arquivo);
