@@ -83,24 +83,55 @@ QByteArray SefazFalsa::RespostaSoap(const QString& resultado, const QString& doc
         .toUtf8();
 }
 
-void SefazFalsa::Responder(const QByteArray& corpo, int status)
+namespace {
+RespostaRoteirizada DoModo(RespostaRoteirizada::Modo modo)
+{
+    RespostaRoteirizada r;
+    r.modo = modo;
+    return r;
+}
+RespostaRoteirizada Corpo(const QByteArray& corpo, int status)
 {
     RespostaRoteirizada r;
     r.status = status;
     r.corpo = corpo;
-    FServidor.Roteirizar(r);
+    return r;
+}
+} // namespace
+
+void SefazFalsa::Enfileirar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta)
+{
+    if (Autoridade.isEmpty())
+        FServidor.Roteirizar(resposta);
+    else
+        FServidor.Roteirizar(QStringLiteral("/%1/%2").arg(Autoridade, Servico).toUtf8(), resposta);
 }
 
 void SefazFalsa::Roteirizar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta)
 {
-    FServidor.Roteirizar(QStringLiteral("/%1/%2").arg(Autoridade, Servico).toUtf8(), resposta);
+    Enfileirar(Autoridade, Servico, resposta);
 }
 
-void SefazFalsa::Silenciar()
+void SefazFalsa::Responder(const QByteArray& corpo, int status) { Enfileirar({}, {}, Corpo(corpo, status)); }
+void SefazFalsa::Silenciar() { Enfileirar({}, {}, DoModo(RespostaRoteirizada::Silenciar)); }
+void SefazFalsa::Resetar() { Enfileirar({}, {}, DoModo(RespostaRoteirizada::Resetar)); }
+void SefazFalsa::ResponderInvalido() { Enfileirar({}, {}, DoModo(RespostaRoteirizada::Invalida)); }
+
+void SefazFalsa::Responder(const QString& Autoridade, const QString& Servico, const QByteArray& corpo, int status)
 {
-    RespostaRoteirizada r;
-    r.modo = RespostaRoteirizada::Silenciar;
-    FServidor.Roteirizar(r);
+    Enfileirar(Autoridade, Servico, Corpo(corpo, status));
+}
+void SefazFalsa::Silenciar(const QString& Autoridade, const QString& Servico)
+{
+    Enfileirar(Autoridade, Servico, DoModo(RespostaRoteirizada::Silenciar));
+}
+void SefazFalsa::Resetar(const QString& Autoridade, const QString& Servico)
+{
+    Enfileirar(Autoridade, Servico, DoModo(RespostaRoteirizada::Resetar));
+}
+void SefazFalsa::ResponderInvalido(const QString& Autoridade, const QString& Servico)
+{
+    Enfileirar(Autoridade, Servico, DoModo(RespostaRoteirizada::Invalida));
 }
 
 } // namespace kalvo::teste

@@ -27,14 +27,24 @@ public:
 
     // A SOAP 1.2 answer whose body holds `resultado` (e.g. "nfeResultMsg") around `documento`.
     static QByteArray RespostaSoap(const QString& resultado, const QString& documento);
-    // Queues an answer for any service: status and body, or a stall.
+    // Queues for any service: an answer with its status (a fault or a malformed body is just
+    // such an answer), a stall, a connection reset, or bytes that are not HTTP.
     void Responder(const QByteArray& corpo, int status = 200);
     void Silenciar();
-    // Queues an answer for one service of one authority (status, authorisation, receipt,
-    // protocol query, events, voiding, registration: the endpoint keys of the table).
+    void Resetar();
+    void ResponderInvalido();
+    // The same for one service of one authority (status, authorisation, receipt, protocol
+    // query, events, voiding, registration: the endpoint keys of the table).
+    void Responder(const QString& Autoridade, const QString& Servico, const QByteArray& corpo, int status = 200);
+    void Silenciar(const QString& Autoridade, const QString& Servico);
+    void Resetar(const QString& Autoridade, const QString& Servico);
+    void ResponderInvalido(const QString& Autoridade, const QString& Servico);
     void Roteirizar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta);
 
 private:
+    // An empty authority means the common queue.
+    void Enfileirar(const QString& Autoridade, const QString& Servico, const RespostaRoteirizada& resposta);
+
     ServidorTls FServidor;
     QTemporaryDir FPasta;
 };

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -46,6 +48,9 @@ struct ServidorTls::Impl {
     QMap<QByteArray, QList<RespostaRoteirizada>> roteiroPorCaminho;
     QList<PedidoRecebido> pedidos;
     int recusados = 0;
+    // Handshakes not settled yet: the client may see a refusal before the server counts it.
+    int emHandshake = 0;
+    std::condition_variable handshakeAcabou;
     int ativos = 0;
     int maximoAtivos = 0;
 
@@ -70,6 +75,7 @@ struct ServidorTls::Impl {
             if (fd < 0)
                 continue;
             std::lock_guard<std::mutex> g(trava);
+            ++emHandshake;
             conexoes.emplace_back([this, fd] { Atender(fd); });
         }
     }
@@ -103,9 +109,14 @@ struct ServidorTls::Impl {
             if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) || !Esperar(fd))
                 break;
         }
-        if (!ok) {
+        {
             std::lock_guard<std::mutex> g(trava);
-            ++recusados;
+            --emHandshake;
+            if (!ok)
+                ++recusados;
+        }
+        handshakeAcabou.notify_all();
+        if (!ok) {
             ERR_clear_error();
             SSL_free(ssl);
             ::close(fd);
@@ -320,7 +331,8 @@ int ServidorTls::MaximoSimultaneos() const
 
 int ServidorTls::HandshakesRecusados() const
 {
-    std::lock_guard<std::mutex> g(d->trava);
+    std::unique_lock<std::mutex> g(d->trava);
+    d->handshakeAcabou.wait_for(g, std::chrono::seconds(5), [this] { return d->emHandshake == 0; });
     return d->recusados;
 }
 

@@ -57,7 +57,8 @@ public:
     // own queue is empty takes from the common one.
     void Roteirizar(const QByteArray& caminho, const RespostaRoteirizada& resposta);
     QList<PedidoRecebido> Pedidos() const;
-    // Connections whose TLS handshake failed (no or wrong client certificate, unknown CA...).
+    // Connections whose TLS handshake failed (no or wrong client certificate, unknown CA...),
+    // once the handshakes under way have settled.
     int HandshakesRecusados() const;
     // The most requests that were being served at the same time.
     int MaximoSimultaneos() const;

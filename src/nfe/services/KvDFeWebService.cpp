@@ -3,6 +3,7 @@
 #include "dfe/codes/KvDFeException.h"
 #include "base/Excecoes.h"
 #include "dfe/transport/KvDFe.h"
+#include "dfe/xml/KvXmlWriter.h"
 
 namespace kalvo {
 
@@ -104,6 +105,30 @@ QString TDFeWebService::MontarUFSoap()
 
 QString TDFeWebService::PrefixoNomeArquivo() { return Agora().toString(QStringLiteral("yyyyMMddHHmmss")); }
 
+void TDFeWebService::AssinarDadosMsg(const QString& AXML, const QString& docElement, const QString& infElement,
+                                     const QString& SignatureNode, const QString& SelectionNamespaces,
+                                     const QString& IdSignature, const QString& MsgErro)
+{
+    try {
+        DadosMsg = FPDFeOwner->SSLRef().Assinar(AXML, docElement, infElement, SignatureNode, SelectionNamespaces,
+                                                IdSignature);
+    } catch (const std::exception& e) {
+        LevantarErro(MsgErro, &e);
+    }
+}
+
+void TDFeWebService::CopiarOpcoesXml(TKvXmlWriterOptions& AOpcoes, TTimeZoneConf& ATimeZone) const
+{
+    if (!FPConfiguracoes)
+        return;
+    AOpcoes.FormatoAlerta = FPConfiguracoes->Geral().FormatoAlerta();
+    AOpcoes.RetirarAcentos = FPConfiguracoes->Geral().RetirarAcentos;
+    AOpcoes.RetirarEspacos = FPConfiguracoes->Geral().RetirarEspacos;
+    AOpcoes.IdentarXML = FPConfiguracoes->Geral().IdentarXML;
+    AOpcoes.QuebraLinha = FPConfiguracoes->WebServices().QuebradeLinha;
+    ATimeZone.Assign(FPConfiguracoes->WebServices().TimeZoneConf);
+}
+
 QString TDFeWebService::GetPrefixoWsdl() const
 {
     return (FPDFeOwner ? FPDFeOwner->GetNameSpaceURI() : QString()) + QStringLiteral("/wsdl/");
@@ -173,16 +198,19 @@ void TDFeWebService::TransmitirEnvelope()
         RetWS.clear();
         RetornoWS.clear();
         int http = 0, interno = 0;
+        FHTTPResultCode = 0;
         try {
             if (FPDFeOwner->OnTransmit) {
                 QByteArray resposta;
                 FPDFeOwner->OnTransmit(envio.toUtf8(), URL, SoapAction, MimeType, resposta, http, interno);
                 RetornoWS = QString::fromUtf8(resposta);
+                FHTTPResultCode = http;
                 if (interno != 0)
                     throw EKvDFeException(QStringLiteral("Erro ao Transmitir"));
             } else {
                 try {
                     RetornoWS = ssl.Enviar(envio, URL, SoapAction, MimeType, AuthorizationHeader, ValidateReturnCode);
+                    FHTTPResultCode = ssl.HTTPResultCode();
                 } catch (...) {
                     http = ssl.HTTPResultCode();
                     interno = ssl.InternalErrorCode();
@@ -227,7 +255,7 @@ bool TDFeWebService::Executar()
         try {
             resultado = TratarResposta();
             if (FPDFeOwner->OnTransmitted)
-                FPDFeOwner->OnTransmitted(EnvelopeSoap.toLatin1(), FPDFeOwner->SSLRef().HTTPResultCode());
+                FPDFeOwner->OnTransmitted(EnvelopeSoap.toLatin1(), FHTTPResultCode);
         } catch (...) {
             RegistrarLog(MontarMsgRetorno(), true);
             GravarArquivosResposta();

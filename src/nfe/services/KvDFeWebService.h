@@ -12,6 +12,8 @@ namespace kalvo {
 
 class TKvDFe;
 class TConfiguracoes;
+class TKvXmlWriterOptions;
+class TTimeZoneConf;
 
 class TDFeWebService {
 public:
@@ -58,11 +60,21 @@ protected:
     virtual QString GerarVersaoDadosSoap();
     virtual QString MontarUFSoap();
     virtual QString PrefixoNomeArquivo();
+    // DadosMsg := the XML signed with the component's certificate; a failure raises the text,
+    // a line break when it is not empty, and the signer's message.
+    virtual void AssinarDadosMsg(const QString& AXML, const QString& docElement, const QString& infElement,
+                                 const QString& SignatureNode, const QString& SelectionNamespaces,
+                                 const QString& IdSignature, const QString& MsgErro);
+    // For services that write their request with an XML writer: the general and web-service
+    // settings that shape the text, and the configured time zone.
+    void CopiarOpcoesXml(TKvXmlWriterOptions& AOpcoes, TTimeZoneConf& ATimeZone) const;
 
     TKvDFe* FPDFeOwner;
     TConfiguracoes* FPConfiguracoes;
 
 private:
+    // The HTTP status of the last transmission, whichever way it went.
+    int FHTTPResultCode = 0;
     void Gravar(const QString& Stem, const QString& Dados, const QString& Soap, bool EhResposta);
 };
 

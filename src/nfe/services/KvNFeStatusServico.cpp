@@ -8,7 +8,6 @@
 #include "nfe/model/KvNFeXmlWriter.h"
 #include "nfe/services/KvNFe.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <cstdlib>
@@ -76,19 +75,6 @@ bool TRetConsStatServ::LerXml(const QString& XmlRetorno)
             xObs = valor;
     }
     return !r.hasError();
-}
-
-QString ConteudoDoPrimeiroElemento(const QString& Xml, const QStringList& Nomes)
-{
-    for (const QString& nome : Nomes) {
-        const QString n = QRegularExpression::escape(nome);
-        const QRegularExpression re(QStringLiteral("<(?:[\\w.-]+:)?%1(?:\\s[^>]*)?>(.*)</(?:[\\w.-]+:)?%1\\s*>").arg(n),
-                                    QRegularExpression::DotMatchesEverythingOption);
-        const auto m = re.match(Xml);
-        if (m.hasMatch())
-            return m.captured(1).trimmed();
-    }
-    return {};
 }
 
 namespace {

@@ -31,9 +31,6 @@ struct TRetConsStatServ {
     bool LerXml(const QString& XmlRetorno);
 };
 
-// The content of the first of the elements present (any prefix), or empty.
-QString ConteudoDoPrimeiroElemento(const QString& Xml, const QStringList& Nomes);
-
 // Brazilian summer time of a state (none since March 2019).
 bool HorarioDeVerao(const QDate& Data, const QString& UF);
 

@@ -4,7 +4,22 @@
 #include "nfe/model/KvNFeVersao.h"
 #include "nfe/services/KvNFe.h"
 
+#include <QRegularExpression>
+
 namespace kalvo::nfe {
+
+QString ConteudoDoPrimeiroElemento(const QString& Xml, const QStringList& Nomes)
+{
+    for (const QString& nome : Nomes) {
+        const QString n = QRegularExpression::escape(nome);
+        const QRegularExpression re(QStringLiteral("<(?:[\\w.-]+:)?%1(?:\\s[^>]*)?>(.*)</(?:[\\w.-]+:)?%1\\s*>").arg(n),
+                                    QRegularExpression::DotMatchesEverythingOption);
+        const auto m = re.match(Xml);
+        if (m.hasMatch())
+            return m.captured(1).trimmed();
+    }
+    return {};
+}
 
 TNFeWebService::TNFeWebService(TKvNFe& AOwner)
     : TDFeWebService(&AOwner), FPKvNFe(AOwner), FPConfiguracoesNFe(AOwner.Configuracoes())

@@ -7,10 +7,16 @@
 #include "nfe/model/KvNFeTipos.h"
 #include "nfe/services/KvDFeWebService.h"
 
+#include <QStringList>
+
 namespace kalvo::nfe {
 
 class TKvNFe;
 class TConfiguracoesNFe;
+
+// The content of the first of the elements present (any prefix), or empty: how every service
+// cuts its answer document out of the SOAP answer.
+QString ConteudoDoPrimeiroElemento(const QString& Xml, const QStringList& Nomes);
 
 class TNFeWebService : public TDFeWebService {
 public:

@@ -25,7 +25,7 @@ TWebServices::TWebServices(TKvNFe& AOwner)
       FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
       FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()),
       FObterDFe(std::make_unique<TNFeObterDFe>()),
-      FEnvioWebService(std::make_unique<TServicoNFe>(QStringLiteral("EnvioWebService")))
+      FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner))
 {
 }
 

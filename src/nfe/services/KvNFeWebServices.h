@@ -3,6 +3,7 @@
 // The NF-e component's holder of its web services, one object each, and the two composed
 // operations the system calls directly: sending a batch and voiding a range of numbers.
 
+#include "nfe/services/KvNFeEnvioWebService.h"
 #include "nfe/services/KvNFeStatusServico.h"
 
 #include <QString>
@@ -65,7 +66,7 @@ public:
     TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
     TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
     TNFeObterDFe& ObterDFe() { return *FObterDFe; }
-    TServicoNFe& EnvioWebService() { return *FEnvioWebService; }
+    TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
 
     // Authorisation, then the receipt query unless a synchronous answer settled it.
     bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
     std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
     std::unique_ptr<TNFeObterDFe> FObterDFe;
-    std::unique_ptr<TServicoNFe> FEnvioWebService;
+    std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
 };
 
 } // namespace kalvo::nfe

@@ -35,8 +35,9 @@ inline void Configurar(TKvNFe& kv, TModeloDF modelo = TModeloDF::moNFCe)
     c.Arquivos().Salvar = false;
 }
 
-// xmlsec1 as the outside checker of a signed note, trusting the tests' CA.
-inline bool VerificarComXmlSec(const QString& xml, QString& saida)
+// xmlsec1 as the outside checker of a signed document (a note unless told otherwise),
+// trusting the tests' CA.
+inline bool VerificarComXmlSec(const QString& xml, QString& saida, const QString& elementoId = QStringLiteral("infNFe"))
 {
     QTemporaryDir dir;
     const auto gravar = [&](const QString& nome, const QByteArray& dados) {
@@ -50,7 +51,7 @@ inline bool VerificarComXmlSec(const QString& xml, QString& saida)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), ca,
-                                        QStringLiteral("--id-attr:Id"), QStringLiteral("infNFe"), arq});
+                                        QStringLiteral("--id-attr:Id"), elementoId, arq});
     if (!p.waitForFinished(30000))
         return false;
     saida = QString::fromLocal8Bit(p.readAll());

@@ -117,6 +117,7 @@ TEST(ServicosNFe, TodosExistemEOsDeForaDizemQueNaoHa)
     TWebServices& ws = kv.WebServices();
     EXPECT_EQ(&ws.KvNFe(), &kv);
     EXPECT_EQ(ws.StatusServico().Status(), TStatusKvNFe::stNFeStatusServico);
+    EXPECT_EQ(ws.EnvioWebService().Status(), TStatusKvNFe::stEnvioWebService);
     struct Caso {
         TServicoNFe& servico;
         const char* nome;
@@ -126,7 +127,7 @@ TEST(ServicosNFe, TodosExistemEOsDeForaDizemQueNaoHa)
           Caso{ws.Recibo(), "Recibo"}, Caso{ws.Consulta(), "Consulta"}, Caso{ws.Inutilizacao(), "Inutilizacao"},
           Caso{ws.ConsultaCadastro(), "ConsultaCadastro"}, Caso{ws.EnvEvento(), "EnvEvento"},
           Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"}, Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"},
-          Caso{ws.ObterDFe(), "ObterDFe"}, Caso{ws.EnvioWebService(), "EnvioWebService"}})
+          Caso{ws.ObterDFe(), "ObterDFe"}})
         EXPECT_EQ(c.servico.Nome(), QString::fromLatin1(c.nome));
     for (TServicoNFe* s : {static_cast<TServicoNFe*>(&ws.AdministrarCSCNFCe()),
                            static_cast<TServicoNFe*>(&ws.DistribuicaoDFe()), static_cast<TServicoNFe*>(&ws.ObterDFe())})

@@ -1,7 +1,6 @@
 // The status service against the fake tax authority over mutual TLS.
 
-#include "ComponenteDeTeste.h"
-#include "SefazFalsa.h"
+#include "AmbienteSefaz.h"
 
 #include "base/Excecoes.h"
 #include "dfe/codes/KvDFeException.h"
@@ -15,54 +14,9 @@
 
 using namespace kalvo;
 using namespace kalvo::nfe;
-using kalvo::teste::SefazFalsa;
+using namespace kalvo::nfe::teste;
 
 namespace {
-
-const CertificadosDeTeste& Certs() { return CertificadosDeTeste::Instancia(); }
-
-QString Documento(int cStat, const QString& extra = {})
-{
-    return QStringLiteral("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
-                          "<verAplic>SP_NFE_PL</verAplic><cStat>%1</cStat><xMotivo>Servico em Operacao</xMotivo>"
-                          "<cUF>35</cUF>%2</retConsStatServ>")
-        .arg(cStat)
-        .arg(extra);
-}
-
-struct Ambiente {
-    QTemporaryDir dir;
-    SefazFalsa sefaz{Certs().servidor.certPem, Certs().servidor.chavePem, Certs().caPem};
-    TKvNFe kv;
-    QStringList log;
-    explicit Ambiente(const QString& extraIni = {}, const QString& linhasDasSecoes = {})
-    {
-        kalvo::nfe::teste::Configurar(kv, TModeloDF::moNFCe);
-        auto& c = kv.Configuracoes();
-        c.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        c.Arquivos().SetIniServicos(sefaz.EscreverIniServicos(extraIni, linhasDasSecoes));
-        c.Arquivos().SetPathSalvar(dir.path());
-        c.Geral().Salvar = false;
-        c.WebServices().Salvar = false;
-        c.WebServices().SetTimeOut(1500);
-        QFile ca(dir.filePath(QStringLiteral("ca.pem")));
-        ca.open(QIODevice::WriteOnly);
-        ca.write(Certs().caPem);
-        ca.close();
-        kv.SSLRef().SetArquivoCA(ca.fileName());
-        kv.OnGerarLog = [this](const QString& m, bool&) { log << m; };
-    }
-    TNFeStatusServico& Status() { return kv.WebServices().StatusServico(); }
-    QString Falha()
-    {
-        try {
-            Status().Executar();
-        } catch (const std::exception& e) {
-            return MensagemDaExcecao(e);
-        }
-        return {};
-    }
-};
 
 TEST(StatusServico, LeOCodigoEOMotivo)
 {
@@ -244,7 +198,7 @@ TEST(StatusServico, SemCertificadoDoClienteRecusado)
     const QString m = a.Falha();
     EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: "))) << m.toStdString();
     EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
-    EXPECT_TRUE(a.sefaz.Servidor().Pedidos().isEmpty());
+    EXPECT_EQ(a.sefaz.Servidor().HandshakesRecusados(), 1);
 }
 
 TEST(StatusServico, ServidorDeOutraCARecusado)
@@ -388,6 +342,87 @@ TEST(StatusServico, HorarioDeVerao)
     const QDateTime verao = QDateTime::fromString(QStringLiteral("2017-12-01T10:00:00-03:00"), Qt::ISODate);
     EXPECT_EQ(CorrigirHoraSVRS(verao.addSecs(7200), verao, QStringLiteral("SP")), verao.addSecs(7200));
     EXPECT_EQ(CorrigirHoraSVRS(verao.addSecs(7200), verao, QStringLiteral("BA")), verao.addSecs(3600));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StatusServico, OperacaoDoLeiauteAntigo)
+{
+    const QString wsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
+    struct Caso {
+        const char* uf;
+        TModeloDF modelo;
+        TKvTipoEmissao forma;
+        const char* servico;
+        const char* acao;
+    };
+    for (const Caso& c : {Caso{"BA", TModeloDF::moNFe, TKvTipoEmissao::teNormal, "NfeStatusServico",
+                               "NfeStatusServico/NfeStatusServicoNF"},
+                          Caso{"BA", TModeloDF::moNFCe, TKvTipoEmissao::teNormal, "NfeStatusServico2",
+                               "NfeStatusServico2"},
+                          Caso{"BA", TModeloDF::moNFe, TKvTipoEmissao::teSVCAN, "NfeStatusServico2",
+                               "NfeStatusServico2"},
+                          Caso{"SP", TModeloDF::moNFe, TKvTipoEmissao::teNormal, "NfeStatusServico2",
+                               "NfeStatusServico2"}}) {
+        SCOPED_TRACE(c.servico);
+        Ambiente a;
+        auto& cfg = a.kv.Configuracoes();
+        cfg.Geral().SetVersaoDF(TVersaoDF::ve310);
+        cfg.Geral().SetModeloDF(c.modelo);
+        cfg.Geral().FormaEmissao = c.forma;
+        cfg.WebServices().SetUF(QString::fromLatin1(c.uf));
+        a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
+        a.Status().Executar();
+        ASSERT_EQ(a.sefaz.Servidor().Pedidos().size(), 1);
+        const auto& p = a.sefaz.Servidor().Pedidos().front();
+        EXPECT_EQ(p.Cabecalho("SOAPAction"), ("\"" + wsdl + QString::fromLatin1(c.acao) + "\"").toUtf8());
+        const QByteArray ns = ("xmlns=\"" + wsdl + QString::fromLatin1(c.servico) + "\"").toUtf8();
+        EXPECT_TRUE(p.corpo.contains("<nfeCabecMsg " + ns + "><cUF>" +
+                                     QByteArray::number(cfg.WebServices().UFCodigo()) +
+                                     "</cUF><versaoDados>3.10</versaoDados></nfeCabecMsg>"))
+            << p.corpo.constData();
+        EXPECT_TRUE(p.corpo.contains("<nfeDadosMsg " + ns + "><consStatServ "));
+        EXPECT_TRUE(p.corpo.contains("versao=\"3.10\""));
+    }
+}
+
+TEST(StatusServico, ServidorDeOutraCARecusadoComOTextoDoTransporte)
+{
+    Ambiente a;
+    SefazFalsa falsa(Certs().servidorOutraCA.certPem, Certs().servidorOutraCA.chavePem, Certs().caPem);
+    a.kv.Configuracoes().Arquivos().SetIniServicos(falsa.EscreverIniServicos());
+    a.kv.CarregarTabelaServicos(false);
+    const QString m = a.Falha();
+    const QString url = falsa.Url(QStringLiteral("SP"), QStringLiteral("NfeStatusServico"));
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Erro Interno: 12175\r\nErro HTTP: 0\r\nURL: ") + url + QStringLiteral("\r\n")))
+        << m.toStdString();
+    EXPECT_TRUE(a.log.contains(QStringLiteral("ERRO: ") + m));
+    EXPECT_TRUE(falsa.Servidor().Pedidos().isEmpty());
+    EXPECT_EQ(falsa.Servidor().HandshakesRecusados(), 1);
+}
+
+// Faults scripted for the status service alone: the common script still answers the next call.
+TEST(SefazFalsa, FalhasPorServico)
+{
+    struct Caso {
+        const char* nome;
+        void (SefazFalsa::*falha)(const QString&, const QString&);
+        const char* inicio;
+    };
+    for (const Caso& c : {Caso{"reset", &SefazFalsa::Resetar, "Erro Interno: 1203"},
+                          Caso{"invalida", &SefazFalsa::ResponderInvalido, "Erro Interno: 12152\r\n"},
+                          Caso{"silencio", &SefazFalsa::Silenciar, "Connection Time Out"}}) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        (a.sefaz.*c.falha)(QStringLiteral("SP"), QStringLiteral("NfeStatusServico"));
+        a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
+        const QString m = a.Falha();
+        EXPECT_TRUE(m.startsWith(QString::fromLatin1(c.inicio))) << m.toStdString();
+        EXPECT_TRUE(a.Status().Executar());
+        EXPECT_EQ(a.sefaz.Servidor().Pedidos().size(), 2);
+    }
 }
 
 } // namespace
