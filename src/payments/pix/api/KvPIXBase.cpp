@@ -1,9 +1,12 @@
 #include "payments/pix/api/KvPIXBase.h"
 
 #include "base/IniFile.h"
+#include "payments/pix/api/KvPIXDataHora.h"
+#include "payments/pix/api/KvPIXJson.h"
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <nlohmann/json.hpp>
@@ -81,6 +84,61 @@ TIniFile AbrirIniPIX(const QString& aIniStr)
     return TIniFile(aIniStr);
 }
 
+// The key-table rules, one per value kind.
+template <class... F>
+struct Casos : F... {
+    using F::operator()...;
+};
+
+void LimparCampo(TKvPIXCampo::TValor& v)
+{
+    std::visit(Casos{[](QString* t) { t->clear(); }, [](int* n) { *n = 0; }, [](qint64* n) { *n = 0; },
+                     [](TKvPIXDataHora* d) { *d = {}; }, [](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, {}); }},
+               v);
+}
+
+bool CampoLimpo(const TKvPIXCampo::TValor& v)
+{
+    return std::visit(Casos{[](QString* t) { return t->isEmpty(); }, [](int* n) { return *n == 0; },
+                            [](qint64* n) { return *n == 0; }, [](TKvPIXDataHora* d) { return d->EhNulo(); },
+                            [](const TKvPIXCampo::TEnum& e) { return e.ParaTexto(e.campo).isEmpty(); }},
+                      v);
+}
+
+void EscreverCampo(ordered_json& AJSon, const TKvPIXCampo& c)
+{
+    if (c.escrita == TKvPIXCampo::escSeDefinido && CampoLimpo(c.valor))
+        return;
+    std::visit(Casos{[&](QString* t) { EscreverTextoPIX(AJSon, c.chave, *t); },
+                     [&](int* n) { AJSon[c.chave] = *n; }, [&](qint64* n) { AJSon[c.chave] = *n; },
+                     [&](TKvPIXDataHora* d) { EscreverDataHoraPIX(AJSon, c.chave, *d); },
+                     [&](const TKvPIXCampo::TEnum& e) { EscreverTextoPIX(AJSon, c.chave, e.ParaTexto(e.campo)); }},
+               c.valor);
+}
+
+void LerCampo(const ordered_json& AJSon, TKvPIXCampo& c)
+{
+    std::visit(Casos{[&](QString* t) { *t = LerTextoPIX(AJSon, c.chave); },
+                     [&](int* n) { *n = int(LerInteiroPIX(AJSon, c.chave)); },
+                     [&](qint64* n) { *n = LerInteiroPIX(AJSon, c.chave); },
+                     [&](TKvPIXDataHora* d) { *d = LerDataHoraPIX(AJSon, c.chave); },
+                     [&](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, LerTextoPIX(AJSon, c.chave)); }},
+               c.valor);
+}
+
+void CopiarCampo(TKvPIXCampo::TValor& destino, const TKvPIXCampo::TValor& origem)
+{
+    std::visit(Casos{[&](QString* t) { *t = *std::get<QString*>(origem); },
+                     [&](int* n) { *n = *std::get<int*>(origem); },
+                     [&](qint64* n) { *n = *std::get<qint64*>(origem); },
+                     [&](TKvPIXDataHora* d) { *d = *std::get<TKvPIXDataHora*>(origem); },
+                     [&](TKvPIXCampo::TEnum& e) {
+                         const auto& o = std::get<TKvPIXCampo::TEnum>(origem);
+                         e.DeTexto(e.campo, o.ParaTexto(o.campo));
+                     }},
+               destino);
+}
+
 } // namespace
 
 TKvPIXSchema::TKvPIXSchema(const QString& ObjectName) : objectName_(ObjectName) {}
@@ -117,22 +175,56 @@ void TKvPIXSchema::AssignSchema(const TKvPIXSchema&)
 
 void TKvPIXSchema::Clear()
 {
-    NaoImplementado("Clear");
+    TKvPIXCampos campos = Campos();
+    if (campos.empty())
+        NaoImplementado("Clear");
+    for (TKvPIXCampo& c : campos)
+        LimparCampo(c.valor);
 }
 
 bool TKvPIXSchema::IsEmpty() const
 {
-    return false;
+    const TKvPIXCampos campos = CamposLidos();
+    return !campos.empty()
+        && std::all_of(campos.begin(), campos.end(), [](const TKvPIXCampo& c) { return CampoLimpo(c.valor); });
 }
 
-void TKvPIXSchema::DoWriteToJSon(ordered_json&) const
+void TKvPIXSchema::DoWriteToJSon(ordered_json& AJSon) const
 {
-    NaoImplementado("DoWriteToJSon");
+    const TKvPIXCampos campos = CamposLidos();
+    if (campos.empty())
+        NaoImplementado("DoWriteToJSon");
+    for (const TKvPIXCampo& c : campos)
+        EscreverCampo(AJSon, c);
 }
 
-void TKvPIXSchema::DoReadFromJSon(const ordered_json&)
+void TKvPIXSchema::DoReadFromJSon(const ordered_json& AJSon)
 {
-    NaoImplementado("DoReadFromJSon");
+    TKvPIXCampos campos = Campos();
+    if (campos.empty())
+        NaoImplementado("DoReadFromJSon");
+    // Keys read before a failing one keep their values, so the reading order is the record's.
+    std::stable_sort(campos.begin(), campos.end(),
+                     [](const TKvPIXCampo& a, const TKvPIXCampo& b) { return a.leitura < b.leitura; });
+    for (TKvPIXCampo& c : campos)
+        LerCampo(AJSon, c);
+}
+
+TKvPIXCampos TKvPIXSchema::Campos()
+{
+    return {};
+}
+
+void TKvPIXSchema::CopiarCampos(const TKvPIXSchema& Source)
+{
+    if (&Source == this)
+        return;
+    TKvPIXCampos destino = Campos();
+    const TKvPIXCampos origem = Source.CamposLidos();
+    for (std::size_t i = 0; i < destino.size() && i < origem.size(); ++i) {
+        Q_ASSERT(qstrcmp(destino[i].chave, origem[i].chave) == 0);
+        CopiarCampo(destino[i].valor, origem[i].valor);
+    }
 }
 
 void TKvPIXSchema::DoLoadFromIni(const TIniFile&) {}

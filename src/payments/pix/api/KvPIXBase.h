@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <variant>
 #include <vector>
 
 namespace kalvo {
@@ -16,6 +17,40 @@ class TIniFile;
 }
 
 namespace kalvo::pix {
+
+class TKvPIXDataHora;
+
+// One plain key of a record: its JSON name, the field behind it and when it is written. A record
+// that lists its keys (TKvPIXSchema::Campos) gets Clear, IsEmpty, writing, reading and copying of
+// them from the base, so a key is one row rather than a line in each of those.
+struct TKvPIXCampo {
+    // "If set" leaves a cleared field out; "always" writes it cleared too (a null date-time as
+    // the zero date).
+    enum TEscrita { escSeDefinido, escSempre };
+    // An enumeration kept as its JSON text; ordinal 0 is the empty text. Built by CampoEnumPIX.
+    struct TEnum {
+        void* campo;
+        QString (*ParaTexto)(const void* campo);
+        void (*DeTexto)(void* campo, const QString& texto);
+    };
+    // Texts are read as they are and integers as numbers; date-times keep their bias.
+    using TValor = std::variant<QString*, int*, qint64*, TKvPIXDataHora*, TEnum>;
+
+    const char* chave;
+    TValor valor;
+    TEscrita escrita = escSeDefinido;
+    // Rank when reading, for the records that read in another order than they write.
+    int leitura = 0;
+};
+using TKvPIXCampos = std::vector<TKvPIXCampo>;
+
+// An enumeration field seen through its pair of text conversions.
+template <auto ParaTexto, auto DeTexto, class E>
+TKvPIXCampo::TEnum CampoEnumPIX(E& campo)
+{
+    return {&campo, [](const void* c) { return ParaTexto(*static_cast<const E*>(c)); },
+            [](void* c, const QString& t) { *static_cast<E*>(c) = DeTexto(t); }};
+}
 
 class TKvPIXSchema {
 public:
@@ -37,10 +72,12 @@ public:
     // EKvPixException and leaves the record cleared.
     virtual void SetAsJSON(const QString& texto);
 
-    // The base raises "Método %s não implementado para Classe %s" for these four.
+    // Without a key table the base raises "Método %s não implementado para Classe %s" for
+    // these four (AssignSchema always); with one, Clear, writing and reading go by the table.
     virtual void AssignSchema(const TKvPIXSchema& Source);
     virtual void Clear();
-    // The base is never empty, so a record that does not say is always written.
+    // Without a key table the base is never empty, so a record that does not say is always
+    // written; with one, empty while every field of the table is cleared.
     virtual bool IsEmpty() const;
 
     void WriteToJSon(nlohmann::ordered_json& AJSon) const;
@@ -56,11 +93,19 @@ public:
 protected:
     virtual void DoWriteToJSon(nlohmann::ordered_json& AJSon) const;
     virtual void DoReadFromJSon(const nlohmann::ordered_json& AJSon);
+    // The record's plain keys in writing order, bound to this object's fields; none by default.
+    virtual TKvPIXCampos Campos();
+    // Copies the fields of the key table from a record of the same class (or one derived from
+    // it, whose table starts with the same keys).
+    void CopiarCampos(const TKvPIXSchema& Source);
     // Reads the record's keys from the INI; the base reads nothing.
     virtual void DoLoadFromIni(const TIniFile& ini);
     [[noreturn]] void NaoImplementado(const char* metodo) const;
 
 private:
+    // The table of a const record, only ever read through.
+    TKvPIXCampos CamposLidos() const { return const_cast<TKvPIXSchema*>(this)->Campos(); }
+
     QString objectName_;
     bool isBacen_ = false;
 };

@@ -22,14 +22,11 @@ public:
     const QString& valor() const { return valor_; }
     void Setvalor(const QString& valor); // first 200 characters
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXInfoAdicional& Source);
+    void Assign(const TKvPIXInfoAdicional& Source) { CopiarCampos(Source); }
     void AssignSchema(const TKvPIXSchema& Source) override;
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 
 private:
     QString nome_;
