@@ -133,6 +133,33 @@ protected:
     void DoLoadFromIni(const TIniFile& ini) override { lidoDoIni = ini.ReadString(U("Cob"), U("txid"), U("padrao")); }
 };
 
+// A record of plain keys only, one of each kind and write rule, reading "obs" first and
+// "criacao" last.
+class TTabelaTeste : public TKvPIXSchema {
+public:
+    TTabelaTeste() : TKvPIXSchema(QString()) { Clear(); }
+    QString nome;
+    int quantidade = 0;
+    qint64 id = 0;
+    TKvPIXTipoCobranca tipo = tcoNenhuma;
+    TKvPIXDataHora criacao;
+    TKvPIXDataHora horario;
+    QString obs;
+    void Assign(const TTabelaTeste& origem) { CopiarCampos(origem); }
+
+protected:
+    TKvPIXCampos Campos() override
+    {
+        return {{"nome", &nome, TKvPIXCampo::escSempre},
+                {"quantidade", &quantidade, TKvPIXCampo::escSempre},
+                {"id", &id},
+                {"tipo", CampoEnumPIX<TipoCobrancaParaTexto, TextoParaTipoCobranca>(tipo)},
+                {"criacao", &criacao, TKvPIXCampo::escSeDefinido, 1},
+                {"horario", &horario, TKvPIXCampo::escSempre},
+                {"obs", &obs, TKvPIXCampo::escSeDefinido, -1}};
+    }
+};
+
 // Overrides nothing: every default answers for itself.
 class TRegistroCru : public TKvPIXSchema {};
 // Only Clear and IsEmpty: reading and writing are still the base's.
@@ -342,6 +369,48 @@ TEST(EsquemaPix, OperacoesNaoImplementadas)
               msg.arg(U("NewSchema"), U("TKvPIXSchemaArray")));
     lista.SetAsJSON(U(R"({"outros":[{}]})")); // no element, nothing to create
     EXPECT_TRUE(lista.IsEmpty());
+}
+
+TEST(EsquemaPix, TabelaDeChaves)
+{
+    TTabelaTeste t;
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(t.AsJSON(), U("{}"));
+    // one field set: the "always" keys come cleared, the "if set" ones stay out
+    t.id = 5;
+    EXPECT_EQ(t.AsJSON(), U(R"({"nome":"","quantidade":0,"id":5,"horario":"1899-12-30T00:00:00.000Z"})"));
+
+    const QString cheio = U(R"({"nome":"N","quantidade":3,"id":9000000000,"tipo":"cobr",)"
+                            R"("criacao":"2024-05-01T10:20:30.123-03:00","horario":"2024-05-02T08:00:00.000Z","obs":"o"})");
+    t.SetAsJSON(cheio);
+    EXPECT_EQ(t.id, 9000000000);
+    EXPECT_EQ(t.tipo, tcoCobR);
+    EXPECT_EQ(t.criacao.Bias(), 180);
+    EXPECT_EQ(t.AsJSON(), cheio);
+
+    TTabelaTeste copia;
+    copia.Assign(t);
+    EXPECT_EQ(copia.AsJSON(), cheio);
+    t.Clear();
+    EXPECT_TRUE(t.IsEmpty()) << t.AsJSON().toStdString();
+    EXPECT_EQ(t.tipo, tcoNenhuma);
+    EXPECT_EQ(copia.AsJSON(), cheio); // the copy holds its own values
+    copia.Assign(t);
+    EXPECT_TRUE(copia.IsEmpty());
+}
+
+TEST(EsquemaPix, TabelaLidaNaOrdemDoRegistro)
+{
+    // a bad "horario" stops the reading: what the record reads before it stays, "criacao"
+    // (read last although written before) is not reached
+    TTabelaTeste t;
+    EXPECT_THROW(t.SetAsJSON(U(R"({"nome":"N","tipo":"cob","criacao":"2024-05-01T10:00:00Z",)"
+                               R"("horario":"20x4-05-02T08:00:00Z","obs":"o"})")),
+                 EKvPixException);
+    EXPECT_EQ(t.obs, U("o"));
+    EXPECT_EQ(t.nome, U("N"));
+    EXPECT_EQ(t.tipo, tcoCob);
+    EXPECT_TRUE(t.criacao.EhNulo());
 }
 
 TEST(EsquemaPix, ListaTipada)
