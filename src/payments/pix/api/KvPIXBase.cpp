@@ -93,26 +93,70 @@ struct Casos : F... {
 void LimparCampo(TKvPIXCampo::TValor& v)
 {
     std::visit(Casos{[](QString* t) { t->clear(); }, [](int* n) { *n = 0; }, [](qint64* n) { *n = 0; },
-                     [](TKvPIXDataHora* d) { *d = {}; }, [](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, {}); }},
+                     [](Currency* m) { *m = {}; }, [](TKvPIXCampo::TTolerante& m) { *m.campo = {}; },
+                     [](QDate* d) { *d = {}; }, [](TKvPIXDataHora* d) { *d = {}; },
+                     [](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, {}); },
+                     [](TKvPIXCampo::TOrdinal& e) { e.Gravar(e.campo, 0); }},
                v);
 }
 
+// Holds what Clear leaves (a date-time with its bias 0 too).
 bool CampoLimpo(const TKvPIXCampo::TValor& v)
 {
     return std::visit(Casos{[](QString* t) { return t->isEmpty(); }, [](int* n) { return *n == 0; },
-                            [](qint64* n) { return *n == 0; }, [](TKvPIXDataHora* d) { return d->EhNulo(); },
-                            [](const TKvPIXCampo::TEnum& e) { return e.ParaTexto(e.campo).isEmpty(); }},
+                            [](qint64* n) { return *n == 0; }, [](Currency* m) { return m->EhZero(); },
+                            [](const TKvPIXCampo::TTolerante& m) { return m.campo->EhZero(); },
+                            [](QDate* d) { return !d->isValid(); },
+                            [](TKvPIXDataHora* d) { return *d == TKvPIXDataHora(); },
+                            [](const TKvPIXCampo::TEnum& e) { return e.ParaTexto(e.campo).isEmpty(); },
+                            [](const TKvPIXCampo::TOrdinal& e) { return e.Ler(e.campo) == 0; }},
                       v);
+}
+
+// The number a sign rule looks at; money by its sign.
+qint64 Sinal(const TKvPIXCampo::TValor& v)
+{
+    return std::visit(Casos{[](int* n) { return qint64(*n); }, [](qint64* n) { return *n; },
+                            [](Currency* m) {
+                                return qint64(*m > Currency() ? 1 : *m < Currency() ? -1 : 0);
+                            },
+                            [](const TKvPIXCampo::TTolerante& m) {
+                                return qint64(*m.campo > Currency() ? 1 : *m.campo < Currency() ? -1 : 0);
+                            },
+                            [](const TKvPIXCampo::TOrdinal& e) { return qint64(e.Ler(e.campo)); },
+                            [](const auto&) { return qint64(1); }},
+                      v);
+}
+
+bool DeveEscrever(const TKvPIXCampo& c)
+{
+    switch (c.escrita) {
+    case TKvPIXCampo::escSempre:
+        return true;
+    case TKvPIXCampo::escSePositivo:
+        return Sinal(c.valor) > 0;
+    case TKvPIXCampo::escSeNaoNegativo:
+        return Sinal(c.valor) >= 0;
+    case TKvPIXCampo::escSeDefinido:
+        break;
+    }
+    if (const auto* d = std::get_if<TKvPIXDataHora*>(&c.valor))
+        return !(*d)->EhNulo();
+    return !CampoLimpo(c.valor);
 }
 
 void EscreverCampo(ordered_json& AJSon, const TKvPIXCampo& c)
 {
-    if (c.escrita == TKvPIXCampo::escSeDefinido && CampoLimpo(c.valor))
+    if (!DeveEscrever(c))
         return;
-    std::visit(Casos{[&](QString* t) { EscreverTextoPIX(AJSon, c.chave, *t); },
-                     [&](int* n) { AJSon[c.chave] = *n; }, [&](qint64* n) { AJSon[c.chave] = *n; },
+    std::visit(Casos{[&](QString* t) { EscreverTextoPIX(AJSon, c.chave, *t); }, [&](int* n) { AJSon[c.chave] = *n; },
+                     [&](qint64* n) { AJSon[c.chave] = *n; },
+                     [&](Currency* m) { EscreverValorPIX(AJSon, c.chave, *m); },
+                     [&](const TKvPIXCampo::TTolerante& m) { EscreverValorPIX(AJSon, c.chave, *m.campo); },
+                     [&](QDate* d) { EscreverDataPIX(AJSon, c.chave, *d); },
                      [&](TKvPIXDataHora* d) { EscreverDataHoraPIX(AJSon, c.chave, *d); },
-                     [&](const TKvPIXCampo::TEnum& e) { EscreverTextoPIX(AJSon, c.chave, e.ParaTexto(e.campo)); }},
+                     [&](const TKvPIXCampo::TEnum& e) { EscreverTextoPIX(AJSon, c.chave, e.ParaTexto(e.campo)); },
+                     [&](const TKvPIXCampo::TOrdinal& e) { AJSon[c.chave] = e.Ler(e.campo); }},
                c.valor);
 }
 
@@ -121,20 +165,30 @@ void LerCampo(const ordered_json& AJSon, TKvPIXCampo& c)
     std::visit(Casos{[&](QString* t) { *t = LerTextoPIX(AJSon, c.chave); },
                      [&](int* n) { *n = int(LerInteiroPIX(AJSon, c.chave)); },
                      [&](qint64* n) { *n = LerInteiroPIX(AJSon, c.chave); },
+                     [&](Currency* m) { *m = LerValorPIX(AJSon, c.chave); },
+                     [&](TKvPIXCampo::TTolerante& m) { *m.campo = LerValorTolerantePIX(AJSon, c.chave); },
+                     [&](QDate* d) { *d = LerDataPIX(AJSon, c.chave); },
                      [&](TKvPIXDataHora* d) { *d = LerDataHoraPIX(AJSon, c.chave); },
-                     [&](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, LerTextoPIX(AJSon, c.chave)); }},
+                     [&](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, LerTextoPIX(AJSon, c.chave)); },
+                     [&](TKvPIXCampo::TOrdinal& e) { e.Gravar(e.campo, LerInteiroPIX(AJSon, c.chave)); }},
                c.valor);
 }
 
 void CopiarCampo(TKvPIXCampo::TValor& destino, const TKvPIXCampo::TValor& origem)
 {
     std::visit(Casos{[&](QString* t) { *t = *std::get<QString*>(origem); },
-                     [&](int* n) { *n = *std::get<int*>(origem); },
-                     [&](qint64* n) { *n = *std::get<qint64*>(origem); },
+                     [&](int* n) { *n = *std::get<int*>(origem); }, [&](qint64* n) { *n = *std::get<qint64*>(origem); },
+                     [&](Currency* m) { *m = *std::get<Currency*>(origem); },
+                     [&](TKvPIXCampo::TTolerante& m) { *m.campo = *std::get<TKvPIXCampo::TTolerante>(origem).campo; },
+                     [&](QDate* d) { *d = *std::get<QDate*>(origem); },
                      [&](TKvPIXDataHora* d) { *d = *std::get<TKvPIXDataHora*>(origem); },
                      [&](TKvPIXCampo::TEnum& e) {
                          const auto& o = std::get<TKvPIXCampo::TEnum>(origem);
                          e.DeTexto(e.campo, o.ParaTexto(o.campo));
+                     },
+                     [&](TKvPIXCampo::TOrdinal& e) {
+                         const auto& o = std::get<TKvPIXCampo::TOrdinal>(origem);
+                         e.Gravar(e.campo, o.Ler(o.campo));
                      }},
                destino);
 }
@@ -186,7 +240,7 @@ bool TKvPIXSchema::IsEmpty() const
 {
     const TKvPIXCampos campos = CamposLidos();
     return !campos.empty()
-        && std::all_of(campos.begin(), campos.end(), [](const TKvPIXCampo& c) { return CampoLimpo(c.valor); });
+           && std::all_of(campos.begin(), campos.end(), [](const TKvPIXCampo& c) { return CampoLimpo(c.valor); });
 }
 
 void TKvPIXSchema::DoWriteToJSon(ordered_json& AJSon) const

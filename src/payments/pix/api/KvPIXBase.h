@@ -12,9 +12,12 @@
 #include <variant>
 #include <vector>
 
+class QDate;
+
 namespace kalvo {
+class Currency;
 class TIniFile;
-}
+} // namespace kalvo
 
 namespace kalvo::pix {
 
@@ -24,17 +27,29 @@ class TKvPIXDataHora;
 // that lists its keys (TKvPIXSchema::Campos) gets Clear, IsEmpty, writing, reading and copying of
 // them from the base, so a key is one row rather than a line in each of those.
 struct TKvPIXCampo {
-    // "If set" leaves a cleared field out; "always" writes it cleared too (a null date-time as
-    // the zero date).
-    enum TEscrita { escSeDefinido, escSempre };
+    // "If set" leaves a cleared field out (a date-time: a null one); "always" writes it cleared
+    // too (a null date-time as the zero date); the other two are for numbers and money.
+    enum TEscrita { escSeDefinido, escSempre, escSePositivo, escSeNaoNegativo };
+    // Money read by the tolerant rule rather than the standard one.
+    struct TTolerante {
+        Currency* campo;
+    };
     // An enumeration kept as its JSON text; ordinal 0 is the empty text. Built by CampoEnumPIX.
     struct TEnum {
         void* campo;
         QString (*ParaTexto)(const void* campo);
         void (*DeTexto)(void* campo, const QString& texto);
     };
-    // Texts are read as they are and integers as numbers; date-times keep their bias.
-    using TValor = std::variant<QString*, int*, qint64*, TKvPIXDataHora*, TEnum>;
+    // An enumeration written as its ordinal number. Built by CampoOrdinalPIX.
+    struct TOrdinal {
+        void* campo;
+        int (*Ler)(const void* campo);
+        void (*Gravar)(void* campo, qint64 ordinal);
+    };
+    // Texts are read as they are, integers as numbers, money by the standard rule, dates as
+    // "yyyy-mm-dd"; date-times keep their bias.
+    using TValor =
+        std::variant<QString*, int*, qint64*, Currency*, TTolerante, QDate*, TKvPIXDataHora*, TEnum, TOrdinal>;
 
     const char* chave;
     TValor valor;
@@ -50,6 +65,13 @@ TKvPIXCampo::TEnum CampoEnumPIX(E& campo)
 {
     return {&campo, [](const void* c) { return ParaTexto(*static_cast<const E*>(c)); },
             [](void* c, const QString& t) { *static_cast<E*>(c) = DeTexto(t); }};
+}
+
+template <class E>
+TKvPIXCampo::TOrdinal CampoOrdinalPIX(E& campo)
+{
+    return {&campo, [](const void* c) { return int(*static_cast<const E*>(c)); },
+            [](void* c, qint64 n) { *static_cast<E*>(c) = E(n); }};
 }
 
 class TKvPIXSchema {

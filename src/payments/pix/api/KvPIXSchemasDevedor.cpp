@@ -12,7 +12,8 @@ QString SoLetrasDigitosMaiusculas(const QString& valor)
 {
     QString r;
     for (QChar c : valor)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('Z')))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('Z')))
             r += c.toUpper();
     return r;
 }
@@ -66,8 +67,10 @@ void TKvPIXDevedorRecebedorBase::Setuf(const QString& valor)
 
 TKvPIXCampos TKvPIXDevedorRecebedorBase::Campos()
 {
-    return {{"cnpj", &cnpj_},     {"cpf", &cpf_},     {"nome", &nome_}, {"nomeFantasia", &nomeFantasia_},
-            {"email", &email_},   {"logradouro", &logradouro_}, {"cidade", &cidade_}, {"cep", &cep_},
+    return {{"cnpj", &cnpj_},     {"cpf", &cpf_},
+            {"nome", &nome_},     {"nomeFantasia", &nomeFantasia_},
+            {"email", &email_},   {"logradouro", &logradouro_},
+            {"cidade", &cidade_}, {"cep", &cep_},
             {"uf", &uf_}};
 }
 

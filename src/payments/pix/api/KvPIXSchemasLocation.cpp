@@ -13,12 +13,13 @@ TKvPIXLocationBase::TKvPIXLocationBase(const QString& ObjectName) : TKvPIXSchema
 TKvPIXCampos TKvPIXLocationBase::Campos()
 {
     // Written in table order, read as "id", "txid", "location", "tipoCob", "criacao", "idRec".
-    return {{"id", &id, TKvPIXCampo::escSeDefinido, 0},
-            {"tipoCob", CampoEnumPIX<TipoCobrancaParaTexto, TextoParaTipoCobranca>(tipoCob), TKvPIXCampo::escSeDefinido, 3},
-            {"criacao", &criacao_, TKvPIXCampo::escSeDefinido, 4},
-            {"txid", &txId_, TKvPIXCampo::escSeDefinido, 1},
-            {"location", &location_, TKvPIXCampo::escSeDefinido, 2},
-            {"idRec", &idRec_, TKvPIXCampo::escSeDefinido, 5}};
+    return {
+        {"id", &id, TKvPIXCampo::escSeDefinido, 0},
+        {"tipoCob", CampoEnumPIX<TipoCobrancaParaTexto, TextoParaTipoCobranca>(tipoCob), TKvPIXCampo::escSeDefinido, 3},
+        {"criacao", &criacao_, TKvPIXCampo::escSeDefinido, 4},
+        {"txid", &txId_, TKvPIXCampo::escSeDefinido, 1},
+        {"location", &location_, TKvPIXCampo::escSeDefinido, 2},
+        {"idRec", &idRec_, TKvPIXCampo::escSeDefinido, 5}};
 }
 
 void TKvPIXLocationCompleta::SettxId(const QString& valor)
