@@ -160,6 +160,27 @@ protected:
     }
 };
 
+// The number and money rules of the key table.
+class TValoresTeste : public TKvPIXSchema {
+public:
+    TValoresTeste() : TKvPIXSchema(QString()) { Clear(); }
+    TKvPIXStatusCobranca modo = stcNENHUM; // as its ordinal
+    Currency perc;
+    int dias = 0;
+    Currency recebido; // tolerant
+    QDate vencimento;
+
+protected:
+    TKvPIXCampos Campos() override
+    {
+        return {{"modo", CampoOrdinalPIX(modo)},
+                {"perc", &perc, TKvPIXCampo::escSePositivo},
+                {"dias", &dias, TKvPIXCampo::escSeNaoNegativo},
+                {"recebido", TKvPIXCampo::TTolerante{&recebido}},
+                {"vencimento", &vencimento}};
+    }
+};
+
 // Overrides nothing: every default answers for itself.
 class TRegistroCru : public TKvPIXSchema {};
 // Only Clear and IsEmpty: reading and writing are still the base's.
@@ -380,8 +401,9 @@ TEST(EsquemaPix, TabelaDeChaves)
     t.id = 5;
     EXPECT_EQ(t.AsJSON(), U(R"({"nome":"","quantidade":0,"id":5,"horario":"1899-12-30T00:00:00.000Z"})"));
 
-    const QString cheio = U(R"({"nome":"N","quantidade":3,"id":9000000000,"tipo":"cobr",)"
-                            R"("criacao":"2024-05-01T10:20:30.123-03:00","horario":"2024-05-02T08:00:00.000Z","obs":"o"})");
+    const QString cheio =
+        U(R"({"nome":"N","quantidade":3,"id":9000000000,"tipo":"cobr",)"
+          R"("criacao":"2024-05-01T10:20:30.123-03:00","horario":"2024-05-02T08:00:00.000Z","obs":"o"})");
     t.SetAsJSON(cheio);
     EXPECT_EQ(t.id, 9000000000);
     EXPECT_EQ(t.tipo, tcoCobR);
@@ -397,6 +419,41 @@ TEST(EsquemaPix, TabelaDeChaves)
     EXPECT_EQ(copia.AsJSON(), cheio); // the copy holds its own values
     copia.Assign(t);
     EXPECT_TRUE(copia.IsEmpty());
+}
+
+TEST(EsquemaPix, TabelaRegrasDeNumeroEValor)
+{
+    struct Caso {
+        const char* perc;
+        int dias;
+        const char* json;
+    };
+    const Caso casos[] = {
+        {"0", 0, R"({"modo":2,"dias":0})"},
+        {"-1", -1, R"({"modo":2})"},
+        {"0,01", 5, R"({"modo":2,"perc":"0.01","dias":5})"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.json);
+        TValoresTeste t;
+        t.modo = stcCONCLUIDA;
+        t.perc = V(c.perc);
+        t.dias = c.dias;
+        EXPECT_EQ(t.AsJSON(), U(c.json));
+    }
+    // a negative day count is not cleared, so it keeps the record from being empty
+    TValoresTeste t;
+    t.dias = -1;
+    EXPECT_FALSE(t.IsEmpty());
+    EXPECT_EQ(t.AsJSON(), U("{}"));
+
+    t.SetAsJSON(U(R"({"modo":3,"perc":"2.5","recebido":"1.234,56","vencimento":"2025-03-10"})"));
+    EXPECT_EQ(t.modo, stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
+    EXPECT_EQ(t.recebido, V("1234,56"));
+    EXPECT_EQ(t.AsJSON(), U(R"({"modo":3,"perc":"2.50","dias":0,"recebido":"1234.56","vencimento":"2025-03-10"})"));
+    EXPECT_THROW(t.SetAsJSON(U(R"({"perc":"abc"})")), EKvPixException); // standard money is strict
+    t.SetAsJSON(U(R"({"recebido":"abc"})"));
+    EXPECT_TRUE(t.IsEmpty());
 }
 
 TEST(EsquemaPix, TabelaLidaNaOrdemDoRegistro)
