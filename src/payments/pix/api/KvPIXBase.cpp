@@ -395,8 +395,16 @@ void TKvPIXSchemaArray::SetAsJSON(const QString& texto)
     ReadFromJSon(ObjetoDoTexto(texto));
 }
 
+void TKvPIXSchemaArray::LimitarA(int maximo, const QString& mensagem)
+{
+    limite_ = maximo;
+    mensagemDoLimite_ = mensagem;
+}
+
 int TKvPIXSchemaArray::AdicionarSchema(std::unique_ptr<TKvPIXSchema> elemento)
 {
+    if (limite_ > 0 && Count() >= limite_)
+        throw EKvPixException(mensagemDoLimite_);
     itens_.push_back(std::move(elemento));
     return int(itens_.size()) - 1;
 }

@@ -159,6 +159,9 @@ public:
     TKvPIXSchema* Schema(int Index) const { return itens_.at(std::size_t(Index)).get(); }
 
 protected:
+    // Refuses, with the message given, every append past the maximum (Add, New and reading all
+    // append); Insert places an element without it.
+    void LimitarA(int maximo, const QString& mensagem);
     int AdicionarSchema(std::unique_ptr<TKvPIXSchema> elemento);
     void InserirSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento);
     void TrocarSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento);
@@ -167,6 +170,8 @@ protected:
 private:
     QString arrayName_;
     std::vector<std::unique_ptr<TKvPIXSchema>> itens_;
+    int limite_ = 0; // 0: none
+    QString mensagemDoLimite_;
 };
 
 // A typed list of T (a record class whose constructor takes the object name).

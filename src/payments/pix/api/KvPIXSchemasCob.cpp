@@ -36,21 +36,6 @@ void TKvPIXInfoAdicional::AssignSchema(const TKvPIXSchema& Source)
         Assign(*i);
 }
 
-int TKvPIXInfoAdicionalArray::Add(std::unique_ptr<TKvPIXInfoAdicional> elemento)
-{
-    if (Count() >= 50)
-        throw EKvPixException(QStringLiteral("Limite de infoAdicionais atingido (50)"));
-    return TKvPIXSchemaLista::Add(std::move(elemento));
-}
-
-TKvPIXInfoAdicional* TKvPIXInfoAdicionalArray::New()
-{
-    auto elemento = std::make_unique<TKvPIXInfoAdicional>();
-    TKvPIXInfoAdicional* p = elemento.get();
-    Add(std::move(elemento));
-    return p;
-}
-
 TKvPIXInfoAdicional* TKvPIXInfoAdicionalArray::Find(const QString& ANome) const
 {
     for (int i = 0; i < Count(); ++i)

@@ -39,10 +39,8 @@ public:
     explicit TKvPIXInfoAdicionalArray(const QString& ArrayName = QStringLiteral("infoAdicionais"))
         : TKvPIXSchemaLista(ArrayName)
     {
+        LimitarA(50, QStringLiteral("Limite de infoAdicionais atingido (50)"));
     }
-    int Add(std::unique_ptr<TKvPIXInfoAdicional> elemento);
-    TKvPIXInfoAdicional* New();
-    TKvPIXSchema* NewSchema() override { return New(); }
     // The first entry named ANome, letter case ignored; null when none.
     TKvPIXInfoAdicional* Find(const QString& ANome) const;
 };

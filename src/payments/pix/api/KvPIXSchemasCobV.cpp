@@ -70,21 +70,6 @@ void TKvPIXDescontoDataFixa::AssignSchema(const TKvPIXSchema& Source)
         Assign(*d);
 }
 
-int TKvPIXDescontosDataFixa::Add(std::unique_ptr<TKvPIXDescontoDataFixa> elemento)
-{
-    if (Count() >= 3)
-        throw EKvPixException(QStringLiteral("Limite de descontoDataFixa atingido (3)"));
-    return TKvPIXSchemaLista::Add(std::move(elemento));
-}
-
-TKvPIXDescontoDataFixa* TKvPIXDescontosDataFixa::New()
-{
-    auto elemento = std::make_unique<TKvPIXDescontoDataFixa>();
-    TKvPIXDescontoDataFixa* p = elemento.get();
-    Add(std::move(elemento));
-    return p;
-}
-
 TKvPIXDesconto::TKvPIXDesconto(const QString& ObjectName)
     : TKvPIXSchema(ObjectName), descontos_(std::make_unique<TKvPIXDescontosDataFixa>())
 {

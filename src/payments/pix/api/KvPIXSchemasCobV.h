@@ -116,10 +116,8 @@ public:
     explicit TKvPIXDescontosDataFixa(const QString& ArrayName = QStringLiteral("descontoDataFixa"))
         : TKvPIXSchemaLista(ArrayName)
     {
+        LimitarA(3, QStringLiteral("Limite de descontoDataFixa atingido (3)"));
     }
-    int Add(std::unique_ptr<TKvPIXDescontoDataFixa> elemento);
-    TKvPIXDescontoDataFixa* New();
-    TKvPIXSchema* NewSchema() override { return New(); }
 };
 
 // The dated modes (1 and 2) carry the list; the daily ones (above 2) a single value.

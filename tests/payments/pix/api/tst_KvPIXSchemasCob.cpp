@@ -108,6 +108,9 @@ TEST(PixInfoAdicional, FindLimiteECorte)
         lista.New();
     EXPECT_EQ(teste::TextoDaFalha<EKvPixException>([&] { lista.New(); }), U("Limite de infoAdicionais atingido (50)"));
     EXPECT_THROW(lista.Add(std::make_unique<TKvPIXInfoAdicional>()), EKvPixException);
+    TKvPIXSchemaLista<TKvPIXInfoAdicional>& comoLista = lista; // the limit holds through the base too
+    EXPECT_THROW(comoLista.Add(std::make_unique<TKvPIXInfoAdicional>()), EKvPixException);
+    EXPECT_THROW(comoLista.New(), EKvPixException);
     EXPECT_EQ(lista.Count(), 50);
     lista.Insert(0, std::make_unique<TKvPIXInfoAdicional>());
     EXPECT_EQ(lista.Count(), 51);
@@ -158,7 +161,10 @@ TEST(PixLocation, IdRecSobIsBacen)
     l.SetIsBacen(true);
     l.SetidRec(U(" ") + valido + U(" "));
     EXPECT_EQ(l.idRec(), valido);
-    struct Caso { QString id; QString mensagem; };
+    struct Caso {
+        QString id;
+        QString mensagem;
+    };
     const Caso recusados[] = {
         {U("RN123"), U("Campo idRec deve conter 29 caracteres")},
         {U("RX") + QString(27, QLatin1Char('1')), U("O segundo caractere do idRec deve ser R/N")},
