@@ -94,7 +94,7 @@ void LimparCampo(TKvPIXCampo::TValor& v)
 {
     std::visit(Casos{[](QString* t) { t->clear(); }, [](int* n) { *n = 0; }, [](qint64* n) { *n = 0; },
                      [](Currency* m) { *m = {}; }, [](TKvPIXCampo::TTolerante& m) { *m.campo = {}; },
-                     [](QDate* d) { *d = {}; }, [](TKvPIXDataHora* d) { *d = {}; },
+                     [](QDate* d) { *d = {}; }, [](TKvPIXDataHora* d) { *d = {}; }, [](QDateTime* d) { *d = {}; },
                      [](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, {}); },
                      [](TKvPIXCampo::TOrdinal& e) { e.Gravar(e.campo, 0); }},
                v);
@@ -108,6 +108,7 @@ bool CampoLimpo(const TKvPIXCampo::TValor& v)
                             [](const TKvPIXCampo::TTolerante& m) { return m.campo->EhZero(); },
                             [](QDate* d) { return !d->isValid(); },
                             [](TKvPIXDataHora* d) { return *d == TKvPIXDataHora(); },
+                            [](QDateTime* d) { return !d->isValid(); },
                             [](const TKvPIXCampo::TEnum& e) { return e.ParaTexto(e.campo).isEmpty(); },
                             [](const TKvPIXCampo::TOrdinal& e) { return e.Ler(e.campo) == 0; }},
                       v);
@@ -155,6 +156,7 @@ void EscreverCampo(ordered_json& AJSon, const TKvPIXCampo& c)
                      [&](const TKvPIXCampo::TTolerante& m) { EscreverValorPIX(AJSon, c.chave, *m.campo); },
                      [&](QDate* d) { EscreverDataPIX(AJSon, c.chave, *d); },
                      [&](TKvPIXDataHora* d) { EscreverDataHoraPIX(AJSon, c.chave, *d); },
+                     [&](QDateTime* d) { EscreverTextoPIX(AJSon, c.chave, DataHoraParaTextoPIX(*d)); },
                      [&](const TKvPIXCampo::TEnum& e) { EscreverTextoPIX(AJSon, c.chave, e.ParaTexto(e.campo)); },
                      [&](const TKvPIXCampo::TOrdinal& e) { AJSon[c.chave] = e.Ler(e.campo); }},
                c.valor);
@@ -169,6 +171,7 @@ void LerCampo(const ordered_json& AJSon, TKvPIXCampo& c)
                      [&](TKvPIXCampo::TTolerante& m) { *m.campo = LerValorTolerantePIX(AJSon, c.chave); },
                      [&](QDate* d) { *d = LerDataPIX(AJSon, c.chave); },
                      [&](TKvPIXDataHora* d) { *d = LerDataHoraPIX(AJSon, c.chave); },
+                     [&](QDateTime* d) { *d = LerDataHoraPIX(AJSon, c.chave).Relogio(); },
                      [&](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, LerTextoPIX(AJSon, c.chave)); },
                      [&](TKvPIXCampo::TOrdinal& e) { e.Gravar(e.campo, LerInteiroPIX(AJSon, c.chave)); }},
                c.valor);
@@ -182,6 +185,7 @@ void CopiarCampo(TKvPIXCampo::TValor& destino, const TKvPIXCampo::TValor& origem
                      [&](TKvPIXCampo::TTolerante& m) { *m.campo = *std::get<TKvPIXCampo::TTolerante>(origem).campo; },
                      [&](QDate* d) { *d = *std::get<QDate*>(origem); },
                      [&](TKvPIXDataHora* d) { *d = *std::get<TKvPIXDataHora*>(origem); },
+                     [&](QDateTime* d) { *d = *std::get<QDateTime*>(origem); },
                      [&](TKvPIXCampo::TEnum& e) {
                          const auto& o = std::get<TKvPIXCampo::TEnum>(origem);
                          e.DeTexto(e.campo, o.ParaTexto(o.campo));

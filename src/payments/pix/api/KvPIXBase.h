@@ -13,6 +13,7 @@
 #include <vector>
 
 class QDate;
+class QDateTime;
 
 namespace kalvo {
 class Currency;
@@ -47,9 +48,10 @@ struct TKvPIXCampo {
         void (*Gravar)(void* campo, qint64 ordinal);
     };
     // Texts are read as they are, integers as numbers, money by the standard rule, dates as
-    // "yyyy-mm-dd"; date-times keep their bias.
-    using TValor =
-        std::variant<QString*, int*, qint64*, Currency*, TTolerante, QDate*, TKvPIXDataHora*, TEnum, TOrdinal>;
+    // "yyyy-mm-dd"; date-times keep their bias, a QDateTime has none (written with "Z", read
+    // with its designator ignored).
+    using TValor = std::variant<QString*, int*, qint64*, Currency*, TTolerante, QDate*, TKvPIXDataHora*, QDateTime*,
+                                TEnum, TOrdinal>;
 
     const char* chave;
     TValor valor;
