@@ -1,9 +1,12 @@
 #include "payments/pix/api/KvPIXBase.h"
 
 #include "base/IniFile.h"
+#include "payments/pix/api/KvPIXDataHora.h"
+#include "payments/pix/api/KvPIXJson.h"
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <nlohmann/json.hpp>
@@ -81,6 +84,119 @@ TIniFile AbrirIniPIX(const QString& aIniStr)
     return TIniFile(aIniStr);
 }
 
+// The key-table rules, one per value kind.
+template <class... F>
+struct Casos : F... {
+    using F::operator()...;
+};
+
+void LimparCampo(TKvPIXCampo::TValor& v)
+{
+    std::visit(Casos{[](QString* t) { t->clear(); }, [](int* n) { *n = 0; }, [](qint64* n) { *n = 0; },
+                     [](Currency* m) { *m = {}; }, [](TKvPIXCampo::TTolerante& m) { *m.campo = {}; },
+                     [](QDate* d) { *d = {}; }, [](TKvPIXDataHora* d) { *d = {}; }, [](QDateTime* d) { *d = {}; },
+                     [](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, {}); },
+                     [](TKvPIXCampo::TOrdinal& e) { e.Gravar(e.campo, 0); }},
+               v);
+}
+
+// Holds what Clear leaves (a date-time with its bias 0 too).
+bool CampoLimpo(const TKvPIXCampo::TValor& v)
+{
+    return std::visit(Casos{[](QString* t) { return t->isEmpty(); }, [](int* n) { return *n == 0; },
+                            [](qint64* n) { return *n == 0; }, [](Currency* m) { return m->EhZero(); },
+                            [](const TKvPIXCampo::TTolerante& m) { return m.campo->EhZero(); },
+                            [](QDate* d) { return !d->isValid(); },
+                            [](TKvPIXDataHora* d) { return *d == TKvPIXDataHora(); },
+                            [](QDateTime* d) { return !d->isValid(); },
+                            [](const TKvPIXCampo::TEnum& e) { return e.ParaTexto(e.campo).isEmpty(); },
+                            [](const TKvPIXCampo::TOrdinal& e) { return e.Ler(e.campo) == 0; }},
+                      v);
+}
+
+// The number a sign rule looks at; money by its sign.
+qint64 Sinal(const TKvPIXCampo::TValor& v)
+{
+    return std::visit(Casos{[](int* n) { return qint64(*n); }, [](qint64* n) { return *n; },
+                            [](Currency* m) {
+                                return qint64(*m > Currency() ? 1 : *m < Currency() ? -1 : 0);
+                            },
+                            [](const TKvPIXCampo::TTolerante& m) {
+                                return qint64(*m.campo > Currency() ? 1 : *m.campo < Currency() ? -1 : 0);
+                            },
+                            [](const TKvPIXCampo::TOrdinal& e) { return qint64(e.Ler(e.campo)); },
+                            [](const auto&) { return qint64(1); }},
+                      v);
+}
+
+bool DeveEscrever(const TKvPIXCampo& c)
+{
+    switch (c.escrita) {
+    case TKvPIXCampo::escSempre:
+        return true;
+    case TKvPIXCampo::escSePositivo:
+        return Sinal(c.valor) > 0;
+    case TKvPIXCampo::escSeNaoNegativo:
+        return Sinal(c.valor) >= 0;
+    case TKvPIXCampo::escSeDefinido:
+        break;
+    }
+    if (const auto* d = std::get_if<TKvPIXDataHora*>(&c.valor))
+        return !(*d)->EhNulo();
+    return !CampoLimpo(c.valor);
+}
+
+void EscreverCampo(ordered_json& AJSon, const TKvPIXCampo& c)
+{
+    if (!DeveEscrever(c))
+        return;
+    std::visit(Casos{[&](QString* t) { EscreverTextoPIX(AJSon, c.chave, *t); }, [&](int* n) { AJSon[c.chave] = *n; },
+                     [&](qint64* n) { AJSon[c.chave] = *n; },
+                     [&](Currency* m) { EscreverValorPIX(AJSon, c.chave, *m); },
+                     [&](const TKvPIXCampo::TTolerante& m) { EscreverValorPIX(AJSon, c.chave, *m.campo); },
+                     [&](QDate* d) { EscreverDataPIX(AJSon, c.chave, *d); },
+                     [&](TKvPIXDataHora* d) { EscreverDataHoraPIX(AJSon, c.chave, *d); },
+                     [&](QDateTime* d) { EscreverTextoPIX(AJSon, c.chave, DataHoraParaTextoPIX(*d)); },
+                     [&](const TKvPIXCampo::TEnum& e) { EscreverTextoPIX(AJSon, c.chave, e.ParaTexto(e.campo)); },
+                     [&](const TKvPIXCampo::TOrdinal& e) { AJSon[c.chave] = e.Ler(e.campo); }},
+               c.valor);
+}
+
+void LerCampo(const ordered_json& AJSon, TKvPIXCampo& c)
+{
+    std::visit(Casos{[&](QString* t) { *t = LerTextoPIX(AJSon, c.chave); },
+                     [&](int* n) { *n = int(LerInteiroPIX(AJSon, c.chave)); },
+                     [&](qint64* n) { *n = LerInteiroPIX(AJSon, c.chave); },
+                     [&](Currency* m) { *m = LerValorPIX(AJSon, c.chave); },
+                     [&](TKvPIXCampo::TTolerante& m) { *m.campo = LerValorTolerantePIX(AJSon, c.chave); },
+                     [&](QDate* d) { *d = LerDataPIX(AJSon, c.chave); },
+                     [&](TKvPIXDataHora* d) { *d = LerDataHoraPIX(AJSon, c.chave); },
+                     [&](QDateTime* d) { *d = LerDataHoraPIX(AJSon, c.chave).Relogio(); },
+                     [&](TKvPIXCampo::TEnum& e) { e.DeTexto(e.campo, LerTextoPIX(AJSon, c.chave)); },
+                     [&](TKvPIXCampo::TOrdinal& e) { e.Gravar(e.campo, LerInteiroPIX(AJSon, c.chave)); }},
+               c.valor);
+}
+
+void CopiarCampo(TKvPIXCampo::TValor& destino, const TKvPIXCampo::TValor& origem)
+{
+    std::visit(Casos{[&](QString* t) { *t = *std::get<QString*>(origem); },
+                     [&](int* n) { *n = *std::get<int*>(origem); }, [&](qint64* n) { *n = *std::get<qint64*>(origem); },
+                     [&](Currency* m) { *m = *std::get<Currency*>(origem); },
+                     [&](TKvPIXCampo::TTolerante& m) { *m.campo = *std::get<TKvPIXCampo::TTolerante>(origem).campo; },
+                     [&](QDate* d) { *d = *std::get<QDate*>(origem); },
+                     [&](TKvPIXDataHora* d) { *d = *std::get<TKvPIXDataHora*>(origem); },
+                     [&](QDateTime* d) { *d = *std::get<QDateTime*>(origem); },
+                     [&](TKvPIXCampo::TEnum& e) {
+                         const auto& o = std::get<TKvPIXCampo::TEnum>(origem);
+                         e.DeTexto(e.campo, o.ParaTexto(o.campo));
+                     },
+                     [&](TKvPIXCampo::TOrdinal& e) {
+                         const auto& o = std::get<TKvPIXCampo::TOrdinal>(origem);
+                         e.Gravar(e.campo, o.Ler(o.campo));
+                     }},
+               destino);
+}
+
 } // namespace
 
 TKvPIXSchema::TKvPIXSchema(const QString& ObjectName) : objectName_(ObjectName) {}
@@ -117,22 +233,56 @@ void TKvPIXSchema::AssignSchema(const TKvPIXSchema&)
 
 void TKvPIXSchema::Clear()
 {
-    NaoImplementado("Clear");
+    TKvPIXCampos campos = Campos();
+    if (campos.empty())
+        NaoImplementado("Clear");
+    for (TKvPIXCampo& c : campos)
+        LimparCampo(c.valor);
 }
 
 bool TKvPIXSchema::IsEmpty() const
 {
-    return false;
+    const TKvPIXCampos campos = CamposLidos();
+    return !campos.empty()
+           && std::all_of(campos.begin(), campos.end(), [](const TKvPIXCampo& c) { return CampoLimpo(c.valor); });
 }
 
-void TKvPIXSchema::DoWriteToJSon(ordered_json&) const
+void TKvPIXSchema::DoWriteToJSon(ordered_json& AJSon) const
 {
-    NaoImplementado("DoWriteToJSon");
+    const TKvPIXCampos campos = CamposLidos();
+    if (campos.empty())
+        NaoImplementado("DoWriteToJSon");
+    for (const TKvPIXCampo& c : campos)
+        EscreverCampo(AJSon, c);
 }
 
-void TKvPIXSchema::DoReadFromJSon(const ordered_json&)
+void TKvPIXSchema::DoReadFromJSon(const ordered_json& AJSon)
 {
-    NaoImplementado("DoReadFromJSon");
+    TKvPIXCampos campos = Campos();
+    if (campos.empty())
+        NaoImplementado("DoReadFromJSon");
+    // Keys read before a failing one keep their values, so the reading order is the record's.
+    std::stable_sort(campos.begin(), campos.end(),
+                     [](const TKvPIXCampo& a, const TKvPIXCampo& b) { return a.leitura < b.leitura; });
+    for (TKvPIXCampo& c : campos)
+        LerCampo(AJSon, c);
+}
+
+TKvPIXCampos TKvPIXSchema::Campos()
+{
+    return {};
+}
+
+void TKvPIXSchema::CopiarCampos(const TKvPIXSchema& Source)
+{
+    if (&Source == this)
+        return;
+    TKvPIXCampos destino = Campos();
+    const TKvPIXCampos origem = Source.CamposLidos();
+    for (std::size_t i = 0; i < destino.size() && i < origem.size(); ++i) {
+        Q_ASSERT(qstrcmp(destino[i].chave, origem[i].chave) == 0);
+        CopiarCampo(destino[i].valor, origem[i].valor);
+    }
 }
 
 void TKvPIXSchema::DoLoadFromIni(const TIniFile&) {}
@@ -249,8 +399,16 @@ void TKvPIXSchemaArray::SetAsJSON(const QString& texto)
     ReadFromJSon(ObjetoDoTexto(texto));
 }
 
+void TKvPIXSchemaArray::LimitarA(int maximo, const QString& mensagem)
+{
+    limite_ = maximo;
+    mensagemDoLimite_ = mensagem;
+}
+
 int TKvPIXSchemaArray::AdicionarSchema(std::unique_ptr<TKvPIXSchema> elemento)
 {
+    if (limite_ > 0 && Count() >= limite_)
+        throw EKvPixException(mensagemDoLimite_);
     itens_.push_back(std::move(elemento));
     return int(itens_.size()) - 1;
 }

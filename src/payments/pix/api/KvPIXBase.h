@@ -9,13 +9,72 @@
 #include <QString>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <variant>
 #include <vector>
 
+class QDate;
+class QDateTime;
+
 namespace kalvo {
+class Currency;
 class TIniFile;
-}
+} // namespace kalvo
 
 namespace kalvo::pix {
+
+class TKvPIXDataHora;
+
+// One plain key of a record: its JSON name, the field behind it and when it is written. A record
+// that lists its keys (TKvPIXSchema::Campos) gets Clear, IsEmpty, writing, reading and copying of
+// them from the base, so a key is one row rather than a line in each of those.
+struct TKvPIXCampo {
+    // "If set" leaves a cleared field out (a date-time: a null one); "always" writes it cleared
+    // too (a null date-time as the zero date); the other two are for numbers and money.
+    enum TEscrita { escSeDefinido, escSempre, escSePositivo, escSeNaoNegativo };
+    // Money read by the tolerant rule rather than the standard one.
+    struct TTolerante {
+        Currency* campo;
+    };
+    // An enumeration kept as its JSON text; ordinal 0 is the empty text. Built by CampoEnumPIX.
+    struct TEnum {
+        void* campo;
+        QString (*ParaTexto)(const void* campo);
+        void (*DeTexto)(void* campo, const QString& texto);
+    };
+    // An enumeration written as its ordinal number. Built by CampoOrdinalPIX.
+    struct TOrdinal {
+        void* campo;
+        int (*Ler)(const void* campo);
+        void (*Gravar)(void* campo, qint64 ordinal);
+    };
+    // Texts are read as they are, integers as numbers, money by the standard rule, dates as
+    // "yyyy-mm-dd"; date-times keep their bias, a QDateTime has none (written with "Z", read
+    // with its designator ignored).
+    using TValor = std::variant<QString*, int*, qint64*, Currency*, TTolerante, QDate*, TKvPIXDataHora*, QDateTime*,
+                                TEnum, TOrdinal>;
+
+    const char* chave;
+    TValor valor;
+    TEscrita escrita = escSeDefinido;
+    // Rank when reading, for the records that read in another order than they write.
+    int leitura = 0;
+};
+using TKvPIXCampos = std::vector<TKvPIXCampo>;
+
+// An enumeration field seen through its pair of text conversions.
+template <auto ParaTexto, auto DeTexto, class E>
+TKvPIXCampo::TEnum CampoEnumPIX(E& campo)
+{
+    return {&campo, [](const void* c) { return ParaTexto(*static_cast<const E*>(c)); },
+            [](void* c, const QString& t) { *static_cast<E*>(c) = DeTexto(t); }};
+}
+
+template <class E>
+TKvPIXCampo::TOrdinal CampoOrdinalPIX(E& campo)
+{
+    return {&campo, [](const void* c) { return int(*static_cast<const E*>(c)); },
+            [](void* c, qint64 n) { *static_cast<E*>(c) = E(n); }};
+}
 
 class TKvPIXSchema {
 public:
@@ -37,10 +96,12 @@ public:
     // EKvPixException and leaves the record cleared.
     virtual void SetAsJSON(const QString& texto);
 
-    // The base raises "Método %s não implementado para Classe %s" for these four.
+    // Without a key table the base raises "Método %s não implementado para Classe %s" for
+    // these four (AssignSchema always); with one, Clear, writing and reading go by the table.
     virtual void AssignSchema(const TKvPIXSchema& Source);
     virtual void Clear();
-    // The base is never empty, so a record that does not say is always written.
+    // Without a key table the base is never empty, so a record that does not say is always
+    // written; with one, empty while every field of the table is cleared.
     virtual bool IsEmpty() const;
 
     void WriteToJSon(nlohmann::ordered_json& AJSon) const;
@@ -56,11 +117,19 @@ public:
 protected:
     virtual void DoWriteToJSon(nlohmann::ordered_json& AJSon) const;
     virtual void DoReadFromJSon(const nlohmann::ordered_json& AJSon);
+    // The record's plain keys in writing order, bound to this object's fields; none by default.
+    virtual TKvPIXCampos Campos();
+    // Copies the fields of the key table from a record of the same class (or one derived from
+    // it, whose table starts with the same keys).
+    void CopiarCampos(const TKvPIXSchema& Source);
     // Reads the record's keys from the INI; the base reads nothing.
     virtual void DoLoadFromIni(const TIniFile& ini);
     [[noreturn]] void NaoImplementado(const char* metodo) const;
 
 private:
+    // The table of a const record, only ever read through.
+    TKvPIXCampos CamposLidos() const { return const_cast<TKvPIXSchema*>(this)->Campos(); }
+
     QString objectName_;
     bool isBacen_ = false;
 };
@@ -92,6 +161,9 @@ public:
     TKvPIXSchema* Schema(int Index) const { return itens_.at(std::size_t(Index)).get(); }
 
 protected:
+    // Refuses, with the message given, every append past the maximum (Add, New and reading all
+    // append); Insert places an element without it.
+    void LimitarA(int maximo, const QString& mensagem);
     int AdicionarSchema(std::unique_ptr<TKvPIXSchema> elemento);
     void InserirSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento);
     void TrocarSchema(int Index, std::unique_ptr<TKvPIXSchema> elemento);
@@ -100,6 +172,8 @@ protected:
 private:
     QString arrayName_;
     std::vector<std::unique_ptr<TKvPIXSchema>> itens_;
+    int limite_ = 0; // 0: none
+    QString mensagemDoLimite_;
 };
 
 // A typed list of T (a record class whose constructor takes the object name).

@@ -16,13 +16,10 @@ class TKvPIXCalendarioCobBase : public TKvPIXSchema {
 public:
     explicit TKvPIXCalendarioCobBase(const QString& ObjectName = QStringLiteral("calendario"));
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXCalendarioCobBase& Source);
+    void Assign(const TKvPIXCalendarioCobBase& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 
     TKvPIXDataHora criacao_;
     TKvPIXDataHora apresentacao_;
@@ -58,13 +55,10 @@ class TKvPIXCalendarioRecBase : public TKvPIXSchema {
 public:
     explicit TKvPIXCalendarioRecBase(const QString& ObjectName = QStringLiteral("calendario"));
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXCalendarioRecBase& Source);
+    void Assign(const TKvPIXCalendarioRecBase& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 
     TKvPIXPeriodicidade periodicidade_ = perNENHUM;
     QDate dataInicial_;

@@ -25,54 +25,15 @@ void TKvPIXInfoAdicional::Setvalor(const QString& valor)
     valor_ = valor.left(200);
 }
 
-void TKvPIXInfoAdicional::Clear()
+TKvPIXCampos TKvPIXInfoAdicional::Campos()
 {
-    nome_.clear();
-    valor_.clear();
-}
-
-bool TKvPIXInfoAdicional::IsEmpty() const
-{
-    return nome_.isEmpty() && valor_.isEmpty();
-}
-
-void TKvPIXInfoAdicional::Assign(const TKvPIXInfoAdicional& Source)
-{
-    nome_ = Source.nome_;
-    valor_ = Source.valor_;
+    return {{"nome", &nome_, TKvPIXCampo::escSempre}, {"valor", &valor_, TKvPIXCampo::escSempre}};
 }
 
 void TKvPIXInfoAdicional::AssignSchema(const TKvPIXSchema& Source)
 {
     if (const auto* i = dynamic_cast<const TKvPIXInfoAdicional*>(&Source))
         Assign(*i);
-}
-
-void TKvPIXInfoAdicional::DoWriteToJSon(ordered_json& AJSon) const
-{
-    EscreverTextoPIX(AJSon, "nome", nome_);
-    EscreverTextoPIX(AJSon, "valor", valor_);
-}
-
-void TKvPIXInfoAdicional::DoReadFromJSon(const ordered_json& AJSon)
-{
-    nome_ = LerTextoPIX(AJSon, "nome");
-    valor_ = LerTextoPIX(AJSon, "valor");
-}
-
-int TKvPIXInfoAdicionalArray::Add(std::unique_ptr<TKvPIXInfoAdicional> elemento)
-{
-    if (Count() >= 50)
-        throw EKvPixException(QStringLiteral("Limite de infoAdicionais atingido (50)"));
-    return TKvPIXSchemaLista::Add(std::move(elemento));
-}
-
-TKvPIXInfoAdicional* TKvPIXInfoAdicionalArray::New()
-{
-    auto elemento = std::make_unique<TKvPIXInfoAdicional>();
-    TKvPIXInfoAdicional* p = elemento.get();
-    Add(std::move(elemento));
-    return p;
 }
 
 TKvPIXInfoAdicional* TKvPIXInfoAdicionalArray::Find(const QString& ANome) const

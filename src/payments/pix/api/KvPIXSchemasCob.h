@@ -22,14 +22,11 @@ public:
     const QString& valor() const { return valor_; }
     void Setvalor(const QString& valor); // first 200 characters
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXInfoAdicional& Source);
+    void Assign(const TKvPIXInfoAdicional& Source) { CopiarCampos(Source); }
     void AssignSchema(const TKvPIXSchema& Source) override;
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 
 private:
     QString nome_;
@@ -42,10 +39,8 @@ public:
     explicit TKvPIXInfoAdicionalArray(const QString& ArrayName = QStringLiteral("infoAdicionais"))
         : TKvPIXSchemaLista(ArrayName)
     {
+        LimitarA(50, QStringLiteral("Limite de infoAdicionais atingido (50)"));
     }
-    int Add(std::unique_ptr<TKvPIXInfoAdicional> elemento);
-    TKvPIXInfoAdicional* New();
-    TKvPIXSchema* NewSchema() override { return New(); }
     // The first entry named ANome, letter case ignored; null when none.
     TKvPIXInfoAdicional* Find(const QString& ANome) const;
 };

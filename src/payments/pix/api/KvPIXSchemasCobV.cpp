@@ -28,43 +28,14 @@ E Ordinal(qint64 n, E ultimo)
 
 TKvPIXCalendarioCobVBase::TKvPIXCalendarioCobVBase(const QString& ObjectName) : TKvPIXSchema(ObjectName)
 {
-    TKvPIXCalendarioCobVBase::Clear();
+    Clear();
 }
 
-void TKvPIXCalendarioCobVBase::Clear()
+TKvPIXCampos TKvPIXCalendarioCobVBase::Campos()
 {
-    criacao_ = {};
-    dataDeVencimento_ = {};
-    validadeAposVencimento_ = 0;
-}
-
-bool TKvPIXCalendarioCobVBase::IsEmpty() const
-{
-    return criacao_ == TKvPIXDataHora() && !dataDeVencimento_.isValid() && validadeAposVencimento_ == 0;
-}
-
-void TKvPIXCalendarioCobVBase::Assign(const TKvPIXCalendarioCobVBase& Source)
-{
-    criacao_ = Source.criacao_;
-    dataDeVencimento_ = Source.dataDeVencimento_;
-    validadeAposVencimento_ = Source.validadeAposVencimento_;
-}
-
-void TKvPIXCalendarioCobVBase::DoWriteToJSon(ordered_json& AJSon) const
-{
-    if (!criacao_.EhNulo())
-        EscreverDataHoraPIX(AJSon, "criacao", criacao_);
-    if (dataDeVencimento_.isValid())
-        EscreverDataPIX(AJSon, "dataDeVencimento", dataDeVencimento_);
-    if (validadeAposVencimento_ >= 0)
-        AJSon["validadeAposVencimento"] = validadeAposVencimento_;
-}
-
-void TKvPIXCalendarioCobVBase::DoReadFromJSon(const ordered_json& AJSon)
-{
-    criacao_ = LerDataHoraPIX(AJSon, "criacao");
-    dataDeVencimento_ = LerDataPIX(AJSon, "dataDeVencimento");
-    validadeAposVencimento_ = int(LerInteiroPIX(AJSon, "validadeAposVencimento"));
+    return {{"criacao", &criacao_},
+            {"dataDeVencimento", &dataDeVencimento_},
+            {"validadeAposVencimento", &validadeAposVencimento_, TKvPIXCampo::escSeNaoNegativo}};
 }
 
 void TKvPIXCalendarioCobVGerada::Setcriacao(const QDate& valor)
@@ -78,34 +49,9 @@ void TKvPIXCalendarioCobVGerada::Setcriacao_Bias(int valor)
     criacao_ = TKvPIXDataHora(criacao_.Relogio(), valor);
 }
 
-template <class TModalidade>
-void TKvPIXModalidadeValorBase<TModalidade>::DoWriteToJSon(ordered_json& AJSon) const
-{
-    if (modalidade != TModalidade(0))
-        AJSon["modalidade"] = int(modalidade);
-    if (valorPerc > Currency())
-        EscreverValorPIX(AJSon, "valorPerc", valorPerc);
-}
-
-template <class TModalidade>
-void TKvPIXModalidadeValorBase<TModalidade>::DoReadFromJSon(const ordered_json& AJSon)
-{
-    modalidade = TModalidade(LerInteiroPIX(AJSon, "modalidade"));
-    valorPerc = LerValorPIX(AJSon, "valorPerc");
-}
-
-template class TKvPIXModalidadeValorBase<TKvPIXValoresModalidade>;
-template class TKvPIXModalidadeValorBase<TKvPIXJurosModalidade>;
-
 TKvPIXDescontoDataFixa::TKvPIXDescontoDataFixa(const QString& ObjectName) : TKvPIXSchema(ObjectName)
 {
     Clear();
-}
-
-void TKvPIXDescontoDataFixa::Clear()
-{
-    data = {};
-    valorPerc = {};
 }
 
 bool TKvPIXDescontoDataFixa::IsEmpty() const
@@ -113,43 +59,15 @@ bool TKvPIXDescontoDataFixa::IsEmpty() const
     return !data.isValid() || valorPerc.EhZero();
 }
 
-void TKvPIXDescontoDataFixa::Assign(const TKvPIXDescontoDataFixa& Source)
+TKvPIXCampos TKvPIXDescontoDataFixa::Campos()
 {
-    data = Source.data;
-    valorPerc = Source.valorPerc;
+    return {{"data", &data, TKvPIXCampo::escSempre}, {"valorPerc", &valorPerc, TKvPIXCampo::escSempre}};
 }
 
 void TKvPIXDescontoDataFixa::AssignSchema(const TKvPIXSchema& Source)
 {
     if (const auto* d = dynamic_cast<const TKvPIXDescontoDataFixa*>(&Source))
         Assign(*d);
-}
-
-void TKvPIXDescontoDataFixa::DoWriteToJSon(ordered_json& AJSon) const
-{
-    EscreverDataPIX(AJSon, "data", data);
-    EscreverValorPIX(AJSon, "valorPerc", valorPerc);
-}
-
-void TKvPIXDescontoDataFixa::DoReadFromJSon(const ordered_json& AJSon)
-{
-    data = LerDataPIX(AJSon, "data");
-    valorPerc = LerValorPIX(AJSon, "valorPerc");
-}
-
-int TKvPIXDescontosDataFixa::Add(std::unique_ptr<TKvPIXDescontoDataFixa> elemento)
-{
-    if (Count() >= 3)
-        throw EKvPixException(QStringLiteral("Limite de descontoDataFixa atingido (3)"));
-    return TKvPIXSchemaLista::Add(std::move(elemento));
-}
-
-TKvPIXDescontoDataFixa* TKvPIXDescontosDataFixa::New()
-{
-    auto elemento = std::make_unique<TKvPIXDescontoDataFixa>();
-    TKvPIXDescontoDataFixa* p = elemento.get();
-    Add(std::move(elemento));
-    return p;
 }
 
 TKvPIXDesconto::TKvPIXDesconto(const QString& ObjectName)

@@ -37,13 +37,10 @@ class TKvPIXCalendarioCobVBase : public TKvPIXSchema {
 public:
     explicit TKvPIXCalendarioCobVBase(const QString& ObjectName = QStringLiteral("calendario"));
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXCalendarioCobVBase& Source);
+    void Assign(const TKvPIXCalendarioCobVBase& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
     // The request's INI sets the creation its calendar does not publish.
     friend class TKvPIXCobVSolicitada;
 
@@ -79,21 +76,13 @@ public:
     TModalidade modalidade = TModalidade(0);
     Currency valorPerc;
 
-    void Clear() override
-    {
-        modalidade = TModalidade(0);
-        valorPerc = {};
-    }
-    bool IsEmpty() const override { return modalidade == TModalidade(0) && valorPerc.EhZero(); }
-    void Assign(const TKvPIXModalidadeValorBase& Source)
-    {
-        modalidade = Source.modalidade;
-        valorPerc = Source.valorPerc;
-    }
+    void Assign(const TKvPIXModalidadeValorBase& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override
+    {
+        return {{"modalidade", CampoOrdinalPIX(modalidade)}, {"valorPerc", &valorPerc, TKvPIXCampo::escSePositivo}};
+    }
 };
 
 class TKvPIXModalidadeValor : public TKvPIXModalidadeValorBase<TKvPIXValoresModalidade> {
@@ -113,14 +102,12 @@ public:
     QDate data;
     Currency valorPerc;
 
-    void Clear() override;
     bool IsEmpty() const override;
-    void Assign(const TKvPIXDescontoDataFixa& Source);
+    void Assign(const TKvPIXDescontoDataFixa& Source) { CopiarCampos(Source); }
     void AssignSchema(const TKvPIXSchema& Source) override;
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 };
 
 // At most 3 through Add, New and reading; Insert places one without the limit.
@@ -129,10 +116,8 @@ public:
     explicit TKvPIXDescontosDataFixa(const QString& ArrayName = QStringLiteral("descontoDataFixa"))
         : TKvPIXSchemaLista(ArrayName)
     {
+        LimitarA(3, QStringLiteral("Limite de descontoDataFixa atingido (3)"));
     }
-    int Add(std::unique_ptr<TKvPIXDescontoDataFixa> elemento);
-    TKvPIXDescontoDataFixa* New();
-    TKvPIXSchema* NewSchema() override { return New(); }
 };
 
 // The dated modes (1 and 2) carry the list; the daily ones (above 2) a single value.

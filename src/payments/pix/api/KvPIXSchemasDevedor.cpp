@@ -1,15 +1,10 @@
 #include "payments/pix/api/KvPIXSchemasDevedor.h"
 
 #include "dfe/codes/KvValidador.h"
-#include "payments/pix/api/KvPIXJson.h"
 #include "payments/pix/api/KvPIXSchemasPix.h"
 #include "payments/pix/api/KvPIXUtil.h"
 
-#include <nlohmann/json.hpp>
-
 namespace kalvo::pix {
-
-using nlohmann::ordered_json;
 
 namespace {
 
@@ -17,7 +12,8 @@ QString SoLetrasDigitosMaiusculas(const QString& valor)
 {
     QString r;
     for (QChar c : valor)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('Z')))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('Z')))
             r += c.toUpper();
     return r;
 }
@@ -34,7 +30,7 @@ QString DocumentoConferidoPIX(const QString& valor, bool ehCNPJ)
 
 TKvPIXDevedorRecebedorBase::TKvPIXDevedorRecebedorBase(const QString& ObjectName) : TKvPIXSchema(ObjectName)
 {
-    TKvPIXDevedorRecebedorBase::Clear();
+    Clear();
 }
 
 void TKvPIXDevedorRecebedorBase::Setcnpj(const QString& valor)
@@ -69,50 +65,13 @@ void TKvPIXDevedorRecebedorBase::Setuf(const QString& valor)
     uf_ = t;
 }
 
-void TKvPIXDevedorRecebedorBase::Clear()
+TKvPIXCampos TKvPIXDevedorRecebedorBase::Campos()
 {
-    for (QString* s : {&cnpj_, &cpf_, &nome_, &nomeFantasia_, &email_, &logradouro_, &cidade_, &cep_, &uf_})
-        s->clear();
-}
-
-bool TKvPIXDevedorRecebedorBase::IsEmpty() const
-{
-    for (const QString* s : {&cnpj_, &cpf_, &nome_, &nomeFantasia_, &email_, &logradouro_, &cidade_, &cep_, &uf_})
-        if (!s->isEmpty())
-            return false;
-    return true;
-}
-
-void TKvPIXDevedorRecebedorBase::Assign(const TKvPIXDevedorRecebedorBase& Source)
-{
-    cnpj_ = Source.cnpj_;
-    cpf_ = Source.cpf_;
-    nome_ = Source.nome_;
-    nomeFantasia_ = Source.nomeFantasia_;
-    email_ = Source.email_;
-    logradouro_ = Source.logradouro_;
-    cidade_ = Source.cidade_;
-    cep_ = Source.cep_;
-    uf_ = Source.uf_;
-}
-
-void TKvPIXDevedorRecebedorBase::DoWriteToJSon(ordered_json& AJSon) const
-{
-    const std::pair<const char*, const QString*> campos[] = {
-        {"cnpj", &cnpj_},     {"cpf", &cpf_},       {"nome", &nome_}, {"nomeFantasia", &nomeFantasia_},
-        {"email", &email_},   {"logradouro", &logradouro_}, {"cidade", &cidade_}, {"cep", &cep_}, {"uf", &uf_}};
-    for (const auto& [chave, valor] : campos)
-        if (!valor->isEmpty())
-            EscreverTextoPIX(AJSon, chave, *valor);
-}
-
-void TKvPIXDevedorRecebedorBase::DoReadFromJSon(const ordered_json& AJSon)
-{
-    const std::pair<const char*, QString*> campos[] = {
-        {"cnpj", &cnpj_},     {"cpf", &cpf_},       {"nome", &nome_}, {"nomeFantasia", &nomeFantasia_},
-        {"email", &email_},   {"logradouro", &logradouro_}, {"cidade", &cidade_}, {"cep", &cep_}, {"uf", &uf_}};
-    for (const auto& [chave, valor] : campos)
-        *valor = LerTextoPIX(AJSon, chave);
+    return {{"cnpj", &cnpj_},     {"cpf", &cpf_},
+            {"nome", &nome_},     {"nomeFantasia", &nomeFantasia_},
+            {"email", &email_},   {"logradouro", &logradouro_},
+            {"cidade", &cidade_}, {"cep", &cep_},
+            {"uf", &uf_}};
 }
 
 } // namespace kalvo::pix

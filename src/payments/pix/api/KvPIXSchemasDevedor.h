@@ -25,9 +25,7 @@ public:
     const QString& cep() const { return cep_; }
     const QString& uf() const { return uf_; }
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXDevedorRecebedorBase& Source);
+    void Assign(const TKvPIXDevedorRecebedorBase& Source) { CopiarCampos(Source); }
 
 protected:
     void Setcnpj(const QString& valor);
@@ -40,8 +38,7 @@ protected:
     void Setcep(const QString& valor);
     void Setuf(const QString& valor);
 
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 
 private:
     QString cnpj_, cpf_, nome_, nomeFantasia_, email_, logradouro_, cidade_, cep_, uf_;

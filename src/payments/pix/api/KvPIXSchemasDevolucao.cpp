@@ -1,7 +1,6 @@
 #include "payments/pix/api/KvPIXSchemasDevolucao.h"
 
 #include "base/IniFile.h"
-#include "payments/pix/api/KvPIXJson.h"
 #include "payments/pix/api/KvPIXUtil.h"
 
 #include <nlohmann/json.hpp>
@@ -15,38 +14,14 @@ TKvPIXHorario::TKvPIXHorario(const QString& ObjectName) : TKvPIXSchema(ObjectNam
     Clear();
 }
 
-void TKvPIXHorario::Clear()
+TKvPIXCampos TKvPIXHorario::Campos()
 {
-    solicitacao = {};
-    liquidacao = {};
-}
-
-bool TKvPIXHorario::IsEmpty() const
-{
-    return solicitacao.EhNulo() && solicitacao.Bias() == 0 && liquidacao.EhNulo() && liquidacao.Bias() == 0;
-}
-
-void TKvPIXHorario::Assign(const TKvPIXHorario& Source)
-{
-    solicitacao = Source.solicitacao;
-    liquidacao = Source.liquidacao;
-}
-
-void TKvPIXHorario::DoWriteToJSon(ordered_json& AJSon) const
-{
-    EscreverDataHoraPIX(AJSon, "solicitacao", solicitacao);
-    EscreverDataHoraPIX(AJSon, "liquidacao", liquidacao);
-}
-
-void TKvPIXHorario::DoReadFromJSon(const ordered_json& AJSon)
-{
-    solicitacao = LerDataHoraPIX(AJSon, "solicitacao");
-    liquidacao = LerDataHoraPIX(AJSon, "liquidacao");
+    return {{"solicitacao", &solicitacao, TKvPIXCampo::escSempre}, {"liquidacao", &liquidacao, TKvPIXCampo::escSempre}};
 }
 
 TKvPIXDevolucaoSolicitada::TKvPIXDevolucaoSolicitada(const QString& ObjectName) : TKvPIXSchema(ObjectName)
 {
-    TKvPIXDevolucaoSolicitada::Clear();
+    Clear();
 }
 
 void TKvPIXDevolucaoSolicitada::Setdescricao(const QString& valor)
@@ -54,40 +29,11 @@ void TKvPIXDevolucaoSolicitada::Setdescricao(const QString& valor)
     descricao_ = valor.left(140);
 }
 
-void TKvPIXDevolucaoSolicitada::Clear()
+TKvPIXCampos TKvPIXDevolucaoSolicitada::Campos()
 {
-    descricao_.clear();
-    natureza = ndNENHUMA;
-    valor = {};
-}
-
-bool TKvPIXDevolucaoSolicitada::IsEmpty() const
-{
-    return descricao_.isEmpty() && natureza == ndNENHUMA && valor.EhZero();
-}
-
-void TKvPIXDevolucaoSolicitada::Assign(const TKvPIXDevolucaoSolicitada& Source)
-{
-    descricao_ = Source.descricao_;
-    natureza = Source.natureza;
-    valor = Source.valor;
-}
-
-void TKvPIXDevolucaoSolicitada::DoWriteToJSon(ordered_json& AJSon) const
-{
-    if (!descricao_.isEmpty())
-        EscreverTextoPIX(AJSon, "descricao", descricao_);
-    if (natureza != ndNENHUMA)
-        EscreverTextoPIX(AJSon, "natureza", NaturezaDevolucaoParaTexto(natureza));
-    if (!valor.EhZero())
-        EscreverValorPIX(AJSon, "valor", valor);
-}
-
-void TKvPIXDevolucaoSolicitada::DoReadFromJSon(const ordered_json& AJSon)
-{
-    descricao_ = LerTextoPIX(AJSon, "descricao");
-    natureza = TextoParaNaturezaDevolucao(LerTextoPIX(AJSon, "natureza"));
-    valor = LerValorPIX(AJSon, "valor");
+    return {{"descricao", &descricao_},
+            {"natureza", CampoEnumPIX<NaturezaDevolucaoParaTexto, TextoParaNaturezaDevolucao>(natureza)},
+            {"valor", &valor}};
 }
 
 void TKvPIXDevolucaoSolicitada::DoLoadFromIni(const TIniFile& ini)
@@ -121,29 +67,30 @@ void TKvPIXDevolucao::Setmotivo(const QString& valor)
     motivo_ = valor.left(140);
 }
 
+TKvPIXCampos TKvPIXDevolucao::Campos()
+{
+    TKvPIXCampos campos = TKvPIXDevolucaoSolicitada::Campos();
+    campos.insert(campos.end(), {{"id", &id_},
+                                 {"motivo", &motivo_},
+                                 {"rtrId", &rtrId},
+                                 {"status", CampoEnumPIX<StatusDevolucaoParaTexto, TextoParaStatusDevolucao>(status)}});
+    return campos;
+}
+
 void TKvPIXDevolucao::Clear()
 {
     TKvPIXDevolucaoSolicitada::Clear();
-    id_.clear();
-    motivo_.clear();
-    rtrId.clear();
-    status = stdNENHUM;
     horario_->Clear();
 }
 
 bool TKvPIXDevolucao::IsEmpty() const
 {
-    return TKvPIXDevolucaoSolicitada::IsEmpty() && id_.isEmpty() && motivo_.isEmpty() && rtrId.isEmpty()
-        && status == stdNENHUM && horario_->IsEmpty();
+    return TKvPIXDevolucaoSolicitada::IsEmpty() && horario_->IsEmpty();
 }
 
 void TKvPIXDevolucao::Assign(const TKvPIXDevolucao& Source)
 {
-    TKvPIXDevolucaoSolicitada::Assign(Source);
-    id_ = Source.id_;
-    motivo_ = Source.motivo_;
-    rtrId = Source.rtrId;
-    status = Source.status;
+    CopiarCampos(Source);
     horario_->Assign(*Source.horario_);
 }
 
@@ -156,24 +103,12 @@ void TKvPIXDevolucao::AssignSchema(const TKvPIXSchema& Source)
 void TKvPIXDevolucao::DoWriteToJSon(ordered_json& AJSon) const
 {
     TKvPIXDevolucaoSolicitada::DoWriteToJSon(AJSon);
-    if (!id_.isEmpty())
-        EscreverTextoPIX(AJSon, "id", id_);
-    if (!motivo_.isEmpty())
-        EscreverTextoPIX(AJSon, "motivo", motivo_);
-    if (!rtrId.isEmpty())
-        EscreverTextoPIX(AJSon, "rtrId", rtrId);
-    if (status != stdNENHUM)
-        EscreverTextoPIX(AJSon, "status", StatusDevolucaoParaTexto(status));
     horario_->WriteToJSon(AJSon);
 }
 
 void TKvPIXDevolucao::DoReadFromJSon(const ordered_json& AJSon)
 {
     TKvPIXDevolucaoSolicitada::DoReadFromJSon(AJSon);
-    id_ = LerTextoPIX(AJSon, "id");
-    motivo_ = LerTextoPIX(AJSon, "motivo");
-    rtrId = LerTextoPIX(AJSon, "rtrId");
-    status = TextoParaStatusDevolucao(LerTextoPIX(AJSon, "status"));
     horario_->ReadFromJSon(AJSon);
 }
 

@@ -16,13 +16,10 @@ public:
     TKvPIXDataHora solicitacao;
     TKvPIXDataHora liquidacao;
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXHorario& Source);
+    void Assign(const TKvPIXHorario& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 };
 
 class TKvPIXDevolucaoSolicitada : public TKvPIXSchema {
@@ -34,13 +31,10 @@ public:
     TKvPIXNaturezaDevolucao natureza = ndNENHUMA;
     Currency valor;
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXDevolucaoSolicitada& Source);
+    void Assign(const TKvPIXDevolucaoSolicitada& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
     // Section "DevolucaoSolicitada": descricao, naturezaDevolucao (ordinal), valor ("1.234,56").
     void DoLoadFromIni(const TIniFile& ini) override;
 
@@ -67,6 +61,8 @@ public:
     void AssignSchema(const TKvPIXSchema& Source) override;
 
 protected:
+    // The request's keys, then its own; the times follow as a sub-record.
+    TKvPIXCampos Campos() override;
     void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
     void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
 

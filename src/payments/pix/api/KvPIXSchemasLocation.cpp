@@ -1,70 +1,25 @@
 #include "payments/pix/api/KvPIXSchemasLocation.h"
 
-#include "payments/pix/api/KvPIXJson.h"
 #include "payments/pix/api/KvPIXSchemasPix.h"
 #include "payments/pix/api/KvPIXUtil.h"
 
-#include <nlohmann/json.hpp>
-
 namespace kalvo::pix {
-
-using nlohmann::ordered_json;
 
 TKvPIXLocationBase::TKvPIXLocationBase(const QString& ObjectName) : TKvPIXSchema(ObjectName)
 {
-    TKvPIXLocationBase::Clear();
+    Clear();
 }
 
-void TKvPIXLocationBase::Clear()
+TKvPIXCampos TKvPIXLocationBase::Campos()
 {
-    id = 0;
-    tipoCob = tcoNenhuma;
-    criacao_ = {};
-    txId_.clear();
-    location_.clear();
-    idRec_.clear();
-}
-
-bool TKvPIXLocationBase::IsEmpty() const
-{
-    return id == 0 && tipoCob == tcoNenhuma && criacao_ == TKvPIXDataHora() && txId_.isEmpty() && location_.isEmpty()
-        && idRec_.isEmpty();
-}
-
-void TKvPIXLocationBase::Assign(const TKvPIXLocationBase& Source)
-{
-    id = Source.id;
-    tipoCob = Source.tipoCob;
-    criacao_ = Source.criacao_;
-    txId_ = Source.txId_;
-    location_ = Source.location_;
-    idRec_ = Source.idRec_;
-}
-
-void TKvPIXLocationBase::DoWriteToJSon(ordered_json& AJSon) const
-{
-    if (id != 0)
-        AJSon["id"] = id;
-    if (tipoCob != tcoNenhuma)
-        EscreverTextoPIX(AJSon, "tipoCob", TipoCobrancaParaTexto(tipoCob));
-    if (!criacao_.EhNulo())
-        EscreverDataHoraPIX(AJSon, "criacao", criacao_);
-    if (!txId_.isEmpty())
-        EscreverTextoPIX(AJSon, "txid", txId_);
-    if (!location_.isEmpty())
-        EscreverTextoPIX(AJSon, "location", location_);
-    if (!idRec_.isEmpty())
-        EscreverTextoPIX(AJSon, "idRec", idRec_);
-}
-
-void TKvPIXLocationBase::DoReadFromJSon(const ordered_json& AJSon)
-{
-    id = LerInteiroPIX(AJSon, "id");
-    txId_ = LerTextoPIX(AJSon, "txid");
-    location_ = LerTextoPIX(AJSon, "location");
-    tipoCob = TextoParaTipoCobranca(LerTextoPIX(AJSon, "tipoCob"));
-    criacao_ = LerDataHoraPIX(AJSon, "criacao");
-    idRec_ = LerTextoPIX(AJSon, "idRec");
+    // Written in table order, read as "id", "txid", "location", "tipoCob", "criacao", "idRec".
+    return {
+        {"id", &id, TKvPIXCampo::escSeDefinido, 0},
+        {"tipoCob", CampoEnumPIX<TipoCobrancaParaTexto, TextoParaTipoCobranca>(tipoCob), TKvPIXCampo::escSeDefinido, 3},
+        {"criacao", &criacao_, TKvPIXCampo::escSeDefinido, 4},
+        {"txid", &txId_, TKvPIXCampo::escSeDefinido, 1},
+        {"location", &location_, TKvPIXCampo::escSeDefinido, 2},
+        {"idRec", &idRec_, TKvPIXCampo::escSeDefinido, 5}};
 }
 
 void TKvPIXLocationCompleta::SettxId(const QString& valor)

@@ -15,13 +15,10 @@ public:
     qint64 id = 0;
     TKvPIXTipoCobranca tipoCob = tcoNenhuma;
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXLocationBase& Source);
+    void Assign(const TKvPIXLocationBase& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 
     TKvPIXDataHora criacao_;
     QString txId_;

@@ -33,38 +33,12 @@ TKvPIXPaginacao::TKvPIXPaginacao(const QString& ObjectName) : TKvPIXSchema(Objec
     Clear();
 }
 
-void TKvPIXPaginacao::Clear()
+TKvPIXCampos TKvPIXPaginacao::Campos()
 {
-    itensPorPagina = paginaAtual = quantidadeDePaginas = quantidadeTotalDeItens = 0;
-}
-
-bool TKvPIXPaginacao::IsEmpty() const
-{
-    return itensPorPagina == 0 && paginaAtual == 0 && quantidadeDePaginas == 0 && quantidadeTotalDeItens == 0;
-}
-
-void TKvPIXPaginacao::Assign(const TKvPIXPaginacao& Source)
-{
-    itensPorPagina = Source.itensPorPagina;
-    paginaAtual = Source.paginaAtual;
-    quantidadeDePaginas = Source.quantidadeDePaginas;
-    quantidadeTotalDeItens = Source.quantidadeTotalDeItens;
-}
-
-void TKvPIXPaginacao::DoWriteToJSon(ordered_json& AJSon) const
-{
-    AJSon["itensPorPagina"] = itensPorPagina;
-    AJSon["paginaAtual"] = paginaAtual;
-    AJSon["quantidadeDePaginas"] = quantidadeDePaginas;
-    AJSon["quantidadeTotalDeItens"] = quantidadeTotalDeItens;
-}
-
-void TKvPIXPaginacao::DoReadFromJSon(const ordered_json& AJSon)
-{
-    itensPorPagina = int(LerInteiroPIX(AJSon, "itensPorPagina"));
-    paginaAtual = int(LerInteiroPIX(AJSon, "paginaAtual"));
-    quantidadeDePaginas = int(LerInteiroPIX(AJSon, "quantidadeDePaginas"));
-    quantidadeTotalDeItens = int(LerInteiroPIX(AJSon, "quantidadeTotalDeItens"));
+    return {{"itensPorPagina", &itensPorPagina, TKvPIXCampo::escSempre},
+            {"paginaAtual", &paginaAtual, TKvPIXCampo::escSempre},
+            {"quantidadeDePaginas", &quantidadeDePaginas, TKvPIXCampo::escSempre},
+            {"quantidadeTotalDeItens", &quantidadeTotalDeItens, TKvPIXCampo::escSempre}};
 }
 
 TKvPIXParametrosConsultaPix::TKvPIXParametrosConsultaPix(const QString& ObjectName)

@@ -21,13 +21,10 @@ public:
     int quantidadeDePaginas = 0;
     int quantidadeTotalDeItens = 0;
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXPaginacao& Source);
+    void Assign(const TKvPIXPaginacao& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 };
 
 // Dates without zone, written as UTC ("Z"); an empty text while unset. Never empty.

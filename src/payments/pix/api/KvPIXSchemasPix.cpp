@@ -20,29 +20,9 @@ TKvPIXValor::TKvPIXValor(const QString& ObjectName) : TKvPIXSchema(ObjectName)
     Clear();
 }
 
-void TKvPIXValor::Clear()
+TKvPIXCampos TKvPIXValor::Campos()
 {
-    valor = {};
-}
-
-bool TKvPIXValor::IsEmpty() const
-{
-    return valor.EhZero();
-}
-
-void TKvPIXValor::Assign(const TKvPIXValor& Source)
-{
-    valor = Source.valor;
-}
-
-void TKvPIXValor::DoWriteToJSon(ordered_json& AJSon) const
-{
-    EscreverValorPIX(AJSon, "valor", valor);
-}
-
-void TKvPIXValor::DoReadFromJSon(const ordered_json& AJSon)
-{
-    valor = LerValorTolerantePIX(AJSon, "valor");
+    return {{"valor", TKvPIXCampo::TTolerante{&valor}, TKvPIXCampo::escSempre}};
 }
 
 TKvPIXSaqueTroco::TKvPIXSaqueTroco(const QString& ObjectName, const QString& ChavePrestador)

@@ -17,13 +17,10 @@ public:
     explicit TKvPIXValor(const QString& ObjectName = {});
     Currency valor;
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXValor& Source);
+    void Assign(const TKvPIXValor& Source) { CopiarCampos(Source); }
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 };
 
 // The withdrawal or change part of a payment or charge. Its provider lives under a key that

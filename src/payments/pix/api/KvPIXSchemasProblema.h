@@ -13,14 +13,11 @@ public:
     QString propriedade;
     QString valor;
 
-    void Clear() override;
-    bool IsEmpty() const override;
-    void Assign(const TKvPIXViolacao& Source);
+    void Assign(const TKvPIXViolacao& Source) { CopiarCampos(Source); }
     void AssignSchema(const TKvPIXSchema& Source) override;
 
 protected:
-    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
-    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+    TKvPIXCampos Campos() override;
 };
 
 class TKvPIXViolacoes : public TKvPIXSchemaLista<TKvPIXViolacao> {
@@ -44,6 +41,7 @@ public:
     void Assign(const TKvPIXProblema& Source);
 
 protected:
+    TKvPIXCampos Campos() override;
     void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
     void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
 

@@ -133,6 +133,54 @@ protected:
     void DoLoadFromIni(const TIniFile& ini) override { lidoDoIni = ini.ReadString(U("Cob"), U("txid"), U("padrao")); }
 };
 
+// A record of plain keys only, one of each kind and write rule, reading "obs" first and
+// "criacao" last.
+class TTabelaTeste : public TKvPIXSchema {
+public:
+    TTabelaTeste() : TKvPIXSchema(QString()) { Clear(); }
+    QString nome;
+    int quantidade = 0;
+    qint64 id = 0;
+    TKvPIXTipoCobranca tipo = tcoNenhuma;
+    TKvPIXDataHora criacao;
+    TKvPIXDataHora horario;
+    QString obs;
+    void Assign(const TTabelaTeste& origem) { CopiarCampos(origem); }
+
+protected:
+    TKvPIXCampos Campos() override
+    {
+        return {{"nome", &nome, TKvPIXCampo::escSempre},
+                {"quantidade", &quantidade, TKvPIXCampo::escSempre},
+                {"id", &id},
+                {"tipo", CampoEnumPIX<TipoCobrancaParaTexto, TextoParaTipoCobranca>(tipo)},
+                {"criacao", &criacao, TKvPIXCampo::escSeDefinido, 1},
+                {"horario", &horario, TKvPIXCampo::escSempre},
+                {"obs", &obs, TKvPIXCampo::escSeDefinido, -1}};
+    }
+};
+
+// The number and money rules of the key table.
+class TValoresTeste : public TKvPIXSchema {
+public:
+    TValoresTeste() : TKvPIXSchema(QString()) { Clear(); }
+    TKvPIXStatusCobranca modo = stcNENHUM; // as its ordinal
+    Currency perc;
+    int dias = 0;
+    Currency recebido; // tolerant
+    QDate vencimento;
+
+protected:
+    TKvPIXCampos Campos() override
+    {
+        return {{"modo", CampoOrdinalPIX(modo)},
+                {"perc", &perc, TKvPIXCampo::escSePositivo},
+                {"dias", &dias, TKvPIXCampo::escSeNaoNegativo},
+                {"recebido", TKvPIXCampo::TTolerante{&recebido}},
+                {"vencimento", &vencimento}};
+    }
+};
+
 // Overrides nothing: every default answers for itself.
 class TRegistroCru : public TKvPIXSchema {};
 // Only Clear and IsEmpty: reading and writing are still the base's.
@@ -342,6 +390,84 @@ TEST(EsquemaPix, OperacoesNaoImplementadas)
               msg.arg(U("NewSchema"), U("TKvPIXSchemaArray")));
     lista.SetAsJSON(U(R"({"outros":[{}]})")); // no element, nothing to create
     EXPECT_TRUE(lista.IsEmpty());
+}
+
+TEST(EsquemaPix, TabelaDeChaves)
+{
+    TTabelaTeste t;
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(t.AsJSON(), U("{}"));
+    // one field set: the "always" keys come cleared, the "if set" ones stay out
+    t.id = 5;
+    EXPECT_EQ(t.AsJSON(), U(R"({"nome":"","quantidade":0,"id":5,"horario":"1899-12-30T00:00:00.000Z"})"));
+
+    const QString cheio =
+        U(R"({"nome":"N","quantidade":3,"id":9000000000,"tipo":"cobr",)"
+          R"("criacao":"2024-05-01T10:20:30.123-03:00","horario":"2024-05-02T08:00:00.000Z","obs":"o"})");
+    t.SetAsJSON(cheio);
+    EXPECT_EQ(t.id, 9000000000);
+    EXPECT_EQ(t.tipo, tcoCobR);
+    EXPECT_EQ(t.criacao.Bias(), 180);
+    EXPECT_EQ(t.AsJSON(), cheio);
+
+    TTabelaTeste copia;
+    copia.Assign(t);
+    EXPECT_EQ(copia.AsJSON(), cheio);
+    t.Clear();
+    EXPECT_TRUE(t.IsEmpty()) << t.AsJSON().toStdString();
+    EXPECT_EQ(t.tipo, tcoNenhuma);
+    EXPECT_EQ(copia.AsJSON(), cheio); // the copy holds its own values
+    copia.Assign(t);
+    EXPECT_TRUE(copia.IsEmpty());
+}
+
+TEST(EsquemaPix, TabelaRegrasDeNumeroEValor)
+{
+    struct Caso {
+        const char* perc;
+        int dias;
+        const char* json;
+    };
+    const Caso casos[] = {
+        {"0", 0, R"({"modo":2,"dias":0})"},
+        {"-1", -1, R"({"modo":2})"},
+        {"0,01", 5, R"({"modo":2,"perc":"0.01","dias":5})"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.json);
+        TValoresTeste t;
+        t.modo = stcCONCLUIDA;
+        t.perc = V(c.perc);
+        t.dias = c.dias;
+        EXPECT_EQ(t.AsJSON(), U(c.json));
+    }
+    // a negative day count is not cleared, so it keeps the record from being empty
+    TValoresTeste t;
+    t.dias = -1;
+    EXPECT_FALSE(t.IsEmpty());
+    EXPECT_EQ(t.AsJSON(), U("{}"));
+
+    t.SetAsJSON(U(R"({"modo":3,"perc":"2.5","recebido":"1.234,56","vencimento":"2025-03-10"})"));
+    EXPECT_EQ(t.modo, stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
+    EXPECT_EQ(t.recebido, V("1234,56"));
+    EXPECT_EQ(t.AsJSON(), U(R"({"modo":3,"perc":"2.50","dias":0,"recebido":"1234.56","vencimento":"2025-03-10"})"));
+    EXPECT_THROW(t.SetAsJSON(U(R"({"perc":"abc"})")), EKvPixException); // standard money is strict
+    t.SetAsJSON(U(R"({"recebido":"abc"})"));
+    EXPECT_TRUE(t.IsEmpty());
+}
+
+TEST(EsquemaPix, TabelaLidaNaOrdemDoRegistro)
+{
+    // a bad "horario" stops the reading: what the record reads before it stays, "criacao"
+    // (read last although written before) is not reached
+    TTabelaTeste t;
+    EXPECT_THROW(t.SetAsJSON(U(R"({"nome":"N","tipo":"cob","criacao":"2024-05-01T10:00:00Z",)"
+                               R"("horario":"20x4-05-02T08:00:00Z","obs":"o"})")),
+                 EKvPixException);
+    EXPECT_EQ(t.obs, U("o"));
+    EXPECT_EQ(t.nome, U("N"));
+    EXPECT_EQ(t.tipo, tcoCob);
+    EXPECT_TRUE(t.criacao.EhNulo());
 }
 
 TEST(EsquemaPix, ListaTipada)

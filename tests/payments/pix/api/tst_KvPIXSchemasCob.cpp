@@ -108,6 +108,9 @@ TEST(PixInfoAdicional, FindLimiteECorte)
         lista.New();
     EXPECT_EQ(teste::TextoDaFalha<EKvPixException>([&] { lista.New(); }), U("Limite de infoAdicionais atingido (50)"));
     EXPECT_THROW(lista.Add(std::make_unique<TKvPIXInfoAdicional>()), EKvPixException);
+    TKvPIXSchemaLista<TKvPIXInfoAdicional>& comoLista = lista; // the limit holds through the base too
+    EXPECT_THROW(comoLista.Add(std::make_unique<TKvPIXInfoAdicional>()), EKvPixException);
+    EXPECT_THROW(comoLista.New(), EKvPixException);
     EXPECT_EQ(lista.Count(), 50);
     lista.Insert(0, std::make_unique<TKvPIXInfoAdicional>());
     EXPECT_EQ(lista.Count(), 51);
@@ -125,6 +128,54 @@ TEST(PixLocation, TipoCobEmMaiusculasVoltaMinusculo)
     l.SetAsJSON(U(R"({"loc":{"id":7,"tipoCob":"COBV"}})"));
     EXPECT_EQ(l.tipoCob, tcoCobV);
     EXPECT_EQ(l.AsJSON(), U(R"({"loc":{"id":7,"tipoCob":"cobv"}})"));
+}
+
+TEST(PixLocation, OrdemDeEscritaEDeLeitura)
+{
+    const QString cheia = U(R"({"loc":{"id":7,"tipoCob":"cobr","criacao":"2024-05-01T10:20:30.000-03:00",)"
+                            R"("txid":"t1","location":"pix.exemplo.com/l1","idRec":"RR1"}})");
+    TKvPIXRecLocation l;
+    l.SetAsJSON(cheia);
+    EXPECT_EQ(l.AsJSON(), cheia);
+    TKvPIXLocationCompleta c;
+    c.Assign(l);
+    EXPECT_EQ(c.AsJSON(), cheia);
+
+    // read as id, txid, location, tipoCob, criacao, idRec: a bad creation date keeps the
+    // four before it and never reaches idRec
+    EXPECT_THROW(l.SetAsJSON(U(R"({"loc":{"idRec":"RR1","criacao":"2024-xx-01","location":"l","tipoCob":"cob",)"
+                               R"("txid":"t","id":3}})")),
+                 EKvPixException);
+    EXPECT_EQ(l.id, 3);
+    EXPECT_EQ(l.location(), U("l"));
+    EXPECT_EQ(l.tipoCob, tcoCob);
+    EXPECT_TRUE(l.idRec().isEmpty());
+}
+
+TEST(PixLocation, IdRecSobIsBacen)
+{
+    const QString valido = U("RN") + QString(27, QLatin1Char('1'));
+    TKvPIXRecLocation l;
+    l.SetidRec(U("  curto "));
+    EXPECT_EQ(l.idRec(), U("curto")); // trimmed, not checked
+    l.SetIsBacen(true);
+    l.SetidRec(U(" ") + valido + U(" "));
+    EXPECT_EQ(l.idRec(), valido);
+    struct Caso {
+        QString id;
+        QString mensagem;
+    };
+    const Caso recusados[] = {
+        {U("RN123"), U("Campo idRec deve conter 29 caracteres")},
+        {U("RX") + QString(27, QLatin1Char('1')), U("O segundo caractere do idRec deve ser R/N")},
+    };
+    for (const Caso& c : recusados) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(teste::TextoDaFalha<EKvPixException>([&] { l.SetidRec(c.id); }), c.mensagem);
+        EXPECT_EQ(l.idRec(), valido); // a refusal keeps the old value
+    }
+    l.SetidRec(U("   ")); // empty is never checked
+    EXPECT_TRUE(l.idRec().isEmpty());
 }
 
 TEST(PixCob, LoadFromIni)

@@ -98,6 +98,8 @@ TEST(PixCobV, LimiteDeDescontosDatados)
         lista.New();
     EXPECT_EQ(teste::TextoDaFalha<EKvPixException>([&] { lista.New(); }), U("Limite de descontoDataFixa atingido (3)"));
     EXPECT_THROW(lista.Add(std::make_unique<TKvPIXDescontoDataFixa>()), EKvPixException);
+    TKvPIXSchemaLista<TKvPIXDescontoDataFixa>& comoLista = lista; // the limit holds through the base too
+    EXPECT_THROW(comoLista.Add(std::make_unique<TKvPIXDescontoDataFixa>()), EKvPixException);
     EXPECT_EQ(lista.Count(), 3);
     lista.Insert(1, std::make_unique<TKvPIXDescontoDataFixa>());
     EXPECT_EQ(lista.Count(), 4);
