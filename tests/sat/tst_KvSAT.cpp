@@ -733,4 +733,42 @@ TEST_F(ComponenteSAT, ArquivoDeLog)
     EXPECT_TRUE(Diario().contains("|SEGREDO123|"));
 }
 
+
+TEST_F(ComponenteSAT, VersaoDoLayoutDoEquipamento)
+{
+    struct Caso { const char* versao; double esperada; const char* erro; };
+    const Caso casos[] = {
+        {"0,08", 0.08, ""},
+        {"x", 0, "VerificarVersaoSAT: Falha ao ler versão do SAT"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        Roteiro("ConsultarStatusOperacional=" + Status10000(false, QString::fromLatin1(c.versao), QStringLiteral("0")).toLatin1() + "\n");
+        TKvSAT outro;
+        outro.SetModelo(TKvSATModelo::satDinamico_cdecl);
+        outro.SetNomeDLL(qEnvironmentVariable("KALVO_SAT_FALSO"));
+        outro.OnGetNumeroSessao = [](int& n) { n = 3; };
+        outro.Config.infCFe_versaoDadosEnt = 0;
+        EXPECT_EQ(Erro([&] { outro.Inicializar(); }), QString::fromUtf8(c.erro));
+        EXPECT_EQ(outro.Inicializado(), !*c.erro);
+        EXPECT_EQ(outro.SAT().BibliotecaCarregada(), !*c.erro);
+        EXPECT_DOUBLE_EQ(outro.Config.infCFe_versaoDadosEnt, c.esperada);
+    }
+}
+
+TEST_F(ComponenteSAT, VendaComESemDeclaracao)
+{
+    const QByteArray comDeclaracao = LerAmostra("cfe_autorizado_008.xml");
+    const QByteArray semDeclaracao = comDeclaracao.mid(comDeclaracao.indexOf("?>") + 2);
+    sat.OnGetNumeroSessao = [](int& n) { n = 4; };
+    for (const QByteArray& xml : {comDeclaracao, semDeclaracao}) {
+        SCOPED_TRACE(xml.left(40).toStdString());
+        sat.CFe().Clear();
+        Responder(Venda6000(4, xml));
+        sat.EnviarDadosVenda("<CFe/>");
+        EXPECT_EQ(sat.CFe().infCFe.ID, ChaveAutorizado);
+        EXPECT_EQ(sat.CFe().XMLOriginal().count("<?xml"), 1);
+    }
+}
+
 } // namespace

@@ -205,7 +205,14 @@ void TKvSAT::Inicializar()
     inicializado_ = true;
     SetAguardando(false, false);
     prefixoCFe_ = QStringLiteral("CFe");
-    if (Config.infCFe_versaoDadosEnt <= 0) Config.infCFe_versaoDadosEnt = VerificarVersaoSAT(0);
+    if (Config.infCFe_versaoDadosEnt > 0) return;
+    // The layout version comes from the device; without it the component is not usable.
+    try {
+        Config.infCFe_versaoDadosEnt = VerificarVersaoSAT(0);
+    } catch (...) {
+        DesInicializar();
+        throw;
+    }
 }
 
 void TKvSAT::DesInicializar()
