@@ -771,4 +771,28 @@ TEST_F(ComponenteSAT, VendaComESemDeclaracao)
     }
 }
 
+
+TEST(KvSAT, CFe2CFeCancCopiaAVenda)
+{
+    TKvSAT sat;
+    sat.CFe().SetXMLString(LerAmostra("cfe_autorizado_008.xml"));
+    sat.CFeCanc().Total.vCFe = Currency::FromString(QStringLiteral("9,99")); // cleared first
+    sat.CFe2CFeCanc();
+    const auto& c = sat.CFeCanc();
+    const auto& v = sat.CFe();
+    EXPECT_EQ(c.infCFe.chCanc, QStringLiteral("CFe") + ChaveAutorizado);
+    EXPECT_EQ(c.infCFe.versao, v.infCFe.versao);
+    EXPECT_TRUE(c.infCFe.ID.isEmpty());
+    EXPECT_EQ(c.ide.dEmi(), v.ide.dEmi());
+    EXPECT_EQ(c.ide.hEmi(), v.ide.hEmi());
+    EXPECT_EQ(c.ide.CNPJ, QStringLiteral("44555666000181"));
+    EXPECT_EQ(c.ide.signAC, v.ide.signAC);
+    EXPECT_EQ(c.ide.numeroCaixa, v.ide.numeroCaixa);
+    EXPECT_EQ(c.Dest.CNPJCPF, kalvo::cfe::teste::CNPJConsumidor);
+    EXPECT_EQ(c.Total.vCFe, Currency());
+    const QByteArray xml = sat.CFeCanc().GerarXML();
+    EXPECT_TRUE(xml.contains("chCanc=\"CFe" + ChaveAutorizado.toLatin1() + "\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<numeroCaixa>001</numeroCaixa>"));
+}
+
 } // namespace
