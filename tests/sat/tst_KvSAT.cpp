@@ -795,4 +795,37 @@ TEST(KvSAT, CFe2CFeCancCopiaAVenda)
     EXPECT_TRUE(xml.contains("<numeroCaixa>001</numeroCaixa>"));
 }
 
+
+TEST_F(ComponenteSAT, RespostasCurtasNomeiamASessao)
+{
+    struct Caso { const char* nome; QString resposta; std::function<void(TKvSAT&)> chamar; const char* erro; };
+    const Caso casos[] = {
+        {"cancelamento sem CF-e", QStringLiteral("8|07000|0000|Cupom cancelado"),
+         [](TKvSAT& s) { s.CancelarUltimaVenda("CFe1", "<CFeCanc/>"); },
+         "O SAT cancelou a venda (sessão 8), mas a resposta não trouxe o CF-e."},
+        {"cancelamento ilegível", QStringLiteral("8|07000|0000|Cupom cancelado||0|!!!"),
+         [](TKvSAT& s) { s.CancelarUltimaVenda("CFe1", "<CFeCanc/>"); },
+         "O SAT cancelou a venda (sessão 8), mas a resposta não trouxe o CF-e."},
+        {"sessão consultada sem CF-e", QStringLiteral("8|06000|0000|Emitido"),
+         [](TKvSAT& s) { s.ConsultarNumeroSessao(8); },
+         "O SAT autorizou a venda (sessão 8), mas a resposta não trouxe o CF-e."},
+        {"status curto", QStringLiteral("8|10000|0000|Resposta com Sucesso|0|900004019|DHCP"),
+         [](TKvSAT& s) { s.ConsultarStatusOperacional(); },
+         "Resposta incompleta de ConsultarStatusOperacional (sessão 8)."},
+    };
+    sat.OnGetNumeroSessao = [](int& n) { n = 8; };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString resposta = c.resposta;
+        sat.OnCancelarUltimaVenda = [resposta](const QString&, QString& r) { r = resposta; };
+        sat.OnConsultarNumeroSessao = [resposta](const QString&, QString& r) { r = resposta; };
+        sat.OnConsultaStatusOperacional = [resposta](QString& r) { r = resposta; };
+        EXPECT_EQ(Erro([&] { c.chamar(sat); }), QString::fromUtf8(c.erro));
+        // The answer stays where the operator's support can read it.
+        EXPECT_EQ(sat.RespostaComando(), resposta);
+        EXPECT_TRUE(log.contains(QStringLiteral("NumeroSessao: 8 - Resposta:") + resposta));
+        EXPECT_FALSE(sat.AguardandoResposta());
+    }
+}
+
 } // namespace

@@ -542,10 +542,14 @@ QDateTime DataSAT(const QString& texto)
 
 void TKvSAT::CarregarCancelamento()
 {
-    if (Resposta.RetornoLst.size() < 7)
-        throw EKvSATErro(QStringLiteral("O SAT cancelou a venda (sessão %1), mas a resposta não trouxe o CF-e.")
-                             .arg(Resposta.numeroSessao));
-    d->CFeCanc.SetXMLString(DecodificarBase64(Resposta.RetornoLst[6]));
+    const QString falta = QStringLiteral("O SAT cancelou a venda (sessão %1), mas a resposta não trouxe o CF-e.")
+                              .arg(Resposta.numeroSessao);
+    if (Resposta.RetornoLst.size() < 7) throw EKvSATErro(falta);
+    const QByteArray xml = DecodificarBase64(Resposta.RetornoLst[6]);
+    // The reader takes any text; a cancellation without its key was not read.
+    if (xml.trimmed().isEmpty()) throw EKvSATErro(falta);
+    d->CFeCanc.SetXMLString(xml);
+    if (d->CFeCanc.infCFe.ID.isEmpty()) throw EKvSATErro(falta);
     if (!d->ConfigArquivos.SalvarCFeCanc) return;
     if (!Chave44(d->CFeCanc.infCFe.ID)) {
         DoLog(QStringLiteral("  XML Cancelamento recebido não gravado: ID inválido ") + d->CFeCanc.infCFe.ID);
