@@ -1,7 +1,7 @@
 // The CF-e work of every sale at the register: the sale data written for the SAT, and the
 // authorised document the SAT returns read back, for a small, a usual and a large sale.
 
-#include "CFeTeste.h"
+#include "VendaDeBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,28 +12,7 @@ namespace {
 using namespace kalvo;
 using namespace kalvo::cfe;
 
-// The one-item sale with `itens` items and an authorised header, signature and QR code.
-void PreencherVenda(TCFe& cfe, int itens)
-{
-    teste::VendaSimples(cfe);
-    for (int i = 2; i <= itens; ++i) {
-        TDetCollectionItem& item = cfe.Det.New();
-        item = cfe.Det[0];
-        item.nItem = i;
-    }
-    cfe.infCFe.versao = cfe.infCFe.versaoDadosEnt;
-    cfe.infCFe.versaoSB = 10000;
-    cfe.infCFe.ID = QStringLiteral("CFe") + teste::ChaveAutorizado;
-    cfe.ide.cUF = 35;
-    cfe.ide.nserieSAT = 900004019;
-    cfe.ide.nCFe = 123;
-    cfe.ide.SetdEmi(QDateTime(QDate(2026, 3, 15), QTime(14, 32, 7)));
-    cfe.ide.SethEmi(QTime(14, 32, 7));
-    cfe.ide.assinaturaQRCODE = QString(344, QLatin1Char('Q'));
-    cfe.signature.DigestValue = QString(28, QLatin1Char('D'));
-    cfe.signature.SignatureValue = QString(344, QLatin1Char('S'));
-    cfe.signature.X509Certificate = QString(1600, QLatin1Char('C'));
-}
+using kalvo::bench::PreencherVenda;
 
 void BM_GerarDadosDeVenda(benchmark::State& state)
 {

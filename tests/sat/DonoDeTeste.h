@@ -22,6 +22,8 @@ struct DonoDeTeste : TKvSATDono {
         if (calcPath) calcPath(p, c, d);
     }
     void DoLog(const QString&) override {}
+    TSSLXmlSignLib xmlSignLib = TSSLXmlSignLib::xsNone;
+    void SetXmlSignLibDoDono(TSSLXmlSignLib v) override { xmlSignLib = v; }
 };
 
 } // namespace kalvo::teste

@@ -114,11 +114,19 @@ void TKvSATConfig::SetEhUTF8(bool valor)
         PaginaDeCodigo = 0;
 }
 
+void TKvSATConfig::SetXmlSignLib(TSSLXmlSignLib valor)
+{
+    if (dono_) dono_->SetXmlSignLibDoDono(valor);
+    xmlSignLib_ = valor;
+}
+
 void TKvSATConfig::Clear()
 {
     const auto pagina = PaginaDeCodigo;
-    *this = TKvSATConfig();
+    TKvSATDono* dono = dono_;
+    *this = TKvSATConfig(dono);
     PaginaDeCodigo = pagina;
+    if (dono) dono->SetXmlSignLibDoDono(xmlSignLib_);
 }
 
 void TKvSATConfigArquivos::SetSepararPorMes(bool valor)

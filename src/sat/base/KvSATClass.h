@@ -2,6 +2,7 @@
 
 #include "base/Excecoes.h"
 #include "dfe/codes/KvDFeTipos.h"
+#include "dfe/crypto/KvDFeSSLTipos.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     // The owner's OnCalcPath, when assigned.
     virtual void CalcPathDoDono(QString& APath, const QString& ACNPJ, const QDateTime& AData) = 0;
     virtual void DoLog(const QString& AString) = 0;
+    // The signing library of the owner's SSL gateway; a refused choice raises.
+    virtual void SetXmlSignLibDoDono(TSSLXmlSignLib valor) = 0;
 };
 
 // The decoded answer of the last command.
@@ -81,6 +84,9 @@ public:
 
 class TKvSATConfig {
 public:
+    // Without an owner (tests of the values alone) the signing library is only stored.
+    explicit TKvSATConfig(TKvSATDono* dono = nullptr) : dono_(dono) {}
+
     double infCFe_versaoDadosEnt = 0.07;
     QString ide_CNPJ;
     int ide_numeroCaixa = 0;
@@ -94,7 +100,14 @@ public:
 
     bool EhUTF8() const { return PaginaDeCodigo == 65001; }
     void SetEhUTF8(bool valor);
+    TSSLXmlSignLib XmlSignLib() const { return xmlSignLib_; }
+    // Also sets the owner's SSL gateway; a choice it refuses is not kept.
+    void SetXmlSignLib(TSSLXmlSignLib valor);
     void Clear();
+
+private:
+    TKvSATDono* dono_;
+    TSSLXmlSignLib xmlSignLib_ = TSSLXmlSignLib::xsNone;
 };
 
 class TKvSATConfigArquivos {

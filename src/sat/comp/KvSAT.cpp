@@ -3,6 +3,7 @@
 #include "base/Cp1252.h"
 #include "base/Programa.h"
 #include "dfe/codes/KvDFeUtil.h"
+#include "dfe/crypto/KvDFeSSL.h"
 #include "dfe/transport/KvDFeMail.h"
 #include "sat/backends/KvSATDinamico.h"
 #include "sat/cfe/dfeCFe.h"
@@ -25,6 +26,7 @@ struct TKvSAT::Impl {
     cfe::TCFeCanc CFeCanc;
     TKvSATConfigArquivos ConfigArquivos;
     std::unique_ptr<TKvSATClass> SAT;
+    TDFeSSL SSL;
     std::mt19937 sorteio;
 };
 
@@ -52,9 +54,16 @@ bool Chave44(const QString& id)
     return re.match(id).hasMatch();
 }
 
+// The bytes as they are, replacing any file of that name.
+void GravarArquivo(const QString& arquivo, const QByteArray& dados)
+{
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(dados);
+}
+
 } // namespace
 
-TKvSAT::TKvSAT() : d(std::make_unique<Impl>(*this)) {}
+TKvSAT::TKvSAT() : Config(this), d(std::make_unique<Impl>(*this)) {}
 TKvSAT::~TKvSAT()
 {
     if (extrato_) extrato_->DesligarDoSAT();
@@ -122,6 +131,8 @@ cfe::TCFe& TKvSAT::CFe() { return d->CFe; }
 cfe::TCFeCanc& TKvSAT::CFeCanc() { return d->CFeCanc; }
 TKvSATConfigArquivos& TKvSAT::ConfigArquivos() { return d->ConfigArquivos; }
 TKvSATClass& TKvSAT::SAT() { return *d->SAT; }
+TDFeSSL& TKvSAT::SSL() { return d->SSL; }
+void TKvSAT::SetXmlSignLibDoDono(TSSLXmlSignLib valor) { d->SSL.SetSSLXmlSignLib(valor); }
 QString TKvSAT::ModeloStr() const { return d->SAT->ModeloStr(); }
 
 void TKvSAT::SetModelo(TKvSATModelo valor)
@@ -194,7 +205,14 @@ void TKvSAT::Inicializar()
     inicializado_ = true;
     SetAguardando(false, false);
     prefixoCFe_ = QStringLiteral("CFe");
-    if (Config.infCFe_versaoDadosEnt <= 0) Config.infCFe_versaoDadosEnt = VerificarVersaoSAT(0);
+    if (Config.infCFe_versaoDadosEnt > 0) return;
+    // The layout version comes from the device; without it the component is not usable.
+    try {
+        Config.infCFe_versaoDadosEnt = VerificarVersaoSAT(0);
+    } catch (...) {
+        DesInicializar();
+        throw;
+    }
 }
 
 void TKvSAT::DesInicializar()
@@ -425,6 +443,13 @@ QString TKvSAT::ConsultarUltimaSessaoFiscal()
     return texto;
 }
 
+// A sent file has no key yet: prefix, the time and the session.
+QString TKvSAT::NomeDoEnvio() const
+{
+    return d->ConfigArquivos.PrefixoArqCFe + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
+           u'-' + QStringLiteral("%1").arg(numeroSessao_, 6, 10, QLatin1Char('0'));
+}
+
 QByteArray TKvSAT::PrepararUtf8(const QByteArray& dados)
 {
     if (cfe::DeclaraUtf8(dados)) return dados;
@@ -446,12 +471,8 @@ QString TKvSAT::EnviarDadosVenda(const QByteArray& dadosVenda)
     QByteArray resposta;
     try {
         if (d->ConfigArquivos.SalvarEnvio) {
-            const QString nome = d->ConfigArquivos.PrefixoArqCFe +
-                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) + u'-' +
-                                 QStringLiteral("%1").arg(numeroSessao_, 6, 10, QLatin1Char('0'));
-            const QString arquivo = CalcCFeNomeArq(d->ConfigArquivos.PastaEnvio(), nome, QStringLiteral("-env"));
-            QFile f(arquivo);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(dados);
+            const QString arquivo = CalcCFeNomeArq(d->ConfigArquivos.PastaEnvio(), NomeDoEnvio(), QStringLiteral("-env"));
+            GravarArquivo(arquivo, dados);
             DoLog(QStringLiteral("  Gravando XML Venda enviado: ") + arquivo);
         }
         DoLog(QStringLiteral("  Inicio do Envio"));
@@ -521,10 +542,14 @@ QDateTime DataSAT(const QString& texto)
 
 void TKvSAT::CarregarCancelamento()
 {
-    if (Resposta.RetornoLst.size() < 7)
-        throw EKvSATErro(QStringLiteral("O SAT cancelou a venda (sessão %1), mas a resposta não trouxe o CF-e.")
-                             .arg(Resposta.numeroSessao));
-    d->CFeCanc.SetXMLString(DecodificarBase64(Resposta.RetornoLst[6]));
+    const QString falta = QStringLiteral("O SAT cancelou a venda (sessão %1), mas a resposta não trouxe o CF-e.")
+                              .arg(Resposta.numeroSessao);
+    if (Resposta.RetornoLst.size() < 7) throw EKvSATErro(falta);
+    const QByteArray xml = DecodificarBase64(Resposta.RetornoLst[6]);
+    // The reader takes any text; a cancellation without its key was not read.
+    if (xml.trimmed().isEmpty()) throw EKvSATErro(falta);
+    d->CFeCanc.SetXMLString(xml);
+    if (d->CFeCanc.infCFe.ID.isEmpty()) throw EKvSATErro(falta);
     if (!d->ConfigArquivos.SalvarCFeCanc) return;
     if (!Chave44(d->CFeCanc.infCFe.ID)) {
         DoLog(QStringLiteral("  XML Cancelamento recebido não gravado: ID inválido ") + d->CFeCanc.infCFe.ID);
@@ -585,10 +610,16 @@ QString TKvSAT::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& d
     }
     const QByteArray dados = PrepararUtf8(dadosCancelamento.trimmed());
     if (d->ConfigArquivos.SalvarEnvio) {
-        const QString arquivo = CalcCFeCancNomeArq(d->ConfigArquivos.PastaEnvio(), {}, QStringLiteral("-env"));
-        QFile f(arquivo);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(dados);
-        DoLog(QStringLiteral("  Gravando XML Cancelamento enviado: ") + arquivo);
+        // Named by the key being cancelled (the one in memory may be another's); only its digits.
+        const QString digitos = ApenasDigitos(QString::fromLatin1(ch));
+        if (digitos.size() == 44) {
+            const QString arquivo = CalcCFeCancNomeArq(d->ConfigArquivos.PastaEnvio(),
+                                                       d->ConfigArquivos.PrefixoArqCFeCanc + digitos, QStringLiteral("-env"));
+            GravarArquivo(arquivo, dados);
+            DoLog(QStringLiteral("  Gravando XML Cancelamento enviado: ") + arquivo);
+        } else {
+            DoLog(QStringLiteral("  XML Cancelamento enviado não gravado: chave inválida ") + QString::fromLatin1(ch));
+        }
     }
     const QString texto = Executar([&] { return d->SAT->CancelarUltimaVenda(ch, dados); },
                                    Evento(OnCancelarUltimaVenda, QString::fromUtf8(dados)));
@@ -610,9 +641,30 @@ QString TKvSAT::ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao)
 QString TKvSAT::TesteFimAFim(const QByteArray& dadosVenda)
 {
     comando_ = QStringLiteral("TesteFimAFim(%1 )").arg(QString::fromUtf8(dadosVenda));
-    const QString texto = Executar([&] { return d->SAT->TesteFimAFim(dadosVenda); }, {});
-    if (Resposta.codigoDeRetorno == 9000 && Resposta.RetornoLst.size() > 5)
-        d->CFe.SetXMLString(DecodificarBase64(Resposta.RetornoLst[5]));
+    IniciaComando();
+    QByteArray resposta;
+    try {
+        if (d->ConfigArquivos.SalvarEnvio) {
+            const QString arquivo = CalcCFeNomeArq(d->ConfigArquivos.PastaEnvio(), NomeDoEnvio(), QStringLiteral("-teste-env"));
+            GravarArquivo(arquivo, dadosVenda);
+            DoLog(QStringLiteral("  Gravando XML TesteFimAFim enviado: ") + arquivo);
+        }
+        resposta = d->SAT->TesteFimAFim(dadosVenda);
+    } catch (...) {
+        FinalizaComando({});
+        throw;
+    }
+    const QString texto = FinalizaComando(resposta);
+    if (Resposta.codigoDeRetorno != 9000 || Resposta.RetornoLst.size() <= 5) return texto;
+    d->CFe.SetXMLString(DecodificarBase64(Resposta.RetornoLst[5]));
+    if (!d->ConfigArquivos.SalvarCFe) return texto;
+    if (!Chave44(d->CFe.infCFe.ID)) {
+        DoLog(QStringLiteral("  XML TesteFimAFim recebido não gravado: ID inválido ") + d->CFe.infCFe.ID);
+        return texto;
+    }
+    const QString arquivo = CalcCFeNomeArq(d->ConfigArquivos.PastaCFeVenda(), {}, QStringLiteral("-teste"));
+    d->CFe.SaveToFile(arquivo);
+    DoLog(QStringLiteral("  Gravando XML TesteFimAFim recebido: ") + arquivo);
     return texto;
 }
 
@@ -661,6 +713,16 @@ QString TKvSAT::ConsultarStatusOperacional()
     else
         Status.ESTADO_OPERACAO = TKvSATStatus::StrToEstadoOperacao(estado, ok);
     return texto;
+}
+
+bool TKvSAT::ValidarDadosVenda(const QByteArray& dadosVenda, QString& msgErro)
+{
+    msgErro.clear();
+    if (Config.ArqSchema.isEmpty()) throw EKvSATErro(QStringLiteral("Config.ArqSchema não informado"));
+    const QByteArray dados = dadosVenda.trimmed();
+    if (dados.isEmpty()) throw EKvSATErro(QStringLiteral("Parâmetro: \"dadosVenda\" não informado"));
+    d->SSL.SetSSLXmlSignLib(Config.XmlSignLib());
+    return d->SSL.Validar(QString::fromUtf8(dados), Config.ArqSchema, msgErro);
 }
 
 double TKvSAT::VerificarVersaoSAT(double VersaoLayout)

@@ -27,6 +27,7 @@ using TKvGravarLog = std::function<void(const QString& ALogLine, bool& Tratado)>
 // The SAT component: one command at a time through the chosen back end, each answer decoded.
 class TKvSATExtratoClass;
 class TKvMailDFe;
+class TDFeSSL;
 
 class TKvSAT : public TKvSATDono {
 public:
@@ -43,6 +44,8 @@ public:
     TRede Rede;
     TKvSATResposta Resposta;
     TKvSATClass& SAT();
+    // Used only for schema validation.
+    TDFeSSL& SSL();
 
     // The attached receipt (not owned); the two links always agree.
     TKvSATExtratoClass* Extrato() const { return extrato_; }
@@ -107,6 +110,8 @@ public:
     // An empty text sends Rede's XML; another is read into Rede first.
     QString ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao = {});
     QString TesteFimAFim(const QByteArray& dadosVenda);
+    // The sale data against Config.ArqSchema; nothing is sent to the equipment.
+    bool ValidarDadosVenda(const QByteArray& dadosVenda, QString& msgErro);
     // The equipment's layout version; raises when it is below the one asked (above 0).
     double VerificarVersaoSAT(double VersaoLayout = 0);
     void ExtrairLogs(QByteArray& AStream);
@@ -131,12 +136,14 @@ public:
 private:
     QString emit_CNPJ() const override { return Config.emit_CNPJ; }
     void CalcPathDoDono(QString& APath, const QString& ACNPJ, const QDateTime& AData) override;
+    void SetXmlSignLibDoDono(TSSLXmlSignLib valor) override;
     void IniciaComando();
     QString FinalizaComando(const QByteArray& resposta);
     bool VerificarSessao(); // false when a chased session finished the command
     QString Executar(const std::function<QByteArray()>& backEnd, const std::function<bool(QString&)>& evento);
     void SetAguardando(bool valor, bool comEvento = true);
     void CarregarVenda();
+    QString NomeDoEnvio() const;
     void CarregarCancelamento();
     QString Texto(const QByteArray& bytes) const;
     QByteArray Bytes(const QString& texto) const;
