@@ -33,6 +33,8 @@ public:
     // The batch's own events are destroyed; it takes the given ones and leaves that list empty.
     void SetEvento(TInfEventoCollection&& eventos)
     {
+        if (&eventos == &Evento)
+            return;
         Evento = std::move(eventos);
         eventos.Clear();
     }
