@@ -42,10 +42,22 @@ double Decimal(const TKvXmlNode* no, const char* nome, TC tipo = TC::tcDe2)
     return std::isfinite(v) ? v : 0.0;
 }
 
-Currency Valor(const TKvXmlNode* no, const char* nome)
+Currency Valor(const TKvXmlNode* no, const char* nome, TC tipo = TC::tcDe2)
 {
     const QString t = Texto(no, nome);
-    return t.isEmpty() ? Currency() : Currency::FromDouble(Decimal(no, nome));
+    return t.isEmpty() ? Currency() : Currency::FromDouble(Decimal(no, nome, tipo));
+}
+
+// Every element of that name becomes one entry, numbered by position, not by its nItem.
+template <class Colecao, class Ler>
+void LerItens(const TKvXmlNode* d, const char* nome, Colecao& colecao, Ler ler)
+{
+    int n = 0;
+    for (const TKvXmlNode* g : Filhos(d, nome)) {
+        auto& e = colecao.New();
+        e.nItem = ++n;
+        ler(g, e);
+    }
 }
 
 QDateTime Momento(const TKvXmlNode* no, const char* nome)
@@ -155,6 +167,14 @@ void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
     det.dhHashComprovante = Momento(d, "dhHashComprovante");
     det.nProtEvento = Texto(d, "nProtEvento");
     det.idPedidoCancelado = Texto(d, "idPedidoCancelado");
+    if (const QString t = Texto(d, "tpAutorizacao"); !t.isEmpty())
+        det.tpAutorizacao = CodigoParaAutorizacao(ok, t);
+    det.dhTentativaEntrega = Momento(d, "dhTentativaEntrega");
+    det.nTentativa = Inteiro(d, "nTentativa");
+    det.tpMotivo = CodigoParaTpMotivo(ok, Texto(d, "tpMotivo")); // outside the table: the first reason
+    det.xJustMotivo = Texto(d, "xJustMotivo");
+    det.hashTentativaEntrega = Texto(d, "hashTentativaEntrega");
+    det.dhHashTentativaEntrega = Momento(d, "dhHashTentativaEntrega");
     if (const TKvXmlNode* dest = Filho(d, "dest")) {
         det.dest.UF = Texto(dest, "UF");
         det.dest.CNPJCPF = ObterCNPJCPFNo(dest);
@@ -166,6 +186,11 @@ void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
     }
     if (const TKvXmlNode* aut = Filho(d, "autXML"))
         det.autXML.New().CNPJCPF = ObterCNPJCPFNo(aut);
+    for (const TKvXmlNode* p : Filhos(d, "itemPedido")) {
+        TitemPedidoCollectionItem& e = det.itemPedido.New();
+        e.numItem = Atributo(p, "numItem").toInt();
+        e.qtdeItem = Valor(p, "qtdeItem", TC::tcDe4);
+    }
     for (const TKvXmlNode* p : Filhos(d, "detPag")) {
         TdetPagCollectionItem& pag = det.detPag.New();
         pag.indPag = CodigoParaIndicadorPagamento(Texto(p, "indPag"));
@@ -183,7 +208,17 @@ void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
         pag.CNPJReceb = Texto(p, "CNPJReceb");
         pag.UFReceb = Texto(p, "UFReceb");
     }
-    int n = 0;
+    // vIBS and vCBS of an item, and the quantity and unit of its gControleEstoque when present.
+    auto valores = [](const TKvXmlNode* g, auto& e) {
+        e.vIBS = Decimal(g, "vIBS");
+        e.vCBS = Decimal(g, "vCBS");
+    };
+    auto estoque = [](const TKvXmlNode* g, const char* q, const char* u, double& qtde, QString& unidade) {
+        if (const TKvXmlNode* c = Filho(g, "gControleEstoque")) {
+            qtde = Decimal(c, q, TC::tcDe4);
+            unidade = Texto(c, u);
+        }
+    };
     switch (InfEvento.tpEvento) {
     case teCancSubst:
         det.chNFeRef = Texto(d, "chNFeRef");
@@ -191,41 +226,76 @@ void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
     case teCancGenerico:
         det.tpEventoAut = Texto(d, "tpEventoAut");
         break;
+    case teImporALCZFM:
+        LerItens(d, "gConsumo", det.gConsumoZFM, [&](const TKvXmlNode* g, TgConsumoZFMCollectionItem& e) {
+            valores(g, e);
+            estoque(g, "qtde", "unidade", e.gControleEstoque.qtde, e.gControleEstoque.unidade);
+        });
+        break;
     case teDestItemConsPessoal:
-        for (const TKvXmlNode* g : Filhos(d, "gConsumo")) {
-            TgConsumoCollectionItem& e = det.gConsumo.New();
-            e.nItem = ++n; // by position, not by the attribute
-            e.vIBS = Decimal(g, "vIBS");
-            e.vCBS = Decimal(g, "vCBS");
-            if (const TKvXmlNode* c = Filho(g, "gControleEstoque")) {
-                e.gControleEstoque.qConsumo = Decimal(c, "qConsumo", TC::tcDe4);
-                e.gControleEstoque.uConsumo = Texto(c, "uConsumo");
-            }
+        LerItens(d, "gConsumo", det.gConsumo, [&](const TKvXmlNode* g, TgConsumoCollectionItem& e) {
+            valores(g, e);
+            estoque(g, "qConsumo", "uConsumo", e.gControleEstoque.qConsumo, e.gControleEstoque.uConsumo);
             if (const TKvXmlNode* r = Filho(g, "DFeReferenciado")) {
                 e.DFeReferenciado.nItem = Inteiro(r, "nItem");
                 e.DFeReferenciado.chaveAcesso = Texto(r, "chaveAcesso");
             }
-        }
+        });
+        break;
+    case tePerecPerdaRouboFurtoTranspContratFornec:
+        LerItens(d, "gPerecimento", det.gPerecimentoForn, [&](const TKvXmlNode* g, TgPerecimentoFornCollectionItem& e) {
+            valores(g, e);
+            auto& c = e.gControleEstoque;
+            estoque(g, "qPerecimento", "uPerecimento", c.qPerecimento, c.uPerecimento);
+            if (const TKvXmlNode* n = Filho(g, "gControleEstoque")) {
+                c.vIBS = Decimal(n, "vIBS");
+                c.vCBS = Decimal(n, "vCBS");
+            }
+        });
+        break;
+    case tePerecPerdaRouboFurtoTranspContratAqu:
+        LerItens(d, "gPerecimento", det.gPerecimento, [&](const TKvXmlNode* g, TgPerecimentoCollectionItem& e) {
+            valores(g, e);
+            estoque(g, "qPerecimento", "uPerecimento", e.gControleEstoque.qPerecimento,
+                    e.gControleEstoque.uPerecimento);
+        });
+        break;
+    case teFornecNaoRealizPagAntec:
+        LerItens(d, "gItemNaoFornecido", det.gItemNaoFornecido,
+                 [&](const TKvXmlNode* g, TgItemNaoFornecidoCollectionItem& e) {
+                     valores(g, e);
+                     estoque(g, "qNaoFornecida", "uNaoFornecida", e.gControleEstoque.qNaoFornecida,
+                             e.gControleEstoque.uNaoFornecida);
+                 });
+        break;
+    case teImobilizacaoItem:
+        LerItens(d, "gImobilizacao", det.gImobilizacao, [&](const TKvXmlNode* g, TgImobilizacaoCollectionItem& e) {
+            valores(g, e);
+            estoque(g, "qImobilizado", "uImobilizado", e.gControleEstoque.qImobilizado,
+                    e.gControleEstoque.uImobilizado);
+        });
+        break;
+    case teSolicApropCredCombustivel:
+        LerItens(d, "gConsumoComb", det.gConsumoComb, [&](const TKvXmlNode* g, TgConsumoCombCollectionItem& e) {
+            valores(g, e);
+            estoque(g, "qComb", "uComb", e.gControleEstoque.qComb, e.gControleEstoque.uComb);
+        });
         break;
     case teSolicApropCredPres:
-        for (const TKvXmlNode* g : Filhos(d, "gCredPresOper")) {
-            TgCredPresCollectionItem& e = det.gCredPres.New();
-            e.nItem = ++n;
+        LerItens(d, "gCredPresOper", det.gCredPres, [](const TKvXmlNode* g, TgCredPresCollectionItem& e) {
             e.vBCCredPres = Decimal(g, "vBCCredPres");
             e.cCredPres = CodigoParaCCredPres(Texto(g, "cCredPres"));
             const TKvXmlNode* ibs = Filho(g, "gIBSCredPres");
             const TKvXmlNode* cbs = Filho(g, "gCBSCredPres");
             e.gIBSCredPres = {Decimal(ibs, "pCredPres"), Decimal(ibs, "vCredPres")};
             e.gCBSCredPres = {Decimal(cbs, "pCredPres"), Decimal(cbs, "vCredPres")};
-        }
+        });
         break;
     case teSolicApropCredBensServicos:
-        for (const TKvXmlNode* g : Filhos(d, "gCredito")) {
-            TgCreditoCollectionItem& e = det.gCredito.New();
-            e.nItem = ++n;
+        LerItens(d, "gCredito", det.gCredito, [](const TKvXmlNode* g, TgCreditoCollectionItem& e) {
             e.vCredIBS = Decimal(g, "vCredIBS");
             e.vCredCBS = Decimal(g, "vCredCBS");
-        }
+        });
         break;
     case teAceiteDebitoApuracaoNotaCredito:
     case teManifPedTransfCredIBSSucessao:

@@ -65,6 +65,39 @@ bool Reforma(TKvTipoEvento t)
     }
 }
 
+// The ID of descEvento of each kind that has a detail; none for the kinds without one.
+const char* IdDescEvento(TKvTipoEvento t)
+{
+    switch (t) {
+    case teCCe:
+    case teCancelamento:
+    case teManifDestConfirmacao:
+    case teManifDestCiencia:
+    case teManifDestDesconhecimento:
+    case teManifDestOperNaoRealizada:
+    case teEPECNFe:
+    case tePedProrrog1:
+    case tePedProrrog2:
+    case teCanPedProrrog1:
+    case teCanPedProrrog2:
+    case teCancSubst:
+    case teComprEntregaNFe:
+    case teCancComprEntregaNFe:
+    case teAtorInteressadoNFe:
+    case teInsucessoEntregaNFe:
+    case teCancInsucessoEntregaNFe:
+    case teCancGenerico:
+        return "HP19";
+    case teConcFinanceira:
+    case teCancConcFinanceira:
+    case teVinculoPgto:
+        return "P19";
+    default:
+        return Reforma(t) ? "P19" : nullptr;
+    }
+}
+
+
 bool Informado(const QDateTime& quando)
 {
     return quando.isValid() && quando.date().year() > 1900;
@@ -189,20 +222,16 @@ void TEventoNFe::GerarBlocoAutor(TKvXmlNode* det, const TDetEvento& d, const cha
 
 TKvXmlNode* TEventoNFe::GerarDetEvento(const TInfEvento& ev)
 {
-    const bool comum = ev.tpEvento == teCCe || ev.tpEvento == teCancelamento || Manifestacao(ev.tpEvento)
-        || ev.tpEvento == teEPECNFe || ev.tpEvento == teCancSubst || ev.tpEvento == teConcFinanceira
-        || ev.tpEvento == teCancConcFinanceira;
-    if (!comum && ev.tpEvento != teCancGenerico && !Reforma(ev.tpEvento))
+    const char* idDesc = IdDescEvento(ev.tpEvento);
+    if (!idDesc)
         return nullptr;
     TKvXmlNode* det = CriarElemento(QStringLiteral("detEvento"));
     det->SetAttribute(QStringLiteral("versao"), Versao);
-    const bool hp19 = comum && ev.tpEvento != teConcFinanceira && ev.tpEvento != teCancConcFinanceira;
-    Anexar(det, AdicionarCampo(TC::tcStr, hp19 || ev.tpEvento == teCancGenerico ? Id("HP19") : Id("P19"),
-                               QStringLiteral("descEvento"), 4, 60, 1, ev.DescEvento()));
-    if (comum)
-        GerarDetalheComum(det, ev);
-    else
+    Anexar(det, AdicionarCampo(TC::tcStr, Id(idDesc), QStringLiteral("descEvento"), 4, 60, 1, ev.DescEvento()));
+    if (ev.tpEvento == teCancGenerico || Reforma(ev.tpEvento))
         GerarDetalheReforma(det, ev);
+    else
+        GerarDetalheComum(det, ev);
     return det;
 }
 
@@ -236,6 +265,44 @@ void TEventoNFe::GerarDetalheComum(TKvXmlNode* det, const TInfEvento& ev)
         if (!ValidarChaveAcessoDFe(RemoverPrefixoChaveAcesso(d.chNFeRef)))
             RegistrarAlerta(Id("HP31"), QStringLiteral("chNFeRef"), {},
                             QStringLiteral("Chave de NF-e Refenciada inválida"));
+        break;
+    case tePedProrrog1:
+    case tePedProrrog2:
+        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP20"), QStringLiteral("nProt"), 15, 17, 1, d.nProt));
+        for (int i = 0; i < d.itemPedido.Count(); ++i) {
+            const TitemPedidoCollectionItem& e = d.itemPedido.Items(i);
+            TKvXmlNode* no = CriarElemento(QStringLiteral("itemPedido"));
+            no->SetAttribute(QStringLiteral("numItem"), QString::number(e.numItem));
+            Anexar(no, AdicionarCampo(TC::tcDe2, Id("HP22"), QStringLiteral("qtdeItem"), 1, 15, 1, e.qtdeItem));
+            det->AppendChild(no);
+        }
+        AlertaOcorrencias(QStringLiteral("itemPedido"), d.itemPedido.Count(), 990);
+        break;
+    case teCanPedProrrog1:
+    case teCanPedProrrog2:
+        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP20"), QStringLiteral("idPedidoCancelado"), 54, 54, 1,
+                                   d.idPedidoCancelado));
+        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP21"), QStringLiteral("nProt"), 15, 17, 1, d.nProt));
+        break;
+    case teComprEntregaNFe:
+        GerarComprovanteEntrega(det, d);
+        break;
+    case teCancComprEntregaNFe:
+        GerarBlocoAutor(det, d, "HP20", "HP21", "HP22", QStringLiteral("1"));
+        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP23"), QStringLiteral("nProtEvento"), 15, 17, 1, d.nProtEvento));
+        break;
+    case teAtorInteressadoNFe:
+        GerarAtorInteressado(det, d);
+        break;
+    case teInsucessoEntregaNFe:
+        GerarInsucessoEntrega(det, d);
+        break;
+    case teCancInsucessoEntregaNFe:
+        GerarBlocoAutor(det, d, "P20", nullptr, "P21", {});
+        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP23"), QStringLiteral("nProtEvento"), 15, 17, 1, d.nProtEvento));
+        break;
+    case teVinculoPgto:
+        GerarVinculoPagamento(det, d);
         break;
     case teConcFinanceira:
         Anexar(det, AdicionarCampo(TC::tcStr, Id("P20"), QStringLiteral("verAplic"), 1, 20, 1, d.verAplic));
@@ -305,6 +372,75 @@ void TEventoNFe::GerarEPEC(TKvXmlNode* det, const TInfEvento& ev)
     valores(det, false);
 }
 
+void TEventoNFe::GerarComprovanteEntrega(TKvXmlNode* det, const TDetEvento& d)
+{
+    const QString uf = QString::number(d.cOrgaoAutor);
+    GerarBlocoAutor(det, d, "HP20", "HP21", "HP22", QStringLiteral("1"));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("HP23"), QStringLiteral("dhEntrega"), 25, 25, 1,
+                               Carimbo(d.dhEntrega, uf), QStringLiteral("Data de emissão")));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("HP24"), QStringLiteral("nDoc"), 2, 20, 1, d.nDoc));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("HP25"), QStringLiteral("xNome"), 2, 60, 1, d.xNome));
+    Anexar(det, AdicionarCampo(TC::tcDe6, Id("HP26"), QStringLiteral("latGPS"), 1, 10, 0, d.latGPS));
+    Anexar(det, AdicionarCampo(TC::tcDe6, Id("HP27"), QStringLiteral("longGPS"), 1, 11, 0, d.longGPS));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("HP28"), QStringLiteral("hashComprovante"), 28, 28, 1,
+                               d.hashComprovante));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("HP29"), QStringLiteral("dhHashComprovante"), 25, 25, 1,
+                               Carimbo(d.dhHashComprovante, uf), QStringLiteral("Data de emissão")));
+}
+
+void TEventoNFe::GerarAtorInteressado(TKvXmlNode* det, const TDetEvento& d)
+{
+    GerarBlocoAutor(det, d, "HP20", "HP21", "HP22", TipoAutorParaCodigo(d.tpAutor));
+    for (int i = 0; i < d.autXML.Count(); ++i) {
+        TKvXmlNode* aut = CriarElemento(QStringLiteral("autXML"));
+        Anexar(aut, GerarCampoCNPJCPF(Id("HP24"), Id("HP25"), d.autXML.Items(i).CNPJCPF, true, true));
+        det->AppendChild(aut);
+    }
+    AlertaOcorrencias(QStringLiteral("autXML"), d.autXML.Count(), 1);
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("HP27"), QStringLiteral("tpAutorizacao"), 1, 1, 0,
+                               AutorizacaoParaCodigo(d.tpAutorizacao)));
+    if (d.tpAutorizacao == TAutorizacao::taPermite)
+        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP28"), QStringLiteral("xCondUso"), 1, 255, 1,
+                                   QStringLiteral("O emitente ou destinatário da NF-e, declara que permite o "
+                                                  "transportador declarado no campo CNPJ/CPF deste evento a "
+                                                  "autorizar os transportadores subcontratados ou redespachados "
+                                                  "a terem acesso ao download da NF-e")));
+}
+
+void TEventoNFe::GerarInsucessoEntrega(TKvXmlNode* det, const TDetEvento& d)
+{
+    // Both moments take the zone of the state of the failed delivery, not of the author.
+    GerarBlocoAutor(det, d, "P20", nullptr, "P21", {});
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("P30"), QStringLiteral("dhTentativaEntrega"), 1, 50, 1,
+                               Carimbo(d.dhTentativaEntrega, d.UF)));
+    Anexar(det, AdicionarCampo(TC::tcInt, Id("P31"), QStringLiteral("nTentativa"), 3, 3, 0, d.nTentativa));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("P32"), QStringLiteral("tpMotivo"), 1, 1, 1,
+                               TpMotivoParaCodigo(d.tpMotivo)));
+    if (d.tpMotivo == TtpMotivo::tmOutro)
+        Anexar(det, AdicionarCampo(TC::tcStr, Id("P33"), QStringLiteral("xJustMotivo"), 25, 250, 0, d.xJustMotivo));
+    Anexar(det, AdicionarCampo(TC::tcDe6, Id("P34"), QStringLiteral("latGPS"), 1, 10, 0, d.latGPS));
+    Anexar(det, AdicionarCampo(TC::tcDe6, Id("P35"), QStringLiteral("longGPS"), 1, 11, 0, d.longGPS));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("P36"), QStringLiteral("hashTentativaEntrega"), 20, 20, 1,
+                               d.hashTentativaEntrega));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("P37"), QStringLiteral("dhHashTentativaEntrega"), 25, 25, 0,
+                               Carimbo(d.dhHashTentativaEntrega, d.UF)));
+}
+
+void TEventoNFe::GerarVinculoPagamento(TKvXmlNode* det, const TDetEvento& d)
+{
+    GerarBlocoAutor(det, d, "HP20", "HP21", "P22", TipoAutorParaCodigo(d.tpAutor));
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("HP23"), QStringLiteral("nProt"), 15, 17, 1, d.nProt));
+    TKvXmlNode* g = CriarElemento(QStringLiteral("gPgto"));
+    g->SetAttribute(QStringLiteral("idTransacao"), d.pgto.idTransacao);
+    Anexar(g, AdicionarCampo(TC::tcStr, Id("#44"), QStringLiteral("tpMeioPgto"), 2, 2, 1, d.pgto.tpMeioPgto,
+                             QStringLiteral("Meio de pagamento utilizado")));
+    Anexar(g, AdicionarCampo(TC::tcStr, Id("#44"), QStringLiteral("CNPJReceb"), 14, 14, 1,
+                             LetrasEDigitos(d.pgto.CNPJReceb), QStringLiteral("CNPJ do beneficiário do pagamento")));
+    Anexar(g, AdicionarCampo(TC::tcStr, Id("#44"), QStringLiteral("CNPJBasePSP"), 8, 8, 1,
+                             LetrasEDigitos(d.pgto.CNPJBasePSP), QStringLiteral("CNPJ base da instituição financeira")));
+    det->AppendChild(g);
+}
+
 TKvXmlNode* TEventoNFe::GerarDetPag(const TdetPagCollectionItem& p)
 {
     TKvXmlNode* no = CriarElemento(QStringLiteral("detPag"));
@@ -339,156 +475,6 @@ TKvXmlNode* TEventoNFe::GerarDetPag(const TdetPagCollectionItem& p)
                                   QStringLiteral("UF do CNPJ do estabelecimento beneficiário do pagamento.")));
     }
     return no;
-}
-
-namespace {
-
-// One row of a tax-reform item: ID, tag, format and maximum size, the value.
-struct TLinha {
-    const char* id;
-    const char* tag;
-    TC tipo;
-    int max;
-    TKvValor valor;
-};
-
-} // namespace
-
-void TEventoNFe::GerarDetalheReforma(TKvXmlNode* det, const TInfEvento& ev)
-{
-    const TDetEvento& d = ev.detEvento;
-    const QString tpAutor = TipoAutorParaCodigo(d.tpAutor);
-    auto linhas = [&](TKvXmlNode* pai, std::initializer_list<TLinha> rows) {
-        for (const TLinha& l : rows)
-            Anexar(pai, AdicionarCampo(l.tipo, Id(l.id), QString::fromLatin1(l.tag), 1, l.max, 1, l.valor));
-    };
-    auto grupo = [&](TKvXmlNode* pai, const char* nome, std::initializer_list<TLinha> rows) {
-        TKvXmlNode* g = CriarElemento(QString::fromLatin1(nome));
-        linhas(g, rows);
-        pai->AppendChild(g);
-    };
-    // One element per entry with the attribute nItem; `preencher` writes its children.
-    auto lista = [&](const auto& colecao, const char* elemento, const char* tagAlerta, auto preencher) {
-        for (int i = 0; i < colecao.Count(); ++i) {
-            const auto& e = colecao.Items(i);
-            TKvXmlNode* no = CriarElemento(QString::fromLatin1(elemento));
-            no->SetAttribute(QStringLiteral("nItem"), QString::number(e.nItem));
-            preencher(no, e);
-            det->AppendChild(no);
-        }
-        AlertaOcorrencias(QString::fromLatin1(tagAlerta), colecao.Count(), 990);
-    };
-    auto valores = [&](TKvXmlNode* no, const char* idIBS, const char* idCBS, double vIBS, double vCBS) {
-        linhas(no, {{idIBS, "vIBS", TC::tcDe2, 15, vIBS}, {idCBS, "vCBS", TC::tcDe2, 15, vCBS}});
-    };
-    const bool h = ev.tpEvento != teImporALCZFM && ev.tpEvento != tePerecPerdaRouboFurtoTranspContratFornec
-        && ev.tpEvento != teFornecNaoRealizPagAntec && ev.tpEvento != teManifPedTransfCredIBSSucessao
-        && ev.tpEvento != teManifPedTransfCredCBSSucessao && ev.tpEvento != teAtualizacaoDataPrevisaoEntrega;
-    if (ev.tpEvento == teCancGenerico) {
-        GerarBlocoAutor(det, d, "HP20", nullptr, "P21", {});
-        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP22"), QStringLiteral("tpEventoAut"), 6, 6, 1, d.tpEventoAut));
-        Anexar(det, AdicionarCampo(TC::tcStr, Id("HP23"), QStringLiteral("nProtEvento"), 15, 17, 1, d.nProtEvento));
-        return;
-    }
-    GerarBlocoAutor(det, d, h ? "HP20" : "P20", h ? "HP21" : "P21", "P22", tpAutor);
-    switch (ev.tpEvento) {
-    case tePagIntegLibCredPresAdq:
-        Anexar(det, AdicionarCampo(TC::tcStr, Id("P23"), QStringLiteral("indQuitacao"), 1, 1, 1, QStringLiteral("1")));
-        break;
-    case teImporALCZFM:
-        lista(d.gConsumoZFM, "gConsumo", "gConsumo", [&](TKvXmlNode* no, const TgConsumoZFMCollectionItem& e) {
-            valores(no, "P25", "P26", e.vIBS, e.vCBS);
-            grupo(no, "gControleEstoque", {{"P28", "qtde", TC::tcDe4, 15, e.gControleEstoque.qtde},
-                                           {"P29", "unidade", TC::tcStr, 6, e.gControleEstoque.unidade}});
-        });
-        break;
-    case tePerecPerdaRouboFurtoTranspContratFornec:
-        lista(d.gPerecimentoForn, "gPerecimento", "gPerecimento",
-              [&](TKvXmlNode* no, const TgPerecimentoFornCollectionItem& e) {
-                  valores(no, "P25", "P26", e.vIBS, e.vCBS);
-                  const auto& g = e.gControleEstoque;
-                  grupo(no, "gControleEstoque", {{"P28", "qPerecimento", TC::tcDe4, 15, g.qPerecimento},
-                                                 {"P29", "uPerecimento", TC::tcStr, 6, g.uPerecimento},
-                                                 {"P31", "vIBS", TC::tcDe2, 15, g.vIBS},
-                                                 {"P32", "vCBS", TC::tcDe2, 15, g.vCBS}});
-              });
-        break;
-    case teFornecNaoRealizPagAntec:
-        lista(d.gItemNaoFornecido, "gItemNaoFornecido", "gItemNaoFornecido",
-              [&](TKvXmlNode* no, const TgItemNaoFornecidoCollectionItem& e) {
-                  valores(no, "P24", "P25", e.vIBS, e.vCBS);
-                  const auto& g = e.gControleEstoque;
-                  grupo(no, "gControleEstoque", {{"P28", "qNaoFornecida", TC::tcDe4, 14, g.qNaoFornecida},
-                                                 {"P29", "uNaoFornecida", TC::tcStr, 6, g.uNaoFornecida}});
-              });
-        break;
-    case teSolicApropCredPres:
-        lista(d.gCredPres, "gCredPresOper", "gCredPres", [&](TKvXmlNode* no, const TgCredPresCollectionItem& e) {
-            linhas(no, {{"HP22", "vBCCredPres", TC::tcDe2, 15, e.vBCCredPres}});
-            Anexar(no, AdicionarCampo(TC::tcStr, Id("P25a"), QStringLiteral("cCredPres"), 1, 2, 1,
-                                      CCredPresParaCodigo(e.cCredPres)));
-            grupo(no, "gIBSCredPres", {{"HP28", "pCredPres", TC::tcDe2, 7, e.gIBSCredPres.pCredPres},
-                                       {"HP29", "vCredPres", TC::tcDe2, 15, e.gIBSCredPres.vCredPres}});
-            grupo(no, "gCBSCredPres", {{"HP28", "pCredPres", TC::tcDe2, 7, e.gCBSCredPres.pCredPres},
-                                       {"HP29", "vCredPres", TC::tcDe2, 15, e.gCBSCredPres.vCredPres}});
-        });
-        break;
-    case teDestItemConsPessoal:
-        lista(d.gConsumo, "gConsumo", "gConsumo", [&](TKvXmlNode* no, const TgConsumoCollectionItem& e) {
-            valores(no, "HP25", "HP26", e.vIBS, e.vCBS);
-            grupo(no, "gControleEstoque", {{"HP28", "qConsumo", TC::tcDe4, 15, e.gControleEstoque.qConsumo},
-                                           {"HP29", "uConsumo", TC::tcStr, 6, e.gControleEstoque.uConsumo}});
-            grupo(no, "DFeReferenciado", {{"HP31", "chaveAcesso", TC::tcStr, 44, e.DFeReferenciado.chaveAcesso},
-                                          {"HP32", "nItem", TC::tcInt, 3, e.DFeReferenciado.nItem}});
-        });
-        break;
-    case tePerecPerdaRouboFurtoTranspContratAqu:
-        lista(d.gPerecimento, "gPerecimento", "gPerecimento",
-              [&](TKvXmlNode* no, const TgPerecimentoCollectionItem& e) {
-                  valores(no, "HP25", "HP26", e.vIBS, e.vCBS);
-                  const auto& g = e.gControleEstoque;
-                  grupo(no, "gControleEstoque", {{"HP28", "qPerecimento", TC::tcDe4, 15, g.qPerecimento},
-                                                 {"HP29", "uPerecimento", TC::tcStr, 6, g.uPerecimento}});
-              });
-        break;
-    case teAceiteDebitoApuracaoNotaCredito:
-        Anexar(det, AdicionarCampo(TC::tcInt, Id("P23"), QStringLiteral("indAceitacao"), 1, 2, 1,
-                                   d.indAceitacao == TIndAceitacao::iaAceite ? 1 : 0));
-        break;
-    case teImobilizacaoItem:
-        lista(d.gImobilizacao, "gImobilizacao", "gImobilizacao",
-              [&](TKvXmlNode* no, const TgImobilizacaoCollectionItem& e) {
-                  valores(no, "HP25", "HP26", e.vIBS, e.vCBS);
-                  const auto& g = e.gControleEstoque;
-                  grupo(no, "gControleEstoque", {{"HP28", "qImobilizado", TC::tcDe4, 15, g.qImobilizado},
-                                                 {"HP29", "uImobilizado", TC::tcStr, 6, g.uImobilizado}});
-              });
-        break;
-    case teSolicApropCredCombustivel:
-        lista(d.gConsumoComb, "gConsumoComb", "gConsumoComb",
-              [&](TKvXmlNode* no, const TgConsumoCombCollectionItem& e) {
-                  valores(no, "HP25", "HP26", e.vIBS, e.vCBS);
-                  grupo(no, "gControleEstoque", {{"HP28", "qComb", TC::tcDe4, 15, e.gControleEstoque.qComb},
-                                                 {"HP29", "uComb", TC::tcStr, 6, e.gControleEstoque.uComb}});
-              });
-        break;
-    case teSolicApropCredBensServicos:
-        lista(d.gCredito, "gCredito", "gCredito", [&](TKvXmlNode* no, const TgCreditoCollectionItem& e) {
-            linhas(no, {{"HP25", "vCredIBS", TC::tcDe2, 15, e.vCredIBS}, {"HP26", "vCredCBS", TC::tcDe2, 15, e.vCredCBS}});
-        });
-        break;
-    case teManifPedTransfCredIBSSucessao:
-    case teManifPedTransfCredCBSSucessao:
-        // The layout's size is 8 for a one-character code: checked as 1 so no alert comes of it.
-        Anexar(det, AdicionarCampo(TC::tcStr, Id("P23"), QStringLiteral("indAceitacao"), 1, 8, 1,
-                                   IndAceitacaoParaCodigo(d.indAceitacao)));
-        break;
-    case teAtualizacaoDataPrevisaoEntrega:
-        Anexar(det, AdicionarCampo(TC::tcDat, Id("P23"), QStringLiteral("dPrevEntrega"), 10, 10, 1, d.dPrevEntrega));
-        break;
-    default:
-        break;
-    }
 }
 
 bool TEventoNFe::LerXMLFromString(const QString& AXML)

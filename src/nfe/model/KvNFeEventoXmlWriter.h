@@ -8,6 +8,7 @@
 #include "nfe/model/KvNFeEventoClasses.h"
 
 #include <QString>
+#include <utility>
 
 namespace kalvo {
 class TKvXmlNode;
@@ -26,6 +27,17 @@ public:
     QString XmlEnvio;
     // How the offset after local moments is found; the component copies its own setting.
     TTimeZoneConf TimeZoneConf;
+
+    // The base owns its options object: the given values are copied into it.
+    void SetOpcoes(const TKvXmlWriterOptions& opcoes) { Opcoes() = opcoes; }
+    // The batch's own events are destroyed; it takes the given ones and leaves that list empty.
+    void SetEvento(TInfEventoCollection&& eventos)
+    {
+        if (&eventos == &Evento)
+            return;
+        Evento = std::move(eventos);
+        eventos.Clear();
+    }
 
     bool GerarXml() override;
     // Appends one event read from a stored document, also when the read fails; the reader's result.
@@ -47,6 +59,10 @@ private:
     void GerarBlocoAutor(TKvXmlNode* det, const TDetEvento& d, const char* idOrgao, const char* idTipo,
                          const char* idVersao, const QString& tpAutor);
     void GerarEPEC(TKvXmlNode* det, const TInfEvento& evento);
+    void GerarComprovanteEntrega(TKvXmlNode* det, const TDetEvento& d);
+    void GerarAtorInteressado(TKvXmlNode* det, const TDetEvento& d);
+    void GerarInsucessoEntrega(TKvXmlNode* det, const TDetEvento& d);
+    void GerarVinculoPagamento(TKvXmlNode* det, const TDetEvento& d);
     TKvXmlNode* GerarIdentificacaoDest(const TDestinatario& dest);
     TKvXmlNode* GerarDetPag(const TdetPagCollectionItem& pag);
     void AlertaOcorrencias(const QString& tag, int quantidade, int maximo);

@@ -111,8 +111,9 @@ TEST(DetalhesDaReforma, CasosDeBorda)
         lote.GerarXml();
         const QString det = Detalhe(lote);
         EXPECT_TRUE(det.contains(c.trecho)) << c.nome << "\n" << det.left(600).toStdString();
-        if (!c.ausente.isEmpty())
+        if (!c.ausente.isEmpty()) {
             EXPECT_FALSE(det.contains(c.ausente)) << c.nome;
+        }
         // Long descriptions give their size alert; nothing else may come.
         QStringList outros;
         for (const QString& a : lote.ListaDeAlertas())

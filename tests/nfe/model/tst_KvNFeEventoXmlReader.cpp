@@ -147,5 +147,149 @@ TEST(RespostaDeEventos, EventoAssinadoLidoEEscritoDeNovoSaiIgual)
     EXPECT_EQ(copia.XmlEnvio, original.XmlEnvio);
 }
 
+// Fills the detail of one kind with values of every field that kind writes.
+using Preencher = void (*)(TDetEvento&);
+
+TEST(RespostaDeEventos, CadaTipoLidoEEscritoDeNovoSaiIgual)
+{
+    struct Caso {
+        const char* nome;
+        TKvTipoEvento tipo;
+        Preencher preencher;
+    };
+    const Caso casos[] = {
+        {"importacao ZFM", teImporALCZFM,
+         [](TDetEvento& d) {
+             for (int i = 1; i <= 2; ++i) {
+                 TgConsumoZFMCollectionItem& e = d.gConsumoZFM.New();
+                 e = {i, 1.25 * i, 0.75, {1.5 * i, QStringLiteral("KG")}};
+             }
+         }},
+        {"perecimento do fornecedor", tePerecPerdaRouboFurtoTranspContratFornec,
+         [](TDetEvento& d) { d.gPerecimentoForn.New() = {1, 2.5, 1.5, {3.25, QStringLiteral("CX"), 0.4, 0.6}}; }},
+        {"perecimento do adquirente", tePerecPerdaRouboFurtoTranspContratAqu,
+         [](TDetEvento& d) { d.gPerecimento.New() = {1, 2.5, 1.5, {3.25, QStringLiteral("CX")}}; }},
+        {"fornecimento nao realizado", teFornecNaoRealizPagAntec,
+         [](TDetEvento& d) { d.gItemNaoFornecido.New() = {1, 4.1, 2.2, {7.125, QStringLiteral("UN")}}; }},
+        {"imobilizacao", teImobilizacaoItem,
+         [](TDetEvento& d) { d.gImobilizacao.New() = {1, 10, 5, {1, QStringLiteral("PC")}}; }},
+        {"combustivel", teSolicApropCredCombustivel,
+         [](TDetEvento& d) {
+             d.gConsumoComb.New() = {1, 3.3, 1.1, {40.5, QStringLiteral("L")}};
+             d.gConsumoComb.New() = {2, 0.5, 0.25, {12, QStringLiteral("L")}};
+         }},
+        {"credito de bens e servicos", teSolicApropCredBensServicos,
+         [](TDetEvento& d) { d.gCredito.New() = {1, 8.75, 4.5}; }},
+        {"credito presumido", teSolicApropCredPres,
+         [](TDetEvento& d) { d.gCredPres.New() = {1, 100, TcCredPres::cp01, {1.5, 1.5}, {0.9, 0.9}}; }},
+        {"consumo pessoal", teDestItemConsPessoal,
+         [](TDetEvento& d) {
+             TgConsumoCollectionItem& e = d.gConsumo.New();
+             e = {1, 1.25, 0.5, {3, QStringLiteral("UN")}, {}};
+             e.DFeReferenciado.chaveAcesso = QString::fromLatin1(kChave);
+             e.DFeReferenciado.nItem = 7;
+         }},
+        {"sucessao", teManifPedTransfCredCBSSucessao, [](TDetEvento& d) { d.indAceitacao = TIndAceitacao::iaAceite; }},
+        {"previsao de entrega", teAtualizacaoDataPrevisaoEntrega,
+         [](TDetEvento& d) { d.dPrevEntrega = QDate(2026, 2, 1); }},
+        // The request's item numbers are the document's own, not positions.
+        {"pedido de prorrogacao", tePedProrrog2,
+         [](TDetEvento& d) {
+             d.nProt = QStringLiteral("135240000000001");
+             d.itemPedido.New() = {4, Currency::FromString(QStringLiteral("2,5"))};
+             d.itemPedido.New() = {7, Currency::FromString(QStringLiteral("1"))};
+         }},
+        {"comprovante de entrega", teComprEntregaNFe,
+         [](TDetEvento& d) {
+             d.dhEntrega = QDateTime(QDate(2024, 1, 15), QTime(14, 0, 0));
+             d.nDoc = QStringLiteral("12345678909");
+             d.xNome = QStringLiteral("Maria da Silva");
+             d.latGPS = -23.55052;
+             d.longGPS = -46.633308;
+             d.hashComprovante = QStringLiteral("YWJjZGVmZ2hpamtsbW5vcHFyc3Q=");
+             d.dhHashComprovante = QDateTime(QDate(2024, 1, 15), QTime(14, 5, 0));
+         }},
+        {"ator interessado", teAtorInteressadoNFe,
+         [](TDetEvento& d) {
+             d.tpAutor = TTipoAutor::taEmpresa;
+             d.autXML.New().CNPJCPF = QStringLiteral("11222333000181");
+             d.tpAutorizacao = TAutorizacao::taNaoPermite;
+         }},
+        {"insucesso na entrega", teInsucessoEntregaNFe,
+         [](TDetEvento& d) {
+             d.dhTentativaEntrega = QDateTime(QDate(2024, 1, 15), QTime(9, 0, 0));
+             d.nTentativa = 12;
+             d.tpMotivo = TtpMotivo::tmOutro;
+             d.xJustMotivo = QStringLiteral("Destinatario ausente nas tres visitas");
+             d.latGPS = -23.55052;
+             d.hashTentativaEntrega = QStringLiteral("abcdefghijklmnopqrst");
+             d.dhHashTentativaEntrega = QDateTime(QDate(2024, 1, 15), QTime(9, 1, 0));
+         }},
+    };
+    for (const Caso& c : casos) {
+        TEventoNFe original;
+        original.Versao = QStringLiteral("1.00");
+        original.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
+        TInfEvento& inf = original.Evento.New().InfEvento;
+        inf.tpEvento = c.tipo;
+        inf.tpAmb = TKvTipoAmbiente::taHomologacao;
+        inf.chNFe = QString::fromLatin1(kChave);
+        inf.nSeqEvento = 1;
+        inf.dhEvento = QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0));
+        inf.detEvento.cOrgaoAutor = 35;
+        inf.detEvento.tpAutor = TTipoAutor::taEmpresaDestinataria;
+        inf.detEvento.verAplic = QStringLiteral("Kalvo 1.0");
+        c.preencher(inf.detEvento);
+        ASSERT_TRUE(original.GerarXml());
+        const qsizetype i = original.XmlEnvio.indexOf(QStringLiteral("<evento "));
+        const QString evento = original.XmlEnvio.mid(i, original.XmlEnvio.indexOf(QStringLiteral("</envEvento>")) - i);
+
+        TEventoNFe copia;
+        copia.Versao = QStringLiteral("1.00");
+        copia.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
+        ASSERT_TRUE(copia.LerXMLFromString(evento)) << c.nome;
+        ASSERT_TRUE(copia.GerarXml());
+        EXPECT_EQ(copia.XmlEnvio, original.XmlEnvio) << c.nome;
+    }
+}
+
+TEST(RespostaDeEventos, InsucessoEPerdasDoFornecedorLidos)
+{
+    TRetEventoNFe r;
+    r.XmlRetorno = QStringLiteral(
+        "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"x\"><tpAmb>2</tpAmb>"
+        "<chNFe>%1</chNFe><tpEvento>112130</tpEvento><detEvento versao=\"1.00\">"
+        "<tpAutorizacao>1</tpAutorizacao><nTentativa>003</nTentativa><tpMotivo>7</tpMotivo>"
+        "<xJustMotivo>Endereco nao localizado pelo entregador</xJustMotivo>"
+        "<dhTentativaEntrega>2024-01-15T09:00:00-03:00</dhTentativaEntrega>"
+        "<itemPedido numItem=\"12\"><qtdeItem>2.5</qtdeItem></itemPedido>"
+        "<gPerecimento nItem=\"8\"><vIBS>1.00</vIBS><vCBS>2.00</vCBS><gControleEstoque><qPerecimento>1.2345"
+        "</qPerecimento><uPerecimento>KG</uPerecimento><vIBS>0.30</vIBS><vCBS>inf</vCBS></gControleEstoque>"
+        "</gPerecimento><gPerecimento nItem=\"3\"><vIBS>4.00</vIBS></gPerecimento></detEvento></infEvento></evento>")
+                       .arg(QString::fromLatin1(kChave));
+    ASSERT_TRUE(r.LerXml());
+    const TDetEvento& d = r.InfEvento.detEvento;
+    EXPECT_EQ(d.tpAutorizacao, TAutorizacao::taPermite);
+    EXPECT_EQ(d.nTentativa, 3);
+    EXPECT_EQ(d.tpMotivo, TtpMotivo::tmNaoEncontrado); // a code outside the table
+    EXPECT_EQ(d.xJustMotivo, "Endereco nao localizado pelo entregador");
+    EXPECT_EQ(d.dhTentativaEntrega, QDateTime(QDate(2024, 1, 15), QTime(9, 0, 0)));
+    ASSERT_EQ(d.itemPedido.Count(), 1);
+    EXPECT_EQ(d.itemPedido.Items(0).numItem, 12);
+    EXPECT_EQ(d.itemPedido.Items(0).qtdeItem, Currency::FromString(QStringLiteral("2,5")));
+    // The supplier's losses go to their own list, numbered by position.
+    EXPECT_EQ(d.gPerecimento.Count(), 0);
+    ASSERT_EQ(d.gPerecimentoForn.Count(), 2);
+    const TgPerecimentoFornCollectionItem& a = d.gPerecimentoForn.Items(0);
+    EXPECT_EQ(a.nItem, 1);
+    EXPECT_EQ(d.gPerecimentoForn.Items(1).nItem, 2);
+    EXPECT_DOUBLE_EQ(a.vCBS, 2.0);
+    EXPECT_DOUBLE_EQ(a.gControleEstoque.qPerecimento, 1.2345);
+    EXPECT_EQ(a.gControleEstoque.uPerecimento, "KG");
+    EXPECT_DOUBLE_EQ(a.gControleEstoque.vIBS, 0.3);
+    EXPECT_DOUBLE_EQ(a.gControleEstoque.vCBS, 0.0);
+    EXPECT_DOUBLE_EQ(d.gPerecimentoForn.Items(1).vIBS, 4.0);
+}
+
 } // namespace
 } // namespace kalvo::nfe

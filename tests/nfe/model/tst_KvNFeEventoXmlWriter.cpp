@@ -190,10 +190,12 @@ TEST(LoteDeEventos, EPECPorModelo)
         d.vICMS = Currency::FromString(QStringLiteral("18,00"));
         lote.GerarXml();
         EXPECT_TRUE(lote.XmlEnvio.contains(c.trecho)) << lote.XmlEnvio.toStdString();
-        if (c.alerta)
+        if (c.alerta) {
             EXPECT_TRUE(TemAlerta(lote, c.alerta)) << lote.ListaDeAlertas().join('\n').toStdString();
-        if (QLatin1String(c.modelo) == QLatin1String("65"))
+        }
+        if (QLatin1String(c.modelo) == QLatin1String("65")) {
             EXPECT_FALSE(lote.XmlEnvio.contains(QStringLiteral("<dest>")));
+        }
     }
 }
 
