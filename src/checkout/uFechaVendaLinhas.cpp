@@ -68,6 +68,9 @@ void TFechaVenda::CadastraFPG()
         bool& f;
         ~Fim() { f = false; }
     } fim{d->inserindo};
+    // A pending edit of the sale goes first: the lines' write is a transaction of its own.
+    if (d->editando)
+        GravarVenda();
 
     const TConfigDoFechamento cfg = ConfigDoFechamento();
     const TTotaisDaOS os = cfg.LojaRoupa ? TotaisDaOS(d->v.FkOs) : TTotaisDaOS{};
