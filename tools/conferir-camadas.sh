@@ -53,6 +53,8 @@ declare -A ABAIXO=(
     [admin]="data/numbering data/services"
     # The sale screen's logic: stock (and with it the data side) and the scale's port.
     [sale]="catalogue printing/device"
+    # The payment screen's logic: over the sale record and the fiscal payment types.
+    [checkout]="sale nfe/model"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code

@@ -1,5 +1,6 @@
 -- Finance: account movements of sales and cash. Keys from GEN_CONTAS_MOVIMENTO_ID
 -- (the finance modules add their columns and tables here).
+-- A closed sale has one row (FKVENDA): its total in ENTRADA, its exchange vouchers in TROCA.
 CREATE TABLE CONTAS_MOVIMENTO (
     CODIGO  INTEGER NOT NULL,
     FKVENDA INTEGER,
@@ -9,6 +10,10 @@ CREATE TABLE CONTAS_MOVIMENTO (
     HISTORICO VARCHAR(200),
     ENTRADA   NUMERIC(15,2) DEFAULT 0,
     SAIDA     NUMERIC(15,2) DEFAULT 0,
+    ID_CONTA_CAIXA INTEGER,
+    ID_USUARIO     INTEGER,
+    HORA           TIME,
+    TROCA          NUMERIC(15,2) DEFAULT 0,
     CONSTRAINT PK_CONTAS_MOVIMENTO PRIMARY KEY (CODIGO)
 );
 CREATE SEQUENCE GEN_CONTAS_MOVIMENTO_ID;

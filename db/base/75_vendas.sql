@@ -90,13 +90,43 @@ CREATE TABLE VENDAS_DETALHE (
 CREATE DESCENDING INDEX IDX_VENDAS_DETALHE_CODIGO_DESC ON VENDAS_DETALHE (CODIGO);
 CREATE INDEX IDX_VENDAS_DETALHE_FKVENDA ON VENDAS_DETALHE (FKVENDA);
 
--- Payment lines of a sale, one per payment form; TIPO is the form's letter.
+-- Payment lines of a sale, one per payment form; TIPO is the form's letter. FEZ_TEF 'S' once
+-- the amount was approved in TEF or the smart POS; the card columns come from the card
+-- payment or the manual card binding (TP_INTEGRA '2': not integrated).
 CREATE TABLE VENDAS_FPG (
-    CODIGO        INTEGER NOT NULL,
-    VENDAS_MASTER INTEGER,
-    ID_FORMA      INTEGER,
-    VALOR         NUMERIC(15,2) DEFAULT 0,
-    TIPO          CHAR(1),
+    CODIGO               INTEGER NOT NULL,
+    VENDAS_MASTER        INTEGER,
+    ID_FORMA             INTEGER,
+    VALOR                NUMERIC(15,2) DEFAULT 0,
+    TIPO                 CHAR(1),
+    TROCO                NUMERIC(15,2) DEFAULT 0,
+    FK_USUARIO           INTEGER,
+    SITUACAO             CHAR(1),
+    FEZ_TEF              CHAR(1) DEFAULT 'N',
+    TEF_MODALIDADE       VARCHAR(5),
+    NSU                  VARCHAR(60),
+    REDE                 VARCHAR(60),
+    REDECNPJ             VARCHAR(20),
+    CODIGOAUTORIZACAO    VARCHAR(128),
+    BIN                  VARCHAR(20),
+    DONOCARTAO           VARCHAR(100),
+    DATAEXPIRACAO        VARCHAR(10),
+    PARCELAS             INTEGER,
+    TIPO_TEF             VARCHAR(10),
+    ULTIMOSQUATRODIGITOS VARCHAR(4),
+    BANDEIRA             VARCHAR(60),
+    CNPJ_ADQUIRENTE      VARCHAR(20),
+    ID_TERM_PAG          VARCHAR(60),
+    DT_TEF_AUTORIZADO    TIMESTAMP,
+    PGWEB_RECNUM         VARCHAR(60),
+    CODIGOPAGAMENTO      VARCHAR(128),
+    VALORPAGAMENTO       NUMERIC(15,2),
+    ID_FILA              VARCHAR(60),
+    INDICE               VARCHAR(10),
+    CODIGOPAGAMENTOPIX   VARCHAR(128),
+    CNPJ_PAG             VARCHAR(20),
+    DT_PAGAMENTO         TIMESTAMP,
+    TP_INTEGRA           CHAR(1),
     CONSTRAINT PK_VENDAS_FPG PRIMARY KEY (CODIGO)
 );
 CREATE DESCENDING INDEX IDX_VENDAS_FPG_CODIGO_DESC ON VENDAS_FPG (CODIGO);

@@ -25,12 +25,12 @@ QString Dinheiro(Currency v)
 
 } // namespace
 
-TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currency somaLiquida, Currency acrescimo)
+TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currency acrescimo)
 {
     TTotaisDaVenda t;
     t.Subtotal = somaBruta;
     t.Desconto = somaDescontos;
-    t.Total = somaLiquida + acrescimo;
+    t.Total = somaBruta - somaDescontos + acrescimo;
     if (somaBruta > Currency())
         t.Percentual = Currency::Quociente(somaDescontos * 100, somaBruta, 2);
     return t;
@@ -340,14 +340,13 @@ void TVendaKalvo::RecalcularTotaisDaVenda(qint64 venda)
     db::Transacao& tr = Dados->Transacao();
     if (venda > 0) {
         db::Consulta s(tr, QStringLiteral(
-            "select coalesce(sum(VALOR_ITEM), 0) SOMA_BRUTA, coalesce(sum(VDESCONTO), 0) SOMA_DESCONTOS, "
-            "coalesce(sum(TOTAL), 0) SOMA_LIQUIDA from VENDAS_DETALHE where FKVENDA = :V"));
+            "select coalesce(sum(VALOR_ITEM), 0) SOMA_BRUTA, coalesce(sum(VDESCONTO), 0) SOMA_DESCONTOS "
+            "from VENDAS_DETALHE where FKVENDA = :V"));
         s.param(QStringLiteral("V"), venda);
         s.executar();
         const Currency acrescimo = venda == VendaCarregada() ? d->qryVenda.campo(QStringLiteral("ACRESCIMO")).comoMoeda()
                                                              : Currency();
-        const TTotaisDaVenda t =
-            TotaisDaVenda(s.campo(0).comoMoeda(), s.campo(1).comoMoeda(), s.campo(2).comoMoeda(), acrescimo);
+        const TTotaisDaVenda t = TotaisDaVenda(s.campo(0).comoMoeda(), s.campo(1).comoMoeda(), acrescimo);
         db::Consulta u(tr, QStringLiteral(
             "update VENDAS_MASTER set SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
             "PERCENTUAL = :PERCENTUAL where CODIGO = :CODIGO"));

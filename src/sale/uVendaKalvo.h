@@ -18,8 +18,9 @@ class ConsultaDados;
 struct TTotaisDaVenda {
     Currency Subtotal, Desconto, Total, Percentual;
 };
-// The sale's discount is the sum of its lines' discounts; its own surcharge stays in the total.
-TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currency somaLiquida, Currency acrescimo);
+// The sale's discount is the sum of its lines' discounts; its total is the lines' gross sum less
+// that discount plus its own surcharge, counted once whether or not it was spread over the lines.
+TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currency acrescimo);
 
 // A money text with a decimal comma or point and any thousands separators; unreadable: 0.
 Currency TextoParaValor(const QString& texto);

@@ -17,17 +17,18 @@ Currency M(const char* s)
 TEST(TotaisDaVenda, DescontoDaVendaEhASomaDosItens)
 {
     struct Caso {
-        const char *bruta, *descontos, *liquida, *acrescimo, *subtotal, *desconto, *total, *percentual;
+        const char *bruta, *descontos, *acrescimo, *subtotal, *desconto, *total, *percentual;
     };
     const Caso casos[] = {
-        {"15.00", "1.00", "14.00", "2.00", "15.00", "1.00", "16.00", "6.67"}, // 10 - 1 and 5, surcharge 2
-        {"0", "0", "0", "0", "0", "0", "0", "0"},                              // no items
-        {"0", "0", "0", "3.00", "0", "0", "3.00", "0"},                        // no division by an empty subtotal
-        {"3.00", "1.00", "2.00", "0", "3.00", "1.00", "2.00", "33.33"},
+        {"15.00", "1.00", "2.00", "15.00", "1.00", "16.00", "6.67"}, // 10 - 1 and 5, surcharge 2
+        {"0", "0", "0", "0", "0", "0", "0"},                          // no items
+        {"0", "0", "3.00", "0", "0", "3.00", "0"},                    // no division by an empty subtotal
+        {"3.00", "1.00", "0", "3.00", "1.00", "2.00", "33.33"},
+        {"50.00", "0", "2.00", "50.00", "0", "52.00", "0"},           // the surcharge once, spread or not
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.bruta);
-        const auto t = TotaisDaVenda(M(c.bruta), M(c.descontos), M(c.liquida), M(c.acrescimo));
+        const auto t = TotaisDaVenda(M(c.bruta), M(c.descontos), M(c.acrescimo));
         EXPECT_EQ(t.Subtotal, M(c.subtotal));
         EXPECT_EQ(t.Desconto, M(c.desconto));
         EXPECT_EQ(t.Total, M(c.total));
