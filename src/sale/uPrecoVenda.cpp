@@ -8,6 +8,7 @@
 #include "platform/db/Consulta.h"
 #include "sale/uEntradaDaVenda.h"
 #include "sale/uLinhaDoProduto.h"
+#include "sale/uVendaKalvo.h"
 
 #include <set>
 #include <unordered_map>
@@ -66,12 +67,22 @@ const QString kSqlRegrasDoProduto = QStringLiteral(
 
 void AtualizarTotaisDaVenda(db::Transacao& tr, qint64 venda)
 {
-    db::Consulta q(tr, QStringLiteral(
-        "update VENDAS_MASTER set SUBTOTAL = (select sum(VALOR_ITEM) from VENDAS_DETALHE where FKVENDA = :V1), "
-        "TOTAL = (select sum(VALOR_ITEM) from VENDAS_DETALHE where FKVENDA = :V2) - coalesce(DESCONTO, 0) "
-        "+ coalesce(ACRESCIMO, 0) where CODIGO = :V3"));
-    q.param(QStringLiteral("V1"), venda).param(QStringLiteral("V2"), venda).param(QStringLiteral("V3"), venda);
-    q.executar();
+    db::Consulta s(tr, QStringLiteral(
+        "select coalesce(sum(d.VALOR_ITEM), 0), coalesce(sum(d.VDESCONTO), 0), "
+        "(select coalesce(m.ACRESCIMO, 0) from VENDAS_MASTER m where m.CODIGO = :V1) "
+        "from VENDAS_DETALHE d where d.FKVENDA = :V2"));
+    s.param(QStringLiteral("V1"), venda).param(QStringLiteral("V2"), venda);
+    s.executar();
+    const TTotaisDaVenda t = TotaisDaVenda(s.campo(0).comoMoeda(), s.campo(1).comoMoeda(), s.campo(2).comoMoeda());
+    db::Consulta u(tr, QStringLiteral(
+        "update VENDAS_MASTER set SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
+        "PERCENTUAL = :PERCENTUAL where CODIGO = :CODIGO"));
+    u.paramMoeda(QStringLiteral("SUBTOTAL"), t.Subtotal)
+        .paramMoeda(QStringLiteral("DESCONTO"), t.Desconto)
+        .paramMoeda(QStringLiteral("TOTAL"), t.Total)
+        .paramMoeda(QStringLiteral("PERCENTUAL"), t.Percentual)
+        .param(QStringLiteral("CODIGO"), venda);
+    u.executar();
 }
 
 // The band re-check inside a level already open on tr; throws on failure.

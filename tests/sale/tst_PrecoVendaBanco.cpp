@@ -130,6 +130,10 @@ protected:
     {
         return teste::Ler(direto, T("select SUBTOTAL from VENDAS_MASTER where CODIGO = %1").arg(venda)).comoMoeda();
     }
+    Currency TotalDaVenda(int venda)
+    {
+        return teste::Ler(direto, T("select TOTAL from VENDAS_MASTER where CODIGO = %1").arg(venda)).comoMoeda();
+    }
 
     std::unique_ptr<teste::PastaDoSistema> pasta;
     std::unique_ptr<teste::BancoDeTeste> banco;
@@ -233,6 +237,11 @@ TEST_F(PrecosDaVenda, FaixaDeAtacadoSoMoveLinhasDasRegras)
     EXPECT_EQ(Preco(b), M("2,80"));
     EXPECT_EQ(Preco(comDesconto), M("3,00"));
     EXPECT_EQ(Subtotal(12), M("33,80"));
+    // the total is the sale's one formula: the lines' discounts come off, whatever DESCONTO held
+    teste::Executar(direto, T("update VENDAS_MASTER set DESCONTO = 7 where CODIGO = 12"));
+    teste::Executar(direto, T("update VENDAS_DETALHE set PRECO = 3, VALOR_ITEM = 15 where CODIGO = %1").arg(a));
+    EXPECT_EQ(ConferirFaixaDeAtacado(12, kParafuso, kConsumidor, T("Kalvo")), 1);
+    EXPECT_EQ(TotalDaVenda(12), M("33,30"));
 
     teste::Executar(direto, T("update VENDAS_DETALHE set QTD = 3 where CODIGO = %1").arg(b));
     EXPECT_EQ(ConferirFaixaDeAtacado(12, kParafuso, kConsumidor, T("Kalvo")), 2);
