@@ -125,8 +125,6 @@ bool autorizarCopiaVelha(const TAoEsperarCopia& progresso, QString& motivo)
 
 } // namespace
 
-// ---------------------------------------------------------------- opening
-
 void TModoLocal::ConferirTarvela()
 {
     if (!tarvelaAberto())

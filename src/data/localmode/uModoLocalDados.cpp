@@ -9,8 +9,6 @@ namespace kalvo {
 
 using namespace modolocal;
 
-// ---------------------------------------------------------------- the data module's view
-
 bool TModoLocalDados::NaCopia() const { return TModoLocal::NaCopia(); }
 
 QChar TModoLocalDados::PapelDaCopia() const

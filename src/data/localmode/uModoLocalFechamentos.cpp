@@ -44,8 +44,6 @@ bool contaAbertaNaCopia(db::Conexao& c, int conta, std::optional<int> lote, int 
 
 } // namespace
 
-// ---------------------------------------------------------------- closings through the server
-
 bool TModoLocal::AguardarFechamentoNaCopia(int conta, int esperaMs, const TAoEsperarCopia& progresso)
 {
     try {

@@ -12,8 +12,6 @@ namespace kalvo {
 
 using namespace modolocal;
 
-// ---------------------------------------------------------------- fiscal numbering without the server
-
 void TModoLocal::GuardarNumeroSemServidor(const QString& modelo, int empresa, const QString& serie, int numero)
 {
     try {

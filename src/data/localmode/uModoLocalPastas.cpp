@@ -13,8 +13,6 @@ namespace kalvo {
 
 using namespace modolocal;
 
-// ---------------------------------------------------------------- local folders
-
 bool TModoLocal::PastaNaRede(const QString& caminho)
 {
     const QString c = caminho.trimmed();

@@ -27,8 +27,6 @@ bool semResposta() { return est().amb.SemResposta ? est().amb.SemResposta() : TS
 
 } // namespace
 
-// ---------------------------------------------------------------- relaunch and exit
-
 void TModoLocal::GarantirSaida(const QString& motivo)
 {
     try {

@@ -47,8 +47,6 @@ int esperarFila(db::Conexao* copia, int esperaMs, const std::function<void(int p
 
 } // namespace
 
-// ---------------------------------------------------------------- return to the server
-
 int TModoLocal::SituacaoDaVolta(db::Conexao* copia, int& faltamSeg, int& pendentes)
 {
     faltamSeg = 60;

@@ -20,8 +20,6 @@ namespace kalvo {
 
 using namespace dados;
 
-// ---------------------------------------------------------------- opening
-
 void TDados::AplicarParametros()
 {
     db::ParametrosConexao p = ParametrosDoBanco(FParametros);

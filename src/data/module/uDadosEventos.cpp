@@ -15,8 +15,6 @@ namespace kalvo {
 
 using namespace dados;
 
-// ---------------------------------------------------------------- connection events
-
 QString TDados::TextoServidorSemResposta() const
 {
     return QStringLiteral("O sistema perdeu a conexão com o servidor: a rede ou o computador do servidor não está "

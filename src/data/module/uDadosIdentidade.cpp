@@ -14,8 +14,6 @@ namespace kalvo {
 
 using namespace dados;
 
-// ---------------------------------------------------------------- identity and terminal
-
 QString TDados::Getcomputer() { return NomeDoComputador(); }
 
 QString TDados::GetMacAddress() const { return g_.LerMac ? g_.LerMac() : EnderecoMacLocal(); }

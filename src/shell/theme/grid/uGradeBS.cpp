@@ -7,12 +7,12 @@
 #include "shell/theme/base/uLogTema.h"
 #include "shell/theme/grid/uPintoresGrade.h"
 #include "shell/theme/base/uTrocar.h"
+#include "shell/theme/grid/uGradeBSInterno.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -26,15 +26,12 @@ namespace {
 
 const QString kGlifoMarcado = QString(QChar(0xE73A));
 const QString kGlifoDesmarcado = QString(QChar(0xE739));
-const QString kDicaIncluir = QStringLiteral("Incluir um item (Insert)");
 constexpr int kLarguraIndicador = 12;
 
 void Escrever(QPainter& p, const QRect& r, const QString& texto, int flags)
 {
     p.drawText(r, flags, p.fontMetrics().elidedText(texto, Qt::ElideRight, qMax(0, r.width())));
 }
-
-Qt::Alignment Horizontal(Qt::Alignment a) { return a & Qt::AlignHorizontal_Mask; }
 
 // The cells are drawn by the grid; the editor is a pick list on map columns, none on check
 // boxes.
@@ -192,189 +189,6 @@ private:
 };
 
 } // namespace
-
-// ---- TColunaBS ----
-
-TColunaBS::TColunaBS(TGradeBS* grade, const QString& nomeDoCampo)
-    : QObject(grade), FGrade(grade), FNomeDoCampo(nomeDoCampo)
-{
-}
-
-TColunaBS::~TColunaBS()
-{
-    if (FListaFonte)
-        FListaFonte->deixarDeObservar(this);
-}
-
-Campo* TColunaBS::Field() const
-{
-    db::ConjuntoDados* c = FGrade->Conjunto();
-    return c && c->ativo() ? c->acharCampo(FNomeDoCampo) : nullptr;
-}
-
-void TColunaBS::SetListaFonte(db::ConjuntoDados* fonte)
-{
-    if (FListaFonte == fonte)
-        return;
-    if (FListaFonte)
-        FListaFonte->deixarDeObservar(this);
-    FListaFonte = fonte;
-    if (FListaFonte)
-        FListaFonte->observar(this);
-}
-
-void TColunaBS::avisar(db::ConjuntoDados&, const db::AvisoDados& aviso)
-{
-    // A freed source is forgotten.
-    if (aviso.tipo == db::AvisoDados::Tipo::Destruido)
-        FListaFonte = nullptr;
-}
-
-Qt::Alignment TColunaBS::AlinhamentoEfetivo() const
-{
-    if (Horizontal(Alignment))
-        return Horizontal(Alignment);
-    const Campo* c = Field();
-    const bool numero = c && (c->tipo() == db::TipoCampo::Inteiro || c->tipo() == db::TipoCampo::Decimal ||
-                              c->tipo() == db::TipoCampo::Real);
-    return numero ? Qt::AlignRight : Qt::AlignLeft;
-}
-
-QString TColunaBS::Titulo() const
-{
-    if (!TitleCaption.isEmpty())
-        return TitleCaption;
-    const Campo* c = Field();
-    return c ? c->titulo() : FNomeDoCampo;
-}
-
-bool TColunaBS::EhLookup() const
-{
-    return FListaFonte && !ListaChave.isEmpty() && !ListaTexto.isEmpty() && !ListaViva;
-}
-
-bool TColunaBS::EhListaViva() const
-{
-    const Campo* c = Field();
-    return ListaViva && FListaFonte && !ListaChave.isEmpty() && !ListaTexto.isEmpty() && c && !c->calculado() &&
-           !ReadOnly && !c->somenteLeitura();
-}
-
-bool TColunaBS::TemMapa()
-{
-    if (KeyList.isEmpty() && EhLookup())
-        EncherDaLista();
-    return !KeyList.isEmpty();
-}
-
-QString TColunaBS::TextoDe(const QString& chave) const
-{
-    const qsizetype i = KeyList.indexOf(chave);
-    return i >= 0 && i < PickList.size() ? PickList[i] : chave;
-}
-
-QString TColunaBS::ChaveDe(const QString& texto) const
-{
-    const qsizetype i = PickList.indexOf(texto);
-    return i >= 0 && i < KeyList.size() ? KeyList[i] : texto;
-}
-
-QString TColunaBS::TextoNaLinha(int linha) const
-{
-    const Campo* c = Field();
-    if (!c || linha < 0 || linha >= c->conjunto().quantidade())
-        return {};
-    return TextoDe(c->conjunto().valorEm(linha, c->indice()).comoTexto());
-}
-
-bool TColunaBS::Marcado(int linha) const
-{
-    const Campo* c = Field();
-    if (!c)
-        return false;
-    const db::ConjuntoDados& d = c->conjunto();
-    const db::Valor& v = (linha >= 0 && linha < d.quantidade()) ? d.valorEm(linha, c->indice()) : c->valor();
-    if (c->tipo() == db::TipoCampo::Logico)
-        return !v.nulo() && v.comoLogico();
-    return v.comoTexto().compare(ValorMarcado, Qt::CaseInsensitive) == 0;
-}
-
-void TColunaBS::EncherDaLista()
-{
-    if (!EhLookup() || !FListaFonte->ativo())
-        return;
-    Campo* chave = FListaFonte->acharCampo(ListaChave);
-    Campo* texto = FListaFonte->acharCampo(ListaTexto);
-    if (!chave || !texto)
-        return;
-    FListaFonte->desligarControles();
-    PickList.clear();
-    KeyList.clear();
-    const int onde = FListaFonte->linhaAtual();
-    try {
-        for (int l = 0; l < FListaFonte->quantidade(); ++l) {
-            PickList << FListaFonte->textoExibidoEm(l, texto->indice());
-            KeyList << FListaFonte->valorEm(l, chave->indice()).comoTexto();
-        }
-        if (onde >= 0 && onde < FListaFonte->quantidade())
-            FListaFonte->irPara(onde);
-    } catch (const std::exception& e) {
-        ErroTema(QStringLiteral("TColunaBS.EncherDaLista"), e);
-    }
-    FListaFonte->religarControles();
-}
-
-// ---- corner button ----
-
-class TGradeBS::TBotaoCanto : public QWidget {
-public:
-    explicit TBotaoCanto(TGradeBS* grade) : QWidget(grade), grade_(grade)
-    {
-        setMouseTracking(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), CorRodape);
-        p.fillRect(QRect(0, height() - 1, width(), 1), CorLinha);
-        if (!grade_->MostraBotaoIncluir())
-            return;
-        p.setFont(FonteDoTema(17, true));
-        p.setPen(CorFoco);
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("+"));
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        // The corner takes every press: nothing lies under it.
-        e->accept();
-        if (e->button() == Qt::LeftButton && grade_->MostraBotaoIncluir())
-            grade_->Inserir();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-    void enterEvent(QEnterEvent*) override
-    {
-        // The hand and the hint only while the button shows.
-        if (grade_->MostraBotaoIncluir()) {
-            setCursor(Qt::PointingHandCursor);
-            setToolTip(kDicaIncluir);
-        } else {
-            unsetCursor();
-            setToolTip(QString());
-        }
-    }
-    void leaveEvent(QEvent*) override
-    {
-        unsetCursor();
-        setToolTip(QString());
-    }
-
-private:
-    TGradeBS* grade_;
-};
-
-// ---- TGradeBS ----
 
 TGradeBS::TGradeBS(QWidget* pai) : QTableView(pai)
 {
@@ -759,47 +573,6 @@ void TGradeBS::SeguirLinhaAtual(int linha)
         setCurrentIndex(FModelo->index(linha, qMin(col, FModelo->columnCount() - 1)));
     FSeguindo = false;
     viewport()->update();
-}
-
-// ---- unit routines ----
-
-void AlinharTitulosNumericos(TGradeBS* grade)
-{
-    if (!grade || !grade->Conjunto() || !grade->Conjunto()->ativo())
-        return;
-    for (int c = 0; c < grade->QuantidadeDeColunas(); ++c) {
-        TColunaBS* coluna = grade->Coluna(c);
-        const Qt::Alignment a = AlinhamentoDoTitulo(coluna->Field(), coluna->AlinhamentoEfetivo());
-        if (a)
-            coluna->TitleAlignment = a;
-    }
-    grade->horizontalHeader()->viewport()->update();
-}
-
-void AplicarVisualGrade(TGradeBS* grade)
-{
-    if (!grade)
-        return;
-    grade->horizontalHeader()->setFont(FonteDoTema(13, true));
-    grade->setFont(FonteDoTema(13));
-    // Row lines on, column lines off: the rows draw their own backgrounds edge to edge.
-    grade->setShowGrid(false);
-    grade->setStyleSheet(QStringLiteral("QTableView { background: #FFFFFF; border: 1px solid #DEE5E6; }"));
-    QPalette pal = grade->palette();
-    pal.setColor(QPalette::Base, CorBranca);
-    pal.setColor(QPalette::Button, CorRodape);
-    pal.setColor(QPalette::Text, CorTexto);
-    grade->setPalette(pal);
-}
-
-void AplicarVisualGradeEh(TGradeBS* grade)
-{
-    if (!grade)
-        return;
-    AplicarVisualGrade(grade);
-    for (int c = 0; c < grade->QuantidadeDeColunas(); ++c)
-        grade->Coluna(c)->Quebra = false;
-    grade->SetDesenhoEh(true);
 }
 
 } // namespace kalvo

@@ -2,24 +2,13 @@
 
 #include "platform/db/LigacaoCampo.h"
 #include "shell/theme/base/uLogTema.h"
+#include "shell/theme/fields/uTemaDBInterno.h"
 
 #include <exception>
 
 namespace kalvo {
 
 namespace {
-
-// RAII for the flag that keeps a control from reading back what it is writing.
-class TGravando {
-public:
-    explicit TGravando(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TGravando() { flag_ = false; }
-    TGravando(const TGravando&) = delete;
-    TGravando& operator=(const TGravando&) = delete;
-
-private:
-    bool& flag_;
-};
 
 bool EhTexto(const db::Campo& c) { return c.tipo() == db::TipoCampo::Texto || c.tipo() == db::TipoCampo::Memo; }
 
@@ -32,19 +21,9 @@ void GravarChave(db::Campo& c, const QString& chave)
         c.definir(chave);
 }
 
-// Edit mode announces itself to the link, which would read the old value back over the one
-// about to be written.
-bool EditarSemLer(db::LigacaoCampo& link, bool& gravando)
-{
-    TGravando g(gravando);
-    return link.editar();
-}
-
 bool MesmaChave(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 } // namespace
-
-// ---- TCampoListaDB ----
 
 TCampoListaDB::TCampoListaDB(QWidget* pai) : TCampoLista(pai), FLink(std::make_unique<db::LigacaoCampo>())
 {
@@ -139,82 +118,6 @@ void TCampoListaDB::Entregar()
     if (!c->nulo() && c->comoTexto() == ChaveDoItem(ItemIndex()))
         return;
     Escrever(ItemIndex());
-}
-
-// ---- TCampoDataDB ----
-
-TCampoDataDB::TCampoDataDB(QWidget* pai) : TCampoData(pai), FLink(std::make_unique<db::LigacaoCampo>())
-{
-    FLink->aoMudarDados = [this] { Ler(); };
-    FLink->aoAtualizarDados = [this] { Entregar(); };
-}
-
-TCampoDataDB::~TCampoDataDB()
-{
-    FLink->aoMudarDados = nullptr;
-    FLink->aoAtualizarDados = nullptr;
-}
-
-QString TCampoDataDB::DataField() const { return FLink->nomeDoCampo(); }
-void TCampoDataDB::SetDataField(const QString& valor) { FLink->definirCampo(valor); }
-db::ConjuntoDados* TCampoDataDB::DataSource() const { return FLink->conjunto(); }
-void TCampoDataDB::SetDataSource(db::ConjuntoDados* valor) { FLink->definirConjunto(valor); }
-db::Campo* TCampoDataDB::Campo() const { return FLink->campo(); }
-
-void TCampoDataDB::Ler()
-{
-    if (FGravando)
-        return;
-    TGravando gravando(FGravando);
-    const db::Campo* c = Campo();
-    if (!c || c->nulo())
-        Limpar();
-    else
-        TCampoData::SetData(c->comoData());
-}
-
-void TCampoDataDB::Escrever()
-{
-    db::Campo* c = Campo();
-    // Writing the date a date-time already holds would drop its time of day.
-    const bool igual = Vazio() ? c->nulo() : (!c->nulo() && c->comoData() == Data());
-    if (igual || !EditarSemLer(*FLink, FGravando))
-        return;
-    bool gravou = true;
-    {
-        TGravando gravando(FGravando);
-        try {
-            if (Vazio())
-                c->limpar();
-            else
-                c->definir(QVariant(Data()));
-        } catch (const std::exception& e) {
-            ErroTema(QStringLiteral("TCampoDataDB ") + FLink->nomeDoCampo(), e);
-            gravou = false;
-        }
-    }
-    if (!gravou)
-        Ler(); // what the field really holds
-}
-
-void TCampoDataDB::SetData(const QDate& v)
-{
-    TCampoData::SetData(v);
-    if (!FGravando && FLink->podeEscrever())
-        Escrever();
-}
-
-void TCampoDataDB::LimpouPeloOperador()
-{
-    TCampoData::LimpouPeloOperador();
-    if (!FGravando && FLink->podeEscrever())
-        Escrever();
-}
-
-void TCampoDataDB::Entregar()
-{
-    if (Campo() && !Vazio() && !FGravando)
-        Escrever();
 }
 
 } // namespace kalvo

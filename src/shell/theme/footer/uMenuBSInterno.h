@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/footer/uMenuBS.h"
+
+#include <QFont>
+
+namespace kalvo {
+
+// Row heights and the font the menu measures with and its list draws with.
+inline constexpr int kAlturaItem = 32;
+inline constexpr int kAlturaSeparador = 9;
+
+inline int AlturaDe(const TItemMenuBS& item) { return item.Separador ? kAlturaSeparador : kAlturaItem; }
+
+inline QFont FonteDoMenu() { return FonteDoTema(15); }
+
+} // namespace kalvo
