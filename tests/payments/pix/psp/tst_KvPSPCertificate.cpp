@@ -230,3 +230,33 @@ TEST(LogDoPSP, NenhumSegredoNoArquivo)
     for (const QByteArray& s : segredos)
         EXPECT_FALSE(texto.contains(s)) << s.constData();
 }
+
+TEST(CertificadoDoCliente, NaoVaiAOutroServidorNumRedirecionamento)
+{
+    ChamadaDeTeste t(true);
+    PspFalso outro(true);
+    outro.Servidor().AceitarSemCertificadoCliente(); // asks, so a certificate would be seen
+    outro.Rota("GET", "/alvo", PspFalso::Json(200, "{}"));
+    t.cliente.DefinirToken(QStringLiteral("tk"), {});
+    t.cliente.SetPFX(Certs().empresa.pfx);
+    t.cliente.SetSenhaPFX(QString::fromLatin1(CertificadosDeTeste::Senha));
+    t.psp.Uma("GET", "/sandbox/cob", PspFalso::Redirecionar(302, outro.url(QStringLiteral("/alvo"), true).toUtf8()));
+    t.cliente.PrepararHTTP();
+    t.cliente.Http().UserName = QStringLiteral("usuario");
+    t.cliente.Http().Password = QStringLiteral("senha");
+    int codigo = 0;
+    QByteArray resposta;
+    EXPECT_TRUE(t.cliente.AcessarEndPoint(QStringLiteral("GET"), QStringLiteral("/cob"), codigo, resposta));
+    EXPECT_EQ(codigo, 200);
+    ASSERT_EQ(t.Chamadas().size(), 1);
+    EXPECT_FALSE(t.Chamadas().first().sujeitoCertificadoCliente.isEmpty());
+    EXPECT_EQ(t.Chamadas().first().Cabecalho("Authorization"), QByteArray("Bearer tk"));
+    ASSERT_EQ(outro.Pedidos().size(), 1);
+    EXPECT_TRUE(outro.Pedidos().first().sujeitoCertificadoCliente.isEmpty());
+    EXPECT_EQ(outro.Pedidos().first().Cabecalho("Authorization"), QByteArray()); // neither bearer nor user
+
+    // The next call presents the certificate again.
+    t.psp.Rota("GET", "/sandbox/cob", PspFalso::Json(200, "{}"));
+    ASSERT_TRUE(t.cliente.Chamar(QStringLiteral("GET"), QStringLiteral("/cob")));
+    EXPECT_FALSE(t.Chamadas().last().sujeitoCertificadoCliente.isEmpty());
+}
