@@ -12,6 +12,8 @@
 #include <openssl/x509.h>
 #include <zlib.h>
 
+#include <cstring>
+
 namespace kalvo::pix {
 
 namespace {

@@ -426,3 +426,48 @@ TEST(LogDoPSP, CadaNivelLiberaSuasLinhas)
             EXPECT_EQ(texto.contains(QByteArray(" - ") + l.texto), l.nivel <= nivel) << l.texto;
     }
 }
+
+TEST(GanchosDoPSP, RequisicaoERespostaReescritas)
+{
+    ChamadaDeTeste t;
+    t.cliente.DefinirToken(QStringLiteral("tk"), {});
+    t.psp.Rota("PUT", "/sandbox/cobqrcode/abc", PspFalso::Json(200, "{\"textoImagemQRcode\":\"000201\"}"));
+    // The client's hooks: POST sent as PUT to its own path; 200 read as 201 and a key renamed.
+    t.cliente.fpQuandoAcessarEndPoint = [](const QString& endPoint, QString& url, QString& metodo) {
+        EXPECT_EQ(endPoint, QStringLiteral("/cob"));
+        url.replace(QLatin1String("/cob/"), QLatin1String("/cobqrcode/"));
+        metodo = QStringLiteral("PUT");
+    };
+    QString metodoVisto;
+    t.cliente.fpQuandoReceberRespostaEndPoint = [&](const QString&, const QString&, const QString& metodo, int& codigo,
+                                                    QByteArray& resposta) {
+        metodoVisto = metodo;
+        if (codigo == 200)
+            codigo = 201;
+        resposta.replace("textoImagemQRcode", "pixCopiaECola");
+    };
+    // The program's events: a header added on the way out; the answer seen with its headers.
+    QStringList cabecalhosVistos;
+    t.cliente.QuandoTransmitirHttp = [](QString&, QString&, QStringList& cabecalhos, const QByteArray&) {
+        cabecalhos << QStringLiteral("X-Teste: 1");
+    };
+    t.cliente.QuandoReceberRespostaHttp = [&](const QString&, const QString&, const QStringList& cabecalhos, int&,
+                                              QByteArray&) { cabecalhosVistos = cabecalhos; };
+    const QString corpo = QStringLiteral("{}");
+    QString resposta;
+    ASSERT_TRUE(t.cliente.Chamar(QStringLiteral("POST"), QStringLiteral("/cob"), &resposta, &corpo, 201,
+                                 {QStringLiteral("abc")}));
+    EXPECT_EQ(resposta, QStringLiteral("{\"pixCopiaECola\":\"000201\"}"));
+    EXPECT_EQ(metodoVisto, QStringLiteral("PUT"));
+    const PedidoRecebido p = t.Chamadas().last();
+    EXPECT_EQ(p.metodo, QByteArray("PUT"));
+    EXPECT_EQ(p.Cabecalho("X-Teste"), QByteArray("1"));
+    EXPECT_TRUE(cabecalhosVistos.contains(QStringLiteral("Content-Type: application/json")));
+    for (const char* linha : {"  Method modificado: POST -> PUT", "  ResultCode modificado: 200 -> 201",
+                              "  RespostaHttp Original:\r\n{\"textoImagemQRcode\":\"000201\"}", "  ResultCode:201"})
+        EXPECT_TRUE(t.log.contains(QString::fromUtf8(linha))) << linha;
+    EXPECT_TRUE(std::any_of(t.log.begin(), t.log.end(), [&](const QString& l) {
+        return l == QStringLiteral("  URL modificada: ") + t.psp.url(QStringLiteral("/sandbox/cob/abc")) + QStringLiteral(" -> ")
+                        + t.psp.url(QStringLiteral("/sandbox/cobqrcode/abc"));
+    }));
+}
