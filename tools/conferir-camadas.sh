@@ -61,6 +61,9 @@ declare -A ABAIXO=(
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
     [payments/pix/brcode]="payments/pix/api"
+    # The PIX component and the PSP base: the BR Code, and the fiscal core's HTTPS exchange and
+    # its OpenSSL providers.
+    [payments/pix/psp]="payments/pix/brcode dfe/transport"
     [app]="admin catalogue sale shell/web printing/service"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

@@ -47,6 +47,7 @@ struct ServidorTls::Impl {
     QList<RespostaRoteirizada> roteiro;
     QMap<QByteArray, QList<RespostaRoteirizada>> roteiroPorCaminho;
     QList<PedidoRecebido> pedidos;
+    std::function<RespostaRoteirizada(const PedidoRecebido&)> responder;
     int recusados = 0;
     // Handshakes not settled yet: the client may see a refusal before the server counts it.
     int emHandshake = 0;
@@ -185,6 +186,7 @@ struct ServidorTls::Impl {
             pedido.corpo = bruto.mid(fimCabecalho + 4);
         }
         RespostaRoteirizada resposta;
+        std::function<RespostaRoteirizada(const PedidoRecebido&)> responderAgora;
         {
             std::lock_guard<std::mutex> g(trava);
             pedidos << pedido;
@@ -193,7 +195,11 @@ struct ServidorTls::Impl {
                 resposta = proprio->takeFirst();
             else if (!roteiro.isEmpty())
                 resposta = roteiro.takeFirst();
+            else
+                responderAgora = responder;
         }
+        if (responderAgora)
+            resposta = responderAgora(pedido);
         for (int esperado = 0; esperado < resposta.atrasoMs && !parar; esperado += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         switch (resposta.modo) {
@@ -213,6 +219,7 @@ struct ServidorTls::Impl {
             return false;
         }
         case RespostaRoteirizada::Responder:
+        case RespostaRoteirizada::Truncar:
             break;
         }
         const bool continuar = manter && pedido.Cabecalho("Connection").toLower() != "close";
@@ -221,6 +228,11 @@ struct ServidorTls::Impl {
                      + (continuar ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n");
         for (const QByteArray& h : resposta.cabecalhos)
             r += h + "\r\n";
+        if (resposta.modo == RespostaRoteirizada::Truncar) {
+            r += "\r\n" + resposta.corpo.left(resposta.corpo.size() / 2);
+            SSL_write(ssl, r.constData(), int(r.size()));
+            return false;
+        }
         r += "\r\n" + resposta.corpo;
         SSL_write(ssl, r.constData(), int(r.size()));
         return continuar;
@@ -315,6 +327,12 @@ void ServidorTls::Roteirizar(const QByteArray& caminho, const RespostaRoteirizad
 {
     std::lock_guard<std::mutex> g(d->trava);
     d->roteiroPorCaminho[caminho] << resposta;
+}
+
+void ServidorTls::Responder(std::function<RespostaRoteirizada(const PedidoRecebido&)> responder)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    d->responder = std::move(responder);
 }
 
 QList<PedidoRecebido> ServidorTls::Pedidos() const

@@ -8,12 +8,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kalvo::teste {
 
 struct RespostaRoteirizada {
-    enum Modo { Responder, Silenciar, Resetar, Invalida };
+    // Truncar: the head announces the whole body, half of it goes out and the connection closes.
+    enum Modo { Responder, Silenciar, Resetar, Invalida, Truncar };
     int status = 200;
     QByteArray corpo = "<ok/>";
     QList<QByteArray> cabecalhos; // whole lines, e.g. "Location: /outro"
@@ -56,6 +58,9 @@ public:
     // An answer only for requests to this path (the start line's path, exact); a path whose
     // own queue is empty takes from the common one.
     void Roteirizar(const QByteArray& caminho, const RespostaRoteirizada& resposta);
+    // Answers what no scripted answer covers, from the request (a fake with routes of its own);
+    // called on the connection's thread.
+    void Responder(std::function<RespostaRoteirizada(const PedidoRecebido&)> responder);
     QList<PedidoRecebido> Pedidos() const;
     // Connections whose TLS handshake failed (no or wrong client certificate, unknown CA...),
     // once the handshakes under way have settled.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dfe/crypto/KvDFeSSLClasses.h"
+#include "dfe/transport/KvHttpTroca.h" // GetWinInetError, for the callers that read the codes
 
 namespace kalvo {
 
@@ -33,8 +34,5 @@ private:
 
     QString FLastErrorMsg;
 };
-
-// The operator's text of a WinINet or socket code: "Erro: <code> - <text>"; empty for 0.
-QString GetWinInetError(int ErrorCode);
 
 } // namespace kalvo

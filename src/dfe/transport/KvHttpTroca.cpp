@@ -1,0 +1,302 @@
+#include "dfe/transport/KvHttpTroca.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+
+namespace kalvo {
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+// Codes without a system text here; the socket codes keep the Windows numbers the callers read.
+struct TextoDeErro {
+    int codigo;
+    const char* texto;
+};
+constexpr TextoDeErro kTextos[] = {
+    {12002, "TimeOut de Requisição"},
+    {12007, "O nome do servidor não pode ser resolvido"},
+    {12029, "Conexão com o Servidor falhou"},
+    {12030, "A conexão com o servidor foi redefinida ou encerrada, ou um protocolo SSL incompatível foi encontrado"},
+    {12031, "A conexão com o servidor foi redefinida"},
+    {12045, "Certificado raiz não é confiável pelo provedor de confiança"},
+    {12057, "Revogação do Certificado não pode ser verificada porque o servidor de revogação está offline"},
+    {12152, "A resposta do servidor não é uma resposta HTTP válida"},
+    {12157, "Erro relacionado ao Canal Seguro"},
+    {12175, "Um ou mais erros foram encontrados no certificado Secure Sockets Layer (SSL) enviado pelo servidor"},
+    {12185, "O contexto para o certificado de cliente SSL não tem uma chave privada associada a ele. O certificado de "
+            "cliente pode ter sido importado para o computador sem a chave privada"},
+    {12186, "Falha ao obter a Chave Privada do Certificado para comunicação segura"},
+    {10060, "Tempo limite da conexão esgotado (TIMEOUT): o servidor não respondeu"},
+    {10061, "Conexão recusada pelo servidor"},
+};
+
+void IniciarCurl()
+{
+    static std::once_flag feito;
+    std::call_once(feito, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The WinINet code of a libcurl failure.
+int CodigoDaFalha(CURLcode r, long errnoDoSistema)
+{
+    switch (r) {
+    case CURLE_OK: return 0;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return 12007;
+    case CURLE_COULDNT_CONNECT: return errnoDoSistema == ECONNREFUSED ? 10061 : 12029;
+    case CURLE_OPERATION_TIMEDOUT: return 10060;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return errnoDoSistema == ECONNRESET ? 12031 : 12030;
+    case CURLE_GOT_NOTHING: return 12030;
+    case CURLE_SSL_CONNECT_ERROR: return 12157;
+    case CURLE_PEER_FAILED_VERIFICATION: return 12175;
+    case CURLE_SSL_CACERT_BADFILE: return 12045;
+    case CURLE_SSL_CERTPROBLEM: return 12185;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_CONTENT_ENCODING: return 12152;
+    default: return int(r);
+    }
+}
+
+struct Troca {
+    QByteArray resposta;
+    QStringList cabecalhos;
+    QString textoStatus;
+    Relogio::time_point ultimoAvanco = Relogio::now();
+    curl_off_t baixado = 0, enviado = 0;
+};
+
+size_t GuardarCorpo(char* p, size_t tamanho, size_t n, void* dados)
+{
+    static_cast<Troca*>(dados)->resposta.append(p, qsizetype(tamanho * n));
+    static_cast<Troca*>(dados)->ultimoAvanco = Relogio::now();
+    return tamanho * n;
+}
+
+size_t GuardarCabecalho(char* p, size_t tamanho, size_t n, void* dados)
+{
+    auto* t = static_cast<Troca*>(dados);
+    const QString linha = QString::fromLatin1(p, qsizetype(tamanho * n)).trimmed();
+    if (linha.startsWith(QLatin1String("HTTP/"))) {
+        // A new response (after 100 Continue, or a proxy's CONNECT answer) starts its own list.
+        t->cabecalhos.clear();
+        t->textoStatus = linha.section(QLatin1Char(' '), 2);
+    } else if (!linha.isEmpty()) {
+        t->cabecalhos << linha;
+    }
+    t->ultimoAvanco = Relogio::now();
+    return tamanho * n;
+}
+
+int Progresso(void* dados, curl_off_t, curl_off_t baixado, curl_off_t, curl_off_t enviado)
+{
+    auto* t = static_cast<Troca*>(dados);
+    if (baixado != t->baixado || enviado != t->enviado) {
+        t->baixado = baixado;
+        t->enviado = enviado;
+        t->ultimoAvanco = Relogio::now();
+    }
+    return 0;
+}
+
+// Presents the key and certificate the caller parsed.
+CURLcode PrepararContextoTLS(CURL*, void* contexto, void* dados)
+{
+    const auto* p = static_cast<const TKvPedidoHttp*>(dados);
+    auto* ctx = static_cast<SSL_CTX*>(contexto);
+    if (SSL_CTX_use_certificate(ctx, p->certificado) != 1 || SSL_CTX_use_PrivateKey(ctx, p->chave) != 1)
+        return CURLE_SSL_CERTPROBLEM;
+    for (X509* c : p->cadeia)
+        if (SSL_CTX_add1_chain_cert(ctx, c) != 1)
+            return CURLE_SSL_CERTPROBLEM;
+    return CURLE_OK;
+}
+
+} // namespace
+
+QString TKvRespostaHttp::Cabecalho(const QString& nome) const
+{
+    for (const QString& h : cabecalhos) {
+        const int p = h.indexOf(QLatin1Char(':'));
+        if (p > 0 && h.left(p).trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+            return h.mid(p + 1).trimmed();
+    }
+    return {};
+}
+
+QString GetWinInetError(int ErrorCode)
+{
+    if (ErrorCode == 0)
+        return {};
+    QString texto;
+    for (const TextoDeErro& t : kTextos)
+        if (t.codigo == ErrorCode)
+            texto = QString::fromUtf8(t.texto);
+    return QStringLiteral("Erro: ") + QString::number(ErrorCode) + QStringLiteral(" - ") + texto;
+}
+
+TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
+{
+    IniciarCurl();
+    TKvRespostaHttp r;
+    CURL* c = curl_easy_init();
+    if (!c) {
+        r.codigoInterno = 12029;
+        r.erro = GetWinInetError(r.codigoInterno);
+        return r;
+    }
+    Troca troca;
+    char erro[CURL_ERROR_SIZE] = {};
+    const QByteArray urlBytes = pedido.url.toUtf8();
+    const QByteArray agente = pedido.agente.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, agente.constData());
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &GuardarCorpo);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &troca);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &GuardarCabecalho);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &troca);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progresso);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &troca);
+    if (pedido.http11)
+        curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+
+    const int limite = pedido.tempoLimiteMs;
+    if (limite > 0)
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(limite));
+    // Never SSL 2/3 or TLS below 1.2, whatever an old configuration asks for.
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, pedido.tls13 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray ca = pedido.arquivoCA.toLocal8Bit();
+    if (!ca.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+        if (pedido.caSomaSistema)
+            curl_easy_setopt(c, CURLOPT_CAPATH, X509_get_default_cert_dir());
+    }
+
+    QByteArray proxy, proxyUsuario, proxySenha;
+    if (!pedido.proxyHost.trimmed().isEmpty()) {
+        proxy = pedido.proxyHost.trimmed().toUtf8();
+        if (pedido.proxyPorta.toInt() > 0)
+            proxy += ':' + pedido.proxyPorta.trimmed().toUtf8();
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
+        proxyUsuario = pedido.proxyUsuario.toUtf8();
+        proxySenha = pedido.proxySenha.toUtf8();
+        if (!proxyUsuario.trimmed().isEmpty()) {
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUsuario.constData());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxySenha.constData());
+        }
+    }
+    const QByteArray usuario = pedido.usuario.toUtf8(), senha = pedido.senha.toUtf8();
+    if (!pedido.usuario.isEmpty() || !pedido.senha.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
+    }
+
+    if (pedido.chave && pedido.certificado) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &PrepararContextoTLS);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &pedido);
+    }
+
+    curl_slist* cabecalhos = nullptr;
+    for (const QString& h : pedido.cabecalhos)
+        cabecalhos = curl_slist_append(cabecalhos, h.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos);
+
+    const QString metodo = pedido.metodo.isEmpty() ? QStringLiteral("GET") : pedido.metodo;
+    const QByteArray& corpo = pedido.corpo;
+    if (metodo == QLatin1String("POST")) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpo.constData());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
+    } else if (metodo == QLatin1String("GET") && !pedido.enviarCorpo) {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else {
+        const QByteArray m = metodo.toLatin1();
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, m.constData());
+        if (pedido.enviarCorpo) {
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpo.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
+        } else if (metodo == QLatin1String("HEAD")) {
+            curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        }
+    }
+
+    // Our own loop, so a silent server fails after the time-out without progress in any phase.
+    CURLM* multi = curl_multi_init();
+    if (!multi || curl_multi_add_handle(multi, c) != CURLM_OK) {
+        if (multi)
+            curl_multi_cleanup(multi);
+        curl_easy_cleanup(c);
+        curl_slist_free_all(cabecalhos);
+        r.codigoInterno = 12029;
+        r.erro = GetWinInetError(r.codigoInterno) + QStringLiteral(" (libcurl não iniciou a troca)");
+        return r;
+    }
+    // An exchange that never reports its end did not succeed, whatever the status reads.
+    CURLcode resultado = CURLE_FAILED_INIT;
+    bool estourou = false;
+    int rodando = 1;
+    while (rodando) {
+        if (curl_multi_perform(multi, &rodando) != CURLM_OK)
+            break;
+        if (!rodando)
+            break;
+        if (limite > 0 && Relogio::now() - troca.ultimoAvanco > std::chrono::milliseconds(limite)) {
+            estourou = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 25, nullptr);
+    }
+    if (!estourou) {
+        int restantes = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &restantes))
+            if (m->msg == CURLMSG_DONE)
+                resultado = m->data.result;
+    }
+    long status = 0, statusProxy = 0, errnoSistema = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &statusProxy);
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &errnoSistema);
+    curl_multi_remove_handle(multi, c);
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(c);
+    curl_slist_free_all(cabecalhos);
+
+    // A proxy that refused the tunnel is the only answer there was.
+    r.status = int(status != 0 ? status : statusProxy);
+    r.textoStatus = troca.textoStatus;
+    r.corpo = troca.resposta;
+    r.cabecalhos = troca.cabecalhos;
+    if (estourou) {
+        r.codigoInterno = 10060;
+        r.erro = GetWinInetError(10060);
+        return r;
+    }
+    if (resultado != CURLE_OK) {
+        r.codigoInterno = CodigoDaFalha(resultado, errnoSistema);
+        const QString detalhe = QString::fromUtf8(erro).trimmed();
+        r.erro = GetWinInetError(r.codigoInterno) + QStringLiteral(" (")
+               + (detalhe.isEmpty() ? QString::fromUtf8(curl_easy_strerror(resultado)) : detalhe) + QLatin1Char(')');
+        return r;
+    }
+    r.completou = true;
+    return r;
+}
+
+} // namespace kalvo

@@ -1,0 +1,66 @@
+#pragma once
+
+// One HTTP exchange over libcurl: a request goes out as given and the answer comes back as it
+// came. Redirects are not followed and bodies are not decoded: each caller has its own rules
+// for both. The server's chain and host name are always checked (the system roots, the CA
+// file given, or both); TLS 1.2 or newer. A server silent for longer than the time-out fails, in any
+// phase. Failures carry the WinINet codes the callers read (10060 for a time-out).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct x509_st X509;
+
+namespace kalvo {
+
+struct TKvPedidoHttp {
+    QString url;
+    QString metodo;          // "GET" when empty; any other name goes out as it is
+    QStringList cabecalhos;  // whole lines, "Nome: valor", in order
+    QByteArray corpo;
+    bool enviarCorpo = false; // POST always sends its body (an empty one too)
+
+    int tempoLimiteMs = 0;   // connect and silence; 0 leaves libcurl's own
+    QString arquivoCA;       // empty: the system roots
+    bool caSomaSistema = false; // the CA file adds to the system roots rather than replacing them
+    bool tls13 = false;      // at least TLS 1.3 rather than 1.2
+    bool http11 = false;     // HTTP/1.1 rather than libcurl's choice
+    QString agente = QStringLiteral("Kalvo/1.0");
+
+    // The client certificate, borrowed; none when either is null.
+    EVP_PKEY* chave = nullptr;
+    X509* certificado = nullptr;
+    std::vector<X509*> cadeia;
+
+    QString proxyHost;
+    QString proxyPorta;
+    QString proxyUsuario;
+    QString proxySenha;
+
+    // The transfer's own user and password (a Basic Authorization header).
+    QString usuario;
+    QString senha;
+};
+
+struct TKvRespostaHttp {
+    bool completou = false;  // the answer came whole, whatever its status
+    int status = 0;
+    QString textoStatus;     // the reason phrase of the status line
+    QStringList cabecalhos;  // of the last answer, without the status line
+    QByteArray corpo;
+    int codigoInterno = 0;   // WinINet code of a failure
+    QString erro;            // "Erro: <code> - <text> (<detail>)"; empty when it completed
+
+    // The first value of a header (name in any case), trimmed; empty without one.
+    QString Cabecalho(const QString& nome) const;
+};
+
+TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido);
+
+// The operator's text of a WinINet or socket code: "Erro: <code> - <text>"; empty for 0.
+QString GetWinInetError(int ErrorCode);
+
+} // namespace kalvo

@@ -1,0 +1,288 @@
+#include "payments/pix/psp/KvPixHttp.h"
+
+#include "dfe/crypto/KvDFeOpenSSL.h"
+#include "dfe/transport/KvHttpTroca.h"
+
+#include <QFile>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <zlib.h>
+
+#include <cstring>
+
+namespace kalvo::pix {
+
+namespace {
+
+struct LiberarBIO {
+    void operator()(BIO* b) const { BIO_free(b); }
+};
+using Bio = std::unique_ptr<BIO, LiberarBIO>;
+
+Bio BioDe(const QByteArray& dados)
+{
+    return Bio(BIO_new_mem_buf(dados.constData(), int(dados.size())));
+}
+
+QByteArray LerArquivo(const QString& nome)
+{
+    QFile f(nome);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool EhPem(const QByteArray& dados)
+{
+    const qsizetype inicio = dados.indexOf("-----BEGIN");
+    return inicio >= 0 && dados.indexOf("-----END", inicio) > inicio;
+}
+
+X509* LerCertificado(const QByteArray& dados)
+{
+    if (EhPem(dados)) {
+        Bio b = BioDe(dados);
+        return PEM_read_bio_X509(b.get(), nullptr, nullptr, nullptr);
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(dados.constData());
+    return d2i_X509(nullptr, &p, long(dados.size()));
+}
+
+// PEM (plain or encrypted) or DER (plain or encrypted PKCS#8).
+EVP_PKEY* LerChave(const QByteArray& dados, const QByteArray& senha)
+{
+    QByteArray s = senha; // OpenSSL wants a writable, terminated text
+    void* u = s.isEmpty() ? nullptr : s.data();
+    if (EhPem(dados)) {
+        Bio b = BioDe(dados);
+        return PEM_read_bio_PrivateKey(b.get(), nullptr, nullptr, u);
+    }
+    {
+        Bio b = BioDe(dados);
+        if (EVP_PKEY* k = d2i_PKCS8PrivateKey_bio(b.get(), nullptr, nullptr, u))
+            return k;
+    }
+    ERR_clear_error();
+    Bio b = BioDe(dados);
+    return d2i_PrivateKey_bio(b.get(), nullptr);
+}
+
+bool ComecaCom(const QByteArray& corpo, const char* assinatura, int n)
+{
+    return corpo.size() >= n && memcmp(corpo.constData(), assinatura, size_t(n)) == 0;
+}
+
+bool EhZlib(const QByteArray& corpo)
+{
+    if (corpo.size() < 2)
+        return false;
+    const auto a = static_cast<unsigned char>(corpo[0]), b = static_cast<unsigned char>(corpo[1]);
+    return (a & 0x0F) == 8 && (a * 256 + b) % 31 == 0;
+}
+
+// windowBits: 15 + 32 reads gzip or zlib by their headers, -15 raw deflate.
+bool Inflar(const QByteArray& entrada, int windowBits, QByteArray& saida)
+{
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entrada.constData()));
+    z.avail_in = uInt(entrada.size());
+    QByteArray r;
+    char buf[16384];
+    int st = Z_OK;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        st = inflate(&z, Z_NO_FLUSH);
+        if (st != Z_OK && st != Z_STREAM_END)
+            break;
+        r.append(buf, qsizetype(sizeof buf - z.avail_out));
+    } while (st != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
+    inflateEnd(&z);
+    if (st != Z_STREAM_END)
+        return false;
+    saida = r;
+    return true;
+}
+
+quint16 Le16(const QByteArray& b, int i)
+{
+    return quint16(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8);
+}
+
+} // namespace
+
+QByteArray InflarCorpo(const QByteArray& corpo, bool* inflou)
+{
+    QByteArray r;
+    bool ok = false;
+    if (ComecaCom(corpo, "\x1f\x8b", 2) || EhZlib(corpo)) {
+        ok = Inflar(corpo, 15 + 32, r);
+    } else if (ComecaCom(corpo, "PK\x03\x04", 4) && corpo.size() >= 30) {
+        // The first entry of a zip: its local header, then its data, stored or deflated.
+        const int metodo = Le16(corpo, 8);
+        const int inicio = 30 + Le16(corpo, 26) + Le16(corpo, 28);
+        if (inicio <= corpo.size()) {
+            if (metodo == 8)
+                ok = Inflar(corpo.mid(inicio), -15, r);
+            else if (metodo == 0) {
+                const quint32 tamanho = quint32(Le16(corpo, 18)) | quint32(Le16(corpo, 20)) << 16;
+                r = corpo.mid(inicio, qsizetype(tamanho));
+                ok = true;
+            }
+        }
+    }
+    if (inflou)
+        *inflou = ok;
+    return ok ? r : corpo;
+}
+
+struct TKvPixHttp::Impl {
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    std::vector<X509*> cadeia;
+
+    void Liberar()
+    {
+        EVP_PKEY_free(chave);
+        chave = nullptr;
+        X509_free(cert);
+        cert = nullptr;
+        for (X509* c : cadeia)
+            X509_free(c);
+        cadeia.clear();
+    }
+    ~Impl() { Liberar(); }
+
+    // Empty when there is nothing to present or it was read; else what went wrong.
+    QString Carregar(const TKvPixHttp& h)
+    {
+        Liberar();
+        CarregarProvedoresOpenSSL();
+        ERR_clear_error();
+        const QByteArray pfx = !h.PFX.isEmpty() ? h.PFX : h.PFXFile.isEmpty() ? QByteArray() : LerArquivo(h.PFXFile);
+        if (!h.PFX.isEmpty() || !h.PFXFile.isEmpty()) {
+            Bio b = BioDe(pfx);
+            PKCS12* p12 = d2i_PKCS12_bio(b.get(), nullptr);
+            STACK_OF(X509)* ca = nullptr;
+            const bool ok = p12 && PKCS12_parse(p12, h.KeyPassword.constData(), &chave, &cert, &ca) == 1 && chave && cert;
+            PKCS12_free(p12);
+            for (int i = 0; i < sk_X509_num(ca); ++i)
+                cadeia.push_back(sk_X509_value(ca, i));
+            sk_X509_free(ca);
+            if (!ok) {
+                Liberar();
+                return QStringLiteral("PFX do cliente não pôde ser lido (senha errada?)");
+            }
+            return {};
+        }
+        const bool temCert = !h.Certificate.isEmpty() || !h.CertificateFile.isEmpty();
+        const bool temChave = !h.PrivateKey.isEmpty() || !h.PrivateKeyFile.isEmpty();
+        if (!temCert || !temChave)
+            return {};
+        cert = LerCertificado(!h.Certificate.isEmpty() ? h.Certificate : LerArquivo(h.CertificateFile));
+        chave = LerChave(!h.PrivateKey.isEmpty() ? h.PrivateKey : LerArquivo(h.PrivateKeyFile), h.KeyPassword);
+        if (!cert || !chave) {
+            Liberar();
+            return cert ? QStringLiteral("Chave privada do cliente não pôde ser lida (senha errada?)")
+                        : QStringLiteral("Certificado do cliente não pôde ser lido");
+        }
+        return {};
+    }
+};
+
+TKvPixHttp::TKvPixHttp() : d(std::make_unique<Impl>()) {}
+
+TKvPixHttp::~TKvPixHttp() = default;
+
+void TKvPixHttp::LimparCertificado()
+{
+    PFX.clear();
+    PFXFile.clear();
+    Certificate.clear();
+    CertificateFile.clear();
+    PrivateKey.clear();
+    PrivateKeyFile.clear();
+    KeyPassword.clear();
+}
+
+void TKvPixHttp::Clear()
+{
+    Headers.clear();
+    Document.clear();
+    MimeType.clear();
+    UserName.clear();
+    Password.clear();
+}
+
+QString TKvPixHttp::RespostaCabecalho(const QString& nome) const
+{
+    for (const QString& h : ResponseHeaders) {
+        const qsizetype p = h.indexOf(QLatin1Char(':'));
+        if (p > 0 && h.left(p).trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+            return h.mid(p + 1).trimmed();
+    }
+    return {};
+}
+
+bool TKvPixHttp::HTTPMethod(const QString& Method, const QString& URL)
+{
+    ResultCode = 0;
+    ResultString.clear();
+    ResponseHeaders.clear();
+    ResponseBody.clear();
+    LastError.clear();
+    LastErrorCode = 0;
+
+    TKvPedidoHttp p;
+    p.url = URL;
+    p.metodo = Method.trimmed().toUpper();
+    p.corpo = Document;
+    p.enviarCorpo = !Document.isEmpty() || p.metodo == QLatin1String("POST") || p.metodo == QLatin1String("PUT")
+                 || p.metodo == QLatin1String("PATCH");
+    p.tempoLimiteMs = Timeout;
+    p.arquivoCA = ArquivoCA;
+    p.caSomaSistema = true;
+    p.tls13 = TLS13;
+    p.http11 = Protocol.trimmed() == QLatin1String("1.1");
+    p.agente = QStringLiteral("Kalvo PIX/1.0");
+    p.proxyHost = ProxyHost;
+    p.proxyPorta = ProxyPort;
+    p.proxyUsuario = ProxyUser;
+    p.proxySenha = ProxyPass;
+    p.usuario = UserName;
+    p.senha = Password;
+
+    if (!SemCertificado) {
+        const QString falha = d->Carregar(*this);
+        if (!falha.isEmpty()) {
+            LastErrorCode = 12185;
+            LastError = GetWinInetError(LastErrorCode) + QStringLiteral(" (") + falha + QLatin1Char(')');
+            ResultString = LastError;
+            return false;
+        }
+        p.chave = d->chave;
+        p.certificado = d->cert;
+        p.cadeia = d->cadeia;
+    }
+
+    if (p.enviarCorpo && !MimeType.isEmpty())
+        p.cabecalhos << QStringLiteral("Content-Type: ") + MimeType;
+    p.cabecalhos << Headers;
+    p.cabecalhos << QStringLiteral("Expect:");
+
+    const TKvRespostaHttp r = TrocarHttp(p);
+    d->Liberar();
+    ResultCode = r.status;
+    ResultString = r.completou ? r.textoStatus : r.erro;
+    ResponseHeaders = r.cabecalhos;
+    ResponseBody = r.corpo;
+    LastError = r.erro;
+    LastErrorCode = r.codigoInterno;
+    return r.completou;
+}
+
+} // namespace kalvo::pix

@@ -1,0 +1,65 @@
+#pragma once
+
+// A PIX provider on 127.0.0.1 over ServidorTls: routes by method and path (the query left
+// out), a token route that checks the client's credentials, and helpers for compressed,
+// redirected and problem answers. Requests are recorded as they came.
+
+#include "ServidorTls.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace kalvo::teste {
+
+struct RotaDeToken {
+    QByteArray clientId;
+    QByteArray clientSecret;
+    QByteArray token = "tok-1";   // a number is appended from the second token on
+    int expiresIn = 3600;         // below 0: no "expires_in" in the answer
+    QByteArray refreshToken;      // none when empty
+};
+
+class PspFalso {
+public:
+    // The test certificates' server "localhost"; with exigirCertificado a client certificate of
+    // the test CA is required.
+    explicit PspFalso(bool exigirCertificado = false);
+    ~PspFalso();
+    PspFalso(const PspFalso&) = delete;
+    PspFalso& operator=(const PspFalso&) = delete;
+
+    ServidorTls& Servidor();
+    int porta() const;
+    // "https://localhost:<port>" + caminho; comoIp: "https://127.0.0.1:<port>" (another host).
+    QString url(const QString& caminho = {}, bool comoIp = false) const;
+
+    // Every request to method and path gets this answer (a later one for the same pair wins).
+    void Rota(const QByteArray& metodo, const QByteArray& caminho, const RespostaRoteirizada& resposta);
+    // Only the next request to method and path; before the fixed route.
+    void Uma(const QByteArray& metodo, const QByteArray& caminho, const RespostaRoteirizada& resposta);
+    // POST on caminho: credentials from the Basic header (the transfer's user sends it too), else
+    // from the form or the JSON body ("client_id", "client_secret"); right ones get a token, wrong
+    // ones 401.
+    void Token(const QByteArray& caminho, const RotaDeToken& rota);
+    int TokensEmitidos() const;
+    // The last token given, empty before the first.
+    QByteArray UltimoToken() const;
+
+    QList<PedidoRecebido> Pedidos() const;
+    // Without the query.
+    static QByteArray CaminhoSemConsulta(const PedidoRecebido& p);
+
+    static RespostaRoteirizada Json(int status, const QByteArray& corpo, QList<QByteArray> cabecalhos = {});
+    static RespostaRoteirizada Problema(int status, const QByteArray& title, const QByteArray& detail);
+    static RespostaRoteirizada Redirecionar(int status, const QByteArray& location);
+    static RespostaRoteirizada Modo(RespostaRoteirizada::Modo modo);
+    static QByteArray Gzip(const QByteArray& dados);
+    static QByteArray Zlib(const QByteArray& dados);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kalvo::teste
