@@ -41,6 +41,10 @@ public:
     // Starts the process with one script line per command; true once it watches.
     bool Iniciar(const QStringList& roteiro)
     {
+        if (Programa().isEmpty()) {
+            ADD_FAILURE() << "KALVO_INTEGRADOR_FALSO is not set";
+            return false;
+        }
         QFile r(Raiz() + QStringLiteral("roteiro.txt"));
         if (!r.open(QIODevice::WriteOnly))
             return false;
