@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <QThread>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace kalvo {
 
@@ -97,6 +99,13 @@ QString LerTextoIntegrador(const QByteArray& bytes)
 
 struct TComandoIntegrador::Impl {
     TLeitor Leitor;
+    // Whole answers of other sessions, by file name: skipped unread while size and time stand.
+    struct Conhecida {
+        qint64 tamanho;
+        qint64 modificada;
+        QString sessao;
+    };
+    QHash<QString, Conhecida> conhecidas;
 };
 
 TComandoIntegrador::TComandoIntegrador() : d(std::make_unique<Impl>()) {}
@@ -188,8 +197,19 @@ bool TComandoIntegrador::AguardarResposta(int numeroSessao)
     const QStringList arquivos = QDir(pastaOutput_).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     Relogio.PausarOuReal(PausaAposListarMs);
     TLeitor& leitor = d->Leitor;
+    const QString minha = QString::number(numeroSessao);
+    QHash<QString, Impl::Conhecida> conhecidas;
     for (const QString& nome : arquivos) {
         const QString caminho = pastaOutput_ + nome;
+        struct stat st {};
+        const bool temStat = ::stat(QFile::encodeName(caminho).constData(), &st) == 0;
+        const qint64 modificada = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        const auto antes = d->conhecidas.constFind(nome);
+        if (temStat && antes != d->conhecidas.cend() && antes->tamanho == qint64(st.st_size)
+            && antes->modificada == modificada && antes->sessao != minha) {
+            conhecidas.insert(nome, *antes);
+            continue;
+        }
         const QString texto = LerArquivo(caminho);
         // An answer still being written is left for the next search, not taken cut short.
         if (!texto.contains(QLatin1String("</Integrador>")))
@@ -197,13 +217,18 @@ bool TComandoIntegrador::AguardarResposta(int numeroSessao)
         leitor.Arquivo = texto;
         if (leitor.rExtrai(1, QStringLiteral("Identificador")).isEmpty())
             continue;
-        if (leitor.rCampo(TKvTipoCampo::tcStr, QStringLiteral("Valor")).toString().trimmed()
-            != QString::number(numeroSessao))
+        const QString sessao = leitor.rCampo(TKvTipoCampo::tcStr, QStringLiteral("Valor")).toString().trimmed();
+        if (sessao != minha) {
+            if (temStat)
+                conhecidas.insert(nome, {qint64(st.st_size), modificada, sessao});
             continue;
+        }
         Resposta = texto.trimmed();
         QFile::remove(caminho);
+        d->conhecidas = conhecidas;
         return true;
     }
+    d->conhecidas = conhecidas;
     return false;
 }
 

@@ -165,6 +165,21 @@ TEST_F(TrocaDoIntegrador, RespostaPelaSessaoAsOutrasFicam)
     EXPECT_EQ(c.IntegradorResposta.Valor, QStringLiteral("Arquivo processado"));
 }
 
+TEST_F(TrocaDoIntegrador, ArquivoDeOutraSessaoReescritoParaEsta)
+{
+    // Known as another session's after the first search, then rewritten in place with the
+    // same length: it must be read again.
+    const QString arquivo = f.Saida() + "r.xml";
+    Gravar(arquivo, RespostaPara(999999, "<retorno>alheia</retorno>").toLatin1());
+    EXPECT_THROW(c.EnviaComando(111111, QStringLiteral("ConsultarSAT"), Comando), EComandoIntegradorException);
+    relogio.pausas.clear();
+    relogio.aoPausar = [&](int ms) {
+        if (ms == 100 && relogio.pausas[100] == 2)
+            Gravar(arquivo, RespostaPara(123456, "<retorno>minha!</retorno>").toLatin1());
+    };
+    EXPECT_EQ(c.EnviaComando(123456, QStringLiteral("ConsultarSAT"), Comando), QStringLiteral("minha!"));
+}
+
 TEST_F(TrocaDoIntegrador, RespostaEmEscritaSoETomadaInteira)
 {
     const QByteArray inteira = RespostaPara(123456, "<retorno>06000|Emitido|0000|fim</retorno>").toLatin1();
