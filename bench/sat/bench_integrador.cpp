@@ -35,12 +35,13 @@ bool GravarAlheias(const QString& pasta, int quantas)
         QFile f(pasta + QStringLiteral("alheia-%1.xml").arg(n));
         if (!f.open(QIODevice::WriteOnly))
             return false;
-        f.write(QStringLiteral("<Integrador>\r\n<Identificador><Valor>%1</Valor></Identificador>\r\n"
-                               "<IntegradorResposta><Codigo>AP</Codigo><Valor>Arquivo processado</Valor>"
-                               "</IntegradorResposta>\r\n<Resposta><retorno>%1|06000|0000|Emitido com sucesso|||</retorno>"
-                               "</Resposta>\r\n</Integrador>\r\n")
-                    .arg(1000000 + n)
-                    .toLatin1());
+        f.write(
+            QStringLiteral("<Integrador>\r\n<Identificador><Valor>%1</Valor></Identificador>\r\n"
+                           "<IntegradorResposta><Codigo>AP</Codigo><Valor>Arquivo processado</Valor>"
+                           "</IntegradorResposta>\r\n<Resposta><retorno>%1|06000|0000|Emitido com sucesso|||</retorno>"
+                           "</Resposta>\r\n</Integrador>\r\n")
+                .arg(1000000 + n)
+                .toLatin1());
     }
     return true;
 }
@@ -86,8 +87,18 @@ void IdaEVolta(benchmark::State& state, bool pausasReais)
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_CAPTURE(IdaEVolta, pausas_reais, true)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(IdaEVolta, sem_pausas, false)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(IdaEVolta, pausas_reais, true)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(IdaEVolta, sem_pausas, false)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -68,7 +68,11 @@ qint64 TRelogioIntegrador::TicksOuReal() const
 {
     if (Ticks)
         return Ticks();
-    static QElapsedTimer desde = [] { QElapsedTimer t; t.start(); return t; }();
+    static QElapsedTimer desde = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
     return desde.elapsed();
 }
 
@@ -145,7 +149,8 @@ void TComandoIntegrador::GravarCopia(const QString& nome, const QString& texto)
 {
     if (PastaBackup.trimmed().isEmpty())
         return;
-    const QString pasta = ComBarra(PastaBackup) + Relogio.AgoraOuReal().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('/');
+    const QString pasta =
+        ComBarra(PastaBackup) + Relogio.AgoraOuReal().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('/');
     // A copy that cannot be kept must not cost the command.
     if (!QDir().mkpath(pasta) || !GravarCp1252(pasta + nome, MascararSegredosIntegrador(texto)))
         Log(QStringLiteral("Erro ao gravar a cópia: ") + pasta + nome);
@@ -192,8 +197,8 @@ QString TComandoIntegrador::LerArquivo(const QString& caminho) const
 
 bool TComandoIntegrador::AguardarResposta(int numeroSessao)
 {
-    Log(Relogio.AgoraOuReal().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QStringLiteral(" - AguardaArqResposta, sessao: ")
-        + QString::number(numeroSessao));
+    Log(Relogio.AgoraOuReal().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
+        + QStringLiteral(" - AguardaArqResposta, sessao: ") + QString::number(numeroSessao));
     const QStringList arquivos = QDir(pastaOutput_).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     Relogio.PausarOuReal(PausaAposListarMs);
     TLeitor& leitor = d->Leitor;
@@ -232,7 +237,8 @@ bool TComandoIntegrador::AguardarResposta(int numeroSessao)
     return false;
 }
 
-QString TComandoIntegrador::EnviaComando(int numeroSessao, const QString& Nome, const QString& Comando, int TimeOutComando)
+QString TComandoIntegrador::EnviaComando(int numeroSessao, const QString& Nome, const QString& Comando,
+                                         int TimeOutComando)
 {
     Clear();
     const QString sessao = QString::number(numeroSessao);
@@ -255,8 +261,8 @@ QString TComandoIntegrador::EnviaComando(int numeroSessao, const QString& Nome, 
             if (QFileInfo::exists(comando)) {
                 Log(QStringLiteral("Apagando arquivo não processado: ") + comando);
                 QFile::remove(comando);
-                comando = GravarComando(base + QLatin1Char('-') + Relogio.AgoraOuReal().toString(QStringLiteral("hhmmss")),
-                                        Comando);
+                comando = GravarComando(
+                    base + QLatin1Char('-') + Relogio.AgoraOuReal().toString(QStringLiteral("hhmmss")), Comando);
             }
         }
     }

@@ -37,8 +37,8 @@ public:
 // The time and the pauses of an exchange; an unset member is the machine's own. Tests run the
 // 25-second waits in a moment through it.
 struct TRelogioIntegrador {
-    std::function<QDateTime()> Agora;  // wall time, for file names and the log
-    std::function<qint64()> Ticks;     // milliseconds on a steady clock, for the time-out
+    std::function<QDateTime()> Agora; // wall time, for file names and the log
+    std::function<qint64()> Ticks;    // milliseconds on a steady clock, for the time-out
     std::function<void(int ms)> Pausa;
 
     QDateTime AgoraOuReal() const;

@@ -97,10 +97,9 @@ QString TKvIntegrador::Enviar(bool AdicionarNumeroSessao)
     if (NomeMetodo.trimmed().isEmpty())
         Falhar(QStringLiteral("NomeMetodo não definido"));
     DoLog(QStringLiteral("Sessão: ") + numero + QStringLiteral(", Dados: ") + comando);
-    for (const QString& alerta : d->Gerador.ListaDeAlertas)
-        DoLog(QStringLiteral("   ") + alerta);
 
-    const QString nome = NomeMetodo + QLatin1Char('-') + comando_.Relogio.AgoraOuReal().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString nome =
+        NomeMetodo + QLatin1Char('-') + comando_.Relogio.AgoraOuReal().toString(QStringLiteral("yyyyMMddhhmmss"));
     QString resposta = comando_.EnviaComando(sessao, nome, comando, comando_.Timeout);
     DoLog(QStringLiteral("Sessão: ") + numero + QStringLiteral(", Resposta: ") + resposta);
     if (resposta.isEmpty())
@@ -146,8 +145,8 @@ std::unique_ptr<TRespostaStatusPagamento> TKvIntegrador::EnviarStatusPagamento(T
     return resposta;
 }
 
-std::unique_ptr<TRespostaVerificarStatusValidador> TKvIntegrador::VerificarStatusValidador(
-    TVerificarStatusValidador& AVerificarStatusValidador)
+std::unique_ptr<TRespostaVerificarStatusValidador>
+TKvIntegrador::VerificarStatusValidador(TVerificarStatusValidador& AVerificarStatusValidador)
 {
     auto resposta = std::make_unique<TRespostaVerificarStatusValidador>();
     AVerificarStatusValidador.Identificador = GerarNumeroSessao();
@@ -160,8 +159,8 @@ std::unique_ptr<TRetornoRespostaFiscal> TKvIntegrador::RespostaFiscal(TRespostaF
 {
     auto resposta = std::make_unique<TRetornoRespostaFiscal>();
     ARespostaFiscal.Identificador = GerarNumeroSessao();
-    resposta->SetXML(TrocarVFPe(QStringLiteral("RespostaFiscal"), ARespostaFiscal.Identificador,
-                                ARespostaFiscal.AsXMLString()));
+    resposta->SetXML(
+        TrocarVFPe(QStringLiteral("RespostaFiscal"), ARespostaFiscal.Identificador, ARespostaFiscal.AsXMLString()));
     return resposta;
 }
 

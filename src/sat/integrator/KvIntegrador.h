@@ -68,8 +68,8 @@ public:
     // The VFP-e exchanges: each answer is the caller's.
     std::unique_ptr<TRespostaPagamento> EnviarPagamento(TEnviarPagamento& Pagamento);
     std::unique_ptr<TRespostaStatusPagamento> EnviarStatusPagamento(TStatusPagamento& StatusPagamento);
-    std::unique_ptr<TRespostaVerificarStatusValidador> VerificarStatusValidador(
-        TVerificarStatusValidador& AVerificarStatusValidador);
+    std::unique_ptr<TRespostaVerificarStatusValidador>
+    VerificarStatusValidador(TVerificarStatusValidador& AVerificarStatusValidador);
     std::unique_ptr<TRetornoRespostaFiscal> RespostaFiscal(TRespostaFiscal& ARespostaFiscal);
 
     // Every line has its secret values masked before a handler or the file sees it.

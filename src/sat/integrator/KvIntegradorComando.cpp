@@ -51,8 +51,8 @@ void TParametro::GerarParametro(const QString& Nome, const TKvValor& Valor, TKvT
     gerador_.wGrupo(QStringLiteral("/Parametro"));
 }
 
-QString MontarComandoIntegrador(TGerador& gerador, int numeroSessao, const QString& componente,
-                                const QString& metodo, const QStringList& parametros)
+QString MontarComandoIntegrador(TGerador& gerador, int numeroSessao, const QString& componente, const QString& metodo,
+                                const QStringList& parametros)
 {
     gerador.ArquivoFormatoXML.clear();
     gerador.ListaDeAlertas.clear();
@@ -76,9 +76,9 @@ QString MascararSegredosIntegrador(const QString& texto)
     static const QRegularExpression parametro(
         QStringLiteral("(<Nome>\\s*(?:%1)\\s*</Nome>\\s*<Valor>)%2(</Valor>)").arg(nomes, valor),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression elemento(
-        QStringLiteral("(<(%1)>)%2(</\\2>)").arg(nomes, valor),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression elemento(QStringLiteral("(<(%1)>)%2(</\\2>)").arg(nomes, valor),
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::DotMatchesEverythingOption);
     if (!texto.contains(QLatin1String("odigo"), Qt::CaseInsensitive)
         && !texto.contains(QLatin1String("validador"), Qt::CaseInsensitive))
         return texto; // the usual answer carries none: skip the expressions

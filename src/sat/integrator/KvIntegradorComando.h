@@ -39,8 +39,8 @@ private:
 
 // The whole command text from "name=value" lines, in their order. The generator is emptied
 // first; its alerts say which values passed its limits (they are written whole all the same).
-QString MontarComandoIntegrador(TGerador& gerador, int numeroSessao, const QString& componente,
-                                const QString& metodo, const QStringList& parametros);
+QString MontarComandoIntegrador(TGerador& gerador, int numeroSessao, const QString& componente, const QString& metodo,
+                                const QStringList& parametros);
 
 // What every secret value becomes in a log line or a backup copy, whatever its length.
 inline constexpr char MascaraIntegrador[] = "********";

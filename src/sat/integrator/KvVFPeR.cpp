@@ -30,7 +30,7 @@ Currency DuasCasas(TLeitor& l, const char* tag)
 bool TemRetornoOuIntegrador(const QString& texto)
 {
     return texto.contains(QLatin1String("retorno"), Qt::CaseInsensitive)
-        || texto.contains(QLatin1String("Integrador"), Qt::CaseInsensitive);
+           || texto.contains(QLatin1String("Integrador"), Qt::CaseInsensitive);
 }
 
 // A request's field: the element of that name (its Valor child when it has one, as the
@@ -38,9 +38,9 @@ bool TemRetornoOuIntegrador(const QString& texto)
 std::optional<QString> CampoDoPedido(TLeitor& l, const QString& nome)
 {
     const QString texto = l.Arquivo;
-    const QRegularExpression elemento(QStringLiteral("<%1(?:\\s[^>]*)?>(.*?)</%1>").arg(QRegularExpression::escape(nome)),
-                                      QRegularExpression::CaseInsensitiveOption
-                                          | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression elemento(
+        QStringLiteral("<%1(?:\\s[^>]*)?>(.*?)</%1>").arg(QRegularExpression::escape(nome)),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch e = elemento.match(texto);
     if (e.hasMatch()) {
         QString conteudo = e.captured(1);
@@ -53,7 +53,8 @@ std::optional<QString> CampoDoPedido(TLeitor& l, const QString& nome)
         return DecodificarEntidadesXml(conteudo.trimmed());
     }
     const QRegularExpression parametro(
-        QStringLiteral("<Nome>\\s*%1\\s*</Nome>\\s*(?:<Valor>(.*?)</Valor>|<Valor\\s*/>)").arg(QRegularExpression::escape(nome)),
+        QStringLiteral("<Nome>\\s*%1\\s*</Nome>\\s*(?:<Valor>(.*?)</Valor>|<Valor\\s*/>)")
+            .arg(QRegularExpression::escape(nome)),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch p = parametro.match(texto);
     if (p.hasMatch())
@@ -80,9 +81,12 @@ void TEnviarPagamentoR::LerXml()
     bool inteiro = false;
     const int id = identificador ? identificador->toInt(&inteiro) : 0;
     if (!inteiro)
-        throw EKvException(QStringLiteral("'%1' não é um número inteiro válido").arg(identificador.value_or(QString())));
+        throw EKvException(
+            QStringLiteral("'%1' não é um número inteiro válido").arg(identificador.value_or(QString())));
     r_.Identificador = id;
-    const auto texto = [&](const char* nome) { return CampoDoPedido(l, QString::fromLatin1(nome)).value_or(QString()); };
+    const auto texto = [&](const char* nome) {
+        return CampoDoPedido(l, QString::fromLatin1(nome)).value_or(QString());
+    };
     r_.ChaveAcessoValidador = texto("chaveAcessoValidador");
     r_.ChaveRequisicao = texto("chaveRequisicao");
     r_.Estabelecimento = texto("Estabelecimento");

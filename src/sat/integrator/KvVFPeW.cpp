@@ -95,9 +95,9 @@ void TEnviarPagamentoW::GerarCorpo()
 {
     Abrir(p_.Identificador, QStringLiteral("EnviarPagamento"), p_.ChaveAcessoValidador);
     // The test environment takes the total in its own form.
-    const TKvValor total = p_.EhAmbienteDeTeste() ? TKvValor(DecimalCurtoComVirgula(p_.ValorTotalVenda))
-                                                  : TKvValor(p_.ValorTotalVenda);
-    GerarCampos(Gerador(), {
+    const TKvValor total =
+        p_.EhAmbienteDeTeste() ? TKvValor(DecimalCurtoComVirgula(p_.ValorTotalVenda)) : TKvValor(p_.ValorTotalVenda);
+    const std::vector<Campo> campos = {
         {"ChaveRequisicao", Texto, p_.ChaveRequisicao},
         {"Estabelecimento", Texto, p_.Estabelecimento},
         {"SerialPos", Texto, p_.SerialPOS},
@@ -109,14 +109,15 @@ void TEnviarPagamentoW::GerarCorpo()
         {"CodigoMoeda", Texto, p_.CodigoMoeda},
         {"EmitirCupomNFCE", Booleano, p_.EmitirCupomNFCE},
         {"OrigemPagamento", Texto, p_.OrigemPagamento},
-    });
+    };
+    GerarCampos(Gerador(), campos);
     Fechar();
 }
 
 void TStatusPagamentoW::GerarCorpo()
 {
     Abrir(p_.Identificador, QStringLiteral("EnviarStatusPagamento"), p_.ChaveAcessoValidador);
-    GerarCampos(Gerador(), {
+    const std::vector<Campo> campos = {
         {"CodigoAutorizacao", Texto, p_.CodigoAutorizacao},
         {"Bin", Texto, p_.Bin},
         {"DonoCartao", Texto, p_.DonoCartao},
@@ -128,24 +129,26 @@ void TStatusPagamentoW::GerarCorpo()
         {"idFila", Inteiro, p_.IDFila},
         {"Tipo", Texto, p_.Tipo},
         {"UltimosQuatroDigitos", Inteiro, p_.UltimosQuatroDigitos},
-    });
+    };
+    GerarCampos(Gerador(), campos);
     Fechar();
 }
 
 void TVerificarStatusValidadorW::GerarCorpo()
 {
     Abrir(p_.Identificador, QStringLiteral("VerificarStatusValidador"), p_.ChaveAcessoValidador);
-    GerarCampos(Gerador(), {
+    const std::vector<Campo> campos = {
         {"idFila", Inteiro, p_.IDFila},
         {"cnpj", Texto, p_.CNPJ},
-    });
+    };
+    GerarCampos(Gerador(), campos);
     Fechar();
 }
 
 void TRespostaFiscalW::GerarCorpo()
 {
     Abrir(p_.Identificador, QStringLiteral("RespostaFiscal"), p_.ChaveAcessoValidador);
-    GerarCampos(Gerador(), {
+    const std::vector<Campo> campos = {
         {"idFila", Inteiro, p_.IDFila},
         {"ChaveAcesso", Texto, p_.ChaveAcesso},
         {"Nsu", Texto, p_.Nsu},
@@ -155,7 +158,8 @@ void TRespostaFiscalW::GerarCorpo()
         {"CNPJ", Texto, p_.CNPJ},
         {"ImpressaoFiscal", Texto, p_.ImpressaoFiscal},
         {"NumeroDocumento", Texto, p_.NumeroDocumento},
-    });
+    };
+    GerarCampos(Gerador(), campos);
     Fechar();
 }
 

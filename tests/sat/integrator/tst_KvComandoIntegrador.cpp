@@ -20,9 +20,10 @@ const QString Comando = QStringLiteral("<Integrador><Identificador><Valor>123456
 
 QString RespostaPara(int sessao, const QString& corpo)
 {
-    return QStringLiteral("<Integrador>\r\n<Identificador><Valor>%1</Valor></Identificador>\r\n"
-                          "<IntegradorResposta><Codigo>AP</Codigo><Valor>Arquivo processado</Valor></IntegradorResposta>\r\n"
-                          "%2\r\n</Integrador>")
+    return QStringLiteral(
+               "<Integrador>\r\n<Identificador><Valor>%1</Valor></Identificador>\r\n"
+               "<IntegradorResposta><Codigo>AP</Codigo><Valor>Arquivo processado</Valor></IntegradorResposta>\r\n"
+               "%2\r\n</Integrador>")
         .arg(sessao)
         .arg(corpo);
 }
@@ -94,12 +95,9 @@ struct CasoPrazo {
 };
 
 const CasoPrazo casosPrazo[] = {
-    {10, 0, 25}, // never less than 25 s
-    {25, 0, 25},
-    {60, 0, 60},
-    {10, 40, 40}, // the command's own time-out wins
-    {60, 30, 30},
-    {60, 5, 25},
+    {10, 0, 25},                             // never less than 25 s
+    {25, 0, 25},  {60, 0, 60}, {10, 40, 40}, // the command's own time-out wins
+    {60, 30, 30}, {60, 5, 25},
 };
 
 TEST_F(TrocaDoIntegrador, PrazoSemResposta)
@@ -114,7 +112,7 @@ TEST_F(TrocaDoIntegrador, PrazoSemResposta)
         EXPECT_TRUE(c.ErroTimeout);
         EXPECT_GE(relogio.ms, caso.segundos * 1000);
         EXPECT_LT(relogio.ms, caso.segundos * 1000 + 200); // one more search at most
-        EXPECT_EQ(Arquivos(f.Entrada()), QStringList());    // the untaken command is gone
+        EXPECT_EQ(Arquivos(f.Entrada()), QStringList());   // the untaken command is gone
         EXPECT_EQ(log.last(), QStringLiteral("EComandoIntegradorException: Sem Resposta do Integrador"));
     }
 }
@@ -193,7 +191,8 @@ TEST_F(TrocaDoIntegrador, RespostaEmEscritaSoETomadaInteira)
         if (++pausas == 3)
             Gravar(arquivo, inteira);
     };
-    EXPECT_EQ(c.EnviaComando(123456, QStringLiteral("ConsultarSAT"), Comando), QStringLiteral("06000|Emitido|0000|fim"));
+    EXPECT_EQ(c.EnviaComando(123456, QStringLiteral("ConsultarSAT"), Comando),
+              QStringLiteral("06000|Emitido|0000|fim"));
     EXPECT_EQ(pausas, 3);
     EXPECT_FALSE(QFile::exists(arquivo));
 }
@@ -260,11 +259,14 @@ TEST_F(TrocaDoIntegrador, ResultadoDaResposta)
     const CasoResultado casos[] = {
         {"EE", ee.toLatin1(), "*", ""},
         {"retorno", RespostaPara(123456, "<Resposta><retorno>a|b|c|d</retorno></Resposta>").toLatin1(), "a|b|c|d", ""},
-        {"retorno antes de Resposta", RespostaPara(123456, "<Resposta>x</Resposta><retorno>r</retorno>").toLatin1(), "r", ""},
+        {"retorno antes de Resposta", RespostaPara(123456, "<Resposta>x</Resposta><retorno>r</retorno>").toLatin1(),
+         "r", ""},
         {"Resposta", RespostaPara(123456, "<Resposta>0|ok</Resposta>").toLatin1(), "0|ok", ""},
         {"entidades", RespostaPara(123456, "<retorno>a &amp; b</retorno>").toLatin1(), "a & b", ""},
-        {"só Erro", RespostaPara(123456, "<Erro><Codigo>1</Codigo></Erro>").toLatin1(), "", "<Erro><Codigo>1</Codigo></Erro>"},
-        {"retorno e Erro", RespostaPara(123456, "<retorno>r</retorno><Erro>e</Erro>").toLatin1(), "r", "<Erro>e</Erro>"},
+        {"só Erro", RespostaPara(123456, "<Erro><Codigo>1</Codigo></Erro>").toLatin1(), "",
+         "<Erro><Codigo>1</Codigo></Erro>"},
+        {"retorno e Erro", RespostaPara(123456, "<retorno>r</retorno><Erro>e</Erro>").toLatin1(), "r",
+         "<Erro>e</Erro>"},
         {"nada conhecido", RespostaPara(123456, "<Outro>1</Outro>").toLatin1(), "*", ""},
         {"Windows-1252", ParaCp1252(RespostaPara(123456, "<retorno>Sessão ação</retorno>")), "Sessão ação", ""},
         {"UTF-8", BomUtf8 + RespostaPara(123456, "<retorno>Sessão ação</retorno>").toUtf8(), "Sessão ação", ""},
@@ -285,14 +287,16 @@ TEST_F(TrocaDoIntegrador, CopiasDoDia)
 {
     c.PastaBackup = f.Backup().chopped(1); // the final "/" is added
     Gravar(f.Saida() + "r.xml", ParaCp1252(RespostaPara(123456, "<retorno>ação</retorno>")));
-    const QString comando = QStringLiteral("<Parametro><Nome>codigoDeAtivacao</Nome><Valor>s3cr3t0</Valor></Parametro>");
+    const QString comando =
+        QStringLiteral("<Parametro><Nome>codigoDeAtivacao</Nome><Valor>s3cr3t0</Valor></Parametro>");
     c.EnviaComando(123456, QStringLiteral("AtivarMFe-20240305140709"), comando);
     const QString dia = f.Backup() + "20240305/";
-    EXPECT_EQ(Arquivos(dia), QStringList({"AtivarMFe-20240305140709-resposta-123456.xml",
-                                          "ativarmfe-20240305140709-123456.xml"}));
+    EXPECT_EQ(Arquivos(dia),
+              QStringList({"AtivarMFe-20240305140709-resposta-123456.xml", "ativarmfe-20240305140709-123456.xml"}));
     QFile copia(dia + "ativarmfe-20240305140709-123456.xml");
     ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copia.readAll(), QByteArray("<Parametro><Nome>codigoDeAtivacao</Nome><Valor>********</Valor></Parametro>"));
+    EXPECT_EQ(copia.readAll(),
+              QByteArray("<Parametro><Nome>codigoDeAtivacao</Nome><Valor>********</Valor></Parametro>"));
     QFile resposta(dia + "AtivarMFe-20240305140709-resposta-123456.xml");
     ASSERT_TRUE(resposta.open(QIODevice::ReadOnly));
     EXPECT_EQ(resposta.readAll(), ParaCp1252(RespostaPara(123456, "<retorno>ação</retorno>")));
@@ -311,9 +315,10 @@ TEST_F(TrocaDoIntegrador, FalhasAoGravarOComando)
     // A directory in the way of the rename.
     c.SetPastaInput(f.Entrada());
     ASSERT_TRUE(QDir().mkpath(f.Entrada() + "consultarsat-123456.xml/ocupado"));
-    const QString esperado = QStringLiteral("Erro ao renomear o arquivo: ") + f.Entrada() + "consultarsat-123456.tmp para: "
-        + f.Entrada() + "consultarsat-123456.xml";
-    EXPECT_EQ(TextoDaFalha<EComandoIntegradorException>([&] { c.EnviaComando(123456, "ConsultarSAT", Comando); }), esperado);
+    const QString esperado = QStringLiteral("Erro ao renomear o arquivo: ") + f.Entrada()
+                             + "consultarsat-123456.tmp para: " + f.Entrada() + "consultarsat-123456.xml";
+    EXPECT_EQ(TextoDaFalha<EComandoIntegradorException>([&] { c.EnviaComando(123456, "ConsultarSAT", Comando); }),
+              esperado);
     EXPECT_EQ(log.last(), QStringLiteral("EComandoIntegradorException: ") + esperado);
     EXPECT_FALSE(QFile::exists(f.Entrada() + "consultarsat-123456.tmp"));
 }

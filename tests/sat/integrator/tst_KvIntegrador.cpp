@@ -92,7 +92,10 @@ TEST_F(Integrador, EnviarPeloIntegradorFalso)
         {"retorno @utf8 Sessão|ação", "Sessão|ação", {"Sessão", "ação"}, ""},
         {"retorno @utf16 Sessão|ação", "Sessão|ação", {"Sessão", "ação"}, ""},
         {"retorno Sessão", "Sessão", {"Sessão"}, ""},
-        {"retorno @partes=300 inteira|em|duas|partes", "inteira|em|duas|partes", {"inteira", "em", "duas", "partes"}, ""},
+        {"retorno @partes=300 inteira|em|duas|partes",
+         "inteira|em|duas|partes",
+         {"inteira", "em", "duas", "partes"},
+         ""},
         {"retorno @atraso=100 atrasada", "atrasada", {"atrasada"}, ""},
     };
     QStringList roteiro;
@@ -131,12 +134,14 @@ TEST_F(Integrador, EnviarPeloIntegradorFalso)
     // session, "numeroSessao" first.
     const QStringList diario = f.Diario();
     ASSERT_GE(diario.size(), 6);
-    EXPECT_EQ(diario.mid(0, 6), QStringList({"visto consultarsat-20240305140709-123456.xml", "componente MF-e",
-                                             "metodo ConsultarSAT", "sessao 123456", "parametro numeroSessao=123456",
-                                             "parametro codigoDeAtivacao=12345678"}));
-    EXPECT_TRUE(log.contains(QStringLiteral("Criando arquivo: ") + f.Entrada() + "consultarsat-20240305140709-123456.tmp"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Renomeando arquivo: ") + f.Entrada() + "consultarsat-20240305140709-123456.tmp para: "
-                             + f.Entrada() + "consultarsat-20240305140709-123456.xml"));
+    EXPECT_EQ(diario.mid(0, 6),
+              QStringList({"visto consultarsat-20240305140709-123456.xml", "componente MF-e", "metodo ConsultarSAT",
+                           "sessao 123456", "parametro numeroSessao=123456", "parametro codigoDeAtivacao=12345678"}));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Criando arquivo: ") + f.Entrada() + "consultarsat-20240305140709-123456.tmp"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Renomeando arquivo: ") + f.Entrada()
+                             + "consultarsat-20240305140709-123456.tmp para: " + f.Entrada()
+                             + "consultarsat-20240305140709-123456.xml"));
 }
 
 TEST_F(Integrador, SessaoDeOutroNaoEhAResposta)
@@ -152,7 +157,8 @@ TEST_F(Integrador, SessaoDeOutroNaoEhAResposta)
     };
     Comando(QStringLiteral("ConsultarSAT"));
     i.SetTimeout(10);
-    EXPECT_EQ(TextoDaFalha<EComandoIntegradorException>([&] { i.Enviar(true); }), QStringLiteral("Sem Resposta do Integrador"));
+    EXPECT_EQ(TextoDaFalha<EComandoIntegradorException>([&] { i.Enviar(true); }),
+              QStringLiteral("Sem Resposta do Integrador"));
     EXPECT_TRUE(i.ErroTimeout());
     EXPECT_GE(virtual_.ms, 25000);
     EXPECT_EQ(Arquivos(f.Saida()).size(), 1);
@@ -215,9 +221,9 @@ TEST_F(Integrador, SegredosForaDoLogEDasCopias)
     i.OnGravarLog = {};
     i.ArqLOG = f.Raiz() + "integrador.log";
     i.SetPastaBackup(f.Backup());
-    Comando(QStringLiteral("TrocarCodigoDeAtivacao"), {QStringLiteral("codigoDeAtivacao=Atual12345"),
-                                                       QStringLiteral("opcao=1"), QStringLiteral("novoCodigo=Novo67890"),
-                                                       QStringLiteral("confNovoCodigo=Novo67890")});
+    Comando(QStringLiteral("TrocarCodigoDeAtivacao"),
+            {QStringLiteral("codigoDeAtivacao=Atual12345"), QStringLiteral("opcao=1"),
+             QStringLiteral("novoCodigo=Novo67890"), QStringLiteral("confNovoCodigo=Novo67890")});
     EXPECT_EQ(i.Enviar(true), QStringLiteral("18000|Trocado"));
     TEnviarPagamento p;
     p.ChaveAcessoValidador = Chave;
@@ -242,9 +248,10 @@ TEST_F(Integrador, SegredosForaDoLogEDasCopias)
     EXPECT_TRUE(logTexto.contains(QStringLiteral(" - EnviarPagamento( <Integrador>")));
     EXPECT_TRUE(logTexto.contains(QStringLiteral("<Nome>ChaveRequisicao</Nome><Valor>req-1</Valor>")));
     EXPECT_EQ(f.Diario(QStringLiteral("visto")).last(), QStringLiteral("enviarpagamento-123457.xml"));
-    EXPECT_EQ(Arquivos(f.Backup() + "20240305"),
-              QStringList({"EnviarPagamento-resposta-123457.xml", "TrocarCodigoDeAtivacao-20240305140709-resposta-123456.xml",
-                           "enviarpagamento-123457.xml", "trocarcodigodeativacao-20240305140709-123456.xml"}));
+    EXPECT_EQ(
+        Arquivos(f.Backup() + "20240305"),
+        QStringList({"EnviarPagamento-resposta-123457.xml", "TrocarCodigoDeAtivacao-20240305140709-resposta-123456.xml",
+                     "enviarpagamento-123457.xml", "trocarcodigodeativacao-20240305140709-123456.xml"}));
     // Each line: "dd/mm/yy hh:nn:ss:zzz - " and the text.
     EXPECT_TRUE(logTexto.startsWith(QStringLiteral("05/03/24 14:07:09:000 - Sessão: 123456, Dados: <Integrador>")));
     EXPECT_TRUE(logTexto.endsWith(QStringLiteral("\r\n")));
@@ -276,9 +283,9 @@ TEST_F(Integrador, TrocasDoValidador)
     const auto fiscal = i.RespostaFiscal(rf);
     EXPECT_EQ(fiscal->IdRespostaFiscal, QStringLiteral("3"));
     EXPECT_EQ(fiscal->IntegradorResposta.Identificador, 123458);
-    EXPECT_EQ(f.Diario(QStringLiteral("visto")), QStringList({"enviarstatuspagamento-123456.xml",
-                                                             "verificarstatusvalidador-123457.xml",
-                                                             "respostafiscal-123458.xml"}));
+    EXPECT_EQ(f.Diario(QStringLiteral("visto")),
+              QStringList({"enviarstatuspagamento-123456.xml", "verificarstatusvalidador-123457.xml",
+                           "respostafiscal-123458.xml"}));
     EXPECT_EQ(f.Diario(QStringLiteral("componente")), QStringList({"VFP-e", "VFP-e", "VFP-e"}));
     EXPECT_EQ(f.Diario(QStringLiteral("metodo")),
               QStringList({"EnviarStatusPagamento", "VerificarStatusValidador", "RespostaFiscal"}));

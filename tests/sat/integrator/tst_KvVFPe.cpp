@@ -17,7 +17,8 @@ QString P(const char* nome, const char* valor)
 {
     return QStringLiteral("<Parametro><Nome>%1</Nome>%2</Parametro>")
         .arg(QString::fromLatin1(nome),
-             *valor ? QStringLiteral("<Valor>") + QString::fromUtf8(valor) + QStringLiteral("</Valor>") : QStringLiteral("<Valor/>"));
+             *valor ? QStringLiteral("<Valor>") + QString::fromUtf8(valor) + QStringLiteral("</Valor>")
+                    : QStringLiteral("<Valor/>"));
 }
 
 QString Pedido(int id, const char* metodo, const QString& chave, const QString& parametros)
@@ -85,7 +86,8 @@ TEST(PedidosDoValidador, VerificarStatusEResposta)
     v.ChaveAcessoValidador = Chave;
     v.IDFila = 0;
     v.CNPJ = QStringLiteral("12345678000195");
-    EXPECT_EQ(v.AsXMLString(), Pedido(1, "VerificarStatusValidador", Chave, P("idFila", "0") + P("cnpj", "12345678000195")));
+    EXPECT_EQ(v.AsXMLString(),
+              Pedido(1, "VerificarStatusValidador", Chave, P("idFila", "0") + P("cnpj", "12345678000195")));
 
     TRespostaFiscal r;
     r.Identificador = 2;
@@ -105,7 +107,7 @@ TEST(PedidosDoValidador, VerificarStatusEResposta)
 
 struct CasoTotal {
     double valor;
-    const char* chave; // nullptr: a production key
+    const char* chave;      // nullptr: a production key
     const char* chaveTeste; // nullptr: the default setting
     const char* escrito;
 };
@@ -116,7 +118,7 @@ const CasoTotal casosTotal[] = {
     {10.5, ChaveValidadorTestePadrao, nullptr, "10,5"},
     {12, ChaveValidadorTestePadrao, nullptr, "12"},
     {0.05, ChaveValidadorTestePadrao, nullptr, "0,05"},
-    {1234.56, ChaveValidadorTestePadrao, nullptr, "1234,56"}, // no grouping
+    {1234.56, ChaveValidadorTestePadrao, nullptr, "1234,56"},        // no grouping
     {10.5, "6F2D9A4E-31C8-4B7A-A05E-D8C3E1F47B92", nullptr, "10,5"}, // the key in capitals
     {10.5, "11111111-2222-3333-4444-555555555555", "11111111-2222-3333-4444-555555555555", "10,5"},
     {10.5, ChaveValidadorTestePadrao, "11111111-2222-3333-4444-555555555555", "10.50"},
@@ -199,8 +201,9 @@ TEST(PedidosDoValidador, PedidoLidoDoSeuXml)
     }
     // A flat text, names in any case.
     TEnviarPagamento q;
-    q.SetAsXMLString(QStringLiteral("<x><IDENTIFICADOR> 77 </IDENTIFICADOR><chaveacessovalidador>k</chaveacessovalidador>"
-                                    "<ValorTotalVenda>1.234,56</ValorTotalVenda></x>"));
+    q.SetAsXMLString(
+        QStringLiteral("<x><IDENTIFICADOR> 77 </IDENTIFICADOR><chaveacessovalidador>k</chaveacessovalidador>"
+                       "<ValorTotalVenda>1.234,56</ValorTotalVenda></x>"));
     EXPECT_EQ(q.Identificador, 77);
     EXPECT_EQ(q.ChaveAcessoValidador, QStringLiteral("k"));
     EXPECT_EQ(q.ValorTotalVenda, Currency::FromDouble(1234.56));
@@ -208,8 +211,8 @@ TEST(PedidosDoValidador, PedidoLidoDoSeuXml)
 
 TEST(PedidosDoValidador, PedidoSemIdentificador)
 {
-    for (const char* texto : {"<x><chaveAcessoValidador>k</chaveAcessoValidador></x>", "<identificador>12a</identificador>",
-                              "<identificador></identificador>", ""}) {
+    for (const char* texto : {"<x><chaveAcessoValidador>k</chaveAcessoValidador></x>",
+                              "<identificador>12a</identificador>", "<identificador></identificador>", ""}) {
         SCOPED_TRACE(texto);
         TEnviarPagamento q;
         EXPECT_FALSE(TextoDaFalha([&] { q.SetAsXMLString(QString::fromLatin1(texto)); }).isEmpty());

@@ -97,11 +97,14 @@ Comando LerComando(const QString& texto)
                 c.componente = x.attributes().value(QLatin1String("Nome")).toString();
             else if (x.name() == QLatin1String("Metodo"))
                 c.metodo = x.attributes().value(QLatin1String("Nome")).toString();
-            else if (x.name() == QLatin1String("Valor") && caminho.size() >= 2 && caminho[caminho.size() - 2] == QLatin1String("Identificador"))
+            else if (x.name() == QLatin1String("Valor") && caminho.size() >= 2
+                     && caminho[caminho.size() - 2] == QLatin1String("Identificador"))
                 c.sessao = x.readElementText(), caminho.removeLast();
-            else if (x.name() == QLatin1String("Nome") && caminho.size() >= 2 && caminho[caminho.size() - 2] == QLatin1String("Parametro"))
+            else if (x.name() == QLatin1String("Nome") && caminho.size() >= 2
+                     && caminho[caminho.size() - 2] == QLatin1String("Parametro"))
                 nome = x.readElementText(), caminho.removeLast();
-            else if (x.name() == QLatin1String("Valor") && caminho.size() >= 2 && caminho[caminho.size() - 2] == QLatin1String("Parametro"))
+            else if (x.name() == QLatin1String("Valor") && caminho.size() >= 2
+                     && caminho[caminho.size() - 2] == QLatin1String("Parametro"))
                 c.parametros << nome + QLatin1Char('=') + x.readElementText(), caminho.removeLast();
             break;
         case QXmlStreamReader::EndElement:
