@@ -144,24 +144,33 @@ TEST_F(Integrador, EnviarPeloIntegradorFalso)
                              + "consultarsat-20240305140709-123456.xml"));
 }
 
-TEST_F(Integrador, SessaoDeOutroNaoEhAResposta)
+TEST_F(Integrador, SemRespostaDestaSessao)
 {
-    ASSERT_TRUE(f.Iniciar({QStringLiteral("outra 999 06000|alheia")}));
-    RelogioDeTeste virtual_;
-    virtual_.cederAoSistema = true;
-    virtual_.Ligar(i.ComandoIntegrador().Relogio);
-    virtual_.aoPausar = [&](int) {
-        // the clock runs on once the fake has answered
-        for (int n = 0; n < 2500 && f.Diario(QStringLiteral("respondido")).isEmpty(); ++n)
-            QThread::msleep(2);
+    // Another session's answer, then a command taken and never answered.
+    ASSERT_TRUE(f.Iniciar({QStringLiteral("outra 999 06000|alheia"), QStringLiteral("nada")}));
+    struct Caso {
+        const char* marca; // the journal line the clock waits for
+        int vezes;
     };
-    Comando(QStringLiteral("ConsultarSAT"));
-    i.SetTimeout(10);
-    EXPECT_EQ(TextoDaFalha<EComandoIntegradorException>([&] { i.Enviar(true); }),
-              QStringLiteral("Sem Resposta do Integrador"));
-    EXPECT_TRUE(i.ErroTimeout());
-    EXPECT_GE(virtual_.ms, 25000);
-    EXPECT_EQ(Arquivos(f.Saida()).size(), 1);
+    const Caso casos[] = {{"respondido", 1}, {"visto", 2}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.marca);
+        RelogioDeTeste virtual_;
+        virtual_.cederAoSistema = true;
+        virtual_.Ligar(i.ComandoIntegrador().Relogio);
+        virtual_.aoPausar = [&](int) {
+            for (int n = 0; n < 2500 && f.Diario(QString::fromLatin1(c.marca)).size() < c.vezes; ++n)
+                QThread::msleep(2);
+        };
+        Comando(QStringLiteral("ConsultarSAT"));
+        i.SetTimeout(10);
+        EXPECT_EQ(TextoDaFalha<EComandoIntegradorException>([&] { i.Enviar(true); }),
+                  QStringLiteral("Sem Resposta do Integrador"));
+        EXPECT_TRUE(i.ErroTimeout());
+        EXPECT_GE(virtual_.ms, 25000);
+        EXPECT_EQ(Arquivos(f.Entrada()), QStringList());
+        EXPECT_EQ(Arquivos(f.Saida()).size(), 1); // the other session's, left alone
+    }
 }
 
 TEST_F(Integrador, ConsultarNumeroSessaoEHomologacao)
