@@ -35,6 +35,8 @@ declare -A ABAIXO=(
     [sat/base]="dfe/report"
     [sat/backends]="sat/base"
     [sat/comp]="sat/backends sat/cfe"
+    # The MF-e Integrador client and the VFP-e messages: the string writer and reader only.
+    [sat/integrator]="dfe/xml"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"
