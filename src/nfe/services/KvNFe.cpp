@@ -81,6 +81,56 @@ void TKvNFe::EnviarEmail(const QString& sPara, const QString& sAssunto, const QS
     SetStatus(TStatusKvNFe::stIdle);
 }
 
+bool TKvNFe::Enviar(const QString& ALote, bool Imprimir, bool Sincrono, bool Zipado)
+{
+    TWebServices& ws = WebServices();
+    ws.Enviar().Clear();
+    ws.Retorno().Clear();
+    TNotasFiscais& notas = NotasFiscais();
+    if (notas.Count() <= 0)
+        GerarException(QStringLiteral("ERRO: Nenhuma NF-e adicionada ao Lote"));
+    if (notas.Count() > 50)
+        GerarException(QString::fromUtf8("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. "
+                                         "Quantidade atual: %1")
+                           .arg(notas.Count()));
+    notas.Assinar();
+    notas.Validar();
+    const bool resultado = ws.Envia(ALote, Sincrono, Zipado);
+    if (Imprimir && DANFE())
+        for (int i = 0; i < notas.Count(); ++i)
+            if (notas.Items(i).Confirmada())
+                notas.Items(i).Imprimir();
+    return resultado;
+}
+
+bool TKvNFe::Enviar(std::int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado)
+{
+    return Enviar(QString::number(ALote), Imprimir, Sincrono, Zipado);
+}
+
+bool TKvNFe::Consultar(const QString& AChave, bool AExtrairEventos)
+{
+    TNotasFiscais& notas = NotasFiscais();
+    TNFeConsulta& consulta = WebServices().Consulta();
+    if (notas.Count() <= 0 && AChave.isEmpty()) {
+        GerarException(QString::fromUtf8("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!"));
+        return true;
+    }
+    if (!AChave.isEmpty()) {
+        notas.Clear();
+        consulta.SetNFeChave(AChave);
+        consulta.ExtrairEventos = AExtrairEventos;
+        consulta.Executar();
+        return true;
+    }
+    for (int i = 0; i < notas.Count(); ++i) {
+        consulta.SetNFeChave(notas.Items(i).NumID());
+        consulta.ExtrairEventos = AExtrairEventos;
+        consulta.Executar();
+    }
+    return true;
+}
+
 QString TKvNFe::GetNomeModeloDFe() const
 {
     return ModeloDFParaPrefixo(ConfiguracoesConst().Geral().ModeloDF());
