@@ -2,6 +2,8 @@
 // or from the files and fields.
 
 #include "base/Excecoes.h"
+#include "nfe/services/KvNFe.h"
+#include "nfe/services/KvNFeNotasFiscais.h"
 #include "nfe/services/KvNFeProtocolo.h"
 
 #include <QFile>
@@ -167,6 +169,36 @@ TEST(ProcDFe, ArquivosQueFaltamLevantam)
     semResposta.PathDFe = Gravar(dir, QStringLiteral("nfe2.xml"), kNFe);
     semResposta.PathRetConsSitDFe = dir.filePath(QStringLiteral("sit.xml"));
     EXPECT_EQ(Falha(semResposta), QString::fromUtf8("Arquivo não encontrado"));
+}
+
+TEST(ProcDFe, NotaNuncaFicaSemOXmlAssinado)
+{
+    const QString assinado = QString(kNFe).replace(QStringLiteral("</infNFe>"),
+                                                   QStringLiteral("</infNFe><Signature>s</Signature>"));
+    struct Caso {
+        QString documento, protocolo;
+        const char* motivo;
+    };
+    for (const Caso& c : {Caso{assinado, {}, "protNFe"}, Caso{QStringLiteral("<NFe><infNFe/></NFe>"), kProt, "grupo NFe"},
+                          Caso{{}, kProt, "assinado"}}) {
+        TKvNFe kv;
+        QStringList log;
+        kv.OnGerarLog = [&](const QString& m, bool&) { log << m; };
+        NotaFiscal& n = kv.NotasFiscais().Add();
+        n.SetXMLOriginal(assinado);
+        const QString antes = n.XMLOriginal();
+        EXPECT_FALSE(AnexarNFeProc(n, QStringLiteral("4.00"), c.documento, c.protocolo));
+        EXPECT_EQ(n.XMLOriginal(), antes);
+        EXPECT_EQ(n.XMLAssinadoAtual(), antes);
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log.front().contains(QString::fromLatin1(c.motivo))) << log.front().toStdString();
+    }
+    TKvNFe kv;
+    NotaFiscal& n = kv.NotasFiscais().Add();
+    n.SetXMLOriginal(assinado);
+    EXPECT_TRUE(AnexarNFeProc(n, QStringLiteral("4.00"), n.XMLOriginal(), kProt));
+    EXPECT_TRUE(SemDeclaracaoXml(n.XMLOriginal()).startsWith(QStringLiteral("<nfeProc ")));
+    EXPECT_EQ(n.XMLAssinadoAtual(), n.XMLOriginal());
 }
 
 } // namespace
