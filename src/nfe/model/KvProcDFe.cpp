@@ -76,14 +76,12 @@ QString TProcDFe::GerarXML()
                    + QStringLiteral("</infProt></") + prot + QLatin1Char('>');
         };
         if (PathRetConsReciDFe.isEmpty() && PathRetConsSitDFe.isEmpty()) {
-            const QString utc = TextoUTC(MinutosUTCDaUF(verAplic.startsWith(QLatin1String("SV"))
-                                                            ? QStringLiteral("SV")
-                                                            : chDFe.left(2)));
+            const QString utc = TextoUTC(
+                MinutosUTCDaUF(verAplic.startsWith(QLatin1String("SV")) ? QStringLiteral("SV") : chDFe.left(2)));
             const QString campos =
                 Elemento(QStringLiteral("tpAmb"), TipoAmbienteParaCodigo(tpAmb))
                 + Elemento(QStringLiteral("verAplic"), verAplic.toHtmlEscaped()) + Elemento(chave, chDFe)
-                + Elemento(QStringLiteral("dhRecbto"),
-                           dhRecbto.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + utc)
+                + Elemento(QStringLiteral("dhRecbto"), dhRecbto.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + utc)
                 + Elemento(QStringLiteral("nProt"), nProt) + Elemento(QStringLiteral("digVal"), digVal)
                 + Elemento(QStringLiteral("cStat"), QString::number(cStat))
                 + Elemento(QStringLiteral("xMotivo"), xMotivo.toHtmlEscaped())
@@ -120,13 +118,12 @@ QString TProcDFe::GerarXML()
             const QString resposta = LerArquivo(PathRetConsSitDFe);
             const int stat = Conteudo(resposta, QStringLiteral("cStat")).toInt();
             const bool cancelada = stat == 101 || stat == 151 || stat == 155;
-            const QString bloco = cancelada
-                                      ? Bloco(resposta, QStringLiteral("<infCanc"), QStringLiteral("</infCanc>"))
-                                      : Bloco(resposta, QStringLiteral("<infProt"), QStringLiteral("</infProt>"));
+            const QString bloco = cancelada ? Bloco(resposta, QStringLiteral("<infCanc"), QStringLiteral("</infCanc>"))
+                                            : Bloco(resposta, QStringLiteral("<infProt"), QStringLiteral("</infProt>"));
             const QString numero = Conteudo(bloco, QStringLiteral("nProt"));
             QString campos;
-            for (const char* nome : {"tpAmb", "verAplic", "ch", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo",
-                                     "cMsg", "xMsg"}) {
+            for (const char* nome :
+                 {"tpAmb", "verAplic", "ch", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo", "cMsg", "xMsg"}) {
                 QString tag = QString::fromLatin1(nome);
                 if (tag == QLatin1String("ch"))
                     tag = chave;

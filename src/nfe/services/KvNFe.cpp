@@ -11,8 +11,11 @@
 #include "nfe/model/KvNFeTipoEvento.h"
 #include "nfe/model/KvNFeVersao.h"
 #include "nfe/model/KvNFeXmlWriter.h"
+#include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "nfe/services/KvNFeQRCode.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeWebServices.h"
 
 namespace kalvo::nfe {
@@ -87,12 +90,17 @@ bool TKvNFe::Enviar(const QString& ALote, bool Imprimir, bool Sincrono, bool Zip
     ws.Enviar().Clear();
     ws.Retorno().Clear();
     TNotasFiscais& notas = NotasFiscais();
-    if (notas.Count() <= 0)
+    // A handled error (the log said so) ends the send without raising.
+    if (notas.Count() <= 0) {
         GerarException(QStringLiteral("ERRO: Nenhuma NF-e adicionada ao Lote"));
-    if (notas.Count() > 50)
+        return false;
+    }
+    if (notas.Count() > 50) {
         GerarException(QString::fromUtf8("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. "
                                          "Quantidade atual: %1")
                            .arg(notas.Count()));
+        return false;
+    }
     notas.Assinar();
     notas.Validar();
     const bool resultado = ws.Envia(ALote, Sincrono, Zipado);

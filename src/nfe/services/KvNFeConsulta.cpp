@@ -101,8 +101,8 @@ void TNFeConsulta::DefinirURL()
     SoapAction.clear();
     const TModeloDF modelo = ModeloPelaChave(FNFeChave);
     cUF = ExtrairCodigoUFChaveAcesso(FNFeChave);
-    TpAmb = FNotasFiscais.Count() > 0 ? FNotasFiscais.Items(0).NFe().Ide.tpAmb
-                                      : FPConfiguracoesNFe.WebServices().Ambiente;
+    TpAmb =
+        FNotasFiscais.Count() > 0 ? FNotasFiscais.Items(0).NFe().Ide.tpAmb : FPConfiguracoesNFe.WebServices().Ambiente;
     QString uf;
     switch (FPConfiguracoesNFe.Geral().FormaEmissao) {
     case TKvTipoEmissao::teSVCAN:
@@ -117,7 +117,7 @@ void TNFeConsulta::DefinirURL()
     }
     double versao = VersaoDFParaNumero(FPConfiguracoesNFe.Geral().VersaoDF());
     static_cast<TKvDFe&>(FPKvNFe).LerServicoDeParams(ModeloDFParaPrefixo(modelo), uf, TpAmb,
-                                                      LayOutParaServico(FPLayout), versao, URL, Servico, SoapAction);
+                                                     LayOutParaServico(FPLayout), versao, URL, Servico, SoapAction);
     VersaoServico = QString::number(versao, 'f', 2);
 }
 
@@ -153,9 +153,9 @@ void TNFeConsulta::DefinirDadosMsg()
 bool TNFeConsulta::TratarResposta()
 {
     TRetConsSitNFe ret(VersaoServico);
-    RetWS = ConteudoDoPrimeiroElemento(RetornoWS, {QStringLiteral("NfeConsultaNF2Result"),
-                                                   QStringLiteral("NfeConsultaNFResult"),
-                                                   QStringLiteral("nfeResultMsg")});
+    RetWS =
+        ConteudoDoPrimeiroElemento(RetornoWS, {QStringLiteral("NfeConsultaNF2Result"),
+                                               QStringLiteral("NfeConsultaNFResult"), QStringLiteral("nfeResultMsg")});
     ConferirRetornoWS();
     ret.XmlRetorno = RetWS;
     ret.LerXml();
@@ -275,9 +275,10 @@ bool TNFeConsulta::TratarResposta()
     }
 
     if (temEventos) {
-        RetNFeDFe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"%1\">").arg(versao)
-                    + ConteudoDoElemento(nota->XMLOriginal(), QStringLiteral("nfeProc")) + QStringLiteral("</procNFe>")
-                    + eventos + QStringLiteral("</NFeDFe>");
+        RetNFeDFe =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"%1\">").arg(versao)
+            + ConteudoDoElemento(nota->XMLOriginal(), QStringLiteral("nfeProc")) + QStringLiteral("</procNFe>")
+            + eventos + QStringLiteral("</NFeDFe>");
     }
 
     if (arquivos.Salvar && atualizar) {
@@ -309,13 +310,14 @@ void TNFeConsulta::SalvarEventos(const QString& ARetEventos, const QString& AVer
         if (fimAbertura < 0 || fim < fimAbertura)
             break;
         pos = fim + fecha.size();
-        const QString documento =
-            QStringLiteral("<procEventoNFe versao=\"%1\" xmlns=\"%2\">").arg(AVersao, QString::fromLatin1(NAME_SPACE_NFE))
-            + ARetEventos.mid(fimAbertura + 1, fim - fimAbertura - 1) + fecha;
+        const QString documento = QStringLiteral("<procEventoNFe versao=\"%1\" xmlns=\"%2\">")
+                                      .arg(AVersao, QString::fromLatin1(NAME_SPACE_NFE))
+                                  + ARetEventos.mid(fimAbertura + 1, fim - fimAbertura - 1) + fecha;
 
         QString nome;
         const QRegularExpressionMatch id = idEvento.match(documento);
-        const QRegularExpressionMatch valido = id.hasMatch() ? idValido.match(id.captured(1)) : QRegularExpressionMatch();
+        const QRegularExpressionMatch valido =
+            id.hasMatch() ? idValido.match(id.captured(1)) : QRegularExpressionMatch();
         if (valido.hasMatch())
             nome = valido.captured(1);
         else
@@ -339,8 +341,8 @@ QString TNFeConsulta::MontarMsgRetorno()
                              "Recebimento: %9 \r\nProtocolo: %10 \r\nDigest Value: %11 \r\n")
         .arg(versao, FNFeChave, TipoAmbienteParaCodigo(TpAmb), verAplic, QString::number(cStat), XMotivo,
              dfeConversao::CodigoUFParaSigla(cUF), FNFeChave,
-             DhRecbto.isValid() ? DhRecbto.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString())
-        .arg(Protocolo, FprotNFe->digVal);
+             DhRecbto.isValid() ? DhRecbto.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(), Protocolo,
+             FprotNFe->digVal);
 }
 
 QString TNFeConsulta::PrefixoNomeArquivo()

@@ -89,8 +89,7 @@ bool TRetConsReciDFe::LerXML()
 }
 
 TNFeRetRecepcao::TNFeRetRecepcao(TKvNFe& AOwner, TNotasFiscais& ANotasFiscais)
-    : TNFeWebServiceLote(AOwner, ANotasFiscais),
-      Esperar([](std::uint32_t ms) { QThread::msleep(ms); })
+    : TNFeWebServiceLote(AOwner, ANotasFiscais), Esperar([](std::uint32_t ms) { QThread::msleep(ms); })
 {
     TNFeRetRecepcao::Clear();
 }
@@ -142,7 +141,8 @@ bool TNFeRetRecepcao::Executar()
         if (ws.AguardarConsultaRet > 0)
             Esperar(ws.AguardarConsultaRet);
         const std::uint32_t intervalo = std::max<std::uint32_t>(ws.IntervaloTentativas(), 1000);
-        ConsultarEmTentativas(ws.Tentativas(), intervalo, [this] { return TDFeWebService::Executar(); }, Esperar);
+        ConsultarEmTentativas(
+            ws.Tentativas(), intervalo, [this] { return TDFeWebService::Executar(); }, Esperar);
     } catch (...) {
         FPKvNFe.SetStatus(TStatusKvNFe::stIdle);
         throw;

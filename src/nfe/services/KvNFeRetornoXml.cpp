@@ -12,15 +12,15 @@ namespace {
 
 // What the authorities have been seen to write: HTML names of the letters of Portuguese.
 const std::pair<const char*, const char*> kEntidadesHtml[] = {
-    {"aacute", "á"}, {"Aacute", "Á"}, {"agrave", "à"}, {"Agrave", "À"}, {"acirc", "â"},  {"Acirc", "Â"},
-    {"atilde", "ã"}, {"Atilde", "Ã"}, {"auml", "ä"},   {"Auml", "Ä"},   {"eacute", "é"}, {"Eacute", "É"},
-    {"egrave", "è"}, {"Egrave", "È"}, {"ecirc", "ê"},  {"Ecirc", "Ê"},  {"euml", "ë"},   {"Euml", "Ë"},
-    {"iacute", "í"}, {"Iacute", "Í"}, {"igrave", "ì"}, {"Igrave", "Ì"}, {"icirc", "î"},  {"Icirc", "Î"},
-    {"iuml", "ï"},   {"Iuml", "Ï"},   {"oacute", "ó"}, {"Oacute", "Ó"}, {"ograve", "ò"}, {"Ograve", "Ò"},
-    {"ocirc", "ô"},  {"Ocirc", "Ô"},  {"otilde", "õ"}, {"Otilde", "Õ"}, {"ouml", "ö"},   {"Ouml", "Ö"},
-    {"uacute", "ú"}, {"Uacute", "Ú"}, {"ugrave", "ù"}, {"Ugrave", "Ù"}, {"ucirc", "û"},  {"Ucirc", "Û"},
-    {"uuml", "ü"},   {"Uuml", "Ü"},   {"ccedil", "ç"}, {"Ccedil", "Ç"}, {"ntilde", "ñ"}, {"Ntilde", "Ñ"},
-    {"ordm", "º"},   {"ordf", "ª"},   {"deg", "°"},    {"nbsp", "\xC2\xA0"},
+    {"aacute", "á"}, {"Aacute", "Á"}, {"agrave", "à"}, {"Agrave", "À"},    {"acirc", "â"},  {"Acirc", "Â"},
+    {"atilde", "ã"}, {"Atilde", "Ã"}, {"auml", "ä"},   {"Auml", "Ä"},      {"eacute", "é"}, {"Eacute", "É"},
+    {"egrave", "è"}, {"Egrave", "È"}, {"ecirc", "ê"},  {"Ecirc", "Ê"},     {"euml", "ë"},   {"Euml", "Ë"},
+    {"iacute", "í"}, {"Iacute", "Í"}, {"igrave", "ì"}, {"Igrave", "Ì"},    {"icirc", "î"},  {"Icirc", "Î"},
+    {"iuml", "ï"},   {"Iuml", "Ï"},   {"oacute", "ó"}, {"Oacute", "Ó"},    {"ograve", "ò"}, {"Ograve", "Ò"},
+    {"ocirc", "ô"},  {"Ocirc", "Ô"},  {"otilde", "õ"}, {"Otilde", "Õ"},    {"ouml", "ö"},   {"Ouml", "Ö"},
+    {"uacute", "ú"}, {"Uacute", "Ú"}, {"ugrave", "ù"}, {"Ugrave", "Ù"},    {"ucirc", "û"},  {"Ucirc", "Û"},
+    {"uuml", "ü"},   {"Uuml", "Ü"},   {"ccedil", "ç"}, {"Ccedil", "Ç"},    {"ntilde", "ñ"}, {"Ntilde", "Ñ"},
+    {"ordm", "º"},   {"ordf", "ª"},   {"deg", "°"},    {"nbsp", "\u00A0"},
 };
 
 } // namespace

@@ -66,7 +66,7 @@ void TNFeWebServiceLote::DefinirURLDoLote(TLayOut AAutorizacao, TLayOut ARecepca
 
     double versao = VersaoDFParaNumero(FVersaoDF);
     static_cast<TKvDFe&>(FPKvNFe).LerServicoDeParams(ModeloDFParaPrefixo(modelo), secao, FTpAmb,
-                                                      LayOutParaServico(FPLayout), versao, URL, Servico, SoapAction);
+                                                     LayOutParaServico(FPLayout), versao, URL, Servico, SoapAction);
     VersaoServico = QString::number(versao, 'f', 2);
 }
 
@@ -83,8 +83,7 @@ NotaFiscal* TNFeWebServiceLote::NotaDaChave(const QString& AChave) const
 
 void TNFeWebServiceLote::ConferirDigest(const NotaFiscal& ANota, const QString& AdigVal) const
 {
-    if (FPConfiguracoesNFe.Geral().ValidarDigest && !AdigVal.isEmpty()
-        && AdigVal != ANota.NFe().signature.DigestValue)
+    if (FPConfiguracoesNFe.Geral().ValidarDigest && !AdigVal.isEmpty() && AdigVal != ANota.NFe().signature.DigestValue)
         throw EKvNFeException(QString::fromUtf8("DigestValue do documento %1 não confere.").arg(ANota.NumID()));
 }
 

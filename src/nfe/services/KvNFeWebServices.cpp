@@ -4,6 +4,9 @@
 #include "dfe/codes/KvDFeValidacoes.h"
 #include "nfe/model/KvNFeException.h"
 #include "nfe/services/KvNFe.h"
+#include "nfe/services/KvNFeConsulta.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
 
 namespace kalvo::nfe {
 

@@ -3,10 +3,7 @@
 // The NF-e component's holder of its web services, one object each, and the two composed
 // operations the system calls directly: sending a batch and voiding a range of numbers.
 
-#include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeEnvioWebService.h"
-#include "nfe/services/KvNFeRecepcao.h"
-#include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeStatusServico.h"
 
 #include <QString>
@@ -16,6 +13,9 @@
 namespace kalvo::nfe {
 
 class TKvNFe;
+class TNFeConsulta;
+class TNFeRecepcao;
+class TNFeRetRecepcao;
 
 // A service of the holder. Each one is filled in by its own exchange; until then, and for the
 // services this system leaves out, running it raises "Serviço <nome> não disponível neste

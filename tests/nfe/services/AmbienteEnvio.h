@@ -8,7 +8,10 @@
 #include "RespostasSefaz.h"
 
 #include "nfe/model/KvNFeClasses.h"
+#include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
 
 #include <QDirIterator>
 #include <cstdint>
@@ -27,9 +30,9 @@ struct AmbienteEnvio : Ambiente {
     {
         kv.Configuracoes().Geral().SetModeloDF(modelo);
         TWebServices& ws = kv.WebServices();
-        for (TDFeWebService* s : {static_cast<TDFeWebService*>(&ws.Enviar()),
-                                  static_cast<TDFeWebService*>(&ws.Retorno()),
-                                  static_cast<TDFeWebService*>(&ws.Consulta())})
+        for (TDFeWebService* s :
+             {static_cast<TDFeWebService*>(&ws.Enviar()), static_cast<TDFeWebService*>(&ws.Retorno()),
+              static_cast<TDFeWebService*>(&ws.Consulta())})
             s->Agora = [this] { return relogio; };
         ws.Retorno().Esperar = [this](std::uint32_t ms) {
             esperas.push_back(ms);

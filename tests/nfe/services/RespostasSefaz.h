@@ -35,11 +35,13 @@ struct Protocolo {
 };
 
 // A synchronous answer: the batch status and, with a protocol, the note's.
-inline QString RetEnviNFe(int cStatLote, const QString& prot = {}, const QString& xMotivo = QStringLiteral("Lote processado"))
+inline QString RetEnviNFe(int cStatLote, const QString& prot = {},
+                          const QString& xMotivo = QStringLiteral("Lote processado"))
 {
-    return QStringLiteral("<retEnviNFe xmlns=\"%1\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
-                          "<cStat>%2</cStat><xMotivo>%3</xMotivo><cUF>35</cUF>"
-                          "<dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto>%4</retEnviNFe>")
+    return QStringLiteral(
+               "<retEnviNFe xmlns=\"%1\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
+               "<cStat>%2</cStat><xMotivo>%3</xMotivo><cUF>35</cUF>"
+               "<dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto>%4</retEnviNFe>")
         .arg(kNs)
         .arg(cStatLote)
         .arg(xMotivo, prot);
@@ -48,10 +50,11 @@ inline QString RetEnviNFe(int cStatLote, const QString& prot = {}, const QString
 // An asynchronous acknowledgement: 103 with the receipt number.
 inline QString RetEnviNFeRecibo(const QString& nRec)
 {
-    return QStringLiteral("<retEnviNFe xmlns=\"%1\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
-                          "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>35</cUF>"
-                          "<infRec><nRec>%2</nRec><dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto><tMed>1</tMed>"
-                          "</infRec></retEnviNFe>")
+    return QStringLiteral(
+               "<retEnviNFe xmlns=\"%1\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
+               "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>35</cUF>"
+               "<infRec><nRec>%2</nRec><dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto><tMed>1</tMed>"
+               "</infRec></retEnviNFe>")
         .arg(kNs, nRec);
 }
 

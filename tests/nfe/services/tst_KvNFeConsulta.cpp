@@ -35,9 +35,8 @@ TEST(ConsultaProtocolo, SemRespostaNoEnvioAConsultaRecuperaAAutorizacao)
     const QString assinado = n.XMLAssinadoAtual();
     ASSERT_FALSE(assinado.isEmpty());
 
-    a.Responder("NfeConsultaProtocolo",
-                RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), n.NumID(),
-                              AmbienteEnvio::ProtocoloDe(n).Xml()));
+    a.Responder("NfeConsultaProtocolo", RetConsSitNFe(100, QStringLiteral("Autorizado o uso da NF-e"), n.NumID(),
+                                                      AmbienteEnvio::ProtocoloDe(n).Xml()));
     EXPECT_TRUE(a.kv.Consultar());
     EXPECT_EQ(a.kv.NotasFiscais().Count(), 1);
     EXPECT_TRUE(n.Confirmada());
@@ -176,9 +175,10 @@ TEST(ConsultaProtocolo, EventosEmArquivosComNomesSoDeDigitos)
     // the note with the protocol in double quotes, and the note with its events
     const QStringList notas = AmbienteEnvio::Arquivos(arq.PathNFe);
     ASSERT_EQ(notas.size(), 2) << notas.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(notas.contains(QFileInfo(notas.front()).path() + QLatin1Char('/') + n.NumID() +
-                               QStringLiteral("-NFeDFe.xml")));
-    EXPECT_TRUE(n.XMLOriginal().contains(QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000001\">")));
+    EXPECT_TRUE(
+        notas.contains(QFileInfo(notas.front()).path() + QLatin1Char('/') + n.NumID() + QStringLiteral("-NFeDFe.xml")));
+    EXPECT_TRUE(
+        n.XMLOriginal().contains(QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000001\">")));
     EXPECT_FALSE(n.XMLOriginal().contains(QLatin1Char('\'')));
 }
 

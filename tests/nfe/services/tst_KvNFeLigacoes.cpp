@@ -3,7 +3,10 @@
 #include "ComponenteDeTeste.h"
 
 #include "nfe/model/KvNFeException.h"
+#include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeWebServices.h"
 
 #include <QFile>

@@ -166,8 +166,8 @@ TEST(Autorizacao, LimitesDoLoteAntesDeEnviar)
     for (int i = 0; i < 50; ++i)
         a.NovaNota(100 + i);
     a.Responder("NfeAutorizacao", RetEnviNFeRecibo(QStringLiteral("351000000000777")));
-    a.Responder("NfeRetAutorizacao",
-                RetConsReciNFe(225, QStringLiteral("351000000000777"), {}, QStringLiteral("Rejeicao: Falha no Schema")));
+    a.Responder("NfeRetAutorizacao", RetConsReciNFe(225, QStringLiteral("351000000000777"), {},
+                                                    QStringLiteral("Rejeicao: Falha no Schema")));
     EXPECT_EQ(Ambiente::Mensagem([&] { a.kv.Enviar(QStringLiteral("9"), false); }),
               QStringLiteral("Rejeicao: Falha no Schema"));
     const QByteArray corpo = a.Pedidos("NfeAutorizacao").front().corpo;
@@ -187,9 +187,9 @@ TEST(Autorizacao, TamanhoDoLoteAte512000Caracteres)
     // a comment inside the note fills the batch to the size wanted
     const auto comPreenchimento = [&](qsizetype tamanho) {
         const qsizetype falta = tamanho - semNada - qsizetype(sizeof("<!---->") - 1);
-        return QString(assinado).replace(QStringLiteral("</NFe>"),
-                                         QStringLiteral("<!--") + QString(falta, QLatin1Char('x'))
-                                             + QStringLiteral("--></NFe>"));
+        return QString(assinado).replace(QStringLiteral("</NFe>"), QStringLiteral("<!--")
+                                                                       + QString(falta, QLatin1Char('x'))
+                                                                       + QStringLiteral("--></NFe>"));
     };
     struct Caso {
         qsizetype tamanho;
@@ -225,6 +225,30 @@ TEST(Autorizacao, AmbienteDaNotaDiferenteDoConfigurado)
     EXPECT_EQ(a.kv.Status(), TStatusKvNFe::stIdle);
 }
 
+TEST(Autorizacao, EmissorSemIEVaiAoSVRSMesmoEmContingencia)
+{
+    struct Caso {
+        TKvTipoEmissao emissao;
+        const char* ie;
+        QByteArray caminho;
+    };
+    for (const Caso& c : {Caso{TKvTipoEmissao::teNormal, "", "/SVRS/NfeAutorizacao"},
+                          Caso{TKvTipoEmissao::teSVCAN, "", "/SVRS/NfeAutorizacao"},
+                          Caso{TKvTipoEmissao::teSVCAN, "ISENTO", "/SVC-AN/NfeAutorizacao"},
+                          Caso{TKvTipoEmissao::teNormal, "ISENTO", "/SP/NfeAutorizacao"}}) {
+        SCOPED_TRACE(c.caminho.constData());
+        AmbienteEnvio a;
+        NotaFiscal& n = a.NovaNota();
+        n.NFe().Emit.IE = QString::fromLatin1(c.ie);
+        n.Assinar();
+        a.kv.Configuracoes().Geral().FormaEmissao = c.emissao;
+        Ambiente::Mensagem([&] { a.kv.WebServices().Envia(QStringLiteral("1"), true); });
+        const auto pedidos = a.sefaz.Servidor().Pedidos();
+        ASSERT_EQ(pedidos.size(), 1);
+        EXPECT_EQ(pedidos.front().caminho, c.caminho);
+    }
+}
+
 TEST(Autorizacao, DigestDoProtocoloQueNaoConfere)
 {
     for (const bool validar : {true, false}) {
@@ -258,15 +282,17 @@ TEST(Autorizacao, LoteZipadoLevaOLoteCompactado)
     EXPECT_TRUE(a.kv.Enviar(QStringLiteral("1"), false, true, true));
     EXPECT_TRUE(n.Confirmada());
     const auto pedido = a.Pedidos("NfeAutorizacao").front();
-    EXPECT_TRUE(pedido.corpo.contains("<nfeDadosMsgZip xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">"));
+    EXPECT_TRUE(
+        pedido.corpo.contains("<nfeDadosMsgZip xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">"));
     EXPECT_EQ(pedido.Cabecalho("SOAPAction"),
               QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4/nfeAutorizacaoLoteZIP\""));
     const QByteArray lote = SefazFalsa::Descompactar(SefazFalsa::ConteudoDe(pedido.corpo, "nfeDadosMsgZip"));
     const QString assinado = n.XMLAssinadoAtual();
     const QString grupo = assinado.mid(assinado.indexOf(QStringLiteral("<NFe")));
     EXPECT_EQ(QString::fromUtf8(lote),
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
-                             "versao=\"4.00\"><idLote>1</idLote><indSinc>1</indSinc>")
+              QStringLiteral(
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                  "versao=\"4.00\"><idLote>1</idLote><indSinc>1</indSinc>")
                   + grupo.left(grupo.indexOf(QStringLiteral("</NFe>")) + 6) + QStringLiteral("</enviNFe>"));
 }
 

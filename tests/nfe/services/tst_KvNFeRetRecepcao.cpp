@@ -16,6 +16,13 @@ namespace {
 
 const QString kRecibo = QStringLiteral("351000000000123");
 
+// Keeps the notes it was asked to print.
+class ImpressoraDeTeste : public TKvDFeDANFeReport {
+public:
+    void ImprimirDANFE(const TNFe* ANFe) override { Impressas.push_back(ANFe); }
+    std::vector<const TNFe*> Impressas;
+};
+
 QString EmProcessamento()
 {
     return RetConsReciNFe(105, kRecibo, {}, QStringLiteral("Lote em processamento"));
@@ -32,12 +39,16 @@ TEST(ConsultaRecibo, LoteComUmaAutorizadaEUmaRecusada)
     a.Responder("NfeAutorizacao", RetEnviNFeRecibo(kRecibo));
     a.Responder("NfeRetAutorizacao", EmProcessamento());
     a.Responder("NfeRetAutorizacao", EmProcessamento());
-    a.Responder("NfeRetAutorizacao",
-                RetConsReciNFe(104, kRecibo,
-                               {AmbienteEnvio::ProtocoloDe(aceita).Xml(), AmbienteEnvio::ProtocoloDe(recusada, 539).Xml()}));
+    a.Responder("NfeRetAutorizacao", RetConsReciNFe(104, kRecibo,
+                                                    {AmbienteEnvio::ProtocoloDe(aceita).Xml(),
+                                                     AmbienteEnvio::ProtocoloDe(recusada, 539).Xml()}));
     const QDateTime inicio = a.relogio;
+    ImpressoraDeTeste impressora;
+    a.kv.SetDANFE(&impressora);
 
-    EXPECT_TRUE(a.kv.Enviar(QStringLiteral("7"), false, false, false));
+    EXPECT_TRUE(a.kv.Enviar(QStringLiteral("7"), true, false, false));
+    // only what was authorised goes to the printer
+    EXPECT_EQ(impressora.Impressas, std::vector<const TNFe*>{&aceita.NFe()});
 
     // the first wait, then at least a second between rounds, whatever was configured below it
     EXPECT_EQ(a.esperas, (std::vector<std::uint32_t>{2500, 1000, 1000}));
@@ -125,10 +136,8 @@ TEST(ConsultaRecibo, EntidadesDoMotivoNaoQuebramALeitura)
     // the processed document is well-formed XML with the text escaped again
     QString erro;
     const QString xml = SemDeclaracaoXml(n.XMLOriginal());
-    EXPECT_TRUE(a.kv.SSLRef().Validar(xml,
-                                      QString::fromLocal8Bit(qgetenv("KALVO_SCHEMAS_NFE")) +
-                                          QStringLiteral("/procNFe_v4.00.xsd"),
-                                      erro))
+    EXPECT_TRUE(a.kv.SSLRef().Validar(
+        xml, QString::fromLocal8Bit(qgetenv("KALVO_SCHEMAS_NFE")) + QStringLiteral("/procNFe_v4.00.xsd"), erro))
         << erro.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("Autorizado &amp; conferido &lt;SP&gt;")));
 }

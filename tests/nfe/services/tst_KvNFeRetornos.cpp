@@ -70,7 +70,8 @@ TEST(RetornosSefaz, RespostaQueNaoEXml)
     quebrado.XmlRetorno = QStringLiteral("<retConsReciNFe><cStat>104</cStat>");
     EXPECT_FALSE(quebrado.LerXML());
     TRetConsSitNFe sit(QStringLiteral("4.00"));
-    sit.XmlRetorno = QStringLiteral("<!DOCTYPE x [<!ENTITY e \"104\">]><retConsSitNFe><cStat>&e;</cStat></retConsSitNFe>");
+    sit.XmlRetorno =
+        QStringLiteral("<!DOCTYPE x [<!ENTITY e \"104\">]><retConsSitNFe><cStat>&e;</cStat></retConsSitNFe>");
     EXPECT_FALSE(sit.LerXml());
     EXPECT_EQ(sit.cStat, 0);
     TretEnvDFe env;
@@ -138,10 +139,7 @@ TEST(RetornosSefaz, RodadasDaConsultaDoRecibo)
     };
     const Caso casos[] = {
         {0, 5, 1}, // one exchange whatever it says
-        {5, 99, 6},
-        {5, 2, 3},
-        {1, 0, 1},
-        {3, 3, 4},
+        {5, 99, 6}, {5, 2, 3}, {1, 0, 1}, {3, 3, 4},
     };
     for (const Caso& c : casos) {
         int feitas = 0;

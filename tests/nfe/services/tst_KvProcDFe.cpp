@@ -91,13 +91,13 @@ TEST(ProcDFe, ProtocoloDosCamposComOFusoDoEstado)
         p.xMotivo = QStringLiteral("Autorizado & conferido");
         const QString r = p.GerarXML();
         EXPECT_EQ(p.chDFe, chave);
-        EXPECT_TRUE(r.endsWith(QStringLiteral(
-                        "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000001\"><tpAmb>2</tpAmb><verAplic>%1"
-                        "</verAplic><chNFe>%2</chNFe><dhRecbto>2026-12-15T10:31:02%3</dhRecbto>"
-                        "<nProt>135260000000001</nProt><digVal>abc=</digVal><cStat>100</cStat>"
-                        "<xMotivo>Autorizado &amp; conferido</xMotivo><cMsg>0</cMsg><xMsg></xMsg></infProt>"
-                        "</protNFe></nfeProc>")
-                                       .arg(QString::fromLatin1(c.verAplic), chave, QString::fromLatin1(c.fuso))))
+        EXPECT_TRUE(r.endsWith(
+            QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000001\"><tpAmb>2</tpAmb><verAplic>%1"
+                           "</verAplic><chNFe>%2</chNFe><dhRecbto>2026-12-15T10:31:02%3</dhRecbto>"
+                           "<nProt>135260000000001</nProt><digVal>abc=</digVal><cStat>100</cStat>"
+                           "<xMotivo>Autorizado &amp; conferido</xMotivo><cMsg>0</cMsg><xMsg></xMsg></infProt>"
+                           "</protNFe></nfeProc>")
+                .arg(QString::fromLatin1(c.verAplic), chave, QString::fromLatin1(c.fuso))))
             << r.toStdString();
         EXPECT_TRUE(r.startsWith(QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                                                 "<NFe xmlns=")));
@@ -138,14 +138,14 @@ TEST(ProcDFe, ProtocoloDaConsultaDeUmaNotaCancelada)
     QTemporaryDir dir;
     TProcDFe p = NovoProcNFe(QStringLiteral("4.00"));
     p.PathDFe = Gravar(dir, QStringLiteral("nfe.xml"), kNFe);
-    p.PathRetConsSitDFe = Gravar(
-        dir, QStringLiteral("sit.xml"),
-        QStringLiteral("<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>101</cStat>"
-                       "<xMotivo>Cancelamento de NF-e homologado</xMotivo><chNFe>%1</chNFe><protNFe><infProt>"
-                       "<dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto><nProt>111</nProt><digVal>d=</digVal>"
-                       "</infProt></protNFe><retCancNFe><infCanc><dhRecbto>2026-12-15T11:00:00-03:00</dhRecbto>"
-                       "<nProt>999</nProt></infCanc></retCancNFe></retConsSitNFe>")
-            .arg(kChave));
+    p.PathRetConsSitDFe =
+        Gravar(dir, QStringLiteral("sit.xml"),
+               QStringLiteral("<retConsSitNFe versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>101</cStat>"
+                              "<xMotivo>Cancelamento de NF-e homologado</xMotivo><chNFe>%1</chNFe><protNFe><infProt>"
+                              "<dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto><nProt>111</nProt><digVal>d=</digVal>"
+                              "</infProt></protNFe><retCancNFe><infCanc><dhRecbto>2026-12-15T11:00:00-03:00</dhRecbto>"
+                              "<nProt>999</nProt></infCanc></retCancNFe></retConsSitNFe>")
+                   .arg(kChave));
     EXPECT_TRUE(p.GerarXML().endsWith(
         QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=\"ID999\"><tpAmb>2</tpAmb><verAplic>SP</verAplic>"
                        "<chNFe>%1</chNFe><dhRecbto>2026-12-15T11:00:00-03:00</dhRecbto><nProt>999</nProt>"
@@ -173,14 +173,15 @@ TEST(ProcDFe, ArquivosQueFaltamLevantam)
 
 TEST(ProcDFe, NotaNuncaFicaSemOXmlAssinado)
 {
-    const QString assinado = QString(kNFe).replace(QStringLiteral("</infNFe>"),
-                                                   QStringLiteral("</infNFe><Signature>s</Signature>"));
+    const QString assinado =
+        QString(kNFe).replace(QStringLiteral("</infNFe>"), QStringLiteral("</infNFe><Signature>s</Signature>"));
     struct Caso {
         QString documento, protocolo;
         const char* motivo;
     };
-    for (const Caso& c : {Caso{assinado, {}, "protNFe"}, Caso{QStringLiteral("<NFe><infNFe/></NFe>"), kProt, "grupo NFe"},
-                          Caso{{}, kProt, "assinado"}}) {
+    for (const Caso& c :
+         {Caso{assinado, {}, "protNFe"}, Caso{QStringLiteral("<NFe><infNFe/></NFe>"), kProt, "grupo NFe"},
+          Caso{{}, kProt, "assinado"}}) {
         TKvNFe kv;
         QStringList log;
         kv.OnGerarLog = [&](const QString& m, bool&) { log << m; };
