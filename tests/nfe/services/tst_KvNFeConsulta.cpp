@@ -182,6 +182,32 @@ TEST(ConsultaProtocolo, EventosEmArquivosComNomesSoDeDigitos)
     EXPECT_FALSE(n.XMLOriginal().contains(QLatin1Char('\'')));
 }
 
+TEST(ConsultaProtocolo, SoPelaChaveGuardaOsEventosSemNota)
+{
+    for (const bool salvarEvento : {true, false}) {
+        SCOPED_TRACE(salvarEvento);
+        AmbienteEnvio a;
+        TArquivosConfNFe& arq = a.kv.Configuracoes().Arquivos();
+        arq.SalvarEvento = salvarEvento;
+        arq.PathEvento = a.dir.filePath(QStringLiteral("eventos"));
+        const QString chave = a.NovaNota().NumID();
+        Evento e;
+        e.chave = chave;
+        a.Responder("NfeConsultaProtocolo",
+                    RetConsSitNFe(101, QStringLiteral("Cancelamento de NF-e homologado"), chave, {}, {e.Xml()}));
+        EXPECT_TRUE(a.kv.Consultar(QStringLiteral("NFe") + chave, true));
+        EXPECT_EQ(a.kv.NotasFiscais().Count(), 0);
+        EXPECT_EQ(a.kv.WebServices().Consulta().Protocolo, e.nProt);
+        const QStringList arquivos = AmbienteEnvio::Arquivos(arq.PathEvento);
+        if (salvarEvento) {
+            ASSERT_EQ(arquivos.size(), 1);
+            EXPECT_EQ(QFileInfo(arquivos.front()).fileName(), e.Id().mid(2) + QStringLiteral("-procEventoNFe.xml"));
+        } else {
+            EXPECT_TRUE(arquivos.isEmpty());
+        }
+    }
+}
+
 TEST(ConsultaProtocolo, ChaveInvalidaAntesDeQualquerTroca)
 {
     AmbienteEnvio a;
