@@ -1,7 +1,10 @@
 #include "SefazFalsa.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <zlib.h>
 
 namespace kalvo::teste {
 
@@ -81,6 +84,36 @@ QByteArray SefazFalsa::RespostaSoap(const QString& resultado, const QString& doc
                           "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/x\">%2</%1></soap:Body></soap:Envelope>")
         .arg(resultado, documento)
         .toUtf8();
+}
+
+QByteArray SefazFalsa::ConteudoDe(const QByteArray& corpo, const QByteArray& elemento)
+{
+    const QRegularExpression re(QStringLiteral("<(?:[\\w.-]+:)?%1(?:\\s[^>]*)?>(.*)</(?:[\\w.-]+:)?%1>")
+                                    .arg(QString::fromLatin1(elemento)),
+                                QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(QString::fromUtf8(corpo));
+    return m.hasMatch() ? m.captured(1).toUtf8() : QByteArray();
+}
+
+QByteArray SefazFalsa::Descompactar(const QByteArray& base64)
+{
+    const QByteArray gz = QByteArray::fromBase64(base64.trimmed());
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) // gzip only
+        return {};
+    QByteArray saida;
+    char bloco[16384];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.constData()));
+    z.avail_in = uInt(gz.size());
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(bloco);
+        z.avail_out = sizeof bloco;
+        r = inflate(&z, Z_NO_FLUSH);
+        saida.append(bloco, int(sizeof bloco - z.avail_out));
+    }
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? saida : QByteArray();
 }
 
 namespace {

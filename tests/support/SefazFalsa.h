@@ -27,6 +27,11 @@ public:
 
     // A SOAP 1.2 answer whose body holds `resultado` (e.g. "nfeResultMsg") around `documento`.
     static QByteArray RespostaSoap(const QString& resultado, const QString& documento);
+    // The text inside the first element of that local name in a request body (the data
+    // message of "nfeDadosMsg", say), or empty.
+    static QByteArray ConteudoDe(const QByteArray& corpo, const QByteArray& elemento);
+    // What a zipped data message carries: Base64 of gzip, unzipped; empty when it is not one.
+    static QByteArray Descompactar(const QByteArray& base64);
     // Queues for any service: an answer with its status (a fault or a malformed body is just
     // such an answer), a stall, a connection reset, or bytes that are not HTTP.
     void Responder(const QByteArray& corpo, int status = 200);

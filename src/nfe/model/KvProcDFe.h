@@ -49,6 +49,12 @@ public:
 
     void Assign(const TProcDFe& origem) { TProcDFeRegistro::operator=(origem); }
 
+    // The processed document: the group element around the signed document and its protocol,
+    // with no declaration and nothing added between them. Empty when either part is missing.
+    // With both XML texts empty they are first built from the files and the fields, and that
+    // way raises "Arquivo não encontrado" or "Nenhum valor informado".
+    QString GerarXML();
+
     const QString& Versao() const noexcept { return versao_; }
     const QString& NameSpace() const noexcept { return nameSpace_; }
     const QString& TagGrupo() const noexcept { return tagGrupo_; }

@@ -11,8 +11,11 @@
 #include "nfe/model/KvNFeTipoEvento.h"
 #include "nfe/model/KvNFeVersao.h"
 #include "nfe/model/KvNFeXmlWriter.h"
+#include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "nfe/services/KvNFeQRCode.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeWebServices.h"
 
 namespace kalvo::nfe {
@@ -79,6 +82,61 @@ void TKvNFe::EnviarEmail(const QString& sPara, const QString& sAssunto, const QS
         throw;
     }
     SetStatus(TStatusKvNFe::stIdle);
+}
+
+bool TKvNFe::Enviar(const QString& ALote, bool Imprimir, bool Sincrono, bool Zipado)
+{
+    TWebServices& ws = WebServices();
+    ws.Enviar().Clear();
+    ws.Retorno().Clear();
+    TNotasFiscais& notas = NotasFiscais();
+    // A handled error (the log said so) ends the send without raising.
+    if (notas.Count() <= 0) {
+        GerarException(QStringLiteral("ERRO: Nenhuma NF-e adicionada ao Lote"));
+        return false;
+    }
+    if (notas.Count() > 50) {
+        GerarException(QString::fromUtf8("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. "
+                                         "Quantidade atual: %1")
+                           .arg(notas.Count()));
+        return false;
+    }
+    notas.Assinar();
+    notas.Validar();
+    const bool resultado = ws.Envia(ALote, Sincrono, Zipado);
+    if (Imprimir && DANFE())
+        for (int i = 0; i < notas.Count(); ++i)
+            if (notas.Items(i).Confirmada())
+                notas.Items(i).Imprimir();
+    return resultado;
+}
+
+bool TKvNFe::Enviar(std::int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado)
+{
+    return Enviar(QString::number(ALote), Imprimir, Sincrono, Zipado);
+}
+
+bool TKvNFe::Consultar(const QString& AChave, bool AExtrairEventos)
+{
+    TNotasFiscais& notas = NotasFiscais();
+    TNFeConsulta& consulta = WebServices().Consulta();
+    if (notas.Count() <= 0 && AChave.isEmpty()) {
+        GerarException(QString::fromUtf8("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!"));
+        return true;
+    }
+    if (!AChave.isEmpty()) {
+        notas.Clear();
+        consulta.SetNFeChave(AChave);
+        consulta.ExtrairEventos = AExtrairEventos;
+        consulta.Executar();
+        return true;
+    }
+    for (int i = 0; i < notas.Count(); ++i) {
+        consulta.SetNFeChave(notas.Items(i).NumID());
+        consulta.ExtrairEventos = AExtrairEventos;
+        consulta.Executar();
+    }
+    return true;
 }
 
 QString TKvNFe::GetNomeModeloDFe() const

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace kalvo::nfe {
@@ -45,6 +46,15 @@ public:
                      const QStringList& sCC = {}, const QStringList& Anexos = {}, const QByteArray* StreamNFe = nullptr,
                      const QString& NomeArq = {}, const QStringList& sReplyTo = {},
                      const QStringList& sBCC = {}) override;
+
+    // Signs and validates every loaded note, sends them as one batch and, asked to, prints the
+    // confirmed ones. Refuses an empty list and more than 50 notes before signing anything.
+    bool Enviar(const QString& ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    bool Enviar(std::int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+    // The protocol query for the key (the list is cleared first), or for each loaded note. An
+    // answer that is neither authorised nor cancelled stays in WebServices().Consulta() without
+    // raising; true.
+    bool Consultar(const QString& AChave = {}, bool AExtrairEventos = false);
 
     TStatusKvNFe Status() const { return FStatus; }
     // Fires OnStatusChange when it changes.

@@ -29,6 +29,7 @@ public:
 
     TNFe& NFe() { return *FNFe; }
     const TNFe& NFe() const { return *FNFe; }
+    TNotasFiscais& Lista() const { return FLista; }
 
     // Writes the model with the configuration's writer settings; XMLOriginal takes the text.
     QString GerarXML();
@@ -59,6 +60,8 @@ public:
     // The signed XML as it stands (empty until signed or loaded signed).
     const QString& XMLAssinadoAtual() const { return FXMLAssinado; }
     const QString& XMLOriginal() const { return FXMLOriginal; }
+    // UTF-8 declaration in front; XMLAssinado the same text when it holds a signature.
+    void SetXMLOriginal(const QString& AXML);
     void SetXML(const QString& AXML) { LerXML(AXML); }
     QString Alertas;
     QString ErroValidacao;
@@ -76,8 +79,6 @@ public:
     int Indice() const;
 
 private:
-    // UTF-8 declaration in front; XMLAssinado the same text when it holds a signature.
-    void SetXMLOriginal(const QString& AXML);
     // The NFe group with the national namespace, or empty.
     QString GrupoNFe(const QString& xml) const;
     bool TemQRCode() const;

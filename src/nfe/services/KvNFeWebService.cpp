@@ -74,11 +74,16 @@ QString TNFeWebService::GerarVersaoDadosSoap()
     return QStringLiteral("<versaoDados>") + VersaoServico + QStringLiteral("</versaoDados>");
 }
 
-void TNFeWebService::EncerrarServico()
+void TNFeWebService::RestaurarTransporte()
 {
     FPKvNFe.SSLRef().SetSSLType(FOldSSLType);
     if (!FOldHeaderElement.isEmpty())
         HeaderElement = FOldHeaderElement;
+}
+
+void TNFeWebService::EncerrarServico()
+{
+    RestaurarTransporte();
     FPKvNFe.SetStatus(TStatusKvNFe::stIdle);
 }
 

@@ -36,6 +36,10 @@ protected:
     // Layout 4.00: Servico and SoapAction from the operation and method when the endpoint
     // table gave none.
     void ServicoEActionPadrao(const QString& Operacao, const QString& Metodo);
+    // The header element as it was when the exchange started.
+    const QString& HeaderElementAnterior() const { return FOldHeaderElement; }
+    // The SSL type and header element of before the exchange, the status left alone.
+    void RestaurarTransporte();
 
     TKvNFe& FPKvNFe;
     TConfiguracoesNFe& FPConfiguracoesNFe;

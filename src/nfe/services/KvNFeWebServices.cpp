@@ -4,6 +4,9 @@
 #include "dfe/codes/KvDFeValidacoes.h"
 #include "nfe/model/KvNFeException.h"
 #include "nfe/services/KvNFe.h"
+#include "nfe/services/KvNFeConsulta.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
 
 namespace kalvo::nfe {
 
@@ -15,10 +18,10 @@ bool TServicoNFe::Executar()
 TWebServices::TWebServices(TKvNFe& AOwner)
     : FKvNFe(AOwner),
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
-      FEnviar(std::make_unique<TServicoNFe>(QStringLiteral("Enviar"))),
-      FRetorno(std::make_unique<TServicoNFe>(QStringLiteral("Retorno"))),
+      FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
+      FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),
-      FConsulta(std::make_unique<TServicoNFe>(QStringLiteral("Consulta"))),
       FInutilizacao(std::make_unique<TServicoNFe>(QStringLiteral("Inutilizacao"))),
       FConsultaCadastro(std::make_unique<TServicoNFe>(QStringLiteral("ConsultaCadastro"))),
       FEnvEvento(std::make_unique<TServicoNFe>(QStringLiteral("EnvEvento"))),
@@ -36,12 +39,28 @@ bool TWebServices::Envia(std::int64_t ALote, bool ASincrono, bool AZipado)
     return Envia(QString::number(ALote), ASincrono, AZipado);
 }
 
-bool TWebServices::Envia(const QString&, bool, bool)
+bool TWebServices::Envia(const QString& ALote, bool ASincrono, bool AZipado)
 {
-    Enviar().Clear();
-    Retorno().Clear();
-    if (!Enviar().Executar())
-        FKvNFe.GerarException(Enviar().Msg);
+    TNFeRecepcao& enviar = Enviar();
+    TNFeRetRecepcao& retorno = Retorno();
+    enviar.Clear();
+    retorno.Clear();
+    enviar.SetLote(ALote);
+    enviar.Sincrono = ASincrono;
+    enviar.Zipado = AZipado;
+    // A handled error (the log said so) ends the send without raising.
+    if (!enviar.Executar()) {
+        FKvNFe.GerarException(enviar.Msg);
+        return false;
+    }
+    // The service makes an NFC-e batch synchronous whatever was asked: its answer settled it.
+    if (enviar.Sincrono && (enviar.Recibo().isEmpty() || enviar.cStat != 103))
+        return true;
+    retorno.SetRecibo(enviar.Recibo());
+    if (!retorno.Executar()) {
+        FKvNFe.GerarException(retorno.Msg);
+        return false;
+    }
     return true;
 }
 

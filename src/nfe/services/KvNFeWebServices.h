@@ -13,6 +13,9 @@
 namespace kalvo::nfe {
 
 class TKvNFe;
+class TNFeConsulta;
+class TNFeRecepcao;
+class TNFeRetRecepcao;
 
 // A service of the holder. Each one is filled in by its own exchange; until then, and for the
 // services this system leaves out, running it raises "Serviço <nome> não disponível neste
@@ -56,10 +59,11 @@ public:
 
     TKvNFe& KvNFe() const { return FKvNFe; }
     TNFeStatusServico& StatusServico() { return *FStatusServico; }
-    TServicoNFe& Enviar() { return *FEnviar; }
-    TServicoNFe& Retorno() { return *FRetorno; }
+    TNFeRecepcao& Enviar() { return *FEnviar; }
+    TNFeRetRecepcao& Retorno() { return *FRetorno; }
+    // Nothing in the system asks for a receipt without applying it: kept out.
     TServicoNFe& Recibo() { return *FRecibo; }
-    TServicoNFe& Consulta() { return *FConsulta; }
+    TNFeConsulta& Consulta() { return *FConsulta; }
     TServicoNFe& Inutilizacao() { return *FInutilizacao; }
     TServicoNFe& ConsultaCadastro() { return *FConsultaCadastro; }
     TServicoNFe& EnvEvento() { return *FEnvEvento; }
@@ -68,7 +72,8 @@ public:
     TNFeObterDFe& ObterDFe() { return *FObterDFe; }
     TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
 
-    // Authorisation, then the receipt query unless a synchronous answer settled it.
+    // Authorisation, then the receipt query unless a synchronous answer settled it; true, or
+    // the service's message raised.
     bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
     bool Envia(const QString& ALote, bool ASincrono = false, bool AZipado = false);
     // The CNPJ is checked before anything is sent: "CNPJ: <digits>, inválido.".
@@ -78,8 +83,10 @@ public:
 private:
     TKvNFe& FKvNFe;
     std::unique_ptr<TNFeStatusServico> FStatusServico;
-    std::unique_ptr<TServicoNFe> FEnviar, FRetorno, FRecibo, FConsulta, FInutilizacao,
-        FConsultaCadastro, FEnvEvento;
+    std::unique_ptr<TNFeRecepcao> FEnviar;
+    std::unique_ptr<TNFeRetRecepcao> FRetorno;
+    std::unique_ptr<TNFeConsulta> FConsulta;
+    std::unique_ptr<TServicoNFe> FRecibo, FInutilizacao, FConsultaCadastro, FEnvEvento;
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
     std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
     std::unique_ptr<TNFeObterDFe> FObterDFe;

@@ -3,7 +3,10 @@
 #include "ComponenteDeTeste.h"
 
 #include "nfe/model/KvNFeException.h"
+#include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeWebServices.h"
 
 #include <QFile>
@@ -118,13 +121,15 @@ TEST(ServicosNFe, TodosExistemEOsDeForaDizemQueNaoHa)
     EXPECT_EQ(&ws.KvNFe(), &kv);
     EXPECT_EQ(ws.StatusServico().Status(), TStatusKvNFe::stNFeStatusServico);
     EXPECT_EQ(ws.EnvioWebService().Status(), TStatusKvNFe::stEnvioWebService);
+    EXPECT_EQ(ws.Enviar().Status(), TStatusKvNFe::stNFeRecepcao);
+    EXPECT_EQ(ws.Retorno().Status(), TStatusKvNFe::stNFeRetRecepcao);
+    EXPECT_EQ(ws.Consulta().Status(), TStatusKvNFe::stNFeConsulta);
     struct Caso {
         TServicoNFe& servico;
         const char* nome;
     };
     for (const Caso& c :
-         {Caso{ws.Enviar(), "Enviar"}, Caso{ws.Retorno(), "Retorno"},
-          Caso{ws.Recibo(), "Recibo"}, Caso{ws.Consulta(), "Consulta"}, Caso{ws.Inutilizacao(), "Inutilizacao"},
+         {Caso{ws.Recibo(), "Recibo"}, Caso{ws.Inutilizacao(), "Inutilizacao"},
           Caso{ws.ConsultaCadastro(), "ConsultaCadastro"}, Caso{ws.EnvEvento(), "EnvEvento"},
           Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"}, Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"},
           Caso{ws.ObterDFe(), "ObterDFe"}})
