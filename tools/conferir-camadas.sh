@@ -29,8 +29,9 @@ declare -A ABAIXO=(
     [dfe/transport]="dfe/config"
     [dfe/report]="dfe/transport"
     [nfe/model]="dfe/report"
-    # The CF-e model, writer and reader, on the fiscal document core's XML base.
-    [sat/cfe]="dfe/report"
+    # The CF-e model, writer and readers, on the fiscal document core's XML base; a failed INI
+    # reading goes to the operation log.
+    [sat/cfe]="dfe/report log"
     # The SAT back-end base: answers, status, settings and the library it binds.
     [sat/base]="dfe/report"
     [sat/backends]="sat/base"

@@ -2,6 +2,8 @@
 
 #include "base/Cp1252.h"
 #include "base/Excecoes.h"
+#include "log/uLogOperacao.h"
+#include "sat/cfe/dfeCFeIniR.h"
 #include "sat/cfe/dfeCFeR.h"
 #include "sat/cfe/dfeCFeW.h"
 
@@ -183,6 +185,20 @@ bool TCFe::LoadFromFile(const QString& AFileName)
     SetXMLString(xml);
     NomeArquivo = AFileName;
     return true;
+}
+
+bool TCFe::LoadFromIni(const QString& IniArquivoOuString)
+{
+    const QStringList linhas = LinhasDoIniCFe(IniArquivoOuString);
+    try {
+        LerCFeIni(*this, linhas);
+        return true;
+    } catch (const std::exception& e) {
+        // The caller gets only false: the cause is kept in the log.
+        LogErro(QStringLiteral("SAT"), QStringLiteral("CF-e em INI nao lido"), MensagemDaExcecao(e));
+    }
+    Clear();
+    return false;
 }
 
 } // namespace kalvo::cfe

@@ -271,6 +271,10 @@ public:
 
     bool SaveToFile(const QString& AFileName);
     bool LoadFromFile(const QString& AFileName);
+    // An INI file or INI text read into the document without clearing it (items and payments
+    // are appended). A missing file or an argument that is neither raises; a failure while the
+    // sections are read is logged, clears the document and answers false.
+    bool LoadFromIni(const QString& IniArquivoOuString);
 
 private:
     QByteArray xmlOriginal_;

@@ -40,13 +40,6 @@ bool TemLetra(const QString& t)
     return false;
 }
 
-// The ICMS CST as written: the CF-e family's code, else the document core's two digits.
-QString CodigoCST(TCSTIcms cst)
-{
-    const QString codigo = conv::CSTIcmsParaCodigo(cst);
-    return codigo.isEmpty() ? BuscarCodigoPorValor(cst, tabelas::kCSTIcms) : codigo;
-}
-
 template <typename E, typename... R>
 bool Um(E v, R... valores)
 {
@@ -62,6 +55,22 @@ bool Algum(std::initializer_list<Currency> valores)
 }
 
 } // namespace
+
+QString CodigoCSTIcmsCFe(TCSTIcms cst)
+{
+    const QString codigo = conv::CSTIcmsParaCodigo(cst);
+    return codigo.isEmpty() ? BuscarCodigoPorValor(cst, tabelas::kCSTIcms) : codigo;
+}
+
+TCSTIcms CodigoCFeParaCSTIcms(const QString& codigo)
+{
+    bool ok = false;
+    const TCSTIcms cst = conv::CodigoParaCSTIcms(ok, codigo);
+    if (ok)
+        return cst;
+    const TCSTIcms doNucleo = detalhe::BuscarValor(ok, codigo, tabelas::kCSTIcms, true);
+    return ok ? doNucleo : cst;
+}
 
 TCFeW::TCFeW(TCFe& AOwner) : CFe(AOwner)
 {
@@ -312,7 +321,7 @@ void TCFeW::GerarICMS(const TDetCollectionItem& item)
         Gerador.wGrupo(grupo, comCST ? QStringLiteral("N02") : QStringLiteral("N04"));
         Campo(T::tcStr, "N06", "Orig", 1, 1, 1, orig, "Origem");
         if (comCST)
-            Campo(T::tcStr, "N07", "CST", 2, 2, 1, CodigoCST(icms.CST), "CST do ICMS");
+            Campo(T::tcStr, "N07", "CST", 2, 2, 1, CodigoCSTIcmsCFe(icms.CST), "CST do ICMS");
         else
             Campo(T::tcStr, "N10", "CSOSN", 3, 3, 1, conv::CSOSNIcmsParaCodigo(icms.CSOSN), "CSOSN");
         if (comAliquota) {

@@ -13,6 +13,12 @@ namespace kalvo::cfe {
 class TCFe;
 struct TDetCollectionItem;
 
+// The ICMS CST as the CF-e carries it: the CF-e family's code, else the document core's two
+// digits (cst01 to cst74 have no CF-e code of their own).
+QString CodigoCSTIcmsCFe(TCSTIcms cst);
+// Its reverse; a code neither table knows gives cstVazio.
+TCSTIcms CodigoCFeParaCSTIcms(const QString& codigo);
+
 // The writer's own options (apart from the generator's). Only AjustarTagNro,
 // GerarTagAssinatura and ValidarListaServicos change the text or the alerts.
 struct TGeradorOpcoes {

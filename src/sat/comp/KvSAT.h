@@ -120,6 +120,9 @@ public:
     QString TrocarCodigoDeAtivacao(const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao,
                                    const QByteArray& novoCodigo);
 
+    // The CF-e held here as INI text; the CF-e is not changed.
+    QString GerarCFeIni();
+
     // Documents read from a batch file; true when its opening tag was found.
     bool LerLoteCFe(const QString& AFileName, bool AGravarXml = false);
     std::vector<std::unique_ptr<cfe::TCFe>> LoteCFe;
