@@ -68,6 +68,8 @@ protected:
     void SetUp() override
     {
         PastaDeDispositivo::SetUp();
+        if (qEnvironmentVariable("KALVO_BLUEZ_FALSO").isEmpty())
+            GTEST_SKIP() << "KALVO_BLUEZ_FALSO não definido (ctest o define)";
         barramento = std::make_unique<BarramentoPrivado>();
         if (!barramento->Pronto())
             GTEST_SKIP() << "dbus-daemon indisponível";
