@@ -6,11 +6,12 @@
 namespace kalvo {
 
 namespace {
-const char* const unidades[] = {"",      "um",     "dois",     "três",      "quatro",   "cinco",    "seis",
-                                "sete",  "oito",   "nove",     "dez",       "onze",     "doze",     "treze",
+const char* const unidades[] = {"",         "um",     "dois",      "três",      "quatro",  "cinco",   "seis",
+                                "sete",     "oito",   "nove",      "dez",       "onze",    "doze",    "treze",
                                 "quatorze", "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-const char* const dezenas[] = {"", "", "vinte", "trinta", "quarenta", "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
-const char* const centenas[] = {"",          "cento",     "duzentos",  "trezentos", "quatrocentos",
+const char* const dezenas[] = {"",          "",         "vinte",   "trinta",  "quarenta",
+                               "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
+const char* const centenas[] = {"",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
                                 "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 
 // The names of each group of three digits above the units: singular, plural.
@@ -18,7 +19,8 @@ struct Escala {
     const char* singular;
     const char* plural;
 };
-const Escala escalas[] = {{"", ""}, {"mil", "mil"}, {"milhão", "milhões"}, {"bilhão", "bilhões"}, {"trilhão", "trilhões"}};
+const Escala escalas[] = {
+    {"", ""}, {"mil", "mil"}, {"milhão", "milhões"}, {"bilhão", "bilhões"}, {"trilhão", "trilhões"}};
 
 // 1 to 999.
 QString Centena(int n)

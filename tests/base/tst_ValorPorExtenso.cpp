@@ -36,8 +36,8 @@ const Caso casos[] = {
     {"2.000.001,01", "dois milhões e um reais e um centavo"},
     {"3.000.000.000,00", "três bilhões de reais"},
     {"0,00", "zero reais"},
-    {"0,004", "zero reais"},          // below half a centavo
-    {"0,995", "um real"},             // rounded to centavos first
+    {"0,004", "zero reais"}, // below half a centavo
+    {"0,995", "um real"},    // rounded to centavos first
     {"-12,00", "menos doze reais"},
 };
 } // namespace

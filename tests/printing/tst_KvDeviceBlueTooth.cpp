@@ -38,7 +38,7 @@ TEST(BlueToothSemBarramento, PausaEClasseDeImpressora)
         quint32 classe;
         bool impressora;
     };
-    const Classe classes[] = {{0x040680, true}, {0x5A020C, false}, {0x000600, true},
+    const Classe classes[] = {{0x040680, true},  {0x5A020C, false}, {0x000600, true},
                               {0x000400, false}, {0x000200, false}, {0x1F00, true}};
     for (const auto& c : classes) {
         SCOPED_TRACE(c.classe);
@@ -79,7 +79,8 @@ protected:
         ASSERT_TRUE(falso.waitForStarted(5000));
         static int n = 0;
         nomeDoControle = QStringLiteral("controle_%1").arg(++n);
-        controle = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(barramento->Endereco(), nomeDoControle));
+        controle =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(barramento->Endereco(), nomeDoControle));
         ASSERT_TRUE(controle->isConnected());
         bool pronto = false;
         for (int i = 0; i < 500 && !pronto; ++i) {
@@ -115,14 +116,16 @@ protected:
                                                         QStringLiteral("br.kalvo.BluezFalso"), metodo);
         m.setArguments(args);
         const QDBusMessage r = controle->call(m, QDBus::Block, 5000);
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << metodo.toStdString() << " " << r.errorMessage().toStdString();
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage)
+            << metodo.toStdString() << " " << r.errorMessage().toStdString();
         return r;
     }
 
     void Dispositivo(const QString& id, const QString& alias, quint32 classe, bool pareado = true)
     {
-        Chamar(QStringLiteral("Dispositivo"), {id, alias, QVariant::fromValue(classe), QStringLiteral("00:11:22:33:44:55"),
-                                               pareado, QStringLiteral("aceitar")});
+        Chamar(QStringLiteral("Dispositivo"),
+               {id, alias, QVariant::fromValue(classe), QStringLiteral("00:11:22:33:44:55"), pareado,
+                QStringLiteral("aceitar")});
     }
     void Conexao(const QString& modo) { Chamar(QStringLiteral("Conexao"), {QStringLiteral("1impr"), modo}); }
     void Enviar(const QByteArray& b, int atrasoMs = 0) { Chamar(QStringLiteral("Enviar"), {b, atrasoMs}); }
@@ -209,16 +212,19 @@ TEST_F(BlueToothFalso, AtivarPeloComecoDoNome)
     EXPECT_EQ(dev->DeviceType(), dtBlueTooth);
     dev->Ativar();
     EXPECT_TRUE(dev->Ativo());
-    EXPECT_TRUE(Diario().contains(QStringLiteral("ConnectProfile Impressora Balcão 00001101-0000-1000-8000-00805f9b34fb")));
+    EXPECT_TRUE(
+        Diario().contains(QStringLiteral("ConnectProfile Impressora Balcão 00001101-0000-1000-8000-00805f9b34fb")));
     dev->Desativar();
 
     TKvDevice nada;
     nada.SetPorta(QStringLiteral("BTH:nada"));
-    EXPECT_EQ(TextoDaFalha([&] { nada.Ativar(); }), QStringLiteral("Dispositivo [BTH:nada] não encontrado ou não pareado"));
+    EXPECT_EQ(TextoDaFalha([&] { nada.Ativar(); }),
+              QStringLiteral("Dispositivo [BTH:nada] não encontrado ou não pareado"));
     EXPECT_FALSE(nada.Ativo());
 
     Conexao(QStringLiteral("recusar"));
-    EXPECT_EQ(TextoDaFalha([&] { dev->Ativar(); }), QStringLiteral("Erro ao conectar com Dispositivo [Impressora Balcão]"));
+    EXPECT_EQ(TextoDaFalha([&] { dev->Ativar(); }),
+              QStringLiteral("Erro ao conectar com Dispositivo [Impressora Balcão]"));
     EXPECT_FALSE(dev->Ativo());
 }
 
@@ -324,9 +330,14 @@ TEST_F(BlueToothFalso, StatusDaImpressoraSemByteVelho)
         const char* pedido;
         QByteArray resposta;
     } roteiro[] = {
-        {"1D 49 42", QByteArray("_EPSON\0", 7)}, {"1D 49 41", QByteArray("_1\0", 3)}, {"1D 49 43", QByteArray("_T\0", 3)},
-        {"1D 49 44", QByteArray("_S\0", 3)},     {"1D 49 32", "\x02"},                {"10 04 01", "\x12"},
-        {"10 04 02", "\x12"},                    {"10 04 04", "\x12"},
+        {"1D 49 42", QByteArray("_EPSON\0", 7)},
+        {"1D 49 41", QByteArray("_1\0", 3)},
+        {"1D 49 43", QByteArray("_T\0", 3)},
+        {"1D 49 44", QByteArray("_S\0", 3)},
+        {"1D 49 32", "\x02"},
+        {"10 04 01", "\x12"},
+        {"10 04 02", "\x12"},
+        {"10 04 04", "\x12"},
     };
     for (const auto& r : roteiro)
         Chamar(QStringLiteral("Responder"), {BytesHex(r.pedido), r.resposta});

@@ -85,11 +85,23 @@ TEST_F(LayoutsDeCheque, ArquivoSubstituiATabela)
         const char* nomeDoPadrao;
     };
     const Caso casos[] = {
-        {"padrao listado", "[Cheque]\r\nDimensao=160,80\r\nBancoPadrao=237\r\n[341]\r\nNome=A\r\n[237]\r\nNome=B\r\n",
-         237, {160, 80}, 2, "B"},
-        {"padrao ausente usa o primeiro", "[Cheque]\r\nBancoPadrao=1\r\n[748]\r\nNome=S\r\n[104]\r\nNome=C\r\n", 748,
-         {154, 93}, 2, "S"},
-        {"sem bancos", "[Cheque]\r\nBancoPadrao=341\r\n[0]\r\nNome=zero\r\n[abc]\r\nNome=x\r\n", 0, {154, 93}, 1,
+        {"padrao listado",
+         "[Cheque]\r\nDimensao=160,80\r\nBancoPadrao=237\r\n[341]\r\nNome=A\r\n[237]\r\nNome=B\r\n",
+         237,
+         {160, 80},
+         2,
+         "B"},
+        {"padrao ausente usa o primeiro",
+         "[Cheque]\r\nBancoPadrao=1\r\n[748]\r\nNome=S\r\n[104]\r\nNome=C\r\n",
+         748,
+         {154, 93},
+         2,
+         "S"},
+        {"sem bancos",
+         "[Cheque]\r\nBancoPadrao=341\r\n[0]\r\nNome=zero\r\n[abc]\r\nNome=x\r\n",
+         0,
+         {154, 93},
+         1,
          "PADRAO"},
         {"vazio", "", 0, {154, 93}, 1, "PADRAO"},
     };
@@ -120,8 +132,8 @@ TEST_F(LayoutsDeCheque, PontosDoArquivo)
     EXPECT_EQ(c->Extenso, QPoint(12, 0)); // without a comma: X, 0
     EXPECT_EQ(c->Dia, QPoint(0, 7));      // a part that is no number is 0
     EXPECT_EQ(c->Mes, QPoint(8, 9));
-    EXPECT_EQ(c->Ano, QPoint(1, 0));      // "2,3" after the first comma is no number
-    EXPECT_EQ(c->Cidade, QPoint(0, 0));   // missing
+    EXPECT_EQ(c->Ano, QPoint(1, 0));    // "2,3" after the first comma is no number
+    EXPECT_EQ(c->Cidade, QPoint(0, 0)); // missing
 }
 
 TEST_F(LayoutsDeCheque, NomesDeArquivoERecurso)
@@ -142,7 +154,8 @@ TEST_F(LayoutsDeCheque, NomesDeArquivoERecurso)
     TKvPosCheques minusculas(QString(), QStringLiteral("kvposcheque"));
     EXPECT_EQ(minusculas.FindPosCheque(341, false)->CodBanco, 341);
     TKvPosCheques semTabela(QString(), QStringLiteral("NaoExiste"));
-    EXPECT_EQ(TextoDaFalha([&] { semTabela.FindPosCheque(341); }), QStringLiteral("Erro ao carregar Posições de Cheques"));
+    EXPECT_EQ(TextoDaFalha([&] { semTabela.FindPosCheque(341); }),
+              QStringLiteral("Erro ao carregar Posições de Cheques"));
 }
 
 class ChequeEmArquivo : public kalvo::teste::ImpressoraEmArquivo {};
@@ -151,13 +164,14 @@ TEST_F(ChequeEmArquivo, ImprimirChequeByteAByte)
 {
     Preparar();
     impressora.ImprimirCheque(341, Currency::FromString(QStringLiteral("1234,56")), QDate(2025, 3, 5),
-                              QStringLiteral("José da Silva"), QStringLiteral("Goiânia"), QStringLiteral("Ref. 10"), true, 5);
+                              QStringLiteral("José da Silva"), QStringLiteral("Goiânia"), QStringLiteral("Ref. 10"),
+                              true, 5);
     // a FILE port cannot be read: no magnetic line, no wait
-    const QByteArray esperado =
-        kCarregaCheque + kPaginaCheque + Campo(615, 161, "#1.234,56#")
-        + Campo(22, 204, "#mil duzentos e trinta e quatro reais e cinquenta e seis centavos#")
-        + Campo(5, 285, "Jos\x82 da Silva") + Campo(333, 328, "Goi\x83nia") + Campo(531, 328, "05")
-        + Campo(587, 328, "Mar\x87o") + Campo(768, 328, "2025") + Campo(5, 514, "Ref. 10") + kFimCheque;
+    const QByteArray esperado = kCarregaCheque + kPaginaCheque + Campo(615, 161, "#1.234,56#")
+                                + Campo(22, 204, "#mil duzentos e trinta e quatro reais e cinquenta e seis centavos#")
+                                + Campo(5, 285, "Jos\x82 da Silva") + Campo(333, 328, "Goi\x83nia")
+                                + Campo(531, 328, "05") + Campo(587, 328, "Mar\x87o") + Campo(768, 328, "2025")
+                                + Campo(5, 514, "Ref. 10") + kFimCheque;
     EXPECT_EQ(Enviado().toHex(' '), esperado.toHex(' '));
     EXPECT_EQ(impressora.ConfigModoPagina().Altura, 858);
     EXPECT_EQ(impressora.ConfigModoPagina().Direcao, dirBaixoParaTopo);
@@ -168,7 +182,8 @@ TEST_F(ChequeEmArquivo, ImprimirChequeByteAByte)
 TEST_F(ChequeEmArquivo, BancoDesconhecidoUsaOPadrao)
 {
     Preparar();
-    impressora.ImprimirCheque(999, Currency::FromInt(1), QDate(2025, 12, 31), QString(), QString(), QString(), false, 0);
+    impressora.ImprimirCheque(999, Currency::FromInt(1), QDate(2025, 12, 31), QString(), QString(), QString(), false,
+                              0);
     const QByteArray enviado = Enviado();
     EXPECT_TRUE(enviado.contains(Campo(615, 161, "#1,00#"))) << enviado.toHex(' ').constData();
     EXPECT_TRUE(enviado.contains(Campo(587, 328, "Dezembro")));
@@ -193,10 +208,9 @@ TEST_F(ChequeEmArquivo, TextoNoChequeComTags)
 {
     Preparar();
     impressora.ImprimirTextoCheque(43, 20, QStringLiteral("<n>X</n>"), true, 5);
-    EXPECT_EQ(Enviado().toHex(' '),
-              (kCarregaCheque + kPaginaCheque + Campo(627, 452, BytesHex("1B 21 08") + "X" + BytesHex("1B 21 00"))
-               + kFimCheque)
-                  .toHex(' '));
+    EXPECT_EQ(Enviado().toHex(' '), (kCarregaCheque + kPaginaCheque
+                                     + Campo(627, 452, BytesHex("1B 21 08") + "X" + BytesHex("1B 21 00")) + kFimCheque)
+                                        .toHex(' '));
     EXPECT_EQ(impressora.FonteStatus(), TKvPosFonte{ftNormal});
     EXPECT_TRUE(LinhasDoLog().contains(QStringLiteral("ImprimirTextoCheque( 43, 20, <n>X</n> )")));
 }
@@ -220,5 +234,6 @@ TEST_F(ChequeEmArquivo, PosicionaTextoNoDialetoEpson)
                                 .toHex(' '));
     // the form feed has no tag: "</ff>" is text
     EXPECT_EQ(Imprimir(QStringLiteral("a</ff>b")), QByteArray("a</ff>b"));
-    EXPECT_EQ(impressora.ComandoPosicionaTexto(QPoint(1, 1), QStringLiteral("</FF>")), BytesHex("1B 24 01 00 1D 24 01 00") + "</ff>\n");
+    EXPECT_EQ(impressora.ComandoPosicionaTexto(QPoint(1, 1), QStringLiteral("</FF>")),
+              BytesHex("1B 24 01 00 1D 24 01 00") + "</ff>\n");
 }

@@ -257,7 +257,8 @@ std::unique_ptr<SocketBluetooth> Bluetooth::ConectarPerfil(const DispositivoBlue
     PerfilBluetooth& perfil = d->perfil;
     perfil.Esquecer();
 
-    QDBusMessage m = QDBusMessage::createMethodCall(kBluez, dispositivo.caminho, kDispositivo, QStringLiteral("ConnectProfile"));
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(kBluez, dispositivo.caminho, kDispositivo, QStringLiteral("ConnectProfile"));
     m.setArguments({uuid});
     QDBusPendingCallWatcher chamada(b->asyncCall(m, ms));
     // BlueZ calls NewConnection while ConnectProfile is pending: both are awaited here
@@ -278,7 +279,9 @@ std::unique_ptr<SocketBluetooth> Bluetooth::ConectarPerfil(const DispositivoBlue
 
     if (chamada.isFinished() && chamada.isError()) {
         perfil.Esquecer();
-        throw ErroDeCanal(ECONNREFUSED, QStringLiteral("Conexão recusada por %1: %2").arg(dispositivo.nome, chamada.error().message()));
+        throw ErroDeCanal(
+            ECONNREFUSED,
+            QStringLiteral("Conexão recusada por %1: %2").arg(dispositivo.nome, chamada.error().message()));
     }
     if (perfil.fd < 0)
         throw ErroDeCanal(ETIMEDOUT, QStringLiteral("Tempo esgotado conectando a %1").arg(dispositivo.nome));

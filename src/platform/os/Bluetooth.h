@@ -55,7 +55,8 @@ public:
     QList<DispositivoBluetooth> Pareados();
     // Connects the profile of that UUID to the device and returns its socket, waiting at most
     // ms for BlueZ to hand it over. ErroDeCanal when refused or late.
-    std::unique_ptr<SocketBluetooth> ConectarPerfil(const DispositivoBluetooth& dispositivo, const QString& uuid, int ms);
+    std::unique_ptr<SocketBluetooth> ConectarPerfil(const DispositivoBluetooth& dispositivo, const QString& uuid,
+                                                    int ms);
 
 private:
     struct Impl;

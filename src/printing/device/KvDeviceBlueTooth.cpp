@@ -24,7 +24,8 @@ int PausaAposEnvioBlueTooth(qsizetype bytes)
     return int(qMax<qint64>(100, qint64(bytes) * 1000 / 9600));
 }
 
-TKvDeviceBlueTooth::TKvDeviceBlueTooth(TKvDevice& AOwner) : TKvDeviceClass(AOwner), fsBluetooth(std::make_unique<os::Bluetooth>())
+TKvDeviceBlueTooth::TKvDeviceBlueTooth(TKvDevice& AOwner)
+    : TKvDeviceClass(AOwner), fsBluetooth(std::make_unique<os::Bluetooth>())
 {
 }
 

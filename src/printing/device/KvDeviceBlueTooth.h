@@ -12,7 +12,7 @@ namespace os {
 class Bluetooth;
 class SocketBluetooth;
 struct DispositivoBluetooth;
-}
+} // namespace os
 
 // A printer paired over classic Bluetooth: port text "BTH:" + the first letters of its name
 // (any case), reached through the serial port profile. A send that finds the link gone connects

@@ -31,9 +31,14 @@ struct Campo {
 };
 
 const Campo campos[] = {
-    {"Valor", &TKvPosCheque::Valor},   {"Extenso", &TKvPosCheque::Extenso}, {"Favorecido", &TKvPosCheque::Favorecido},
-    {"Cidade", &TKvPosCheque::Cidade}, {"Dia", &TKvPosCheque::Dia},         {"Mes", &TKvPosCheque::Mes},
-    {"Ano", &TKvPosCheque::Ano},       {"Complemento", &TKvPosCheque::Complemento},
+    {"Valor", &TKvPosCheque::Valor},
+    {"Extenso", &TKvPosCheque::Extenso},
+    {"Favorecido", &TKvPosCheque::Favorecido},
+    {"Cidade", &TKvPosCheque::Cidade},
+    {"Dia", &TKvPosCheque::Dia},
+    {"Mes", &TKvPosCheque::Mes},
+    {"Ano", &TKvPosCheque::Ano},
+    {"Complemento", &TKvPosCheque::Complemento},
 };
 
 // Bank 001's form, for a list that has none.

@@ -123,11 +123,12 @@ QByteArray TKvPosPrinter::TextoNaPosicaoCheque(const QString& AString, QPoint AP
 }
 
 void TKvPosPrinter::ImprimirCheque(int CodBanco, Currency AValor, const QDate& ADataEmissao, const QString& AFavorecido,
-                                   const QString& ACidade, const QString& AComplemento, bool LerCMC7, int SegundosEspera)
+                                   const QString& ACidade, const QString& AComplemento, bool LerCMC7,
+                                   int SegundosEspera)
 {
     GravarLog(QStringLiteral("ImprimirCheque( %1 )")
-                  .arg(QStringList{QString::number(CodBanco), FormatarNumero(AValor, 2, false), FormatarData(ADataEmissao),
-                                   AFavorecido, ACidade, AComplemento,
+                  .arg(QStringList{QString::number(CodBanco), FormatarNumero(AValor, 2, false),
+                                   FormatarData(ADataEmissao), AFavorecido, ACidade, AComplemento,
                                    LerCMC7 ? QStringLiteral("LerCMC7") : QStringLiteral("NaoLerCMC7"),
                                    QString::number(SegundosEspera)}
                            .join(QStringLiteral(", "))),
@@ -157,7 +158,8 @@ void TKvPosPrinter::ImprimirCheque(int CodBanco, Currency AValor, const QDate& A
     if (!pos)
         throw EPosPrinterException(QStringLiteral("Erro ao ler coordenadas do Banco: %1").arg(CodBanco));
     if (pos->CodBanco != CodBanco)
-        GravarLog(QStringLiteral("   Banco %1 nao encontrado, usando Banco: %2").arg(CodBanco).arg(pos->CodBanco), false, true);
+        GravarLog(QStringLiteral("   Banco %1 nao encontrado, usando Banco: %2").arg(CodBanco).arg(pos->CodBanco),
+                  false, true);
 
     // payee, city and remarks are typed by people: they never form a tag
     const struct {
@@ -194,8 +196,8 @@ void TKvPosPrinter::ImprimirTextoCheque(int X, int Y, const QString& AString, bo
     if (!cheques.Carregado())
         cheques.Load();
     const TKvPosComandos& k = PosPrinter().Cmd;
-    ImprimirCmd(ComandoModoPaginaCheque() + TextoNaPosicaoCheque(AString, QPoint(X, Y), cheques.Dimensao) + k.ImprimePagina
-                + k.DesligaModoPagina + k.PuloDePagina);
+    ImprimirCmd(ComandoModoPaginaCheque() + TextoNaPosicaoCheque(AString, QPoint(X, Y), cheques.Dimensao)
+                + k.ImprimePagina + k.DesligaModoPagina + k.PuloDePagina);
 }
 
 void TKvPosPrinter::LerCMC7(bool AguardaCheque, int SegundosEspera)

@@ -139,8 +139,8 @@ private:
             if (d->conexao == QStringLiteral("desligar"))
                 Fechar();
         }
-        QDBusMessage chamada = QDBusMessage::createMethodCall(m.service(), perfil_, QStringLiteral("org.bluez.Profile1"),
-                                                              QStringLiteral("NewConnection"));
+        QDBusMessage chamada = QDBusMessage::createMethodCall(
+            m.service(), perfil_, QStringLiteral("org.bluez.Profile1"), QStringLiteral("NewConnection"));
         chamada.setArguments({QVariant::fromValue(QDBusObjectPath(m.path())),
                               QVariant::fromValue(QDBusUnixFileDescriptor(entregue)), QVariantMap()});
         barramento_.send(chamada);
@@ -190,7 +190,7 @@ private:
             adaptador_ = a.value(0).toString();
         } else if (metodo == QStringLiteral("Dispositivo")) {
             dispositivos_ << Dispositivo{a.value(0).toString(), a.value(1).toString(), a.value(3).toString(),
-                                         a.value(5).toString(), a.value(2).toUInt(), a.value(4).toBool()};
+                                         a.value(5).toString(), a.value(2).toUInt(),   a.value(4).toBool()};
         } else if (metodo == QStringLiteral("Conexao")) {
             for (Dispositivo& d : dispositivos_)
                 if (d.id == a.value(0).toString())
