@@ -12,6 +12,7 @@ nlohmann-json3-dev libzip-dev zlib1g-dev libqrencode-dev zbar-tools
 fonts-noto-core fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 libcups2-dev cups-daemon cups-client
+dbus-daemon
 xvfb xauth"
 
 faltam=""

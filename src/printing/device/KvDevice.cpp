@@ -2,6 +2,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Excecoes.h"
+#include "printing/device/KvDeviceBlueTooth.h"
 #include "printing/device/KvDeviceLPT.h"
 #include "printing/device/KvDeviceRaw.h"
 #include "printing/device/KvDeviceSerial.h"
@@ -105,6 +106,7 @@ struct TKvDevice::Dados {
     std::unique_ptr<TKvDeviceLPT> fsDeviceLPT;
     std::unique_ptr<TKvDeviceHook> fsDeviceHook;
     std::unique_ptr<TKvDeviceRaw> fsDeviceRaw;
+    std::unique_ptr<TKvDeviceBlueTooth> fsDeviceBlueTooth;
     TKvDeviceClass* fsDeviceAtivo = nullptr;
 
     QPoint fsPosImp;
@@ -135,6 +137,8 @@ struct TKvDevice::Dados {
             return fsDeviceRaw.get();
         case dtHook:
             return fsDeviceHook.get();
+        case dtBlueTooth:
+            return fsDeviceBlueTooth.get();
         default:
             return nullptr;
         }
@@ -149,6 +153,7 @@ TKvDevice::TKvDevice(QObject* AOwner) : QObject(AOwner), d(std::make_unique<Dado
     d->fsDeviceLPT = std::make_unique<TKvDeviceLPT>(*this);
     d->fsDeviceHook = std::make_unique<TKvDeviceHook>(*this);
     d->fsDeviceRaw = std::make_unique<TKvDeviceRaw>(*this);
+    d->fsDeviceBlueTooth = std::make_unique<TKvDeviceBlueTooth>(*this);
     d->fsDeviceAtivo = d->fsDeviceNenhum.get();
     SetDefaultValues();
 }
@@ -164,6 +169,7 @@ TKvDevice::~TKvDevice()
     d->fsDeviceLPT.reset();
     d->fsDeviceHook.reset();
     d->fsDeviceRaw.reset();
+    d->fsDeviceBlueTooth.reset();
 }
 
 // Port text and kind
@@ -327,6 +333,14 @@ bool TKvDevice::PedirPermissoes()
     return r;
 }
 
+bool TKvDevice::PedirPermissoesBlueTooth()
+{
+    GravaLog(QStringLiteral("PedirPermissoesBlueTooth"));
+    const bool r = d->fsDeviceBlueTooth->PedirPermissoes();
+    GravaLog(QStringLiteral("  %1").arg(VerdadeiroOuFalso(r)));
+    return r;
+}
+
 // Time-outs and pacing
 
 int TKvDevice::TimeOutMilissegundos() const
@@ -446,6 +460,12 @@ void TKvDevice::AcharPortas(QStringList& AStringList)
 {
     AcharPortasSeriais(AStringList, 64);
     AcharPortasRAW(AStringList);
+    AcharPortasBlueTooth(AStringList, true);
+}
+
+void TKvDevice::AcharPortasBlueTooth(QStringList& AStringList, bool TodasPortas)
+{
+    d->fsDeviceBlueTooth->AcharPortasBlueTooth(AStringList, TodasPortas);
 }
 
 void TKvDevice::AcharPortasRAW(QStringList& AStringList)
@@ -572,6 +592,11 @@ os::PortaSerial& TKvDevice::Serial() const
 os::SocketTcp& TKvDevice::Socket() const
 {
     return d->fsDeviceTCP->Socket();
+}
+
+os::Bluetooth& TKvDevice::BlueTooth() const
+{
+    return d->fsDeviceBlueTooth->BlueTooth();
 }
 
 } // namespace kalvo

@@ -16,6 +16,7 @@ namespace kalvo {
 
 namespace os {
 class SocketTcp;
+class Bluetooth;
 }
 
 // The installed printers, for port texts that name one: CUPS's queues unless a list is set
@@ -66,6 +67,8 @@ public:
     int BytesParaLer();
     bool EmLinha(int ATimeOutSegundos = 1);
     bool PedirPermissoes();
+    // The same, of the Bluetooth back end whatever the port.
+    bool PedirPermissoesBlueTooth();
 
     // Time-outs and pacing
     int TimeOutMilissegundos() const;
@@ -115,6 +118,8 @@ public:
     void AcharPortas(QStringList& AStringList);
     void AcharPortasSeriais(QStringList& AStringList, int UltimaPorta = 64);
     void AcharPortasRAW(QStringList& AStringList);
+    // "BTH:" + name of the paired devices, printers only unless TodasPortas.
+    void AcharPortasBlueTooth(QStringList& AStringList, bool TodasPortas = false);
 
     // Page position: line feeds, a carriage return and blanks bring the head there first.
     void ImprimePos(int Linha, int Coluna, const QByteArray& AString);
@@ -142,6 +147,7 @@ public:
     // The library objects of the back ends, for callers that need them directly.
     os::PortaSerial& Serial() const;
     os::SocketTcp& Socket() const;
+    os::Bluetooth& BlueTooth() const;
 
 private:
     struct Dados;

@@ -16,6 +16,7 @@
 #include "printing/posprinter/KvEscZJiang.h"
 #include "printing/posprinter/KvPaginaDeCodigo.h"
 #include "printing/posprinter/KvPosBuffer.h"
+#include "printing/posprinter/KvPosCheque.h"
 #include "printing/posprinter/KvPosImagem.h"
 #include "printing/posprinter/KvPosPrinterClass.h"
 #include "printing/posprinter/KvPosTags.h"
@@ -173,7 +174,8 @@ struct TKvPosPrinter::Dados {
     void EsquecerCapacidades() { temGuilhotina = temCheque = temAutenticacao = temMICR = -2; }
 };
 
-TKvPosPrinter::TKvPosPrinter(QObject* AOwner) : QObject(AOwner), d(std::make_unique<Dados>(*this))
+TKvPosPrinter::TKvPosPrinter(QObject* AOwner)
+    : QObject(AOwner), d(std::make_unique<Dados>(*this)), fPosCheques(std::make_unique<TKvPosCheques>())
 {
     d->device->setObjectName(QStringLiteral("KvDevice"));
     d->device->SetTimeOutMilissegundos(300);
@@ -508,23 +510,34 @@ void TKvPosPrinter::Imprimir(const QString& AString, bool PulaLinha, bool Decodi
         bytes += pulo;
 
     if (DecodificarTags) {
-        d->dialeto->AntesDecodificar(bytes);
-        const EstadoDaFonte antes{d->fonteStatus, d->alinhamento, d->modoPagina, d->inicializada};
-        try {
-            bytes = d->processador.DecodificarTagsFormatacao(bytes);
-        } catch (...) {
-            d->fonteStatus = antes.fonte;
-            d->alinhamento = antes.alinhamento;
-            d->modoPagina = antes.modoPagina;
-            d->inicializada = antes.inicializada;
-            throw;
-        }
-        d->dialeto->DepoisDecodificar(bytes);
+        bytes = Decodificar(bytes);
     } else {
         bytes = RestaurarLiterais(bytes);
     }
     for (int i = 0; i < Copias; ++i)
         EnviarStringDevice(bytes);
+}
+
+QByteArray TKvPosPrinter::Decodificar(QByteArray bytes)
+{
+    d->dialeto->AntesDecodificar(bytes);
+    const EstadoDaFonte antes{d->fonteStatus, d->alinhamento, d->modoPagina, d->inicializada};
+    try {
+        bytes = d->processador.DecodificarTagsFormatacao(bytes);
+    } catch (...) {
+        d->fonteStatus = antes.fonte;
+        d->alinhamento = antes.alinhamento;
+        d->modoPagina = antes.modoPagina;
+        d->inicializada = antes.inicializada;
+        throw;
+    }
+    d->dialeto->DepoisDecodificar(bytes);
+    return bytes;
+}
+
+QByteArray TKvPosPrinter::CodificarEDecodificar(const QString& AString)
+{
+    return Decodificar(CodificarPaginaDeCodigo(AString, d->paginaDeCodigo));
 }
 
 void TKvPosPrinter::ImprimirLinha(const QString& AString)

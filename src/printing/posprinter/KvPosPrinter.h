@@ -1,18 +1,23 @@
 #pragma once
 
+#include "base/Currency.h"
 #include "printing/posprinter/KvPosPrinterTipos.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class QDate;
+
 namespace kalvo {
 
 class TKvDevice;
 class TKvPosBuffer;
+class TKvPosCheques;
 class TKvPosPrinterClass;
 class TKvPosPrinterHook;
 class TKvTagProcessor;
@@ -28,6 +33,9 @@ class TKvPosPrinter : public QObject {
 public:
     // Each line of the printer log, and each transmission; Tratado true takes it over.
     using TEventoLinha = std::function<void(const QByteArray& ALinha, bool& Tratado)>;
+    // Called while waiting for a cheque; CancelarEspera true ends the wait and ejects it.
+    using TEventoAguardarCheque =
+        std::function<void(TKvPosPrinterStatus AStatus, TKvPosOperacaoCheque Operacao, bool& CancelarEspera)>;
 
     explicit TKvPosPrinter(QObject* AOwner = nullptr);
     ~TKvPosPrinter() override;
@@ -145,6 +153,33 @@ public:
     void GravarLogoArquivo(const QString& ArquivoBMP, int AKC1 = -1, int AKC2 = -1);
     void ApagarLogo(int AKC1 = -1, int AKC2 = -1);
 
+    // Cheques, on printers with a cheque station. Positions are millimetres of the bank's form
+    // (PosCheques); payee, city and remarks are data and print as written.
+    TKvPosCheques& PosCheques() const;
+    const TEventoAguardarCheque& OnAguardarCheque() const;
+    void SetOnAguardarCheque(TEventoAguardarCheque AValue);
+    // "Sem Impressora de Cheques" when the printer has no station; a cheque that never came or
+    // a wait that was cancelled prints nothing. With LerCMC7 and a reader, the bank of the
+    // cheque's magnetic line wins over CodBanco.
+    void ImprimirCheque(int CodBanco, Currency AValor, const QDate& ADataEmissao, const QString& AFavorecido,
+                        const QString& ACidade, const QString& AComplemento, bool LerCMC7, int SegundosEspera);
+    // AString is tagged text of the caller's.
+    void ImprimirTextoCheque(int X, int Y, const QString& AString, bool AguardaCheque, int SegundosEspera);
+    // Reads the magnetic line into LeituraCheque.
+    void LerCMC7(bool AguardaCheque, int SegundosEspera);
+    void EjetarCheque(); // also ends a wait in progress
+    QString LeituraCheque();
+    // Waits until the cheque is in place: false when it cannot tell, when no cheque is expected
+    // or when the wait was cancelled (then the cheque is ejected). A printer that stops
+    // answering counts as cancelled.
+    bool AguardarCheque(TKvPosOperacaoCheque Operacao);
+    // Page mode over the cheque region (540 x 858 dots, bottom to top).
+    QByteArray ComandoModoPaginaCheque();
+    // A field at a millimetre position of a cheque of that size.
+    QByteArray TextoNaPosicaoCheque(const QString& AString, QPoint APos, QPoint ADimensao);
+    // Tagged text at a page-mode position in dots, converted and decoded, then a line feed.
+    QByteArray ComandoPosicionaTexto(QPoint APoint, const QString& AString);
+
     // Page-mode layout, in units of the line spacing.
     int CalcularAlturaTexto(int ALinhas) const;
     int CalcularLinhasAltura(int AAltura) const;
@@ -179,8 +214,15 @@ private:
     template <class F>
     auto ComPortaAberta(F&& f);
     void ConfigurarLogo(int AKC1, int AKC2, int AFatorX = -1, int AFatorY = -1);
+    // Tags decoded through the dialect; the font state is put back when decoding fails.
+    QByteArray Decodificar(QByteArray bytes);
+    // A text in the code page with its tags decoded.
+    QByteArray CodificarEDecodificar(const QString& AString);
 
     std::unique_ptr<Dados> d;
+    std::unique_ptr<TKvPosCheques> fPosCheques;
+    TEventoAguardarCheque fOnAguardarCheque;
+    bool fCancelarEspera = false;
 };
 
 } // namespace kalvo

@@ -29,6 +29,8 @@ enum TKvPosTipoStatus : int {
     stErro, stApenasEscrita, stPoucoPapel, stSemPapel, stGavetaAberta, stImprimindo, stOffLine, stTampaAberta,
     stErroLeitura, stSlip, stMICR, stAguardandoSlip, stTOF, stBOF
 };
+// The stage of a cheque operation reported while waiting for the cheque.
+enum TKvPosOperacaoCheque : int { agcCancelado, agcConcluido, agcSleep, agcImpressao, agcLerCMC7 };
 
 // A set of the values of a small enumeration (at most 32 members).
 template <class E>
