@@ -59,7 +59,11 @@ declare -A ABAIXO=(
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
     [payments/pix/brcode]="payments/pix/api"
-    [app]="admin catalogue sale shell/web printing/service"
+    # The cash register's audit: the writer, checks and report queries on the data side; its
+    # windows on the shell.
+    [register/audit]="data/numbering data/services"
+    [register/audit/ui]="register/audit shell"
+    [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )
