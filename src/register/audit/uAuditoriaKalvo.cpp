@@ -233,7 +233,7 @@ TAuditoriaKalvo& ObterAuditoria()
     static std::unique_ptr<TAuditoriaKalvo> escritor;
     if (!Dados)
         throw Exception(QStringLiteral("O sistema não está ligado ao banco de dados."));
-    if (!escritor || &escritor->Dados() != Dados)
+    if (!escritor || &escritor->Modulo() != Dados)
         escritor = std::make_unique<TAuditoriaKalvo>(*Dados);
     return *escritor;
 }

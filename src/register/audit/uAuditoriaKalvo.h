@@ -23,7 +23,7 @@ class TAuditoriaKalvo {
 public:
     explicit TAuditoriaKalvo(TDados& dados) : FDados(dados) {}
 
-    TDados& Dados() const { return FDados; }
+    TDados& Modulo() const { return FDados; }
 
     // One header row; its code, or 0 when nothing was written. Codes of 0 or less are stored
     // as nulls; texts are cut to their columns.
