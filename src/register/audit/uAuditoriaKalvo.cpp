@@ -21,7 +21,10 @@ namespace {
 
 const QString kKalvo = QStringLiteral("Kalvo");
 
-QVariant CodigoOuNulo(qint64 codigo) { return codigo > 0 ? QVariant(codigo) : QVariant(); }
+QVariant CodigoOuNulo(qint64 codigo)
+{
+    return codigo > 0 ? QVariant(codigo) : QVariant();
+}
 
 // A reconnection always goes on: the atomic write around it redoes the block. A lost server
 // goes on only from inside the caller's unit, which is gone with it.
@@ -62,8 +65,8 @@ qint64 ProximoCodigo(TDados& d, db::Transacao& tr)
 
 } // namespace
 
-qint64 TAuditoriaKalvo::NovoEvento(const QString& AEvento, qint64 AFkVenda, int AOperador, int ASupervisor,
-                                   int AFkLote, int AQtdItens, Currency ASubtotal, Currency ADesconto, Currency ATotal,
+qint64 TAuditoriaKalvo::NovoEvento(const QString& AEvento, qint64 AFkVenda, int AOperador, int ASupervisor, int AFkLote,
+                                   int AQtdItens, Currency ASubtotal, Currency ADesconto, Currency ATotal,
                                    Currency AVlrCaixa, Currency AVlrGaveta, const QString& AMotivo,
                                    const QString& AFormaPagto, const QString& AObs)
 {
@@ -74,11 +77,15 @@ qint64 TAuditoriaKalvo::NovoEvento(const QString& AEvento, qint64 AFkVenda, int 
             const qint64 novo = ProximoCodigo(FDados, tr);
             if (novo <= 0)
                 return;
-            db::Consulta q(tr, QStringLiteral(
-                "insert into AUDITORIA_KALVO (CODIGO, FKEMPRESA, FK_VENDA, EVENTO, ID_OPERADOR, ID_SUPERVISOR, TERMINAL, "
-                "MOTIVO, QTD_ITENS, VLR_SUBTOTAL, VLR_DESCONTO, VLR_TOTAL, VLR_CAIXA, VLR_GAVETA, FK_LOTE, FORMA_PAGTO, "
-                "ORIGEM, OBS) values (:CODIGO, :EMPRESA, :VENDA, :EVENTO, :OPERADOR, :SUPERVISOR, :TERMINAL, :MOTIVO, "
-                ":ITENS, :SUBTOTAL, :DESCONTO, :TOTAL, :CAIXA, :GAVETA, :LOTE, :FORMA, 'APP', :OBS)"));
+            db::Consulta q(
+                tr,
+                QStringLiteral("insert into AUDITORIA_KALVO (CODIGO, FKEMPRESA, FK_VENDA, EVENTO, ID_OPERADOR, "
+                               "ID_SUPERVISOR, TERMINAL, "
+                               "MOTIVO, QTD_ITENS, VLR_SUBTOTAL, VLR_DESCONTO, VLR_TOTAL, VLR_CAIXA, VLR_GAVETA, "
+                               "FK_LOTE, FORMA_PAGTO, "
+                               "ORIGEM, OBS) values (:CODIGO, :EMPRESA, :VENDA, :EVENTO, :OPERADOR, :SUPERVISOR, "
+                               ":TERMINAL, :MOTIVO, "
+                               ":ITENS, :SUBTOTAL, :DESCONTO, :TOTAL, :CAIXA, :GAVETA, :LOTE, :FORMA, 'APP', :OBS)"));
             q.param(QStringLiteral("CODIGO"), novo)
                 .param(QStringLiteral("EMPRESA"), CodigoOuNulo(FDados.idEmpresa))
                 .param(QStringLiteral("VENDA"), CodigoOuNulo(AFkVenda))
@@ -115,12 +122,14 @@ void TAuditoriaKalvo::AtivarCapturaItens(qint64 AFkHeader, int AOperador, int AS
     bool junto = false;
     try {
         NaUnidade(FDados, junto, [&](db::Transacao& tr) {
-            db::Consulta q(tr, QStringLiteral(
-                "select rdb$set_context('USER_SESSION', 'AUD_FKHDR', cast(:HDR as varchar(20))), "
-                "rdb$set_context('USER_SESSION', 'AUD_OPER', cast(:OPER as varchar(20))), "
-                "rdb$set_context('USER_SESSION', 'AUD_SUP', cast(:SUP as varchar(20))), "
-                "rdb$set_context('USER_SESSION', 'AUD_EVENTO', cast(:EVENTO as varchar(20))), "
-                "rdb$set_context('USER_SESSION', 'AUD_MOTIVO', cast(:MOTIVO as varchar(255))) from RDB$DATABASE"));
+            db::Consulta q(
+                tr,
+                QStringLiteral(
+                    "select rdb$set_context('USER_SESSION', 'AUD_FKHDR', cast(:HDR as varchar(20))), "
+                    "rdb$set_context('USER_SESSION', 'AUD_OPER', cast(:OPER as varchar(20))), "
+                    "rdb$set_context('USER_SESSION', 'AUD_SUP', cast(:SUP as varchar(20))), "
+                    "rdb$set_context('USER_SESSION', 'AUD_EVENTO', cast(:EVENTO as varchar(20))), "
+                    "rdb$set_context('USER_SESSION', 'AUD_MOTIVO', cast(:MOTIVO as varchar(255))) from RDB$DATABASE"));
             q.param(QStringLiteral("HDR"), QString::number(AFkHeader))
                 .param(QStringLiteral("OPER"), QString::number(AOperador))
                 .param(QStringLiteral("SUP"), QString::number(ASupervisor))
@@ -140,11 +149,11 @@ void TAuditoriaKalvo::DesativarCapturaItens()
     bool junto = false;
     try {
         NaUnidade(FDados, junto, [&](db::Transacao& tr) {
-            db::Consulta q(tr, QStringLiteral(
-                "select rdb$set_context('USER_SESSION', 'AUD_FKHDR', null), "
-                "rdb$set_context('USER_SESSION', 'AUD_OPER', null), rdb$set_context('USER_SESSION', 'AUD_SUP', null), "
-                "rdb$set_context('USER_SESSION', 'AUD_EVENTO', null), "
-                "rdb$set_context('USER_SESSION', 'AUD_MOTIVO', null) from RDB$DATABASE"));
+            db::Consulta q(tr, QStringLiteral("select rdb$set_context('USER_SESSION', 'AUD_FKHDR', null), "
+                                              "rdb$set_context('USER_SESSION', 'AUD_OPER', null), "
+                                              "rdb$set_context('USER_SESSION', 'AUD_SUP', null), "
+                                              "rdb$set_context('USER_SESSION', 'AUD_EVENTO', null), "
+                                              "rdb$set_context('USER_SESSION', 'AUD_MOTIVO', null) from RDB$DATABASE"));
             q.executar();
         });
     } catch (const std::exception& e) {
@@ -158,12 +167,18 @@ int TAuditoriaKalvo::RegistrarItensDaVenda(qint64 AFkHeader, qint64 AFkVenda, in
                                            const QString& AEvento, const QString& AMotivo)
 {
     try {
-        db::Consulta q(FDados.Transacao(), QStringLiteral(
-            "insert into AUDITORIA_KALVO_ITEM (CODIGO, FK_AUDITORIA, FK_VENDA, DATAHORA, EVENTO, ORIGEM, ID_OPERADOR, "
-            "ID_SUPERVISOR, ID_PRODUTO, COD_BARRA, DESCRICAO, UNIDADE, QTD, PRECO, VDESCONTO, TOTAL, MOTIVO) "
-            "select gen_id(GEN_AUDITORIA_KALVO_ITEM, 1), :HDR, vd.FKVENDA, current_timestamp, :EVENTO, 'APP', :OPER, :SUP, "
-            "vd.ID_PRODUTO, vd.COD_BARRA, (select first 1 left(p.DESCRICAO, 150) from PRODUTO p where p.CODIGO = vd.ID_PRODUTO), "
-            "vd.UNIDADE, vd.QTD, vd.PRECO, vd.VDESCONTO, vd.TOTAL, :MOTIVO from VENDAS_DETALHE vd where vd.FKVENDA = :VENDA"));
+        db::Consulta q(
+            FDados.Transacao(),
+            QStringLiteral(
+                "insert into AUDITORIA_KALVO_ITEM (CODIGO, FK_AUDITORIA, FK_VENDA, DATAHORA, EVENTO, ORIGEM, "
+                "ID_OPERADOR, "
+                "ID_SUPERVISOR, ID_PRODUTO, COD_BARRA, DESCRICAO, UNIDADE, QTD, PRECO, VDESCONTO, TOTAL, MOTIVO) "
+                "select gen_id(GEN_AUDITORIA_KALVO_ITEM, 1), :HDR, vd.FKVENDA, current_timestamp, :EVENTO, 'APP', "
+                ":OPER, :SUP, "
+                "vd.ID_PRODUTO, vd.COD_BARRA, (select first 1 left(p.DESCRICAO, 150) from PRODUTO p where p.CODIGO = "
+                "vd.ID_PRODUTO), "
+                "vd.UNIDADE, vd.QTD, vd.PRECO, vd.VDESCONTO, vd.TOTAL, :MOTIVO from VENDAS_DETALHE vd where vd.FKVENDA "
+                "= :VENDA"));
         q.param(QStringLiteral("HDR"), CodigoOuNulo(AFkHeader))
             .param(QStringLiteral("EVENTO"), AEvento.left(kTamEventoAuditoria))
             .param(QStringLiteral("OPER"), CodigoOuNulo(AOperador))
@@ -189,13 +204,17 @@ qint64 TAuditoriaKalvo::RegistrarEstornoFinanceiro(qint64 AFkVenda, int AOperado
         Currency gaveta;
         qint64 lote = 0;
         NaUnidade(FDados, junto, [&](db::Transacao& tr) {
-            db::Consulta c(tr, QStringLiteral("select coalesce(sum(coalesce(ENTRADA, 0)), 0) - coalesce(sum(coalesce(SAIDA, 0)), 0) "
-                                              "from CAIXA where FKVENDA = :VENDA"));
+            db::Consulta c(
+                tr,
+                QStringLiteral("select coalesce(sum(coalesce(ENTRADA, 0)), 0) - coalesce(sum(coalesce(SAIDA, 0)), 0) "
+                               "from CAIXA where FKVENDA = :VENDA"));
             c.param(QStringLiteral("VENDA"), AFkVenda);
             c.executar();
             caixa = c.campo(0).comoMoeda();
-            db::Consulta g(tr, QStringLiteral("select coalesce(sum(coalesce(ENTRADA, 0)), 0) - coalesce(sum(coalesce(SAIDA, 0)), 0), "
-                                              "min(LOTE) from CONTAS_MOVIMENTO where FKVENDA = :VENDA"));
+            db::Consulta g(
+                tr,
+                QStringLiteral("select coalesce(sum(coalesce(ENTRADA, 0)), 0) - coalesce(sum(coalesce(SAIDA, 0)), 0), "
+                               "min(LOTE) from CONTAS_MOVIMENTO where FKVENDA = :VENDA"));
             g.param(QStringLiteral("VENDA"), AFkVenda);
             g.executar();
             gaveta = g.campo(0).comoMoeda();
@@ -204,8 +223,8 @@ qint64 TAuditoriaKalvo::RegistrarEstornoFinanceiro(qint64 AFkVenda, int AOperado
         const Currency meioCentavo = Currency::FromRaw(50);
         if (caixa.Abs() < meioCentavo && gaveta.Abs() < meioCentavo)
             return 0;
-        return NovoEvento(QStringLiteral("ESTORNO_FINANC"), AFkVenda, AOperador, 0, int(lote), 0, {}, {}, {}, caixa, gaveta,
-                          QString(), AFormaPagto, QString());
+        return NovoEvento(QStringLiteral("ESTORNO_FINANC"), AFkVenda, AOperador, 0, int(lote), 0, {}, {}, {}, caixa,
+                          gaveta, QString(), AFormaPagto, QString());
     } catch (const std::exception& e) {
         if (DeixarPassar(e, junto))
             throw;
@@ -218,11 +237,12 @@ qint64 TAuditoriaKalvo::RegistrarEstornoFinanceiro(qint64 AFkVenda, int AOperado
 qint64 TAuditoriaKalvo::RegistrarSangria(int AOperador, int ASupervisor, int AFkLote, Currency AValor,
                                          const QString& AMotivo)
 {
-    return NovoEvento(QStringLiteral("SANGRIA"), 0, AOperador, ASupervisor, AFkLote, 0, {}, {}, AValor, {}, AValor, AMotivo,
-                      QString(), QString());
+    return NovoEvento(QStringLiteral("SANGRIA"), 0, AOperador, ASupervisor, AFkLote, 0, {}, {}, AValor, {}, AValor,
+                      AMotivo, QString(), QString());
 }
 
-qint64 TAuditoriaKalvo::RegistrarTroca(qint64 AFkVenda, int AOperador, int AFkLote, Currency AValor, const QString& AObs)
+qint64 TAuditoriaKalvo::RegistrarTroca(qint64 AFkVenda, int AOperador, int AFkLote, Currency AValor,
+                                       const QString& AObs)
 {
     return NovoEvento(QStringLiteral("TROCA"), AFkVenda, AOperador, 0, AFkLote, 0, {}, {}, AValor, {}, {}, QString(),
                       QStringLiteral("TROCA/VALE"), AObs);

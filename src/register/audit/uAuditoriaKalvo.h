@@ -39,8 +39,8 @@ public:
 
     // Snapshot of every item of a cancelled sale, in the caller's transaction (never
     // committed here): rows written, or -1 after a failure it logged.
-    int RegistrarItensDaVenda(qint64 AFkHeader, qint64 AFkVenda, int AOperador, int ASupervisor,
-                              const QString& AEvento, const QString& AMotivo);
+    int RegistrarItensDaVenda(qint64 AFkHeader, qint64 AFkVenda, int AOperador, int ASupervisor, const QString& AEvento,
+                              const QString& AMotivo);
 
     // What a sale's finance reversal is about to erase: the cash-book and drawer balances of
     // the sale. Nothing is written when both are below half a cent.

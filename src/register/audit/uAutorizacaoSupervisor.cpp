@@ -53,7 +53,10 @@ bool ConferirQuemAutoriza(TModoAutorizacao modo, int codigo, const QString& senh
 
 QString TextoSenhaRecusada(const QString& login, int tentativa)
 {
-    return QStringLiteral("Senha inválida para %1. Tentativa %2 de %3.").arg(login).arg(tentativa).arg(kTentativasSupervisor);
+    return QStringLiteral("Senha inválida para %1. Tentativa %2 de %3.")
+        .arg(login)
+        .arg(tentativa)
+        .arg(kTentativasSupervisor);
 }
 
 QString TextoAutorizacaoAbandonada(int tentativas)

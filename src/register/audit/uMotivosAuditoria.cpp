@@ -19,7 +19,10 @@ const QStringList& MotivosDeAuditoria()
     return motivos;
 }
 
-QString MotivoOutro() { return MotivosDeAuditoria().last(); }
+QString MotivoOutro()
+{
+    return MotivosDeAuditoria().last();
+}
 
 QString ConferirMotivo(const QString& motivo, const QString& detalhe)
 {

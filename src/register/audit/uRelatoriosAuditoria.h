@@ -25,7 +25,7 @@ struct TDefRelatorioAuditoria {
     QString Sufixo; // appended to the subtitle
     QString Vazio;  // the warning when the period has no rows
     QList<TColunaAuditoria> Colunas;
-    QString Sql;    // parameters in order of appearance: :INI, :FIM, then :LOTE with a shift
+    QString Sql; // parameters in order of appearance: :INI, :FIM, then :LOTE with a shift
 };
 
 // comLote: restricted to one cash-register shift.

@@ -24,12 +24,16 @@ protected:
 
     void produto(int codigo, const QString& descricao)
     {
-        exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values (%1, '%2', 'UN')").arg(codigo).arg(descricao));
+        exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, UNIDADE) values (%1, '%2', 'UN')")
+                 .arg(codigo)
+                 .arg(descricao));
     }
-    void item(int codigo, int venda, int produto, const char* qtd = "2", const char* preco = "3.5", const char* total = "7")
+    void item(int codigo, int venda, int produto, const char* qtd = "2", const char* preco = "3.5",
+              const char* total = "7")
     {
-        exec(QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, PRECO, VDESCONTO, TOTAL, COD_BARRA, "
-                            "UNIDADE) values (%1, %2, %3, %4, %5, 0, %6, '789%3', 'UN')")
+        exec(QStringLiteral(
+                 "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, QTD, PRECO, VDESCONTO, TOTAL, COD_BARRA, "
+                 "UNIDADE) values (%1, %2, %3, %4, %5, 0, %6, '789%3', 'UN')")
                  .arg(codigo)
                  .arg(venda)
                  .arg(produto)

@@ -38,9 +38,10 @@ protected:
     int cabecalho(const char* evento, const char* quando, const char* operador = "3", int lote = 1,
                   const char* motivo = "motivo", const char* total = "10", const char* gaveta = "0")
     {
-        exec(QStringLiteral("insert into AUDITORIA_KALVO (CODIGO, EVENTO, DATAHORA, FK_VENDA, ID_OPERADOR, ID_SUPERVISOR, "
-                            "FK_LOTE, MOTIVO, VLR_TOTAL, VLR_GAVETA, VLR_CAIXA, QTD_ITENS) values (%1, '%2', '%3', 70, %4, 5, %5, "
-                            "'%6', %7, %8, 0, 1)")
+        exec(QStringLiteral(
+                 "insert into AUDITORIA_KALVO (CODIGO, EVENTO, DATAHORA, FK_VENDA, ID_OPERADOR, ID_SUPERVISOR, "
+                 "FK_LOTE, MOTIVO, VLR_TOTAL, VLR_GAVETA, VLR_CAIXA, QTD_ITENS) values (%1, '%2', '%3', 70, %4, 5, %5, "
+                 "'%6', %7, %8, 0, 1)")
                  .arg(++cab)
                  .arg(QLatin1String(evento), QLatin1String(quando), QLatin1String(operador))
                  .arg(lote)
@@ -49,9 +50,10 @@ protected:
     }
     void itemAuditado(const char* quando, const char* cabecalho, const char* origem = "TRIGGER")
     {
-        exec(QStringLiteral("insert into AUDITORIA_KALVO_ITEM (CODIGO, FK_AUDITORIA, FK_VENDA, DATAHORA, EVENTO, ORIGEM, "
-                            "ID_OPERADOR, ID_PRODUTO, DESCRICAO, QTD, PRECO, TOTAL) values (%1, %2, 70, '%3', 'EXCLUI_ITEM', "
-                            "'%4', 3, 50, 'ARROZ', 1, 7, 7)")
+        exec(QStringLiteral(
+                 "insert into AUDITORIA_KALVO_ITEM (CODIGO, FK_AUDITORIA, FK_VENDA, DATAHORA, EVENTO, ORIGEM, "
+                 "ID_OPERADOR, ID_PRODUTO, DESCRICAO, QTD, PRECO, TOTAL) values (%1, %2, 70, '%3', 'EXCLUI_ITEM', "
+                 "'%4', 3, 50, 'ARROZ', 1, 7, 7)")
                  .arg(++it)
                  .arg(QLatin1String(cabecalho), QLatin1String(quando), QLatin1String(origem)));
     }
@@ -165,7 +167,8 @@ TEST_F(Relatorios, MotivoComMarcacaoApareceComoTexto)
 
 TEST_F(Relatorios, JanelaAvisaOuAbreORelatorio)
 {
-    cabecalho("ESTORNO_FINANC", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 08:00:00")).toLatin1().constData(), "3", 6);
+    cabecalho("ESTORNO_FINANC",
+              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 08:00:00")).toLatin1().constData(), "3", 6);
     QStringList abertos;
     LigacoesRelatorioHtml().Exibir = [&](const QString& arquivo, const QString& titulo, std::function<void()>) {
         abertos << titulo;

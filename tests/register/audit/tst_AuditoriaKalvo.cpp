@@ -68,9 +68,9 @@ TEST_F(Auditoria, CodigosZeroSaoNulosETextosCortados)
     dados->idEmpresa = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const qint64 h = ObterAuditoria().NovoEvento(QString(c.tamEvento, u'E'), c.venda, c.operador, c.supervisor, c.lote, 0,
-                                                     {}, {}, {}, {}, {}, QString(c.tamMotivo, u'm'), QString(c.tamForma, u'f'),
-                                                     QString(c.tamObs, u'o'));
+        const qint64 h = ObterAuditoria().NovoEvento(QString(c.tamEvento, u'E'), c.venda, c.operador, c.supervisor,
+                                                     c.lote, 0, {}, {}, {}, {}, {}, QString(c.tamMotivo, u'm'),
+                                                     QString(c.tamForma, u'f'), QString(c.tamObs, u'o'));
         ASSERT_GT(h, 0);
         const QString onde = QStringLiteral(" from AUDITORIA_KALVO where CODIGO = %1").arg(h);
         for (const char* col : {"FK_VENDA", "ID_OPERADOR", "ID_SUPERVISOR", "FK_LOTE"})
@@ -94,11 +94,13 @@ TEST_F(Auditoria, SangriaETrocaGravamOQueCadaUmaLeva)
     ASSERT_GT(s, 0);
     ASSERT_GT(t, 0);
     auto linha = [&](qint64 h) {
-        return texto(QStringLiteral("select EVENTO || '|' || coalesce(FK_VENDA, -1) || '|' || ID_OPERADOR || '|' || "
-                                    "coalesce(ID_SUPERVISOR, -1) || '|' || FK_LOTE || '|' || VLR_TOTAL || '|' || VLR_GAVETA || '|' "
-                                    "|| VLR_CAIXA || '|' || MOTIVO || '|' || FORMA_PAGTO || '|' || OBS from AUDITORIA_KALVO "
-                                    "where CODIGO = %1")
-                         .arg(h));
+        return texto(
+            QStringLiteral(
+                "select EVENTO || '|' || coalesce(FK_VENDA, -1) || '|' || ID_OPERADOR || '|' || "
+                "coalesce(ID_SUPERVISOR, -1) || '|' || FK_LOTE || '|' || VLR_TOTAL || '|' || VLR_GAVETA || '|' "
+                "|| VLR_CAIXA || '|' || MOTIVO || '|' || FORMA_PAGTO || '|' || OBS from AUDITORIA_KALVO "
+                "where CODIGO = %1")
+                .arg(h));
     };
     EXPECT_EQ(linha(s), QStringLiteral("SANGRIA|-1|3|5|2|12.34|12.34|0.00|RETIRADA PARA O COFRE||"));
     EXPECT_EQ(linha(t), QStringLiteral("TROCA|77|3|-1|2|15.00|0.00|0.00||TROCA/VALE|cliente 40"));
@@ -119,9 +121,10 @@ TEST_F(Auditoria, ExclusaoDeItemComESemValoresDaSessao)
     const Caso casos[] = {
         {"sem valores", QString(), "NAO_AUDITADO", "-1|-1|-1", ""},
         {"com AtivarCapturaItens", QStringLiteral("ativar"), "EXCLUI_ITEM", "H|3|5", "Quantidade incorreta"},
-        {"codigo que nao converte", QStringLiteral("select rdb$set_context('USER_SESSION', 'AUD_FKHDR', '12'), "
-                                                   "rdb$set_context('USER_SESSION', 'AUD_OPER', 'x3'), "
-                                                   "rdb$set_context('USER_SESSION', 'AUD_SUP', '5') from rdb$database"),
+        {"codigo que nao converte",
+         QStringLiteral("select rdb$set_context('USER_SESSION', 'AUD_FKHDR', '12'), "
+                        "rdb$set_context('USER_SESSION', 'AUD_OPER', 'x3'), "
+                        "rdb$set_context('USER_SESSION', 'AUD_SUP', '5') from rdb$database"),
          "NAO_AUDITADO", "-1|-1|-1", ""},
         {"depois de DesativarCapturaItens", QStringLiteral("desativar"), "NAO_AUDITADO", "-1|-1|-1", ""},
     };
@@ -133,7 +136,8 @@ TEST_F(Auditoria, ExclusaoDeItemComESemValoresDaSessao)
         if (c.preparo == QLatin1String("ativar")) {
             h = ObterAuditoria().NovoEvento(QStringLiteral("EXCLUI_ITEM"), 7, 3, 5, 2, 1, {}, {}, {}, {}, {}, QString(),
                                             QString(), QString());
-            ObterAuditoria().AtivarCapturaItens(h, 3, 5, QStringLiteral("EXCLUI_ITEM"), QStringLiteral("Quantidade incorreta"));
+            ObterAuditoria().AtivarCapturaItens(h, 3, 5, QStringLiteral("EXCLUI_ITEM"),
+                                                QStringLiteral("Quantidade incorreta"));
         } else if (c.preparo == QLatin1String("desativar")) {
             ObterAuditoria().AtivarCapturaItens(99, 3, 5, QStringLiteral("EXCLUI_ITEM"), QStringLiteral("x"));
             ObterAuditoria().DesativarCapturaItens();
@@ -144,8 +148,10 @@ TEST_F(Auditoria, ExclusaoDeItemComESemValoresDaSessao)
         if (c.preparo == QLatin1String("ativar"))
             ObterAuditoria().DesativarCapturaItens();
         const QString linha = texto(QStringLiteral(
-            "select EVENTO || '|' || ORIGEM || '|' || coalesce(FK_AUDITORIA, -1) || '|' || coalesce(ID_OPERADOR, -1) || '|' "
-            "|| coalesce(ID_SUPERVISOR, -1) || '|' || coalesce(MOTIVO, '') || '|' || FK_VENDA || '|' || ID_PRODUTO || '|' || "
+            "select EVENTO || '|' || ORIGEM || '|' || coalesce(FK_AUDITORIA, -1) || '|' || coalesce(ID_OPERADOR, -1) "
+            "|| '|' "
+            "|| coalesce(ID_SUPERVISOR, -1) || '|' || coalesce(MOTIVO, '') || '|' || FK_VENDA || '|' || ID_PRODUTO || "
+            "'|' || "
             "COD_BARRA || '|' || DESCRICAO || '|' || QTD || '|' || PRECO || '|' || TOTAL from AUDITORIA_KALVO_ITEM "
             "where CODIGO = (select max(CODIGO) from AUDITORIA_KALVO_ITEM)"));
         QString esperado = QStringLiteral("%1|TRIGGER|%2|%3|7|50|78950|ARROZ 5KG|2.000|3.5000|7.00")
@@ -173,12 +179,16 @@ TEST_F(Auditoria, ExclusaoRecusadaNaoDeixaCabecalhoNemItem)
     produto(50, QStringLiteral("ARROZ"));
     item(1, 7, 50);
     exec(QStringLiteral("create exception EX_TESTE 'item preso no teste'"));
-    exec(QStringLiteral("create trigger TR_TESTE for VENDAS_DETALHE before delete position 100 as begin exception EX_TESTE; end"));
-    EXPECT_THROW(dados->GravarAtomico(QStringLiteral("exclusao de item"), [&] {
-        const qint64 h = evento(QStringLiteral("EXCLUI_ITEM"));
-        ObterAuditoria().AtivarCapturaItens(h, 3, 5, QStringLiteral("EXCLUI_ITEM"), QStringLiteral("motivo"));
-        naConexao(QStringLiteral("delete from VENDAS_DETALHE where CODIGO = 1"));
-    }), db::ErroBanco);
+    exec(QStringLiteral(
+        "create trigger TR_TESTE for VENDAS_DETALHE before delete position 100 as begin exception EX_TESTE; end"));
+    EXPECT_THROW(dados->GravarAtomico(QStringLiteral("exclusao de item"),
+                                      [&] {
+                                          const qint64 h = evento(QStringLiteral("EXCLUI_ITEM"));
+                                          ObterAuditoria().AtivarCapturaItens(h, 3, 5, QStringLiteral("EXCLUI_ITEM"),
+                                                                              QStringLiteral("motivo"));
+                                          naConexao(QStringLiteral("delete from VENDAS_DETALHE where CODIGO = 1"));
+                                      }),
+                 db::ErroBanco);
     ObterAuditoria().DesativarCapturaItens();
     EXPECT_EQ(cabecalhos(), 0);
     EXPECT_EQ(itensAuditados(), 0);
@@ -195,16 +205,18 @@ TEST_F(Auditoria, ReconexaoAoGravarOCabecalhoRefazOBlocoInteiro)
             derrubarConexaoDoModulo(); // the header's statement finds the attachment gone
         const qint64 h = ObterAuditoria().NovoEvento(QStringLiteral("EXCLUI_ITEM"), 7, 3, 5, 2, 1, {}, {}, {}, {}, {},
                                                      QStringLiteral("Item ou produto trocado"), QString(), QString());
-        ObterAuditoria().AtivarCapturaItens(h, 3, 5, QStringLiteral("EXCLUI_ITEM"), QStringLiteral("Item ou produto trocado"));
+        ObterAuditoria().AtivarCapturaItens(h, 3, 5, QStringLiteral("EXCLUI_ITEM"),
+                                            QStringLiteral("Item ou produto trocado"));
         naConexao(QStringLiteral("delete from VENDAS_DETALHE where CODIGO = 1"));
     });
     ObterAuditoria().DesativarCapturaItens();
     EXPECT_EQ(tentativas, 2);
     EXPECT_EQ(cabecalhos(), 1);
     ASSERT_EQ(itensAuditados(), 1);
-    EXPECT_EQ(texto(QStringLiteral("select i.EVENTO || '|' || i.ID_OPERADOR || '|' || i.ID_SUPERVISOR || '|' || i.MOTIVO "
-                                   "from AUDITORIA_KALVO_ITEM i join AUDITORIA_KALVO a on a.CODIGO = i.FK_AUDITORIA")),
-              QStringLiteral("EXCLUI_ITEM|3|5|Item ou produto trocado"));
+    EXPECT_EQ(
+        texto(QStringLiteral("select i.EVENTO || '|' || i.ID_OPERADOR || '|' || i.ID_SUPERVISOR || '|' || i.MOTIVO "
+                             "from AUDITORIA_KALVO_ITEM i join AUDITORIA_KALVO a on a.CODIGO = i.FK_AUDITORIA")),
+        QStringLiteral("EXCLUI_ITEM|3|5|Item ou produto trocado"));
     EXPECT_EQ(linhas(QStringLiteral("VENDAS_DETALHE")), 0);
 }
 
@@ -216,7 +228,8 @@ TEST_F(Auditoria, RetratoDosItensDaVendaCancelada)
     item(2, 7, 51, "1", "8", "8");
     item(3, 8, 51);
     dados->GravarAtomico(QStringLiteral("cancelamento"), [&] {
-        EXPECT_EQ(ObterAuditoria().RegistrarItensDaVenda(40, 7, 3, 0, QStringLiteral("CANCELA_CUPOM"), QStringLiteral("teste")),
+        EXPECT_EQ(ObterAuditoria().RegistrarItensDaVenda(40, 7, 3, 0, QStringLiteral("CANCELA_CUPOM"),
+                                                         QStringLiteral("teste")),
                   2);
         EXPECT_EQ(itensAuditados(), 0); // in the caller's unit, not committed by the snapshot
     });
@@ -238,8 +251,18 @@ TEST_F(Auditoria, EstornoFinanceiroPelosSaldosDaVenda)
     };
     const Caso casos[] = {
         {"sem financeiro", 101, {}, {}, false, ""},
-        {"saldos que se anulam", 102, {QStringLiteral("30 0"), QStringLiteral("0 30")}, {QStringLiteral("5 5 3")}, false, ""},
-        {"so na gaveta, menor lote", 103, {}, {QStringLiteral("20 0 7"), QStringLiteral("10 5 4")}, true, "0.00|25.00|4"},
+        {"saldos que se anulam",
+         102,
+         {QStringLiteral("30 0"), QStringLiteral("0 30")},
+         {QStringLiteral("5 5 3")},
+         false,
+         ""},
+        {"so na gaveta, menor lote",
+         103,
+         {},
+         {QStringLiteral("20 0 7"), QStringLiteral("10 5 4")},
+         true,
+         "0.00|25.00|4"},
         {"so no caixa", 104, {QStringLiteral("10 0")}, {}, true, "10.00|0.00|-1"},
         {"caixa negativo", 105, {QStringLiteral("0 0.01")}, {}, true, "-0.01|0.00|-1"},
     };
@@ -249,20 +272,26 @@ TEST_F(Auditoria, EstornoFinanceiroPelosSaldosDaVenda)
         for (const QString& l : c.caixa) {
             const QStringList v = l.split(u' ');
             exec(QStringLiteral("insert into CAIXA (CODIGO, FKVENDA, ENTRADA, SAIDA) values (%1, %2, %3, %4)")
-                     .arg(++cod).arg(c.venda).arg(v[0], v[1]));
+                     .arg(++cod)
+                     .arg(c.venda)
+                     .arg(v[0], v[1]));
         }
         for (const QString& l : c.gaveta) {
             const QStringList v = l.split(u' ');
-            exec(QStringLiteral("insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA, ENTRADA, SAIDA, LOTE) values (%1, %2, %3, %4, %5)")
-                     .arg(++cod).arg(c.venda).arg(v[0], v[1], v[2]));
+            exec(QStringLiteral(
+                     "insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA, ENTRADA, SAIDA, LOTE) values (%1, %2, %3, %4, %5)")
+                     .arg(++cod)
+                     .arg(c.venda)
+                     .arg(v[0], v[1], v[2]));
         }
         const qint64 h = ObterAuditoria().RegistrarEstornoFinanceiro(c.venda, 3, QString());
         const QString onde = QStringLiteral(" from AUDITORIA_KALVO where FK_VENDA = %1").arg(c.venda);
         EXPECT_EQ(valor(QStringLiteral("select count(*)") + onde).comoInteiro(), c.grava ? 1 : 0);
         EXPECT_EQ(h > 0, c.grava);
         if (c.grava) {
-            EXPECT_EQ(texto(QStringLiteral("select EVENTO || '|' || VLR_CAIXA || '|' || VLR_GAVETA || '|' || "
-                                           "coalesce(FK_LOTE, -1) || '|' || ID_OPERADOR || '|' || coalesce(ID_SUPERVISOR, -1)")
+            EXPECT_EQ(texto(QStringLiteral(
+                                "select EVENTO || '|' || VLR_CAIXA || '|' || VLR_GAVETA || '|' || "
+                                "coalesce(FK_LOTE, -1) || '|' || ID_OPERADOR || '|' || coalesce(ID_SUPERVISOR, -1)")
                             + onde),
                       QStringLiteral("ESTORNO_FINANC|%1|3|-1").arg(QLatin1String(c.linha)));
         }
@@ -279,7 +308,8 @@ protected:
         // Bound as the program binds it.
         LigacoesServicos().RegistrarEstornoFinanceiro = &RegistrarEstornoFinanceiroNaAuditoria;
         dados->idUsuario = 3;
-        exec(QStringLiteral("insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA, ENTRADA, SAIDA, LOTE) values (1, 100, 50, 0, 6)"));
+        exec(QStringLiteral(
+            "insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA, ENTRADA, SAIDA, LOTE) values (1, 100, 50, 0, 6)"));
         exec(QStringLiteral("insert into CLIENTE_CREDITO (CODIGO, FK_VENDA, TIPO, VALOR) values (1, 100, 'U', 5)"));
     }
     void TearDown() override

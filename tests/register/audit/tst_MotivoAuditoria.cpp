@@ -33,7 +33,8 @@ TEST(Motivo, RegrasDoMotivoEDoDetalhe)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.motivo);
         EXPECT_EQ(ConferirMotivo(QString::fromUtf8(c.motivo), QString::fromUtf8(c.detalhe)), QString::fromUtf8(c.erro));
-        EXPECT_EQ(ComporMotivo(QString::fromUtf8(c.motivo), QString::fromUtf8(c.detalhe)), QString::fromUtf8(c.gravado));
+        EXPECT_EQ(ComporMotivo(QString::fromUtf8(c.motivo), QString::fromUtf8(c.detalhe)),
+                  QString::fromUtf8(c.gravado));
     }
     // Reason and detail together fit the column.
     EXPECT_EQ(ComporMotivo(QStringLiteral("Preço incorreto"), QString(300, u'd')).size(), 255);
@@ -45,7 +46,10 @@ namespace {
 class JanelaMotivo : public ::testing::Test {
 protected:
     void SetUp() override { EscurecerDialogos = false; }
-    static void escolher(TFormMotivo* f, const QString& motivo) { f->cbMotivo->SetItemIndex(int(MotivosDeAuditoria().indexOf(motivo))); }
+    static void escolher(TFormMotivo* f, const QString& motivo)
+    {
+        f->cbMotivo->SetItemIndex(int(MotivosDeAuditoria().indexOf(motivo)));
+    }
 };
 
 } // namespace
@@ -72,9 +76,10 @@ TEST_F(JanelaMotivo, OutroPedeODetalheEOMotivoLevaOsDois)
         QTest::keyClick(f->edDetalhe, Qt::Key_Return);
     });
     QString motivo = QStringLiteral("sobra");
-    EXPECT_TRUE(PedirMotivoAuditoria(QStringLiteral("Exclusão de item"), QStringLiteral("Informe o motivo da exclusão deste item:"),
-                                     motivo));
-    EXPECT_EQ(erros, (QStringList{QStringLiteral("Escolha o motivo."), QStringLiteral("Descreva o motivo no campo Detalhe.")}));
+    EXPECT_TRUE(PedirMotivoAuditoria(QStringLiteral("Exclusão de item"),
+                                     QStringLiteral("Informe o motivo da exclusão deste item:"), motivo));
+    EXPECT_EQ(erros, (QStringList{QStringLiteral("Escolha o motivo."),
+                                  QStringLiteral("Descreva o motivo no campo Detalhe.")}));
     EXPECT_EQ(motivo, QStringLiteral("Outro (especificar no detalhe) - leu o item duas vezes"));
 }
 

@@ -52,11 +52,14 @@ protected:
     }
     void caixaAberto(int conta, int usuario)
     {
-        exec(QStringLiteral("insert into CONTAS (CODIGO, SITUACAO, LOTE, ID_USUARIO) values (%1, 'A', 1, %2)").arg(conta).arg(usuario));
+        exec(QStringLiteral("insert into CONTAS (CODIGO, SITUACAO, LOTE, ID_USUARIO) values (%1, 'A', 1, %2)")
+                 .arg(conta)
+                 .arg(usuario));
     }
     void empresa(const char* bloqueio)
     {
-        exec(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, RAZAO, BLOQUEIO_INATIVIDADE) values (1, 'LOJA', 'LOJA LTDA', '%1')")
+        exec(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, RAZAO, BLOQUEIO_INATIVIDADE) values (1, 'LOJA', "
+                            "'LOJA LTDA', '%1')")
                  .arg(QLatin1String(bloqueio)));
         dados->qryEmpresa().fechar();
         dados->qryEmpresa().abrir();
@@ -122,7 +125,9 @@ TEST_F(Supervisor, QuemPerdeuAMarcaDeSupervisorERecusadoEContado)
     EXPECT_EQ(j.Tentativas(), 1);
     EXPECT_EQ(j.Erro(), QStringLiteral("Senha inválida para GERENTE. Tentativa 1 de 3."));
     EXPECT_EQ(dados->idSupervisorAutorizou, 0);
-    EXPECT_EQ(LinhasDoLog(QStringLiteral("Supervisor"), QStringLiteral("quem=GERENTE tentativa=1 motivo=Cancelar a venda. pediu=CAIXA1")), 1);
+    EXPECT_EQ(LinhasDoLog(QStringLiteral("Supervisor"),
+                          QStringLiteral("quem=GERENTE tentativa=1 motivo=Cancelar a venda. pediu=CAIXA1")),
+              1);
 }
 
 TEST_F(Supervisor, TresRecusasEntreDuasPessoasEncerramSemAutorizacao)
@@ -202,7 +207,9 @@ TEST_F(Supervisor, AceitaGravaQuemAutorizouELiberaOCaminho)
     EXPECT_TRUE(dados->vAutorizar);
     EXPECT_EQ(dados->idSupervisorAutorizou, 5);
     EXPECT_EQ(dados->idUsuario, 2);
-    EXPECT_EQ(LinhasDoLog(QStringLiteral("Supervisor"), QStringLiteral("quem=GERENTE motivo=Excluir o item 3. pediu=CAIXA1")), 1);
+    EXPECT_EQ(
+        LinhasDoLog(QStringLiteral("Supervisor"), QStringLiteral("quem=GERENTE motivo=Excluir o item 3. pediu=CAIXA1")),
+        1);
 }
 
 TEST_F(Supervisor, DesistirDeixaVAutorizarFalsoENinguemAutorizou)
@@ -235,7 +242,8 @@ TEST_F(Supervisor, OMotivoDaAAlturaDaJanela)
     usuario(5, QStringLiteral("GERENTE"), QStringLiteral("4321"), true);
     TFrmSupervisor curto(nullptr, maSupervisor, QStringLiteral("Desconto de 5%."));
     TFrmSupervisor vazio(nullptr, maSupervisor, QStringLiteral("   "));
-    TFrmSupervisor longo(nullptr, maSupervisor, QString(400, u'x').replace(QStringLiteral("xxxxxxxxx"), QStringLiteral("palavra ")));
+    TFrmSupervisor longo(nullptr, maSupervisor,
+                         QString(400, u'x').replace(QStringLiteral("xxxxxxxxx"), QStringLiteral("palavra ")));
     EXPECT_EQ(curto.height(), 408);
     EXPECT_EQ(curto.AltAviso(), 54);
     EXPECT_EQ(curto.TopoAviso(), 90);
@@ -293,7 +301,9 @@ TEST_F(Operador, SupervisorRetomaEFicaRegistrado)
     EXPECT_EQ(dados->idSupervisorAutorizou, 5);
     EXPECT_EQ(dados->idUsuario, 2);
     EXPECT_EQ(dados->vUsuario, QStringLiteral("CAIXA1"));
-    EXPECT_EQ(LinhasDoLog(QStringLiteral("Supervisor"), QStringLiteral("quem=GERENTE motivo=O caixa foi bloqueado por inatividade.")), 1);
+    EXPECT_EQ(LinhasDoLog(QStringLiteral("Supervisor"),
+                          QStringLiteral("quem=GERENTE motivo=O caixa foi bloqueado por inatividade.")),
+              1);
 }
 
 TEST_F(Operador, EscNoBloqueioDeInatividadeEncerraOPrograma)
@@ -366,15 +376,17 @@ TEST_F(Supervisor, CopiaVelhaPedeOSupervisorPeloGanchoDoPrograma)
     TModoLocal::DefinirAmbiente(a);
     const QDateTime ultima = agora.addSecs(-30 * 3600);
     teste::GravarTexto(TModoLocal::PastaDaCopia() + QStringLiteral("copia.ini"),
-                       QStringLiteral("[Copia]\r\nPAPEL=C\r\nATUALIZADA_EM=%1\r\n").arg(ultima.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+                       QStringLiteral("[Copia]\r\nPAPEL=C\r\nATUALIZADA_EM=%1\r\n")
+                           .arg(ultima.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     ASSERT_TRUE(TModoLocal::DecidirNaAbertura());
     TConfigConexao servidor;
     servidor.Origem = ocBancoIni;
     servidor.Servidor = QStringLiteral("127.0.0.1");
     servidor.Porta = PortaFechada();
     PublicarConfigConexao(servidor);
-    exec(QStringLiteral("create table SYNC_LOCAL_ESTADO (ID integer not null primary key, ESTADO varchar(2), VERSAO integer, "
-                        "PEDIDO varchar(2), PEDIDO_EM timestamp, PEDIDO_POR varchar(100))"));
+    exec(QStringLiteral(
+        "create table SYNC_LOCAL_ESTADO (ID integer not null primary key, ESTADO varchar(2), VERSAO integer, "
+        "PEDIDO varchar(2), PEDIDO_EM timestamp, PEDIDO_POR varchar(100))"));
     exec(QStringLiteral("insert into SYNC_LOCAL_ESTADO (ID, ESTADO, VERSAO) values (1, '', 2)"));
 
     // Bound as the start-up binds it.
@@ -388,11 +400,14 @@ TEST_F(Supervisor, CopiaVelhaPedeOSupervisorPeloGanchoDoPrograma)
     });
     QString motivo;
     EXPECT_FALSE(TModoLocal::Armar(direto, {}, motivo));
-    EXPECT_EQ(pedido, QStringLiteral("Vender sem o servidor pela cópia deste computador, que recebeu o servidor pela última vez em "
-                                     "%1: preços, estoque e clientes são os daquele dia.")
-                          .arg(ultima.toString(QStringLiteral("dd/MM/yyyy 'às' hh:mm"))));
-    EXPECT_EQ(motivo, QStringLiteral("A cópia deste computador está há mais de 24 horas sem receber o servidor, e vender por ela "
-                                     "pede o supervisor."));
+    EXPECT_EQ(
+        pedido,
+        QStringLiteral("Vender sem o servidor pela cópia deste computador, que recebeu o servidor pela última vez em "
+                       "%1: preços, estoque e clientes são os daquele dia.")
+            .arg(ultima.toString(QStringLiteral("dd/MM/yyyy 'às' hh:mm"))));
+    EXPECT_EQ(motivo, QStringLiteral(
+                          "A cópia deste computador está há mais de 24 horas sem receber o servidor, e vender por ela "
+                          "pede o supervisor."));
     EXPECT_EQ(LinhasDoLog(QStringLiteral("Marvesto"), QStringLiteral("modo local recusado")), 1);
     TModoLocal::Reiniciar();
 }

@@ -57,8 +57,8 @@ QLabel* Rotulo(QWidget* pai, const QString& texto, int x, int y, int w, const QC
 
 } // namespace
 
-std::unique_ptr<TRelatorioHtml> MontarRelatorioAuditoria(TRelatorioAuditoria tipo, const QDate& inicio, const QDate& fim,
-                                                         int lote, QString& aviso)
+std::unique_ptr<TRelatorioHtml> MontarRelatorioAuditoria(TRelatorioAuditoria tipo, const QDate& inicio,
+                                                         const QDate& fim, int lote, QString& aviso)
 {
     aviso.clear();
     if (!PeriodoValido(inicio, fim)) {
@@ -90,9 +90,10 @@ TfrmAuditoriaCancelamentos::TfrmAuditoriaCancelamentos(QWidget* pai)
     setAutoFillBackground(true);
     setFont(FonteDoTema(13));
 
-    FCabecalho = CriarCabecalho(this, titulo,
-                                QStringLiteral("Cancelamentos e exclusões de cupom e de item, quem mais cancela, estornos "
-                                               "financeiros e sangrias do período."));
+    FCabecalho =
+        CriarCabecalho(this, titulo,
+                       QStringLiteral("Cancelamentos e exclusões de cupom e de item, quem mais cancela, estornos "
+                                      "financeiros e sangrias do período."));
 
     auto* rodape = new TRodapeBS(this);
     btnFechar = new TBotaoBS(rodape);
@@ -115,7 +116,8 @@ TfrmAuditoriaCancelamentos::TfrmAuditoriaCancelamentos(QWidget* pai)
     dtFim = new TCampoData(cartao);
     dtFim->setObjectName(QStringLiteral("dtFim"));
     dtFim->setGeometry(290, 12, 160, 48);
-    Rotulo(cartao, QStringLiteral("(Cancelamentos, estornos e sangrias)"), 458, 18, 170, CorHex(0x6C757D))->setWordWrap(true);
+    Rotulo(cartao, QStringLiteral("(Cancelamentos, estornos e sangrias)"), 458, 18, 170, CorHex(0x6C757D))
+        ->setWordWrap(true);
     for (TCampoData* d : {dtIni, dtFim})
         d->SetHint(QStringLiteral("Digite a data ou F4 para o calendário"));
 
@@ -127,8 +129,8 @@ TfrmAuditoriaCancelamentos::TfrmAuditoriaCancelamentos(QWidget* pai)
         TRelatorioAuditoria tipo;
     };
     const Botao botoes[] = {
-        {&btnCancelamentos, "btnCancelamentos", "Cancelamentos e Exclusões no Período", "Cupom/item, operador, supervisor, motivo.",
-         trCancelamentos},
+        {&btnCancelamentos, "btnCancelamentos", "Cancelamentos e Exclusões no Período",
+         "Cupom/item, operador, supervisor, motivo.", trCancelamentos},
         {&btnRanking, "btnRanking", "Ranking - Quem Mais Cancela", "Quem mais cancela cupom (qtd e valor).", trRanking},
         {&btnItens, "btnItens", "Itens dos Cupons Cancelados", "Os itens que sumiram dos cupons.", trItens},
         {&btnEstornos, "btnEstornos", "Estornos Financeiros", "Dinheiro apagado do caixa ao cancelar.", trEstornos},

@@ -15,8 +15,8 @@ class TRelatorioHtml;
 
 // The report of one audit view for a period, read on the central connection; nullptr with the
 // operator's warning when the period is inverted or has no rows.
-std::unique_ptr<TRelatorioHtml> MontarRelatorioAuditoria(TRelatorioAuditoria tipo, const QDate& inicio, const QDate& fim,
-                                                         int lote, QString& aviso);
+std::unique_ptr<TRelatorioHtml> MontarRelatorioAuditoria(TRelatorioAuditoria tipo, const QDate& inicio,
+                                                         const QDate& fim, int lote, QString& aviso);
 
 // The audit reports of a period: cancellations and deletions, who cancels most, the items
 // that left the coupons, money reversals and withdrawals; restricted to one cash-register

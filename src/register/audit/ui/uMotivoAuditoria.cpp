@@ -25,8 +25,7 @@ const QColor kVermelho(0xDC, 0x35, 0x45);
 const QColor kBorda(0xDE, 0xE5, 0xE6);
 } // namespace
 
-TFormMotivo::TFormMotivo(const QString& ATitulo, const QString& APrompt)
-    : TJanelaDesenhada(nullptr, kOuro, kOuroClaro)
+TFormMotivo::TFormMotivo(const QString& ATitulo, const QString& APrompt) : TJanelaDesenhada(nullptr, kOuro, kOuroClaro)
 {
     resize(470, 374);
     lblTitulo = NovoRotulo(this, ATitulo, 16, true, kTexto);
@@ -84,9 +83,15 @@ TFormMotivo::TFormMotivo(const QString& ATitulo, const QString& APrompt)
     Centralizar();
 }
 
-QString TFormMotivo::Motivo() const { return ComporMotivo(cbMotivo->Texto(), edDetalhe->text()); }
+QString TFormMotivo::Motivo() const
+{
+    return ComporMotivo(cbMotivo->Texto(), edDetalhe->text());
+}
 
-QString TFormMotivo::Erro() const { return lblErro->isHidden() ? QString() : lblErro->text(); }
+QString TFormMotivo::Erro() const
+{
+    return lblErro->isHidden() ? QString() : lblErro->text();
+}
 
 void TFormMotivo::SetErro(const QString& texto)
 {
@@ -108,7 +113,10 @@ void TFormMotivo::Confirmar()
         edDetalhe->setFocus();
 }
 
-void TFormMotivo::Desistir() { reject(); }
+void TFormMotivo::Desistir()
+{
+    reject();
+}
 
 bool TFormMotivo::TeclaPrevia(QKeyEvent* e)
 {
@@ -133,9 +141,15 @@ bool TFormMotivo::TeclaPrevia(QKeyEvent* e)
     }
 }
 
-QString TFormMotivo::GlifoDoEmblema() const { return QString(QChar(0xEA18)); }
+QString TFormMotivo::GlifoDoEmblema() const
+{
+    return QString(QChar(0xEA18));
+}
 
-QString TFormMotivo::NotaDoRodape() const { return QStringLiteral("fica registrado na auditoria"); }
+QString TFormMotivo::NotaDoRodape() const
+{
+    return QStringLiteral("fica registrado na auditoria");
+}
 
 void TFormMotivo::PintarCorpo(QPainter& dc)
 {

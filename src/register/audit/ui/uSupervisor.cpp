@@ -46,7 +46,10 @@ bool BloqueioInatividade()
     }
 }
 
-QString UsuarioDaSessao() { return Dados ? Dados->vUsuario : QString(); }
+QString UsuarioDaSessao()
+{
+    return Dados ? Dados->vUsuario : QString();
+}
 
 } // namespace
 
@@ -171,7 +174,10 @@ void TFrmSupervisor::LerPessoas()
     }
 }
 
-QString TFrmSupervisor::Erro() const { return lblErro->isHidden() ? QString() : lblErro->text(); }
+QString TFrmSupervisor::Erro() const
+{
+    return lblErro->isHidden() ? QString() : lblErro->text();
+}
 
 void TFrmSupervisor::SetErro(const QString& texto)
 {
@@ -228,7 +234,10 @@ void TFrmSupervisor::Recusada(const QString& login)
 {
     ++FTentativas;
     LogAviso(kArea, QStringLiteral("senha recusada"),
-             QStringLiteral("quem=%1 tentativa=%2 motivo=%3 pediu=%4").arg(login).arg(FTentativas).arg(FMotivo, UsuarioDaSessao()));
+             QStringLiteral("quem=%1 tentativa=%2 motivo=%3 pediu=%4")
+                 .arg(login)
+                 .arg(FTentativas)
+                 .arg(FMotivo, UsuarioDaSessao()));
     if (FTentativas < kTentativasSupervisor) {
         SetErro(TextoSenhaRecusada(login, FTentativas));
         return;
@@ -245,7 +254,8 @@ void TFrmSupervisor::Desistir()
     if (Dados)
         Dados->vAutorizar = false;
     if (FModo == maOperador && BloqueioInatividade()) {
-        LogAviso(kArea, QStringLiteral("saiu no bloqueio de inatividade"), QStringLiteral("usuario=") + UsuarioDaSessao());
+        LogAviso(kArea, QStringLiteral("saiu no bloqueio de inatividade"),
+                 QStringLiteral("usuario=") + UsuarioDaSessao());
         if (const auto& encerrar = AmbienteSupervisor().EncerrarPrograma)
             encerrar();
         else
@@ -279,7 +289,10 @@ bool TFrmSupervisor::TeclaPrevia(QKeyEvent* e)
     }
 }
 
-QString TFrmSupervisor::GlifoDoEmblema() const { return QString(QChar(FModo == maOperador ? 0xE77B : 0xE72E)); }
+QString TFrmSupervisor::GlifoDoEmblema() const
+{
+    return QString(QChar(FModo == maOperador ? 0xE77B : 0xE72E));
+}
 
 QString TFrmSupervisor::NotaDoRodape() const
 {
@@ -319,8 +332,9 @@ bool TFrmSupervisor::Autorizar(const QString& AMotivo)
 }
 
 TfrmLoginOperador::TfrmLoginOperador(QWidget* AOwner)
-    : TFrmSupervisor(AOwner, maOperador,
-                     QStringLiteral("O caixa foi bloqueado por inatividade. Informe o operador e a senha para voltar ao KALVO."))
+    : TFrmSupervisor(
+        AOwner, maOperador,
+        QStringLiteral("O caixa foi bloqueado por inatividade. Informe o operador e a senha para voltar ao KALVO."))
 {
 }
 
