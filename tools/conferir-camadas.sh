@@ -67,7 +67,11 @@ declare -A ABAIXO=(
     # The PIX component and the PSP base: the BR Code, and the fiscal core's HTTPS exchange and
     # its OpenSSL providers.
     [payments/pix/psp]="payments/pix/brcode dfe/transport"
-    [app]="admin catalogue sale shell/web printing/service"
+    # The cash register's audit: the writer, checks and report queries on the data side; its
+    # windows on the shell.
+    [register/audit]="data/numbering data/services"
+    [register/audit/ui]="register/audit shell"
+    [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

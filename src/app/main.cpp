@@ -11,6 +11,8 @@
 #include "platform/db/ConsultaDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "printing/service/udmImpressao.h"
+#include "register/audit/uAuditoriaKalvo.h"
+#include "register/audit/ui/uSupervisor.h"
 #include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
 #include "shell/uLigacoesTema.h"
@@ -35,8 +37,8 @@ static int FalhouNaPartida(const std::exception& erro, int argc, char** argv)
 
 // Every seam of the program is bound from here and only from here: the modules that exist go to
 // the start-up, the login, the data module's services and the reports; a member left unbound
-// means that module is absent (the billing module, the audit trail, the person registry's
-// picture check are not part of this program yet).
+// means that module is absent (the billing module and the person registry's picture check are
+// not part of this program yet).
 static void LigarModulos()
 {
     using namespace kalvo;
@@ -72,6 +74,11 @@ static void LigarModulos()
     };
     TModoLocal::DefinirAmbiente(std::move(amb));
     LigacoesServicos().PastaNaRede = &TModoLocal::PastaNaRede;
+    // A copy that has not received the server for a day sells only with a supervisor's password.
+    TModoLocal::DefinirAutorizacaoSupervisor(&TFrmSupervisor::Autorizar);
+
+    // The audit trail records the balances a sale's finance reversal is about to erase.
+    LigacoesServicos().RegistrarEstornoFinanceiro = &RegistrarEstornoFinanceiroNaAuditoria;
 
     // The credit line of the fiscal documents reaches every open screen that owns such reports.
     LigacoesCreditoDocumentos().Telas = [] {

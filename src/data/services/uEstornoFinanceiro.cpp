@@ -97,6 +97,9 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
                 arquivoDaRemessa = arquivo;
             }
         }
+        // Inside the unit and before the deletes: the trail records the balances about to be
+        // erased, and a reversal that fails later leaves no record either.
+        RegistrarEstornoFinanceiro(Codigo, idUsuario, QString());
         static const char* const apagar[] = {
             "delete from CAIXA where FKVENDA = :VENDA",
             "delete from CRECEBER where FK_VENDA = :VENDA",
@@ -110,8 +113,6 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
             d.executar();
         }
     });
-    // The audit trail records only a reversal that took place.
-    RegistrarEstornoFinanceiro(Codigo, idUsuario, QString());
     if (!arquivoDaRemessa.trimmed().isEmpty()) {
         try {
             GarantirTransacaoLeitura();

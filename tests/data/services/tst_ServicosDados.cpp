@@ -348,6 +348,11 @@ TEST_F(Estorno, RemoveSoOFinanceiroDaVendaNumaUnidade)
         auditadas.push_back(v);
         EXPECT_EQ(op, 3);
         EXPECT_TRUE(fpg.isEmpty());
+        // Called inside the unit, before the deletes: the trail still sees what is about to go.
+        EXPECT_TRUE(dados->Transacao().ativa());
+        db::Consulta q(dados->Transacao(), QStringLiteral("select count(*) from CAIXA where FKVENDA = 100"));
+        q.executar();
+        EXPECT_EQ(q.campo(0).comoInteiro(), 1);
     };
     dados->EstornaFinanceiro(100);
     EXPECT_EQ(daVenda100(), 1); // the credit granted ('C') stays
