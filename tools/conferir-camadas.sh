@@ -61,6 +61,10 @@ declare -A ABAIXO=(
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
     [payments/pix/brcode]="payments/pix/api"
+    # TEF: the component and its back end free the payment row of an undone card answer through
+    # the data module; its dialogs on the theme kit and the shell's dialogs.
+    [payments/tef]="data/module"
+    [payments/tef/telas]="payments/tef shell"
     [app]="admin catalogue sale shell/web printing/service"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
