@@ -34,11 +34,15 @@ TFormExibeMensagem::TFormExibeMensagem(QWidget* pai)
     Terminar();
 }
 
-QString TFormExibeMensagem::Mensagem() const { return lblMensagem->text(); }
+QString TFormExibeMensagem::Mensagem() const { return FMensagem; }
 
 void TFormExibeMensagem::SetMensagem(const QString& valor)
 {
-    lblMensagem->setText(valor);
+    FMensagem = valor;
+    // The TEF breaks lines with CR as well; the label only knows LF.
+    QString texto = valor;
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    lblMensagem->setText(texto);
     resize(width(), FAlturaBase + int(valor.count(u'\r')) * AlturaDeLinha(lblMensagem));
 }
 

@@ -31,6 +31,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    QString FMensagem;
     int FTempoEspera = 0;
     qint64 FFim = 0; // 0: no countdown
     int FAlturaBase;

@@ -41,11 +41,14 @@ TFormObtemCampo::TFormObtemCampo(QWidget* pai)
     Terminar();
 }
 
-QString TFormObtemCampo::Titulo() const { return lblTitulo->text(); }
+QString TFormObtemCampo::Titulo() const { return FTitulo; }
 
 void TFormObtemCampo::SetTitulo(const QString& valor)
 {
-    lblTitulo->setText(valor);
+    FTitulo = valor;
+    QString texto = valor;
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    lblTitulo->setText(texto);
     resize(width(), FAlturaBase + int(valor.count(u'\r')) * AlturaDeLinha(lblTitulo));
 }
 

@@ -41,6 +41,7 @@ private:
     bool FiltrarDigitacao(QKeyEvent* e);
     void TextoMudou();
 
+    QString FTitulo;
     QString FMascara;
     bool FOcultar = false;
     int FMinimo = 0;
