@@ -199,12 +199,14 @@ void TKvTEFAPI::TratarPendentesAntesDaOperacao()
     TKvTEFAPIRespostas arquivo;
     arquivo.CarregarRespostasDoDiretorioTrabalho(backEnd_->Pasta());
     for (int i = arquivo.Count() - 1; i >= 0; --i) {
-        if (!arquivo[i].Pendente())
-            continue;
         bool daVenda = false;
         for (int j = 0; j < respostas_.Count(); ++j)
             daVenda = daVenda || respostas_[j].NomeArquivo == arquivo[i].NomeArquivo;
-        if (!daVenda)
+        if (daVenda)
+            continue;
+        if (arquivo[i].CNFEnviado)
+            FinalizarResposta(arquivo[i], tefstsSucessoAutomatico); // its confirmation went out: again
+        else if (arquivo[i].Pendente())
             TratarPendente(arquivo[i], false);
     }
 }

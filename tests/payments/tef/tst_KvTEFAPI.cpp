@@ -313,6 +313,24 @@ TEST_F(Componente, QuedaDentroDaBibliotecaApareceNaPartida)
     EXPECT_EQ(detectadas.size(), 1);
 }
 
+TEST_F(Componente, PendenteDaBibliotecaAntesDaOperacao)
+{
+    Roteiro("queda\nfim\taprovada\n");
+    QProcess caixa;
+    caixa.start(qEnvironmentVariable("KALVO_TEF_QUEDA"), {Pasta(), "21"});
+    ASSERT_TRUE(caixa.waitForFinished(10000));
+
+    Roteiro("fim\taprovada\n");
+    tef.TratamentoTransacaoInicializacao = tefopiNenhum;
+    tef.TratamentoTransacaoPendente = tefpenConfirmar;
+    Iniciar();
+    EXPECT_TRUE(Confirmacoes().isEmpty());
+    ASSERT_TRUE(Pagar("22")); // the library refuses it until the pending one is settled
+    EXPECT_THAT(Confirmacoes(), ElementsAre("PW_iConfirmation(289,1,LOC1,100001,000123,REDEFALSA)"));
+    EXPECT_EQ(finalizadas, QStringList{"100001:tefstsSucessoAutomatico"});
+    EXPECT_EQ(tef.UltimaRespostaTEF()->NSU, "100002");
+}
+
 TEST_F(Componente, OutrosGerenciadoresNaoExistemAqui)
 {
     struct Caso { int tipo; const char* texto; };
