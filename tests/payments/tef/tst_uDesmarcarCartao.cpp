@@ -86,3 +86,53 @@ TEST_F(Desmarcar, OutroNsuOuOutraLinhaNaoSaoTocados)
 }
 
 } // namespace
+
+#include "ModuloDeTeste.h"
+#include "payments/tef/uDesfazerTef.h"
+
+#include <QDir>
+
+namespace {
+
+// The start of the TEF with the data module open: every answer the power failure left is
+// undone and its payment row dealt with.
+TEST(DesfazerComOModulo, LinhasDasRespostasDesfeitas)
+{
+    teste::PastaDoSistema pasta;
+    teste::BancoDeTeste banco;
+    db::Conexao direto;
+    direto.conectar(banco.parametros());
+    for (const char* s : {"insert into CONFIG (VERSAO, TITULO_SISTEMA) values (500, 'Kalvo')",
+                          "insert into EMPRESA (CODIGO, FANTASIA, RAZAO) values (1, 'Loja', 'Loja LTDA')",
+                          "INSERT INTO VENDAS_MASTER (CODIGO, SITUACAO) VALUES (10, 'X')",
+                          "INSERT INTO VENDAS_MASTER (CODIGO, SITUACAO) VALUES (11, 'F')",
+                          "INSERT INTO VENDAS_FPG (CODIGO, VENDAS_MASTER, FEZ_TEF, NSU) VALUES (100, 10, 'S', '501')",
+                          "INSERT INTO VENDAS_FPG (CODIGO, VENDAS_MASTER, FEZ_TEF, NSU) VALUES (110, 11, 'S', '502')"})
+        Executar(direto, QString::fromUtf8(s));
+    teste::Dialogos dialogos;
+    auto dados = teste::AbrirModuloNoBanco(pasta, banco.caminho(), dialogos.ganchos());
+
+    const QString pgweb = pasta.caminho() + "tef/PGWeb/";
+    for (int i : {0, 1}) {
+        TKvTEFRespPayGoWeb r;
+        r.Header = "CRT";
+        r.Identificador = i == 0 ? "100" : "110";
+        r.Sucesso = r.TransacaoAprovada = r.Confirmar = true;
+        r.NumeroLoteTransacao = i + 1;
+        r.NSU = i == 0 ? "501" : "502";
+        r.Rede = "REDEX";
+        r.Gravar(pgweb);
+    }
+    qputenv("PathPGWebLib", qgetenv("KALVO_PGWEB_FALSO"));
+    QStringList avisos;
+    EXPECT_EQ(DesfazerTefSemTerceiraPerna(pgweb, &avisos), 2);
+    qunsetenv("PathPGWebLib");
+
+    EXPECT_EQ(teste::Ler(direto, "SELECT FEZ_TEF FROM VENDAS_FPG WHERE CODIGO = 100").comoTexto(), "N");
+    EXPECT_EQ(teste::Ler(direto, "SELECT FEZ_TEF FROM VENDAS_FPG WHERE CODIGO = 110").comoTexto(), "S");
+    EXPECT_EQ(avisos, QStringList{"A transação TEF NSU 502 da venda 11 foi desfeita depois de a venda ser finalizada. "
+                                  "Confira o pagamento dessa venda."});
+    Dados = nullptr;
+}
+
+} // namespace
