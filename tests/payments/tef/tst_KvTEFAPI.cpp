@@ -313,6 +313,24 @@ TEST_F(Componente, QuedaDentroDaBibliotecaApareceNaPartida)
     EXPECT_EQ(detectadas.size(), 1);
 }
 
+TEST_F(Componente, QuedaDuranteAConfirmacaoNuncaDesfazAVenda)
+{
+    Roteiro("queda_confirmacao\nfim\taprovada\n");
+    QProcess caixa;
+    caixa.start(qEnvironmentVariable("KALVO_TEF_QUEDA"), {Pasta(), "21", "confirmar"});
+    ASSERT_TRUE(caixa.waitForFinished(10000));
+    EXPECT_EQ(caixa.exitCode(), 4);
+    ASSERT_EQ(Respostas().size(), 1);
+    EXPECT_TRUE(Ler(PastaPGWeb() + Respostas()[0]).contains("\"CNFEnviado\": true"));
+
+    Roteiro("fim\taprovada\n");
+    EXPECT_EQ(DesfazerTefSemTerceiraPerna(PastaPGWeb()), 0);
+    Iniciar(); // the confirmation goes again
+    EXPECT_THAT(Confirmacoes(), ElementsAre("PW_iConfirmation(289,1,LOC1,100001,000123,REDEFALSA)",
+                                            "PW_iConfirmation(289,1,LOC1,100001,000123,REDEFALSA)"));
+    EXPECT_TRUE(Respostas().isEmpty());
+}
+
 TEST_F(Componente, PendenteDaBibliotecaAntesDaOperacao)
 {
     Roteiro("queda\nfim\taprovada\n");

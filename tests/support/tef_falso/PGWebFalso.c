@@ -9,6 +9,7 @@
      pinpad cartao|digitacao|remover <waits>
      resultado <info> <value>         overrides one answer field
      queda                            approve, keep the transaction pending and _exit
+     queda_confirmacao                _exit inside PW_iConfirmation, once it was called
      fim aprovada|negada|cancelada|tempo|falha [operator text]
    Each PW_iNewTransac starts the script from the top. */
 #include "payments/tef/PGWebLib.h"
@@ -428,6 +429,10 @@ short PW_iConfirmation(unsigned long ulResult, const char* pszReqNum, const char
     for (int l = 0; l < g_nlinhas; l++)
         if (strcmp(campo(l, 0), "recusar") == 0 && strcmp(campo(l, 1), pszReqNum ? pszReqNum : "") == 0)
             return PWRET_INVPARAM;
+    if (procurar("queda_confirmacao") >= 0) {
+        diario("queda");
+        _exit(4);
+    }
     char pend[5][PW_TAMTEXTO];
     if (lerPendente(pend) && strcmp(pend[0], pszReqNum ? pszReqNum : "") == 0) {
         char arq[600];
