@@ -349,6 +349,50 @@ TEST_F(Componente, PendenteDaBibliotecaAntesDaOperacao)
     EXPECT_EQ(tef.UltimaRespostaTEF()->NSU, "100002");
 }
 
+TEST_F(Componente, AdministrativasETesteDeComunicacao)
+{
+    struct Caso {
+        TKvTEFOperacao op;
+        bool automatica; // ConfirmarTransacaoAutomaticamente
+        const char* roteiro;
+        bool sucesso;
+        const char* header;
+        const char* texto;
+        int confirmacoes;
+    };
+    const Caso casos[] = {
+        {tefopTesteComunicacao, false, "", true, "ATV", "COMUNICACAO OK", 0},
+        {tefopTesteComunicacao, false, "fim\tfalha\tSEM REDE\n", false, "ATV", "SEM REDE", 0},
+        {tefopAdministrativo, false, "fim\taprovada\n", true, "ADM", "OPERACAO REALIZADA", 0},
+        {tefopAdministrativo, true, "fim\taprovada\n", true, "ADM", "OPERACAO REALIZADA", 1},
+    };
+    Iniciar();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        QFile::remove(Pasta() + "diario.txt");
+        Roteiro(c.roteiro);
+        tef.ConfirmarTransacaoAutomaticamente = c.automatica;
+        EXPECT_EQ(tef.EfetuarAdministrativa(c.op), c.sucesso);
+        const TKvTEFResp& r = *tef.UltimaRespostaTEF();
+        EXPECT_EQ(r.Header, c.header);
+        EXPECT_EQ(r.TextoEspecialOperador, c.texto);
+        EXPECT_EQ(Confirmacoes().size(), c.confirmacoes);
+        tef.CancelarOuEstornarTransacoesDiretorioTrabalho();
+    }
+}
+
+TEST_F(Componente, PinPad)
+{
+    Iniciar();
+    tef.ExibirMensagemPinPad("Kalvo - 1.0.0.0");
+    EXPECT_TRUE(Diario().contains("PW_iPPDisplay(Kalvo - 1.0.0.0)"));
+    Roteiro("cpf\t12345678909\n");
+    EXPECT_EQ(tef.ObterDadoPinPad(dpCPF, 30000, 0, 0), "12345678909");
+    EXPECT_TRUE(Diario().contains("PW_iPPGetCPF(30000)"));
+    Roteiro("");
+    EXPECT_EQ(tef.ObterDadoPinPad(dpCPF, 30000, 0, 0), ""); // timed out
+}
+
 TEST_F(Componente, OutrosGerenciadoresNaoExistemAqui)
 {
     struct Caso { int tipo; const char* texto; };
