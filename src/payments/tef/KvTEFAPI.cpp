@@ -13,7 +13,10 @@ namespace kalvo {
 
 namespace {
 
-bool EhConfirmacao(TKvTEFStatusTransacao s) { return s == tefstsSucessoAutomatico || s == tefstsSucessoManual; }
+bool EhConfirmacao(TKvTEFStatusTransacao s)
+{
+    return s == tefstsSucessoAutomatico || s == tefstsSucessoManual;
+}
 
 QString ComBarra(QString pasta)
 {
@@ -45,7 +48,10 @@ QString MascararNumerosDeCartao(const QString& texto)
 
 TKvTEFAPI::TKvTEFAPI() = default;
 
-TKvTEFAPI::~TKvTEFAPI() { DesInicializar(); }
+TKvTEFAPI::~TKvTEFAPI()
+{
+    DesInicializar();
+}
 
 QString TKvTEFAPI::DiretorioTrabalho() const
 {
@@ -173,8 +179,8 @@ bool TKvTEFAPI::TratarPendente(TKvTEFResp& resposta, bool inicializando)
     };
     if (inicializando)
         return TratamentoTransacaoInicializacao == tefopiCancelarOuEstornar
-            ? FinalizarResposta(resposta, tefstsErroEnergia)
-            : perguntar();
+                   ? FinalizarResposta(resposta, tefstsErroEnergia)
+                   : perguntar();
     switch (TratamentoTransacaoPendente) {
     case tefpenConfirmar:
         return FinalizarResposta(resposta, tefstsSucessoAutomatico);
@@ -306,8 +312,8 @@ void TKvTEFAPI::FinalizarTransacoesPendentes(TKvTEFStatusTransacao status)
             recusadas << QStringLiteral("NSU %1 (código %2)").arg(r.NSU).arg(codigo);
     }
     if (!recusadas.isEmpty())
-        throw Exception(QStringLiteral("O TEF recusou a finalização da transação ") + recusadas.join(QStringLiteral(", "))
-                        + u'.');
+        throw Exception(QStringLiteral("O TEF recusou a finalização da transação ")
+                        + recusadas.join(QStringLiteral(", ")) + u'.');
 }
 
 void TKvTEFAPI::CancelarOuEstornarTransacoesDiretorioTrabalho()
@@ -330,7 +336,10 @@ void TKvTEFAPI::CancelarOuEstornarTransacoesDiretorioTrabalho()
     }
 }
 
-void TKvTEFAPI::LimparRespostasTEF() { respostas_.LimparFinalizadas(); }
+void TKvTEFAPI::LimparRespostasTEF()
+{
+    respostas_.LimparFinalizadas();
+}
 
 void TKvTEFAPI::ExibirMensagemPinPad(const QString& mensagem)
 {

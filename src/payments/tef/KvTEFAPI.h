@@ -98,8 +98,7 @@ public:
     // Events.
     std::function<void(const QString& linha, bool& tratado)> QuandoGravarLog;
     std::function<void(const QString& mensagem, TKvTEFAPITela terminal, int milissegundos)> QuandoExibirMensagem;
-    std::function<void(const TKvTEFAPIDefinicaoCampo& definicao, QString& resposta, bool& validado,
-                       bool& cancelado)>
+    std::function<void(const TKvTEFAPIDefinicaoCampo& definicao, QString& resposta, bool& validado, bool& cancelado)>
         QuandoPerguntarCampo;
     std::function<void(const QString& titulo, const QStringList& opcoes, int& itemSelecionado)> QuandoPerguntarMenu;
     std::function<void(TKvTEFAPIOperacaoAPI operacao, bool& cancelar)> QuandoEsperarOperacao;

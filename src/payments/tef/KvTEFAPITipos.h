@@ -7,8 +7,19 @@ namespace kalvo {
 
 // Back ends, in the order of the terminal's TEF_GERENCIADOR setting.
 enum TKvTEFAPITipo {
-    tefApiNenhum, tefApiPayGoWeb, tefApiCliSiTEF, tefApiElgin, tefStoneAutoTEF, tefAditumAPI,
-    tefScopeAPI, tefDestaxaAPI, tefTPag, tefEquals, tefDirectPin, tefTXT, tefAuttar
+    tefApiNenhum,
+    tefApiPayGoWeb,
+    tefApiCliSiTEF,
+    tefApiElgin,
+    tefStoneAutoTEF,
+    tefAditumAPI,
+    tefScopeAPI,
+    tefDestaxaAPI,
+    tefTPag,
+    tefEquals,
+    tefDirectPin,
+    tefTXT,
+    tefAuttar
 };
 constexpr int KvTEFAPITipoMaximo = tefAuttar;
 
@@ -20,20 +31,33 @@ enum TKvTEFTipoCartao { teftcCredito = 1, teftcDebito = 2, teftcVoucher = 4 };
 using TKvTEFTiposCartao = unsigned; // set of TKvTEFTipoCartao bits
 
 enum TKvTEFModalidadeFinanciamento {
-    tefmfNaoDefinido, tefmfAVista, tefmfParceladoEmissor, tefmfParceladoEstabelecimento, tefmfPredatado,
+    tefmfNaoDefinido,
+    tefmfAVista,
+    tefmfParceladoEmissor,
+    tefmfParceladoEstabelecimento,
+    tefmfPredatado,
     tefmfCreditoEmissor
 };
 
 enum TKvTEFStatusTransacao {
-    tefstsSucessoAutomatico, tefstsSucessoManual, tefstsErroImpressao, tefstsErroDispesador, tefstsErroEnergia,
+    tefstsSucessoAutomatico,
+    tefstsSucessoManual,
+    tefstsErroImpressao,
+    tefstsErroDispesador,
+    tefstsErroEnergia,
     tefstsErroDiverso
 };
 
 enum TKvTEFAPITela { telaTodas, telaOperador, telaCliente };
 
 enum TKvTEFAPIOperacaoAPI {
-    opapiFluxoAPI, opapiAguardaUsuario, opapiPinPad, opapiPinPadLerCartao, opapiPinPadDigitacao,
-    opapiRemoveCartao, opapiLeituraQRCode
+    opapiFluxoAPI,
+    opapiAguardaUsuario,
+    opapiPinPad,
+    opapiPinPadLerCartao,
+    opapiPinPadDigitacao,
+    opapiRemoveCartao,
+    opapiLeituraQRCode
 };
 
 enum TKvTEFAPIExibicaoQRCode { qrapiNaoSuportado, qrapiAuto, qrapiExibirPinPad, qrapiExibirAplicacao };

@@ -14,7 +14,10 @@ namespace kalvo {
 
 namespace {
 
-QByteArray Ansi(const QString& s) { return s.toLocal8Bit(); }
+QByteArray Ansi(const QString& s)
+{
+    return s.toLocal8Bit();
+}
 
 const char* NomeHeader(TKvTEFOperacao op)
 {
@@ -61,7 +64,10 @@ int BitsFinanciamento(TKvTEFModalidadeFinanciamento f)
     return 0;
 }
 
-QDateTime DataHora(const QString& s) { return QDateTime::fromString(s, QStringLiteral("yyyyMMddHHmmss")); }
+QDateTime DataHora(const QString& s)
+{
+    return QDateTime::fromString(s, QStringLiteral("yyyyMMddHHmmss"));
+}
 
 TKvTEFAPITipoEntrada TipoEntrada(unsigned char tipos)
 {
@@ -81,10 +87,11 @@ TKvTEFAPITipoEntrada TipoEntrada(unsigned char tipos)
 
 // The answer fields read after an operation, each kept also as information field of its number.
 const short kCamposResultado[] = {
-    PWINFO_RESULTMSG, PWINFO_REQNUM, PWINFO_AUTLOCREF, PWINFO_AUTEXTREF, PWINFO_VIRTMERCH, PWINFO_AUTHSYST,
-    PWINFO_AUTHSYSTCODE, PWINFO_AUTHCODE, PWINFO_CARDTYPERES, PWINFO_INSTALLMRES, PWINFO_TOTAMNTRES, PWINFO_CNFREQ,
-    PWINFO_DATETIME, PWINFO_DATETIMERCPT, PWINFO_CARDBIN, PWINFO_CARDMASKED, PWINFO_CARDNAME, PWINFO_BANK,
-    PWINFO_ACQCNPJ, PWINFO_PSPCODE, PWINFO_TRNSTATUS, PWINFO_RCPTMERCH, PWINFO_RCPTCUST, PWINFO_RECNUM,
+    PWINFO_RESULTMSG,  PWINFO_REQNUM,       PWINFO_AUTLOCREF, PWINFO_AUTEXTREF,    PWINFO_VIRTMERCH,
+    PWINFO_AUTHSYST,   PWINFO_AUTHSYSTCODE, PWINFO_AUTHCODE,  PWINFO_CARDTYPERES,  PWINFO_INSTALLMRES,
+    PWINFO_TOTAMNTRES, PWINFO_CNFREQ,       PWINFO_DATETIME,  PWINFO_DATETIMERCPT, PWINFO_CARDBIN,
+    PWINFO_CARDMASKED, PWINFO_CARDNAME,     PWINFO_BANK,      PWINFO_ACQCNPJ,      PWINFO_PSPCODE,
+    PWINFO_TRNSTATUS,  PWINFO_RCPTMERCH,    PWINFO_RCPTCUST,  PWINFO_RECNUM,
 };
 
 } // namespace
@@ -136,8 +143,8 @@ struct TKvTEFPayGoWeb::Impl {
             param(PWINFO_POSID, comp.DadosTerminal.CodTerminal);
         if (!comp.DadosTerminal.EnderecoServidor.isEmpty())
             param(PWINFO_DESTTCPIP, comp.DadosTerminal.EnderecoServidor);
-        param(PWINFO_PPCOMPORT, comp.DadosTerminal.PortaPinPad.isEmpty() ? QStringLiteral("AUTO")
-                                                                         : comp.DadosTerminal.PortaPinPad);
+        param(PWINFO_PPCOMPORT,
+              comp.DadosTerminal.PortaPinPad.isEmpty() ? QStringLiteral("AUTO") : comp.DadosTerminal.PortaPinPad);
         param(PWINFO_SELFSERVICE, a.AutoAtendimento ? QStringLiteral("1") : QStringLiteral("0"));
         param(PWINFO_REDUCEDRCPT, a.ImprimeViaClienteReduzida ? QStringLiteral("1") : QStringLiteral("0"));
         param(PWINFO_QRCODESHOW, QString::number(int(comp.ExibicaoQRCode)));
@@ -337,9 +344,15 @@ TKvTEFPayGoWeb::TKvTEFPayGoWeb(TKvTEFAPI& componente, const QString& pasta)
 {
 }
 
-TKvTEFPayGoWeb::~TKvTEFPayGoWeb() { DesInicializar(); }
+TKvTEFPayGoWeb::~TKvTEFPayGoWeb()
+{
+    DesInicializar();
+}
 
-QString TKvTEFPayGoWeb::Pasta() const { return d->pasta; }
+QString TKvTEFPayGoWeb::Pasta() const
+{
+    return d->pasta;
+}
 
 unsigned long TKvTEFPayGoWeb::CodigoConfirmacao(TKvTEFStatusTransacao status)
 {
@@ -381,8 +394,8 @@ void TKvTEFPayGoWeb::Inicializar()
     d->exibir = reinterpret_cast<PW_iPPDisplay_t>(simbolo("PW_iPPDisplay"));
     d->cpf = reinterpret_cast<PW_iPPGetCPF_t>(simbolo("PW_iPPGetCPF"));
     d->fim = reinterpret_cast<PW_End_t>(simbolo("PW_End"));
-    if (!d->init || !d->novaTransacao || !d->adicionar || !d->executar || !d->resultado || !d->confirmacao
-        || !d->laco || !d->abortar) {
+    if (!d->init || !d->novaTransacao || !d->adicionar || !d->executar || !d->resultado || !d->confirmacao || !d->laco
+        || !d->abortar) {
         dlclose(d->lib);
         d->lib = nullptr;
         throw Exception(QStringLiteral("A biblioteca do TEF (%1) não tem as funções esperadas.").arg(caminho));
@@ -462,9 +475,8 @@ int TKvTEFPayGoWeb::Finalizar(const TKvTEFResp& r, TKvTEFStatusTransacao status)
         return PWRET_NOTINIT;
     const unsigned long codigo = CodigoConfirmacao(status);
     const QByteArray req = QByteArray::number(r.NumeroLoteTransacao);
-    const short ret = d->confirmacao(codigo, req.constData(), Ansi(r.Finalizacao).constData(),
-                                     Ansi(r.NSU).constData(), Ansi(r.Estabelecimento).constData(),
-                                     Ansi(r.Rede).constData());
+    const short ret = d->confirmacao(codigo, req.constData(), Ansi(r.Finalizacao).constData(), Ansi(r.NSU).constData(),
+                                     Ansi(r.Estabelecimento).constData(), Ansi(r.Rede).constData());
     d->log(QStringLiteral("PW_iConfirmation(%1, req %2, NSU %3) = %4")
                .arg(codigo)
                .arg(QString::fromLatin1(req), r.NSU)

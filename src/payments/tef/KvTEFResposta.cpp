@@ -17,8 +17,14 @@ namespace {
 
 const QString kExtensao = QStringLiteral(".tef");
 
-QString DataTexto(const QDateTime& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
-QDateTime TextoData(const QJsonValue& v) { return QDateTime::fromString(v.toString(), Qt::ISODate); }
+QString DataTexto(const QDateTime& d)
+{
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+QDateTime TextoData(const QJsonValue& v)
+{
+    return QDateTime::fromString(v.toString(), Qt::ISODate);
+}
 
 } // namespace
 
@@ -125,10 +131,11 @@ void TKvTEFResp::Gravar(const QString& pasta)
     if (NomeArquivo.isEmpty()) {
         QDir().mkpath(pasta);
         // The request number keeps two charges of one payment row apart.
-        NomeArquivo = QDir(pasta).filePath(QStringLiteral("%1_%2_%3%4")
-                                               .arg(Header, Identificador.isEmpty() ? QStringLiteral("0") : Identificador)
-                                               .arg(NumeroLoteTransacao)
-                                               .arg(kExtensao));
+        NomeArquivo =
+            QDir(pasta).filePath(QStringLiteral("%1_%2_%3%4")
+                                     .arg(Header, Identificador.isEmpty() ? QStringLiteral("0") : Identificador)
+                                     .arg(NumeroLoteTransacao)
+                                     .arg(kExtensao));
     }
     SubstituirArquivo(NomeArquivo, ParaTexto());
 }
@@ -174,9 +181,8 @@ void TKvTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho(const QString& pas
         itens_.push_back(std::move(r));
     }
     // Same second: the request number tells the order.
-    std::stable_sort(itens_.begin(), itens_.end(), [](const auto& a, const auto& b) {
-        return a->NumeroLoteTransacao < b->NumeroLoteTransacao;
-    });
+    std::stable_sort(itens_.begin(), itens_.end(),
+                     [](const auto& a, const auto& b) { return a->NumeroLoteTransacao < b->NumeroLoteTransacao; });
 }
 
 } // namespace kalvo

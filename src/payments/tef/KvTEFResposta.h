@@ -23,7 +23,7 @@ class TKvTEFResp {
 public:
     virtual ~TKvTEFResp() = default;
 
-    QString Header; // "CRT" card sale, "ADM" administrative, "ATV" communication test
+    QString Header;        // "CRT" card sale, "ADM" administrative, "ATV" communication test
     QString Identificador; // the caller's identifier (the payment row's code)
     bool Sucesso = false;
     bool TransacaoAprovada = false;

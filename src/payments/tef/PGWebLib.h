@@ -10,42 +10,38 @@ extern "C" {
 /* Results of every call. */
 enum {
     PWRET_OK = 0,
-    PWRET_MOREDATA = -2497,     /* capture the items given, then call PW_iExecTransac again */
-    PWRET_NOTHING = -2493,      /* the pinpad is still waiting: call again */
-    PWRET_ALREADYINIT = -2494,  /* the library was already initialised: fine */
-    PWRET_CANCEL = -2490,       /* cancelled on the pinpad or by the operator */
-    PWRET_TIMEOUT = -2491,      /* the card did not come in time */
-    PWRET_DECLINED = -2480,     /* the host refused the transaction */
-    PWRET_PENDTRN = -2599,      /* a transaction of a former run waits for its confirmation */
+    PWRET_MOREDATA = -2497,    /* capture the items given, then call PW_iExecTransac again */
+    PWRET_NOTHING = -2493,     /* the pinpad is still waiting: call again */
+    PWRET_ALREADYINIT = -2494, /* the library was already initialised: fine */
+    PWRET_CANCEL = -2490,      /* cancelled on the pinpad or by the operator */
+    PWRET_TIMEOUT = -2491,     /* the card did not come in time */
+    PWRET_DECLINED = -2480,    /* the host refused the transaction */
+    PWRET_PENDTRN = -2599,     /* a transaction of a former run waits for its confirmation */
     PWRET_INVPARAM = -2470,
     PWRET_NOTINIT = -2471
 };
 
 /* Operations of PW_iNewTransac. */
-enum {
-    PWOPER_SALE = 0x21,
-    PWOPER_ADMIN = 0x20,
-    PWOPER_COMMTEST = 0x24
-};
+enum { PWOPER_SALE = 0x21, PWOPER_ADMIN = 0x20, PWOPER_COMMTEST = 0x24 };
 
 /* Parameters of PW_iAddParam. The capture answers use the identifier of their item. */
 enum {
-    PWINFO_AUTNAME = 0x15,      /* application name */
-    PWINFO_AUTVER = 0x16,       /* application version */
-    PWINFO_AUTDEV = 0x17,       /* software house */
-    PWINFO_AUTCAP = 0x24,       /* capabilities of the automation (bit mask) */
+    PWINFO_AUTNAME = 0x15, /* application name */
+    PWINFO_AUTVER = 0x16,  /* application version */
+    PWINFO_AUTDEV = 0x17,  /* software house */
+    PWINFO_AUTCAP = 0x24,  /* capabilities of the automation (bit mask) */
     PWINFO_MERCHCNPJCPF = 0x1C,
     PWINFO_MERCHNAME = 0x1D,
     PWINFO_POSID = 0x11,
-    PWINFO_DESTTCPIP = 0x12,    /* host address */
-    PWINFO_PPCOMPORT = 0x13,    /* pinpad port, "AUTO" to search */
-    PWINFO_TOTAMNT = 0x25,      /* amount in cents */
+    PWINFO_DESTTCPIP = 0x12, /* host address */
+    PWINFO_PPCOMPORT = 0x13, /* pinpad port, "AUTO" to search */
+    PWINFO_TOTAMNT = 0x25,   /* amount in cents */
     PWINFO_CURRENCY = 0x26,
-    PWINFO_FISCALREF = 0x28,    /* the caller's identifier of the transaction */
-    PWINFO_CARDTYPE = 0x29,     /* 1 credit, 2 debit, 4 voucher, 8 wallet (bit mask) */
-    PWINFO_FINTYPE = 0x2A,      /* 1 cash, 2 issuer instalments, 4 merchant, 8 post-dated, 16 issuer credit */
+    PWINFO_FISCALREF = 0x28, /* the caller's identifier of the transaction */
+    PWINFO_CARDTYPE = 0x29,  /* 1 credit, 2 debit, 4 voucher, 8 wallet (bit mask) */
+    PWINFO_FINTYPE = 0x2A,   /* 1 cash, 2 issuer instalments, 4 merchant, 8 post-dated, 16 issuer credit */
     PWINFO_INSTALLM = 0x2B,
-    PWINFO_QRCODESHOW = 0x2C,   /* 0 not supported, 1 automatic, 2 pinpad, 3 application */
+    PWINFO_QRCODESHOW = 0x2C, /* 0 not supported, 1 automatic, 2 pinpad, 3 application */
     PWINFO_SELFSERVICE = 0x2D,
     PWINFO_REDUCEDRCPT = 0x2E
 };
@@ -60,22 +56,22 @@ enum {
     PWINFO_AUTHSYST = 0xC6,     /* network name */
     PWINFO_AUTHSYSTCODE = 0xC7, /* network code */
     PWINFO_AUTHCODE = 0xC8,
-    PWINFO_CARDTYPERES = 0xC9,  /* 1 credit, 2 debit, 4 voucher, 8 wallet */
+    PWINFO_CARDTYPERES = 0xC9, /* 1 credit, 2 debit, 4 voucher, 8 wallet */
     PWINFO_INSTALLMRES = 0xCA,
     PWINFO_TOTAMNTRES = 0xCB,   /* cents */
     PWINFO_CNFREQ = 0xCC,       /* "1": the transaction waits for its confirmation */
     PWINFO_DATETIME = 0xCD,     /* local, yyyyMMddhhmmss */
     PWINFO_DATETIMERCPT = 0xCE, /* host, yyyyMMddhhmmss */
     PWINFO_CARDBIN = 0xCF,
-    PWINFO_CARDMASKED = 0xD0,   /* masked card number */
-    PWINFO_CARDNAME = 0xD1,     /* brand code */
-    PWINFO_BANK = 0xD2,         /* issuer */
+    PWINFO_CARDMASKED = 0xD0, /* masked card number */
+    PWINFO_CARDNAME = 0xD1,   /* brand code */
+    PWINFO_BANK = 0xD2,       /* issuer */
     PWINFO_ACQCNPJ = 0xD3,
     PWINFO_PSPCODE = 0xD4,
     PWINFO_TRNSTATUS = 0xD5,
-    PWINFO_RCPTMERCH = 0xD6,    /* store copy */
-    PWINFO_RCPTCUST = 0xD7,     /* customer copy */
-    PWINFO_RECNUM = 0x32,       /* the host's record number of the transaction */
+    PWINFO_RCPTMERCH = 0xD6, /* store copy */
+    PWINFO_RCPTCUST = 0xD7,  /* customer copy */
+    PWINFO_RECNUM = 0x32,    /* the host's record number of the transaction */
     /* The transaction a former run left waiting (PWRET_PENDTRN, or after PW_iInit). */
     PWINFO_PNDREQNUM = 0xE1,
     PWINFO_PNDAUTLOCREF = 0xE2,
@@ -88,21 +84,15 @@ enum {
 enum {
     PWDAT_MENU = 1,
     PWDAT_TYPED = 2,
-    PWDAT_CARDINF = 3,      /* insert or tap the card on the pinpad */
-    PWDAT_PPENTRY = 4,      /* the customer types on the pinpad */
-    PWDAT_PPREMCRD = 5,     /* remove the card */
-    PWDAT_DSPCHECKOUT = 6,  /* a message to show */
-    PWDAT_DSPQRCODE = 7     /* a QR code to show (the text in szPrompt) */
+    PWDAT_CARDINF = 3,     /* insert or tap the card on the pinpad */
+    PWDAT_PPENTRY = 4,     /* the customer types on the pinpad */
+    PWDAT_PPREMCRD = 5,    /* remove the card */
+    PWDAT_DSPCHECKOUT = 6, /* a message to show */
+    PWDAT_DSPQRCODE = 7    /* a QR code to show (the text in szPrompt) */
 };
 
 /* Allowed characters of a typed item (bit mask). */
-enum {
-    PWTYP_READONLY = 0x00,
-    PWTYP_NUMERIC = 0x01,
-    PWTYP_ALPHA = 0x02,
-    PWTYP_ALPHANUM = 0x03,
-    PWTYP_ALL = 0x07
-};
+enum { PWTYP_READONLY = 0x00, PWTYP_NUMERIC = 0x01, PWTYP_ALPHA = 0x02, PWTYP_ALPHANUM = 0x03, PWTYP_ALL = 0x07 };
 
 /* Confirmation statuses of PW_iConfirmation. The power-failure undo is the library's fixed code. */
 enum {

@@ -15,7 +15,10 @@ QString Digitos(const QString& s)
     return d;
 }
 
-bool LetraAZ(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool LetraAZ(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
 } // namespace
 
@@ -26,7 +29,10 @@ QString NormalizarMascara(const QString& mascara)
     return m;
 }
 
-int PosicoesDaMascara(const QString& mascara) { return int(NormalizarMascara(mascara).count(u'*')); }
+int PosicoesDaMascara(const QString& mascara)
+{
+    return int(NormalizarMascara(mascara).count(u'*'));
+}
 
 QChar FiltrarCaractere(TTipoCampo tipo, QChar c)
 {
@@ -46,7 +52,10 @@ QChar FiltrarCaractere(TTipoCampo tipo, QChar c)
     return c;
 }
 
-bool EhValor(TTipoCampo tipo) { return tipo == tcoCurrency || tipo == tcoDecimal; }
+bool EhValor(TTipoCampo tipo)
+{
+    return tipo == tcoCurrency || tipo == tcoDecimal;
+}
 
 QString FormatarValor(TTipoCampo tipo, const QString& texto)
 {

@@ -46,7 +46,10 @@ QString CaminhoPGWebLib()
     return QStringLiteral("PGWebLib.so");
 }
 
-QString PastaPGWebPadrao() { return PastaDoPrograma() + QStringLiteral("tef/PGWeb/"); }
+QString PastaPGWebPadrao()
+{
+    return PastaDoPrograma() + QStringLiteral("tef/PGWeb/");
+}
 
 std::unique_ptr<TKvTEFAPIRespostas> CarregarRespostasPGWeb(const QString& pasta)
 {

@@ -48,8 +48,8 @@ QString DesmarcarCartaoDesfeito(db::Conexao& conexao, const TKvTEFResp& r)
                 .arg(r.NSU)
                 .arg(venda);
         }
-        db::Consulta u(tr, QStringLiteral(
-                               "UPDATE VENDAS_FPG SET FEZ_TEF = 'N', NSU = NULL, INDICE = NULL, REDE = NULL, "
+        db::Consulta u(
+            tr, QStringLiteral("UPDATE VENDAS_FPG SET FEZ_TEF = 'N', NSU = NULL, INDICE = NULL, REDE = NULL, "
                                "REDECNPJ = NULL, TIPO_TEF = NULL, TEF_MODALIDADE = NULL, CODIGOAUTORIZACAO = NULL, "
                                "CODIGOPAGAMENTOPIX = NULL, PARCELAS = NULL, PGWEB_RECNUM = NULL, BANDEIRA = NULL, "
                                "REDECOD = NULL, DONOCARTAO = NULL, TEF_STATUS = NULL, BIN = NULL, "

@@ -34,7 +34,10 @@ TFormExibeMensagem::TFormExibeMensagem(QWidget* pai)
     Terminar();
 }
 
-QString TFormExibeMensagem::Mensagem() const { return FMensagem; }
+QString TFormExibeMensagem::Mensagem() const
+{
+    return FMensagem;
+}
 
 void TFormExibeMensagem::SetMensagem(const QString& valor)
 {

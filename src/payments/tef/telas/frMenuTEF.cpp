@@ -39,8 +39,14 @@ TFormMenuTEF::TFormMenuTEF(QWidget* pai)
     Terminar();
 }
 
-QString TFormMenuTEF::Titulo() const { return Cabecalho()->Titulo(); }
-void TFormMenuTEF::SetTitulo(const QString& valor) { Cabecalho()->SetTitulo(valor); }
+QString TFormMenuTEF::Titulo() const
+{
+    return Cabecalho()->Titulo();
+}
+void TFormMenuTEF::SetTitulo(const QString& valor)
+{
+    Cabecalho()->SetTitulo(valor);
+}
 
 QStringList TFormMenuTEF::Opcoes() const
 {
@@ -57,7 +63,10 @@ void TFormMenuTEF::SetOpcoes(const QStringList& valor)
     lbOpcoes->addItems(valor);
 }
 
-int TFormMenuTEF::ItemSelecionado() const { return lbOpcoes->currentRow(); }
+int TFormMenuTEF::ItemSelecionado() const
+{
+    return lbOpcoes->currentRow();
+}
 
 void TFormMenuTEF::SetItemSelecionado(int valor)
 {

@@ -41,7 +41,10 @@ TFormObtemCampo::TFormObtemCampo(QWidget* pai)
     Terminar();
 }
 
-QString TFormObtemCampo::Titulo() const { return FTitulo; }
+QString TFormObtemCampo::Titulo() const
+{
+    return FTitulo;
+}
 
 void TFormObtemCampo::SetTitulo(const QString& valor)
 {
@@ -52,9 +55,15 @@ void TFormObtemCampo::SetTitulo(const QString& valor)
     resize(width(), FAlturaBase + int(valor.count(u'\r')) * AlturaDeLinha(lblTitulo));
 }
 
-QString TFormObtemCampo::Resposta() const { return campotef::Resposta(FTipo, FMascara, edtResposta->text()); }
+QString TFormObtemCampo::Resposta() const
+{
+    return campotef::Resposta(FTipo, FMascara, edtResposta->text());
+}
 
-void TFormObtemCampo::SetResposta(const QString& valor) { edtResposta->setText(valor); }
+void TFormObtemCampo::SetResposta(const QString& valor)
+{
+    edtResposta->setText(valor);
+}
 
 void TFormObtemCampo::SetOcultar(bool valor)
 {

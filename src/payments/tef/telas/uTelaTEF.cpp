@@ -60,9 +60,15 @@ TBotaoBS* TTelaTEF::CriarBotaoTEF(const QString& nome, const QString& caption, i
     return b;
 }
 
-int TTelaTEF::AlturaDeLinha(const QWidget* w) { return QFontMetrics(w->font()).height(); }
+int TTelaTEF::AlturaDeLinha(const QWidget* w)
+{
+    return QFontMetrics(w->font()).height();
+}
 
-void TTelaTEF::PressionarOk() { done(mrOk); }
+void TTelaTEF::PressionarOk()
+{
+    done(mrOk);
+}
 
 bool TTelaTEF::EnterParaOk(const QKeyEvent* e) const
 {
