@@ -71,6 +71,10 @@ declare -A ABAIXO=(
     # windows on the shell.
     [register/audit]="data/numbering data/services"
     [register/audit/ui]="register/audit shell"
+    # TEF: the component and its back end free the payment row of an undone card answer through
+    # the data module; its dialogs on the theme kit and the shell's dialogs.
+    [payments/tef]="data/module"
+    [payments/tef/telas]="payments/tef shell"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

@@ -127,6 +127,9 @@ CREATE TABLE VENDAS_FPG (
     CNPJ_PAG             VARCHAR(20),
     DT_PAGAMENTO         TIMESTAMP,
     TP_INTEGRA           CHAR(1),
+    REDECOD              VARCHAR(20),  -- the card network's code of the TEF answer
+    TEF_STATUS           VARCHAR(20),
+    DT_TEF               TIMESTAMP,    -- the TEF's local time of the transaction
     CONSTRAINT PK_VENDAS_FPG PRIMARY KEY (CODIGO)
 );
 CREATE DESCENDING INDEX IDX_VENDAS_FPG_CODIGO_DESC ON VENDAS_FPG (CODIGO);

@@ -1,0 +1,37 @@
+// Renders the three TEF dialogs to PNG files in the folder given (default: the current one)
+// for a look by eye; not a test.
+#include "payments/tef/telas/frExibeMensagem.h"
+#include "payments/tef/telas/frMenuTEF.h"
+#include "payments/tef/telas/frObtemCampo.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace kalvo;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) + u'/' : QString();
+
+    TFormExibeMensagem m;
+    m.SetMensagem(QString::fromUtf8("Transação aprovada.\rRetire o cartão."));
+    m.show();
+    m.grab().save(pasta + "tef_mensagem.png");
+
+    TFormObtemCampo c;
+    c.SetTitulo("Digite o valor do saque");
+    c.SetTipoCampo(tcoCurrency);
+    c.show();
+    QTest::keyClicks(c.edtResposta, "123456");
+    c.grab().save(pasta + "tef_campo.png");
+
+    TFormMenuTEF menu;
+    menu.SetTitulo("Selecione o Tipo de Financiamento");
+    menu.SetOpcoes({QString::fromUtf8("1 - À vista"), "2 - Parcelado pelo emissor",
+                    "3 - Parcelado pelo estabelecimento"});
+    menu.show();
+    menu.grab().save(pasta + "tef_menu.png");
+    return 0;
+}
