@@ -1,5 +1,8 @@
 #include "register/audit/ui/uJanelaDesenhada.h"
 
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uBotaoIcone.h"
+#include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uDesenhoTema.h"
 #include "shell/theme/window/uJanelaTema.h"
 
@@ -38,6 +41,27 @@ QLabel* TJanelaDesenhada::NovoRotulo(QWidget* pai, const QString& texto, int pix
     pal.setColor(QPalette::WindowText, cor);
     r->setPalette(pal);
     return r;
+}
+
+TControlesDoRodape TJanelaDesenhada::CriarRodape(int yErro, int yBotoes, int xCancelar, const QString& confirmar)
+{
+    TControlesDoRodape c;
+    c.erro = NovoRotulo(this, QString(), 12, true, CorDaPaleta(cbDanger));
+    c.erro->setGeometry(24, yErro, 422, 22);
+    c.erro->setWordWrap(true);
+    c.erro->hide();
+    c.cancelar = new TBotaoBS(this);
+    c.cancelar->SetCor(cbSecondary);
+    c.cancelar->SetCaption(QStringLiteral("Cancelar"));
+    c.cancelar->setGeometry(xCancelar, yBotoes, 308 - xCancelar, 46);
+    c.confirmar = new TBotaoBS(this);
+    c.confirmar->SetCor(cbPrimary);
+    c.confirmar->SetCaption(confirmar);
+    c.confirmar->setGeometry(310, yBotoes, 140, 46);
+    c.fechar = new TBotaoIcone(this);
+    c.fechar->setGeometry(416, 23, 30, 30);
+    c.fechar->SetHint(QStringLiteral("Cancelar (Esc)"));
+    return c;
 }
 
 void TJanelaDesenhada::PreverTeclas()

@@ -11,6 +11,17 @@ class QPainter;
 
 namespace kalvo {
 
+class TBotaoBS;
+class TBotaoIcone;
+
+// The error line, the two footer buttons and the header's close glyph every drawn window has.
+struct TControlesDoRodape {
+    QLabel* erro;
+    TBotaoBS* cancelar;
+    TBotaoBS* confirmar;
+    TBotaoIcone* fechar;
+};
+
 // The drawn modal windows of the cash register's audit side (the supervisor window and the
 // reason dialog): borderless and white, a 72-pixel header band that drags the window, a
 // coloured strip and a round glyph badge, a grey footer band with a note, a rounded border;
@@ -36,6 +47,10 @@ protected:
     void Deslocar(int abaixoDe, int deslocamento, const QWidget* exceto);
     // Centred on the main window, else on the screen.
     void Centralizar();
+
+    // The error line at `yErro` (hidden until needed), "Cancelar" and the confirming button at
+    // `yBotoes`, the cancel button starting at `xCancelar`, and the close glyph.
+    TControlesDoRodape CriarRodape(int yErro, int yBotoes, int xCancelar, const QString& confirmar);
 
     static QLabel* NovoRotulo(QWidget* pai, const QString& texto, int pixels, bool negrito, const QColor& cor);
 

@@ -21,7 +21,6 @@ const QColor kOuro(0xB9, 0x89, 0x00);
 const QColor kOuroClaro(0xFF, 0xF3, 0xCD);
 const QColor kTexto(0x21, 0x25, 0x29);
 const QColor kCinza(0x6C, 0x75, 0x7D);
-const QColor kVermelho(0xDC, 0x35, 0x45);
 const QColor kBorda(0xDE, 0xE5, 0xE6);
 } // namespace
 
@@ -50,21 +49,11 @@ TFormMotivo::TFormMotivo(const QString& ATitulo, const QString& APrompt) : TJane
     edDetalhe->setFrame(false);
     edDetalhe->setFont(FonteDoTema(15));
     edDetalhe->setMaxLength(kTamDetalheMotivo);
-    lblErro = NovoRotulo(this, QString(), 12, true, kVermelho);
-    lblErro->setGeometry(24, 274, 422, 22);
-    lblErro->setWordWrap(true);
-    lblErro->hide();
-    btCancelar = new TBotaoBS(this);
-    btCancelar->SetCor(cbSecondary);
-    btCancelar->SetCaption(QStringLiteral("Cancelar"));
-    btCancelar->setGeometry(182, 315, 126, 46);
-    btConfirmar = new TBotaoBS(this);
-    btConfirmar->SetCor(cbPrimary);
-    btConfirmar->SetCaption(QStringLiteral("Confirmar"));
-    btConfirmar->setGeometry(310, 315, 140, 46);
-    btFecharX = new TBotaoIcone(this);
-    btFecharX->setGeometry(416, 23, 30, 30);
-    btFecharX->SetHint(QStringLiteral("Cancelar (Esc)"));
+    const TControlesDoRodape rodape = CriarRodape(274, 315, 182, QStringLiteral("Confirmar"));
+    lblErro = rodape.erro;
+    btCancelar = rodape.cancelar;
+    btConfirmar = rodape.confirmar;
+    btFecharX = rodape.fechar;
     setTabOrder(cbMotivo, edDetalhe);
     setTabOrder(edDetalhe, btConfirmar);
     setTabOrder(btConfirmar, btCancelar);
