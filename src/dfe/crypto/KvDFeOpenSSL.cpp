@@ -1,5 +1,7 @@
 #include "dfe/crypto/KvDFeOpenSSL.h"
 
+#include "dfe/crypto/KvCredencialOpenSSL.h"
+
 #include "dfe/codes/KvDFeException.h"
 #include "dfe/crypto/KvDFeSSL.h"
 
@@ -155,23 +157,7 @@ void CarregarProvedoresOpenSSL()
     });
 }
 
-struct TDFeOpenSSL::Impl {
-    EVP_PKEY* chave = nullptr;
-    X509* cert = nullptr;
-    std::vector<X509*> cadeia;
-
-    void Liberar()
-    {
-        EVP_PKEY_free(chave);
-        chave = nullptr;
-        X509_free(cert);
-        cert = nullptr;
-        for (X509* c : cadeia)
-            X509_free(c);
-        cadeia.clear();
-    }
-    ~Impl() { Liberar(); }
-};
+struct TDFeOpenSSL::Impl : TCredencialOpenSSL {};
 
 TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& ADFeSSL) : TDFeSSLCryptClass(ADFeSSL), d(std::make_unique<Impl>()) {}
 
@@ -203,28 +189,9 @@ void TDFeOpenSSL::CarregarCertificadoDeDadosPFX()
 {
     CarregarProvedoresOpenSSL();
     ERR_clear_error();
-    const QByteArray dados = DadosPFXParaCarregar();
-    const QByteArray senha = FpDFeSSL.Senha();
-    std::unique_ptr<BIO, LiberarBIO> bio(BIO_new_mem_buf(dados.constData(), int(dados.size())));
-    PKCS12* p12 = bio ? d2i_PKCS12_bio(bio.get(), nullptr) : nullptr;
-    EVP_PKEY* chave = nullptr;
-    X509* cert = nullptr;
-    STACK_OF(X509)* ca = nullptr;
-    const bool ok = p12 && PKCS12_parse(p12, senha.constData(), &chave, &cert, &ca) == 1 && chave && cert;
-    PKCS12_free(p12);
-    if (!ok) {
-        EVP_PKEY_free(chave);
-        X509_free(cert);
-        sk_X509_pop_free(ca, X509_free);
+    if (!d->LerPKCS12(DadosPFXParaCarregar(), FpDFeSSL.Senha()))
         throw EKvDFeException(QStringLiteral("Erro ao ler informações do Certificado.") + CRLF
                               + QStringLiteral("Provavelmente a senha está errada") + CRLF + ErrosOpenSSL());
-    }
-    d->Liberar();
-    d->chave = chave;
-    d->cert = cert;
-    for (int i = 0; i < sk_X509_num(ca); ++i)
-        d->cadeia.push_back(sk_X509_value(ca, i));
-    sk_X509_free(ca); // the certificates now belong to the chain
 }
 
 void TDFeOpenSSL::LerDadosCertificadoCarregado()

@@ -1,5 +1,6 @@
 #include "payments/pix/psp/KvPixHttp.h"
 
+#include "dfe/crypto/KvCredencialOpenSSL.h"
 #include "dfe/crypto/KvDFeOpenSSL.h"
 #include "dfe/transport/KvHttpTroca.h"
 
@@ -140,23 +141,7 @@ QByteArray InflarCorpo(const QByteArray& corpo, bool* inflou)
     return ok ? r : corpo;
 }
 
-struct TKvPixHttp::Impl {
-    EVP_PKEY* chave = nullptr;
-    X509* cert = nullptr;
-    std::vector<X509*> cadeia;
-
-    void Liberar()
-    {
-        EVP_PKEY_free(chave);
-        chave = nullptr;
-        X509_free(cert);
-        cert = nullptr;
-        for (X509* c : cadeia)
-            X509_free(c);
-        cadeia.clear();
-    }
-    ~Impl() { Liberar(); }
-
+struct TKvPixHttp::Impl : TCredencialOpenSSL {
     // Empty when there is nothing to present or it was read; else what went wrong.
     QString Carregar(const TKvPixHttp& h)
     {
@@ -165,18 +150,8 @@ struct TKvPixHttp::Impl {
         ERR_clear_error();
         const QByteArray pfx = !h.PFX.isEmpty() ? h.PFX : h.PFXFile.isEmpty() ? QByteArray() : LerArquivo(h.PFXFile);
         if (!h.PFX.isEmpty() || !h.PFXFile.isEmpty()) {
-            Bio b = BioDe(pfx);
-            PKCS12* p12 = d2i_PKCS12_bio(b.get(), nullptr);
-            STACK_OF(X509)* ca = nullptr;
-            const bool ok = p12 && PKCS12_parse(p12, h.KeyPassword.constData(), &chave, &cert, &ca) == 1 && chave && cert;
-            PKCS12_free(p12);
-            for (int i = 0; i < sk_X509_num(ca); ++i)
-                cadeia.push_back(sk_X509_value(ca, i));
-            sk_X509_free(ca);
-            if (!ok) {
-                Liberar();
+            if (!LerPKCS12(pfx, h.KeyPassword))
                 return QStringLiteral("PFX do cliente não pôde ser lido (senha errada?)");
-            }
             return {};
         }
         const bool temCert = !h.Certificate.isEmpty() || !h.CertificateFile.isEmpty();
