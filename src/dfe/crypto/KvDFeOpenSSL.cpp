@@ -105,7 +105,6 @@ QString CNPJDoNomeAlternativo(X509* cert)
     return !cnpj.isEmpty() ? cnpj : cpf;
 }
 
-struct LiberarBIO { void operator()(BIO* b) const { BIO_free(b); } };
 struct LiberarMDCtx { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
 struct LiberarMD { void operator()(EVP_MD* m) const { EVP_MD_free(m); } };
 
