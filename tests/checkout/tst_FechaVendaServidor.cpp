@@ -3,17 +3,9 @@
 // with one line per payment form.
 
 #include "FechaVendaDeTeste.h"
-#include "GravacaoDeTeste.h"
-#include "RetornoRetido.h"
-#include "RetransmissorTcp.h"
-#include "ServidorPrivado.h"
-
-#include <chrono>
-#include <future>
-#include <thread>
+#include "GravacaoPeloRele.h"
 
 using namespace kalvo;
-using namespace std::chrono_literals;
 using L = teste::LojaDoFechamento;
 
 namespace {
@@ -23,27 +15,13 @@ QString T(const char* s)
     return QString::fromUtf8(s);
 }
 
-class LinhasSemRespostaNoCommit : public teste::GravacaoNoBanco {
+class LinhasSemRespostaNoCommit : public teste::GravacaoPeloRele {
 protected:
     void SetUp() override
     {
         KALVO_EXIGE_SERVIDOR_PRIVADO();
         GravacaoNoBanco::SetUp();
-        servidor = std::make_unique<teste::ServidorPrivado>();
-        const db::ParametrosConexao p = servidor->parametros(banco->caminho());
-        int porta = 0;
-        if (RetemAResposta()) {
-            retido = std::make_unique<teste::RetornoRetido>(p.porta);
-            porta = retido->porta();
-        } else {
-            rele = std::make_unique<teste::RetransmissorTcp>(QStringLiteral("127.0.0.1"), p.porta);
-            porta = rele->porta();
-        }
-        TDados& d = abrir(QStringLiteral("[BD]\r\nIP=127.0.0.1\r\nPORT=%1\r\nPath=%2\r\nUSER=%3\r\nPASS=%4\r\n")
-                              .arg(porta)
-                              .arg(p.banco, p.usuario, p.senha),
-                          &p);
-        Dados = &d;
+        TDados& d = AbrirPeloRele();
         L::Semear(direto);
         d.idEmpresa = 1;
         d.idCaixa = L::kCaixa;
@@ -54,16 +32,10 @@ protected:
     }
     void TearDown() override
     {
-        if (corte.valid())
-            corte.wait();
+        EsperarCorte();
         fv.reset();
-        GravacaoNoBanco::TearDown();
-        Dados = nullptr;
-        rele.reset();
-        retido.reset();
-        servidor.reset();
+        FecharPeloRele();
     }
-    virtual bool RetemAResposta() const { return false; }
     // The first commit of the lines is swallowed (or its answer held).
     void engolirOProximoCommit()
     {
@@ -71,22 +43,7 @@ protected:
             if (armado)
                 return;
             armado = true;
-            const db::CanceladorConexao c = dados->Conexao().cancelador();
-            if (retido) {
-                retido->reter();
-                corte = std::async(std::launch::async, [c] {
-                    std::this_thread::sleep_for(700ms);
-                    c.cancelar(db::ModoCancelamento::Abortar);
-                });
-                return;
-            }
-            rele->silenciar();
-            corte = std::async(std::launch::async, [this, c] {
-                std::this_thread::sleep_for(500ms);
-                c.cancelar(db::ModoCancelamento::Abortar);
-                rele->recusar();
-                rele->encaminhar();
-            });
+            CortarOCommit();
         };
     }
     qint64 LinhasPorForma()
@@ -95,10 +52,6 @@ protected:
             .comoInteiro();
     }
 
-    std::unique_ptr<teste::ServidorPrivado> servidor;
-    std::unique_ptr<teste::RetransmissorTcp> rele;
-    std::unique_ptr<teste::RetornoRetido> retido;
-    std::future<void> corte;
     teste::TelaDePagamentoDeTeste tela;
     std::unique_ptr<TFechaVenda> fv;
     bool armado = false;

@@ -2,10 +2,7 @@
 // the server's side, or holds only the server's answer. The write's own mark decides, even when another terminal wrote a line of
 // the same item number and product, or added into the same line, in the meantime.
 
-#include "GravacaoDeTeste.h"
-#include "RetornoRetido.h"
-#include "RetransmissorTcp.h"
-#include "ServidorPrivado.h"
+#include "GravacaoPeloRele.h"
 #include "TelaDeVendaDeTeste.h"
 #include "catalogue/uDMEstoque.h"
 #include "platform/db/Conexao.h"
@@ -28,27 +25,13 @@ QString T(const char* s)
     return QString::fromUtf8(s);
 }
 
-class ItemSemRespostaNoCommit : public teste::GravacaoNoBanco {
+class ItemSemRespostaNoCommit : public teste::GravacaoPeloRele {
 protected:
     void SetUp() override
     {
         KALVO_EXIGE_SERVIDOR_PRIVADO();
         GravacaoNoBanco::SetUp();
-        servidor = std::make_unique<teste::ServidorPrivado>();
-        const db::ParametrosConexao p = servidor->parametros(banco->caminho());
-        int porta = 0;
-        if (RetemAResposta()) {
-            retido = std::make_unique<teste::RetornoRetido>(p.porta);
-            porta = retido->porta();
-        } else {
-            rele = std::make_unique<teste::RetransmissorTcp>(QStringLiteral("127.0.0.1"), p.porta);
-            porta = rele->porta();
-        }
-        TDados& d = abrir(QStringLiteral("[BD]\r\nIP=127.0.0.1\r\nPORT=%1\r\nPath=%2\r\nUSER=%3\r\nPASS=%4\r\n")
-                              .arg(porta)
-                              .arg(p.banco, p.usuario, p.senha),
-                          &p);
-        Dados = &d;
+        TDados& d = AbrirPeloRele();
         d.Conexao().antesDeAnexar = [this](const db::ParametrosConexao&) {
             if (corte.valid())
                 corte.wait();
@@ -75,20 +58,13 @@ protected:
     }
     void TearDown() override
     {
-        if (corte.valid())
-            corte.wait();
+        EsperarCorte();
         insercao.reset();
         venda.reset();
         LiberarDMEstoque();
         LimparCacheDeTabelaDePreco();
-        GravacaoNoBanco::TearDown();
-        Dados = nullptr;
-        rele.reset();
-        retido.reset();
-        servidor.reset();
+        FecharPeloRele();
     }
-    // The relay in front of the server holds only the answers (the server does the work).
-    virtual bool RetemAResposta() const { return false; }
     // The first commit from now on is swallowed (or held by the frozen server); `depois` runs
     // once the cut is over, before the write's check.
     void engolirOProximoCommit(std::function<void()> depois = {})
@@ -99,18 +75,9 @@ protected:
             if (!armado)
                 return;
             armado = false;
-            const db::CanceladorConexao c = dados->Conexao().cancelador();
-            if (retido) {
-                // The server keeps the commit; its answer never comes back.
-                retido->reter();
-                corte = std::async(std::launch::async, [c] {
-                    std::this_thread::sleep_for(700ms);
-                    c.cancelar(db::ModoCancelamento::Abortar);
-                });
-                return;
-            }
-            if (congelar) {
+            if (congelar && !retido) {
                 // The server holds the commit; whether it kept it is its own affair.
+                const db::CanceladorConexao c = dados->Conexao().cancelador();
                 servidor->congelar();
                 corte = std::async(std::launch::async, [this, c] {
                     std::this_thread::sleep_for(700ms);
@@ -120,16 +87,7 @@ protected:
                 });
                 return;
             }
-            rele->silenciar();
-            corte = std::async(std::launch::async, [this, c] {
-                std::this_thread::sleep_for(500ms);
-                c.cancelar(db::ModoCancelamento::Abortar);
-                rele->recusar();
-                if (!semVolta)
-                    rele->encaminhar();
-                if (entretanto)
-                    entretanto();
-            });
+            CortarOCommit(entretanto, semVolta);
         };
     }
     void Lancar()
@@ -139,10 +97,6 @@ protected:
     }
     qint64 Linhas() { return linhas(T("VENDAS_DETALHE")); }
 
-    std::unique_ptr<teste::ServidorPrivado> servidor;
-    std::unique_ptr<teste::RetransmissorTcp> rele;
-    std::unique_ptr<teste::RetornoRetido> retido;
-    std::future<void> corte;
     teste::TelaDeVendaDeTeste tela;
     std::unique_ptr<TVendaKalvo> venda;
     std::unique_ptr<TInsercaoDeItem> insercao;
