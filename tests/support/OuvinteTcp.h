@@ -4,6 +4,8 @@
 // records what it sends and answers what the test gives it. With lendo = false it accepts but
 // never reads, as a printer that stopped taking bytes.
 
+#include "EscutaLoopback.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -24,15 +26,8 @@ class OuvinteTcp {
 public:
     explicit OuvinteTcp(bool lendo = true) : lendo_(lendo)
     {
-        escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(escuta_, 4);
-        socklen_t t = sizeof a;
-        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &t);
-        porta_ = ntohs(a.sin_port);
+        escuta_ = EscutarNoLoopback(0, 4);
+        porta_ = PortaDaEscuta(escuta_);
         fio_ = std::thread([this] { Rodar(); });
     }
 

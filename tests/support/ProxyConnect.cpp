@@ -1,5 +1,7 @@
 #include "ProxyConnect.h"
 
+#include "EscutaLoopback.h"
+
 #include <QList>
 
 #include <arpa/inet.h>
@@ -149,15 +151,10 @@ struct ProxyConnect::Impl {
 ProxyConnect::ProxyConnect(const QByteArray& usuario, const QByteArray& senha) : d(std::make_unique<Impl>())
 {
     d->credencial = "Basic " + (usuario + ':' + senha).toBase64();
-    d->escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(d->escuta, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(d->escuta, 16) != 0)
+    d->escuta = EscutarNoLoopback(0, 16, true);
+    if (d->escuta < 0)
         throw std::runtime_error("proxy de teste: porta");
-    socklen_t n = sizeof a;
-    ::getsockname(d->escuta, reinterpret_cast<sockaddr*>(&a), &n);
-    d->porta = ntohs(a.sin_port);
+    d->porta = PortaDaEscuta(d->escuta);
     d->aceitador = std::thread([this] { d->Aceitar(); });
 }
 

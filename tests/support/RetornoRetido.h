@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EscutaLoopback.h"
+
 #include "base/Excecoes.h"
 
 #include <QString>
@@ -22,17 +24,10 @@ class RetornoRetido {
 public:
     RetornoRetido(int portaDestino) : destino_(portaDestino)
     {
-        ouvinte_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int um = 1;
-        ::setsockopt(ouvinte_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(ouvinte_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ouvinte_, 16) != 0)
+        ouvinte_ = EscutarNoLoopback();
+        if (ouvinte_ < 0)
             throw Exception(QStringLiteral("o retransmissor do teste nao ouviu"));
-        socklen_t n = sizeof a;
-        ::getsockname(ouvinte_, reinterpret_cast<sockaddr*>(&a), &n);
-        porta_ = ntohs(a.sin_port);
+        porta_ = PortaDaEscuta(ouvinte_);
         trabalho_ = std::thread([this] { laco(); });
     }
     ~RetornoRetido()

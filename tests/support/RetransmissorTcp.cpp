@@ -1,5 +1,7 @@
 #include "RetransmissorTcp.h"
 
+#include "EscutaLoopback.h"
+
 #include "base/Excecoes.h"
 
 #include <arpa/inet.h>
@@ -21,29 +23,6 @@ namespace {
 
 enum class Modo { Encaminhar, Silencio, Recusa };
 
-int ouvir(int porta, int fila)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int um = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(porta));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, fila) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int portaDe(int fd)
-{
-    sockaddr_in a{};
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    return ntohs(a.sin_port);
-}
 
 int conectar(const QString& host, int porta)
 {
@@ -119,9 +98,9 @@ struct RetransmissorTcp::Impl {
     {
         fecharOuvinte();
         if (m == Modo::Encaminhar) {
-            ouvinte = ouvir(porta, 16);
+            ouvinte = EscutarNoLoopback(porta, 16);
         } else if (m == Modo::Silencio) {
-            ouvinte = ouvir(porta, 0);
+            ouvinte = EscutarNoLoopback(porta, 0);
             enchimento = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
@@ -225,10 +204,10 @@ RetransmissorTcp::RetransmissorTcp(const QString& hostDestino, int portaDestino)
 {
     d->host = hostDestino;
     d->destino = portaDestino;
-    d->ouvinte = ouvir(0, 16);
+    d->ouvinte = EscutarNoLoopback(0, 16);
     if (d->ouvinte < 0)
         throw Exception(QStringLiteral("O retransmissor não conseguiu ouvir em 127.0.0.1."));
-    d->porta = portaDe(d->ouvinte);
+    d->porta = PortaDaEscuta(d->ouvinte);
     if (::pipe2(d->acordar, O_CLOEXEC | O_NONBLOCK) != 0)
         throw Exception(QStringLiteral("O retransmissor não criou seu canal de controle."));
     d->trabalho = std::thread([this] { d->laco(); });

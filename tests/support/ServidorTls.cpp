@@ -1,5 +1,7 @@
 #include "ServidorTls.h"
 
+#include "EscutaLoopback.h"
+
 #include <QMap>
 
 #include <openssl/bio.h>
@@ -274,14 +276,9 @@ ServidorTls::ServidorTls(const QByteArray& certPem, const QByteArray& chavePem, 
         SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
 
-    d->escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Exigir(::bind(d->escuta, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(d->escuta, 16) == 0, "porta");
-    socklen_t n = sizeof a;
-    ::getsockname(d->escuta, reinterpret_cast<sockaddr*>(&a), &n);
-    d->porta = ntohs(a.sin_port);
+    d->escuta = EscutarNoLoopback(0, 16, true);
+    Exigir(d->escuta >= 0, "porta");
+    d->porta = PortaDaEscuta(d->escuta);
     d->aceitador = std::thread([this] { d->Aceitar(); });
 }
 
