@@ -124,7 +124,7 @@ struct PspFalso::Impl {
                                             : url;
             codigo = CopiaECola(urlDoCodigo);
             const QString crc = codigo.trimmed().right(4);
-            if (adulteracao != Adulteracao::CrcMinusculo || crc != crc.toLower())
+            if (adulteracao != Adulteracao::CrcMinusculo || crc != crc.toUpper() || tentativa > 100)
                 break;
         }
         const QString location = adulteracao == Adulteracao::LocationEstrangeira
