@@ -4,13 +4,13 @@
 // locations and the recurring charges. Their records are made on first read.
 
 #include "payments/pix/api/KvPIXTipos.h"
+#include "payments/pix/api/KvPIXSchemasLivres.h"
 #include "payments/pix/psp/KvPixEndPoint.h"
 
 #include <QDate>
 
 namespace kalvo::pix {
 
-class TKvPIXSchemaLivre;
 class TKvPIXRecLocationGerada;
 class TKvPIXRecLocation;
 class TKvPIXRecLocConsultadas;
@@ -21,11 +21,11 @@ public:
     explicit TKvPixEndPointRec(TKvPSP* AOwner);
     ~TKvPixEndPointRec() override;
 
-    TKvPIXSchemaLivre& RecorrenciaSolicitada();
-    TKvPIXSchemaLivre& RecorrenciaGerada();
-    TKvPIXSchemaLivre& RecorrenciaRevisada();
-    TKvPIXSchemaLivre& RecorrenciaCompleta();
-    TKvPIXSchemaLivre& RecorrenciasConsultadas();
+    TKvPIXRecSolicitada& RecorrenciaSolicitada();
+    TKvPIXRecGerada& RecorrenciaGerada();
+    TKvPIXRecRevisada& RecorrenciaRevisada();
+    TKvPIXRecCompleta& RecorrenciaCompleta();
+    TKvPIXRecsConsultadas& RecorrenciasConsultadas();
 
     void Clear() override;
 
@@ -45,10 +45,10 @@ public:
     explicit TKvPixEndPointSolicRec(TKvPSP* AOwner);
     ~TKvPixEndPointSolicRec() override;
 
-    TKvPIXSchemaLivre& SolicitacaoSolicitada();
-    TKvPIXSchemaLivre& SolicitacaoGerada();
-    TKvPIXSchemaLivre& SolicitacaoCompleta();
-    TKvPIXSchemaLivre& SolicitacaoRevisada();
+    TKvPIXSolicitacaoRecSolicitada& SolicitacaoSolicitada();
+    TKvPIXSolicitacaoRecCompleta& SolicitacaoGerada();
+    TKvPIXSolicitacaoRecCompleta& SolicitacaoCompleta();
+    TKvPIXSolicitacaoRecRevisada& SolicitacaoRevisada();
 
     void Clear() override;
 
@@ -88,11 +88,11 @@ public:
     explicit TKvPixEndPointCobR(TKvPSP* AOwner);
     ~TKvPixEndPointCobR() override;
 
-    TKvPIXSchemaLivre& CobRSolicitada();
-    TKvPIXSchemaLivre& CobRGerada();
-    TKvPIXSchemaLivre& CobRRevisada();
-    TKvPIXSchemaLivre& CobRCompleta();
-    TKvPIXSchemaLivre& CobsRConsultadas();
+    TKvPIXCobRSolicitada& CobRSolicitada();
+    TKvPIXCobRGerada& CobRGerada();
+    TKvPIXCobRRevisada& CobRRevisada();
+    TKvPIXCobRCompleta& CobRCompleta();
+    TKvPIXCobsRConsultadas& CobsRConsultadas();
 
     void Clear() override;
 

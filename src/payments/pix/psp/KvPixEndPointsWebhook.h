@@ -3,11 +3,11 @@
 // The webhook endpoints: of the charges, of the recurrences and of the recurring charges. The
 // program polls rather than listens, so these are offered with the same contract only.
 
+#include "payments/pix/api/KvPIXSchemasLivres.h"
 #include "payments/pix/psp/KvPixEndPoint.h"
 
 namespace kalvo::pix {
 
-class TKvPIXSchemaLivre;
 
 // Accepts any owner, none included.
 class TKvPixEndPointWebhook : public TKvPixEndPoint {
@@ -15,9 +15,9 @@ public:
     explicit TKvPixEndPointWebhook(TKvPSP* AOwner);
     ~TKvPixEndPointWebhook() override;
 
-    TKvPIXSchemaLivre& WebhookSolicitado();
-    TKvPIXSchemaLivre& WebhookConsultado();
-    TKvPIXSchemaLivre& WebhooksConsultados();
+    TKvPIXWebhookRequest& WebhookSolicitado();
+    TKvPIXWebhookCobResponse& WebhookConsultado();
+    TKvPIXWebhookConsultados& WebhooksConsultados();
 
     void Clear() override;
 
@@ -37,8 +37,8 @@ public:
     explicit TKvPixEndPointWebhookRec(TKvPSP* AOwner);
     ~TKvPixEndPointWebhookRec() override;
 
-    TKvPIXSchemaLivre& WebhookRecSolicitado();
-    TKvPIXSchemaLivre& WebhookRecConsultado();
+    TKvPIXWebhookRequest& WebhookRecSolicitado();
+    TKvPIXWebhookResponse& WebhookRecConsultado();
 
     void Clear() override;
 
@@ -56,8 +56,8 @@ public:
     explicit TKvPixEndPointWebhookCobR(TKvPSP* AOwner);
     ~TKvPixEndPointWebhookCobR() override;
 
-    TKvPIXSchemaLivre& WebhookCobRSolicitado();
-    TKvPIXSchemaLivre& WebhookCobRConsultado();
+    TKvPIXWebhookRequest& WebhookCobRSolicitado();
+    TKvPIXWebhookResponse& WebhookCobRConsultado();
 
     void Clear() override;
 
