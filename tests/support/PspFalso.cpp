@@ -1,9 +1,13 @@
 #include "PspFalso.h"
 
 #include "CertificadosDeTeste.h"
+#include "payments/pix/brcode/KvPIXBRCode.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <QMap>
 #include <QUrlQuery>
 
@@ -30,6 +34,33 @@ QByteArray Comprimir(const QByteArray& dados, int windowBits)
     return saida;
 }
 
+QByteArray Base64Url(const QByteArray& dados)
+{
+    return dados.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString Agora()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QJsonObject Objeto(const QByteArray& corpo)
+{
+    return QJsonDocument::fromJson(corpo).object();
+}
+
+QByteArray Texto(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+struct Cobranca {
+    QJsonObject dados;   // the charge as the store answers it
+    int consultas = 0;
+    QString e2e;         // once paid
+    bool removida = false;
+};
+
 } // namespace
 
 struct PspFalso::Impl {
@@ -40,6 +71,218 @@ struct PspFalso::Impl {
     QMap<QByteArray, RotaDeToken> tokens;
     int emitidos = 0;
     QByteArray ultimoToken;
+
+    bool lojaAberta = false;
+    LojaPix loja;
+    Adulteracao adulteracao = Adulteracao::Nenhuma;
+    QMap<QString, Cobranca> cobrancas;
+    QList<QString> ordem;       // txids in creation order
+    QMap<QString, QJsonObject> pix;        // by e2e
+    QMap<QString, QJsonObject> devolucoes; // by e2e + "/" + id
+    QMap<QString, QString> locations;      // location id -> txid
+    QString ultimoTxId;
+    int sequencia = 0;
+
+    QString Host() const { return QStringLiteral("localhost:%1").arg(servidor->porta()); }
+
+    // The BR Code the store hands out, tampered as switched.
+    QString CopiaECola(const QString& url)
+    {
+        kalvo::pix::TKvPIXQRCodeDinamico q;
+        q.SetMerchantName(loja.nome);
+        q.SetMerchantCity(loja.cidade);
+        q.SetURL(url);
+        if (adulteracao == Adulteracao::ChaveNoDinamico)
+            q.MerchantAccountInformation.SetValueID(1, loja.chave);
+        QString codigo = q.AsString();
+        if (adulteracao == Adulteracao::CrcErrado)
+            codigo[codigo.size() - 1] = codigo.endsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0');
+        else if (adulteracao == Adulteracao::CrcMinusculo)
+            codigo = codigo.left(codigo.size() - 4) + codigo.right(4).toLower();
+        else if (adulteracao == Adulteracao::QuebraDeLinha)
+            codigo += QLatin1Char('\n');
+        return codigo;
+    }
+
+    RespostaRoteirizada CriarCobranca(const QString& txidPedido, const QByteArray& corpo)
+    {
+        const QJsonObject pedido = Objeto(corpo);
+        const QString txid = !txidPedido.isEmpty()
+                                 ? txidPedido
+                                 : QStringLiteral("KV") + QUuid::createUuid().toString(QUuid::Id128).toUpper().left(30);
+        if (cobrancas.contains(txid))
+            return Problema(409, "Conflict", "txid já usado");
+        QString idLoc, url, codigo;
+        // A lower-case CRC needs a CRC with letters in it.
+        for (int tentativa = 0;; ++tentativa) {
+            idLoc = QStringLiteral("%1-%2").arg(++sequencia).arg(tentativa);
+            url = Host() + QStringLiteral("/qr/v2/") + idLoc;
+            if (adulteracao == Adulteracao::LocationHttp)
+                url = QStringLiteral("http://") + url;
+            const QString urlDoCodigo = adulteracao == Adulteracao::OutroCaminho
+                                            ? Host() + QStringLiteral("/qr/v2/outro-") + idLoc
+                                            : url;
+            codigo = CopiaECola(urlDoCodigo);
+            const QString crc = codigo.trimmed().right(4);
+            if (adulteracao != Adulteracao::CrcMinusculo || crc != crc.toUpper() || tentativa > 100)
+                break;
+        }
+        const QString location = adulteracao == Adulteracao::LocationEstrangeira
+                                     ? QStringLiteral("pix.outro-psp.example/qr/v2/") + idLoc
+                                     : url;
+        locations[idLoc] = txid;
+
+        QJsonObject calendario = pedido.value(QStringLiteral("calendario")).toObject();
+        calendario.insert(QStringLiteral("criacao"), Agora());
+        if (!calendario.contains(QStringLiteral("expiracao")))
+            calendario.insert(QStringLiteral("expiracao"), 3600);
+        QJsonObject c = pedido;
+        c.insert(QStringLiteral("calendario"), calendario);
+        c.insert(QStringLiteral("txid"), txid);
+        c.insert(QStringLiteral("revisao"), 0);
+        QJsonObject loc{{QStringLiteral("id"), sequencia}, {QStringLiteral("tipoCob"), QStringLiteral("cob")},
+                        {QStringLiteral("criacao"), Agora()}};
+        if (adulteracao != Adulteracao::SemLocation) {
+            loc.insert(QStringLiteral("location"), location);
+            c.insert(QStringLiteral("location"), location);
+        }
+        c.insert(QStringLiteral("loc"), loc);
+        c.insert(QStringLiteral("status"), QStringLiteral("ATIVA"));
+        if (!c.contains(QStringLiteral("chave")))
+            c.insert(QStringLiteral("chave"), loja.chave);
+        if (adulteracao != Adulteracao::SemCopiaECola)
+            c.insert(QStringLiteral("pixCopiaECola"), codigo);
+        cobrancas[txid].dados = c;
+        ordem << txid;
+        ultimoTxId = txid;
+        return Json(201, Texto(c));
+    }
+
+    void Pagar(Cobranca& c)
+    {
+        if (!c.e2e.isEmpty())
+            return;
+        c.e2e = QStringLiteral("E12345678202601101000%1").arg(++sequencia, 11, 10, QLatin1Char('0'));
+        const QString txid = c.dados.value(QStringLiteral("txid")).toString();
+        const QJsonObject p{{QStringLiteral("endToEndId"), c.e2e},
+                            {QStringLiteral("txid"), txid},
+                            {QStringLiteral("valor"), c.dados.value(QStringLiteral("valor")).toObject().value(QStringLiteral("original"))},
+                            {QStringLiteral("chave"), c.dados.value(QStringLiteral("chave"))},
+                            {QStringLiteral("horario"), Agora()}};
+        pix[c.e2e] = p;
+        c.dados.insert(QStringLiteral("status"), QStringLiteral("CONCLUIDA"));
+        c.dados.insert(QStringLiteral("pix"), QJsonArray{p});
+    }
+
+    QJsonObject Parametros(const PedidoRecebido& p, int total) const
+    {
+        const QUrlQuery q(QString::fromUtf8(p.caminho.mid(p.caminho.indexOf('?') + 1)));
+        QJsonObject r;
+        for (const char* k : {"inicio", "fim"})
+            if (q.hasQueryItem(QLatin1String(k)))
+                r.insert(QLatin1String(k), q.queryItemValue(QLatin1String(k), QUrl::FullyDecoded));
+        r.insert(QStringLiteral("paginacao"),
+                 QJsonObject{{QStringLiteral("paginaAtual"), 0}, {QStringLiteral("itensPorPagina"), 100},
+                             {QStringLiteral("quantidadeDePaginas"), 1}, {QStringLiteral("quantidadeTotalDeItens"), total}});
+        return r;
+    }
+
+    // The store's answer; false when the request is none of its routes.
+    bool Loja(const PedidoRecebido& p, RespostaRoteirizada& r)
+    {
+        const QByteArray caminho = CaminhoSemConsulta(p);
+        if (caminho.startsWith("/qr/v2/") && p.metodo == "GET") {
+            const QString id = QString::fromUtf8(caminho.mid(7));
+            if (adulteracao == Adulteracao::Location404 || !locations.contains(id)) {
+                r = Problema(404, "Not Found", "location desconhecida");
+                return true;
+            }
+            if (adulteracao == Adulteracao::LocationAbc) {
+                r = Json(200, "abc");
+                return true;
+            }
+            const QString txid = locations.value(id);
+            const QJsonObject carga{{QStringLiteral("txid"), txid},
+                                    {QStringLiteral("revisao"), 0},
+                                    {QStringLiteral("status"), QStringLiteral("ATIVA")},
+                                    {QStringLiteral("chave"), adulteracao == Adulteracao::JwsOutraChave
+                                                                  ? QStringLiteral("outra@example.com")
+                                                                  : loja.chave}};
+            const QByteArray jws = Base64Url(R"({"alg":"PS256","typ":"JWT","kid":"kv-1"})") + '.'
+                                 + Base64Url(Texto(carga)) + '.' + Base64Url("assinatura-falsa");
+            r = Json(200, {}, {"Content-Type: application/jose"});
+            r.corpo = jws;
+            return true;
+        }
+        if (!caminho.startsWith(loja.prefixo + '/'))
+            return false;
+        const QList<QByteArray> rec = caminho.mid(loja.prefixo.size() + 1).split('/');
+        const QString id1 = rec.size() > 1 ? QString::fromUtf8(QByteArray::fromPercentEncoding(rec[1])) : QString();
+        if (rec[0] == "cob") {
+            if (rec.size() == 1 && p.metodo == "POST")
+                r = CriarCobranca({}, p.corpo);
+            else if (rec.size() == 2 && p.metodo == "PUT")
+                r = CriarCobranca(id1, p.corpo);
+            else if (rec.size() == 1 && p.metodo == "GET") {
+                QJsonArray cobs;
+                for (const QString& t : std::as_const(ordem))
+                    cobs << cobrancas.value(t).dados;
+                r = Json(200, Texto({{QStringLiteral("parametros"), Parametros(p, int(cobs.size()))},
+                                     {QStringLiteral("cobs"), cobs}}));
+            } else if (rec.size() == 2 && (p.metodo == "GET" || p.metodo == "PATCH")) {
+                if (!cobrancas.contains(id1)) {
+                    r = Problema(404, "Not Found", "cobrança desconhecida");
+                    return true;
+                }
+                Cobranca& c = cobrancas[id1];
+                if (p.metodo == "PATCH") {
+                    const QJsonObject revisao = Objeto(p.corpo);
+                    for (auto it = revisao.begin(); it != revisao.end(); ++it)
+                        c.dados.insert(it.key(), it.value());
+                    c.dados.insert(QStringLiteral("revisao"), c.dados.value(QStringLiteral("revisao")).toInt() + 1);
+                } else if (!c.removida && c.e2e.isEmpty() && loja.consultasAtePagar > 0
+                           && ++c.consultas > loja.consultasAtePagar) {
+                    Pagar(c);
+                }
+                r = Json(200, Texto(c.dados));
+            } else {
+                return false;
+            }
+            return true;
+        }
+        if (rec[0] == "pix") {
+            if (rec.size() == 1 && p.metodo == "GET") {
+                QJsonArray lista;
+                for (const QJsonObject& o : std::as_const(pix))
+                    lista << o;
+                r = Json(200, Texto({{QStringLiteral("parametros"), Parametros(p, int(lista.size()))},
+                                     {QStringLiteral("pix"), lista}}));
+            } else if (rec.size() == 2 && p.metodo == "GET") {
+                r = pix.contains(id1) ? Json(200, Texto(pix.value(id1))) : Problema(404, "Not Found", "pix desconhecido");
+            } else if (rec.size() == 4 && rec[2] == "devolucao" && (p.metodo == "PUT" || p.metodo == "GET")) {
+                const QString chave = id1 + QLatin1Char('/') + QString::fromUtf8(QByteArray::fromPercentEncoding(rec[3]));
+                if (p.metodo == "PUT" && !devolucoes.contains(chave)) {
+                    const QJsonObject pedido = Objeto(p.corpo);
+                    QJsonObject d{{QStringLiteral("id"), QString::fromUtf8(QByteArray::fromPercentEncoding(rec[3]))},
+                                  {QStringLiteral("rtrId"), QStringLiteral("D12345678202601101000%1").arg(++sequencia, 11, 10, QLatin1Char('0'))},
+                                  {QStringLiteral("valor"), pedido.value(QStringLiteral("valor"))},
+                                  {QStringLiteral("horario"), QJsonObject{{QStringLiteral("solicitacao"), Agora()}}},
+                                  {QStringLiteral("status"), QString::fromLatin1(loja.statusDevolucao)}};
+                    if (pedido.contains(QStringLiteral("natureza")))
+                        d.insert(QStringLiteral("natureza"), pedido.value(QStringLiteral("natureza")));
+                    devolucoes[chave] = d;
+                }
+                if (!devolucoes.contains(chave))
+                    r = Problema(404, "Not Found", "devolução desconhecida");
+                else
+                    r = Json(p.metodo == "PUT" ? 201 : 200, Texto(devolucoes.value(chave)));
+            } else {
+                return false;
+            }
+            return true;
+        }
+        return false;
+    }
 
     static QByteArray Chave(const QByteArray& metodo, const QByteArray& caminho) { return metodo + ' ' + caminho; }
 
@@ -84,6 +327,9 @@ struct PspFalso::Impl {
             return EmitirToken(p, tokens.value(CaminhoSemConsulta(p)));
         if (rotas.contains(chave))
             return rotas.value(chave);
+        RespostaRoteirizada r;
+        if (lojaAberta && Loja(p, r))
+            return r;
         return Problema(404, "Not Found", "rota desconhecida: " + chave);
     }
 };
@@ -138,6 +384,48 @@ QByteArray PspFalso::UltimoToken() const
 {
     std::lock_guard<std::mutex> g(d->trava);
     return d->ultimoToken;
+}
+
+void PspFalso::AbrirLoja(const LojaPix& loja)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    d->loja = loja;
+    d->lojaAberta = true;
+}
+
+void PspFalso::Adulterar(Adulteracao a)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    d->adulteracao = a;
+}
+
+void PspFalso::PagarCobranca(const QString& txid)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    if (d->cobrancas.contains(txid))
+        d->Pagar(d->cobrancas[txid]);
+}
+
+void PspFalso::RemoverCobranca(const QString& txid)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    if (!d->cobrancas.contains(txid))
+        return;
+    Cobranca& c = d->cobrancas[txid];
+    c.removida = true;
+    c.dados.insert(QStringLiteral("status"), QStringLiteral("REMOVIDA_PELO_PSP"));
+}
+
+QString PspFalso::UltimoTxId() const
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    return d->ultimoTxId;
+}
+
+QString PspFalso::E2eDaCobranca(const QString& txid) const
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    return d->cobrancas.value(txid).e2e;
 }
 
 QList<PedidoRecebido> PspFalso::Pedidos() const { return d->servidor->Pedidos(); }

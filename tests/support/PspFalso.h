@@ -20,6 +20,35 @@ struct RotaDeToken {
     QByteArray refreshToken;      // none when empty
 };
 
+// A standard PIX API kept in memory under prefixo: charges (/cob), received PIX with their
+// refunds (/pix) and the charges' locations (/qr/v2/<id>, on the fake's own host, serving a
+// compact JWS whose payload holds "chave"). No webhooks: the clients poll.
+struct LojaPix {
+    QByteArray prefixo = "/sandbox";
+    QString chave = QStringLiteral("loja@example.com"); // the receiver's key, in the token
+    QString nome = QStringLiteral("MERCEARIA SAO JOAO");
+    QString cidade = QStringLiteral("SAO PAULO");
+    int consultasAtePagar = 0;                   // 0: only PagarCobranca pays
+    QByteArray statusDevolucao = "EM_PROCESSAMENTO"; // or "DEVOLVIDO", "NAO_REALIZADO"
+};
+
+// One switch per check of a created charge, to tamper with the answer.
+enum class Adulteracao {
+    Nenhuma,
+    CrcErrado,
+    CrcMinusculo,
+    QuebraDeLinha,       // a line break after the code
+    LocationEstrangeira, // the answer's location on another host
+    OutroCaminho,        // the code's URL on another path
+    ChaveNoDinamico,     // the receiver's key inside the dynamic code
+    LocationHttp,        // "http://" in the location and in the code
+    SemLocation,
+    SemCopiaECola,
+    JwsOutraChave,
+    Location404,
+    LocationAbc,         // the location answers "abc"
+};
+
 class PspFalso {
 public:
     // The test certificates' server "localhost"; with exigirCertificado a client certificate of
@@ -45,6 +74,17 @@ public:
     int TokensEmitidos() const;
     // The last token given, empty before the first.
     QByteArray UltimoToken() const;
+
+    // Opens the standard store (routes and one-off answers still come first).
+    void AbrirLoja(const LojaPix& loja = {});
+    void Adulterar(Adulteracao a);
+    // The charge is paid: its next query answers "CONCLUIDA" with one PIX.
+    void PagarCobranca(const QString& txid);
+    // "REMOVIDA_PELO_PSP" from the next query on.
+    void RemoverCobranca(const QString& txid);
+    QString UltimoTxId() const;
+    // The end-to-end id of a paid charge; empty before it is paid.
+    QString E2eDaCobranca(const QString& txid) const;
 
     QList<PedidoRecebido> Pedidos() const;
     // Without the query.

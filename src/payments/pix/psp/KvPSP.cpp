@@ -4,11 +4,15 @@
 #include "base/Excecoes.h"
 #include "payments/pix/api/KvPIXSchemasProblema.h"
 #include "payments/pix/api/KvPIXUtil.h"
+#include "payments/pix/psp/KvPixEndPointsCobranca.h"
+#include "payments/pix/psp/KvPixEndPointsRecorrencia.h"
+#include "payments/pix/psp/KvPixEndPointsWebhook.h"
 #include "payments/pix/psp/KvPixHttp.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
+#include <vector>
 
 namespace kalvo::pix {
 
@@ -82,12 +86,72 @@ bool TKvTextoEmbaralhado::Definir(const QString& valor, const QDateTime& agora)
     return true;
 }
 
-TKvPSP::TKvPSP() : http_(std::make_unique<TKvPixHttp>()) {}
+struct TKvPSP::EndPoints {
+    std::unique_ptr<TKvPixEndPointPix> pix;
+    std::unique_ptr<TKvPixEndPointCob> cob;
+    std::unique_ptr<TKvPixEndPointCobV> cobV;
+    std::unique_ptr<TKvPixEndPointRec> rec;
+    std::unique_ptr<TKvPixEndPointSolicRec> solicRec;
+    std::unique_ptr<TKvPixEndPointLocRec> locRec;
+    std::unique_ptr<TKvPixEndPointCobR> cobR;
+    std::unique_ptr<TKvPixEndPointWebhook> webhook;
+    std::unique_ptr<TKvPixEndPointWebhookRec> webhookRec;
+    std::unique_ptr<TKvPixEndPointWebhookCobR> webhookCobR;
+
+    template <class T>
+    static T& Obter(std::unique_ptr<T>& p, TKvPSP* psp)
+    {
+        if (!p)
+            p = std::make_unique<T>(psp);
+        return *p;
+    }
+    // The ones made so far.
+    std::vector<TKvPixEndPoint*> Feitos() const
+    {
+        std::vector<TKvPixEndPoint*> r;
+        for (TKvPixEndPoint* e : std::initializer_list<TKvPixEndPoint*>{
+                 pix.get(), cob.get(), cobV.get(), rec.get(), solicRec.get(), locRec.get(), cobR.get(),
+                 webhook.get(), webhookRec.get(), webhookCobR.get()})
+            if (e)
+                r.push_back(e);
+        return r;
+    }
+};
+
+TKvPSP::TKvPSP() : http_(std::make_unique<TKvPixHttp>()), endPoints_(std::make_unique<EndPoints>()) {}
 
 TKvPSP::~TKvPSP()
 {
     if (pixCD_)
         pixCD_->PSPDestruido(this);
+}
+
+TKvPSP::EndPoints& TKvPSP::Eps() const
+{
+    return *endPoints_;
+}
+
+TKvPixEndPointPix& TKvPSP::epPix() const { return EndPoints::Obter(Eps().pix, const_cast<TKvPSP*>(this)); }
+TKvPixEndPointCob& TKvPSP::epCob() const { return EndPoints::Obter(Eps().cob, const_cast<TKvPSP*>(this)); }
+TKvPixEndPointCobV& TKvPSP::epCobV() const { return EndPoints::Obter(Eps().cobV, const_cast<TKvPSP*>(this)); }
+TKvPixEndPointRec& TKvPSP::epRec() const { return EndPoints::Obter(Eps().rec, const_cast<TKvPSP*>(this)); }
+TKvPixEndPointSolicRec& TKvPSP::epSolicRec() const
+{
+    return EndPoints::Obter(Eps().solicRec, const_cast<TKvPSP*>(this));
+}
+TKvPixEndPointLocRec& TKvPSP::epLocRec() const { return EndPoints::Obter(Eps().locRec, const_cast<TKvPSP*>(this)); }
+TKvPixEndPointCobR& TKvPSP::epCobR() const { return EndPoints::Obter(Eps().cobR, const_cast<TKvPSP*>(this)); }
+TKvPixEndPointWebhook& TKvPSP::epWebhook() const
+{
+    return EndPoints::Obter(Eps().webhook, const_cast<TKvPSP*>(this));
+}
+TKvPixEndPointWebhookRec& TKvPSP::epWebhookRec() const
+{
+    return EndPoints::Obter(Eps().webhookRec, const_cast<TKvPSP*>(this));
+}
+TKvPixEndPointWebhookCobR& TKvPSP::epWebhookCobR() const
+{
+    return EndPoints::Obter(Eps().webhookCobR, const_cast<TKvPSP*>(this));
 }
 
 void TKvPSP::SetKvPixCD(TKvPixCD* valor)
@@ -298,6 +362,8 @@ void TKvPSP::Clear()
 {
     Http().Clear();
     queryParams_.Clear();
+    for (TKvPixEndPoint* e : Eps().Feitos())
+        e->Clear();
 }
 
 
@@ -562,8 +628,6 @@ bool TKvPSP::ExecutarEndPoint(const TKvChamadaEndPoint& Chamada, QString& Respos
     TratarRetornoComErro(codigo, resposta, Problema);
     return false;
 }
-
-void TKvPSP::ValidarRespostaCobranca(const QString&, const QString&, const QString&) {}
 
 
 void TKvPSP::Autenticar()

@@ -21,6 +21,17 @@ namespace kalvo::pix {
 
 class TKvPixHttp;
 class TKvPIXProblema;
+class TKvPixEndPoint;
+class TKvPixEndPointPix;
+class TKvPixEndPointCob;
+class TKvPixEndPointCobV;
+class TKvPixEndPointRec;
+class TKvPixEndPointSolicRec;
+class TKvPixEndPointLocRec;
+class TKvPixEndPointCobR;
+class TKvPixEndPointWebhook;
+class TKvPixEndPointWebhookRec;
+class TKvPixEndPointWebhookCobR;
 
 // HTTP and authentication failures of the clients.
 class EKvPixHttpException : public EKvPixException {
@@ -108,6 +119,19 @@ public:
     TKvQueryParams& URLQueryParams() { return queryParams_; }
     QStringList& URLPathParams() { return pathParams_; }
 
+    // The endpoint objects, one per resource; each is made on first use, so the records it
+    // makes take the IsBacen a client's constructor left.
+    TKvPixEndPointPix& epPix() const;
+    TKvPixEndPointCob& epCob() const;
+    TKvPixEndPointCobV& epCobV() const;
+    TKvPixEndPointRec& epRec() const;
+    TKvPixEndPointSolicRec& epSolicRec() const;
+    TKvPixEndPointLocRec& epLocRec() const;
+    TKvPixEndPointCobR& epCobR() const;
+    TKvPixEndPointWebhook& epWebhook() const;
+    TKvPixEndPointWebhookRec& epWebhookRec() const;
+    TKvPixEndPointWebhookCobR& epWebhookCobR() const;
+
     virtual void Clear();
     virtual void Autenticar();
     virtual void VerificarValidadeToken();
@@ -117,8 +141,13 @@ public:
     virtual bool GerarToken(QString& aToken, QDateTime& aValidadeToken);
     bool AutenticarManualmente();
 
-    // The security checks of a created charge; the endpoints fill it in.
+    // The checks of a created charge, from the empty code on (the endpoint completes the code
+    // and checks for a missing location first). A failure raises EKvPixException.
     virtual void ValidarRespostaCobranca(const QString& CopiaECola, const QString& Location, const QString& TxId);
+    // Whether a created charge is checked: a central bank PSP and the component asking for it.
+    bool ValidarCobrancas() const;
+    // A blank code built from the location and the receiver; any failure leaves it blank.
+    void CompletarCopiaECola(QString& CopiaECola, const QString& Location) const;
 
     void RegistrarLog(const QString& ALinha, int aNivelLog = 1) const;
     int NivelLogAtual() const;
@@ -185,6 +214,7 @@ protected:
 
 private:
     friend class TKvPixCD;
+    friend class TKvPixEndPoint;
     void LigarPixCD(TKvPixCD* cd);
     void RegistrarExcecao(const std::exception& e) const;
     // One attempt of TransmitirHttp; the answer's code, or false when it did not complete.
@@ -204,6 +234,9 @@ private:
     std::unique_ptr<TKvPixHttp> http_;
     TKvQueryParams queryParams_;
     QStringList pathParams_;
+    struct EndPoints;
+    std::unique_ptr<EndPoints> endPoints_;
+    EndPoints& Eps() const;
 };
 
 } // namespace kalvo::pix

@@ -114,6 +114,8 @@ public:
         fpAutenticado = true;
     }
     const QString& Token() const { return fpToken; }
+    // A client of an API of its own says so in its constructor.
+    void DefinirIsBacen(bool valor) { fpIsBacen = valor; }
 };
 
 } // namespace kalvo::pix::teste
