@@ -1,3 +1,4 @@
+#include "ArvoreUSBFalsa.h"
 #include "PastaDeDispositivo.h"
 #include "base/Excecoes.h"
 #include "printing/device/KvDevice.h"
@@ -42,7 +43,7 @@ const CasoTipo casosDeTipo[] = {
     {"/dev/ttyUSB0", dtSerial},
     {"/dev/ttyS0", dtSerial},
     {"/dev/ttyACM1", dtSerial},
-    {"/dev/usb/lp0", dtParallel},
+    {"/dev/usb/lp0", dtUSB},
     {"/dev/lp0", dtParallel},
     {"/tmp/out.prn", dtFile},
     {"/dev/pts/3", dtFile}, // no serial rule: written as a device file, never emptied
@@ -126,8 +127,9 @@ TEST(KvDevice, AtivarSemPortaUtilizavel)
         {"", "Porta não definida"},
         {"Impressora", "Porta não definida"},
         {"RAW:Epson", "Impressora não encontrada [Epson]"}, // no such queue
-        {"USB", "Tipo de porta não suportado: USB"},
+        {"USB", "Nenhum dispositivo USB encontrado"},
     };
+    const kalvo::teste::ArvoreUSBFalsa barramentoVazio;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.porta);
         TKvDevice dev;

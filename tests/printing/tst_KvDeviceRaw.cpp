@@ -130,11 +130,13 @@ TEST_F(FilasDoCups, PortasAchadasTerminamNasFilas)
     EXPECT_EQ(filas.filas, (QStringList{"balcao", "cozinha", "recusa"}));
     EXPECT_EQ(filas.padrao, QStringLiteral("balcao"));
     TKvDevice dev;
+    QStringList usb;
+    dev.AcharPortasUSB(usb);
     QStringList seriais;
     dev.AcharPortasSeriais(seriais);
     QStringList portas;
     dev.AcharPortas(portas);
-    EXPECT_EQ(portas, (seriais + QStringList{"RAW:balcao", "RAW:cozinha", "RAW:recusa"}));
+    EXPECT_EQ(portas, (usb + seriais + QStringList{"RAW:balcao", "RAW:cozinha", "RAW:recusa"}));
     EXPECT_EQ(dev.DeduzirTipoPorta(QStringLiteral("Cozinha")), dtRawPrinter);
 }
 

@@ -7,6 +7,8 @@
 #include "printing/device/KvDeviceRaw.h"
 #include "printing/device/KvDeviceSerial.h"
 #include "printing/device/KvDeviceTCP.h"
+#include "printing/device/KvDeviceWinUSB.h"
+#include "printing/device/KvWinUSBDevice.h"
 #include "printing/device/KvLogDispositivo.h"
 #include "platform/os/Spooler.h"
 
@@ -38,7 +40,7 @@ const Regra regras[] = {
     {tComeca, "RAW:", dtRawPrinter},
     {tComeca, "BTH:", dtBlueTooth},
     {tComeca, "/dev/tty", dtSerial},
-    {tComeca, "/dev/usb/lp", dtParallel}, // printer devices, written raw
+    {tComeca, "/dev/usb/lp", dtUSB}, // usblp: written with a time-out, unlike a parallel port
     {tComeca, "/dev/lp", dtParallel},
     {tComeca, "/", dtFile},
     {tTermina, ".TXT", dtFile},
@@ -106,6 +108,7 @@ struct TKvDevice::Dados {
     std::unique_ptr<TKvDeviceLPT> fsDeviceLPT;
     std::unique_ptr<TKvDeviceHook> fsDeviceHook;
     std::unique_ptr<TKvDeviceRaw> fsDeviceRaw;
+    std::unique_ptr<TKvDeviceWinUSB> fsDeviceWinUSB;
     std::unique_ptr<TKvDeviceBlueTooth> fsDeviceBlueTooth;
     TKvDeviceClass* fsDeviceAtivo = nullptr;
 
@@ -120,7 +123,6 @@ struct TKvDevice::Dados {
     bool fProcessMessages = true;
     QString fsArqLOG;
 
-    // The back end of a kind; null for the kinds this system has no back end for yet.
     TKvDeviceClass* BackEnd(TKvDeviceType tipo) const
     {
         switch (tipo) {
@@ -137,11 +139,12 @@ struct TKvDevice::Dados {
             return fsDeviceRaw.get();
         case dtHook:
             return fsDeviceHook.get();
+        case dtUSB:
+            return fsDeviceWinUSB.get();
         case dtBlueTooth:
             return fsDeviceBlueTooth.get();
-        default:
-            return nullptr;
         }
+        return fsDeviceNenhum.get();
     }
 };
 
@@ -153,6 +156,7 @@ TKvDevice::TKvDevice(QObject* AOwner) : QObject(AOwner), d(std::make_unique<Dado
     d->fsDeviceLPT = std::make_unique<TKvDeviceLPT>(*this);
     d->fsDeviceHook = std::make_unique<TKvDeviceHook>(*this);
     d->fsDeviceRaw = std::make_unique<TKvDeviceRaw>(*this);
+    d->fsDeviceWinUSB = std::make_unique<TKvDeviceWinUSB>(*this);
     d->fsDeviceBlueTooth = std::make_unique<TKvDeviceBlueTooth>(*this);
     d->fsDeviceAtivo = d->fsDeviceNenhum.get();
     SetDefaultValues();
@@ -169,6 +173,7 @@ TKvDevice::~TKvDevice()
     d->fsDeviceLPT.reset();
     d->fsDeviceHook.reset();
     d->fsDeviceRaw.reset();
+    d->fsDeviceWinUSB.reset();
     d->fsDeviceBlueTooth.reset();
 }
 
@@ -213,8 +218,7 @@ void TKvDevice::SetDeviceType(TKvDeviceType ATipo)
     if (!confere)
         DoException(QStringLiteral("Tipo de dispositivo informado não condiz com o valor da Porta"));
     d->fsDeviceType = ATipo;
-    TKvDeviceClass* backEnd = d->BackEnd(ATipo);
-    d->fsDeviceAtivo = backEnd ? backEnd : d->fsDeviceNenhum.get();
+    d->fsDeviceAtivo = d->BackEnd(ATipo);
 }
 
 TKvDeviceType TKvDevice::DeduzirTipoPorta(const QString& APorta) const
@@ -253,8 +257,6 @@ void TKvDevice::Ativar()
     if (d->fsPorta.isEmpty()
         || (d->fsDeviceType == dtNenhum && !d->fsPorta.startsWith(QLatin1String("NULL"), Qt::CaseInsensitive)))
         DoException(QStringLiteral("Porta não definida"));
-    if (!d->BackEnd(d->fsDeviceType))
-        DoException(QStringLiteral("Tipo de porta não suportado: %1").arg(d->fsPorta));
     d->fsDeviceAtivo->Conectar(d->fsPorta, d->fsTimeOutMilissegundos);
     d->fsAtivo = true;
 }
@@ -450,7 +452,11 @@ void TKvDevice::SetNomeDocumento(const QString& AValue)
 bool TKvDevice::ProcessMessages() const { return d->fProcessMessages; }
 void TKvDevice::SetProcessMessages(bool AValue) { d->fProcessMessages = AValue; }
 QString TKvDevice::ArqLOG() const { return d->fsArqLOG; }
-void TKvDevice::SetArqLOG(const QString& AValue) { d->fsArqLOG = AValue; }
+void TKvDevice::SetArqLOG(const QString& AValue)
+{
+    d->fsArqLOG = AValue;
+    d->fsDeviceWinUSB->WinUSB().SetLogFile(AValue);
+}
 bool TKvDevice::TemArqLog() const { return !d->fsArqLOG.isEmpty(); }
 QPoint TKvDevice::PosImp() const { return d->fsPosImp; }
 
@@ -458,6 +464,7 @@ QPoint TKvDevice::PosImp() const { return d->fsPosImp; }
 
 void TKvDevice::AcharPortas(QStringList& AStringList)
 {
+    AcharPortasUSB(AStringList);
     AcharPortasSeriais(AStringList, 64);
     AcharPortasRAW(AStringList);
     AcharPortasBlueTooth(AStringList, true);
@@ -466,6 +473,18 @@ void TKvDevice::AcharPortas(QStringList& AStringList)
 void TKvDevice::AcharPortasBlueTooth(QStringList& AStringList, bool TodasPortas)
 {
     d->fsDeviceBlueTooth->AcharPortasBlueTooth(AStringList, TodasPortas);
+}
+
+void TKvDevice::AcharPortasUSB(QStringList& AStringList)
+{
+    d->fsDeviceWinUSB->AcharPortasUSB(AStringList);
+}
+
+void TKvDevice::DetectarTipoEProtocoloDispositivoUSB(TKvUSBHardwareType& TipoHardware, int& ProtocoloKv)
+{
+    ProtocoloKv = 0;
+    if (d->fsDeviceType == dtSerial || d->fsDeviceType == dtUSB)
+        d->fsDeviceWinUSB->DetectarTipoEProtocoloDispositivoUSB(d->fsPorta, TipoHardware, ProtocoloKv);
 }
 
 void TKvDevice::AcharPortasRAW(QStringList& AStringList)
@@ -597,6 +616,11 @@ os::SocketTcp& TKvDevice::Socket() const
 os::Bluetooth& TKvDevice::BlueTooth() const
 {
     return d->fsDeviceBlueTooth->BlueTooth();
+}
+
+TKvUSBWinDeviceAPI& TKvDevice::WinUSB() const
+{
+    return d->fsDeviceWinUSB->WinUSB();
 }
 
 } // namespace kalvo

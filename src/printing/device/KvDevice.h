@@ -3,6 +3,7 @@
 #include "platform/os/PortaSerial.h"
 #include "printing/device/KvDeviceHook.h"
 #include "printing/device/KvDeviceTipos.h"
+#include "printing/device/KvUSBIDDataBase.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace kalvo {
+
+class TKvUSBWinDeviceAPI;
 
 namespace os {
 class SocketTcp;
@@ -27,8 +30,8 @@ void DefinirListaDeImpressoras(TListaDeImpressoras lista);
 // The port of a device (a receipt printer, a scale...): the port text Porta selects the kind
 // of port and its back end, and every open, close, send and read goes through it. Bytes pass
 // unchanged. Besides the stored Windows names, Linux paths are ports: "/dev/tty*" a serial
-// port, "/dev/usb/lp*" and "/dev/lp*" a printer device written raw, any other absolute path a
-// file. One owner, one thread (the caller's).
+// port, "/dev/usb/lp*" a USB printer, "/dev/lp*" a parallel printer written raw, any other
+// absolute path a file. One owner, one thread (the caller's).
 class TKvDevice : public QObject {
     Q_OBJECT
 public:
@@ -118,6 +121,12 @@ public:
     void AcharPortas(QStringList& AStringList);
     void AcharPortasSeriais(QStringList& AStringList, int UltimaPorta = 64);
     void AcharPortasRAW(QStringList& AStringList);
+    // "USB:" + name of the USB devices found (the list is read anew).
+    void AcharPortasUSB(QStringList& AStringList);
+    // The kind and printer protocol of the USB device behind a serial or USB port (ProtocoloKv
+    // 0 and TipoHardware untouched when none is found). A "USB:" port whose device is a serial
+    // adapter becomes the adapter's node, a serial port. Call it while inactive.
+    void DetectarTipoEProtocoloDispositivoUSB(TKvUSBHardwareType& TipoHardware, int& ProtocoloKv);
     // "BTH:" + name of the paired devices, printers only unless TodasPortas.
     void AcharPortasBlueTooth(QStringList& AStringList, bool TodasPortas = false);
 
@@ -148,6 +157,7 @@ public:
     os::PortaSerial& Serial() const;
     os::SocketTcp& Socket() const;
     os::Bluetooth& BlueTooth() const;
+    TKvUSBWinDeviceAPI& WinUSB() const;
 
 private:
     struct Dados;

@@ -1,5 +1,6 @@
 #include "printing/device/KvDeviceSerial.h"
 
+#include "platform/os/DispositivosUSB.h"
 #include "platform/os/ErroDeCanal.h"
 #include "platform/os/PortaSerial.h"
 #include "platform/os/Prazo.h"
@@ -74,7 +75,7 @@ void TKvDeviceSerial::Conectar(const QString& APorta, int ATimeOutMilissegundos)
             GravaLog(QStringLiteral("  Dispositivo: %1").arg(caminho));
         if (!caminho.startsWith(u'/'))
             throw os::ErroDeCanal(ENOENT, APorta); // a name with no device behind it
-        fsSerial->Abrir(caminho);
+        fsSerial->Abrir(os::CaminhoDoNo(caminho));
         ConfigurarSerial();
         Limpar();
     } catch (const os::ErroDeCanal& e) {

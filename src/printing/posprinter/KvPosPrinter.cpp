@@ -3,6 +3,7 @@
 #include "base/Cp1252.h"
 #include "printing/device/KvDevice.h"
 #include "printing/device/KvLogDispositivo.h"
+#include "printing/device/KvWinUSBDevice.h"
 #include "printing/posprinter/KvEscBematech.h"
 #include "printing/posprinter/KvEscCustomPos.h"
 #include "printing/posprinter/KvEscDaruma.h"
@@ -179,6 +180,7 @@ TKvPosPrinter::TKvPosPrinter(QObject* AOwner)
 {
     d->device->setObjectName(QStringLiteral("KvDevice"));
     d->device->SetTimeOutMilissegundos(300);
+    d->device->WinUSB().SetHardwareType(htPOSPrinter);
     d->dialetoProprio = TextoPuro(*this);
     d->dialeto = d->dialetoProprio.get();
     RegistrarTagsDoPosPrinter(d->processador);
@@ -392,12 +394,34 @@ void TKvPosPrinter::Ativar()
         VincularHook();
     else
         LiberarHook();
-    // the detection of what a USB port holds is not done here
+    DetectarDispositivoUSB();
     dev.Ativar();
     d->ativo = true;
     d->dialeto->Configurar();
     d->inicializada = false;
     d->EsquecerCapacidades();
+}
+
+void TKvPosPrinter::DetectarDispositivoUSB()
+{
+    TKvDevice& dev = *d->device;
+    TKvUSBHardwareType tipo = htPOSPrinter;
+    int protocolo = 0;
+    const QString porta = dev.Porta();
+    dev.DetectarTipoEProtocoloDispositivoUSB(tipo, protocolo);
+    // only a known other kind refuses: "Diversos" may well be a printer behind a controller
+    if (tipo == htLabelPrinter || tipo == htFiscal)
+        throw EPosPrinterException(QStringLiteral("Porta: %1 não está conectada a uma Impressora").arg(porta));
+    if (protocolo <= 0 || protocolo == int(d->modelo))
+        return;
+    if (protocolo >= int(ppExterno) || !AcharDialeto(TKvPosPrinterModelo(protocolo))) {
+        GravarLog(QStringLiteral("Protocolo USB %1 sem dialeto: mantido o modelo %2")
+                      .arg(protocolo)
+                      .arg(NomeDoModelo(d->modelo)),
+                  false, true);
+        return;
+    }
+    SetModelo(TKvPosPrinterModelo(protocolo));
 }
 
 TKvPosPrinterHook* TKvPosPrinter::Hook() const

@@ -204,6 +204,9 @@ private:
     void EnviarStringDevice(QByteArray ABytes);
     void VincularHook();
     void LiberarHook();
+    // What a USB port holds: refuses a known device that is no receipt printer, and takes the
+    // dialect the USB ID table gives.
+    void DetectarDispositivoUSB();
     void InstalarDialeto(TKvPosPrinterModelo AModelo);
     void EsvaziarBufferSeCheio();
     void LerCapacidades();
