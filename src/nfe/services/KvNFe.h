@@ -56,6 +56,18 @@ public:
     // raising; true.
     bool Consultar(const QString& AChave = {}, bool AExtrairEventos = false);
 
+    // Sends the event batch (1 to 20 events), completing each from the loaded note of its key:
+    // author, key and, for a cancellation, the protocol (asked of SEFAZ when the note has none).
+    // A false result raises the service's message.
+    bool EnviarEvento(std::int64_t idLote);
+    // Queries each loaded note and cancels it. A failure keeps its own class when SEFAZ gave
+    // no answer; otherwise the answer's reason is raised.
+    bool Cancelamento(const QString& AJustificativa, std::int64_t ALote = 0);
+    // The correction-letter batch sent as the event batch.
+    bool EnviarCartaCorrecao(std::int64_t idLote);
+    // The batch as sent (written first when it was not), replacing what the buffer held.
+    bool GravarStream(QByteArray& AStream);
+
     TStatusKvNFe Status() const { return FStatus; }
     // Fires OnStatusChange when it changes.
     void SetStatus(TStatusKvNFe valor);

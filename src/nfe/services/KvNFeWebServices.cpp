@@ -5,6 +5,7 @@
 #include "nfe/model/KvNFeException.h"
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeConsulta.h"
+#include "nfe/services/KvNFeEnvEvento.h"
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
 
@@ -24,7 +25,7 @@ TWebServices::TWebServices(TKvNFe& AOwner)
       FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),
       FInutilizacao(std::make_unique<TServicoNFe>(QStringLiteral("Inutilizacao"))),
       FConsultaCadastro(std::make_unique<TServicoNFe>(QStringLiteral("ConsultaCadastro"))),
-      FEnvEvento(std::make_unique<TServicoNFe>(QStringLiteral("EnvEvento"))),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
       FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
       FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()),
       FObterDFe(std::make_unique<TNFeObterDFe>()),

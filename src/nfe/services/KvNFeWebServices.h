@@ -14,6 +14,7 @@ namespace kalvo::nfe {
 
 class TKvNFe;
 class TNFeConsulta;
+class TNFeEnvEvento;
 class TNFeRecepcao;
 class TNFeRetRecepcao;
 
@@ -66,7 +67,7 @@ public:
     TNFeConsulta& Consulta() { return *FConsulta; }
     TServicoNFe& Inutilizacao() { return *FInutilizacao; }
     TServicoNFe& ConsultaCadastro() { return *FConsultaCadastro; }
-    TServicoNFe& EnvEvento() { return *FEnvEvento; }
+    TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
     TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
     TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
     TNFeObterDFe& ObterDFe() { return *FObterDFe; }
@@ -86,7 +87,8 @@ private:
     std::unique_ptr<TNFeRecepcao> FEnviar;
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
     std::unique_ptr<TNFeConsulta> FConsulta;
-    std::unique_ptr<TServicoNFe> FRecibo, FInutilizacao, FConsultaCadastro, FEnvEvento;
+    std::unique_ptr<TServicoNFe> FRecibo, FInutilizacao, FConsultaCadastro;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
     std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
     std::unique_ptr<TNFeObterDFe> FObterDFe;
