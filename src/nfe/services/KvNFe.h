@@ -67,6 +67,9 @@ public:
     bool EnviarCartaCorrecao(std::int64_t idLote);
     // The batch as sent (written first when it was not), replacing what the buffer held.
     bool GravarStream(QByteArray& AStream);
+    // Voids the range in the configured model; a refusal raises the service's message.
+    bool Inutilizar(const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial,
+                    int ANumFinal);
 
     TStatusKvNFe Status() const { return FStatus; }
     // Fires OnStatusChange when it changes.

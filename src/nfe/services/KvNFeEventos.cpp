@@ -1,4 +1,4 @@
-// The component's event operations: the batch completed from the loaded notes and handed to
+// The component's event and voiding operations: the batch completed from the loaded notes and handed to
 // the event service, cancellation and the correction letter.
 
 #include "nfe/services/KvNFe.h"
@@ -138,6 +138,14 @@ bool TKvNFe::EnviarCartaCorrecao(std::int64_t idLote)
         ev.detEvento.xCorrecao = c.detEvento.xCorrecao;
     }
     return EnviarEvento(idLote);
+}
+
+bool TKvNFe::Inutilizar(const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial,
+                        int ANumFinal)
+{
+    WebServices().Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(), ASerie, ANumInicial,
+                            ANumFinal);
+    return true;
 }
 
 bool TKvNFe::GravarStream(QByteArray& AStream)

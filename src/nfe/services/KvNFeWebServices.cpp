@@ -6,6 +6,7 @@
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeEnvEvento.h"
+#include "nfe/services/KvNFeInutilizacao.h"
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
 
@@ -23,7 +24,7 @@ TWebServices::TWebServices(TKvNFe& AOwner)
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
       FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),
-      FInutilizacao(std::make_unique<TServicoNFe>(QStringLiteral("Inutilizacao"))),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
       FConsultaCadastro(std::make_unique<TServicoNFe>(QStringLiteral("ConsultaCadastro"))),
       FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
       FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
@@ -65,11 +66,20 @@ bool TWebServices::Envia(const QString& ALote, bool ASincrono, bool AZipado)
     return true;
 }
 
-void TWebServices::Inutiliza(const QString& ACNPJ, const QString&, int, int, int, int, int)
+void TWebServices::Inutiliza(const QString& ACNPJ, const QString& AJustificativa, int Ano, int Modelo, int Serie,
+                             int NumeroInicial, int NumeroFinal)
 {
     const QString cnpj = ApenasLetrasEDigitos(ACNPJ, true);
     if (!CNPJouCPFValido(cnpj))
         throw EKvNFeException(QString::fromUtf8("CNPJ: %1, inválido.").arg(cnpj));
+    TNFeInutilizacao& inut = Inutilizacao();
+    inut.CNPJ = cnpj;
+    inut.Modelo = Modelo;
+    inut.Serie = Serie;
+    inut.Ano = Ano;
+    inut.NumeroInicial = NumeroInicial;
+    inut.NumeroFinal = NumeroFinal;
+    inut.SetJustificativa(AJustificativa);
     if (!Inutilizacao().Executar())
         FKvNFe.GerarException(Inutilizacao().Msg);
 }

@@ -15,6 +15,7 @@ namespace kalvo::nfe {
 class TKvNFe;
 class TNFeConsulta;
 class TNFeEnvEvento;
+class TNFeInutilizacao;
 class TNFeRecepcao;
 class TNFeRetRecepcao;
 
@@ -65,7 +66,7 @@ public:
     // Nothing in the system asks for a receipt without applying it: kept out.
     TServicoNFe& Recibo() { return *FRecibo; }
     TNFeConsulta& Consulta() { return *FConsulta; }
-    TServicoNFe& Inutilizacao() { return *FInutilizacao; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
     TServicoNFe& ConsultaCadastro() { return *FConsultaCadastro; }
     TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
     TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
@@ -87,7 +88,8 @@ private:
     std::unique_ptr<TNFeRecepcao> FEnviar;
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
     std::unique_ptr<TNFeConsulta> FConsulta;
-    std::unique_ptr<TServicoNFe> FRecibo, FInutilizacao, FConsultaCadastro;
+    std::unique_ptr<TServicoNFe> FRecibo, FConsultaCadastro;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
     std::unique_ptr<TNFeEnvEvento> FEnvEvento;
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
     std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
