@@ -6,6 +6,7 @@
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeEnvEvento.h"
+#include "nfe/services/KvNFeConsultaCadastro.h"
 #include "nfe/services/KvNFeInutilizacao.h"
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
@@ -25,7 +26,7 @@ TWebServices::TWebServices(TKvNFe& AOwner)
       FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),
       FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
-      FConsultaCadastro(std::make_unique<TServicoNFe>(QStringLiteral("ConsultaCadastro"))),
+      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
       FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
       FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
       FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()),

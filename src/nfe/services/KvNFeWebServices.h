@@ -16,6 +16,7 @@ class TKvNFe;
 class TNFeConsulta;
 class TNFeEnvEvento;
 class TNFeInutilizacao;
+class TNFeConsultaCadastro;
 class TNFeRecepcao;
 class TNFeRetRecepcao;
 
@@ -67,7 +68,7 @@ public:
     TServicoNFe& Recibo() { return *FRecibo; }
     TNFeConsulta& Consulta() { return *FConsulta; }
     TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
-    TServicoNFe& ConsultaCadastro() { return *FConsultaCadastro; }
+    TNFeConsultaCadastro& ConsultaCadastro() { return *FConsultaCadastro; }
     TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
     TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
     TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
@@ -88,7 +89,8 @@ private:
     std::unique_ptr<TNFeRecepcao> FEnviar;
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
     std::unique_ptr<TNFeConsulta> FConsulta;
-    std::unique_ptr<TServicoNFe> FRecibo, FConsultaCadastro;
+    std::unique_ptr<TServicoNFe> FRecibo;
+    std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
     std::unique_ptr<TNFeInutilizacao> FInutilizacao;
     std::unique_ptr<TNFeEnvEvento> FEnvEvento;
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
