@@ -1,10 +1,11 @@
 // The component's event and voiding operations: the batch completed from the loaded notes and handed to
-// the event service, cancellation and the correction letter.
+// the event service, cancellation, the correction letter, voiding and the printouts of both.
 
 #include "nfe/services/KvNFe.h"
 
 #include "base/Excecoes.h"
 #include "dfe/codes/KvDFeChaveAcesso.h"
+#include "nfe/model/KvInutDFe.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeEventoXmlReader.h"
 #include "nfe/model/KvNFeEventoXmlWriter.h"
@@ -20,6 +21,8 @@ namespace kalvo::nfe {
 namespace {
 
 constexpr int kMaximoEventos = 20;
+
+const char* const kSemDANFE = "Componente DANFE não associado.";
 
 bool EhCancelamento(TKvTipoEvento t)
 {
@@ -146,6 +149,44 @@ bool TKvNFe::Inutilizar(const QString& ACNPJ, const QString& AJustificativa, int
     WebServices().Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(), ASerie, ANumInicial,
                             ANumFinal);
     return true;
+}
+
+namespace {
+
+// The note the printout shows beside the event: the first loaded one, if any.
+const TNFe* NotaParaImpressao(TNotasFiscais& notas)
+{
+    return notas.Count() > 0 ? &notas.Items(0).NFe() : nullptr;
+}
+
+} // namespace
+
+void TKvNFe::ImprimirEvento()
+{
+    if (!FDANFE)
+        GerarException(QString::fromUtf8(kSemDANFE));
+    FDANFE->ImprimirEVENTO(NotaParaImpressao(NotasFiscais()));
+}
+
+void TKvNFe::ImprimirEventoPDF()
+{
+    if (!FDANFE)
+        GerarException(QString::fromUtf8(kSemDANFE));
+    FDANFE->ImprimirEVENTOPDF(NotaParaImpressao(NotasFiscais()));
+}
+
+void TKvNFe::ImprimirInutilizacao()
+{
+    if (!FDANFE)
+        GerarException(QString::fromUtf8(kSemDANFE));
+    FDANFE->ImprimirINUTILIZACAO(NotaParaImpressao(NotasFiscais()));
+}
+
+void TKvNFe::ImprimirInutilizacaoPDF()
+{
+    if (!FDANFE)
+        GerarException(QString::fromUtf8(kSemDANFE));
+    FDANFE->ImprimirINUTILIZACAOPDF(NotaParaImpressao(NotasFiscais()));
 }
 
 bool TKvNFe::GravarStream(QByteArray& AStream)

@@ -6,7 +6,7 @@
 #include "nfe/model/KvNFeLayOut.h"
 #include "nfe/model/KvNFeVersao.h"
 #include "nfe/model/KvNFeXmlWriter.h"
-#include "nfe/services/KvInutDFe.h"
+#include "nfe/model/KvInutDFe.h"
 #include "nfe/services/KvNFe.h"
 
 namespace kalvo::nfe {

@@ -3,7 +3,7 @@
 
 #include "AmbienteEnvio.h"
 
-#include "nfe/services/KvInutDFe.h"
+#include "nfe/model/KvInutDFe.h"
 #include "nfe/services/KvNFeInutilizacao.h"
 
 #include <QFile>

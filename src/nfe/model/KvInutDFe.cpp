@@ -1,16 +1,60 @@
-#include "nfe/services/KvInutDFe.h"
+#include "nfe/model/KvInutDFe.h"
 
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
-#include "nfe/services/KvNFeRetornoXml.h"
 
 #include <QFile>
+#include <exception>
 
 namespace kalvo::nfe {
 
-using namespace retorno;
-
 namespace {
+
+using TC = TKvTipoCampo;
+
+const TKvXmlNode* Filho(const TKvXmlNode* no, const char* nome)
+{
+    return no ? no->Childrens().FindAnyNs(QString::fromLatin1(nome)) : nullptr;
+}
+
+QString Texto(const TKvXmlNode* no, const char* nome)
+{
+    return ObterConteudoTag(Filho(no, nome), TC::tcStr).toString();
+}
+
+int Inteiro(const TKvXmlNode* no, const char* nome)
+{
+    return ObterConteudoTag(Filho(no, nome), TC::tcInt).toInt();
+}
+
+QString Atributo(const TKvXmlNode* no, const char* nome)
+{
+    return no ? ObterConteudoAtributo(no->Attributes().Items(QString::fromLatin1(nome))) : QString();
+}
+
+TKvTipoAmbiente Ambiente(const TKvXmlNode* no, const char* nome)
+{
+    return Texto(no, nome) == QLatin1String("1") ? TKvTipoAmbiente::taProducao : TKvTipoAmbiente::taHomologacao;
+}
+
+// The time as written, the zone dropped.
+QDateTime DataHora(const TKvXmlNode* no, const char* nome)
+{
+    return QDateTime::fromString(Texto(no, nome).left(19), Qt::ISODate);
+}
+
+// The parsed root, or null for an empty text or one that is no XML.
+const TKvXmlNode* Carregar(TKvXmlDocument& doc, const QString& xml)
+{
+    if (xml.trimmed().isEmpty())
+        return nullptr;
+    try {
+        doc.LoadFromXml(xml);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return doc.Root();
+}
 
 QString LetrasEDigitosMaiusculas(const QString& texto)
 {
@@ -46,7 +90,7 @@ TRetInutDFe::TRetInutDFe(QString ASufixo, QString ATagNumIni, QString ATagNumFin
 bool TRetInutDFe::LerXml()
 {
     TKvXmlDocument doc;
-    const TKvXmlNode* raiz = CarregarRetorno(doc, XmlRetorno);
+    const TKvXmlNode* raiz = Carregar(doc, XmlRetorno);
     if (!raiz)
         return false;
     versao = Atributo(raiz, "versao");
@@ -133,7 +177,7 @@ bool TinutDFe::LerXML(const QString& CaminhoArquivo)
 bool TinutDFe::LerXMLFromString(const QString& AXML)
 {
     TKvXmlDocument doc;
-    const TKvXmlNode* raiz = CarregarRetorno(doc, AXML);
+    const TKvXmlNode* raiz = Carregar(doc, AXML);
     if (!raiz)
         return false;
     const QByteArray nomeInut = (QStringLiteral("inut") + FSufixo).toLatin1();
