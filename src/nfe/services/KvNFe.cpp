@@ -5,6 +5,7 @@
 #include "dfe/codes/KvDFeRegistroEventos.h"
 #include "dfe/codes/dfeConversao.h"
 #include "dfe/config/KvDFeFusoHorario.h"
+#include "nfe/model/KvInutDFe.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeEventoXmlWriter.h"
 #include "nfe/model/KvNFeLayOut.h"
@@ -27,6 +28,8 @@ TKvNFe::TKvNFe()
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
     FCartaCorrecao = std::make_unique<TCartaCorrecao>();
     FEventoNFe = std::make_unique<TEventoNFe>();
+    FInutNFe = std::make_unique<TinutDFe>(QStringLiteral("xmlns=\"%1\"").arg(QString::fromLatin1(NAME_SPACE_NFE)),
+                                          QStringLiteral("nNFIni"), QStringLiteral("nNFFin"), QStringLiteral("NFe"));
     FWebServices = std::make_unique<TWebServices>(*this);
 }
 
@@ -35,6 +38,7 @@ TKvNFe::~TKvNFe()
     FNotasFiscais.reset();
     FCartaCorrecao.reset();
     FEventoNFe.reset();
+    FInutNFe.reset();
     FWebServices.reset();
     if (TKvDFeDANFeReport* d = std::exchange(FDANFE, nullptr))
         d->Notification(this);

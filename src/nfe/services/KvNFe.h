@@ -21,6 +21,7 @@ class TNotasFiscais;
 class TWebServices;
 class TEventoNFe;
 struct TCartaCorrecao;
+class TinutDFe;
 
 class TKvNFe : public TKvDFe, public IKvNFeLigacao {
 public:
@@ -34,6 +35,9 @@ public:
     const TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
     TWebServices& WebServices() { return *FWebServices; }
     TEventoNFe& EventoNFe() { return *FEventoNFe; }
+    const TEventoNFe* EventoNFe() const override { return FEventoNFe.get(); }
+    TinutDFe& InutNFe() { return *FInutNFe; }
+    const TinutDFe* InutNFe() const override { return FInutNFe.get(); }
     TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
 
     // Not owned: the link is kept both ways and cleared when either side goes.
@@ -55,6 +59,27 @@ public:
     // answer that is neither authorised nor cancelled stays in WebServices().Consulta() without
     // raising; true.
     bool Consultar(const QString& AChave = {}, bool AExtrairEventos = false);
+
+    // Sends the event batch (1 to 20 events), completing each from the loaded note of its key:
+    // author, key and, for a cancellation, the protocol (asked of SEFAZ when the note has none).
+    // A false result raises the service's message.
+    bool EnviarEvento(std::int64_t idLote);
+    // Queries each loaded note and cancels it. A failure keeps its own class when SEFAZ gave
+    // no answer; otherwise the answer's reason is raised.
+    bool Cancelamento(const QString& AJustificativa, std::int64_t ALote = 0);
+    // The correction-letter batch sent as the event batch.
+    bool EnviarCartaCorrecao(std::int64_t idLote);
+    // The batch as sent (written first when it was not), replacing what the buffer held.
+    bool GravarStream(QByteArray& AStream);
+    // Through the linked printer's event and voiding printouts; without one "Componente DANFE
+    // não associado.".
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+    // Voids the range in the configured model; a refusal raises the service's message.
+    bool Inutilizar(const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial,
+                    int ANumFinal);
 
     TStatusKvNFe Status() const { return FStatus; }
     // Fires OnStatusChange when it changes.
@@ -108,6 +133,7 @@ private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
     std::unique_ptr<TEventoNFe> FEventoNFe;
+    std::unique_ptr<TinutDFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
     TKvDFeDANFeReport* FDANFE = nullptr;
     TStatusKvNFe FStatus = TStatusKvNFe::stIdle;

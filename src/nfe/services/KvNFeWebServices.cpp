@@ -5,6 +5,9 @@
 #include "nfe/model/KvNFeException.h"
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeConsulta.h"
+#include "nfe/services/KvNFeEnvEvento.h"
+#include "nfe/services/KvNFeConsultaCadastro.h"
+#include "nfe/services/KvNFeInutilizacao.h"
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
 
@@ -22,9 +25,9 @@ TWebServices::TWebServices(TKvNFe& AOwner)
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
       FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TServicoNFe>(QStringLiteral("Recibo"))),
-      FInutilizacao(std::make_unique<TServicoNFe>(QStringLiteral("Inutilizacao"))),
-      FConsultaCadastro(std::make_unique<TServicoNFe>(QStringLiteral("ConsultaCadastro"))),
-      FEnvEvento(std::make_unique<TServicoNFe>(QStringLiteral("EnvEvento"))),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
       FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
       FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()),
       FObterDFe(std::make_unique<TNFeObterDFe>()),
@@ -64,11 +67,20 @@ bool TWebServices::Envia(const QString& ALote, bool ASincrono, bool AZipado)
     return true;
 }
 
-void TWebServices::Inutiliza(const QString& ACNPJ, const QString&, int, int, int, int, int)
+void TWebServices::Inutiliza(const QString& ACNPJ, const QString& AJustificativa, int Ano, int Modelo, int Serie,
+                             int NumeroInicial, int NumeroFinal)
 {
     const QString cnpj = ApenasLetrasEDigitos(ACNPJ, true);
     if (!CNPJouCPFValido(cnpj))
         throw EKvNFeException(QString::fromUtf8("CNPJ: %1, inválido.").arg(cnpj));
+    TNFeInutilizacao& inut = Inutilizacao();
+    inut.CNPJ = cnpj;
+    inut.Modelo = Modelo;
+    inut.Serie = Serie;
+    inut.Ano = Ano;
+    inut.NumeroInicial = NumeroInicial;
+    inut.NumeroFinal = NumeroFinal;
+    inut.SetJustificativa(AJustificativa);
     if (!Inutilizacao().Executar())
         FKvNFe.GerarException(Inutilizacao().Msg);
 }

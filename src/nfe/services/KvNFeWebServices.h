@@ -14,6 +14,9 @@ namespace kalvo::nfe {
 
 class TKvNFe;
 class TNFeConsulta;
+class TNFeEnvEvento;
+class TNFeInutilizacao;
+class TNFeConsultaCadastro;
 class TNFeRecepcao;
 class TNFeRetRecepcao;
 
@@ -64,9 +67,9 @@ public:
     // Nothing in the system asks for a receipt without applying it: kept out.
     TServicoNFe& Recibo() { return *FRecibo; }
     TNFeConsulta& Consulta() { return *FConsulta; }
-    TServicoNFe& Inutilizacao() { return *FInutilizacao; }
-    TServicoNFe& ConsultaCadastro() { return *FConsultaCadastro; }
-    TServicoNFe& EnvEvento() { return *FEnvEvento; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+    TNFeConsultaCadastro& ConsultaCadastro() { return *FConsultaCadastro; }
+    TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
     TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
     TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
     TNFeObterDFe& ObterDFe() { return *FObterDFe; }
@@ -86,7 +89,10 @@ private:
     std::unique_ptr<TNFeRecepcao> FEnviar;
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
     std::unique_ptr<TNFeConsulta> FConsulta;
-    std::unique_ptr<TServicoNFe> FRecibo, FInutilizacao, FConsultaCadastro, FEnvEvento;
+    std::unique_ptr<TServicoNFe> FRecibo;
+    std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
     std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
     std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
     std::unique_ptr<TNFeObterDFe> FObterDFe;

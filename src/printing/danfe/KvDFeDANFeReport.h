@@ -13,6 +13,11 @@
 
 class QIODevice;
 
+namespace kalvo::nfe {
+class TEventoNFe;
+class TinutDFe;
+} // namespace kalvo::nfe
+
 namespace kalvo {
 
 class TKvDFeDANFeReport;
@@ -36,6 +41,10 @@ public:
     virtual QString GetPath(const QString& APath, const QString& ALiteral, const QString& CNPJ, const QString& IE,
                             const QDateTime& Data, const QString& ModeloDescr) = 0;
     virtual QString GetNomeModeloDFe() const = 0;
+    // The event batch and the voiding the printouts of events and voidings read; null when
+    // there is none.
+    virtual const nfe::TEventoNFe* EventoNFe() const { return nullptr; }
+    virtual const nfe::TinutDFe* InutNFe() const { return nullptr; }
 };
 
 enum class TpcnTributos : unsigned char { trbNenhum, trbNormal, trbSeparadamente };

@@ -4,6 +4,9 @@
 
 #include "nfe/model/KvNFeException.h"
 #include "nfe/services/KvNFeConsulta.h"
+#include "nfe/services/KvNFeConsultaCadastro.h"
+#include "nfe/services/KvNFeEnvEvento.h"
+#include "nfe/services/KvNFeInutilizacao.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
@@ -124,14 +127,15 @@ TEST(ServicosNFe, TodosExistemEOsDeForaDizemQueNaoHa)
     EXPECT_EQ(ws.Enviar().Status(), TStatusKvNFe::stNFeRecepcao);
     EXPECT_EQ(ws.Retorno().Status(), TStatusKvNFe::stNFeRetRecepcao);
     EXPECT_EQ(ws.Consulta().Status(), TStatusKvNFe::stNFeConsulta);
+    EXPECT_EQ(ws.Inutilizacao().Status(), TStatusKvNFe::stNFeInutilizacao);
+    EXPECT_EQ(ws.ConsultaCadastro().Status(), TStatusKvNFe::stNFeCadastro);
+    EXPECT_EQ(ws.EnvEvento().Status(), TStatusKvNFe::stNFeEvento);
     struct Caso {
         TServicoNFe& servico;
         const char* nome;
     };
     for (const Caso& c :
-         {Caso{ws.Recibo(), "Recibo"}, Caso{ws.Inutilizacao(), "Inutilizacao"},
-          Caso{ws.ConsultaCadastro(), "ConsultaCadastro"}, Caso{ws.EnvEvento(), "EnvEvento"},
-          Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"}, Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"},
+         {Caso{ws.Recibo(), "Recibo"}, Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"}, Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"},
           Caso{ws.ObterDFe(), "ObterDFe"}})
         EXPECT_EQ(c.servico.Nome(), QString::fromLatin1(c.nome));
     for (TServicoNFe* s : {static_cast<TServicoNFe*>(&ws.AdministrarCSCNFCe()),
@@ -148,12 +152,13 @@ TEST(ServicosNFe, InutilizaConfereOCNPJAntesDeEnviar)
                                              65, 1, 10, 12);
               }),
               QString::fromUtf8("CNPJ: 11222333000180, inválido."));
-    // a well-formed one gets as far as the voiding service
+    // a well-formed one gets as far as the voiding service, whose justification is too short
     EXPECT_EQ(Mensagem([&] {
                   kv.WebServices().Inutiliza(QStringLiteral("11.222.333/0001-81"), QStringLiteral("FAIXA PULADA"), 26,
                                              65, 1, 10, 12);
               }),
-              QString::fromUtf8("Serviço Inutilizacao não disponível neste sistema."));
+              QString::fromUtf8("A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no "
+                                "minimo 15 caracteres"));
 }
 
 TEST(KvNFe, MudarOStatusAvisaUmaVez)
