@@ -71,6 +71,8 @@ declare -A ABAIXO=(
     # windows on the shell.
     [register/audit]="data/numbering data/services"
     [register/audit/ui]="register/audit shell"
+    # The customer credit ledger of the returns, on the data side.
+    [register/credit]="data/numbering data/services"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
