@@ -89,6 +89,22 @@ std::vector<TParcelaPrazo> ParcelasAPrazo(Currency valor, int parcelas, int inte
     return r;
 }
 
+QString FaltaNoFinanceiro(const std::vector<TLinhaConferida>& linhas, bool lancarCartaoCR)
+{
+    for (const TLinhaConferida& l : linhas) {
+        const QString g = l.Geracr.trimmed().toUpper();
+        if (g == u"R" && !l.TemContasReceber) {
+            const QString t = l.Tipo.trimmed().toUpper();
+            if (lancarCartaoCR && (t == u"C" || t == u"E"))
+                continue;
+            return QStringLiteral("Não foi gerado %1 [CONTAS RECEBER]").arg(l.Descricao);
+        }
+        if (g == u"C" && !l.TemFicha)
+            return QStringLiteral("Não foi gerado %1 [FICHA CLIENTE]").arg(l.Descricao);
+    }
+    return {};
+}
+
 bool TotalDasParcelasDiverge(const std::vector<Currency>& parcelas, Currency total)
 {
     if (parcelas.empty())

@@ -56,6 +56,17 @@ struct TParcelaPrazo {
 std::vector<TParcelaPrazo> ParcelasAPrazo(Currency valor, int parcelas, int intervalo, const QDate& hoje,
                                           qint64 venda);
 
+// A paid line as the finance check sees it: its form, kind and whether its rows exist.
+struct TLinhaConferida {
+    QString Geracr, Tipo, Descricao;
+    bool TemContasReceber = false; // CRECEBER of the sale and form
+    bool TemFicha = false;         // PESSOA_CONTA of the sale
+};
+// The first missing record as "Não foi gerado <form> [CONTAS RECEBER]" or "[FICHA CLIENTE]"; empty
+// when complete. A card line booked into the cash book has no receivable and is skipped, and the
+// lines after it are still checked.
+QString FaltaNoFinanceiro(const std::vector<TLinhaConferida>& linhas, bool lancarCartaoCR);
+
 // The sum of instalments against the total, as the operator typed it: both at two decimals.
 bool TotalDasParcelasDiverge(const std::vector<Currency>& parcelas, Currency total);
 

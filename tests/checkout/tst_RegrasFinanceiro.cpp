@@ -114,6 +114,26 @@ TEST(RegrasFinanceiro, ParcelasAPrazo)
     EXPECT_TRUE(ParcelasAPrazo(V("100"), 0, 30, QDate(2026, 3, 1), 7).empty());
 }
 
+TEST(RegrasFinanceiro, ConferenciaDoFinanceiro)
+{
+    using L = TLinhaConferida;
+    const L cartaoNoCaixa{QStringLiteral("R"), QStringLiteral("C"), QStringLiteral("VISA"), false, false};
+    const L boletoSemCR{QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("BOLETO"), false, false};
+    const L boletoComCR{QStringLiteral("R"), QStringLiteral("B"), QStringLiteral("BOLETO"), true, false};
+    const L fichaSem{QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("NOTINHA"), false, false};
+    const L dinheiro{QStringLiteral("X"), QStringLiteral("D"), QStringLiteral("DINHEIRO"), false, false};
+    const struct { const char* nome; std::vector<L> linhas; bool cartaoNoCaixa; const char* falta; } casos[] = {
+        {"completo", {dinheiro, boletoComCR}, true, ""},
+        {"cartao no caixa nao encerra", {cartaoNoCaixa, boletoSemCR}, true, "Não foi gerado BOLETO [CONTAS RECEBER]"},
+        {"cartao que devia ter CR", {cartaoNoCaixa}, false, "Não foi gerado VISA [CONTAS RECEBER]"},
+        {"ficha", {boletoComCR, fichaSem}, false, "Não foi gerado NOTINHA [FICHA CLIENTE]"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(FaltaNoFinanceiro(c.linhas, c.cartaoNoCaixa), QString::fromUtf8(c.falta));
+    }
+}
+
 TEST(RegrasFinanceiro, TotalDasParcelas)
 {
     EXPECT_FALSE(TotalDasParcelasDiverge({}, V("100"))); // nothing generated yet
