@@ -75,6 +75,8 @@ declare -A ABAIXO=(
     # the data module; its dialogs on the theme kit and the shell's dialogs.
     [payments/tef]="data/module"
     [payments/tef/telas]="payments/tef shell"
+    # The customer credit ledger of the returns, on the data side.
+    [register/credit]="data/numbering data/services"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

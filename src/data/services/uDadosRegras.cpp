@@ -40,7 +40,7 @@ const TLinhaConjunto kLinhas[] = {
      "CPPAGAMENTO"},
     {Membro<&C::qryCR>, "qryCR",
      "select cr.*, p.RAZAO, v.NOME as VENDEDOR from CRECEBER cr left join PESSOA p on p.CODIGO = cr.FKCLIENTE "
-     "left join VENDEDORES v on v.CODIGO = cr.FK_VENDEDOR where cr.FKEMPRESA = :EMPRESA "
+     "left join VENDEDORES v on v.CODIGO = cr.ID_VENDEDOR where cr.FKEMPRESA = :EMPRESA "
      "order by cr.DTVENCIMENTO, cr.CODIGO",
      "CRECEBER"},
     {Membro<&C::qryCRRecebimento>, "qryCRRecebimento",

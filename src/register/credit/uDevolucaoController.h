@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/Currency.h"
+
+#include <QtGlobal>
+
+namespace kalvo {
+
+// Returns of sales and purchases. What is here so far is the customer credit ledger
+// (CLIENTE_CREDITO): "G" rows a return generated, "U" rows a sale used. Main thread, on the
+// central data module's connection.
+class TDevolucaoController {
+public:
+    // Every company's rows of the customer: "G" adds, any other kind subtracts.
+    static Currency SaldoCreditoCliente(qint64 aCliente);
+
+    // Writes the "U" row of a sale and returns its code. The customer's PESSOA row is locked
+    // before the balance is read, so two terminals cannot both spend the last credit. The
+    // commit is ComitarConexao's: inside the caller's unit the row waits for that unit.
+    static qint64 UtilizarCreditoCliente(qint64 aCliente, qint64 aVenda, Currency aValor, int aEmpresa);
+};
+
+} // namespace kalvo
