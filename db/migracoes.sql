@@ -386,3 +386,7 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
+--#migracao 20261216_20_gen_lote_caixa|Gerador dos lotes (turnos) do caixa
+-- Cada tentativa de abrir o caixa tira um número; o que sobrar de uma tentativa recusada não volta.
+CREATE SEQUENCE GEN_LOTE_CAIXA;
+COMMIT;

@@ -71,6 +71,9 @@ declare -A ABAIXO=(
     # windows on the shell.
     [register/audit]="data/numbering data/services"
     [register/audit/ui]="register/audit shell"
+    # The cash register's logic: the audit trail for withdrawals and the printing service for
+    # their slips.
+    [register/cash]="register/audit printing/service"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
