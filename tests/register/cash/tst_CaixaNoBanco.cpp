@@ -4,9 +4,14 @@
 #include "base/Excecoes.h"
 #include "base/TextoBR.h"
 #include "platform/db/Conexao.h"
+#include "platform/db/ConsultaDados.h"
 #include "register/cash/uAberturaDoCaixa.h"
+#include "register/cash/uCaixaNaTela.h"
 #include "register/cash/uDinheiroDoTurno.h"
 #include "register/cash/uSuprimentoSangria.h"
+#include "printing/service/udmImpressao.h"
+
+#include <QFile>
 
 using namespace kalvo;
 using teste::CaixaNoBanco;
@@ -366,4 +371,113 @@ TEST_F(TurnoSemeado, SangriaAuditadaComOSupervisor)
         EXPECT_EQ(a->campo(2).comoInteiro(), 70);
         EXPECT_EQ(a->campo(3).comoTexto(), QStringLiteral("PARA O BANCO"));
     }
+}
+
+// The slip on an Epson printer writing to a file of the test's own.
+class Comprovante : public TurnoSemeado {
+protected:
+    void SetUp() override
+    {
+        TurnoSemeado::SetUp();
+        saida = pasta->arquivo(QStringLiteral("gaveta.prn"));
+        if (Dados->nometerminal.isEmpty())
+            Dados->nometerminal = TDados::Getcomputer();
+        exec(QStringLiteral("update EMPRESA set ENDERECO = 'RUA A', NUMERO = '10', BAIRRO = 'CENTRO', "
+                            "CIDADE = 'CURITIBA', UF = 'PR', FONE = '4133334444'"));
+        exec(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, LOGOMARCA) values (1, null)"));
+        exec(QStringLiteral("delete from VENDAS_TERMINAIS"));
+        exec(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, COLUNAS) "
+                            "values ('%1', 1, '2', 'EPSON', '%2', 48)")
+                 .arg(Dados->nometerminal, QStringLiteral("FILE:") + saida));
+        Dados->vConta = QStringLiteral("B CAIXA 02");
+        CriarDMImpressao();
+    }
+    void TearDown() override
+    {
+        LiberarDMImpressao();
+        TurnoSemeado::TearDown();
+    }
+    static QByteArray Ler(const QString& caminho)
+    {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString saida;
+};
+
+TEST_F(Comprovante, GuardadoEImpressoSemPulsoDaGaveta)
+{
+    const QString arquivo = pasta->arquivo(QStringLiteral("Suprimento.txt"));
+    {
+        QFile velho(arquivo);
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+        velho.write(QByteArray(5000, 'x'));
+    }
+    auto l = sangria("10");
+    l.Historico = QStringLiteral("</abre_gaveta>BANCO");
+    const auto r = GravarLancamento(l, supervisor());
+    ASSERT_TRUE(r.Gravado);
+    ImprimirComprovante(l, *r.Gravado);
+    const QString guardado = QString::fromUtf8(Ler(arquivo));
+    EXPECT_FALSE(guardado.contains(QStringLiteral("xxxxx")));
+    EXPECT_TRUE(guardado.startsWith(QStringLiteral("<n>LOJA BOA</n>\r\nRUA A,10\r\nCENTRO - CURITIBA-PR\r\n")))
+        << guardado.toStdString();
+    EXPECT_TRUE(guardado.contains(QStringLiteral("<n>********************SANGRIA*********************</n>\r\n")));
+    EXPECT_TRUE(guardado.contains(QStringLiteral("Caixa...:B CAIXA 02\r\n")));
+    const QByteArray impresso = Ler(saida);
+    EXPECT_TRUE(impresso.contains("</abre_gaveta>BANCO")) << impresso.toHex(' ').toStdString();
+    EXPECT_FALSE(impresso.contains(QByteArray::fromHex("1b70")));
+    EXPECT_EQ(log(QStringLiteral("comprovante de sangria/suprimento nao imprimiu"), QStringLiteral("Kalvo")), 0);
+}
+
+TEST_F(Comprovante, FalhaDaImpressoraSoVaiAoLog)
+{
+    exec(QStringLiteral("update VENDAS_TERMINAIS set PORTA = 'FILE:/nao/existe/saida.prn'"));
+    Dados->qryTerminal().fechar();
+    TLancamentoDeCaixa l{false, QStringLiteral("SUPRIMENTO DE CAIXA"), R("5"), 41};
+    const auto r = GravarLancamento(l, supervisor());
+    ASSERT_TRUE(r.Gravado);
+    ImprimirComprovante(l, *r.Gravado);
+    EXPECT_EQ(log(QStringLiteral("comprovante de sangria/suprimento nao imprimiu"), QStringLiteral("Kalvo")), 1);
+    EXPECT_TRUE(QString::fromUtf8(Ler(pasta->arquivo(QStringLiteral("Suprimento.txt"))))
+                    .contains(QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>")));
+}
+
+TEST_F(TurnoSemeado, CaixaDoUsuarioAbertoEDeOntem)
+{
+    exec(QStringLiteral("update CONTAS set DATA_ABERTURA = current_date - 1 where CODIGO = 2"));
+    const auto c = CaixaDoUsuarioAberto(10);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->Codigo, 2);
+    EXPECT_EQ(c->Lote, 70);
+    EXPECT_EQ(c->Descricao, QStringLiteral("B CAIXA 02"));
+    EXPECT_TRUE(CaixaDeOutroDia(c->Abertura, QDate::currentDate()));
+    EXPECT_FALSE(CaixaDoUsuarioAberto(11));
+}
+
+TEST_F(TurnoSemeado, F9EF10PedemSupervisorSoComExcluiKalvo)
+{
+    struct Caso { const char* exclui; bool eSupervisor; bool autoriza; int janelas; bool libera; };
+    const Caso casos[] = {
+        {"N", false, false, 0, true},
+        {"S", false, true, 1, true},
+        {"S", false, false, 1, false},
+        {"S", true, false, 0, true},
+    };
+    for (bool sangria : {true, false})
+        for (const auto& c : casos) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(sangria).arg(QLatin1String(c.exclui)).arg(c.eSupervisor).toStdString());
+            Dados->eSupervisor = c.eSupervisor;
+            Dados->vAutorizar = false;
+            int janelas = 0;
+            const bool libera = LiberarLancamentoDaTela(sangria, QString::fromLatin1(c.exclui), [&](const QString& m) {
+                ++janelas;
+                EXPECT_EQ(m, sangria ? QStringLiteral("Retirar dinheiro do caixa (sangria).")
+                                     : QStringLiteral("Lançar suprimento no caixa."));
+                Dados->vAutorizar = c.autoriza;
+                return c.autoriza;
+            });
+            EXPECT_EQ(janelas, c.janelas);
+            EXPECT_EQ(libera, c.libera);
+        }
 }

@@ -3,6 +3,7 @@
 #include "base/TextoBR.h"
 #include "printing/posprinter/KvTagProcessor.h"
 #include "register/cash/uAberturaDoCaixa.h"
+#include "register/cash/uCaixaNaTela.h"
 #include "register/cash/uSuprimentoSangria.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +168,47 @@ TEST(Comprovante, HistoricoComEtiquetaSaiComoTexto)
     const QStringList t = TextoDoComprovante(c);
     EXPECT_EQ(t[12], QStringLiteral("<n>Ref.....:") + EscaparTags(c.Historico.left(36)) + QStringLiteral("</n>"));
     EXPECT_FALSE(t.join(u'\n').contains(QStringLiteral("</abre_gaveta>")));
+}
+
+TEST(CaixaNaTela, EstadoPorSituacao)
+{
+    struct Caso { bool aberto, outroDia, travar; int tag; const char* status; bool vende; bool informa; };
+    const Caso casos[] = {
+        {false, false, false, 1, "CAIXA FECHADO", false, false},
+        {true, false, true, 2, "CAIXA ABERTO", true, false},
+        {true, true, false, 2, "CAIXA ABERTO", true, false}, // yesterday's, the company does not lock it
+        {true, true, true, 2, "CAIXA INDISPONÍVEL", false, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.status);
+        const auto e = EstadoDoCaixaNaTela(c.aberto, c.outroDia, c.travar);
+        EXPECT_EQ(e.Tag, c.tag);
+        EXPECT_EQ(e.Botao, c.tag == 1 ? QStringLiteral("Abrir caixa") : QStringLiteral("Fechar caixa"));
+        EXPECT_EQ(e.Status, QString::fromUtf8(c.status));
+        EXPECT_EQ(e.Vende, c.vende);
+        EXPECT_EQ(e.Informacao, c.informa ? QStringLiteral("Caixa não é de hoje! Feche o caixa em Aberto e Abra um Novo! ")
+                                          : QString());
+    }
+    const QDate hoje(2026, 12, 16);
+    EXPECT_TRUE(CaixaDeOutroDia(hoje.addDays(-1), hoje));
+    EXPECT_FALSE(CaixaDeOutroDia(hoje, hoje));
+    EXPECT_FALSE(CaixaDeOutroDia(QDate(), hoje));
+}
+
+TEST(CaixaNaTela, Cabecalho)
+{
+    const TCaixaAberto caixa{2, QStringLiteral("CAIXA 02"), QDate(2026, 12, 16), 70};
+    auto c = CabecalhoDoCaixa(caixa, QStringLiteral("MARIA"), true, true);
+    EXPECT_EQ(c.Titulo, QStringLiteral(" KALVO - Venda de Balcão"));
+    EXPECT_EQ(c.Conta, QStringLiteral("Conta: CAIXA 02"));
+    EXPECT_EQ(c.Usuario, QStringLiteral("Usuário: MARIA"));
+    EXPECT_TRUE(c.NumeroDaVenda);
+    struct Caso { bool terminalCaixa, temVenda, numero; };
+    for (const auto& k : {Caso{true, true, false}, Caso{false, true, true}, Caso{false, false, false}}) {
+        c = CabecalhoDoCaixa(std::nullopt, QStringLiteral("MARIA"), k.terminalCaixa, k.temVenda);
+        EXPECT_EQ(c.Titulo, QStringLiteral(" "));
+        EXPECT_TRUE(c.Conta.isEmpty());
+        EXPECT_TRUE(c.Usuario.isEmpty());
+        EXPECT_EQ(c.NumeroDaVenda, k.numero);
+    }
 }
