@@ -440,4 +440,7 @@ END^
 SET TERM ; ^
 COMMIT;
 CREATE INDEX IDX_CRECEBER_VENDA_CARTAO ON CRECEBER (FK_VENDA, CARTAO);
+--#migracao 20261216_23_gen_lote_caixa|Gerador dos lotes (turnos) do caixa
+-- Cada tentativa de abrir o caixa tira um número; o que sobrar de uma tentativa recusada não volta.
+CREATE SEQUENCE GEN_LOTE_CAIXA;
 COMMIT;

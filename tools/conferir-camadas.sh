@@ -77,6 +77,9 @@ declare -A ABAIXO=(
     [payments/tef/telas]="payments/tef shell"
     # The customer credit ledger of the returns, on the data side.
     [register/credit]="data/numbering data/services"
+    # The cash register's logic: the audit trail for withdrawals and the printing service for
+    # their slips.
+    [register/cash]="register/audit printing/service"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

@@ -32,11 +32,14 @@ CREATE TABLE PLANO (
     CONSTRAINT PK_PLANO PRIMARY KEY (CODIGO)
 );
 
--- Cash accounts and cash register lots; SITUACAO 'A' open, 'F' closed.
+-- Cash accounts and cash register lots; SITUACAO 'A' open, 'F' (or null) free. TIPO 'S' is a
+-- terminal's sub-cash account; a new one starts free.
 CREATE TABLE CONTAS (
     CODIGO           INTEGER NOT NULL,
     DESCRICAO        VARCHAR(100),
-    SITUACAO         CHAR(1) DEFAULT 'A',
+    TIPO             CHAR(1),
+    ATIVO            CHAR(1) DEFAULT 'S',
+    SITUACAO         CHAR(1) DEFAULT 'F',
     LOTE             INTEGER,
     ID_USUARIO       INTEGER,
     DATA_ABERTURA    TIMESTAMP,
@@ -101,6 +104,12 @@ CREATE TABLE CAIXA (
     FK_CONTA1     INTEGER,
     RESUMO_CAIXA  INTEGER,
     DT_CADASTRO   DATE,
+    EMPRESA       INTEGER,
+    ID_USUARIO    INTEGER,
+    FPG           INTEGER,
+    TIPO_MOVIMENTO VARCHAR(2),
+    HORA_EMISSAO  TIME,
+    ID_SUBCAIXA   INTEGER,
     CONSTRAINT PK_CAIXA PRIMARY KEY (CODIGO)
 );
 CREATE DESCENDING INDEX IDX_CAIXA_CODIGO_DESC ON CAIXA (CODIGO);
@@ -151,6 +160,9 @@ CREATE TABLE CRRECEBIMENTO (
     FK_FPG    INTEGER,
     DATA      DATE,
     VALOR     NUMERIC(15,2) DEFAULT 0,
+    VALOR_RECEBIDO NUMERIC(15,2) DEFAULT 0,
+    FKUSUARIO      INTEGER,
+    ID_SUBCAIXA    INTEGER,
     CONSTRAINT PK_CRRECEBIMENTO PRIMARY KEY (CODIGO)
 );
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+
 namespace kalvo {
 
 class Currency;
@@ -217,6 +219,8 @@ public:
     QString Sispath;
     int idCaixa = 0;
     int Lote = 0;
+    QString vConta;            // description of the open cash account, for headers and slips
+    QObject* vForm = nullptr;  // the window in front that works on the module (not owned)
     QString tela;
     bool TerminalCaixa = false;
     QString FTIpoKalvo;

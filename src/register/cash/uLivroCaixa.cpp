@@ -1,0 +1,61 @@
+#include "register/cash/uLivroCaixa.h"
+
+#include "data/module/uDados.h"
+#include "data/services/uConjuntosDados.h"
+#include "platform/db/Consulta.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace kalvo {
+
+TEmpresaDoCaixa LerEmpresaDoCaixa()
+{
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("select CODIGO, ID_CAIXA_GERAL, ID_PLANO_ABERTURA from EMPRESA where CODIGO = :E"));
+    q.param(QStringLiteral("E"), Dados->idEmpresa);
+    q.executar();
+    TEmpresaDoCaixa e;
+    if (q.vazia())
+        return e;
+    e.Codigo = int(q.campo(0).comoInteiro());
+    e.CaixaGeral = int(q.campo(1).comoInteiro());
+    e.PlanoAbertura = int(q.campo(2).comoInteiro());
+    return e;
+}
+
+qint64 GravarNoLivroCaixa(const TLinhaDoLivroCaixa& linha)
+{
+    const TEmpresaDoCaixa e = LerEmpresaDoCaixa();
+    auto& q = Dados->Conjuntos().qryCaixa;
+    q.fechar();
+    q.param(QStringLiteral("CONTA"), -1); // opened empty: only the new row is wanted
+    q.abrir();
+    q.acrescentar();
+    try {
+        auto def = [&q](const char* coluna, const QVariant& v) { q.campo(QString::fromLatin1(coluna)).definir(v); };
+        def("EMISSAO", QDate::currentDate());
+        def("DT_CADASTRO", QDate::currentDate());
+        def("HORA_EMISSAO", QTime::currentTime());
+        def("EMPRESA", e.Codigo);
+        def("DOC", linha.Doc);
+        def("HISTORICO", linha.Historico);
+        q.campo(QStringLiteral("ENTRADA")).definirMoeda(linha.Entrada);
+        q.campo(QStringLiteral("SAIDA")).definirMoeda(linha.Saida);
+        def("ID_USUARIO", Dados->idUsuario);
+        def("FKPLANO", linha.Plano);
+        def("FKCONTA", e.CaixaGeral);
+        def("TIPO_MOVIMENTO", QStringLiteral("VA"));
+        def("FKVENDA", 0);
+        def("TRANSFERENCIA", 0);
+        def("FPG", Dados->buscafpg(QStringLiteral("D")));
+        q.gravar();
+    } catch (...) {
+        if (q.editando())
+            q.cancelar();
+        throw;
+    }
+    return q.campo(QStringLiteral("CODIGO")).comoInteiro();
+}
+
+} // namespace kalvo

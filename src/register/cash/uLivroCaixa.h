@@ -1,0 +1,31 @@
+#pragma once
+
+#include "base/Currency.h"
+
+#include <QString>
+
+namespace kalvo {
+
+// One row of the store's general ledger written by the cash register: through the data module's
+// ledger dataset, inside the caller's atomic write.
+struct TLinhaDoLivroCaixa {
+    QString Doc;
+    QString Historico;
+    Currency Entrada;
+    Currency Saida;
+    int Plano = 0;
+};
+
+// Writes it on the general cash account with today's date, the operator and the cash payment
+// form; the row's code.
+qint64 GravarNoLivroCaixa(const TLinhaDoLivroCaixa& linha);
+
+// The columns of the company the cash register reads, fresh from the write transaction.
+struct TEmpresaDoCaixa {
+    int Codigo = 0;
+    int CaixaGeral = 0;
+    int PlanoAbertura = 0; // 0: not set
+};
+TEmpresaDoCaixa LerEmpresaDoCaixa();
+
+} // namespace kalvo
