@@ -54,8 +54,9 @@ declare -A ABAIXO=(
     [shell]="shell/theme/footer log platform/report"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
-    # The sale screen's logic: stock (and with it the data side) and the scale's port.
-    [sale]="catalogue printing/device"
+    # The sale screen's logic: stock (and with it the data side), the scale's port and the audit
+    # trail of deleted items.
+    [sale]="catalogue printing/device register/audit"
     # The payment screen's logic: over the sale record and the fiscal payment types.
     [checkout]="sale nfe/model"
     # Product catalogue and stock, above the whole data side.
