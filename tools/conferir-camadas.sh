@@ -72,6 +72,8 @@ declare -A ABAIXO=(
     # windows on the shell.
     [register/audit]="data/numbering data/services"
     [register/audit/ui]="register/audit shell"
+    # The sale screen's item dialogs: the sale's rules under the theme kit.
+    [register/dialogs]="sale shell"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
