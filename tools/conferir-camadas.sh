@@ -54,8 +54,9 @@ declare -A ABAIXO=(
     [shell]="shell/theme/footer log platform/report"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
-    # The sale screen's logic: stock (and with it the data side) and the scale's port.
-    [sale]="catalogue printing/device"
+    # The sale screen's logic: stock (and with it the data side), the scale's port and the audit
+    # trail of deleted items.
+    [sale]="catalogue printing/device register/audit"
     # The payment screen's logic: over the sale record and the fiscal payment types.
     [checkout]="sale nfe/model"
     # Product catalogue and stock, above the whole data side.
@@ -80,6 +81,8 @@ declare -A ABAIXO=(
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"
+    # The sale screen's item dialogs: the sale's rules under the theme kit.
+    [register/dialogs]="sale shell"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

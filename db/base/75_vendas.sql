@@ -72,6 +72,7 @@ CREATE TABLE VENDAS_DETALHE (
     PR_VENDA   NUMERIC(15,4), -- the product's list price when the line was sold
     VALOR_ITEM NUMERIC(15,2) DEFAULT 0,
     VDESCONTO  NUMERIC(15,2) DEFAULT 0,
+    PDESCONTO  NUMERIC(15,2) DEFAULT 0, -- the item discount in percent, for the record
     ACRESCIMO  NUMERIC(15,2) DEFAULT 0,
     TOTAL      NUMERIC(15,2) DEFAULT 0,
     SITUACAO   CHAR(1),

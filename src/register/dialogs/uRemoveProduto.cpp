@@ -1,0 +1,104 @@
+#include "register/dialogs/uRemoveProduto.h"
+
+#include "base/Excecoes.h"
+#include "sale/uItensDaVenda.h"
+#include "shell/theme/window/uJanelaTema.h"
+#include "shell/uDialogo.h"
+#include "shell/uRelatorioExcecao.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kalvo {
+
+TFrmRemoveProduto::TFrmRemoveProduto(TItensDaVenda& itens, QWidget* pai) : QDialog(pai), FItens(itens)
+{
+    setObjectName(QStringLiteral("FrmRemoveProduto"));
+    setWindowTitle(QStringLiteral("Remover Item da Venda"));
+    setFixedSize(360, 266);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(new QLabel(QStringLiteral("Remover Item da Venda"), this));
+    l->addWidget(new QLabel(QStringLiteral("Informe o item a tirar da venda."), this));
+    l->addWidget(new QLabel(QString::fromUtf8(" Passe o Código de Barras "), this));
+    EdtProduto = new QLineEdit(this);
+    EdtProduto->setObjectName(QStringLiteral("EdtProduto"));
+    EdtProduto->installEventFilter(this);
+    connect(EdtProduto, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int p = EdtProduto->cursorPosition();
+        EdtProduto->setText(t.toUpper());
+        EdtProduto->setCursorPosition(p);
+    });
+    l->addWidget(EdtProduto);
+    btnFechar = new QPushButton(QString::fromUtf8("ESC · Fechar"), this);
+    btnFechar->setAutoDefault(false);
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
+    l->addWidget(btnFechar);
+    info = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
+    erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
+    AplicarTema(this);
+    FFundo = EscurecerFundo();
+}
+
+TFrmRemoveProduto::~TFrmRemoveProduto()
+{
+    ClarearFundo(FFundo);
+}
+
+void TFrmRemoveProduto::RemoverPorCodigo(bool limpar)
+{
+    const QString codigo = EdtProduto->text();
+    try {
+        const TRemocao r = FItens.RemoverPorCodigo(codigo);
+        if (r == TRemocao::NaoEncontrado) {
+            if (info)
+                info(QStringLiteral("Nada encontrado"), QString::fromUtf8(" Produto não encontrado "));
+            if (limpar)
+                EdtProduto->clear();
+            return;
+        }
+        if (r == TRemocao::Removido)
+            EdtProduto->clear();
+    } catch (const std::exception& x) {
+        // The line stays; the failure is the operator's to read.
+        RegistrarExcecao(QStringLiteral("TFrmRemoveProduto.RemoverPorCodigo"), x);
+        if (erro && !dynamic_cast<const EAbort*>(&x))
+            erro(QStringLiteral("Erro"), MensagemDaExcecao(x));
+    }
+}
+
+void TFrmRemoveProduto::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+bool TFrmRemoveProduto::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == EdtProduto && e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            RemoverPorCodigo(true);
+            return true;
+        }
+    }
+    // Leaving the field counts only for a move to another control of this dialog: not the
+    // supervisor window over it, Esc or closing.
+    if (o == EdtProduto && e->type() == QEvent::FocusOut && isVisible() && !EdtProduto->text().isEmpty()) {
+        const auto r = static_cast<QFocusEvent*>(e)->reason();
+        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||
+            r == Qt::ShortcutFocusReason)
+            RemoverPorCodigo(false);
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+} // namespace kalvo
