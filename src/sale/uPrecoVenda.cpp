@@ -67,22 +67,10 @@ const QString kSqlRegrasDoProduto = QStringLiteral(
 
 void AtualizarTotaisDaVenda(db::Transacao& tr, qint64 venda)
 {
-    db::Consulta s(tr, QStringLiteral(
-        "select coalesce(sum(d.VALOR_ITEM), 0), coalesce(sum(d.VDESCONTO), 0), "
-        "(select coalesce(m.ACRESCIMO, 0) from VENDAS_MASTER m where m.CODIGO = :V1) "
-        "from VENDAS_DETALHE d where d.FKVENDA = :V2"));
-    s.param(QStringLiteral("V1"), venda).param(QStringLiteral("V2"), venda);
-    s.executar();
-    const TTotaisDaVenda t = TotaisDaVenda(s.campo(0).comoMoeda(), s.campo(1).comoMoeda(), s.campo(2).comoMoeda());
-    db::Consulta u(tr, QStringLiteral(
-        "update VENDAS_MASTER set SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
-        "PERCENTUAL = :PERCENTUAL where CODIGO = :CODIGO"));
-    u.paramMoeda(QStringLiteral("SUBTOTAL"), t.Subtotal)
-        .paramMoeda(QStringLiteral("DESCONTO"), t.Desconto)
-        .paramMoeda(QStringLiteral("TOTAL"), t.Total)
-        .paramMoeda(QStringLiteral("PERCENTUAL"), t.Percentual)
-        .param(QStringLiteral("CODIGO"), venda);
-    u.executar();
+    db::Consulta a(tr, QStringLiteral("select coalesce(ACRESCIMO, 0) from VENDAS_MASTER where CODIGO = :V"));
+    a.param(QStringLiteral("V"), venda);
+    a.executar();
+    GravarTotaisDaVenda(tr, venda, TotaisDasLinhas(tr, venda, a.vazia() ? Currency() : a.campo(0).comoMoeda()));
 }
 
 // The band re-check inside a level already open on tr; throws on failure.

@@ -36,6 +36,28 @@ TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currenc
     return t;
 }
 
+TTotaisDaVenda TotaisDasLinhas(db::Transacao& tr, qint64 venda, Currency acrescimo)
+{
+    db::Consulta s(tr, QStringLiteral(
+        "select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(VDESCONTO), 0) from VENDAS_DETALHE where FKVENDA = :V"));
+    s.param(QStringLiteral("V"), venda);
+    s.executar();
+    return TotaisDaVenda(s.campo(0).comoMoeda(), s.campo(1).comoMoeda(), acrescimo);
+}
+
+void GravarTotaisDaVenda(db::Transacao& tr, qint64 venda, const TTotaisDaVenda& t)
+{
+    db::Consulta u(tr, QStringLiteral(
+        "update VENDAS_MASTER set SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
+        "PERCENTUAL = :PERCENTUAL where CODIGO = :CODIGO"));
+    u.paramMoeda(QStringLiteral("SUBTOTAL"), t.Subtotal)
+        .paramMoeda(QStringLiteral("DESCONTO"), t.Desconto)
+        .paramMoeda(QStringLiteral("TOTAL"), t.Total)
+        .paramMoeda(QStringLiteral("PERCENTUAL"), t.Percentual)
+        .param(QStringLiteral("CODIGO"), venda);
+    u.executar();
+}
+
 Currency TextoParaValor(const QString& texto)
 {
     QString s = texto.trimmed();
@@ -339,26 +361,13 @@ void TVendaKalvo::RecalcularTotaisDaVenda(qint64 venda)
     } fim{d->recalculando};
     db::Transacao& tr = Dados->Transacao();
     if (venda > 0) {
-        db::Consulta s(tr, QStringLiteral(
-            "select coalesce(sum(VALOR_ITEM), 0) SOMA_BRUTA, coalesce(sum(VDESCONTO), 0) SOMA_DESCONTOS "
-            "from VENDAS_DETALHE where FKVENDA = :V"));
-        s.param(QStringLiteral("V"), venda);
-        s.executar();
         const Currency acrescimo = venda == VendaCarregada() ? d->qryVenda.campo(QStringLiteral("ACRESCIMO")).comoMoeda()
                                                              : Currency();
-        const TTotaisDaVenda t = TotaisDaVenda(s.campo(0).comoMoeda(), s.campo(1).comoMoeda(), acrescimo);
-        db::Consulta u(tr, QStringLiteral(
-            "update VENDAS_MASTER set SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, TOTAL = :TOTAL, "
-            "PERCENTUAL = :PERCENTUAL where CODIGO = :CODIGO"));
-        u.paramMoeda(QStringLiteral("SUBTOTAL"), t.Subtotal)
-            .paramMoeda(QStringLiteral("DESCONTO"), t.Desconto)
-            .paramMoeda(QStringLiteral("TOTAL"), t.Total)
-            .paramMoeda(QStringLiteral("PERCENTUAL"), t.Percentual)
-            .param(QStringLiteral("CODIGO"), venda);
+        const TTotaisDaVenda t = TotaisDasLinhas(tr, venda, acrescimo);
         // A pending edit of the record goes first, so the refresh below keeps it.
         if (d->qryVenda.editando())
             d->qryVenda.gravar();
-        u.executar();
+        GravarTotaisDaVenda(tr, venda, t);
         Dados->ComitarConexao();
     }
     if (d->qryVenda.ativo()) {

@@ -13,6 +13,7 @@ namespace kalvo {
 
 namespace db {
 class ConsultaDados;
+class Transacao;
 } // namespace db
 
 struct TTotaisDaVenda {
@@ -21,6 +22,10 @@ struct TTotaisDaVenda {
 // The sale's discount is the sum of its lines' discounts; its total is the lines' gross sum less
 // that discount plus its own surcharge, counted once whether or not it was spread over the lines.
 TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currency acrescimo);
+// The lines' gross and discount sums of a sale as stored, with this surcharge.
+TTotaisDaVenda TotaisDasLinhas(db::Transacao& tr, qint64 venda, Currency acrescimo);
+// Writes SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL of the sale.
+void GravarTotaisDaVenda(db::Transacao& tr, qint64 venda, const TTotaisDaVenda& t);
 
 // A money text with a decimal comma or point and any thousands separators; unreadable: 0.
 Currency TextoParaValor(const QString& texto);
