@@ -34,7 +34,7 @@ bool TodosIguais(const QString& t)
 
 int Digito(QChar c) { return c.unicode() - '0'; }
 
-// ---- state registrations
+// State registrations: a table of formats per state and the rules of their check digits.
 
 // How a weighted sum becomes the check digit.
 enum Regra {
