@@ -1,6 +1,6 @@
 #include "app/uAcesso.h"
+#include "app/uAcessoInterno.h"
 
-#include "admin/uCentralConfig.h"
 #include "base/Programa.h"
 #include "data/services/uAcessoDados.h"
 #include "data/module/uDados.h"
@@ -13,13 +13,10 @@
 #include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uDesenhoTema.h"
 #include "shell/theme/window/uJanelaTema.h"
-#include "shell/uDialogo.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -27,17 +24,10 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include <cmath>
-
 namespace kalvo {
 
 namespace {
 
-const QString kArea = QStringLiteral("Acesso");
-const QString kTelaDoComputador = QStringLiteral("MnTerminais");
-
-constexpr int kLarguraCartao = 769;
-constexpr int kAlturaCartao = 552;
 constexpr int kLarguraMarca = 343;
 
 QLabel* NovoTexto(QWidget* pai, const QString& nome, const QString& texto, const QFont& fonte, const QColor& cor,
@@ -74,8 +64,6 @@ QString FoneDaMarca(const QString& aFone)
         return QStringLiteral("(%1) %2-%3").arg(t.left(2), t.mid(2, 4), t.right(4));
     return t;
 }
-
-// ---------------------------------------------------------------- creation
 
 TfrmAcesso::TfrmAcesso(QWidget* pai) : QDialog(pai, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -307,237 +295,6 @@ void TfrmAcesso::CarregarListas()
         FCbEmpresa->SetItemIndex(0);
     if (!FCbUsuario->Itens().isEmpty())
         FCbUsuario->SetItemIndex(0);
-}
-
-// ---------------------------------------------------------------- showing and keys
-
-void TfrmAcesso::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    ArredondarJanela(pnl_principal, 20);
-    fechar = false;
-    FCbUsuario->setFocus();
-    for (int i = 0; i < FCbUsuario->Itens().size(); ++i)
-        if (FCbUsuario->DadoDoItem(i).toInt() == 1) {
-            FCbUsuario->SetItemIndex(i);
-            break;
-        }
-    if (Dados)
-        Dados->Sispath = PastaDoPrograma();
-}
-
-void TfrmAcesso::resizeEvent(QResizeEvent* e)
-{
-    QDialog::resizeEvent(e);
-    pnl_principal->move(int(std::lround((width() - kLarguraCartao) / 2.0)),
-                        int(std::lround((height() - kAlturaCartao) / 2.0)));
-}
-
-void TfrmAcesso::closeEvent(QCloseEvent* e)
-{
-    if (fechar)
-        QDialog::closeEvent(e);
-    else
-        e->ignore();
-}
-
-void TfrmAcesso::reject()
-{
-    if (fechar)
-        QDialog::reject();
-}
-
-void TfrmAcesso::keyPressEvent(QKeyEvent* e)
-{
-    if (!Tecla(e))
-        QDialog::keyPressEvent(e);
-}
-
-bool TfrmAcesso::eventFilter(QObject* alvo, QEvent* e)
-{
-    if (e->type() == QEvent::KeyPress && Tecla(static_cast<QKeyEvent*>(e)))
-        return true;
-    return QDialog::eventFilter(alvo, e);
-}
-
-bool TfrmAcesso::Tecla(QKeyEvent* e)
-{
-    if (e->modifiers() & ~Qt::KeypadModifier)
-        return false;
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // The form's own focus: right after a dialog the window may not be active again yet.
-        if (focusWidget() == FCbEmpresa)
-            Entrar();
-        else
-            ProximoCampo();
-        return true;
-    case Qt::Key_Escape:
-        Sair();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TfrmAcesso::ProximoCampo()
-{
-    QWidget* foco = focusWidget();
-    if (foco == FCbUsuario)
-        edtsenha->setFocus();
-    else if (foco == edtsenha || foco == FBtOlho)
-        FCbEmpresa->setFocus();
-    else
-        FCbUsuario->setFocus();
-}
-
-void TfrmAcesso::MostrarOlho()
-{
-    edtsenha->setEchoMode(FSenhaVisivel ? QLineEdit::Normal : QLineEdit::Password);
-    FBtOlho->SetGlifo(QString(QChar(FSenhaVisivel ? 0xE890 : 0xE7B3)));
-    FBtOlho->SetGlifoAlt(FSenhaVisivel ? QStringLiteral("A") : QStringLiteral("*"));
-    FBtOlho->SetHint(FSenhaVisivel ? QStringLiteral("Ocultar a senha") : QStringLiteral("Mostrar a senha"));
-}
-
-void TfrmAcesso::AlternarOlho()
-{
-    FSenhaVisivel = !FSenhaVisivel;
-    MostrarOlho();
-    edtsenha->setFocus();
-}
-
-// ---------------------------------------------------------------- leaving and logging in
-
-void TfrmAcesso::EncerrarPrograma()
-{
-    fechar = true;
-    if (Dados)
-        Dados->vFechaPrograma = true;
-    // Queued: the login runs before the message loop of the program starts.
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-    done(QDialog::Rejected);
-}
-
-void TfrmAcesso::Sair() { EncerrarPrograma(); }
-
-void TfrmAcesso::Entrar()
-{
-    if (FEntrando)
-        return;
-    FEntrando = true;
-    try {
-        FazerLogin();
-    } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("login"), DetalheDaExcecao(e));
-        MostrarErro(QStringLiteral("Falha"), MensagemDe(e));
-    }
-    FEntrando = false;
-}
-
-void TfrmAcesso::FazerLogin()
-{
-    const int indice = FCbUsuario->ItemIndex();
-    const TConferenciaAcesso u =
-        ConferirAcesso(indice >= 0 ? FCbUsuario->DadoDoItem(indice).toInt() : 0, edtsenha->text());
-    switch (u.Resultado) {
-    case raSemUsuario:
-        MostrarAviso(QStringLiteral("Falta preencher"), QStringLiteral("Informe o usuário"));
-        return;
-    case raNaoEncontrado:
-        MostrarInfo(QStringLiteral("Nada encontrado"), QStringLiteral("Usuário não encontrado!"));
-        return;
-    case raSenhaIncorreta:
-        QCoreApplication::processEvents();
-        MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Senha incorreta!"));
-        edtsenha->clear();
-        edtsenha->setFocus();
-        return;
-    case raNaoECaixa:
-        // A refused user ends the program here: no session, no company, no terminal row.
-        LogAviso(kArea, QStringLiteral("login recusado"),
-                 QStringLiteral("usuario %1 sem a permissao %2").arg(u.Login, TelaDoCaixa()));
-        MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Usuário não é caixa!"));
-        EncerrarPrograma();
-        return;
-    case raEntra:
-        break;
-    }
-    Dados->idUsuario = u.Codigo;
-    Dados->vUsuario = u.Login;
-
-    // The chosen company first, so that the log and the watchdog carry it.
-    const int iEmpresa = FCbEmpresa->ItemIndex();
-    Dados->idEmpresa = iEmpresa >= 0 ? FCbEmpresa->DadoDoItem(iEmpresa).toInt() : 0;
-    PosicionarEmpresaDoAcesso(Dados->idEmpresa);
-
-    const QString computador = TDados::Getcomputer();
-    DefinirContextoLog(Dados->idUsuario, Dados->idEmpresa, computador);
-    if (const auto& definir = LigacoesAcesso().DefinirUsuarioNaSentinela)
-        definir(Dados->idUsuario, Dados->vUsuario, Dados->idEmpresa);
-    LogInfo(kArea, QStringLiteral("Login"), QStringLiteral("usuario ") + u.Login);
-    LogSessaoAberta(TDados::GetBuildInfo(CaminhoDoExecutavel()));
-    ArrumarPastaLogs(60);
-    Dados->eSupervisor = u.Supervisor;
-
-    if (!EsteComputadorCadastrado() && !CadastrarEsteComputador()) {
-        EncerrarPrograma();
-        return;
-    }
-
-    // Only a login that is through starts the synchroniser.
-    if (const auto& iniciar = LigacoesAcesso().IniciarMarvestoPeloPapel)
-        iniciar(Dados->Conexao(), computador);
-    fechar = true;
-    accept();
-}
-
-bool TfrmAcesso::EsteComputadorCadastrado() { return ComputadorCadastrado(TDados::Getcomputer()); }
-
-bool TfrmAcesso::CadastrarEsteComputador()
-{
-    const QString titulo = QStringLiteral("Computador sem cadastro");
-    if (!TfrmCentralConfig::PodePelaPermissao(kTelaDoComputador)) {
-        LogAviso(kArea, QStringLiteral("computador sem cadastro"), QStringLiteral("o usuario nao tem a permissao de cadastrar"));
-        MostrarAviso(titulo, QStringLiteral("Este computador ainda não está cadastrado no sistema.\r\n\r\nEntre com um usuário "
-                                            "que tenha a permissão \"Central: este computador\" para cadastrá-lo e escolher "
-                                            "a série da NFC-e, a impressora e o tipo de fechamento."));
-        return false;
-    }
-    TOpcoesConfirmar opcoes;
-    opcoes.sim = QStringLiteral("Sim");
-    opcoes.nao = QStringLiteral("Não");
-    opcoes.perigo = false;
-    if (!Confirmar(titulo,
-                   QStringLiteral("Este computador ainda não está cadastrado no sistema. Cadastrar agora e escolher a "
-                                  "série da NFC-e, a impressora e o tipo de fechamento?"),
-                   opcoes)) {
-        LogAviso(kArea, QStringLiteral("computador sem cadastro"), QStringLiteral("o operador nao cadastrou"));
-        return false;
-    }
-    const QString nome = TDados::Getcomputer();
-    LogPasso(kArea, QStringLiteral("cadastrar este computador"), nome);
-    Dados->CriaTerminal();
-    if (!EsteComputadorCadastrado()) {
-        LogErro(kArea, QStringLiteral("cadastrar este computador"), QStringLiteral("a linha nao foi criada"));
-        MostrarAviso(titulo, QStringLiteral("Não foi possível cadastrar este computador. Tente de novo; se continuar, abra o "
-                                            "Tarvela nesta máquina uma vez."));
-        return false;
-    }
-    LogInfo(kArea, QStringLiteral("computador cadastrado"), nome);
-    const QString naoAbriu = QStringLiteral("O computador foi cadastrado, mas a configuração não abriu. Ela está no F1 do "
-                                            "caixa, em \"Configurar este computador\".");
-    try {
-        // The operator agreed to configure it now: a screen that did not open is told, not only logged.
-        if (!TfrmCentralConfig::AbrirEsteComputador(
-                [](const QString& aMenu) { return TfrmCentralConfig::PodePelaPermissao(aMenu); }))
-            MostrarAviso(QStringLiteral("Este computador"), naoAbriu);
-    } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("abrir Este computador"), MensagemDe(e));
-        MostrarAviso(QStringLiteral("Este computador"), naoAbriu + QStringLiteral("\r\n\r\n") + MensagemDe(e));
-    }
-    return EsteComputadorCadastrado();
 }
 
 } // namespace kalvo
