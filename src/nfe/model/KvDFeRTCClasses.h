@@ -11,7 +11,7 @@
 // the month. Groups without `Assign` are those that no copy of their owner touches.
 namespace kalvo::nfe {
 
-// ---- values of the ordinary taxation of an item
+// Values of the ordinary taxation of an item.
 
 struct TgDif {
     double pDif = 0, vDif = 0;
@@ -85,7 +85,7 @@ struct TgIBSCBS {
     double vOperacIndiv = 0, vTornaIndiv = 0, vRedAjusteIndiv = 0, vRedSocialIndiv = 0;
 };
 
-// ---- single-phase taxation of fuels
+// Single-phase taxation of fuels.
 
 struct TgMonoPadraoIBSQtde : TGrupo<TgMonoPadraoIBSQtde> {
     double qBCMono = 0, adRemIBS = 0, vIBSMono = 0;
@@ -154,7 +154,7 @@ struct TgIBSCBSMono : TGrupo<TgIBSCBSMono> {
     double vTotIBSMonoItem = 0, vTotCBSMonoItem = 0;
 };
 
-// ---- credits, transfers and adjustments of an item
+// Credits, transfers and adjustments of an item.
 
 struct TgTransfCred : TGrupo<TgTransfCred> {
     double vIBS = 0, vCBS = 0;
@@ -202,7 +202,7 @@ struct TIBSCBS {
     TCredPresIBSZFM gCredPresIBSZFM;
 };
 
-// ---- selective tax and referenced document of an item
+// Selective tax and referenced document of an item.
 
 struct TgIS : TGrupo<TgIS> {
     QString CSTIS;        // 3 digits
@@ -220,7 +220,7 @@ struct TDFeReferenciado : TGrupo<TDFeReferenciado> {
     int nItem = 0;
 };
 
-// ---- totals
+// Totals.
 
 struct TISTot : TGrupo<TISTot> {
     double vIS = 0;
@@ -258,7 +258,7 @@ struct TIBSCBSTot {
     TgEstornoCred gEstornoCred;
 };
 
-// ---- identification and root
+// Identification and root.
 
 struct TDFErefCollectionItem : TGrupo<TDFErefCollectionItem> {
     QString refDFeChave;
@@ -297,7 +297,7 @@ struct TpgtoVinc : TGrupo<TpgtoVinc> {
     TpgtoCollection pgto;
 };
 
-// ---- groups of other document models (not owned by the NF-e)
+// Groups of other document models (not owned by the NF-e).
 
 struct TrefDFeAntCollectionItem : TGrupo<TrefDFeAntCollectionItem> {
     QString refDFeAnt;

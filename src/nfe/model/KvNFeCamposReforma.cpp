@@ -3,7 +3,6 @@
 #include "base/Excecoes.h"
 #include "dfe/codes/KvDFeConversao.h"
 #include "nfe/model/KvDFeRTCClasses.h"
-#include "nfe/model/KvNFeClassesTotal.h"
 
 namespace kalvo::nfe::campos {
 
@@ -42,7 +41,7 @@ void LerTipoZonaFranca(TgALCZFMCBS& t, const QString& codigo)
 const char* const cSituacao = "Código da situação tributária ";
 const char* const cClassificacao = "Código de Classificação Tributária do IBS e CBS";
 
-// ---- item groups
+// Item groups.
 
 const TCampoRTC<TIBSCBS> kIBSCBS[] = {
     {"CST", "#1", F::Texto, 3, 3, 1, cSituacao, nullptr, nullptr,
@@ -183,191 +182,6 @@ const TCampoRTC<TDFeReferenciado> kDFeReferenciado[] = {
     {"nItem", "VB03", F::Inteiro, 1, 3, 0, "Numero do item", nullptr, nullptr, {}, &TDFeReferenciado::nItem},
 };
 
-// ---- single-phase fuels: the sub-group decides the class of the repeated names
-
-const TCampoRTC<TgIBSCBSMono> kgIBSCBSMono[] = {
-    {"vTotIBSMonoItem", "UB104", F::Dec2, 1, 15, 1, "Total de IBS Monofásico.", &TgIBSCBSMono::vTotIBSMonoItem},
-    {"vTotCBSMonoItem", "UB105", F::Dec2, 1, 15, 1, "Total da CBS Monofásica", &TgIBSCBSMono::vTotCBSMonoItem},
-};
-
-const TCampoRTC<TgMonoPadraoIBSQtde> kgMonoPadraoIBSQtde[] = {
-    {"qBCMono", "UB85", F::Dec4, 1, 15, 0, "Quantidade tributada", &TgMonoPadraoIBSQtde::qBCMono},
-    {"adRemIBS", "UB86", F::Dec4, 1, 7, 1, "Alíquota ad rem do IBS", &TgMonoPadraoIBSQtde::adRemIBS},
-    {"vIBSMono", "UB88", F::Dec2, 1, 15, 1, "Valor do IBS monofásico", &TgMonoPadraoIBSQtde::vIBSMono},
-};
-
-const TCampoRTC<TgMonoRetenIBSQtde> kgMonoRetenIBSQtde[] = {
-    {"qBCMonoReten", "UB91", F::Dec4, 1, 15, 0, "Quantidade tributada sujeita a retenção",
-     &TgMonoRetenIBSQtde::qBCMonoReten},
-    {"adRemIBSReten", "UB92", F::Dec4, 1, 7, 1, "Alíquota ad rem do imposto sujeito a retenção",
-     &TgMonoRetenIBSQtde::adRemIBSReten},
-    {"vIBSMonoReten", "UB93", F::Dec2, 1, 15, 1, "Valor do IBS monofásico sujeito a retenção",
-     &TgMonoRetenIBSQtde::vIBSMonoReten},
-};
-
-const TCampoRTC<TgMonoRetIBS> kgMonoRetIBS[] = {
-    {"vIBSMonoRet", "UB93", F::Dec2, 1, 15, 1, "Valor do IBS monofásico retido anteriormente",
-     &TgMonoRetIBS::vIBSMonoRet},
-};
-
-const TCampoRTC<TgpBioDiferencaIBS> kgpBioDiferencaIBS[] = {
-    {"qBCBioComb", "UB93", F::Dec4, 1, 15, 1, "Quantidade de Biocombustível (EAC) a recolher ou a ressarcir",
-     &TgpBioDiferencaIBS::qBCBioComb},
-    {"vIBSDiferenca", "UB93", F::Dec2, 1, 15, 1,
-     "Valor do IBS correspondente a diferença em relação ao pBioObrigatorio",
-     &TgpBioDiferencaIBS::vIBSDiferenca},
-};
-
-const TCampoRTC<TgMonoPadraoIBSAliq> kgMonoPadraoIBSAliq[] = {
-    {"vBCMono", "UB85", F::Dec2, 1, 15, 0, "Valor tributado na monofasia", &TgMonoPadraoIBSAliq::vBCMono},
-    {"pAliqMonoUF", "UB86", F::Dec4, 1, 7, 1, "Alíquota ad valorem do IBS Estadual", &TgMonoPadraoIBSAliq::pAliqMonoUF},
-    {"vIBSMonoUF", "UB88", F::Dec2, 1, 15, 1, "Valor do IBS monofásico Estadual", &TgMonoPadraoIBSAliq::vIBSMonoUF},
-    {"pAliqMonoMun", "UB88", F::Dec4, 1, 15, 1, "Alíquota ad valorem do IBS Municipal",
-     &TgMonoPadraoIBSAliq::pAliqMonoMun},
-    {"vIBSMonoMun", "UB88", F::Dec2, 1, 15, 1, "Valor do IBS monofásico do Municipal",
-     &TgMonoPadraoIBSAliq::vIBSMonoMun},
-    {"vIBSMono", "UB88", F::Dec2, 1, 15, 1, "Valor do IBS monofásico", &TgMonoPadraoIBSAliq::vIBSMono},
-};
-
-const TCampoRTC<TgMonoRetenIBSAliq> kgMonoRetenIBSAliq[] = {
-    {"vBCMonoReten", "UB91", F::Dec2, 1, 15, 0, "Valor tributado sujeito à retenção na monofasia",
-     &TgMonoRetenIBSAliq::vBCMonoReten},
-    {"pAliqMonoReten", "UB92", F::Dec4, 1, 7, 1, "Alíquota ad valorem do IBS sujeito à retenção",
-     &TgMonoRetenIBSAliq::pAliqMonoReten},
-    {"vIBSMonoReten", "UB93", F::Dec2, 1, 15, 1, "Valor do IBS monofásico sujeito a retenção",
-     &TgMonoRetenIBSAliq::vIBSMonoReten},
-};
-
-const TCampoRTC<TgMonoPadraoCBSQtde> kgMonoPadraoCBSQtde[] = {
-    {"qBCMono", "UB85", F::Dec4, 1, 15, 0, "Quantidade tributada", &TgMonoPadraoCBSQtde::qBCMono},
-    {"adRemCBS", "UB86", F::Dec4, 1, 7, 1, "Alíqutoa ad rem da CBS", &TgMonoPadraoCBSQtde::adRemCBS},
-    {"vCBSMono", "UB88", F::Dec2, 1, 15, 1, "Valor da CBS monofásica", &TgMonoPadraoCBSQtde::vCBSMono},
-};
-
-const TCampoRTC<TgMonoRetenCBSQtde> kgMonoRetenCBSQtde[] = {
-    {"qBCMonoReten", "UB91", F::Dec4, 1, 15, 0, "Quantidade tributada sujeita a retenção",
-     &TgMonoRetenCBSQtde::qBCMonoReten},
-    {"adRemCBSReten", "UB92", F::Dec4, 1, 7, 1, "Alíquota ad rem da CBS sujeita à retenção",
-     &TgMonoRetenCBSQtde::adRemCBSReten},
-    {"vCBSMonoReten", "UB93", F::Dec2, 1, 15, 1, "Valor total da CBS monofásica sujeita a retenção",
-     &TgMonoRetenCBSQtde::vCBSMonoReten},
-};
-
-const TCampoRTC<TgMonoRetCBS> kgMonoRetCBS[] = {
-    {"vCBSMonoRet", "UB93", F::Dec2, 1, 15, 1, "Valor da CBS monofásica retida anteriormente",
-     &TgMonoRetCBS::vCBSMonoRet},
-};
-
-const TCampoRTC<TgpBioDiferencaCBS> kgpBioDiferencaCBS[] = {
-    {"qBCBioComb", "UB93", F::Dec4, 1, 15, 1, "Quantidade de Biocombustível (EAC) a recolher ou a ressarcir",
-     &TgpBioDiferencaCBS::qBCBioComb},
-    {"vCBSDiferenca", "UB93", F::Dec2, 1, 15, 1,
-     "Valor da CBS correspondente a diferença em relação ao pBioObrigatorio",
-     &TgpBioDiferencaCBS::vCBSDiferenca},
-};
-
-const TCampoRTC<TgMonoPadraoCBSAliq> kgMonoPadraoCBSAliq[] = {
-    {"vBCMono", "UB85", F::Dec2, 1, 15, 0, "Valor tributado na monofasia", &TgMonoPadraoCBSAliq::vBCMono},
-    {"pAliqMonoCBS", "UB86", F::Dec4, 1, 7, 1, "Alíquota ad valorem da CBS", &TgMonoPadraoCBSAliq::pAliqMonoCBS},
-    {"vCBSMono", "UB88", F::Dec2, 1, 15, 1, "Valor da CBS monofásica", &TgMonoPadraoCBSAliq::vCBSMono},
-};
-
-const TCampoRTC<TgMonoRetenCBSAliq> kgMonoRetenCBSAliq[] = {
-    {"vBCMonoReten", "UB91", F::Dec2, 1, 15, 0, "Valor tributado sujeito à retenção na monofasia",
-     &TgMonoRetenCBSAliq::vBCMonoReten},
-    {"pAliqMonoReten", "UB92", F::Dec4, 1, 7, 1, "", &TgMonoRetenCBSAliq::pAliqMonoReten},
-    {"vCBSMonoReten", "UB93", F::Dec2, 1, 15, 1, "Valor total da CBS monofásica sujeita a retenção",
-     &TgMonoRetenCBSAliq::vCBSMonoReten},
-};
-
-// ---- identification and linked payments
-
-// The government purchase of the NF-e and that of the other models: the same elements.
-template <class G>
-const TCampoRTC<G> kgCompraGov[] = {
-    {"tpEnteGov", "B32", F::Texto, 1, 1, 1, "Tipo de Ente governamental", nullptr, nullptr,
-     Codigo<&G::tpEnteGov, TpEnteGovParaCodigo, CodigoParaTpEnteGov>()},
-    {"pRedutor", "B33", F::Dec4, 1, 7, 1, "Percentual de redução de aliquota em compra governamental", &G::pRedutor},
-    {"tpOperGov", "B34", F::Texto, 1, 1, 1, "Tipo de Operação com o ente governamental", nullptr, nullptr,
-     Codigo<&G::tpOperGov, TpOperGovParaCodigo, CodigoParaTpOperGov>()},
-};
-
-const TCampoRTC<TpgtoCollectionItem> kpgto[] = {
-    {"tpMeioPgto", "#44", F::Texto, 2, 2, 1, "Meio de pagamento utilizado", nullptr, &TpgtoCollectionItem::tpMeioPgto},
-    {"CNPJReceb", "#44", F::Texto, 14, 14, 1, "CNPJ do recebedor do pagamento", nullptr,
-     &TpgtoCollectionItem::CNPJReceb},
-    {"CNPJBasePSP", "#44", F::Texto, 8, 8, 1, "CNPJ base da instituição financeira", nullptr,
-     &TpgtoCollectionItem::CNPJBasePSP},
-};
-
-const TCampoRTC<TgPagAntecipadoProd> kgPagAntecipadoProd[] = {
-    {"chDFePagAnt", "#171", F::Texto, 44, 44, 1, "Chave de acesso do DF-e de antecipação de pagamento", nullptr,
-     &TgPagAntecipadoProd::chDFePagAnt},
-    {"nItemPagAnt", "#172", F::Inteiro, 1, 3, 0,
-     "Nùmero do item do DF-e de antecipação para refência direta a um item", nullptr, nullptr, {},
-     &TgPagAntecipadoProd::nItemPagAnt},
-};
-
-const TCampoRTC<TgIBSCBSSemProcJud> kgIBSCBSSemProcJud[] = {
-    {"vBC", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBSSemProcJud::vBC},
-    {"vIBSUF", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBSSemProcJud::vIBSUF},
-    {"vIBSMun", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBSSemProcJud::vIBSMun},
-    {"vCBS", "#4", F::Dec2, 1, 15, 1, "", &TgIBSCBSSemProcJud::vCBS},
-};
-
-// ---- totals
-
-const TCampoRTC<TTotal> kTotalRTC[] = {
-    {"vNFTot", "W60", F::Dec2, 1, 15, 0, "Valor Total da NF considerando os impostos por fora IBS, CBS e IS",
-     &TTotal::vNFTot},
-};
-
-const TCampoRTC<TISTot> kISTot[] = {
-    {"vIS", "W35", F::Dec2, 1, 15, 1, "Valor Total do Imposto Seletivo", &TISTot::vIS},
-};
-
-const TCampoRTC<TIBSCBSTot> kIBSCBSTot[] = {
-    {"vBCIBSCBS", "#1", F::Dec2, 1, 15, 1, "Total da Base de cálculo do IBS/CBS", &TIBSCBSTot::vBCIBSCBS},
-};
-
-const TCampoRTC<TgIBS> kgIBSTot[] = {
-    {"vIBS", "#15", F::Dec2, 1, 15, 1, "Total do IBS (IBS UF + IBS Mun)", &TgIBS::vIBS},
-    {"vCredPres", "#15", F::Dec2, 1, 15, 1, "Valor do Crédito Presumido", &TgIBS::vCredPres},
-    {"vCredPresCondSus", "#15", F::Dec2, 1, 15, 1, "Valor do Crédito Presumido em condição suspensiva.",
-     &TgIBS::vCredPresCondSus},
-};
-
-const TCampoRTC<TgIBSUFTot> kgIBSUFTot[] = {
-    {"vDif", "#4", F::Dec2, 1, 15, 1, "Valor do Diferimento", &TgIBSUFTot::vDif},
-    {"vDevTrib", "#5", F::Dec2, 1, 15, 1, "Valor do tributo devolvido", &TgIBSUFTot::vDevTrib},
-    {"vIBSUF", "#7", F::Dec2, 1, 15, 1, "Valor do IBS de competência da UF", &TgIBSUFTot::vIBSUF},
-};
-
-const TCampoRTC<TgIBSMunTot> kgIBSMunTot[] = {
-    {"vDif", "#9", F::Dec2, 1, 15, 1, "Valor do Diferimento", &TgIBSMunTot::vDif},
-    {"vDevTrib", "#10", F::Dec2, 1, 15, 1, "Valor do tributo devolvido", &TgIBSMunTot::vDevTrib},
-    {"vIBSMun", "#12", F::Dec2, 1, 15, 1, "Valor do IBS de competência do Município", &TgIBSMunTot::vIBSMun},
-};
-
-const TCampoRTC<TgCBS> kgCBSTot[] = {
-    {"vDif", "#17", F::Dec2, 1, 15, 1, "Valor do Diferimento", &TgCBS::vDif},
-    {"vDevTrib", "#18", F::Dec2, 1, 15, 1, "Valor do tributo devolvido", &TgCBS::vDevTrib},
-    {"vCBS", "#21", F::Dec2, 1, 15, 1, "Valor da CBS", &TgCBS::vCBS},
-    {"vCredPres", "#15", F::Dec2, 1, 15, 1, "Valor do Crédito Presumido", &TgCBS::vCredPres},
-    {"vCredPresCondSus", "#15", F::Dec2, 1, 15, 1, "Valor do Crédito Presumido em condição suspensiva.",
-     &TgCBS::vCredPresCondSus},
-};
-
-const TCampoRTC<TgMono> kgMonoTot[] = {
-    {"vIBSMono", "W58", F::Dec2, 1, 15, 1, "Valor do IBS monofásico", &TgMono::vIBSMono},
-    {"vCBSMono", "W59", F::Dec2, 1, 15, 1, "Valor da CBS monofásica", &TgMono::vCBSMono},
-    {"vIBSMonoReten", "W58", F::Dec2, 1, 15, 1, "Valor do IBS monofásico sujeito a retenção", &TgMono::vIBSMonoReten},
-    {"vCBSMonoReten", "W59", F::Dec2, 1, 15, 1, "Valor total da CBS monofásica sujeita a retenção",
-     &TgMono::vCBSMonoReten},
-    {"vIBSMonoRet", "W58", F::Dec2, 1, 15, 1, "Valor do IBS monofásico retido anteriormente", &TgMono::vIBSMonoRet},
-    {"vCBSMonoRet", "W59", F::Dec2, 1, 15, 1, "Valor da CBS monofásica retida anteriormente", &TgMono::vCBSMonoRet},
-};
-
 } // namespace
 
 std::span<const TCampoRTC<TIBSCBS>> IBSCBS() { return kIBSCBS; }
@@ -389,31 +203,5 @@ std::span<const TCampoRTC<TgIBSCBSCredPres>> gIBSCBSCredPres() { return kgIBSCBS
 std::span<const TCampoRTC<TCredPresIBSZFM>> gCredPresIBSZFM() { return kgCredPresIBSZFM; }
 std::span<const TCampoRTC<TgIS>> IS() { return kIS; }
 std::span<const TCampoRTC<TDFeReferenciado>> DFeReferenciado() { return kDFeReferenciado; }
-std::span<const TCampoRTC<TgIBSCBSMono>> gIBSCBSMono() { return kgIBSCBSMono; }
-std::span<const TCampoRTC<TgMonoPadraoIBSQtde>> gMonoPadraoIBSQtde() { return kgMonoPadraoIBSQtde; }
-std::span<const TCampoRTC<TgMonoRetenIBSQtde>> gMonoRetenIBSQtde() { return kgMonoRetenIBSQtde; }
-std::span<const TCampoRTC<TgMonoRetIBS>> gMonoRetIBS() { return kgMonoRetIBS; }
-std::span<const TCampoRTC<TgpBioDiferencaIBS>> gpBioDiferencaIBS() { return kgpBioDiferencaIBS; }
-std::span<const TCampoRTC<TgMonoPadraoIBSAliq>> gMonoPadraoIBSAliq() { return kgMonoPadraoIBSAliq; }
-std::span<const TCampoRTC<TgMonoRetenIBSAliq>> gMonoRetenIBSAliq() { return kgMonoRetenIBSAliq; }
-std::span<const TCampoRTC<TgMonoPadraoCBSQtde>> gMonoPadraoCBSQtde() { return kgMonoPadraoCBSQtde; }
-std::span<const TCampoRTC<TgMonoRetenCBSQtde>> gMonoRetenCBSQtde() { return kgMonoRetenCBSQtde; }
-std::span<const TCampoRTC<TgMonoRetCBS>> gMonoRetCBS() { return kgMonoRetCBS; }
-std::span<const TCampoRTC<TgpBioDiferencaCBS>> gpBioDiferencaCBS() { return kgpBioDiferencaCBS; }
-std::span<const TCampoRTC<TgMonoPadraoCBSAliq>> gMonoPadraoCBSAliq() { return kgMonoPadraoCBSAliq; }
-std::span<const TCampoRTC<TgMonoRetenCBSAliq>> gMonoRetenCBSAliq() { return kgMonoRetenCBSAliq; }
-std::span<const TCampoRTC<TgCompraGov>> gCompraGov() { return kgCompraGov<TgCompraGov>; }
-std::span<const TCampoRTC<TgCompraGovReduzido>> gCompraGovReduzido() { return kgCompraGov<TgCompraGovReduzido>; }
-std::span<const TCampoRTC<TpgtoCollectionItem>> pgto() { return kpgto; }
-std::span<const TCampoRTC<TgPagAntecipadoProd>> gPagAntecipadoProd() { return kgPagAntecipadoProd; }
-std::span<const TCampoRTC<TgIBSCBSSemProcJud>> gIBSCBSSemProcJud() { return kgIBSCBSSemProcJud; }
-std::span<const TCampoRTC<TTotal>> TotalRTC() { return kTotalRTC; }
-std::span<const TCampoRTC<TISTot>> ISTot() { return kISTot; }
-std::span<const TCampoRTC<TIBSCBSTot>> IBSCBSTot() { return kIBSCBSTot; }
-std::span<const TCampoRTC<TgIBS>> gIBSTot() { return kgIBSTot; }
-std::span<const TCampoRTC<TgIBSUFTot>> gIBSUFTot() { return kgIBSUFTot; }
-std::span<const TCampoRTC<TgIBSMunTot>> gIBSMunTot() { return kgIBSMunTot; }
-std::span<const TCampoRTC<TgCBS>> gCBSTot() { return kgCBSTot; }
-std::span<const TCampoRTC<TgMono>> gMonoTot() { return kgMonoTot; }
 
 } // namespace kalvo::nfe::campos

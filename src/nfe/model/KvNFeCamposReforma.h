@@ -112,7 +112,7 @@ void Ler(std::span<const TCampoRTC<T>> tabela, T& grupo, const Leitor& ler)
 QString TextoDoMes(const QDate& mes);
 QDate MesDoTexto(const QString& texto);
 
-// ---- item groups
+// Item groups.
 std::span<const TCampoRTC<TIBSCBS>> IBSCBS();
 std::span<const TCampoRTC<TgIBSCBS>> gIBSCBS();
 std::span<const TCampoRTC<TgIBSUFValores>> gIBSUF();
@@ -133,7 +133,7 @@ std::span<const TCampoRTC<TCredPresIBSZFM>> gCredPresIBSZFM();
 std::span<const TCampoRTC<TgIS>> IS();
 std::span<const TCampoRTC<TDFeReferenciado>> DFeReferenciado();
 
-// ---- single-phase fuels
+// Single-phase fuels.
 std::span<const TCampoRTC<TgIBSCBSMono>> gIBSCBSMono();
 std::span<const TCampoRTC<TgMonoPadraoIBSQtde>> gMonoPadraoIBSQtde();
 std::span<const TCampoRTC<TgMonoRetenIBSQtde>> gMonoRetenIBSQtde();
@@ -148,7 +148,7 @@ std::span<const TCampoRTC<TgpBioDiferencaCBS>> gpBioDiferencaCBS();
 std::span<const TCampoRTC<TgMonoPadraoCBSAliq>> gMonoPadraoCBSAliq();
 std::span<const TCampoRTC<TgMonoRetenCBSAliq>> gMonoRetenCBSAliq();
 
-// ---- identification and linked payments
+// Identification and linked payments.
 std::span<const TCampoRTC<TgCompraGov>> gCompraGov();
 std::span<const TCampoRTC<TpgtoCollectionItem>> pgto();
 // Groups of the other document models.
@@ -156,7 +156,7 @@ std::span<const TCampoRTC<TgCompraGovReduzido>> gCompraGovReduzido();
 std::span<const TCampoRTC<TgPagAntecipadoProd>> gPagAntecipadoProd();
 std::span<const TCampoRTC<TgIBSCBSSemProcJud>> gIBSCBSSemProcJud();
 
-// ---- totals
+// Totals.
 std::span<const TCampoRTC<TTotal>> TotalRTC(); // vNFTot
 std::span<const TCampoRTC<TISTot>> ISTot();
 std::span<const TCampoRTC<TIBSCBSTot>> IBSCBSTot();

@@ -12,7 +12,7 @@
 // NF-e model: the groups after the items (totals, transport, billing, payment and closing).
 namespace kalvo::nfe {
 
-// ---- totals
+// Totals.
 
 struct TICMSTot : TGrupo<TICMSTot> {
     Currency vBC, vICMS, vICMSDeson, vFCPUFDest, vICMSUFDest, vICMSUFRemet, vFCP, vBCST, vST,
@@ -45,7 +45,7 @@ struct TTotal : TGrupo<TTotal> {
     double vNFTot = 0; // including the IBS, CBS and IS charged on top
 };
 
-// ---- transport
+// Transport.
 
 struct TTransporta : TGrupo<TTransporta> {
     QString CNPJCPF, xNome, IE, xEnder, xMun, UF;
@@ -92,7 +92,7 @@ struct TTransp : TGrupo<TTransp> {
     QString balsa; // ferry
 };
 
-// ---- billing
+// Billing.
 
 struct TFat : TGrupo<TFat> {
     QString nFat;
@@ -111,7 +111,7 @@ struct TCobr : TGrupo<TCobr> {
     TDupCollection Dup;
 };
 
-// ---- payment
+// Payment.
 
 struct TpagCollectionItem : TGrupo<TpagCollectionItem> {
     TIndicadorPagamento indPag = TIndicadorPagamento::ipNenhum;
@@ -147,7 +147,7 @@ struct TinfIntermed : TGrupo<TinfIntermed> {
     QString idCadIntTran; // the seller's identifier in the platform
 };
 
-// ---- additional information
+// Additional information.
 
 struct TobsContCollectionItem : TGrupo<TobsContCollectionItem> {
     QString xCampo, xTexto;
@@ -174,7 +174,7 @@ struct TInfAdic : TGrupo<TInfAdic> {
     TprocRefCollection procRef;
 };
 
-// ---- export, purchase, sugar cane
+// Export, purchase, sugar cane.
 
 struct TExporta : TGrupo<TExporta> {
     QString UFembarq, xLocEmbarq, UFSaidaPais, xLocExporta, xLocDespacho;
@@ -207,7 +207,7 @@ struct Tcana : TGrupo<Tcana> {
     Currency vFor, vTotDed, vLiqFor;
 };
 
-// ---- closing groups
+// Closing groups.
 
 // NFC-e QR code and key-lookup address.
 struct TinfNFeSupl : TGrupo<TinfNFeSupl> {

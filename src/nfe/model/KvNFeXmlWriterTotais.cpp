@@ -1,26 +1,19 @@
-// Totals, billing and payment of the NF-e writer: total (ICMSTot, ISSQNtot, retTrib and the
-// tax-reform totals), cobr with fat and dup, and pag with detPag, card and the change.
+// Totals of the NF-e writer: total (ICMSTot, ISSQNtot, retTrib and the tax-reform totals).
 
 #include "nfe/model/KvNFeXmlWriter.h"
 #include "nfe/model/KvNFeXmlEscritaApoio.h"
+#include "nfe/model/KvNFeXmlWriterTotaisInterno.h"
 
-#include "dfe/codes/KvDFeConversao.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeCampos.h"
 #include "nfe/model/KvNFeCamposReforma.h"
 #include "nfe/model/KvNFeClasses.h"
-#include "nfe/model/KvNFeConversao.h"
 
 namespace kalvo::nfe {
 
 namespace {
 
 using namespace escrita;
-
-constexpr int cMaxDup = 120;
-constexpr int cMaxPag = 100;
-
-const Currency cZero;
 
 } // namespace
 
@@ -78,116 +71,6 @@ TKvXmlNode* TNFeXmlWriter::GerarRetTrib()
     for (const campos::TCampo<TretTrib>& c : campos::retTrib())
         Anexar(no, GerarCampo(TC::tcDe2, c.id, c.tag, c.min, c.max, c.ocorrencias, r.*c.valor,
                               QString::fromUtf8(c.descricao)));
-    return no;
-}
-
-// ---- billing
-
-namespace {
-
-bool TemFatura(const TFat& f)
-{
-    return !f.nFat.trimmed().isEmpty() || f.vOrig > cZero || f.vDesc > cZero || f.vLiq > cZero;
-}
-
-} // namespace
-
-TKvXmlNode* TNFeXmlWriter::GerarCobr()
-{
-    const TCobr& c = FNFe.Cobr;
-    if (!TemFatura(c.Fat) && c.Dup.Count() == 0)
-        return nullptr;
-    TKvXmlNode* no = CriarElemento(QStringLiteral("cobr"));
-    if (TemFatura(c.Fat))
-        Anexar(no, GerarFat());
-    for (TKvXmlNode* dup : GerarDup())
-        Anexar(no, dup);
-    return no;
-}
-
-TKvXmlNode* TNFeXmlWriter::GerarFat()
-{
-    const TFat& f = FNFe.Cobr.Fat;
-    const int ocorr = Opcoes().CamposFatObrigatorios && VersaoMinima(4.00) ? 1 : 0;
-    TKvXmlNode* no = CriarElemento(QStringLiteral("fat"));
-    Anexar(no, GerarCampo(TC::tcStr, "Y03", "nFat", 1, 60, ocorr, f.nFat, "Número da fatura"));
-    Anexar(no, GerarCampo(TC::tcDe2, "Y04", "vOrig", 1, 15, ocorr, f.vOrig, "Valor Original da Fatura"));
-    Anexar(no, GerarCampo(TC::tcDe2, "Y05", "vDesc", 1, 15, ocorr, f.vDesc, "Valor do desconto"));
-    Anexar(no, GerarCampo(TC::tcDe2, "Y06", "vLiq", 1, 15, ocorr, f.vLiq, "Valor Líquido da Fatura"));
-    return no;
-}
-
-std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDup()
-{
-    const TDupCollection& lista = FNFe.Cobr.Dup;
-    const int ocorr = VersaoMinima(4.00) ? 1 : 0;
-    std::vector<TKvXmlNode*> nos;
-    for (int i = 0; i < lista.Count(); ++i) {
-        const TDupCollectionItem& d = lista.Items(i);
-        TKvXmlNode* no = CriarElemento(QStringLiteral("dup"));
-        Anexar(no, GerarCampo(TC::tcStr, "Y08", "nDup", 1, 60, ocorr, d.nDup, "Número da duplicata"));
-        Anexar(no, GerarCampo(TC::tcDat, "Y09", "dVenc", 10, 10, ocorr, d.dVenc, "Data de vencimento"));
-        Anexar(no, GerarCampo(TC::tcDe2, "Y10", "vDup", 1, 15, 1, d.vDup, "Valor da duplicata"));
-        nos.push_back(no);
-    }
-    if (lista.Count() > cMaxDup)
-        RegistrarAlerta("Y07", "dup", "Numero do item", cMaximoOcorrencias + QString::number(cMaxDup));
-    return nos;
-}
-
-// ---- payment
-
-std::vector<TKvXmlNode*> TNFeXmlWriter::GerarPag()
-{
-    const TpagCollection& lista = FNFe.pag;
-    const bool de400 = VersaoMinima(4.00);
-    std::vector<TKvXmlNode*> nos;
-    if (de400) {
-        TKvXmlNode* pag = CriarElemento(QStringLiteral("pag"));
-        for (int i = 0; i < lista.Count(); ++i)
-            Anexar(pag, GerarDetPag(i, QStringLiteral("detPag"), true));
-        Anexar(pag, GerarCampo(TC::tcDe2, "YA09", "vTroco", 1, 15, 0, lista.vTroco, "Valor do Pagamento"));
-        nos.push_back(pag);
-    } else {
-        for (int i = 0; i < lista.Count(); ++i)
-            nos.push_back(GerarDetPag(i, QStringLiteral("pag"), false));
-    }
-    if (lista.Count() > cMaxPag)
-        RegistrarAlerta("YA01", "pag", "", cMaximoOcorrencias + QString::number(cMaxPag));
-    return nos;
-}
-
-TKvXmlNode* TNFeXmlWriter::GerarDetPag(int i, const QString& nome, bool de400)
-{
-    const TpagCollectionItem& p = FNFe.pag.Items(i);
-    TKvXmlNode* no = CriarElemento(nome);
-    if (de400)
-        Anexar(no, GerarCampo(TC::tcStr, "YA01b", "indPag", 1, 1, 0, IndicadorPagamentoParaCodigo(p.indPag),
-                              "Indicador da forma de pagamento"));
-    Anexar(no, GerarCampo(TC::tcStr, "YA02", "tPag", 2, 2, 1, TipoPagamentoParaCodigo(p.tPag), "Forma de Pagamento"));
-    Anexar(no, GerarCampo(TC::tcStr, "YA02a", "xPag", 2, 60, 0, p.xPag, "Descrição da forma de Pagamento"));
-    Anexar(no, GerarCampo(TC::tcDe2, "YA03", "vPag", 1, 15, 1, p.vPag, "Valor do Pagamento"));
-    Anexar(no, GerarCampo(TC::tcDat, "YA03a", "dPag", 10, 10, 0, p.dPag,
-                          "Data de pagamento do Documento de Arrecadação"));
-    if (!p.CNPJPag.isEmpty() || !p.UFPag.isEmpty()) {
-        Anexar(no, GerarCampo(TC::tcStr, "YA03c", "CNPJPag", 14, 14, 1, p.CNPJPag, "CNPJ Transacional do Pagamento"));
-        Anexar(no, GerarCampo(TC::tcStr, "YA03d", "UFPag", 2, 2, 1, p.UFPag,
-                              "UF do CNPJ do estabelecimento onde o pagamento foi processado/transacionado/recebido"));
-    }
-    if (p.tpIntegra != TtpIntegra::tiNaoInformado) {
-        TKvXmlNode* card = CriarElemento(QStringLiteral("card"));
-        Anexar(card, GerarCampo(TC::tcStr, "YA04a", "tpIntegra", 1, 1, 1, TpIntegraParaCodigo(p.tpIntegra),
-                                "Tipo de Integração para pagamento"));
-        Anexar(card, GerarCampo(TC::tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)"));
-        Anexar(card, GerarCampo(TC::tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoParaCodigo(p.tBand),
-                                "Bandeira da Operadora de Cartão"));
-        Anexar(card, GerarCampo(TC::tcStr, "YA07", "cAut", 1, 128, 0, p.cAut, "Número da Autorização"));
-        Anexar(card, GerarCampo(TC::tcStr, "YA07a", "CNPJReceb", 14, 14, 0, p.CNPJReceb,
-                                "CNPJ do beneficiário do pagamento"));
-        Anexar(card, GerarCampo(TC::tcStr, "YA07b", "idTermPag", 0, 40, 0, p.idTermPag,
-                                "Identificador do terminal de pagamento"));
-        Anexar(no, card);
-    }
     return no;
 }
 
