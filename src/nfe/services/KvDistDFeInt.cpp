@@ -178,8 +178,10 @@ bool TRetDistDFeInt::LerXml()
         d.NSU = Atributo(no, "NSU").trimmed();
         d.schema = Atributo(no, "schema").trimmed();
         d.Tipo = TipoDocPeloSchema(d.schema);
-        const auto base64 = QByteArray::fromBase64Encoding(no->Content().trimmed().toLatin1(),
-                                                           QByteArray::AbortOnBase64DecodingErrors);
+        // Line breaks inside the Base64 text are allowed; any other stray character refuses it.
+        QByteArray texto = no->Content().toLatin1();
+        texto.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+        const auto base64 = QByteArray::fromBase64Encoding(texto, QByteArray::AbortOnBase64DecodingErrors);
         QByteArray xml;
         bool excedeu = false;
         if (!base64 || !DescompactarGZip(*base64, xml, kLimiteDocZip, &excedeu))
