@@ -70,8 +70,10 @@ void TNFeObterDFe::Clear()
 void TNFeObterDFe::DefinirURL()
 {
     AplicarLayout();
-    if (Tipo == TKvObterTipo::aotNenhum)
+    if (Tipo == TKvObterTipo::aotNenhum) {
         LevantarErro(QStringLiteral("Obter DFe: informe o tipo da consulta (aotListaChaves ou aotDownloadXml)"));
+        return;
+    }
     VersaoServico.clear();
     URL.clear();
     Servico.clear();

@@ -107,8 +107,7 @@ TEST(DistribuicaoDFe, NenhumDocumentoEncontradoEVerdadeSemArquivo)
     EXPECT_TRUE(a.Dist().Executar());
     EXPECT_EQ(a.Dist().Msg, QStringLiteral("Nenhum documento localizado"));
     EXPECT_TRUE(a.Dist().ListaArqs().isEmpty());
-    EXPECT_TRUE(AmbienteEnvio::Arquivos(a.dir.path()).filter(QStringLiteral(".xml")).filter(QStringLiteral("down"))
-                    .isEmpty());
+    EXPECT_TRUE(AmbienteEnvio::Arquivos(a.dir.path()).filter(QStringLiteral(".xml")).isEmpty());
 }
 
 TEST(DistribuicaoDFe, RejeicaoEFalsa)
