@@ -29,6 +29,16 @@ const QStringList& Servicos()
         QStringLiteral("RecepcaoEvento"),      QStringLiteral("EventoEPEC")};
     return lista;
 }
+// Services whose layouts have versions of their own; every section lists them too.
+const QList<std::pair<QString, QString>>& ServicosDeVersaoPropria()
+{
+    static const QList<std::pair<QString, QString>> lista = {
+        {QStringLiteral("NFeDistribuicaoDFe"), QStringLiteral("1.01")},
+        {QStringLiteral("AdministrarCSCNFCe"), QStringLiteral("1.00")},
+        {QStringLiteral("NFCeListagemChaves"), QStringLiteral("1.00")},
+        {QStringLiteral("NFCeDownloadXML"), QStringLiteral("1.00")}};
+    return lista;
+}
 bool ServidoPeloSVRS(const QString& a)
 {
     return a == QLatin1String("AC") || a == QLatin1String("RJ");
@@ -67,6 +77,8 @@ QString SefazFalsa::EscreverIniServicos(const QString& extra, const QString& lin
                 for (const QString& s : Servicos())
                     for (const QString& v : {QStringLiteral("3.10"), QStringLiteral("4.00")})
                         ini += QStringLiteral("%1_%2=%3\n").arg(s, v, Url(a, s));
+                for (const auto& [s, v] : ServicosDeVersaoPropria())
+                    ini += QStringLiteral("%1_%2=%3\n").arg(s, v, Url(a, s));
                 ini += QLatin1Char('\n');
             }
     ini += extra;
@@ -114,6 +126,22 @@ QByteArray SefazFalsa::Descompactar(const QByteArray& base64)
     }
     inflateEnd(&z);
     return r == Z_STREAM_END ? saida : QByteArray();
+}
+
+QByteArray SefazFalsa::Compactar(const QByteArray& dados)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray saida(int(deflateBound(&z, uLong(dados.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    z.next_out = reinterpret_cast<Bytef*>(saida.data());
+    z.avail_out = uInt(saida.size());
+    const int r = deflate(&z, Z_FINISH);
+    saida.resize(int(z.total_out));
+    deflateEnd(&z);
+    return r == Z_STREAM_END ? saida.toBase64() : QByteArray();
 }
 
 namespace {

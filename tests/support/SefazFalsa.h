@@ -32,6 +32,8 @@ public:
     static QByteArray ConteudoDe(const QByteArray& corpo, const QByteArray& elemento);
     // What a zipped data message carries: Base64 of gzip, unzipped; empty when it is not one.
     static QByteArray Descompactar(const QByteArray& base64);
+    // The other way: gzip of the bytes, in Base64 (a distributed document, say).
+    static QByteArray Compactar(const QByteArray& dados);
     // Queues for any service: an answer with its status (a fault or a malformed body is just
     // such an answer), a stall, a connection reset, or bytes that are not HTTP.
     void Responder(const QByteArray& corpo, int status = 200);
@@ -39,7 +41,8 @@ public:
     void Resetar();
     void ResponderInvalido();
     // The same for one service of one authority (status, authorisation, receipt, protocol
-    // query, events, voiding, registration: the endpoint keys of the table).
+    // query, events, voiding, registration, distribution, CSC, NFC-e listing and download:
+    // the endpoint keys of the table).
     void Responder(const QString& Autoridade, const QString& Servico, const QByteArray& corpo, int status = 200);
     void Silenciar(const QString& Autoridade, const QString& Servico);
     void Resetar(const QString& Autoridade, const QString& Servico);

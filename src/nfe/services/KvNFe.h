@@ -22,6 +22,7 @@ class TWebServices;
 class TEventoNFe;
 struct TCartaCorrecao;
 class TinutDFe;
+enum class TKvObterTipo : unsigned char;
 
 class TKvNFe : public TKvDFe, public IKvNFeLigacao {
 public:
@@ -80,6 +81,20 @@ public:
     // Voids the range in the configured model; a refusal raises the service's message.
     bool Inutilizar(const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial,
                     int ANumFinal);
+
+    // The services no screen calls: each sets its service's inputs, runs it and raises the
+    // service's message on a false result. The distribution's three forms leave empty what
+    // they lack; the listing and download fill in the type.
+    bool AdministrarCSC(const QString& ARaizCNPJ, TIndOperacao AIndOP, int AIdCSC, const QString& ACodigoCSC);
+    bool DistribuicaoDFe(int AcUFAutor, const QString& ACNPJCPF, const QString& AultNSU, const QString& ANSU,
+                         const QString& AchNFe);
+    bool DistribuicaoDFePorUltNSU(int AcUFAutor, const QString& ACNPJCPF, const QString& AultNSU);
+    bool DistribuicaoDFePorNSU(int AcUFAutor, const QString& ACNPJCPF, const QString& ANSU);
+    bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const QString& ACNPJCPF, const QString& AchNFe);
+    bool ObterDFe(TKvObterTipo AKvObterTipo, const QString& AChNFCe, const QDateTime& ADataHoraInicial,
+                  const QDateTime& ADataHoraFinal);
+    bool ObterListaChaves(const QDateTime& ADataHoraInicial, const QDateTime& ADataHoraFinal);
+    bool ObterDownloadXml(const QString& AChNFCe);
 
     TStatusKvNFe Status() const { return FStatus; }
     // Fires OnStatusChange when it changes.

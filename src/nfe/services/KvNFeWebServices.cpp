@@ -4,10 +4,13 @@
 #include "dfe/codes/KvDFeValidacoes.h"
 #include "nfe/model/KvNFeException.h"
 #include "nfe/services/KvNFe.h"
+#include "nfe/services/KvNFeAdministrarCSC.h"
 #include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeEnvEvento.h"
 #include "nfe/services/KvNFeConsultaCadastro.h"
+#include "nfe/services/KvNFeDistribuicaoDFe.h"
 #include "nfe/services/KvNFeInutilizacao.h"
+#include "nfe/services/KvNFeObterDFe.h"
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
 
@@ -28,9 +31,9 @@ TWebServices::TWebServices(TKvNFe& AOwner)
       FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
       FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)),
       FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
-      FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>()),
-      FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>()),
-      FObterDFe(std::make_unique<TNFeObterDFe>()),
+      FAdministrarCSCNFCe(std::make_unique<TAdministrarCSCNFCe>(AOwner)),
+      FDistribuicaoDFe(std::make_unique<TDistribuicaoDFe>(AOwner)),
+      FObterDFe(std::make_unique<TNFeObterDFe>(AOwner)),
       FEnvioWebService(std::make_unique<TNFeEnvioWebService>(AOwner))
 {
 }

@@ -19,10 +19,12 @@ class TNFeInutilizacao;
 class TNFeConsultaCadastro;
 class TNFeRecepcao;
 class TNFeRetRecepcao;
+class TDistribuicaoDFe;
+class TAdministrarCSCNFCe;
+class TNFeObterDFe;
 
-// A service of the holder. Each one is filled in by its own exchange; until then, and for the
-// services this system leaves out, running it raises "Serviço <nome> não disponível neste
-// sistema.".
+// A service of the holder that this system leaves out: running it raises "Serviço <nome> não
+// disponível neste sistema.".
 class TServicoNFe {
 public:
     explicit TServicoNFe(QString ANome) : FNome(std::move(ANome)) {}
@@ -37,20 +39,6 @@ public:
 
 private:
     QString FNome;
-};
-
-// No screen calls these three and the system defines no documents for them: kept out.
-class TAdministrarCSCNFCe : public TServicoNFe {
-public:
-    TAdministrarCSCNFCe() : TServicoNFe(QStringLiteral("AdministrarCSCNFCe")) {}
-};
-class TDistribuicaoDFe : public TServicoNFe {
-public:
-    TDistribuicaoDFe() : TServicoNFe(QStringLiteral("DistribuicaoDFe")) {}
-};
-class TNFeObterDFe : public TServicoNFe {
-public:
-    TNFeObterDFe() : TServicoNFe(QStringLiteral("ObterDFe")) {}
 };
 
 class TWebServices {

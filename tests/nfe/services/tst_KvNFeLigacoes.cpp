@@ -3,11 +3,14 @@
 #include "ComponenteDeTeste.h"
 
 #include "nfe/model/KvNFeException.h"
+#include "nfe/services/KvNFeAdministrarCSC.h"
 #include "nfe/services/KvNFeConsulta.h"
 #include "nfe/services/KvNFeConsultaCadastro.h"
+#include "nfe/services/KvNFeDistribuicaoDFe.h"
 #include "nfe/services/KvNFeEnvEvento.h"
 #include "nfe/services/KvNFeInutilizacao.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "nfe/services/KvNFeObterDFe.h"
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeWebServices.h"
@@ -130,18 +133,13 @@ TEST(ServicosNFe, TodosExistemEOsDeForaDizemQueNaoHa)
     EXPECT_EQ(ws.Inutilizacao().Status(), TStatusKvNFe::stNFeInutilizacao);
     EXPECT_EQ(ws.ConsultaCadastro().Status(), TStatusKvNFe::stNFeCadastro);
     EXPECT_EQ(ws.EnvEvento().Status(), TStatusKvNFe::stNFeEvento);
-    struct Caso {
-        TServicoNFe& servico;
-        const char* nome;
-    };
-    for (const Caso& c :
-         {Caso{ws.Recibo(), "Recibo"}, Caso{ws.AdministrarCSCNFCe(), "AdministrarCSCNFCe"}, Caso{ws.DistribuicaoDFe(), "DistribuicaoDFe"},
-          Caso{ws.ObterDFe(), "ObterDFe"}})
-        EXPECT_EQ(c.servico.Nome(), QString::fromLatin1(c.nome));
-    for (TServicoNFe* s : {static_cast<TServicoNFe*>(&ws.AdministrarCSCNFCe()),
-                           static_cast<TServicoNFe*>(&ws.DistribuicaoDFe()), static_cast<TServicoNFe*>(&ws.ObterDFe())})
-        EXPECT_EQ(Mensagem([&] { s->Executar(); }),
-                  QString::fromUtf8("Serviço %1 não disponível neste sistema.").arg(s->Nome()));
+    EXPECT_EQ(ws.AdministrarCSCNFCe().Status(), TStatusKvNFe::stAdmCSCNFCe);
+    EXPECT_EQ(ws.DistribuicaoDFe().Status(), TStatusKvNFe::stDistDFeInt);
+    EXPECT_EQ(ws.ObterDFe().Status(), TStatusKvNFe::stObterDFe);
+    // the only one left out
+    EXPECT_EQ(ws.Recibo().Nome(), QStringLiteral("Recibo"));
+    EXPECT_EQ(Mensagem([&] { ws.Recibo().Executar(); }),
+              QString::fromUtf8("Serviço Recibo não disponível neste sistema."));
 }
 
 TEST(ServicosNFe, InutilizaConfereOCNPJAntesDeEnviar)
