@@ -281,3 +281,68 @@ TEST(ProvedoresPIX, CobrancaCriadaConsultadaEDevolvida)
             EXPECT_FALSE(t.Log().contains(segredo)) << segredo.toStdString();
     }
 }
+
+// Where a provider answers 200 for what the standard answers 201: only its own rewrites make the
+// endpoint accept it.
+TEST(ProvedoresPIX, Respostas200QueContamComoSucesso)
+{
+    struct Aceita {
+        int codigo;
+        bool criarSemTxId; // POST on /cob, as each client sends it
+        bool criarComTxId; // PUT on /cob/<txid>
+        bool devolver;     // PUT on /pix/<e2e>/devolucao/<id>
+    };
+    const Aceita aceitas[] = {
+        {0, true, true, true},     {1, false, false, false}, {2, false, false, false}, {3, false, false, true},
+        {4, true, false, true},    {7, false, false, false}, {8, false, false, true},  {9, false, false, false},
+        {10, true, true, false},   {11, false, false, false}, {12, true, false, true}, {13, false, false, false},
+        {14, false, false, false},
+    };
+    const QByteArray e2e = "E1234567820260110100000000000001";
+    const QByteArray devolucao = R"({"id":"D1","rtrId":"D1234567820260110100000000000001","valor":"10.00",)"
+                                 R"("horario":{"solicitacao":"2026-01-10T10:00:00Z"},"status":"EM_PROCESSAMENTO"})";
+    const QByteArray gerada = R"({"calendario":{"criacao":"2026-01-10T10:00:00Z","expiracao":3600},"txid":"T1",)"
+                              R"("revisao":0,"status":"ATIVA","valor":{"original":"10.00"},"chave":"loja@example.com",)"
+                              R"("location":"pix.example.com/qr/v2/1","pixCopiaECola":"000201"})";
+    for (const Caso& c : Casos) {
+        const Aceita* a = nullptr;
+        for (const Aceita& x : aceitas)
+            if (x.codigo == c.codigo)
+                a = &x;
+        ASSERT_NE(a, nullptr) << c.codigo;
+        SCOPED_TRACE(c.codigo);
+        ProvedorDeTeste t;
+        t.cd.Ambiente = ambProducao;
+        t.cd.ValidarCopiaECola = false;
+        RotaDeToken(t, c, c.tokenProducao);
+        const QByteArray api = c.apiProducao;
+        for (const char* metodo : {"POST", "PUT"})
+            t.psp.RotaComPrefixo(metodo, api + "/cob", PspFalso::Json(200, gerada));
+        t.psp.RotaComPrefixo("PUT", api + "/pix/", PspFalso::Json(200, devolucao));
+        auto p = Preparado(t, c);
+        TKvPixEndPointCob& cob = p->epCob();
+        cob.CobSolicitada().SetAsJSON(Cobranca);
+        EXPECT_EQ(cob.CriarCobrancaImediata(), a->criarSemTxId) << "sem txid";
+        cob.CobSolicitada().SetAsJSON(Cobranca);
+        EXPECT_EQ(cob.CriarCobrancaImediata(QStringLiteral("KVTXID0123456789ABCDEFGHIJ")), a->criarComTxId) << "com txid";
+        p->epPix().DevolucaoSolicitada().SetAsJSON(QStringLiteral(R"({"valor":"10.00"})"));
+        EXPECT_EQ(p->epPix().SolicitarDevolucaoPix(QString::fromLatin1(e2e), QStringLiteral("D1")), a->devolver)
+            << "devolução";
+    }
+}
+
+TEST(ProvedoresPIX, SantanderEmPreProducao)
+{
+    ProvedorDeTeste t;
+    t.cd.Ambiente = ambPreProducao;
+    auto rota = ProvedorDeTeste::Credenciais();
+    rota.ecoarClientId = true;
+    t.psp.Token("/santander-trust-preproducao/oauth/token", rota);
+    TKvPSPSantander s;
+    t.Ligar(s);
+    s.epCob().ConsultarCobrancaImediata(QStringLiteral("TX1"));
+    const auto pedidos = t.psp.Pedidos();
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(pedidos[0].caminho, QByteArray("/santander-trust-preproducao/oauth/token?grant_type=client_credentials"));
+    EXPECT_EQ(Caminho(pedidos[1]), QByteArray("/santander-trust-preproducao/api/v1/cob/TX1"));
+}
