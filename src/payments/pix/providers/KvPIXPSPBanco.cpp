@@ -101,6 +101,10 @@ bool TKvPSPBanco::EhRecurso(const QString& EndPoint, std::initializer_list<const
 void TKvPSPBanco::Autenticar()
 {
     VerificarPixCDAtribuido();
+    // A refused request keeps nothing of an earlier token.
+    fpAutenticado = false;
+    fpToken.clear();
+    fpValidadeToken = {};
     LimparHTTP();
     const QString url = URLDoToken(Ambiente());
     TKvPixHttp& h = Http();
@@ -148,10 +152,8 @@ void TKvPSPBanco::Autenticar()
 
     const nlohmann::ordered_json j = LerJSON(resposta);
     const QString token = Texto(j, "access_token").trimmed();
-    if (token.isEmpty()) {
-        fpAutenticado = false;
+    if (token.isEmpty())
         LevantarExcecao(EKvPixHttpException(QStringLiteral("Erro de Autenticação")));
-    }
     ConferirRespostaDoToken(resposta);
     fpToken = token;
     const qint64 segundos = Segundos(j);

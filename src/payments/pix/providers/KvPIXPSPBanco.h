@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPair>
+#include <initializer_list>
 
 namespace kalvo::pix {
 

@@ -277,13 +277,6 @@ TEST(Santander, ClienteIdDaRespostaDoToken)
     t.cd.Ambiente = ambProducao;
     TKvPSPSantander s;
     t.Ligar(s);
-    t.psp.Uma("POST", "/santander-trust-producao/oauth/token",
-              PspFalso::Json(200, R"({"access_token":"tk-outro","expires_in":900,"client_id":"outro"})"));
-    EXPECT_EQ(TextoDaFalha([&] { s.Autenticar(); }), QStringLiteral("Cliente_Id diferente do Informado"));
-    EXPECT_FALSE(s.Autenticado());
-    EXPECT_FALSE(s.ValidadeToken().isValid());
-    EXPECT_FALSE(t.Log().contains(QStringLiteral("EKvPixHttpException: Cliente_Id")));
-
     auto rota = ProvedorDeTeste::Credenciais();
     rota.ecoarClientId = true;
     rota.refreshToken = "rf-1";
@@ -292,7 +285,20 @@ TEST(Santander, ClienteIdDaRespostaDoToken)
     s.Autenticar();
     EXPECT_TRUE(s.Autenticado());
     EXPECT_EQ(s.RefreshToken(), QStringLiteral("rf-1"));
-    EXPECT_TRUE(Consulta(t.psp.Pedidos().last()) == "grant_type=client_credentials");
+    EXPECT_EQ(Consulta(t.psp.Pedidos().last()), QByteArray("grant_type=client_credentials"));
+
+    // Another client's token: refused, and the earlier one is gone too.
+    t.psp.Uma("POST", "/santander-trust-producao/oauth/token",
+              PspFalso::Json(200, R"({"access_token":"tk-outro","expires_in":900,"client_id":" outro "})"));
+    EXPECT_EQ(TextoDaFalha([&] { s.Autenticar(); }), QStringLiteral("Cliente_Id diferente do Informado"));
+    EXPECT_FALSE(s.Autenticado());
+    EXPECT_FALSE(s.ValidadeToken().isValid());
+    EXPECT_FALSE(t.Log().contains(QStringLiteral("EKvPixHttpException: Cliente_Id")));
+    // The next call asks for a token again, and the id trimmed from the answer matches.
+    t.psp.Uma("POST", "/santander-trust-producao/oauth/token",
+              PspFalso::Json(200, R"({"access_token":"tk-2","expires_in":900,"client_id":" id-1 "})"));
+    s.epCob().ConsultarCobrancaImediata(TxId);
+    EXPECT_EQ(t.psp.Pedidos().last().Cabecalho("Authorization"), QByteArray("Bearer tk-2"));
 }
 
 TEST(Santander, CertificadoPorAmbiente)
