@@ -68,6 +68,8 @@ declare -A ABAIXO=(
     # The PIX component and the PSP base: the BR Code, and the fiscal core's HTTPS exchange and
     # its OpenSSL providers.
     [payments/pix/psp]="payments/pix/brcode dfe/transport"
+    # The bank PSP clients, on the PSP base.
+    [payments/pix/providers]="payments/pix/psp"
     # The cash register's audit: the writer, checks and report queries on the data side; its
     # windows on the shell.
     [register/audit]="data/numbering data/services"

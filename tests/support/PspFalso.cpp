@@ -69,6 +69,7 @@ struct PspFalso::Impl {
     QMap<QByteArray, RespostaRoteirizada> rotas;
     QMap<QByteArray, QList<RespostaRoteirizada>> umas;
     QMap<QByteArray, RotaDeToken> tokens;
+    QMap<QByteArray, RespostaRoteirizada> prefixos; // "METODO prefixo"
     int emitidos = 0;
     QByteArray ultimoToken;
 
@@ -313,6 +314,8 @@ struct PspFalso::Impl {
             o.insert(QStringLiteral("expires_in"), rota.expiresIn);
         if (!rota.refreshToken.isEmpty())
             o.insert(QStringLiteral("refresh_token"), QString::fromUtf8(rota.refreshToken));
+        if (rota.ecoarClientId)
+            o.insert(QStringLiteral("client_id"), QString::fromUtf8(id));
         return Json(200, QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
 
@@ -327,6 +330,15 @@ struct PspFalso::Impl {
             return EmitirToken(p, tokens.value(CaminhoSemConsulta(p)));
         if (rotas.contains(chave))
             return rotas.value(chave);
+        qsizetype maior = -1;
+        RespostaRoteirizada porPrefixo;
+        for (auto it = prefixos.cbegin(); it != prefixos.cend(); ++it)
+            if (chave.startsWith(it.key()) && it.key().size() > maior) {
+                maior = it.key().size();
+                porPrefixo = it.value();
+            }
+        if (maior >= 0)
+            return porPrefixo;
         RespostaRoteirizada r;
         if (lojaAberta && Loja(p, r))
             return r;
@@ -366,6 +378,12 @@ void PspFalso::Uma(const QByteArray& metodo, const QByteArray& caminho, const Re
 {
     std::lock_guard<std::mutex> g(d->trava);
     d->umas[Impl::Chave(metodo, caminho)] << resposta;
+}
+
+void PspFalso::RotaComPrefixo(const QByteArray& metodo, const QByteArray& prefixo, const RespostaRoteirizada& resposta)
+{
+    std::lock_guard<std::mutex> g(d->trava);
+    d->prefixos[Impl::Chave(metodo, prefixo)] = resposta;
 }
 
 void PspFalso::Token(const QByteArray& caminho, const RotaDeToken& rota)

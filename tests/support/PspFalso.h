@@ -18,6 +18,7 @@ struct RotaDeToken {
     QByteArray token = "tok-1";   // a number is appended from the second token on
     int expiresIn = 3600;         // below 0: no "expires_in" in the answer
     QByteArray refreshToken;      // none when empty
+    bool ecoarClientId = false;   // the answer names the client id it was given
 };
 
 // A standard PIX API kept in memory under prefixo: charges (/cob), received PIX with their
@@ -67,6 +68,9 @@ public:
     void Rota(const QByteArray& metodo, const QByteArray& caminho, const RespostaRoteirizada& resposta);
     // Only the next request to method and path; before the fixed route.
     void Uma(const QByteArray& metodo, const QByteArray& caminho, const RespostaRoteirizada& resposta);
+    // Every request to method and a path that starts with prefixo (the query left out), after
+    // the exact routes; the longest prefix wins.
+    void RotaComPrefixo(const QByteArray& metodo, const QByteArray& prefixo, const RespostaRoteirizada& resposta);
     // POST on caminho: credentials from the Basic header (the transfer's user sends it too), else
     // from the form or the JSON body ("client_id", "client_secret"); right ones get a token, wrong
     // ones 401.
