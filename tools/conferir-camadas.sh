@@ -83,6 +83,8 @@ declare -A ABAIXO=(
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"
+    # Its windows: the supervisor window and the theme kit.
+    [register/cash/ui]="register/cash register/audit/ui"
     # The sale screen's item dialogs: the sale's rules under the theme kit.
     [register/dialogs]="sale shell"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"

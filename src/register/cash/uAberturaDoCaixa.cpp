@@ -8,8 +8,6 @@
 #include "platform/db/ErroBanco.h"
 #include "register/cash/uLivroCaixa.h"
 
-#include <QDate>
-#include <QTime>
 #include <algorithm>
 
 namespace kalvo {
@@ -87,7 +85,6 @@ std::optional<TRecusaDeAbertura> AbrirCaixaDoOperador(int conta, const QString& 
                                           QStringLiteral("SELECT GEN_ID(GEN_LOTE_CAIXA, 1) FROM RDB$DATABASE"))
                                  .comoInteiro());
         Dados->ComitarConexao();
-        const QDate hoje = QDate::currentDate();
         try {
             Dados->GravarAtomico(QStringLiteral("abertura do caixa %1 lote %2").arg(conta).arg(lote), [&] {
                 db::Consulta u(Dados->Transacao(),
@@ -100,19 +97,7 @@ std::optional<TRecusaDeAbertura> AbrirCaixaDoOperador(int conta, const QString& 
                 u.executar();
                 if (u.linhasAfetadas() == 0)
                     throw ContaTomada{};
-                db::Consulta m(Dados->Transacao(),
-                               QStringLiteral("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, HISTORICO, DATA, "
-                                              "HORA, ENTRADA, SAIDA, FKVENDA, LOTE, ID_USUARIO) values (:CODIGO, "
-                                              ":CONTA, :HIST, :DATA, :HORA, :ENTRADA, 0, 0, :LOTE, :USUARIO)"));
-                m.param(QStringLiteral("CODIGO"), Dados->CodigoContasMovimento())
-                    .param(QStringLiteral("CONTA"), conta)
-                    .param(QStringLiteral("HIST"), QStringLiteral("ABERTURA DE CAIXA "))
-                    .param(QStringLiteral("DATA"), hoje)
-                    .param(QStringLiteral("HORA"), QTime::currentTime())
-                    .paramMoeda(QStringLiteral("ENTRADA"), *valor)
-                    .param(QStringLiteral("LOTE"), lote)
-                    .param(QStringLiteral("USUARIO"), Dados->idUsuario);
-                m.executar();
+                GravarMovimentoDoCaixa({conta, lote, QStringLiteral("ABERTURA DE CAIXA "), *valor, Currency()});
                 if (*valor > Currency())
                     GravarNoLivroCaixa({QStringLiteral("ABRE.%1").arg(lote),
                                         QStringLiteral("ABERTURA DE CAIXA -") + escolhida->Descricao, Currency(),

@@ -3,6 +3,8 @@
 #include "data/module/uDados.h"
 #include "data/services/uConjuntosDados.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "register/cash/uCaixaDaTela.h"
 
 #include <QDate>
 #include <QTime>
@@ -56,6 +58,26 @@ qint64 GravarNoLivroCaixa(const TLinhaDoLivroCaixa& linha)
         throw;
     }
     return q.campo(QStringLiteral("CODIGO")).comoInteiro();
+}
+
+qint64 GravarMovimentoDoCaixa(const TMovimentoDoCaixa& m)
+{
+    const auto q = CriarMovimentosDoCaixa(Dados->Transacao());
+    q->param(QStringLiteral("lote"), m.Lote).param(QStringLiteral("id"), m.Conta);
+    q->abrir();
+    q->acrescentar();
+    auto def = [&q](const char* coluna, const QVariant& v) { q->campo(QString::fromLatin1(coluna)).definir(v); };
+    def("ID_CONTA_CAIXA", m.Conta);
+    def("ID_USUARIO", Dados->idUsuario);
+    def("HISTORICO", m.Historico);
+    def("DATA", QDate::currentDate());
+    def("HORA", QTime::currentTime());
+    q->campo(QStringLiteral("ENTRADA")).definirMoeda(m.Entrada);
+    q->campo(QStringLiteral("SAIDA")).definirMoeda(m.Saida);
+    def("FKVENDA", 0);
+    def("LOTE", m.Lote);
+    q->gravar();
+    return q->campo(QStringLiteral("CODIGO")).comoInteiro();
 }
 
 } // namespace kalvo

@@ -20,6 +20,18 @@ struct TLinhaDoLivroCaixa {
 // form; the row's code.
 qint64 GravarNoLivroCaixa(const TLinhaDoLivroCaixa& linha);
 
+// One movement of the open shift in its cash account, not from a sale.
+struct TMovimentoDoCaixa {
+    int Conta = 0;
+    int Lote = 0;
+    QString Historico;
+    Currency Entrada;
+    Currency Saida;
+};
+// Inserts it through the sale screen's movement dataset (today, now, the operator), inside the
+// caller's atomic write; the row's code.
+qint64 GravarMovimentoDoCaixa(const TMovimentoDoCaixa& m);
+
 // The columns of the company the cash register reads, fresh from the write transaction.
 struct TEmpresaDoCaixa {
     int Codigo = 0;

@@ -13,7 +13,6 @@
 #include "register/cash/uLivroCaixa.h"
 
 #include <QFile>
-#include <QTime>
 
 namespace kalvo {
 
@@ -25,6 +24,16 @@ const QString kFalta = QStringLiteral("Falta preencher");
 QString Valor2(Currency v) { return FormatFloatBR(QStringLiteral("0.00"), v).replace(u',', u'.'); }
 
 } // namespace
+
+std::vector<TPlanoDeContas> PlanosDeContas()
+{
+    db::Consulta q(Dados->Transacao(), QStringLiteral("select CODIGO, DESCRICAO from PLANO order by DESCRICAO"));
+    q.executar();
+    std::vector<TPlanoDeContas> r;
+    for (int i = 0; i < q.quantidadeDeLinhas(); ++i)
+        r.push_back({int(q.linha(i)[0].comoInteiro()), q.linha(i)[1].comoTexto()});
+    return r;
+}
 
 std::optional<TRecusaDeLancamento> ConferirLancamento(const TLancamentoDeCaixa& l)
 {
@@ -79,22 +88,9 @@ TResultadoLancamento GravarLancamento(const TLancamentoDeCaixa& l,
                              .arg(Dados->idCaixa)
                              .arg(Dados->Lote),
                          [&] {
-                             g.Movimento = Dados->CodigoContasMovimento();
-                             db::Consulta m(Dados->Transacao(),
-                                            QStringLiteral("insert into CONTAS_MOVIMENTO (CODIGO, ID_CONTA_CAIXA, DATA, "
-                                                           "HORA, FKVENDA, ID_USUARIO, LOTE, HISTORICO, ENTRADA, SAIDA) "
-                                                           "values (:CODIGO, :CONTA, :DATA, :HORA, 0, :USUARIO, :LOTE, "
-                                                           ":HIST, :ENTRADA, :SAIDA)"));
-                             m.param(QStringLiteral("CODIGO"), g.Movimento)
-                                 .param(QStringLiteral("CONTA"), Dados->idCaixa)
-                                 .param(QStringLiteral("DATA"), g.Data)
-                                 .param(QStringLiteral("HORA"), QTime::currentTime())
-                                 .param(QStringLiteral("USUARIO"), Dados->idUsuario)
-                                 .param(QStringLiteral("LOTE"), Dados->Lote)
-                                 .param(QStringLiteral("HIST"), l.Historico)
-                                 .paramMoeda(QStringLiteral("ENTRADA"), l.Sangria ? Currency() : l.Valor)
-                                 .paramMoeda(QStringLiteral("SAIDA"), l.Sangria ? l.Valor : Currency());
-                             m.executar();
+                             g.Movimento = GravarMovimentoDoCaixa({Dados->idCaixa, Dados->Lote, l.Historico,
+                                                                   l.Sangria ? Currency() : l.Valor,
+                                                                   l.Sangria ? l.Valor : Currency()});
                              if (db::LerValor(Dados->Transacao(),
                                               QStringLiteral("select count(*) from PLANO where CODIGO = :P"),
                                               [&](db::Consulta& q) { q.param(QStringLiteral("P"), l.Plano); })

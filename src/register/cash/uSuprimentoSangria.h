@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kalvo {
 
@@ -27,6 +28,14 @@ struct TRecusaDeLancamento {
     QString Titulo;
     QString Texto;
 };
+
+// A plan account of the form's list.
+struct TPlanoDeContas {
+    int Codigo = 0;
+    QString Descricao;
+};
+// The plan accounts by description.
+std::vector<TPlanoDeContas> PlanosDeContas();
 
 // The form's own checks, before the shift's cash is read: history, plan account, value.
 std::optional<TRecusaDeLancamento> ConferirLancamento(const TLancamentoDeCaixa& l);

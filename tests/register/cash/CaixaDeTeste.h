@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         GravacaoNoBanco::SetUp();
-        abrir();
+        abrirModulo();
         InserirEmpresa(direto, 1, QStringLiteral("LOJA BOA"));
         exec(QStringLiteral("update EMPRESA set ID_CAIXA_GERAL = 1, ID_PLANO_ABERTURA = null where CODIGO = 1"));
         InserirUsuario(direto, 10, QStringLiteral("MARIA"), QStringLiteral("1"));
@@ -46,6 +46,8 @@ protected:
         dados->idUsuario = 10;
         dados->vUsuario = QStringLiteral("MARIA");
     }
+    // The embedded database unless a test opens the module elsewhere.
+    virtual void abrirModulo() { abrir(); }
     void TearDown() override
     {
         Dados = nullptr;
