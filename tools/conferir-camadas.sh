@@ -81,8 +81,9 @@ declare -A ABAIXO=(
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"
-    # The sale screen's item dialogs: the sale's rules under the theme kit.
-    [register/dialogs]="sale shell"
+    # The sale screen's item dialogs: the sale's rules under the theme kit, and the supervisor
+    # window for a serial registered at the counter.
+    [register/dialogs]="sale register/audit/ui"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
