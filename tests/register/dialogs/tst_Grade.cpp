@@ -9,6 +9,7 @@
 #include "platform/db/ModeloDados.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -152,5 +153,32 @@ TEST_F(Grade, EscolherPeloDialogoModal)
             QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, c.tecla);
         });
         EXPECT_EQ(EscolherGradeDoProduto(12, &tela), c.esperado);
+    }
+}
+
+TEST_F(Grade, SeloDoEstoquePintadoNaCorDoSaldo)
+{
+    // Listed by size: red, amber, green.
+    Variacao(51, "null", "'A'", "null", "0", "40");
+    Variacao(52, "null", "'B'", "null", "3", "40");
+    Variacao(53, "null", "'C'", "null", "3.5", "40");
+    Abrir();
+    const int coluna = f->DBGrid1->ModeloDosDados()->colunaDoCampo(QStringLiteral("QTD"));
+    ASSERT_GE(coluna, 0);
+    const QImage imagem = f->DBGrid1->viewport()->grab().toImage();
+    const QRgb cores[] = {qRgb(0xDC, 0x35, 0x45), qRgb(0xB9, 0x89, 0x00), qRgb(0x19, 0x87, 0x54)};
+    for (int linha = 0; linha < 3; ++linha) {
+        SCOPED_TRACE(linha);
+        const QRect celula = f->DBGrid1->visualRect(f->DBGrid1->model()->index(linha, coluna));
+        int daCor[3] = {0, 0, 0};
+        for (int y = celula.top(); y <= celula.bottom(); ++y)
+            for (int x = celula.left(); x <= celula.right(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    daCor[c] += imagem.pixel(x, y) == cores[c];
+        for (int c = 0; c < 3; ++c)
+            if (c == linha)
+                EXPECT_GT(daCor[c], 100); // the badge's fill
+            else
+                EXPECT_EQ(daCor[c], 0);
     }
 }
