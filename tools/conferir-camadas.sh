@@ -85,8 +85,9 @@ declare -A ABAIXO=(
     [register/cash]="register/audit printing/service"
     # Its windows: the supervisor window and the theme kit.
     [register/cash/ui]="register/cash register/audit/ui"
-    # The sale screen's item dialogs: the sale's rules under the theme kit.
-    [register/dialogs]="sale shell"
+    # The sale screen's item dialogs: the sale's rules under the theme kit, and the supervisor
+    # window for a serial registered at the counter.
+    [register/dialogs]="sale register/audit/ui"
     [app]="admin catalogue sale shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

@@ -311,6 +311,55 @@ void TItensDaVenda::btnDelItemClick()
     d->tela.Refocar();
 }
 
+void TItensDaVenda::btnRemoveProdutoClick()
+{
+    if (d->tela.AcaoParadaSemServidor())
+        return;
+    if (LinhaAtual().Codigo <= 0) {
+        d->itens.MostrarInfo(S("Informação"), S("Não exite item para remover."));
+        return;
+    }
+    d->itens.AbrirRemocao(*this);
+    d->tela.Refocar();
+}
+
+void TItensDaVenda::DBGridPDblClick()
+{
+    const TLinhaDoItem l = LinhaAtual();
+    if (l.Codigo <= 0)
+        return;
+    if (Dados->Ganchos().ModoLocal && Dados->Ganchos().ModoLocal->NaCopia()) {
+        LogAviso(kArea, S("cadastro do produto recusado"), S("o caixa esta sem o servidor"));
+        d->tela.MostrarAviso(S("Produto"), S("Sem o servidor não dá para alterar o cadastro do produto: a alteração fica "
+                                             "para quando o servidor voltar."));
+        return;
+    }
+    Dados->vAutorizar = true;
+    if (!Dados->eSupervisor && !(Dados->vAutorizar = d->itens.Autorizar(S("Abrir o cadastro do produto pelo grid da venda."))))
+        return;
+    LogAviso(kArea, S("cadastro do produto indisponivel"), QStringLiteral("produto %1").arg(l.Produto));
+    d->itens.MostrarInfo(S("Produto"), S("Cadastro de produto indisponível neste caixa."));
+}
+
+void TItensDaVenda::CadProdutoClick()
+{
+    Dados->vAutorizar = true;
+    if (!Dados->eSupervisor && !(Dados->vAutorizar = d->itens.Autorizar(S("Cadastrar um produto novo pelo Kalvo."))))
+        return;
+    LogAviso(kArea, S("cadastro do produto indisponivel"), S("produto novo"));
+    d->itens.MostrarInfo(S("Produto"), S("Cadastro de produto indisponível neste caixa."));
+}
+
+TBarraDoItem TItensDaVenda::BarraDoItem()
+{
+    TBarraDoItem b;
+    const TLinhaDoItem l = LinhaAtual();
+    b.Excluir = l.Codigo > 0;
+    b.MaisMenos = PodeMudarQuantidadeDoItem();
+    b.Menos = b.MaisMenos && l.Qtd > 1;
+    return b;
+}
+
 TRemocao TItensDaVenda::RemoverPorCodigo(const QString& codBarra)
 {
     auto& q = d->venda.qryItem();
@@ -364,11 +413,16 @@ void TItensDaVenda::ExcluirLinha(const TLinhaDoItem& l, const QString& motivo, i
                                                           l.Total, Currency(), l.Total, Currency(), Currency(), motivo,
                                                           {}, {});
             // The capture lives in the attachment, not the transaction: cleared whatever happens,
-            // or a later deletion would be charged to a header that was rolled back.
+            // or a later deletion would be charged to a header that was rolled back. On the way
+            // out of a failure only; on success it is cleared below, where a lost connection
+            // must reach the atomic write so that it is redone rather than silently dropped.
             struct Captura {
                 TAuditoriaKalvo& a;
+                bool feita = false;
                 ~Captura()
                 {
+                    if (feita)
+                        return;
                     try {
                         a.DesativarCapturaItens();
                     } catch (...) {
@@ -399,6 +453,8 @@ void TItensDaVenda::ExcluirLinha(const TLinhaDoItem& l, const QString& motivo, i
             t2.executar();
             if (depoisDaExclusao)
                 depoisDaExclusao();
+            captura.feita = true;
+            auditoria.DesativarCapturaItens();
         },
         [&] {
             return db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE where CODIGO = :C"),

@@ -14,6 +14,7 @@ namespace kalvo {
 
 class ITelaDeVenda;
 class TInsercaoDeItem;
+class TItensDaVenda;
 class TVendaKalvo;
 
 // What these changes ask of the sale screen beyond the sale-screen interface: the supervisor,
@@ -33,6 +34,16 @@ public:
     virtual Currency PedirNovoPreco(const QString& descricao, Currency precoPadrao) = 0;
     // The "+" or "-" button is being held (the focus stays on the bar).
     virtual bool BotaoSegurado() const { return false; }
+    // F11's remove-item dialog, modal, over these changes.
+    virtual void AbrirRemocao(TItensDaVenda& itens) = 0;
+};
+
+// What the item bar shows for the current line: "+" and "-" only under the quantity rule, "-"
+// usable only above one unit, "X" whenever there is a line.
+struct TBarraDoItem {
+    bool MaisMenos = false;
+    bool Menos = false;
+    bool Excluir = false;
 };
 
 // How a removal by barcode ended.
@@ -62,9 +73,22 @@ public:
     // everything as it was on a refusal or a failure.
     void ExcluirLinha(const TLinhaDoItem& linha, const QString& motivo, int supervisor);
 
+    // F11: the server guard, then "Não exite item para remover." without a line, else the dialog.
+    void btnRemoveProdutoClick();
+
+    // The item grid's double click (the line's product) and the options menu's "Cadastrar
+    // produto" (a new one): the copy and supervisor checks; the registry window belongs to the
+    // catalogue screens, so this register answers that it is unavailable.
+    void DBGridPDblClick();
+    void CadProdutoClick();
+
+    TBarraDoItem BarraDoItem();
+
+    // Ctrl+D.
     void btnDescontoClick();
     // autorizado: a supervisor already authorised this very discount.
     void AplicarPrecoCobrado(Currency cobrado, bool autorizado = false);
+    // Ctrl+U.
     void AlterarPrecoDoItem();
 
     // Tests: runs inside the deletion's unit of work, after the delete.

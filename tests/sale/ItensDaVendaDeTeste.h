@@ -69,6 +69,8 @@ struct TelaDeItensDeTeste : ITelaDeItens {
         precoDoDialogo = padrao;
         return novoPreco;
     }
+    int remocoes = 0;
+    void AbrirRemocao(TItensDaVenda&) override { ++remocoes; }
 };
 
 class ItensDaVenda : public ::testing::Test {

@@ -1,7 +1,12 @@
 #include "register/dialogs/uAlteraPrecoItem.h"
 
 #include "base/TextoBR.h"
+#include "register/dialogs/uMolduraDoItem.h"
 #include "sale/uRegrasDoItem.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/base/uPainelBS.h"
+#include "shell/theme/footer/uRodapeBS.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 
@@ -9,9 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace kalvo {
 
@@ -20,32 +23,32 @@ TfrmAlteraPrecoItem::TfrmAlteraPrecoItem(QWidget* pai) : QDialog(pai)
     setObjectName(QStringLiteral("frmAlteraPrecoItem"));
     setWindowTitle(QString::fromUtf8("Alterar Preço do Item"));
     setFixedSize(372, 328);
-    auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel(QString::fromUtf8("Alterar Preço do Item"), this);
-    auto* sub = new QLabel(QString::fromUtf8("O novo preço do item nesta venda; o preço de tabela aparece para comparar."), this);
-    sub->setWordWrap(true);
-    lblProduto = new QLabel(this);
+    VestirDialogo(this, QString::fromUtf8("Alterar Preço do Item"),
+                  QString::fromUtf8("O novo preço do item nesta venda; o preço de tabela aparece para comparar."));
+    TRodapeBS* rodape = RodapeDoDialogo(this);
+    btnConcluir = BotaoDoRodape(rodape, "btnConcluir", QString::fromUtf8("F10 · Concluir"), cbPrimary);
+    btnFechar = BotaoDoRodape(rodape, "btnFechar", QString::fromUtf8("ESC · Sair"), cbSecondary);
+    btnFechar->SetFuncao(fnSair);
+    TPainelBS* cartao = CartaoDoDialogo(this);
+    lblProduto = RotuloDoDialogo(cartao, QString(), QRect(12, 6, 320, 40), 13, true);
+    lblProduto->setObjectName(QStringLiteral("lblProduto"));
     lblProduto->setAlignment(Qt::AlignCenter);
     lblProduto->setWordWrap(true);
-    lblPrecoTabela = new QLabel(QString::fromUtf8("Preço de Tabela: R$ 0,00"), this);
+    lblPrecoTabela = RotuloDoDialogo(cartao, QString::fromUtf8("Preço de Tabela: R$ 0,00"), QRect(12, 46, 320, 20));
+    lblPrecoTabela->setObjectName(QStringLiteral("lblPrecoTabela"));
     lblPrecoTabela->setAlignment(Qt::AlignCenter);
-    auto* rot = new QLabel(QString::fromUtf8("Novo Preço R$"), this);
-    edtPreco = new QLineEdit(this);
+    RotuloDoDialogo(cartao, QString::fromUtf8("Novo Preço R$"), QRect(72, 70, 200, 18))->setAlignment(Qt::AlignCenter);
+    edtPreco = new QLineEdit(cartao);
     edtPreco->setObjectName(QStringLiteral("edtPreco"));
+    edtPreco->setGeometry(72, 90, 200, 34);
+    edtPreco->setFont(FonteDoTema(16, true));
     edtPreco->setAlignment(Qt::AlignCenter);
     edtPreco->installEventFilter(this);
-    btnConcluir = new QPushButton(QString::fromUtf8("F10 · Concluir"), this);
-    btnFechar = new QPushButton(QString::fromUtf8("ESC · Sair"), this);
-    btnConcluir->setAutoDefault(false);
-    btnFechar->setAutoDefault(false);
-    for (QWidget* w : {static_cast<QWidget*>(titulo), static_cast<QWidget*>(sub), static_cast<QWidget*>(lblProduto),
-                       static_cast<QWidget*>(lblPrecoTabela), static_cast<QWidget*>(rot), static_cast<QWidget*>(edtPreco),
-                       static_cast<QWidget*>(btnConcluir), static_cast<QWidget*>(btnFechar)})
-        l->addWidget(w);
-    connect(btnConcluir, &QPushButton::clicked, this, &TfrmAlteraPrecoItem::Concluir);
-    connect(btnFechar, &QPushButton::clicked, this, &TfrmAlteraPrecoItem::Sair);
+    connect(btnConcluir, &TBotaoBS::OnClick, this, &TfrmAlteraPrecoItem::Concluir);
+    connect(btnFechar, &TBotaoBS::OnClick, this, &TfrmAlteraPrecoItem::Sair);
     aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
     AplicarTema(this);
+    ArrumarDialogo(this, rodape);
     FFundo = EscurecerFundo();
 }
 
@@ -101,10 +104,10 @@ void TfrmAlteraPrecoItem::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Escape:
-        btnFechar->click();
+        btnFechar->Click();
         return;
     case Qt::Key_F10:
-        btnConcluir->click();
+        btnConcluir->Click();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -119,7 +122,7 @@ bool TfrmAlteraPrecoItem::eventFilter(QObject* o, QEvent* e)
     if (o == edtPreco && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            btnConcluir->click();
+            btnConcluir->Click();
             return true;
         }
     }

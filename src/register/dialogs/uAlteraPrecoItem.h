@@ -7,9 +7,10 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace kalvo {
+
+class TBotaoBS;
 
 // The new unit price of the current item, with the table price beside it for comparison.
 // Closes only through its two buttons or keys; novo_preco 0 means no change.
@@ -26,8 +27,8 @@ public:
     QLabel* lblProduto;
     QLabel* lblPrecoTabela;
     QLineEdit* edtPreco;
-    QPushButton* btnConcluir;
-    QPushButton* btnFechar;
+    TBotaoBS* btnConcluir;
+    TBotaoBS* btnFechar;
     // The warning box; the shell's by default.
     std::function<void(const QString&, const QString&)> aviso;
 

@@ -1,7 +1,12 @@
 #include "register/dialogs/uDesconhecido.h"
 
 #include "base/TextoBR.h"
+#include "register/dialogs/uMolduraDoItem.h"
 #include "sale/uRegrasDoItem.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/base/uPainelBS.h"
+#include "shell/theme/footer/uRodapeBS.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 
@@ -9,9 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace kalvo {
 
@@ -20,40 +23,50 @@ Tfrmdesconhecido::Tfrmdesconhecido(QWidget* pai) : QDialog(pai)
     setObjectName(QStringLiteral("frmdesconhecido"));
     setWindowTitle(QStringLiteral("Desconto no item"));
     setFixedSize(440, 336);
-    auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel(QStringLiteral("DESCONTO NO ITEM"), this);
-    lblProduto = new QLabel(this);
+    VestirDialogo(this);
+    TRodapeBS* rodape = RodapeDoDialogo(this);
+    btnConcluir = BotaoDoRodape(rodape, "btnConcluir", QString::fromUtf8("F10 · Aplicar"), cbSuccess,
+                                QStringLiteral("Aplica o desconto neste item"));
+    btnFechar = BotaoDoRodape(rodape, "btnFechar", QString::fromUtf8("ESC · Sair"), cbSecondary,
+                              QString::fromUtf8("Fecha sem mexer no preço"));
+    btnFechar->SetFuncao(fnSair);
+    TPainelBS* cartao = CartaoDoDialogo(this);
+    auto* titulo = RotuloDoDialogo(cartao, QStringLiteral("DESCONTO NO ITEM"), QRect(16, 10, 380, 20), 12, true);
+    titulo->setObjectName(QStringLiteral("lblTituloDesconto"));
+    lblProduto = RotuloDoDialogo(cartao, QString(), QRect(16, 32, 380, 38), 14, true);
+    lblProduto->setObjectName(QStringLiteral("lblProduto"));
     lblProduto->setWordWrap(true);
-    rotPrecoAtual = new QLabel(this);
-    auto* rotP = new QLabel(QStringLiteral("Percentual %"), this);
-    edtpercen = new QLineEdit(QStringLiteral("0,00"), this);
+    rotPrecoAtual = RotuloDoDialogo(cartao, QString(), QRect(16, 72, 380, 18));
+    rotPrecoAtual->setObjectName(QStringLiteral("rotPrecoAtual"));
+    RotuloDoDialogo(cartao, QStringLiteral("Percentual %"), QRect(16, 96, 180, 18));
+    RotuloDoDialogo(cartao, QStringLiteral("Valor R$"), QRect(216, 96, 180, 18));
+    edtpercen = new QLineEdit(QStringLiteral("0,00"), cartao);
     edtpercen->setObjectName(QStringLiteral("edtpercen"));
-    auto* rotV = new QLabel(QStringLiteral("Valor R$"), this);
-    edtPreco = new QLineEdit(QStringLiteral("0,00"), this);
+    edtpercen->setGeometry(16, 116, 180, 34);
+    edtPreco = new QLineEdit(QStringLiteral("0,00"), cartao);
     edtPreco->setObjectName(QStringLiteral("edtPreco"));
+    edtPreco->setGeometry(216, 116, 180, 34);
     for (QLineEdit* e : {edtpercen, edtPreco}) {
+        e->setFont(FonteDoTema(16, true));
         e->setAlignment(Qt::AlignCenter);
         e->installEventFilter(this);
     }
-    auto* rotF = new QLabel(QString::fromUtf8("Preço com desconto"), this);
-    rotPrecoFinal = new QLabel(this);
+    RotuloDoDialogo(cartao, QString::fromUtf8("Preço com desconto"), QRect(16, 158, 180, 22));
+    rotPrecoFinal = RotuloDoDialogo(cartao, QString(), QRect(216, 156, 180, 24), 16, true);
+    rotPrecoFinal->setObjectName(QStringLiteral("rotPrecoFinal"));
     rotPrecoFinal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    rotAvisoLimite = new QLabel(this);
-    btnConcluir = new QPushButton(QString::fromUtf8("F10 · Aplicar"), this);
-    btnConcluir->setToolTip(QStringLiteral("Aplica o desconto neste item"));
-    btnFechar = new QPushButton(QString::fromUtf8("ESC · Sair"), this);
-    btnFechar->setToolTip(QString::fromUtf8("Fecha sem mexer no preço"));
-    for (QPushButton* b : {btnConcluir, btnFechar})
-        b->setAutoDefault(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{titulo, lblProduto, rotPrecoAtual, rotP, edtpercen, rotV, edtPreco,
-                                                      rotF, rotPrecoFinal, rotAvisoLimite, btnConcluir, btnFechar})
-        l->addWidget(w);
+    rotAvisoLimite = RotuloDoDialogo(cartao, QString(), QRect(16, 182, 380, 18), 11, true);
+    rotAvisoLimite->setObjectName(QStringLiteral("rotAvisoLimite"));
+    QPalette pal = rotAvisoLimite->palette();
+    pal.setColor(QPalette::WindowText, CorDaPaleta(cbDanger));
+    rotAvisoLimite->setPalette(pal);
     connect(edtpercen, &QLineEdit::textChanged, this, [this] { Sincronizar(true); });
     connect(edtPreco, &QLineEdit::textChanged, this, [this] { Sincronizar(false); });
-    connect(btnConcluir, &QPushButton::clicked, this, &Tfrmdesconhecido::Aplicar);
-    connect(btnFechar, &QPushButton::clicked, this, &Tfrmdesconhecido::Sair);
+    connect(btnConcluir, &TBotaoBS::OnClick, this, &Tfrmdesconhecido::Aplicar);
+    connect(btnFechar, &TBotaoBS::OnClick, this, &Tfrmdesconhecido::Sair);
     aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
     AplicarTema(this);
+    ArrumarDialogo(this, rodape);
     FFundo = EscurecerFundo();
 }
 

@@ -7,9 +7,10 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace kalvo {
+
+class TBotaoBS;
 
 // The item discount, typed as a percent or as an amount per unit; each field follows the
 // other. The caller reads edtPreco after it closes ("0,00" after Esc).
@@ -29,8 +30,8 @@ public:
     QLabel* rotAvisoLimite;
     QLineEdit* edtpercen;
     QLineEdit* edtPreco;
-    QPushButton* btnConcluir;
-    QPushButton* btnFechar;
+    TBotaoBS* btnConcluir;
+    TBotaoBS* btnFechar;
     std::function<void(const QString&, const QString&)> aviso;
 
     void Aplicar();

@@ -1,7 +1,12 @@
 #include "register/dialogs/uRemoveProduto.h"
 
 #include "base/Excecoes.h"
+#include "register/dialogs/uMolduraDoItem.h"
 #include "sale/uItensDaVenda.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/base/uPainelBS.h"
+#include "shell/theme/footer/uRodapeBS.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 #include "shell/uRelatorioExcecao.h"
@@ -10,8 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kalvo {
 
@@ -20,26 +23,28 @@ TFrmRemoveProduto::TFrmRemoveProduto(TItensDaVenda& itens, QWidget* pai) : QDial
     setObjectName(QStringLiteral("FrmRemoveProduto"));
     setWindowTitle(QStringLiteral("Remover Item da Venda"));
     setFixedSize(360, 266);
-    auto* l = new QVBoxLayout(this);
-    l->addWidget(new QLabel(QStringLiteral("Remover Item da Venda"), this));
-    l->addWidget(new QLabel(QStringLiteral("Informe o item a tirar da venda."), this));
-    l->addWidget(new QLabel(QString::fromUtf8(" Passe o Código de Barras "), this));
-    EdtProduto = new QLineEdit(this);
+    VestirDialogo(this, QStringLiteral("Remover Item da Venda"), QStringLiteral("Informe o item a tirar da venda."));
+    TRodapeBS* rodape = RodapeDoDialogo(this);
+    btnFechar = BotaoDoRodape(rodape, "btnFechar", QString::fromUtf8("ESC · Fechar"), cbSecondary);
+    btnFechar->SetFuncao(fnSair);
+    btnFechar->SetTabStop(true); // Tab leaves the field for the button: that counts as leaving it
+    TPainelBS* cartao = CartaoDoDialogo(this);
+    RotuloDoDialogo(cartao, QString::fromUtf8(" Passe o Código de Barras "), QRect(14, 10, 300, 20), 12, true);
+    EdtProduto = new QLineEdit(cartao);
     EdtProduto->setObjectName(QStringLiteral("EdtProduto"));
+    EdtProduto->setGeometry(14, 34, 304, 36);
+    EdtProduto->setFont(FonteDoTema(16));
     EdtProduto->installEventFilter(this);
     connect(EdtProduto, &QLineEdit::textEdited, this, [this](const QString& t) {
         const int p = EdtProduto->cursorPosition();
         EdtProduto->setText(t.toUpper());
         EdtProduto->setCursorPosition(p);
     });
-    l->addWidget(EdtProduto);
-    btnFechar = new QPushButton(QString::fromUtf8("ESC · Fechar"), this);
-    btnFechar->setAutoDefault(false);
-    connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
-    l->addWidget(btnFechar);
+    connect(btnFechar, &TBotaoBS::OnClick, this, &QDialog::reject);
     info = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
     erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
     AplicarTema(this);
+    ArrumarDialogo(this, rodape);
     FFundo = EscurecerFundo();
 }
 

@@ -4,9 +4,10 @@
 #include <functional>
 
 class QLineEdit;
-class QPushButton;
 
 namespace kalvo {
+
+class TBotaoBS;
 
 class TItensDaVenda;
 
@@ -19,7 +20,7 @@ public:
     ~TFrmRemoveProduto() override;
 
     QLineEdit* EdtProduto;
-    QPushButton* btnFechar;
+    TBotaoBS* btnFechar;
     // The information and error boxes; the shell's by default.
     std::function<void(const QString&, const QString&)> info, erro;
 
