@@ -28,10 +28,10 @@ void BM_DANFCe100Itens(benchmark::State& state)
     TKvNFeDANFeESCPOS danfce;
     teste::ConfigurarComoModuloFiscal(impressora, danfce, 48);
     impressora.SetModelo(ppEscPosEpson);
-    // the file port keeps the transmission itself out of what is measured as far as it can
     impressora.SetPorta(QStringLiteral("FILE:") + pasta.filePath(QStringLiteral("saida.prn")));
     impressora.Ativar();
     qint64 bytes = 0;
+    // the bytes are taken before the port: the transmission itself is not what is measured
     impressora.SetOnEnviarStringDevice([&](const QByteArray& b, bool& tratado) {
         bytes = b.size();
         tratado = true;
