@@ -1,10 +1,13 @@
 #pragma once
 
 // The least of the NF-e component the printers reach: its notes, line-break text, file
-// settings (a real TArquivosConf) and the two-way link to its printer.
+// settings (a real TArquivosConf), the two-way link to its printer, the consumer addresses it
+// builds, and the event batch and voiding the printouts read (absent until a test sets them).
 
 #include "dfe/config/KvDFeArquivosConf.h"
 #include "dfe/config/KvDFeConfiguracoes.h"
+#include "nfe/model/KvInutDFe.h"
+#include "nfe/model/KvNFeEventoXmlWriter.h"
 #include "printing/danfe/KvDFeDANFeReport.h"
 
 #include <memory>
@@ -41,6 +44,25 @@ public:
         return Configuracoes.Arquivos().GetPath(APath, ALiteral, CNPJ, IE, Data, ModeloDescr);
     }
     QString GetNomeModeloDFe() const override { return QStringLiteral("NFe"); }
+    QString GetURLConsultaNFCe(int CUF, kalvo::TKvTipoAmbiente TipoAmbiente, kalvo::nfe::TVersaoDF) override
+    {
+        return URLConsulta.arg(CUF).arg(TipoAmbiente == kalvo::TKvTipoAmbiente::taProducao ? 1 : 2);
+    }
+    QString GetURLQRCode(const kalvo::nfe::TNFe& nota) override { return URLQRCode + nota.infNFe.ID.mid(3); }
+    const kalvo::nfe::TEventoNFe* EventoNFe() const override { return Eventos.get(); }
+    const kalvo::nfe::TinutDFe* InutNFe() const override { return Inutilizacao.get(); }
+
+    kalvo::nfe::TEventoNFe& NovosEventos()
+    {
+        Eventos = std::make_unique<kalvo::nfe::TEventoNFe>();
+        return *Eventos;
+    }
+    kalvo::nfe::TinutDFe& NovaInutilizacao()
+    {
+        Inutilizacao = std::make_unique<kalvo::nfe::TinutDFe>(QString(), QStringLiteral("nNFIni"),
+                                                              QStringLiteral("nNFFin"), QStringLiteral("NFe"));
+        return *Inutilizacao;
+    }
 
     kalvo::nfe::TNFe& NovaNota()
     {
@@ -52,6 +74,12 @@ public:
     bool PorEmissao = false;
     kalvo::TConfiguracoes Configuracoes;
     std::vector<std::unique_ptr<kalvo::nfe::TNFe>> Notas;
+    // %1 the state's code, %2 the environment (1 production, 2 homologation).
+    QString URLConsulta = QStringLiteral("http://consulta.sefaz.teste/nfce/%1/%2");
+    // followed by the note's key
+    QString URLQRCode = QStringLiteral("http://qrcode.sefaz.teste/nfce/qrcode?p=");
+    std::unique_ptr<kalvo::nfe::TEventoNFe> Eventos;
+    std::unique_ptr<kalvo::nfe::TinutDFe> Inutilizacao;
 
 private:
     kalvo::TKvDFeDANFeReport* FDANFE = nullptr;

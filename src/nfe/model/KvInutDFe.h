@@ -39,6 +39,7 @@ public:
     QString CNPJ, xJust, Versao, XML;
     const QString& ID() const { return FID; }
     TRetInutDFe& RetInutDFe() { return *FRetInutDFe; }
+    const TRetInutDFe& RetInutDFe() const { return *FRetInutDFe; }
     TSignature signature;
 
     // One line, no declaration; computes ID.

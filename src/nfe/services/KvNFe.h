@@ -121,8 +121,8 @@ public:
     QString GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
 
     // The NFC-e consumer texts. Layouts 1 and 2 refuse a missing CSC with MsgCSCNaoConfigurado.
-    QString GetURLConsultaNFCe(int CUF, TKvTipoAmbiente TipoAmbiente, TVersaoDF Versao);
-    QString GetURLQRCode(const TNFe& FNFe);
+    QString GetURLConsultaNFCe(int CUF, TKvTipoAmbiente TipoAmbiente, TVersaoDF Versao) override;
+    QString GetURLQRCode(const TNFe& FNFe) override;
     QString GetURLQRCode(int CUF, TKvTipoAmbiente TipoAmbiente, const QString& AChaveNFe, const QString& Destinatario,
                          const QDateTime& DataHoraEmissao, Currency ValorTotalNF, Currency ValorTotalICMS,
                          const QString& DigestValue, TVersaoDF Versao);

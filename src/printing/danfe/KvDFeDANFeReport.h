@@ -41,6 +41,10 @@ public:
     virtual QString GetPath(const QString& APath, const QString& ALiteral, const QString& CNPJ, const QString& IE,
                             const QDateTime& Data, const QString& ModeloDescr) = 0;
     virtual QString GetNomeModeloDFe() const = 0;
+    // The consumer's key-lookup address of the state and environment, and a note's QR-code
+    // text built from the note and the configuration.
+    virtual QString GetURLConsultaNFCe(int CUF, TKvTipoAmbiente TipoAmbiente, nfe::TVersaoDF Versao) = 0;
+    virtual QString GetURLQRCode(const nfe::TNFe& FNFe) = 0;
     // The event batch and the voiding the printouts of events and voidings read; null when
     // there is none.
     virtual const nfe::TEventoNFe* EventoNFe() const { return nullptr; }

@@ -10,20 +10,20 @@
 
 namespace kalvo {
 
-// A set of members of an enumeration whose values run from 0 (at most 64 of them).
+// A set of product details to print, members of an enumeration from 0 (at most 64 of them).
 template <class E>
-class TConjunto {
+class TConjuntoDetalhes {
 public:
-    constexpr TConjunto() = default;
-    constexpr TConjunto(std::initializer_list<E> membros)
+    constexpr TConjuntoDetalhes() = default;
+    constexpr TConjuntoDetalhes(std::initializer_list<E> membros)
     {
         for (E m : membros)
             Incluir(m);
     }
     // Every member from the first up to `ultimo`.
-    static constexpr TConjunto Ate(E ultimo)
+    static constexpr TConjuntoDetalhes Ate(E ultimo)
     {
-        TConjunto c;
+        TConjuntoDetalhes c;
         c.FBits = (Bit(ultimo) << 1) - 1;
         return c;
     }
@@ -31,7 +31,7 @@ public:
     constexpr void Incluir(E m) { FBits |= Bit(m); }
     constexpr void Excluir(E m) { FBits &= ~Bit(m); }
     constexpr bool Vazio() const { return FBits == 0; }
-    friend constexpr bool operator==(TConjunto, TConjunto) = default;
+    friend constexpr bool operator==(TConjuntoDetalhes, TConjuntoDetalhes) = default;
 
 private:
     static constexpr std::uint64_t Bit(E m) { return std::uint64_t(1) << unsigned(m); }
@@ -44,17 +44,17 @@ enum class TDetVeiculo : unsigned char {
     dv_CMT, dv_dist, dv_anoMod, dv_anoFab, dv_tpPint, dv_tpVeic, dv_espVeic, dv_VIN, dv_condVeic, dv_cMod,
     dv_cCorDENATRAN, dv_lota, dv_tpRest
 };
-using TDetVeiculos = TConjunto<TDetVeiculo>;
+using TDetVeiculos = TConjuntoDetalhes<TDetVeiculo>;
 enum class TDetMedicamento : unsigned char { dm_nLote, dm_qLote, dm_dFab, dm_dVal, dm_vPMC };
-using TDetMedicamentos = TConjunto<TDetMedicamento>;
+using TDetMedicamentos = TConjuntoDetalhes<TDetMedicamento>;
 enum class TDetArmamento : unsigned char { da_tpArma, da_nSerie, da_nCano, da_descr };
-using TDetArmamentos = TConjunto<TDetArmamento>;
+using TDetArmamentos = TConjuntoDetalhes<TDetArmamento>;
 enum class TDetCombustivel : unsigned char {
     dc_cProdANP, dc_CODIF, dc_qTemp, dc_UFCons, dc_CIDE, dc_qBCProd, dc_vAliqProd, dc_vCIDE
 };
-using TDetCombustiveis = TConjunto<TDetCombustivel>;
+using TDetCombustiveis = TConjuntoDetalhes<TDetCombustivel>;
 enum class TDetRastro : unsigned char { dr_nLote, dr_qLote, dr_dFab, dr_dVal, dr_cAgreg };
-using TDetRastros = TConjunto<TDetRastro>;
+using TDetRastros = TConjuntoDetalhes<TDetRastro>;
 
 enum class TDescricaoPagamento : unsigned char { icaTipo = 1, icaBandeira = 2, icaAutorizacao = 4 };
 using TDescricaoPagamentos = unsigned; // an OR of TDescricaoPagamento

@@ -198,17 +198,21 @@ private:
         const int avanco = soImagem ? altura : qMax(altura, espaco_);
         QImage& alvo = modoPagina_ ? pagina_ : papel_;
         int& y = modoPagina_ ? yPagina_ : y_;
-        const int largura = modoPagina_ ? pagina_.width() : kLargura;
+        const int largura = modoPagina_ ? regiao_.width() : kLargura;
         if (!modoPagina_)
             Crescer(y + avanco);
-        int x = modoPagina_ ? xPagina_ : 0;
+        int x = modoPagina_ ? regiao_.x() + xPagina_ : 0;
         if (!modoPagina_) {
             const int sobra = qMax(0, largura - LarguraDaLinha());
             x = alinhamento_ == 1 ? sobra / 2 : alinhamento_ == 2 ? sobra : 0;
         }
+        // a page region clips what goes past it, as the printer does
+        const int origem = modoPagina_ ? regiao_.y() : 0;
         QPainter p(&alvo);
+        if (modoPagina_)
+            p.setClipRect(regiao_);
         for (const Peca& peca : linha_) {
-            const int topo = y + (altura - peca.Altura());
+            const int topo = origem + y + (altura - peca.Altura());
             if (!peca.imagem.isNull()) {
                 p.drawImage(x, topo, peca.imagem);
             } else {
@@ -271,14 +275,17 @@ private:
         modoPagina_ = false;
     }
 
+    // Every region of the page goes to the paper at its place, the page as high as the lowest.
     void ImprimirPagina(bool sair)
     {
         if (!linha_.isEmpty())
             Pular();
-        Crescer(y_ + pagina_.height());
-        QPainter(&papel_).drawImage(regiao_.x(), y_, pagina_);
-        y_ += pagina_.height();
+        Crescer(y_ + alturaPagina_);
+        QPainter(&papel_).drawImage(0, y_, pagina_.copy(0, 0, kLargura, alturaPagina_));
+        y_ += alturaPagina_;
         pagina_.fill(Qt::white);
+        alturaPagina_ = regiao_.bottom() + 1;
+        paginaNova_ = true;
         yPagina_ = 0;
         if (sair)
             modoPagina_ = false;
@@ -357,7 +364,9 @@ private:
             if (pagina_.isNull()) {
                 pagina_ = QImage(kLargura, 400, QImage::Format_RGB32);
                 pagina_.fill(Qt::white);
+                alturaPagina_ = regiao_.bottom() + 1;
             }
+            paginaNova_ = true;
             break;
         case 'S':
             modoPagina_ = false;
@@ -370,9 +379,18 @@ private:
             break;
         case 'W': {
             const int x = Le2(), y = Le2(), w = Le2(), h = Le2();
+            // a second region on the same page keeps what the first one drew
             regiao_ = QRect(x, y, qMax(w, 1), qMax(h, 1));
-            pagina_ = QImage(regiao_.width(), regiao_.height(), QImage::Format_RGB32);
-            pagina_.fill(Qt::white);
+            const int altura = paginaNova_ ? regiao_.bottom() + 1 : qMax(alturaPagina_, regiao_.bottom() + 1);
+            paginaNova_ = false;
+            if (pagina_.isNull() || pagina_.height() < altura) {
+                QImage maior(kLargura, altura, QImage::Format_RGB32);
+                maior.fill(Qt::white);
+                if (!pagina_.isNull())
+                    QPainter(&maior).drawImage(0, 0, pagina_);
+                pagina_ = maior;
+            }
+            alturaPagina_ = altura;
             xPagina_ = yPagina_ = 0;
             break;
         }
@@ -609,8 +627,10 @@ private:
     QImage grafico_;
     QHash<QByteArray, QImage> logos_;
     bool modoPagina_ = false;
-    QRect regiao_{0, 0, kLargura, 1};
-    QImage pagina_;
+    QRect regiao_{0, 0, kLargura, 400};
+    QImage pagina_; // the whole page, kLargura wide; regiao_ is where drawing goes now
+    int alturaPagina_ = 0;
+    bool paginaNova_ = true;
     int xPagina_ = 0;
     int yPagina_ = 0;
 };
