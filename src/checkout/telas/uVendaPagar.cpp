@@ -103,8 +103,6 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
                                 "and CARTAO = :CARTAO and FPG_VENDA = :FORMA order by CODIGO"));
     q.definirAtualizacao(QStringLiteral("CRECEBER"), {QStringLiteral("CODIGO")});
     q.depoisDeAbrir = [](db::ConjuntoDados& c) {
-        c.campo(QStringLiteral("CODIGO")).definirVisivel(false);
-        c.campo(QStringLiteral("VL_RESTANTE")).definirVisivel(false);
         c.campo(QStringLiteral("DOC")).definirTitulo(QStringLiteral("Documento"));
         c.campo(QStringLiteral("DOC")).definirSomenteLeitura(true);
         c.campo(QStringLiteral("DTVENCIMENTO")).definirTitulo(QStringLiteral("Vencimento"));
@@ -163,6 +161,9 @@ void TfrmCRParcela::AbrirParcelas()
     q.fechar();
     q.param(QStringLiteral("ID"), idVenda).param(QStringLiteral("CARTAO"), eOpcao).param(QStringLiteral("FORMA"), idForma);
     q.abrir();
+    // Hidden in the view, not as fields: the grid keeps one column per field across reopens.
+    grade->setColumnHidden(0, true); // CODIGO
+    grade->setColumnHidden(4, true); // VL_RESTANTE
     MostrarTotal();
 }
 
