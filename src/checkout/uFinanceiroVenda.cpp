@@ -106,9 +106,10 @@ void ComCodigoNovo(TDados& d, const QString& assunto, const std::function<void()
             db::EmUmNivel(tr, inserir);
             break;
         } catch (const db::ErroBanco& e) {
-            // Codes are the highest plus one: a terminal that committed the same code first
-            // makes the next draw see it.
-            if (!e.eh(db::TipoErroBanco::ViolacaoUnica) || tentativa >= kTentativas ||
+            // Codes are the highest plus one: a terminal holding or committing the same code
+            // first makes the next draw see it (or find it free again).
+            const bool tomado = e.eh(db::TipoErroBanco::ViolacaoUnica) || e.eh(db::TipoErroBanco::RegistroTravado);
+            if (!tomado || tentativa >= kTentativas ||
                 (naUnidadeDoChamador && !tr.ativa()))
                 throw;
             LogAviso(kArea, QStringLiteral("codigo tomado por outro terminal: nova tentativa"),
