@@ -352,6 +352,8 @@ TEST_F(Conclusao, FinanceiroDeCadaDestino)
     Linha(5, kCarteira, "F", "100");
     EXPECT_EQ(Concluir(), Fim::Desfecho) << tela.falhas.join(u'|').toStdString();
     EXPECT_EQ(ler(T("select TOTAL_TROCA from VENDAS_MASTER where CODIGO = 10")).comoMoeda(), M("50"));
+    // The exchange event once per voucher line, each with the sale's voucher total.
+    EXPECT_EQ(contar("select count(*) from AUDITORIA_KALVO where FK_VENDA = 10 and EVENTO = 'TROCA'"), 2);
     EXPECT_EQ(ler(T("select SAIDA from PESSOA_CONTA where FKVENDA = 10")).comoMoeda(), M("50"));
     // The card operator owes the card's receivables; the customer the rest.
     EXPECT_EQ(contar("select count(*) from CRECEBER where FK_VENDA = 10 and CARTAO = 'C' and FKCLIENTE = 3"), 2);
@@ -468,6 +470,16 @@ TEST_F(Conclusao, Deposito)
     tela.deposito = [](const TDepositoDaLinha&) { return false; };
     EXPECT_EQ(Concluir(), Fim::Pagamento);
     EXPECT_EQ(financeiro(), 0);
+}
+
+TEST_F(Conclusao, SairDepoisDeFecharMantemOFinanceiro)
+{
+    Cliente(2);
+    Linha(1, kNotinha, "N", "80");
+    ASSERT_EQ(Concluir(), Fim::Desfecho);
+    fv->FecharVenda(T("N"));
+    fv->EstornarAoSair();
+    EXPECT_EQ(contar("select count(*) from PESSOA_CONTA where FKVENDA = 10"), 1);
 }
 
 } // namespace
