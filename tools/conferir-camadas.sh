@@ -57,8 +57,11 @@ declare -A ABAIXO=(
     # The sale screen's logic: stock (and with it the data side), the scale's port and the audit
     # trail of deleted items.
     [sale]="catalogue printing/device register/audit"
-    # The payment screen's logic: over the sale record and the fiscal payment types.
-    [checkout]="sale nfe/model"
+    # The payment screen's logic: over the sale record, the fiscal payment types and the
+    # customer credit ledger.
+    [checkout]="sale nfe/model register/credit"
+    # The conclusion's dialogs: the payment logic under the theme kit and the shell's dialogs.
+    [checkout/telas]="checkout shell"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code

@@ -140,6 +140,25 @@ public:
     bool TotalDaNotaDiverge(Currency totalDaNota, QString& mensagem) const;
     void LancarMovimentoConta();
 
+    // Conclusion (uFechaVendaConclusao.cpp): "Concluir" (F10) on the payment page. Ends on the
+    // payment page after a stop or a failure, with this conclusion's finance reversed.
+    enum class TFimDaConclusao { Pagamento, Desfecho };
+    TFimDaConclusao btnConcluirClick();
+    // False while a conclusion runs, so a second click cannot start another.
+    bool ConcluirHabilitado() const;
+    // Leaving the screen without finishing: the finance of an earlier conclusion goes.
+    void EstornarAoSair();
+    // The checks before the finance, in their order. ConferirCPFNota throws its refusal; the
+    // others answer false to stop. The customer's debts and credit leave out this sale's own
+    // rows, which an earlier conclusion may have left.
+    void ConferirCPFNota();
+    bool ConferirFaturasVencidas();
+    bool ConferirNotinhas();
+    bool ConferirLimiteCredito();
+    bool ConferirCreditoCliente();
+    // Test seam: between the finance and its check.
+    std::function<void()> depoisDoFinanceiro;
+
     // Test seams of the line write: after the first code was drawn, and after the inserts.
     std::function<void(qint64 primeiroCodigo)> depoisDoNumero;
     std::function<void()> depoisDasLinhas;

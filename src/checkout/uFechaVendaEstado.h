@@ -21,6 +21,8 @@ struct TFechaVenda::Impl {
     TVendaDaTela v;
     bool editando = false;
     bool inserindo = false; // CadastraFPG is running
+    bool concluindo = false; // btnConcluirClick is running
+    bool temFinanceiro = false; // a conclusion generated finance that is still there
 };
 
 namespace fechamento {

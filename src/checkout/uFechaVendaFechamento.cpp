@@ -89,6 +89,8 @@ void TFechaVenda::FecharVenda(const QString& flag)
     };
     // Closing again writes the same: an unanswered commit is redone rather than guessed.
     Dados->GravarAtomico(QStringLiteral("fechamento da venda %1").arg(venda), gravar, [] { return false; });
+    // A closed sale keeps its finance: leaving the screen now reverses nothing.
+    d->temFinanceiro = false;
     LogInfo(kArea, QStringLiteral("venda fechada"),
             QStringLiteral("venda %1 | situacao F | flag_nfce %2 | numero fiscal %3").arg(venda).arg(flag, necf.comoTexto()));
     RelerVenda();

@@ -1,5 +1,6 @@
 #include "checkout/uFinanceiroCartao.h"
 
+#include "checkout/uFinanceiroVenda.h"
 #include "checkout/uRegrasFinanceiro.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
@@ -37,8 +38,7 @@ void LancarCartaoNoCaixa(TDados& d, const TCartaoNoCaixa& l)
     const QString prefixo = QStringLiteral("VENDA Nº%1 - ").arg(l.Venda);
     const QString historico = l.Credito ? prefixo + l.DescricaoForma.trimmed() : prefixo + QStringLiteral("CARTÃO DE DÉBITO");
     auto& tr = d.Transacao();
-    const bool naUnidadeDoChamador = tr.nivel() > 0;
-    db::EmUmNivel(tr, [&] {
+    ComCodigoNovo(d, QStringLiteral("cartao no caixa, venda %1").arg(l.Venda), [&] {
         const auto inserir = [&](const TParcelaCartao& p, bool taxa) {
             db::Consulta i(tr, QStringLiteral(
                 "insert into CAIXA (CODIGO, EMISSAO, HORA_EMISSAO, EMPRESA, DOC, HISTORICO, ENTRADA, SAIDA, "
@@ -70,8 +70,6 @@ void LancarCartaoNoCaixa(TDados& d, const TCartaoNoCaixa& l)
                 inserir(p, true);
         }
     });
-    if (!naUnidadeDoChamador)
-        d.ComitarConexao();
 }
 
 } // namespace kalvo

@@ -1,6 +1,7 @@
 #include "checkout/uParcelasCR.h"
 
 #include "base/Excecoes.h"
+#include "checkout/uFinanceiroVenda.h"
 #include "checkout/uRegrasFinanceiro.h"
 #include "data/module/uDados.h"
 #include "data/module/uGanchosDados.h"
@@ -88,8 +89,7 @@ QString GerarParcelasCR(TDados& d, const TParcelamentoCR& l)
     const QVariant empresa = e.ativo() && !e.vazio() ? e.campo(QStringLiteral("CODIGO")).valor().comoVariant() : QVariant();
     const QDate hoje = QDate::currentDate();
     auto& tr = d.Transacao();
-    const bool naUnidadeDoChamador = tr.nivel() > 0;
-    db::EmUmNivel(tr, [&] {
+    ComCodigoNovo(d, QStringLiteral("parcelas, venda %1").arg(l.Venda), [&] {
         for (const TParcelaPrazo& p : ParcelasAPrazo(l.Valor, l.Parcelas, l.Intervalo, hoje, l.Venda)) {
             db::Consulta i(tr, QStringLiteral(
                 "insert into CRECEBER (CODIGO, DATA, FKCLIENTE, DOC, VALOR, DTVENCIMENTO, HISTORICO, DESCONTO, JUROS, "
@@ -112,8 +112,6 @@ QString GerarParcelasCR(TDados& d, const TParcelamentoCR& l)
             i.executar();
         }
     });
-    if (!naUnidadeDoChamador)
-        d.ComitarConexao();
     return {};
 }
 

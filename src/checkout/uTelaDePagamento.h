@@ -2,11 +2,24 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // What the payment logic needs of the payment screen, so that the lines, the discount and the
 // closing run (and are tested) without a window. The seams whose dialogs come later answer as
 // the screen does without them.
 namespace kalvo {
+
+struct TParcelamentoCR;
+struct TDepositoDaLinha;
+
+// What the outcome page shows after a conclusion.
+struct TDesfecho {
+    bool PreVenda = false;             // only "Pedido" and "Finalizar"
+    std::optional<bool> NFCeOnline;    // unset: as it was
+    bool Pedido = false, Finalizar = false, NFeOnline = false;
+    bool EntregaMarcada = false, EntregaHabilitada = true; // "Imprimir Endereço do Cliente"
+    QString TefDisponivel;             // "S" or "N"
+};
 
 // The manual card binding of a line: what the operator copied from the card slip.
 struct TVinculoCartao {
@@ -34,6 +47,52 @@ public:
     virtual void AtualizarCartoes() {}
     // The manual card binding of one line: true with the four values, false when cancelled.
     virtual bool CapturarVinculoDoCartao(const QString& texto, TVinculoCartao& vinculo) = 0;
+
+    // The conclusion's dialogs. "Sim"/"Não" questions; the supervisor's authorisation.
+    virtual bool Confirmar(const QString& titulo, const QString& texto)
+    {
+        (void)titulo;
+        (void)texto;
+        return false;
+    }
+    virtual bool AutorizarSupervisor(const QString& motivo)
+    {
+        (void)motivo;
+        return false;
+    }
+    // The "Falha" dialog of a failure that ended the conclusion.
+    virtual void MostrarFalha(const QString& texto) { MostrarAviso(QStringLiteral("Falha"), texto); }
+    virtual void FocarDocumento() {}
+    // The instalments screen and the deposit dialog: true when the operator confirmed.
+    virtual bool AbrirParcelas(const TParcelamentoCR& linha)
+    {
+        (void)linha;
+        return false;
+    }
+    virtual bool AbrirDeposito(const TDepositoDaLinha& linha)
+    {
+        (void)linha;
+        return false;
+    }
+    // The PIX charge of the sale's PIX lines: true when received. Without a PIX module no PIX
+    // line may conclude uncharged.
+    virtual bool CobrarPix()
+    {
+        MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("PIX ainda não está disponível neste caixa."));
+        return false;
+    }
+    // The card charge through TEF or the smart-POS service: true when it concluded.
+    virtual bool CobrarCartoes(const QString& tefDisponivel)
+    {
+        (void)tefDisponivel;
+        MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Cartão pelo TEF ainda não está disponível neste caixa."));
+        return false;
+    }
+    // Starts the NFC-e issue; a second start in one conclusion is the issuer's to ignore.
+    virtual void IniciarNFCe() {}
+    virtual void DesfechoAutomatico() {}
+    // Switches to the outcome page.
+    virtual void MostrarDesfecho(const TDesfecho& desfecho) { (void)desfecho; }
 };
 
 // What the payment screen reaches of the card-payment module, bound at start-up. Unset: the

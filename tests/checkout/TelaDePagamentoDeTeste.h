@@ -3,6 +3,7 @@
 #include "checkout/uTelaDePagamento.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace kalvo::teste {
@@ -24,6 +25,48 @@ struct TelaDePagamentoDeTeste : ITelaDePagamento {
     void MostrarRestante(const QString& texto) override { restante = texto; }
     void MostrarValorPorPessoa(const QString& texto) override { porPessoa = texto; }
     int NumeroDePessoas() const override { return pessoas; }
+    // The conclusion's dialogs and services, scripted.
+    bool confirma = false, autoriza = false, pixRecebido = true, cartoesConcluem = true;
+    QStringList perguntas, motivos, falhas;
+    std::function<bool(const TParcelamentoCR&)> parcelas;
+    std::function<bool(const TDepositoDaLinha&)> deposito;
+    int nfceIniciadas = 0, focosNoDocumento = 0, cobrancasPix = 0, cobrancasCartao = 0;
+    std::vector<TDesfecho> desfechos;
+
+    bool Confirmar(const QString&, const QString& texto) override
+    {
+        perguntas << texto;
+        return confirma;
+    }
+    bool AutorizarSupervisor(const QString& motivo) override
+    {
+        motivos << motivo;
+        return autoriza;
+    }
+    void MostrarFalha(const QString& texto) override { falhas << texto; }
+    void FocarDocumento() override { ++focosNoDocumento; }
+    bool AbrirParcelas(const TParcelamentoCR& l) override { return parcelas && parcelas(l); }
+    bool AbrirDeposito(const TDepositoDaLinha& l) override { return deposito && deposito(l); }
+    bool CobrarPix() override
+    {
+        ++cobrancasPix;
+        return pixRecebido;
+    }
+    bool CobrarCartoes(const QString&) override
+    {
+        ++cobrancasCartao;
+        return cartoesConcluem;
+    }
+    void IniciarNFCe() override { ++nfceIniciadas; }
+    void MostrarDesfecho(const TDesfecho& d) override { desfechos.push_back(d); }
+    QStringList textosDosAvisos() const
+    {
+        QStringList r;
+        for (const auto& a : avisos)
+            r << a.texto;
+        return r;
+    }
+
     bool CapturarVinculoDoCartao(const QString& texto, TVinculoCartao& vinculo) override
     {
         pedidosDeVinculo << texto;

@@ -6,8 +6,10 @@
 #include "platform/db/ConsultaDados.h"
 
 #include <QDate>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <thread>
 
 namespace kalvo {
 void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(4, false).toStdString(); }
@@ -138,6 +140,40 @@ TEST_F(CartaoNoCaixa, FalhaNoMeioNaoDeixaLinhas)
     EXPECT_ANY_THROW(LancarCartaoNoCaixa(*dados, l));
     dados->ComitarConexao();
     EXPECT_TRUE(linhas10().empty());
+}
+
+// Another terminal took the next cash-book code and commits while this one waits on it: the
+// line's rows are drawn again above it, none lost.
+TEST_F(CartaoNoCaixa, CodigoTomadoPorOutroTerminal)
+{
+    db::Transacao outro(direto, db::OpcoesTransacao::Gravacao());
+    outro.iniciar();
+    {
+        db::Consulta i(outro, QStringLiteral("insert into CAIXA (CODIGO, FKVENDA, ENTRADA) values (1, 99, 5)"));
+        i.executar();
+    }
+    TCartaoNoCaixa l;
+    l.Venda = 10;
+    l.Forma = 3;
+    l.Valor = V("50");
+    l.Credito = false;
+    l.Parcelas = 2;
+    QString falha;
+    std::thread este([&] {
+        try {
+            LancarCartaoNoCaixa(*dados, l);
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+    });
+    QThread::msleep(300); // lets this terminal reach the taken code; the outcome is the same either way
+    outro.commit();
+    este.join();
+    EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+    EXPECT_EQ(linhas10().size(), 2u);
+    EXPECT_EQ(ler(QStringLiteral("select min(CODIGO) from CAIXA where FKVENDA = 10")).comoInteiro(), 2);
+    EXPECT_EQ(ler(QStringLiteral("select FKVENDA from CAIXA where CODIGO = 1")).comoInteiro(), 99);
+    EXPECT_EQ(log(QStringLiteral("codigo tomado por outro terminal: nova tentativa"), QStringLiteral("Fechamento")), 1);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "checkout/uBandeirasCartao.h"
 #include "checkout/uRegrasFinanceiro.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,23 @@ TEST(RegrasFinanceiro, TotalDasParcelas)
     EXPECT_TRUE(TotalDasParcelasDiverge({V("33,34"), V("33,33"), V("33,32")}, V("100")));
     EXPECT_FALSE(TotalDasParcelasDiverge({V("50,004"), V("50")}, V("100")));
     EXPECT_TRUE(TotalDasParcelasDiverge({V("50,005"), V("50")}, V("100")));
+}
+
+TEST(RegrasFinanceiro, NomeDaBandeira)
+{
+    const struct {
+        const char* codigo;
+        const char* nome;
+    } casos[] = {
+        {"06", "Elo"}, {" 03 ", "American Express"}, {"99", "Outros"},
+        {"08", "08"}, // not in the table: listed and returned as it is
+        {"6", "6"},   // codes are two digits; no padding guessed
+        {"", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(NomeDaBandeira(QString::fromLatin1(c.codigo)), QString::fromLatin1(c.nome));
+    }
 }
 
 } // namespace

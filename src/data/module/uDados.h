@@ -216,6 +216,8 @@ public:
     QString vUsuario;
     bool eSupervisor = false;
     bool vAutorizar = false;
+    // False after an instalment or deposit dialog of the conclusion was cancelled.
+    bool vChamaImpressao = true;
     QString Sispath;
     int idCaixa = 0;
     int Lote = 0;

@@ -49,7 +49,7 @@ const TLinhaConjunto kLinhas[] = {
      "CRRECEBIMENTO"},
     {Membro<&C::qryFichaCliente>, "qryFichaCliente",
      "select pc.*, p.RAZAO from PESSOA_CONTA pc left join PESSOA p on p.CODIGO = pc.FKPESSOA "
-     "where pc.FKPESSOA = :PESSOA order by pc.DATA, pc.CODIGO",
+     "where pc.FKPESSOA = :PESSOA order by pc.DATA_EMISSAO, pc.CODIGO",
      "PESSOA_CONTA"},
     {Membro<&C::qryCC>, "qryCC", "select * from PESSOA_CONTA where FKPESSOA = :PESSOA order by CODIGO", "PESSOA_CONTA"},
     {Membro<&C::qryFPG>, "qryFPG", "select * from FORMA_PAGAMENTO where DESCRICAO like :DESCRI order by CODIGO",

@@ -327,7 +327,7 @@ protected:
         exec("insert into CAIXA (CODIGO, FKVENDA, ENTRADA) values (2, 200, 40)");
         exec("insert into CRECEBER (CODIGO, FK_VENDA, VALOR) values (1, 100, 70)");
         exec("insert into CRECEBER (CODIGO, FK_VENDA, VALOR) values (2, 200, 80)");
-        exec("insert into PESSOA_CONTA (CODIGO, FKVENDA, DEBITO) values (1, 100, 10)");
+        exec("insert into PESSOA_CONTA (CODIGO, FKVENDA, SAIDA) values (1, 100, 10)");
         exec("insert into CONTAS_MOVIMENTO (CODIGO, FKVENDA) values (1, 100)");
         exec("insert into CLIENTE_CREDITO (CODIGO, FK_VENDA, TIPO, VALOR) values (1, 100, 'U', 5)");
         exec("insert into CLIENTE_CREDITO (CODIGO, FK_VENDA, TIPO, VALOR) values (2, 100, 'C', 5)");

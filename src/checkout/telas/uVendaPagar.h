@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/Currency.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kalvo {
+
+class TDados;
+class TGradeBS;
+struct TParcelamentoCR;
+namespace db {
+class ConsultaDados;
+}
+
+// "Contas a Receber · Parcelas": one payment line of the sale being closed turned into
+// receivables. Gerar runs as the screen shows; F7 concludes only when the instalments add up to
+// the line. Boleto and carnê belong to the billing module and stay hidden here.
+class TfrmCRParcela : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmCRParcela(TDados& dados, QWidget* pai = nullptr);
+    ~TfrmCRParcela() override;
+
+    // Inputs, set before the screen is shown.
+    Currency vValor;
+    qint64 idVenda = 0;
+    int idForma = 0;
+    qint64 idCliente = 0;
+    int idvendedor = 0;
+    QString eOpcao;
+    // All inputs from the line, the fields filled.
+    void DefinirLinha(const TParcelamentoCR& linha);
+
+    QLineEdit* edtTotal;
+    QLineEdit* edtParcela;
+    QLineEdit* edtIntervalo;
+    TGradeBS* grade;
+    QLabel* lblTotalParcelas;
+    QPushButton *btnGerar, *btnExcluir, *btnCancelar, *btnBoleto, *btnCarne, *btnConcluir;
+
+    // The shell's dialogs by default.
+    std::function<bool(const QString& titulo, const QString& texto)> confirmar;
+    std::function<void(const QString& titulo, const QString& texto)> aviso, erro;
+
+    db::ConsultaDados& Parcelas() const;
+    // Opens the instalments of the sale, letter and form.
+    void AbrirParcelas();
+    void Gerar();
+    void ExcluirParcelas();
+    bool TotalDasParcelasDiverge();
+    void Concluir();
+    void Cancelar();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    TParcelamentoCR Linha() const;
+    void MostrarTotal();
+};
+
+// The conclusion's instalments dialog for one line: true when the operator concluded it.
+bool AbrirParcelasDaLinha(TDados& dados, const TParcelamentoCR& linha, QWidget* pai = nullptr);
+
+} // namespace kalvo
