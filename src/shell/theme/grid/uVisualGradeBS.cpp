@@ -16,6 +16,9 @@ void AlinharTitulosNumericos(TGradeBS* grade)
         return;
     for (int c = 0; c < grade->QuantidadeDeColunas(); ++c) {
         TColunaBS* coluna = grade->Coluna(c);
+        // Columns kept for fields the dataset no longer shows have no field to align by.
+        if (!coluna)
+            continue;
         const Qt::Alignment a = AlinhamentoDoTitulo(coluna->Field(), coluna->AlinhamentoEfetivo());
         if (a)
             coluna->TitleAlignment = a;
@@ -45,7 +48,8 @@ void AplicarVisualGradeEh(TGradeBS* grade)
         return;
     AplicarVisualGrade(grade);
     for (int c = 0; c < grade->QuantidadeDeColunas(); ++c)
-        grade->Coluna(c)->Quebra = false;
+        if (TColunaBS* coluna = grade->Coluna(c))
+            coluna->Quebra = false;
     grade->SetDesenhoEh(true);
 }
 

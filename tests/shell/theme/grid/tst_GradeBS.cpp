@@ -50,6 +50,23 @@ TEST_F(Grade, PadroesDoControle)
     EXPECT_EQ(grade.QuantidadeDeColunas(), 5);
 }
 
+TEST_F(Grade, ConjuntoComMenosCamposNaoDerrubaAGrade)
+{
+    // A grid that shows a dataset with fewer fields keeps the old columns' settings: the
+    // routines over every column must step over those without a field.
+    db::TabelaMemoria curta;
+    curta.adicionarCampo(QStringLiteral("ID"), db::TipoCampo::Inteiro);
+    curta.adicionarCampo(QStringLiteral("VALOR"), db::TipoCampo::Decimal, 15, 2);
+    curta.abrir();
+    grade.DefinirConjunto(&curta);
+    EXPECT_GT(grade.QuantidadeDeColunas(), 2);
+    AlinharTitulosNumericos(&grade);
+    AplicarVisualGradeEh(&grade);
+    EXPECT_EQ(grade.ColunaDoCampo(QStringLiteral("VALOR"))->TitleAlignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    grade.DefinirConjunto(&itens);
+    EXPECT_EQ(grade.ColunaDoCampo(QStringLiteral("QTD"))->TitleAlignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
 TEST_F(Grade, EspacoAlternaMarcaSN)
 {
     TColunaBS* ativo = grade.ColunaDoCampo(QStringLiteral("ATIVO"));
