@@ -369,4 +369,24 @@ TEST_F(Servidor, ModoLocalDeVerdadeForaDaCopia)
     EXPECT_TRUE(s.AcaoParadaSemServidor());
     EXPECT_TRUE(tela.perguntas.empty());
     EXPECT_EQ(tela.mensagens.back().titulo, T("Sem o servidor"));
+
+    // The relaunch goes through local mode's own, caught here before it starts anything.
+    std::vector<QStringList> iniciados;
+    int terminacoes = 0;
+    TAmbienteModoLocal amb;
+    amb.Iniciar = [&](const QString&, const QStringList& args, const QString&, QString&) {
+        iniciados.push_back(args);
+        return true;
+    };
+    amb.Terminar = [&](int) { ++terminacoes; };
+    amb.TerminarDepois = [](int) {};
+    TModoLocal::DefinirAmbiente(amb);
+    EXPECT_TRUE(real.ReabrirPrograma(false));
+    EXPECT_TRUE(real.ReabrirPrograma(true));
+    TModoLocal::DefinirAmbiente({});
+    TModoLocal::Reiniciar();
+    ASSERT_EQ(iniciados.size(), 2u);
+    EXPECT_TRUE(iniciados[0].contains(T("/servidor")));
+    EXPECT_TRUE(iniciados[1].contains(T("/local")));
+    EXPECT_EQ(terminacoes, 2);
 }
