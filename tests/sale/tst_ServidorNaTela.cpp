@@ -359,6 +359,31 @@ TEST_F(Servidor, ErroDoTimerLogadoUmaVezSeguida)
     EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("copia sem resposta")), 2);
 }
 
+TEST_F(Servidor, CliqueNaPilula)
+{
+    struct Caso { const char* nome; bool naCopia, permanente; TEstadoServidor estado; bool copia; const char* titulo; };
+    const Caso casos[] = {
+        {"copia permanente", true, true, esConectado, true, ""},
+        {"copia de queda", true, false, esConectado, true, "Voltar ao servidor"},
+        {"servidor caido com copia", false, false, esSemServidor, true, "Vender sem o servidor"},
+        {"servidor caido sem copia", false, false, esSemServidor, false, ""},
+        {"servidor instavel", false, false, esInstavel, true, ""},
+    };
+    Cair();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modo.naCopia = c.naCopia;
+        modo.permanente = c.permanente;
+        modo.copiaDeCaixa = c.copia;
+        servidor->FLeituraServidor.Estado = c.estado;
+        tela.perguntas.clear();
+        tela.respostas = {false};
+        servidor->PilulaServidorClick();
+        EXPECT_EQ(tela.perguntas.empty() ? QString() : tela.perguntas[0].titulo, T(c.titulo));
+    }
+    EXPECT_TRUE(modo.reaberturas.empty());
+}
+
 TEST_F(Servidor, ModoLocalDeVerdadeForaDaCopia)
 {
     // The program's local mode, never decided and with no copy: the outage warning only.
