@@ -57,6 +57,8 @@ declare -A ABAIXO=(
     # The sale screen's logic: stock (and with it the data side), the scale's port and the audit
     # trail of deleted items.
     [sale]="catalogue printing/device register/audit"
+    # The sale screen's waits on the shell's pop-up.
+    [sale/ui]="shell"
     # The payment screen's logic: over the sale record, the fiscal payment types and the
     # customer credit ledger.
     [checkout]="sale nfe/model register/credit"
@@ -91,7 +93,7 @@ declare -A ABAIXO=(
     # The sale screen's item dialogs: the sale's rules under the theme kit, and the supervisor
     # window for a serial registered at the counter.
     [register/dialogs]="sale register/audit/ui"
-    [app]="admin catalogue sale shell/web printing/service register/audit/ui"
+    [app]="admin catalogue sale sale/ui shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

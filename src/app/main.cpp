@@ -13,6 +13,7 @@
 #include "printing/service/udmImpressao.h"
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
+#include "sale/ui/uEsperaDaCopia.h"
 #include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
 #include "shell/uLigacoesTema.h"
@@ -73,6 +74,8 @@ static void LigarModulos()
             janela->hide();
     };
     TModoLocal::DefinirAmbiente(std::move(amb));
+    // Starting and arming the copy can take a while: the shared wait pop-up tells the operator.
+    TModoLocal::DefinirProgresso(&MostrarEsperaDaCopia);
     LigacoesServicos().PastaNaRede = &TModoLocal::PastaNaRede;
     // A copy that has not received the server for a day sells only with a supervisor's password.
     TModoLocal::DefinirAutorizacaoSupervisor(&TFrmSupervisor::Autorizar);
