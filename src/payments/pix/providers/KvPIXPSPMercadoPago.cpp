@@ -303,10 +303,12 @@ void TKvPSPMercadoPago::TraduzirResposta(const QString& EndPoint, const QString&
     QString traduzida;
     bool traduzir = true;
     if (EndPoint == QLatin1String("/pix")) {
-        if (Method == QLatin1String("GET"))
-            traduzida = PagamentoParaPix(RespostaHttp);
-        else if (URL.contains(QLatin1String("/refunds")))
+        // A refund's address answers a refund, whatever the method: read as a payment it would
+        // give the endpoint a PIX where it reads a refund.
+        if (URL.contains(QLatin1String("/refunds")))
             traduzida = ReembolsoParaDevolucao(RespostaHttp);
+        else if (Method == QLatin1String("GET"))
+            traduzida = PagamentoParaPix(RespostaHttp);
         else
             traduzir = false;
     } else if (EndPoint == QLatin1String("/cob")) {
