@@ -38,3 +38,19 @@ int ValorDaTabelaPIX(const char* const* textos, int quantos, const QString& text
 }
 
 } // namespace kalvo::pix
+
+namespace kalvo::pix {
+
+void OrdenarChavesPIX(nlohmann::ordered_json& AJSon, std::initializer_list<const char*> ordem)
+{
+    nlohmann::ordered_json r = nlohmann::ordered_json::object();
+    for (const char* chave : ordem)
+        if (const auto it = AJSon.find(chave); it != AJSon.end())
+            r[chave] = *it;
+    for (auto it = AJSon.begin(); it != AJSon.end(); ++it)
+        if (!r.contains(it.key()))
+            r[it.key()] = it.value();
+    AJSon = std::move(r);
+}
+
+} // namespace kalvo::pix

@@ -5,6 +5,8 @@
 
 #include "payments/pix/api/KvPIXBase.h"
 
+#include <initializer_list>
+
 namespace kalvo::pix {
 
 class TKvPIXSchemaValorNumerico : public TKvPIXSchema {
@@ -24,4 +26,10 @@ void ValorComoNumeroPIX(nlohmann::ordered_json& AJSon, const char* chave);
 QString TextoDaTabelaPIX(const char* const* textos, int quantos, int valor);
 int ValorDaTabelaPIX(const char* const* textos, int quantos, const QString& texto, bool maiusculas = false);
 
+} // namespace kalvo::pix
+
+namespace kalvo::pix {
+// Puts the keys named, those present, first and in that order; the rest follow as they were.
+// For records that write some keys by hand between the ones of their table.
+void OrdenarChavesPIX(nlohmann::ordered_json& AJSon, std::initializer_list<const char*> ordem);
 } // namespace kalvo::pix
