@@ -65,7 +65,12 @@ QDateTime TextoShipayParaDataHora(const QString& texto)
             return {};
         }
     }
-    const QDateTime d = QDateTime::fromString(t, Qt::RFC2822Date);
+    QDateTime d = QDateTime::fromString(t, Qt::RFC2822Date);
+    if (!d.isValid()) {
+        // Qt reads only numeric zones; HTTP dates name theirs.
+        static const QRegularExpression nome(QStringLiteral("\\s(GMT|UTC|UT)$"));
+        d = QDateTime::fromString(QString(t).replace(nome, QStringLiteral(" +0000")), Qt::RFC2822Date);
+    }
     if (!d.isValid())
         return {};
     const QDateTime local = d.toLocalTime();
