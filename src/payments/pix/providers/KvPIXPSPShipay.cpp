@@ -123,6 +123,7 @@ int DigitoEAN13(const QString& dozeDigitos)
 
 TKvPSPShipay::TKvPSPShipay()
     : order_(std::make_unique<TShipayOrder>()),
+      orderDueDate_(std::make_unique<TShipayOrderDueDate>()),
       orderCreated_(std::make_unique<TShipayOrderCreated>()),
       orderInfo_(std::make_unique<TShipayOrderInfo>()),
       orderList_(std::make_unique<TShipayOrdersList>()),
@@ -141,6 +142,7 @@ void TKvPSPShipay::Clear()
 {
     TKvPSP::Clear();
     order_->Clear();
+    orderDueDate_->Clear();
     orderCreated_->Clear();
     orderInfo_->Clear();
     orderList_->Clear();
@@ -294,33 +296,16 @@ void TKvPSPShipay::ConferirOrderId(const QString& order_id)
         LevantarExcecao(EKvPixException(QStringLiteral("order_id diferente do informado")));
 }
 
-void TKvPSPShipay::ConsultarOrder(const QString& EndPoint, const QString& order_id)
-{
-    if (order_id.trimmed().isEmpty())
-        LevantarExcecao(
-            EKvPixException(QStringLiteral("Parâmetros %1 inválido ou não informado").arg(QStringLiteral("order_id"))));
-    Clear();
-    PrepararHTTP();
-    URLPathParams() << order_id.trimmed();
-    int codigo = 0;
-    QByteArray resposta;
-    Enviar(QStringLiteral("GET"), EndPoint, codigo, resposta);
-    if (codigo != 200)
-        ErroHttp(codigo, QStringLiteral("GET"), resposta, true);
-    orderInfo_->SetAsJSON(TextoDaResposta(resposta));
-    ConferirOrderId(order_id);
-}
-
 void TKvPSPShipay::GetOrderInfo(const QString& order_id)
 {
     RegistrarLog(QStringLiteral("GetOrderInfo( ") + order_id + QStringLiteral(" )"));
-    ConsultarOrder(QStringLiteral("/order"), order_id);
+    AlterarOrder(QStringLiteral("GET"), QStringLiteral("/order"), order_id);
 }
 
 void TKvPSPShipay::GetOrderVInfo(const QString& order_id)
 {
     RegistrarLog(QStringLiteral("GetOrderVInfo( ") + order_id + QStringLiteral(" )"));
-    ConsultarOrder(QStringLiteral("/orderv"), order_id);
+    AlterarOrder(QStringLiteral("GET"), QStringLiteral("/orderv"), order_id);
 }
 
 void TKvPSPShipay::GetOrdersList(const QDateTime& start_date, const QDateTime& end_date, int offset, int limit)
@@ -344,22 +329,30 @@ void TKvPSPShipay::GetOrdersList(const QDateTime& start_date, const QDateTime& e
     orderList_->SetAsJSON(TextoDaResposta(resposta));
 }
 
-bool TKvPSPShipay::DeleteOrder(const QString& order_id)
+void TKvPSPShipay::AlterarOrder(const QString& Method, const QString& EndPoint, const QString& order_id,
+                                const QString& corpo, const QStringList& depois)
 {
-    RegistrarLog(QStringLiteral("DeleteOrder( ") + order_id + QStringLiteral(" )"));
     if (order_id.trimmed().isEmpty())
         LevantarExcecao(
             EKvPixException(QStringLiteral("Parâmetros %1 inválido ou não informado").arg(QStringLiteral("order_id"))));
     Clear();
     PrepararHTTP();
-    URLPathParams() << order_id.trimmed();
+    URLPathParams() << order_id.trimmed() << depois;
+    if (!corpo.isEmpty())
+        DefinirCorpoJSON(corpo);
     int codigo = 0;
     QByteArray resposta;
-    Enviar(QStringLiteral("DELETE"), QStringLiteral("/order"), codigo, resposta);
+    Enviar(Method, EndPoint, codigo, resposta);
     if (codigo != 200)
-        ErroHttp(codigo, QStringLiteral("DELETE"), resposta, true);
+        ErroHttp(codigo, Method, resposta, true);
     orderInfo_->SetAsJSON(TextoDaResposta(resposta));
     ConferirOrderId(order_id);
+}
+
+bool TKvPSPShipay::DeleteOrder(const QString& order_id)
+{
+    RegistrarLog(QStringLiteral("DeleteOrder( ") + order_id + QStringLiteral(" )"));
+    AlterarOrder(QStringLiteral("DELETE"), QStringLiteral("/order"), order_id);
     return orderInfo_->status == spsCancelled || orderInfo_->status == spsRefunded;
 }
 
@@ -371,19 +364,41 @@ bool TKvPSPShipay::RefundOrder(const QString& order_id, Currency ValorReembolso)
         LevantarExcecao(EKvPixException(invalido.arg(QStringLiteral("order_id"))));
     if (ValorReembolso <= Currency())
         LevantarExcecao(EKvPixException(invalido.arg(QStringLiteral("ValorReembolso"))));
-    Clear();
-    PrepararHTTP();
-    URLPathParams() << order_id.trimmed() << QStringLiteral("refund");
     ordered_json j = ordered_json::object();
     j["amount"] = ValorReembolso.ToDouble();
-    DefinirCorpoJSON(QString::fromStdString(j.dump()));
+    AlterarOrder(QStringLiteral("DELETE"), QStringLiteral("/order"), order_id, QString::fromStdString(j.dump()),
+                 {QStringLiteral("refund")});
+    return orderInfo_->status == spsCancelled || orderInfo_->status == spsRefunded
+           || orderInfo_->status == spsRefundPending;
+}
+
+void TKvPSPShipay::PostOrderDueDate()
+{
+    RegistrarLog(QStringLiteral("PostOrderDueDate"));
+    if (orderDueDate_->IsEmpty())
+        LevantarExcecao(EKvPixException(QStringLiteral("Objeto %1 não preenchido").arg(QStringLiteral("OrderDueDate"))));
+    PrepararHTTP();
+    DefinirCorpoJSON(orderDueDate_->AsJSON());
     int codigo = 0;
     QByteArray resposta;
-    Enviar(QStringLiteral("DELETE"), QStringLiteral("/order"), codigo, resposta);
-    if (codigo != 200)
-        ErroHttp(codigo, QStringLiteral("DELETE"), resposta, true);
-    orderInfo_->SetAsJSON(TextoDaResposta(resposta));
-    ConferirOrderId(order_id);
+    Enviar(QStringLiteral("POST"), QStringLiteral("/v1/bacen/order-due-date"), codigo, resposta);
+    if (codigo != 201)
+        ErroHttp(codigo, QStringLiteral("POST"), resposta, true);
+    orderCreated_->Clear();
+    orderCreated_->SetAsJSON(TextoDaResposta(resposta));
+}
+
+bool TKvPSPShipay::PatchOrderDueDate(const QString& order_id)
+{
+    RegistrarLog(QStringLiteral("PatchOrderDueDate( ") + order_id + QStringLiteral(" )"));
+    AlterarOrder(QStringLiteral("PATCH"), QStringLiteral("/v1/bacen/order-due-date"), order_id);
+    return orderInfo_->status == spsCancelled || orderInfo_->status == spsRefunded;
+}
+
+bool TKvPSPShipay::DeleteOrderDueDate(const QString& order_id)
+{
+    RegistrarLog(QStringLiteral("DeleteOrderDueDate( ") + order_id + QStringLiteral(" )"));
+    AlterarOrder(QStringLiteral("DELETE"), QStringLiteral("/v1/bacen/order-due-date"), order_id);
     return orderInfo_->status == spsCancelled || orderInfo_->status == spsRefunded
            || orderInfo_->status == spsRefundPending;
 }

@@ -35,6 +35,7 @@ public:
     TShipayQuandoEnviarOrder QuandoEnviarOrder;
 
     TShipayOrder& Order() const { return *order_; }
+    TShipayOrderDueDate& OrderDueDate() const { return *orderDueDate_; }
     TShipayOrderCreated& OrderCreated() const { return *orderCreated_; }
     TShipayOrderInfo& OrderInfo() const { return *orderInfo_; }
     TShipayOrdersList& OrderList() const { return *orderList_; }
@@ -55,6 +56,9 @@ public:
     void GetOrdersList(const QDateTime& start_date, const QDateTime& end_date = {}, int offset = 0, int limit = 0);
     bool DeleteOrder(const QString& order_id);
     bool RefundOrder(const QString& order_id, Currency ValorReembolso);
+    void PostOrderDueDate();
+    bool PatchOrderDueDate(const QString& order_id);
+    bool DeleteOrderDueDate(const QString& order_id);
 
 protected:
     QString ObterURLAmbientePadrao(TKvPixCDAmbiente Ambiente) override;
@@ -69,8 +73,11 @@ private:
     void Enviar(const QString& Method, const QString& EndPoint, int& ResultCode, QByteArray& Resposta);
     [[noreturn]] void ErroHttp(int ResultCode, const QString& Method, const QByteArray& Resposta, bool lerErro);
     void EnviarOrder(const QString& EndPoint, bool IsEOrder);
-    void ConsultarOrder(const QString& EndPoint, const QString& order_id);
     void ConferirOrderId(const QString& order_id);
+    // Clear, the order id (and what follows it) as the path, the call; the answer read as
+    // OrderInfo and its order id checked.
+    void AlterarOrder(const QString& Method, const QString& EndPoint, const QString& order_id,
+                      const QString& corpo = {}, const QStringList& depois = {});
     QString OrderDaCobranca(const QString& Body);
 
     void TraduzirMetodo(const QString& EndPoint, QString& URL, QString& Method);
@@ -84,6 +91,7 @@ private:
     QString PixConsultados();
 
     std::unique_ptr<TShipayOrder> order_;
+    std::unique_ptr<TShipayOrderDueDate> orderDueDate_;
     std::unique_ptr<TShipayOrderCreated> orderCreated_;
     std::unique_ptr<TShipayOrderInfo> orderInfo_;
     std::unique_ptr<TShipayOrdersList> orderList_;

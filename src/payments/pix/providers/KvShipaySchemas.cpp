@@ -483,4 +483,188 @@ void TShipayOrdersList::DoReadFromJSon(const ordered_json& AJSon)
     data_->ReadFromJSon(AJSon);
 }
 
+namespace {
+
+template <class T>
+void EscreverModalidade(ordered_json& AJSon, const T& r)
+{
+    if (int(r.modalidade) == 0)
+        return;
+    AJSon["modality"] = int(r.modalidade);
+    AJSon["value"] = r.valorPerc.ToDouble();
+}
+
+template <class T, class M>
+void LerModalidade(const ordered_json& AJSon, T& r)
+{
+    r.modalidade = M(LerInteiroPIX(AJSon, "modality"));
+    r.valorPerc = LerValorPIX(AJSon, "value");
+}
+
+QDate LerDataDoCalendario(const QString& texto)
+{
+    return TextoShipayParaDataHora(texto).date();
+}
+
+} // namespace
+
+void TShipayAmountDetailsValue::DoWriteToJSon(ordered_json& AJSon) const
+{
+    EscreverModalidade(AJSon, *this);
+}
+
+void TShipayAmountDetailsValue::DoReadFromJSon(const ordered_json& AJSon)
+{
+    LerModalidade<TShipayAmountDetailsValue, TKvPIXValoresModalidade>(AJSon, *this);
+}
+
+void TShipayAmountDetailsInterest::DoWriteToJSon(ordered_json& AJSon) const
+{
+    EscreverModalidade(AJSon, *this);
+}
+
+void TShipayAmountDetailsInterest::DoReadFromJSon(const ordered_json& AJSon)
+{
+    LerModalidade<TShipayAmountDetailsInterest, TKvPIXJurosModalidade>(AJSon, *this);
+}
+
+void TShipayAmountDetailsDiscount::DoWriteToJSon(ordered_json& AJSon) const
+{
+    const int m = int(modalidade);
+    if (m == 0)
+        return;
+    AJSon["modality"] = m;
+    if (m > 2) {
+        AJSon["value"] = valorPerc.ToDouble();
+        return;
+    }
+    ordered_json datas = ordered_json::array();
+    for (int i = 0; i < descontosDataFixa().Count(); ++i) {
+        const TKvPIXDescontoDataFixa& d = *descontosDataFixa().Items(i);
+        ordered_json o = ordered_json::object();
+        EscreverDataPIX(o, "date", d.data);
+        if (!d.valorPerc.EhZero())
+            o["value"] = d.valorPerc.ToDouble();
+        datas.push_back(std::move(o));
+    }
+    AJSon["fixed_date"] = std::move(datas);
+}
+
+void TShipayAmountDetailsDiscount::DoReadFromJSon(const ordered_json& AJSon)
+{
+    modalidade = TKvPIXDescontoModalidade(LerInteiroPIX(AJSon, "modality"));
+    valorPerc = LerValorPIX(AJSon, "value");
+    const auto it = AJSon.find("fixed_date");
+    if (it == AJSon.end() || !it->is_array())
+        return;
+    for (const ordered_json& o : *it) {
+        TKvPIXDescontoDataFixa* d = descontosDataFixa().New();
+        d->data = LerDataPIX(o, "date");
+        d->valorPerc = LerValorPIX(o, "value");
+    }
+}
+
+TShipayAmountDetails::TShipayAmountDetails(const QString& ObjectName)
+    : TKvPIXSchema(ObjectName),
+      discount_(std::make_unique<TShipayAmountDetailsDiscount>()),
+      fine_(std::make_unique<TShipayAmountDetailsValue>(QStringLiteral("fine"))),
+      interest_(std::make_unique<TShipayAmountDetailsInterest>()),
+      rebate_(std::make_unique<TShipayAmountDetailsValue>(QStringLiteral("rebate")))
+{
+    TShipayAmountDetails::Clear();
+}
+
+TShipayAmountDetails::~TShipayAmountDetails() = default;
+
+void TShipayAmountDetails::Clear()
+{
+    discount_->Clear();
+    fine_->Clear();
+    interest_->Clear();
+    rebate_->Clear();
+}
+
+bool TShipayAmountDetails::IsEmpty() const
+{
+    return discount_->IsEmpty() && fine_->IsEmpty() && interest_->IsEmpty() && rebate_->IsEmpty();
+}
+
+void TShipayAmountDetails::Assign(const TShipayAmountDetails& Source)
+{
+    discount_->Assign(*Source.discount_);
+    fine_->Assign(*Source.fine_);
+    interest_->Assign(*Source.interest_);
+    rebate_->Assign(*Source.rebate_);
+}
+
+void TShipayAmountDetails::DoWriteToJSon(ordered_json& AJSon) const
+{
+    discount_->WriteToJSon(AJSon);
+    fine_->WriteToJSon(AJSon);
+    interest_->WriteToJSon(AJSon);
+    rebate_->WriteToJSon(AJSon);
+}
+
+void TShipayAmountDetails::DoReadFromJSon(const ordered_json& AJSon)
+{
+    discount_->ReadFromJSon(AJSon);
+    fine_->ReadFromJSon(AJSon);
+    interest_->ReadFromJSon(AJSon);
+    rebate_->ReadFromJSon(AJSon);
+}
+
+void TShipayCalendar::DoWriteToJSon(ordered_json& AJSon) const
+{
+    EscreverDataPIX(AJSon, "due_date", dataDeVencimento());
+    AJSon["days_valid_after_due"] = validadeAposVencimento();
+}
+
+void TShipayCalendar::DoReadFromJSon(const ordered_json& AJSon)
+{
+    SetdataDeVencimento(LerDataDoCalendario(LerTextoPIX(AJSon, "due_date")));
+    SetvalidadeAposVencimento(int(LerInteiroPIX(AJSon, "days_valid_after_due")));
+}
+
+TShipayOrderDueDate::TShipayOrderDueDate(const QString& ObjectName)
+    : TShipayOrder(ObjectName), amountDetails_(std::make_unique<TShipayAmountDetails>()),
+      calendar_(std::make_unique<TShipayCalendar>())
+{
+    TShipayOrderDueDate::Clear();
+}
+
+TShipayOrderDueDate::~TShipayOrderDueDate() = default;
+
+void TShipayOrderDueDate::Clear()
+{
+    TShipayOrder::Clear();
+    amountDetails_->Clear();
+    calendar_->Clear();
+}
+
+bool TShipayOrderDueDate::IsEmpty() const
+{
+    return TShipayOrder::IsEmpty() && amountDetails_->IsEmpty() && calendar_->IsEmpty();
+}
+
+void TShipayOrderDueDate::Assign(const TShipayOrderDueDate& Source)
+{
+    TShipayOrder::Assign(Source);
+    amountDetails_->Assign(*Source.amountDetails_);
+    calendar_->Assign(*Source.calendar_);
+}
+
+void TShipayOrderDueDate::DoWriteToJSon(ordered_json& AJSon) const
+{
+    TShipayOrder::DoWriteToJSon(AJSon);
+    amountDetails_->WriteToJSon(AJSon);
+    calendar_->WriteToJSon(AJSon);
+}
+
+void TShipayOrderDueDate::DoReadFromJSon(const ordered_json& AJSon)
+{
+    TShipayOrder::DoReadFromJSon(AJSon);
+    amountDetails_->ReadFromJSon(AJSon);
+    calendar_->ReadFromJSon(AJSon);
+}
+
 } // namespace kalvo::pix

@@ -5,6 +5,7 @@
 // JSON number ("balance" in cents); dates are texts without a zone.
 
 #include "base/Currency.h"
+#include "payments/pix/api/KvPIXSchemasCobV.h"
 #include "payments/pix/providers/KvPIXSchemaValorNumerico.h"
 
 #include <QDateTime>
@@ -227,6 +228,99 @@ protected:
 
 private:
     std::unique_ptr<TShipayOrderDataArray> data_;
+};
+
+// The due-date order: the PIX due-date charge's value modes and calendar under Shipay's names.
+// A mode of 0 writes nothing.
+class TShipayAmountDetailsValue : public TKvPIXModalidadeValor {
+public:
+    explicit TShipayAmountDetailsValue(const QString& ObjectName) : TKvPIXModalidadeValor(ObjectName) {}
+    bool IsEmpty() const override { return int(modalidade) == 0; }
+
+protected:
+    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
+    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+};
+
+class TShipayAmountDetailsInterest : public TKvPIXJuros {
+public:
+    explicit TShipayAmountDetailsInterest(const QString& ObjectName = QStringLiteral("interest")) : TKvPIXJuros(ObjectName) {}
+    bool IsEmpty() const override { return int(modalidade) == 0; }
+
+protected:
+    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
+    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+};
+
+// Modes 1 and 2 carry the dated discounts as "fixed_date" ({"date", "value"}); the others one
+// "value".
+class TShipayAmountDetailsDiscount : public TKvPIXDesconto {
+public:
+    explicit TShipayAmountDetailsDiscount(const QString& ObjectName = QStringLiteral("discount"))
+        : TKvPIXDesconto(ObjectName)
+    {
+    }
+    bool IsEmpty() const override { return int(modalidade) == 0; }
+
+protected:
+    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
+    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+};
+
+class TShipayAmountDetails : public TKvPIXSchema {
+public:
+    explicit TShipayAmountDetails(const QString& ObjectName = QStringLiteral("amount_details"));
+    ~TShipayAmountDetails() override;
+    TShipayAmountDetailsDiscount& discount() const { return *discount_; }
+    TShipayAmountDetailsValue& fine() const { return *fine_; }
+    TShipayAmountDetailsInterest& interest() const { return *interest_; }
+    TShipayAmountDetailsValue& rebate() const { return *rebate_; }
+
+    void Clear() override;
+    bool IsEmpty() const override;
+    void Assign(const TShipayAmountDetails& Source);
+
+protected:
+    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
+    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+
+private:
+    std::unique_ptr<TShipayAmountDetailsDiscount> discount_;
+    std::unique_ptr<TShipayAmountDetailsValue> fine_;
+    std::unique_ptr<TShipayAmountDetailsInterest> interest_;
+    std::unique_ptr<TShipayAmountDetailsValue> rebate_;
+};
+
+class TShipayCalendar : public TKvPIXCalendarioCobVSolicitada {
+public:
+    explicit TShipayCalendar(const QString& ObjectName = QStringLiteral("calendar"))
+        : TKvPIXCalendarioCobVSolicitada(ObjectName)
+    {
+    }
+
+protected:
+    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
+    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+};
+
+class TShipayOrderDueDate : public TShipayOrder {
+public:
+    explicit TShipayOrderDueDate(const QString& ObjectName = {});
+    ~TShipayOrderDueDate() override;
+    TShipayAmountDetails& amount_details() const { return *amountDetails_; }
+    TShipayCalendar& calendar() const { return *calendar_; }
+
+    void Clear() override;
+    bool IsEmpty() const override;
+    void Assign(const TShipayOrderDueDate& Source);
+
+protected:
+    void DoWriteToJSon(nlohmann::ordered_json& AJSon) const override;
+    void DoReadFromJSon(const nlohmann::ordered_json& AJSon) override;
+
+private:
+    std::unique_ptr<TShipayAmountDetails> amountDetails_;
+    std::unique_ptr<TShipayCalendar> calendar_;
 };
 
 } // namespace kalvo::pix

@@ -501,6 +501,9 @@ TEST(Shipay, OperacoesPropriasConferemAntesDeEnviar)
         {"Parâmetros ValorReembolso inválido ou não informado", [](TKvPSPShipay& p) { p.RefundOrder(QStringLiteral("o"), Currency()); }},
         {"Objeto /order não preenchido", [](TKvPSPShipay& p) { p.PostOrder(); }},
         {"Objeto /orderv não preenchido", [](TKvPSPShipay& p) { p.PostOrderV(); }},
+        {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.PatchOrderDueDate({}); }},
+        {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.DeleteOrderDueDate(QStringLiteral(" ")); }},
+        {"Objeto OrderDueDate não preenchido", [](TKvPSPShipay& p) { p.PostOrderDueDate(); }},
         {"Propriedade expiration não atribuida",
          [](TKvPSPShipay& p) {
              p.Order().order_ref = QStringLiteral("r");
@@ -556,6 +559,20 @@ TEST(Shipay, OperacoesPropriasNaRede)
     s.sp.PostOrderV(true);
     EXPECT_EQ(s.Ultimo().Cabecalho("x-shipay-order-type"), "e-order");
     EXPECT_EQ(s.sp.OrderCreated().order_id, Id);
+
+    // The due-date order: created with 201 only, changed and removed by its id.
+    const QByteArray vencimento = Base + "/v1/bacen/order-due-date";
+    s.sp.OrderDueDate().order_ref = QStringLiteral("r");
+    s.t.psp.Uma("POST", vencimento, PspFalso::Json(200, s.Criado()));
+    EXPECT_THROW(s.sp.PostOrderDueDate(), EKvPixHttpException);
+    s.t.psp.Rota("POST", vencimento, PspFalso::Json(201, s.Criado()));
+    s.sp.PostOrderDueDate();
+    EXPECT_TRUE(s.Ultimo().corpo.contains(R"("order_ref":"r")"));
+    s.t.psp.Rota("PATCH", vencimento + "/o6", PspFalso::Json(200, R"({"order_id":"o6","status":"cancelled"})"));
+    EXPECT_TRUE(s.sp.PatchOrderDueDate(QStringLiteral("o6")));
+    EXPECT_TRUE(s.Ultimo().corpo.isEmpty());
+    s.t.psp.Rota("DELETE", vencimento + "/o7", PspFalso::Json(200, R"({"order_id":"o7","status":"refund_pending"})"));
+    EXPECT_TRUE(s.sp.DeleteOrderDueDate(QStringLiteral("o7")));
 }
 
 TEST(Shipay, RespostaDeSucessoIlegivelSaiComAExcecao)

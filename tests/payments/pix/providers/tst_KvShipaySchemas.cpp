@@ -117,4 +117,41 @@ TEST(ShipayRegistros, CarteirasELista)
     EXPECT_EQ(l.data().Items(0)->total_order, Currency::FromInt(3));
 }
 
+TEST(ShipayRegistros, PedidoComVencimento)
+{
+    struct Caso {
+        TKvPIXDescontoModalidade modalidade;
+        const char* desconto; // nullptr: no "discount"
+    };
+    const Caso casos[] = {
+        {pdmNenhum, nullptr},
+        {TKvPIXDescontoModalidade(1), R"({"modality":1,"fixed_date":[{"date":"2026-02-01","value":2.5}]})"},
+        {TKvPIXDescontoModalidade(3), R"({"modality":3,"value":1.5})"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(int(c.modalidade));
+        TShipayOrderDueDate o;
+        o.order_ref = QStringLiteral("r");
+        o.calendar().SetdataDeVencimento(QDate(2026, 2, 10));
+        o.calendar().SetvalidadeAposVencimento(5);
+        o.amount_details().fine().modalidade = pvmPercentual;
+        o.amount_details().fine().valorPerc = Currency::FromInt(2);
+        TShipayAmountDetailsDiscount& d = o.amount_details().discount();
+        d.modalidade = c.modalidade;
+        d.valorPerc = Currency::FromString(QStringLiteral("1,5"));
+        TKvPIXDescontoDataFixa* f = d.descontosDataFixa().New();
+        f->data = QDate(2026, 2, 1);
+        f->valorPerc = Currency::FromString(QStringLiteral("2,5"));
+        const QString json = o.AsJSON();
+        const QString esperado =
+            QStringLiteral(R"({"order_ref":"r","total":0.0,"wallet":"","amount_details":{%1"fine":{"modality":2,"value":2.0}},)"
+                           R"("calendar":{"due_date":"2026-02-10","days_valid_after_due":5}})")
+                .arg(c.desconto ? QStringLiteral(R"("discount":%1,)").arg(QLatin1String(c.desconto)) : QString());
+        EXPECT_EQ(json, esperado);
+        TShipayOrderDueDate lido;
+        lido.SetAsJSON(json);
+        EXPECT_EQ(lido.AsJSON(), json);
+    }
+}
+
 } // namespace
