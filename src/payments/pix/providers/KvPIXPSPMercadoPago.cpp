@@ -139,7 +139,9 @@ QString DataHoraComFusoLocal(const QDateTime& local)
     const int desvio = t.offsetFromUtc(); // the offset of that instant, summer time included
     const int minutos = qAbs(desvio) / 60;
     return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (desvio < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-           + QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+           + QStringLiteral("%1:%2")
+                 .arg(minutos / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutos % 60, 2, 10, QLatin1Char('0'));
 }
 
 TKvPSPMercadoPago::TKvPSPMercadoPago()

@@ -78,8 +78,8 @@ TKvPIXDataHora SemFuso(const QDateTime& d)
 }
 
 // The complete charge of one order, from its creation and expiry.
-void PreencherCompleta(TKvPIXCobCompleta& cob, const QDateTime& criacao, const QDateTime& expiracao,
-                       Currency total, const QString& orderId, TShipayOrderStatus status)
+void PreencherCompleta(TKvPIXCobCompleta& cob, const QDateTime& criacao, const QDateTime& expiracao, Currency total,
+                       const QString& orderId, TShipayOrderStatus status)
 {
     const QDateTime fim = expiracao.isValid() ? expiracao : criacao.addSecs(SegundosPadrao);
     cob.calendario().Setcriacao(SemFuso(criacao));
@@ -249,7 +249,8 @@ void TKvPSPShipay::EnviarOrder(const QString& EndPoint, bool IsEOrder)
     if (order_->IsEmpty())
         LevantarExcecao(EKvPixException(QStringLiteral("Objeto %1 não preenchido").arg(EndPoint)));
     if (EndPoint == QLatin1String("/orderv") && order_->expiration <= 0)
-        LevantarExcecao(EKvPixException(QStringLiteral("Propriedade %1 não atribuida").arg(QStringLiteral("expiration"))));
+        LevantarExcecao(
+            EKvPixException(QStringLiteral("Propriedade %1 não atribuida").arg(QStringLiteral("expiration"))));
     PrepararHTTP();
     DefinirCorpoJSON(order_->AsJSON());
     if (IsEOrder)
@@ -376,7 +377,8 @@ void TKvPSPShipay::PostOrderDueDate()
 {
     RegistrarLog(QStringLiteral("PostOrderDueDate"));
     if (orderDueDate_->IsEmpty())
-        LevantarExcecao(EKvPixException(QStringLiteral("Objeto %1 não preenchido").arg(QStringLiteral("OrderDueDate"))));
+        LevantarExcecao(
+            EKvPixException(QStringLiteral("Objeto %1 não preenchido").arg(QStringLiteral("OrderDueDate"))));
     PrepararHTTP();
     DefinirCorpoJSON(orderDueDate_->AsJSON());
     int codigo = 0;
@@ -560,8 +562,8 @@ void TKvPSPShipay::TraduzirMetodo(const QString& EndPoint, QString& URL, QString
     }
 }
 
-void TKvPSPShipay::TraduzirResposta(const QString& EndPoint, const QString& URL, const QString& Method,
-                                    int& ResultCode, QByteArray& RespostaHttp)
+void TKvPSPShipay::TraduzirResposta(const QString& EndPoint, const QString& URL, const QString& Method, int& ResultCode,
+                                    QByteArray& RespostaHttp)
 {
     const bool lista = URL.contains(ListaDePedidos);
     auto criada = [&] {

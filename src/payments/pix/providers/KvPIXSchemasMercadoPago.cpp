@@ -9,8 +9,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const char* const StatusPagamento[] = {"",         "pending",  "approved",  "authorized", "in_process",
-                                       "in_mediation", "rejected", "cancelled", "refunded",   "charged_back"};
+const char* const StatusPagamento[] = {"",         "pending",   "approved", "authorized",  "in_process", "in_mediation",
+                                       "rejected", "cancelled", "refunded", "charged_back"};
 const char* const StatusReembolso[] = {"", "approved", "in_process", "rejected", "cancelled", "authorized"};
 const char* const TiposIdentificacao[] = {"", "CPF", "CNPJ", "CUIT", "CUIL", "DNI", "CURP", "RFC", "CC", "RUT", "CI"};
 const char* const TiposEntidade[] = {"", "individual", "association"};
@@ -33,12 +33,18 @@ constexpr auto Sempre = TKvPIXCampo::escSempre;
 
 } // namespace
 
-QString MercadoPagoPaymentStatusParaTexto(TMercadoPagoPaymentStatus valor) { return ParaTexto(StatusPagamento, valor); }
+QString MercadoPagoPaymentStatusParaTexto(TMercadoPagoPaymentStatus valor)
+{
+    return ParaTexto(StatusPagamento, valor);
+}
 TMercadoPagoPaymentStatus TextoParaMercadoPagoPaymentStatus(const QString& texto)
 {
     return DeTexto<TMercadoPagoPaymentStatus>(StatusPagamento, texto);
 }
-QString MercadoPagoRefundStatusParaTexto(TMercadoPagoRefundStatus valor) { return ParaTexto(StatusReembolso, valor); }
+QString MercadoPagoRefundStatusParaTexto(TMercadoPagoRefundStatus valor)
+{
+    return ParaTexto(StatusReembolso, valor);
+}
 TMercadoPagoRefundStatus TextoParaMercadoPagoRefundStatus(const QString& texto)
 {
     return DeTexto<TMercadoPagoRefundStatus>(StatusReembolso, texto);
@@ -51,22 +57,30 @@ TMercadoPagoPayerIdentificationType TextoParaMercadoPagoPayerIdentificationType(
 {
     return DeTexto<TMercadoPagoPayerIdentificationType>(TiposIdentificacao, texto, true);
 }
-QString MercadoPagoPayerEntityTypeParaTexto(TMercadoPagoPayerEntityType valor) { return ParaTexto(TiposEntidade, valor); }
+QString MercadoPagoPayerEntityTypeParaTexto(TMercadoPagoPayerEntityType valor)
+{
+    return ParaTexto(TiposEntidade, valor);
+}
 TMercadoPagoPayerEntityType TextoParaMercadoPagoPayerEntityType(const QString& texto)
 {
     return DeTexto<TMercadoPagoPayerEntityType>(TiposEntidade, texto);
 }
-QString MercadoPagoPayerTypeParaTexto(TMercadoPagoPayerType valor) { return ParaTexto(TiposPagador, valor); }
+QString MercadoPagoPayerTypeParaTexto(TMercadoPagoPayerType valor)
+{
+    return ParaTexto(TiposPagador, valor);
+}
 TMercadoPagoPayerType TextoParaMercadoPagoPayerType(const QString& texto)
 {
     return DeTexto<TMercadoPagoPayerType>(TiposPagador, texto);
 }
-QString MercadoPagoRefundSourceTypeParaTexto(TMercadoPagoRefundSourceType valor) { return ParaTexto(TiposOrigem, valor); }
+QString MercadoPagoRefundSourceTypeParaTexto(TMercadoPagoRefundSourceType valor)
+{
+    return ParaTexto(TiposOrigem, valor);
+}
 TMercadoPagoRefundSourceType TextoParaMercadoPagoRefundSourceType(const QString& texto)
 {
     return DeTexto<TMercadoPagoRefundSourceType>(TiposOrigem, texto);
 }
-
 
 TMercadoPagoPaymentPayerIdentification::TMercadoPagoPaymentPayerIdentification(const QString& ObjectName)
     : TKvPIXSchemaValorNumerico(ObjectName)
@@ -76,15 +90,14 @@ TMercadoPagoPaymentPayerIdentification::TMercadoPagoPaymentPayerIdentification(c
 
 TKvPIXCampos TMercadoPagoPaymentPayerIdentification::Campos()
 {
-    return {{"type",
-             CampoEnumPIX<MercadoPagoPayerIdentificationTypeParaTexto, TextoParaMercadoPagoPayerIdentificationType>(
-                 type_)},
-            {"number", &number, Sempre}};
+    return {
+        {"type",
+         CampoEnumPIX<MercadoPagoPayerIdentificationTypeParaTexto, TextoParaMercadoPagoPayerIdentificationType>(type_)},
+        {"number", &number, Sempre}};
 }
 
 TMercadoPagoPaymentPayer::TMercadoPagoPaymentPayer(const QString& ObjectName)
-    : TKvPIXSchemaValorNumerico(ObjectName),
-      identification_(std::make_unique<TMercadoPagoPaymentPayerIdentification>())
+    : TKvPIXSchemaValorNumerico(ObjectName), identification_(std::make_unique<TMercadoPagoPaymentPayerIdentification>())
 {
     TMercadoPagoPaymentPayer::Clear();
 }
@@ -94,8 +107,8 @@ TMercadoPagoPaymentPayer::~TMercadoPagoPaymentPayer() = default;
 TKvPIXCampos TMercadoPagoPaymentPayer::Campos()
 {
     return {{"email", &email, Sempre},
-            {"entity_type", CampoEnumPIX<MercadoPagoPayerEntityTypeParaTexto, TextoParaMercadoPagoPayerEntityType>(
-                                entity_type)},
+            {"entity_type",
+             CampoEnumPIX<MercadoPagoPayerEntityTypeParaTexto, TextoParaMercadoPagoPayerEntityType>(entity_type)},
             {"type", CampoEnumPIX<MercadoPagoPayerTypeParaTexto, TextoParaMercadoPagoPayerType>(type_)},
             {"id", &id},
             {"first_name", &firstName},
@@ -130,7 +143,6 @@ void TMercadoPagoPaymentPayer::DoReadFromJSon(const ordered_json& AJSon)
     TKvPIXSchemaValorNumerico::DoReadFromJSon(AJSon);
     identification_->ReadFromJSon(AJSon);
 }
-
 
 TMercadoPagoPaymentRequest::TMercadoPagoPaymentRequest(const QString& ObjectName)
     : TKvPIXSchemaValorNumerico(ObjectName), payer_(std::make_unique<TMercadoPagoPaymentPayer>())
@@ -207,7 +219,6 @@ TKvPIXCampos TMercadoPagoRefundRequest::Campos()
     return {{"amount", &amount}};
 }
 
-
 TMercadoPagoRefundSource::TMercadoPagoRefundSource(const QString& ObjectName) : TKvPIXSchemaValorNumerico(ObjectName)
 {
     Clear();
@@ -231,15 +242,16 @@ TMercadoPagoRefund::~TMercadoPagoRefund() = default;
 
 TKvPIXCampos TMercadoPagoRefund::Campos()
 {
-    return {{"id", &id, Sempre},
-            {"payment_id", &paymentId, Sempre},
-            {"amount", &amount, Sempre},
-            {"date_created", &dataCreated, Sempre},
-            {"unique_sequence_number", &uniqueSequenceNumber, Sempre},
-            {"refund_mode", &refundMode, Sempre},
-            {"adjustment_amount", &adjustmentAmount, Sempre},
-            {"status", CampoEnumPIX<MercadoPagoRefundStatusParaTexto, TextoParaMercadoPagoRefundStatus>(status), Sempre},
-            {"reason", &reason, Sempre}};
+    return {
+        {"id", &id, Sempre},
+        {"payment_id", &paymentId, Sempre},
+        {"amount", &amount, Sempre},
+        {"date_created", &dataCreated, Sempre},
+        {"unique_sequence_number", &uniqueSequenceNumber, Sempre},
+        {"refund_mode", &refundMode, Sempre},
+        {"adjustment_amount", &adjustmentAmount, Sempre},
+        {"status", CampoEnumPIX<MercadoPagoRefundStatusParaTexto, TextoParaMercadoPagoRefundStatus>(status), Sempre},
+        {"reason", &reason, Sempre}};
 }
 
 void TMercadoPagoRefund::Clear()
@@ -276,7 +288,6 @@ void TMercadoPagoRefund::DoReadFromJSon(const ordered_json& AJSon)
     TKvPIXSchemaValorNumerico::DoReadFromJSon(AJSon);
     source_->ReadFromJSon(AJSon);
 }
-
 
 TMercadoPagoPaymentTransactionData::TMercadoPagoPaymentTransactionData(const QString& ObjectName)
     : TKvPIXSchemaValorNumerico(ObjectName)
@@ -401,7 +412,6 @@ void TMercadoPagoPayment::DoReadFromJSon(const ordered_json& AJSon)
     refunds_->ReadFromJSon(AJSon);
 }
 
-
 TMercadoPagoConsultedPaymentsPaging::TMercadoPagoConsultedPaymentsPaging(const QString& ObjectName)
     : TKvPIXSchemaValorNumerico(ObjectName)
 {
@@ -451,7 +461,6 @@ void TMercadoPagoConsultedPayments::DoReadFromJSon(const ordered_json& AJSon)
     paging_->ReadFromJSon(AJSon);
     results_->ReadFromJSon(AJSon);
 }
-
 
 TMercadoPagoErrorCause::TMercadoPagoErrorCause(const QString& ObjectName) : TKvPIXSchemaValorNumerico(ObjectName)
 {

@@ -11,12 +11,30 @@
 namespace kalvo::pix {
 
 enum TMercadoPagoPaymentStatus {
-    mpsNone, mpsPending, mpsApproved, mpsAuthorized, mpsInProcess, mpsInMediation, mpsRejected, mpsCancelled,
-    mpsRefunded, mpsChargedBack
+    mpsNone,
+    mpsPending,
+    mpsApproved,
+    mpsAuthorized,
+    mpsInProcess,
+    mpsInMediation,
+    mpsRejected,
+    mpsCancelled,
+    mpsRefunded,
+    mpsChargedBack
 };
 enum TMercadoPagoRefundStatus { mrsNone, mrsApproved, mrsInProcess, mrsRejected, mrsCancelled, mrsAuthorized };
 enum TMercadoPagoPayerIdentificationType {
-    mitNone, mitCPF, mitCNPJ, mitCUIT, mitCUIL, mitDNI, mitCURP, mitRFC, mitCC, mitRUT, mitCI
+    mitNone,
+    mitCPF,
+    mitCNPJ,
+    mitCUIT,
+    mitCUIL,
+    mitDNI,
+    mitCURP,
+    mitRFC,
+    mitCC,
+    mitRUT,
+    mitCI
 };
 enum TMercadoPagoPayerEntityType { metNone, metIndividual, metAssociation };
 enum TMercadoPagoPayerType { mptNone, mptCustomer, mptGuest };

@@ -84,10 +84,14 @@ TShipayWallet::TShipayWallet(const QString& ObjectName) : TKvPIXSchemaValorNumer
 
 TKvPIXCampos TShipayWallet::Campos()
 {
-    return {{"friendly_name", &friendly_name, Sempre}, {"logo", &logo, Sempre},
-            {"minimum_payment", &minimum_payment, Sempre}, {"pix_dict_key", &pix_dict_key, Sempre},
-            {"pix_psp", &pix_psp, Sempre}, {"wallet", &wallet, Sempre},
-            {"wallet_setting_id", &wallet_setting_id, Sempre}, {"wallet_setting_name", &wallet_setting_name, Sempre}};
+    return {{"friendly_name", &friendly_name, Sempre},
+            {"logo", &logo, Sempre},
+            {"minimum_payment", &minimum_payment, Sempre},
+            {"pix_dict_key", &pix_dict_key, Sempre},
+            {"pix_psp", &pix_psp, Sempre},
+            {"wallet", &wallet, Sempre},
+            {"wallet_setting_id", &wallet_setting_id, Sempre},
+            {"wallet_setting_name", &wallet_setting_name, Sempre}};
 }
 
 void TShipayWallet::Clear()
@@ -127,8 +131,11 @@ TShipayItem::TShipayItem(const QString& ObjectName) : TKvPIXSchemaValorNumerico(
 
 TKvPIXCampos TShipayItem::Campos()
 {
-    return {{"ean", &ean, Sempre}, {"item_title", &item_title, Sempre}, {"sku", &sku, Sempre},
-            {"unit_price", &unit_price, Sempre}, {"name", &name}};
+    return {{"ean", &ean, Sempre},
+            {"item_title", &item_title, Sempre},
+            {"sku", &sku, Sempre},
+            {"unit_price", &unit_price, Sempre},
+            {"name", &name}};
 }
 
 void TShipayItem::Clear()
@@ -210,7 +217,8 @@ TKvPIXCampos TShipayOrderError::Campos()
 }
 
 TShipayOrder::TShipayOrder(const QString& ObjectName)
-    : TKvPIXSchemaValorNumerico(ObjectName), buyer_(std::make_unique<TShipayBuyer>()),
+    : TKvPIXSchemaValorNumerico(ObjectName),
+      buyer_(std::make_unique<TShipayBuyer>()),
       items_(std::make_unique<TShipayItemArray>())
 {
     TShipayOrder::Clear();
@@ -221,7 +229,7 @@ TShipayOrder::~TShipayOrder() = default;
 TKvPIXCampos TShipayOrder::Campos()
 {
     return {{"callback_url", &callback_url}, {"expiration", &expiration}, {"order_ref", &order_ref, Sempre},
-            {"pix_dict_key", &pix_dict_key}, {"total", &total, Sempre},  {"wallet", &wallet_, Sempre}};
+            {"pix_dict_key", &pix_dict_key}, {"total", &total, Sempre},   {"wallet", &wallet_, Sempre}};
 }
 
 void TShipayOrder::Clear()
@@ -273,8 +281,11 @@ TShipayOrderCreated::TShipayOrderCreated(const QString& ObjectName) : TShipayOrd
 TKvPIXCampos TShipayOrderCreated::Campos()
 {
     TKvPIXCampos c = TShipayOrderBase::Campos();
-    c.insert(c.end(), {{"deep_link", &deep_link}, {"pix_dict_key", &pix_dict_key}, {"pix_psp", &pix_psp},
-                       {"qr_code", &qr_code, Sempre}, {"qr_code_text", &qr_code_text, Sempre},
+    c.insert(c.end(), {{"deep_link", &deep_link},
+                       {"pix_dict_key", &pix_dict_key},
+                       {"pix_psp", &pix_psp},
+                       {"qr_code", &qr_code, Sempre},
+                       {"qr_code_text", &qr_code_text, Sempre},
                        {"wallet", &wallet, Sempre}});
     return c;
 }
@@ -321,9 +332,13 @@ TShipayOrderInfo::~TShipayOrderInfo() = default;
 TKvPIXCampos TShipayOrderInfo::Campos()
 {
     TKvPIXCampos c = TShipayOrderBase::Campos();
-    c.insert(c.end(), {{"external_id", &external_id}, {"paid_amount", &paid_amount}, {"pix_psp", &pix_psp},
-                       {"total_order", &total_order}, {"wallet", &wallet, Sempre},
-                       {"wallet_payment_id", &wallet_payment_id}, {"message", &message}});
+    c.insert(c.end(), {{"external_id", &external_id},
+                       {"paid_amount", &paid_amount},
+                       {"pix_psp", &pix_psp},
+                       {"total_order", &total_order},
+                       {"wallet", &wallet, Sempre},
+                       {"wallet_payment_id", &wallet_payment_id},
+                       {"message", &message}});
     return c;
 }
 
@@ -386,10 +401,14 @@ TShipayOrderData::TShipayOrderData(const QString& ObjectName) : TShipayOrderBase
 TKvPIXCampos TShipayOrderData::Campos()
 {
     TKvPIXCampos c = TShipayOrderBase::Campos();
-    c.insert(c.end(), {{"customer_id", &customer_id, Sempre}, {"customer_name", &customer_name, Sempre},
-                       {"store_id", &store_id, Sempre}, {"store_name", &store_name, Sempre},
-                       {"store_pos_id", &store_pos_id, Sempre}, {"store_pos_name", &store_pos_name, Sempre},
-                       {"total_order", &total_order, Sempre}, {"wallet_payment_id", &wallet_payment_id, Sempre}});
+    c.insert(c.end(), {{"customer_id", &customer_id, Sempre},
+                       {"customer_name", &customer_name, Sempre},
+                       {"store_id", &store_id, Sempre},
+                       {"store_name", &store_name, Sempre},
+                       {"store_pos_id", &store_pos_id, Sempre},
+                       {"store_pos_name", &store_pos_name, Sempre},
+                       {"total_order", &total_order, Sempre},
+                       {"wallet_payment_id", &wallet_payment_id, Sempre}});
     return c;
 }
 
@@ -626,7 +645,8 @@ void TShipayCalendar::DoReadFromJSon(const ordered_json& AJSon)
 }
 
 TShipayOrderDueDate::TShipayOrderDueDate(const QString& ObjectName)
-    : TShipayOrder(ObjectName), amountDetails_(std::make_unique<TShipayAmountDetails>()),
+    : TShipayOrder(ObjectName),
+      amountDetails_(std::make_unique<TShipayAmountDetails>()),
       calendar_(std::make_unique<TShipayCalendar>())
 {
     TShipayOrderDueDate::Clear();

@@ -13,7 +13,14 @@
 namespace kalvo::pix {
 
 enum TShipayOrderStatus {
-    spsNone, spsPending, spsPendingV, spsApproved, spsCancelled, spsExpired, spsRefunded, spsRefundPending,
+    spsNone,
+    spsPending,
+    spsPendingV,
+    spsApproved,
+    spsCancelled,
+    spsExpired,
+    spsRefunded,
+    spsRefundPending,
     spsPartial_Refunded
 };
 QString ShipayOrderStatusParaTexto(TShipayOrderStatus valor);
@@ -244,7 +251,10 @@ protected:
 
 class TShipayAmountDetailsInterest : public TKvPIXJuros {
 public:
-    explicit TShipayAmountDetailsInterest(const QString& ObjectName = QStringLiteral("interest")) : TKvPIXJuros(ObjectName) {}
+    explicit TShipayAmountDetailsInterest(const QString& ObjectName = QStringLiteral("interest"))
+        : TKvPIXJuros(ObjectName)
+    {
+    }
     bool IsEmpty() const override { return int(modalidade) == 0; }
 
 protected:

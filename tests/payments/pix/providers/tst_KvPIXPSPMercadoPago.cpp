@@ -89,9 +89,9 @@ QStringList NomesDaConsulta(const PedidoRecebido& p)
 
 struct Linha {
     const char* operacao;
-    const char* metodo;      // as the fake received it
-    QByteArray caminho;      // without the query
-    const char* corpo;       // nullptr: none
+    const char* metodo; // as the fake received it
+    QByteArray caminho; // without the query
+    const char* corpo;  // nullptr: none
     bool idempotencia;
     int status;
     std::function<QByteArray(MercadoPago&)> resposta;
@@ -104,7 +104,10 @@ TEST(MercadoPago, UmaLinhaPorOperacaoPadrao)
     const Linha linhas[] = {
         {"criar sem txid", "POST", Pagamentos, "cobranca", true, 201,
          [](MercadoPago& m) { return m.Pagamento("pending", m.Dinamico()); },
-         [](MercadoPago& m) { m.Cobranca(); return m.mp.epCob().CriarCobrancaImediata(); },
+         [](MercadoPago& m) {
+             m.Cobranca();
+             return m.mp.epCob().CriarCobrancaImediata();
+         },
          [](MercadoPago& m) {
              const TKvPIXCobGerada& g = m.mp.epCob().CobGerada();
              EXPECT_EQ(g.txId(), QStringLiteral("1325"));
@@ -119,7 +122,10 @@ TEST(MercadoPago, UmaLinhaPorOperacaoPadrao)
         // The provider answers 200 too; the endpoint still sees its 201.
         {"criar com txid", "POST", Pagamentos, "cobranca", true, 200,
          [](MercadoPago& m) { return m.Pagamento("pending", m.Dinamico()); },
-         [](MercadoPago& m) { m.Cobranca(); return m.mp.epCob().CriarCobrancaImediata(QStringLiteral("KVTXID0123456789ABCDEFGHIJ")); },
+         [](MercadoPago& m) {
+             m.Cobranca();
+             return m.mp.epCob().CriarCobrancaImediata(QStringLiteral("KVTXID0123456789ABCDEFGHIJ"));
+         },
          [](MercadoPago& m) { EXPECT_EQ(m.mp.epCob().CobGerada().txId(), QStringLiteral("1325")); }},
         {"consultar uma", "GET", Pagamentos + "/1325", nullptr, false, 200,
          [](MercadoPago& m) { return m.Pagamento("approved", m.Dinamico()); },
@@ -134,8 +140,8 @@ TEST(MercadoPago, UmaLinhaPorOperacaoPadrao)
          }},
         {"consultar periodo", "GET", Pagamentos + "/search", nullptr, false, 200,
          [](MercadoPago& m) {
-             return "{\"paging\":{\"total\":2},\"results\":[" + m.Pagamento("pending") + ","
-                  + m.Pagamento("cancelled") + "]}";
+             return "{\"paging\":{\"total\":2},\"results\":[" + m.Pagamento("pending") + "," + m.Pagamento("cancelled")
+                    + "]}";
          },
          [](MercadoPago& m) {
              return m.mp.epCob().ConsultarCobrancas(Inicio, Fim, QStringLiteral("12345678909"), true, stcATIVA, 1, 10);
@@ -144,8 +150,7 @@ TEST(MercadoPago, UmaLinhaPorOperacaoPadrao)
              const TKvPIXCobsConsultadas& l = m.mp.epCob().CobsConsultadas();
              ASSERT_EQ(l.cobs().Count(), 2);
              EXPECT_EQ(l.cobs().Items(1)->status, stcREMOVIDA_PELO_USUARIO_RECEBEDOR);
-             EXPECT_EQ(NomesDaConsulta(m.Ultimo()),
-                       (QStringList{"sort", "criteria", "begin_date", "end_date"}));
+             EXPECT_EQ(NomesDaConsulta(m.Ultimo()), (QStringList{"sort", "criteria", "begin_date", "end_date"}));
              EXPECT_TRUE(Consulta(m.Ultimo()).startsWith("sort=date_created&criteria=asc&begin_date=2024-03-10"));
          }},
         {"revisar", "PUT", Pagamentos + "/1325", R"({"status":"cancelled"})", false, 200,
@@ -183,7 +188,9 @@ TEST(MercadoPago, UmaLinhaPorOperacaoPadrao)
          }},
         {"consultar devolucao", "GET", Pagamentos + "/1325/refunds/77", nullptr, false, 200,
          [](MercadoPago&) { return QByteArray(R"({"id":77,"payment_id":1325,"amount":2.5,"status":"in_process"})"); },
-         [](MercadoPago& m) { return m.mp.epPix().ConsultarDevolucaoPix(QStringLiteral("1325"), QStringLiteral("77")); },
+         [](MercadoPago& m) {
+             return m.mp.epPix().ConsultarDevolucaoPix(QStringLiteral("1325"), QStringLiteral("77"));
+         },
          [](MercadoPago& m) {
              EXPECT_EQ(m.mp.epPix().Devolucao().id(), QStringLiteral("77"));
              EXPECT_EQ(m.mp.epPix().Devolucao().valor, Reais("2,50"));
@@ -192,7 +199,9 @@ TEST(MercadoPago, UmaLinhaPorOperacaoPadrao)
         {"listar pix", "GET", Pagamentos + "/search", nullptr, false, 200,
          [](MercadoPago& m) { return m.Pagamento("approved"); },
          [](MercadoPago& m) { return m.mp.epPix().ConsultarPixRecebidos(Inicio, Fim); },
-         [](MercadoPago& m) { EXPECT_EQ(NomesDaConsulta(m.Ultimo()), (QStringList{"inicio", "fim"})); }},
+         [](MercadoPago& m) {
+             EXPECT_EQ(NomesDaConsulta(m.Ultimo()), (QStringList{"inicio", "fim"}));
+         }},
     };
     for (const Linha& l : linhas) {
         SCOPED_TRACE(l.operacao);
@@ -289,11 +298,16 @@ TEST(MercadoPago, MapasDeStatus)
         TKvPIXStatusCobranca cobranca;
     };
     const Caso casos[] = {
-        {mpsNone, stcNENHUM},        {mpsPending, stcATIVA},
-        {mpsAuthorized, stcATIVA},   {mpsInProcess, stcATIVA},
-        {mpsInMediation, stcATIVA},  {mpsApproved, stcCONCLUIDA},
-        {mpsRejected, stcREMOVIDA_PELO_PSP}, {mpsCancelled, stcREMOVIDA_PELO_USUARIO_RECEBEDOR},
-        {mpsRefunded, stcREMOVIDA_PELO_USUARIO_RECEBEDOR}, {mpsChargedBack, stcNENHUM},
+        {mpsNone, stcNENHUM},
+        {mpsPending, stcATIVA},
+        {mpsAuthorized, stcATIVA},
+        {mpsInProcess, stcATIVA},
+        {mpsInMediation, stcATIVA},
+        {mpsApproved, stcCONCLUIDA},
+        {mpsRejected, stcREMOVIDA_PELO_PSP},
+        {mpsCancelled, stcREMOVIDA_PELO_USUARIO_RECEBEDOR},
+        {mpsRefunded, stcREMOVIDA_PELO_USUARIO_RECEBEDOR},
+        {mpsChargedBack, stcNENHUM},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(StatusPagamentoParaStatusCobranca(c.pagamento), c.cobranca) << int(c.pagamento);
@@ -319,9 +333,10 @@ TEST(MercadoPago, RespostaDeErroEncheOProblema)
     const Caso casos[] = {
         {400, R"({"message":"invalid expiration","error":"bad_request","status":400,"cause":[]})", "bad_request", 400,
          "invalid expiration"},
-        {401, R"({"message":"invalid token","error":"unauthorized","status":401})", "unauthorized", 401, "invalid token"},
+        {401, R"({"message":"invalid token","error":"unauthorized","status":401})", "unauthorized", 401,
+         "invalid token"},
         {500, "", nullptr, 500, ""}, // empty: the HTTP status tells
-        {502, "<html>", "", 0, ""},   // not JSON: left empty
+        {502, "<html>", "", 0, ""},  // not JSON: left empty
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.status);

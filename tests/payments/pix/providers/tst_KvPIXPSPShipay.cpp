@@ -115,8 +115,10 @@ struct Shipay {
 TEST(Shipay, Autenticacao)
 {
     Shipay s(false);
-    s.t.psp.Rota("POST", Base + "/kalvoauth", PspFalso::Json(200, R"({"access_token":"tok-1","refresh_token":"ref-1"})"));
-    s.t.psp.Rota("POST", Base + "/v2/refresh-token", PspFalso::Json(200, R"({"access_token":"tok-2","refresh_token":"ref-2"})"));
+    s.t.psp.Rota("POST", Base + "/kalvoauth",
+                 PspFalso::Json(200, R"({"access_token":"tok-1","refresh_token":"ref-1"})"));
+    s.t.psp.Rota("POST", Base + "/v2/refresh-token",
+                 PspFalso::Json(200, R"({"access_token":"tok-2","refresh_token":"ref-2"})"));
     s.t.psp.Rota("GET", Pedido + "/" + Id.toUtf8(), PspFalso::Json(200, Shipay::Info("pending")));
     ASSERT_TRUE(s.sp.epCob().ConsultarCobrancaImediata(TxId)) << s.t.Log().toStdString();
     auto pedidos = s.Pedidos();
@@ -271,7 +273,8 @@ TEST(Shipay, ItensDaCobrancaOuOPadrao)
               R"("order_ref":"Venda 123-kv","total":10.5,"wallet":"pix"})");
     EXPECT_EQ(DigitoEAN13(QStringLiteral("978020137962")), 4);
 
-    s.Cobranca(QStringLiteral("V2"), {{QStringLiteral("item_1"), QStringLiteral("ean=789\nitem_title=Cafe\nquantity=x\nsku=7\nunit_price=5,25")},
+    s.Cobranca(QStringLiteral("V2"), {{QStringLiteral("item_1"),
+                                       QStringLiteral("ean=789\nitem_title=Cafe\nquantity=x\nsku=7\nunit_price=5,25")},
                                       {QStringLiteral("item_2"), QStringLiteral("item_title=Pao\nquantity=3")},
                                       {QStringLiteral("item_4"), QStringLiteral("item_title=Nunca")}});
     ASSERT_TRUE(s.sp.epCob().CriarCobrancaImediata());
@@ -471,7 +474,8 @@ TEST(Shipay, ListagensPelaListaDePedidos)
     const QDateTime inicio(QDate(2026, 1, 10), QTime(8, 0)), fim(QDate(2026, 1, 10), QTime(18, 0));
     ASSERT_TRUE(s.sp.epCob().ConsultarCobrancas(inicio, fim, QStringLiteral("12345678909"), true, stcATIVA, 2, 20));
     const QUrlQuery q(QString::fromUtf8(s.Ultimo().caminho.mid(s.Ultimo().caminho.indexOf('?') + 1)));
-    EXPECT_EQ(q.toString(QUrl::FullyDecoded), QStringLiteral("start_date=2026-01-10T08:00:00&end_date=2026-01-10T18:00:00&offset=2&limit=20"));
+    EXPECT_EQ(q.toString(QUrl::FullyDecoded),
+              QStringLiteral("start_date=2026-01-10T08:00:00&end_date=2026-01-10T18:00:00&offset=2&limit=20"));
     ASSERT_EQ(s.sp.epCob().CobsConsultadas().cobs().Count(), 1); // "count" says how many
     EXPECT_EQ(s.sp.epCob().CobsConsultadas().cobs().Items(0)->status, stcCONCLUIDA);
 
@@ -494,15 +498,19 @@ TEST(Shipay, OperacoesPropriasConferemAntesDeEnviar)
         std::function<void(TKvPSPShipay&)> chamar;
     };
     const Caso casos[] = {
-        {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.GetOrderInfo(QStringLiteral("  ")); }},
+        {"Parâmetros order_id inválido ou não informado",
+         [](TKvPSPShipay& p) { p.GetOrderInfo(QStringLiteral("  ")); }},
         {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.GetOrderVInfo({}); }},
         {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.DeleteOrder({}); }},
-        {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.RefundOrder({}, Currency::FromInt(1)); }},
-        {"Parâmetros ValorReembolso inválido ou não informado", [](TKvPSPShipay& p) { p.RefundOrder(QStringLiteral("o"), Currency()); }},
+        {"Parâmetros order_id inválido ou não informado",
+         [](TKvPSPShipay& p) { p.RefundOrder({}, Currency::FromInt(1)); }},
+        {"Parâmetros ValorReembolso inválido ou não informado",
+         [](TKvPSPShipay& p) { p.RefundOrder(QStringLiteral("o"), Currency()); }},
         {"Objeto /order não preenchido", [](TKvPSPShipay& p) { p.PostOrder(); }},
         {"Objeto /orderv não preenchido", [](TKvPSPShipay& p) { p.PostOrderV(); }},
         {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.PatchOrderDueDate({}); }},
-        {"Parâmetros order_id inválido ou não informado", [](TKvPSPShipay& p) { p.DeleteOrderDueDate(QStringLiteral(" ")); }},
+        {"Parâmetros order_id inválido ou não informado",
+         [](TKvPSPShipay& p) { p.DeleteOrderDueDate(QStringLiteral(" ")); }},
         {"Objeto OrderDueDate não preenchido", [](TKvPSPShipay& p) { p.PostOrderDueDate(); }},
         {"Propriedade expiration não atribuida",
          [](TKvPSPShipay& p) {
@@ -539,12 +547,14 @@ TEST(Shipay, OperacoesPropriasNaRede)
         s.sp.GetOrderInfo(QStringLiteral("o1"));
         ADD_FAILURE() << "sem exceção";
     } catch (const EKvPixHttpException& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("Erro HTTP: 500, Metodo: GET, URL: ") + s.t.psp.url(QStringLiteral("/shipay-api-homologacao/order/o1")));
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Erro HTTP: 500, Metodo: GET, URL: ")
+                                    + s.t.psp.url(QStringLiteral("/shipay-api-homologacao/order/o1")));
     }
     EXPECT_EQ(s.sp.OrderError().code, 77);
     EXPECT_EQ(s.sp.OrderError().message, QStringLiteral("falhou"));
 
-    s.t.psp.Rota("DELETE", Pedido + "/o2/refund", PspFalso::Json(200, R"({"order_id":"o2","status":"refund_pending"})"));
+    s.t.psp.Rota("DELETE", Pedido + "/o2/refund",
+                 PspFalso::Json(200, R"({"order_id":"o2","status":"refund_pending"})"));
     EXPECT_TRUE(s.sp.RefundOrder(QStringLiteral(" o2 "), Reais("10,50")));
     EXPECT_EQ(s.Ultimo().corpo, R"({"amount":10.5})");
     s.t.psp.Rota("DELETE", Pedido + "/o3", PspFalso::Json(200, R"({"order_id":"o3","status":"approved"})"));
@@ -583,7 +593,8 @@ TEST(Shipay, RespostaDeSucessoIlegivelSaiComAExcecao)
     };
     const Caso casos[] = {
         {"JSON quebrado", [](Shipay&) { return QByteArray(R"({"order_id":)"); }},
-        {"codigo recusado", [](Shipay&) { return QByteArray(R"({"order_id":"o","wallet":"pix","qr_code_text":"abc"})"); }},
+        {"codigo recusado",
+         [](Shipay&) { return QByteArray(R"({"order_id":"o","wallet":"pix","qr_code_text":"abc"})"); }},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -25,8 +25,9 @@ TEST(ShipayRegistros, TextosDoStatus)
         TShipayOrderStatus status;
     };
     const Caso casos[] = {
-        {" APPROVED ", spsApproved}, {"Partial_Refunded", spsPartial_Refunded}, {"pendingv", spsPendingV},
-        {"refund_pending", spsRefundPending}, {"paid", spsNone}, {"", spsNone},
+        {" APPROVED ", spsApproved}, {"Partial_Refunded", spsPartial_Refunded},
+        {"pendingv", spsPendingV},   {"refund_pending", spsRefundPending},
+        {"paid", spsNone},           {"", spsNone},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(TextoParaShipayOrderStatus(QString::fromLatin1(c.texto)), c.status) << c.texto;
@@ -101,7 +102,8 @@ TEST(ShipayRegistros, DatasDasRespostas)
 TEST(ShipayRegistros, CarteirasELista)
 {
     TShipayWalletArray w;
-    w.SetAsJSON(QStringLiteral(R"({"wallets":[{"Active":true,"wallet":"pix","minimum_payment":1},{"wallet":"picpay"}]})"));
+    w.SetAsJSON(
+        QStringLiteral(R"({"wallets":[{"Active":true,"wallet":"pix","minimum_payment":1},{"wallet":"picpay"}]})"));
     ASSERT_EQ(w.Count(), 2);
     EXPECT_TRUE(w.Items(0)->Active);
     EXPECT_EQ(w.Items(1)->wallet, QStringLiteral("picpay"));
@@ -144,8 +146,9 @@ TEST(ShipayRegistros, PedidoComVencimento)
         f->valorPerc = Currency::FromString(QStringLiteral("2,5"));
         const QString json = o.AsJSON();
         const QString esperado =
-            QStringLiteral(R"({"order_ref":"r","total":0.0,"wallet":"","amount_details":{%1"fine":{"modality":2,"value":2.0}},)"
-                           R"("calendar":{"due_date":"2026-02-10","days_valid_after_due":5}})")
+            QStringLiteral(
+                R"({"order_ref":"r","total":0.0,"wallet":"","amount_details":{%1"fine":{"modality":2,"value":2.0}},)"
+                R"("calendar":{"due_date":"2026-02-10","days_valid_after_due":5}})")
                 .arg(c.desconto ? QStringLiteral(R"("discount":%1,)").arg(QLatin1String(c.desconto)) : QString());
         EXPECT_EQ(json, esperado);
         TShipayOrderDueDate lido;
