@@ -106,15 +106,27 @@ TFechamentoDoCaixa FinalizarFechamento(const TResumo& resumo, Currency contado, 
     }
     FormasComDescricaoRepetida();
     const int conta = Dados->idCaixa;
-    Dados->GravarAtomico(QStringLiteral("fechamento do caixa %1 lote %2").arg(conta).arg(resumo.Lote), [&] {
-        resumo.GravarFechamento(contado, opcoes.Historico.isEmpty() ? kFechamentoDeCaixa : opcoes.Historico);
-        f.Esperado = resumo.SaldoEmDinheiro();
-        f.Transferencias = TransferirPorForma(resumo);
-        if (opcoes.LiberarConta)
-            LiberarContaDoTurno(conta, resumo.Lote);
-        if (opcoes.NaMesmaGravacao)
-            opcoes.NaMesmaGravacao(f.Esperado);
-    });
+    try {
+        Dados->GravarAtomico(QStringLiteral("fechamento do caixa %1 lote %2").arg(conta).arg(resumo.Lote), [&] {
+            resumo.GravarFechamento(contado, opcoes.Historico.isEmpty() ? kFechamentoDeCaixa : opcoes.Historico);
+            f.Esperado = resumo.SaldoEmDinheiro();
+            f.Transferencias = TransferirPorForma(resumo);
+            if (opcoes.LiberarConta)
+                LiberarContaDoTurno(conta, resumo.Lote);
+            if (opcoes.NaMesmaGravacao)
+                opcoes.NaMesmaGravacao(f.Esperado);
+        });
+    } catch (const std::exception& e) {
+        if (!EhCaixaPreso(e))
+            throw;
+        // Nothing of the closing was written; the next one moves the whole shift once.
+        LogAviso(kArea, QStringLiteral("fechamento de caixa recusado pelo banco"),
+                 QStringLiteral("caixa %1 | lote %2 | %3").arg(conta).arg(resumo.Lote).arg(MensagemDaExcecao(e)));
+        throw Exception(QStringLiteral("Este caixa não pode ser fechado agora: outro computador ainda tem vendas deste "
+                                       "turno por subir ao servidor. Espere a cópia daquele computador subir e feche de "
+                                       "novo.\r\n\r\n") +
+                        MensagemDaExcecao(e));
+    }
     LogInfo(kArea, QStringLiteral("fechamento do caixa gravado"),
             QStringLiteral("caixa %1 | lote %2 | dinheiro contado %3 | esperado %4 | %5 transferencia(s)")
                 .arg(conta)

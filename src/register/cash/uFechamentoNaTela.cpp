@@ -40,6 +40,13 @@ TModoLocalDoFechamento ComOsReais(TModoLocalDoFechamento m)
         };
     if (!m.DesmarcarFechamentoPeloServidor)
         m.DesmarcarFechamentoPeloServidor = [](int conta) { TModoLocal::DesmarcarFechamentoPeloServidor(conta); };
+    if (!m.NaCopia)
+        m.NaCopia = [] { return Dados->Ganchos().ModoLocal->NaCopia(); };
+    if (!m.ConferirFechamentosPeloServidor)
+        m.ConferirFechamentosPeloServidor = [](int usuario, const std::function<void(const QString&)>& ao,
+                                               QString& msg) {
+            return TModoLocal::ConferirFechamentosPeloServidor(usuario, ao, msg);
+        };
     return m;
 }
 
@@ -244,6 +251,32 @@ void TFechamentoNaTela::EsperarCopiaComOCaixaFechado()
                                       "Windows), com o servidor no ar. Até chegar, este caixa não volta a abrir aqui: na "
                                       "próxima abertura o sistema espera o fechamento e avisa se ele ainda não tiver "
                                       "chegado."));
+}
+
+bool TFechamentoNaTela::ConferirFechamentosAoMostrar(bool hospedado, const TFilaDaConclusao& fila)
+{
+    for (const auto& m : ConcluirPendentesSemServidor(fila)) {
+        if (m.Concluido)
+            FTela.MostrarInfo(m.Titulo, m.Texto);
+        else
+            FTela.MostrarAviso(m.Titulo, m.Texto);
+    }
+    if (hospedado || !FModo.NaCopia())
+        return true;
+    QString motivo;
+    bool mostrando = false;
+    const bool chegou = FModo.ConferirFechamentosPeloServidor(
+        Dados->idUsuario,
+        [&](const QString& texto) {
+            mostrando = true;
+            FTela.Espera(texto);
+        },
+        motivo);
+    if (mostrando)
+        FTela.Espera(QString());
+    if (!chegou)
+        FTela.MostrarAviso(QStringLiteral("Caixa fechado no servidor"), motivo);
+    return chegou;
 }
 
 void TFechamentoNaTela::VoltarACopia()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "register/cash/uFechamentoSemServidor.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,6 +45,9 @@ struct TModoLocalDoFechamento {
     std::function<bool(int conta, int esperaMs, const std::function<void(const QString&)>& aoEsperar)>
         AguardarFechamentoNaCopia;
     std::function<void(int conta)> DesmarcarFechamentoPeloServidor;
+    std::function<bool()> NaCopia;
+    std::function<bool(int usuario, const std::function<void(const QString&)>& aoEsperar, QString& mensagem)>
+        ConferirFechamentosPeloServidor;
 };
 
 // The held sales of a register ("ESPERA KALVO"), in code order.
@@ -69,6 +74,11 @@ public:
     void ConcluirFechamentoPeloServidor(bool caixaAberto);
     void EsperarCopiaComOCaixaFechado();
     void VoltarACopia();
+    // The sale screen's first showing on a terminal that takes payments: the closings made without
+    // the server are completed (each message shown); then, on the copy and not hosted by the
+    // back-office program, a closing done through the server must have reached the copy. False:
+    // "Caixa fechado no servidor" was shown and the program ends.
+    bool ConferirFechamentosAoMostrar(bool hospedado, const TFilaDaConclusao& fila = {});
 
 private:
     ITelaDoFechamento& FTela;

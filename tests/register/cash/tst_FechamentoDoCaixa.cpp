@@ -306,6 +306,7 @@ TEST_F(Turno, CaixaPresoFicaAbertoSemTransferirEDepoisTransfereTudoUmaVez)
         texto = MensagemDaExcecao(e);
         EXPECT_TRUE(EhCaixaPreso(e));
     }
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Este caixa não pode ser fechado agora"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("CAIXA_PRESO: o caixa do lote 70"))) << texto.toStdString();
     EXPECT_TRUE(contaAberta());
     EXPECT_EQ(transferencias(), QString());

@@ -2,6 +2,7 @@
 // calls replaced.
 #include "CaixaDeTeste.h"
 
+#include "data/connection/uNoComputador.h"
 #include "register/cash/uFechamentoNaTela.h"
 
 #include <deque>
@@ -278,4 +279,44 @@ TEST_F(FechamentoNaTela, RodadaParaFecharSemFinalizarVoltaACopia)
     EXPECT_EQ(voltas, 1);
     EXPECT_TRUE(marcas.isEmpty());
     EXPECT_EQ(tela.fechouTela, 0);
+}
+
+TEST_F(FechamentoNaTela, PrimeiraExibicaoConcluiPendentesEConfereACopia)
+{
+    exec(QStringLiteral("insert into SYNC_FECHAMENTO_LOCAL (CODIGO, LOTE, USUARIO, CAIXA, FKEMPRESA, DECLARADO, NO_ID, "
+                        "SITUACAO) values (1, 70, 10, 2, 1, 0, '%1', 'P')")
+             .arg(IdDoComputador()));
+    TFilaDaConclusao fila;
+    fila.NaCopia = [] { return false; };
+    fila.CopiaArmada = [] { return false; };
+    struct Caso { bool naCopia; bool hospedado; bool chegou; bool resultado; int conferencias; };
+    const Caso casos[] = {
+        {false, false, false, true, 0}, // on the server: only the completion
+        {true, true, false, true, 0},   // hosted by the back-office program
+        {true, false, true, true, 1},
+        {true, false, false, false, 1}, // the closing has not arrived: warn and end
+    };
+    bool primeira = true;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.naCopia * 100 + c.hospedado * 10 + c.chegou);
+        int conferencias = 0;
+        modo.NaCopia = [&] { return c.naCopia; };
+        modo.ConferirFechamentosPeloServidor = [&](int usuario, const std::function<void(const QString&)>&,
+                                                   QString& msg) {
+            EXPECT_EQ(usuario, 10);
+            ++conferencias;
+            msg = QStringLiteral("o fechamento ainda nao chegou");
+            return c.chegou;
+        };
+        TelaFalsa t;
+        TFechamentoNaTela f(t, modo);
+        EXPECT_EQ(f.ConferirFechamentosAoMostrar(c.hospedado, fila), c.resultado);
+        EXPECT_EQ(conferencias, c.conferencias);
+        EXPECT_EQ(t.quantos(QStringLiteral("info|Fechamento sem o servidor|O fechamento do caixa (lote 70)")),
+                  primeira ? 1 : 0);
+        EXPECT_EQ(t.quantos(QStringLiteral("aviso|Caixa fechado no servidor|o fechamento ainda nao chegou")),
+                  c.resultado ? 0 : 1);
+        primeira = false;
+    }
+    EXPECT_EQ(texto(QStringLiteral("select SITUACAO from SYNC_FECHAMENTO_LOCAL")), QStringLiteral("C"));
 }
