@@ -366,4 +366,10 @@ void TfrmResumoCaixa::keyPressEvent(QKeyEvent* e)
     }
 }
 
+void MostrarResumoDoCaixa(bool visao, QWidget* pai)
+{
+    TfrmResumoCaixa f(Dados->Lote, Dados->idUsuario, visao, pai);
+    f.exec();
+}
+
 } // namespace kalvo

@@ -79,4 +79,8 @@ private:
     QWidget* FFundo = nullptr;
 };
 
+// Shows the summary of the logged-in operator's shift modally for the sale screen: F8's view, or
+// the closing (which sets Dados->vPodeFecharCaixa when finalised).
+void MostrarResumoDoCaixa(bool visao, QWidget* pai = nullptr);
+
 } // namespace kalvo
