@@ -479,6 +479,55 @@ BEGIN
             || 'CONSTRAINT PK_CARTAO_MAQUINA_BANDEIRA PRIMARY KEY (FK_MAQUINA, COD_BANDEIRA), '
             || 'CONSTRAINT FK_CARTAO_MAQUINA_BANDEIRA FOREIGN KEY (FK_MAQUINA) REFERENCES CARTAO_MAQUINA (CODIGO) ON DELETE CASCADE)';
     END
+
+--#migracao 20261216_43_sync_fechamento_local|Fechamentos de caixa feitos sem o servidor
+-- Sem chaves estrangeiras: a linha nasce na cópia e sobe com o resto dela; uma chave que
+-- falhasse pararia a subida do caixa inteiro. SITUACAO P por concluir, E em conclusão, C concluído.
+CREATE SEQUENCE GEN_SYNC_FECHAMENTO_LOCAL;
+CREATE TABLE SYNC_FECHAMENTO_LOCAL (
+    CODIGO       INTEGER NOT NULL,
+    LOTE         INTEGER NOT NULL,
+    USUARIO      INTEGER,
+    CAIXA        INTEGER,
+    FKEMPRESA    INTEGER,
+    DECLARADO    NUMERIC(15,2),
+    FECHADO_EM   TIMESTAMP,
+    NO_ID        VARCHAR(38),
+    COMPUTADOR   VARCHAR(35),
+    SITUACAO     CHAR(1) DEFAULT 'P',
+    CONCLUIDO_EM TIMESTAMP,
+    ESPERADO     NUMERIC(15,2),
+    DIFERENCA    NUMERIC(15,2),
+    ERRO         VARCHAR(500),
+    CONSTRAINT PK_SYNC_FECHAMENTO_LOCAL PRIMARY KEY (CODIGO)
+);
+-- A conclusão lê os fechamentos deste computador por situação
+CREATE INDEX IX_SYNC_FECHAMENTO_LOCAL_NO ON SYNC_FECHAMENTO_LOCAL (NO_ID, SITUACAO);
+CREATE INDEX IX_SYNC_FECHAMENTO_LOCAL_LOTE ON SYNC_FECHAMENTO_LOCAL (LOTE);
+COMMIT;
+--#migracao 20261216_43_sync_caixa_preso|Turnos de caixa com vendas de outro computador por subir
+-- O sincronizador grava o turno quando uma cópia ainda guarda vendas dele e apaga quando
+-- elas sobem; enquanto houver linha, o caixa do turno não fecha.
+CREATE TABLE SYNC_CAIXA_PRESO (
+    LOTE   INTEGER NOT NULL,
+    NO_ID  VARCHAR(38) NOT NULL,
+    DESDE  TIMESTAMP,
+    CONSTRAINT PK_SYNC_CAIXA_PRESO PRIMARY KEY (LOTE, NO_ID)
+);
+-- O programa reconhece a recusa pelo começo da mensagem
+CREATE EXCEPTION EX_CAIXA_PRESO 'CAIXA_PRESO: o caixa do lote tem vendas de outro computador por subir';
+COMMIT;
+--#migracao R:trg_contas_caixa_preso|Recusa fechar o caixa de um turno que outro computador ainda guarda
+-- Só a passagem de aberto para fechado é barrada; a abertura e as outras mudanças passam.
+SET TERM ^ ;
+CREATE OR ALTER TRIGGER CONTAS_CAIXA_PRESO FOR CONTAS
+ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+    IF (OLD.SITUACAO = 'A' AND NEW.SITUACAO IS DISTINCT FROM 'A' AND COALESCE(OLD.LOTE, 0) > 0) THEN
+        IF (EXISTS (SELECT 1 FROM SYNC_CAIXA_PRESO WHERE LOTE = OLD.LOTE)) THEN
+            EXCEPTION EX_CAIXA_PRESO
+                'CAIXA_PRESO: o caixa do lote ' || OLD.LOTE || ' tem vendas de outro computador por subir';
 END^
 SET TERM ; ^
 COMMIT;

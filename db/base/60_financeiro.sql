@@ -231,8 +231,17 @@ CREATE TABLE RESUMO_CAIXA (
     FLAG      VARCHAR(5),
     HISTORICO VARCHAR(100),
     VALOR     NUMERIC(15,2),
+    FPG       INTEGER,
+    CAIXA     INTEGER,
+    DATA_HORA TIMESTAMP,
+    TIPO      CHAR(1),
+    ENTRADA   NUMERIC(15,2) DEFAULT 0,
+    SAIDA     NUMERIC(15,2) DEFAULT 0,
+    FKEMPRESA INTEGER,
     CONSTRAINT PK_RESUMO_CAIXA PRIMARY KEY (CODIGO)
 );
+-- The summary of a shift is rewritten at every showing.
+CREATE INDEX IDX_RESUMO_CAIXA_LOTE ON RESUMO_CAIXA (LOTE, USUARIO);
 
 -- Bank billing settings (DIRENVIA: the remittance folder) and the remittance
 -- files sent.

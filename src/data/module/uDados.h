@@ -222,6 +222,7 @@ public:
     int idCaixa = 0;
     int Lote = 0;
     QString vConta;            // description of the open cash account, for headers and slips
+    bool vPodeFecharCaixa = false; // the summary finalised the closing; the sale screen frees the account
     QObject* vForm = nullptr;  // the window in front that works on the module (not owned)
     QString tela;
     bool TerminalCaixa = false;

@@ -46,11 +46,13 @@ qint64 GravarNoLivroCaixa(const TLinhaDoLivroCaixa& linha)
         q.campo(QStringLiteral("SAIDA")).definirMoeda(linha.Saida);
         def("ID_USUARIO", Dados->idUsuario);
         def("FKPLANO", linha.Plano);
-        def("FKCONTA", e.CaixaGeral);
+        def("FKCONTA", linha.Conta > 0 ? linha.Conta : e.CaixaGeral);
         def("TIPO_MOVIMENTO", QStringLiteral("VA"));
         def("FKVENDA", 0);
         def("TRANSFERENCIA", 0);
-        def("FPG", Dados->buscafpg(QStringLiteral("D")));
+        def("FPG", linha.Fpg >= 0 ? linha.Fpg : Dados->buscafpg(QStringLiteral("D")));
+        if (linha.Turno > 0)
+            def("ID_SUBCAIXA", linha.Turno);
         q.gravar();
     } catch (...) {
         if (q.editando())

@@ -14,10 +14,13 @@ struct TLinhaDoLivroCaixa {
     Currency Entrada;
     Currency Saida;
     int Plano = 0;
+    int Conta = 0;   // 0: the general cash account
+    int Fpg = -1;    // -1: the cash payment form
+    int Turno = 0;   // ID_SUBCAIXA: the shift a closing's row belongs to (0: none)
 };
 
-// Writes it on the general cash account with today's date, the operator and the cash payment
-// form; the row's code.
+// Writes it on its account (the general one unless given) with today's date, the operator and
+// the cash payment form unless given; the row's code.
 qint64 GravarNoLivroCaixa(const TLinhaDoLivroCaixa& linha);
 
 // One movement of the open shift in its cash account, not from a sale.
