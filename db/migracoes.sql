@@ -479,7 +479,9 @@ BEGIN
             || 'CONSTRAINT PK_CARTAO_MAQUINA_BANDEIRA PRIMARY KEY (FK_MAQUINA, COD_BANDEIRA), '
             || 'CONSTRAINT FK_CARTAO_MAQUINA_BANDEIRA FOREIGN KEY (FK_MAQUINA) REFERENCES CARTAO_MAQUINA (CODIGO) ON DELETE CASCADE)';
     END
-
+END^
+SET TERM ; ^
+COMMIT;
 --#migracao 20261216_43_sync_fechamento_local|Fechamentos de caixa feitos sem o servidor
 -- Sem chaves estrangeiras: a linha nasce na cópia e sobe com o resto dela; uma chave que
 -- falhasse pararia a subida do caixa inteiro. SITUACAO P por concluir, E em conclusão, C concluído.
