@@ -308,6 +308,13 @@ void TdmNFe::ImpressoraBobina(const QString&)
     p.Ativar();
 }
 
+void TdmNFe::AbrirGaveta()
+{
+    ImpressoraBobina(QStringLiteral("NFCe"));
+    if (d->posPrinter.Ativo())
+        d->posPrinter.AbrirGaveta(1);
+}
+
 void TdmNFe::ImpressoraA4NFCe(const QString&)
 {
     throw Exception(QStringLiteral("A impressão da NFC-e em A4 ainda não existe neste programa (falta o leiaute "

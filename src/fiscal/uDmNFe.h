@@ -46,6 +46,9 @@ public:
 
     // Each attaches one DANFE to the engine and prepares it; Tipo is not used.
     void ImpressoraBobina(const QString& Tipo);
+    // The sale screen's Ctrl+A: the roll printer prepared for the NFC-e, then, when it is active,
+    // its first drawer opened.
+    void AbrirGaveta();
     // Their layouts are not in this program yet: each refuses naming the missing one.
     void ImpressoraA4NFCe(const QString& Tipo);
     void ImpressoraGraficoNFCe(const QString& Tipo);

@@ -7,6 +7,7 @@
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "dfe/crypto/KvDFeSSL.h"
+#include "fiscal/uCertificadoLocal.h"
 #include "fiscal/uDANFCeDoModulo.h"
 #include "fiscal/uDmNFe.h"
 #include "nfe/services/KvNFe.h"
@@ -171,6 +172,12 @@ TEST_F(ModuloFiscal, ImpressoraDeBobinaEmArquivo)
     EXPECT_EQ(Kv().DANFE(), &dmNFe->KvNFeDANFeESCPOS1());
     dmNFe->KvNFeDANFeESCPOS1().ImprimirRelatorio({QStringLiteral("Teste")});
     EXPECT_TRUE(QFile::exists(arquivo));
+    // Ctrl+A of the sale screen: the drawer pulse reaches the same port
+    QFile(arquivo).resize(0);
+    dmNFe->AbrirGaveta();
+    QFile saida(arquivo);
+    ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saida.readAll().contains(QByteArray("\x1Bp", 2))) << "sem o pulso da gaveta";
 
     // the printers whose layouts are missing say which
     try {
@@ -179,6 +186,37 @@ TEST_F(ModuloFiscal, ImpressoraDeBobinaEmArquivo)
     } catch (const Exception& e) {
         EXPECT_TRUE(MensagemDaExcecao(e).contains(QStringLiteral("DANFCE A4")));
     }
+}
+
+TEST_F(ModuloFiscal, CertificadoNaRedeNaCopiaELeitorDaSentinela)
+{
+    auto* modo = new teste::ModoLocalFalso;
+    modo->naCopia = true;
+    std::shared_ptr<IModoLocalDados> dono(modo);
+    Dados = nullptr;
+    dados.reset();
+    TGanchosDados g;
+    g.Dialogos = dialogos.ganchos();
+    g.TemInternet = [] { return true; };
+    g.Encerrar = [] {};
+    g.ModoLocal = dono;
+    pasta->gravarBancoIni(QStringLiteral("[BD]\r\nIP=\r\nPath=%1\r\nUSER=SYSDBA\r\n").arg(banco->caminho()));
+    dados = std::make_unique<TDados>(g);
+    Dados = dados.get();
+    dados->DataModuleCreate();
+    dados->idEmpresa = 1;
+    Dados->qryEmpresa().abrir();
+    Parametros(QStringLiteral(", CRYPTLIB, HTTPLIB, XMLSIGN, TIPO_EMISSAO, CAMINHO_CERTIFICADO"),
+               QStringLiteral(", 1, 3, 4, 0, '//servidor/certificados/loja.pfx'"));
+    dmNFe->ConfiguraNFe(QStringLiteral("NFCe"), {});
+    EXPECT_TRUE(TodoOLog().contains(QStringLiteral("certificado na rede sem o servidor")));
+    EXPECT_EQ(Kv().Configuracoes().Certificados().ArquivoPFX(), QStringLiteral("//servidor/certificados/loja.pfx"));
+
+    // nothing loaded: the decision speaks, and a PFX file is no answer for the watchdog
+    QDateTime vence;
+    QString origem;
+    EXPECT_FALSE(LeitorCertificadoSentinela(vence, origem));
+    EXPECT_FALSE(vence.isValid());
 }
 
 TEST_F(ModuloFiscal, TextosDoStatus)
