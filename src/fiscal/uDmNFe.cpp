@@ -18,6 +18,7 @@
 #include "printing/service/uTipoImpressora.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kalvo {
 
@@ -306,6 +307,21 @@ void TdmNFe::ImpressoraBobina(const QString&)
     r.Logo = LogomarcaDosDocumentos(kFiscal);
 
     p.Ativar();
+}
+
+void TdmNFe::ImpressoraDoTerminal(const QString& Tipo)
+{
+    switch (TipoImpressoraPeloCodigo(Texto(Dados->qryTerminal(), "TIPOIMPRESSORA"))) {
+    case tiA4:
+        ImpressoraA4NFCe(Tipo);
+        break;
+    case tiBobinaGrafica:
+        ImpressoraGraficoNFCe(Tipo);
+        break;
+    default:
+        ImpressoraBobina(Tipo);
+        break;
+    }
 }
 
 void TdmNFe::AbrirGaveta()

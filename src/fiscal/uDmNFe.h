@@ -46,6 +46,9 @@ public:
 
     // Each attaches one DANFE to the engine and prepares it; Tipo is not used.
     void ImpressoraBobina(const QString& Tipo);
+    // The NFC-e printer by the terminal's TIPOIMPRESSORA: "1" A4, "3" graphic roll, anything
+    // else the ESC/POS roll.
+    void ImpressoraDoTerminal(const QString& Tipo);
     // The sale screen's Ctrl+A: the roll printer prepared for the NFC-e, then, when it is active,
     // its first drawer opened.
     void AbrirGaveta();

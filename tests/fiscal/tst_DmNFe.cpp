@@ -179,12 +179,32 @@ TEST_F(ModuloFiscal, ImpressoraDeBobinaEmArquivo)
     ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saida.readAll().contains(QByteArray("\x1Bp", 2))) << "sem o pulso da gaveta";
 
-    // the printers whose layouts are missing say which
+    // the printers whose layouts are missing say which, chosen by the terminal's printer type
+    struct Caso {
+        const char* tipo;
+        const char* texto; // empty: the roll printer, which prints
+    };
+    const Caso casos[] = {{"1", "DANFCE A4"}, {"3", "DANFCE Bobina"}, {"2", ""}, {"", ""}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        exec(QStringLiteral("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '%1'").arg(QString::fromLatin1(c.tipo)));
+        t.atualizar();
+        QString falha;
+        try {
+            dmNFe->ImpressoraDoTerminal(QStringLiteral("NFCe"));
+        } catch (const Exception& e) {
+            falha = MensagemDaExcecao(e);
+        }
+        if (*c.texto)
+            EXPECT_TRUE(falha.contains(QString::fromLatin1(c.texto))) << falha.toStdString();
+        else
+            EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+    }
     try {
-        dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
+        dmNFe->ImpressoraA4NFe(QStringLiteral("NFe"));
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_TRUE(MensagemDaExcecao(e).contains(QStringLiteral("DANFCE A4")));
+        EXPECT_TRUE(MensagemDaExcecao(e).contains(QStringLiteral("DANFE A4")));
     }
 }
 
