@@ -93,7 +93,10 @@ declare -A ABAIXO=(
     # The sale screen's item dialogs: the sale's rules under the theme kit, and the supervisor
     # window for a serial registered at the counter.
     [register/dialogs]="sale register/audit/ui"
-    [app]="admin catalogue sale sale/ui shell/web printing/service register/audit/ui"
+    # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
+    # the QR module width of the configuration centre and the data side's local mode.
+    [fiscal]="admin nfe/services printing/service"
+    [app]="fiscal admin catalogue sale sale/ui shell/web printing/service register/audit/ui"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

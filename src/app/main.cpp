@@ -10,6 +10,8 @@
 #include "data/localmode/uModoLocal.h"
 #include "platform/db/ConsultaDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
+#include "fiscal/uCertificadoLocal.h"
+#include "fiscal/uDmNFe.h"
 #include "printing/service/udmImpressao.h"
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
@@ -21,6 +23,7 @@
 #include "shell/web/uVisualizadorHtml.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "shell/ufrmStatus.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -51,6 +54,28 @@ static void LigarModulos()
     // The modules created at start-up that are part of the program.
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
     DefinirModuloDaPartida(QStringLiteral("TDMEstoque"), &CriarDMEstoque, &LiberarDMEstoque);
+    DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
+
+    // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
+    // the owners of document reports, and its certificate for the watchdog.
+    TLigacoesNFe& nfe = LigacoesNFe();
+    nfe.MostrarEspera = [](const QString& texto) {
+        TfrmStatus* s = TfrmStatus::Compartilhado();
+        s->ShowStatus(texto);
+        s->raise();
+    };
+    nfe.EsconderEspera = [] {
+        if (TfrmStatus* s = TfrmStatus::Compartilhado(); s->isVisible())
+            s->CloseStatus();
+    };
+    nfe.ProcessarEventos = [] { QApplication::processEvents(); };
+    LigacoesCreditoDocumentos().Modulos = [] {
+        std::vector<IDonoDeRelatorios*> donos;
+        if (dmNFe)
+            donos.push_back(dmNFe);
+        return donos;
+    };
+    TSentinelaConexao::DefinirLeitorCertificado(&LeitorCertificadoSentinela);
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

@@ -346,6 +346,8 @@ int ExecutarPrograma(int argc, char** argv)
     // An identity just applied must show in the title.
     if (auto& parametro = dados->qryParametro(); parametro.ativo())
         parametro.atualizar();
+    if (auto& respTecnico = dados->qryRespTecnico(); respTecnico.ativo())
+        respTecnico.atualizar();
     dados->AplicaNomeDoSistema();
 
     CriarModulos(ModulosDaPartida(), [] { return Dados && Dados->vFechaPrograma; });

@@ -49,6 +49,8 @@ TDados::TDados(TGanchosDados ganchos) : g_(std::move(ganchos)), d(std::make_uniq
     d->terminal.definirNome(QStringLiteral("qryTerminal"));
     d->terminal.definirSql(QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :nome order by NOME"));
     d->terminal.definirAtualizacao(QStringLiteral("VENDAS_TERMINAIS"), {QStringLiteral("NOME")});
+    d->respTecnico.definirNome(QStringLiteral("qryRespTecnico"));
+    d->respTecnico.definirSql(QStringLiteral("select * from RESPONSAVEL_TECNICO"));
     d->usuarios.definirNome(QStringLiteral("qryUsuarios"));
     d->usuarios.definirSql(QStringLiteral("select * from USUARIOS order by LOGIN"));
     d->usuarios.definirAtualizacao(QStringLiteral("USUARIOS"), {QStringLiteral("CODIGO")});
@@ -120,6 +122,7 @@ db::ConsultaDados& TDados::qryEmpresa() const { return d->empresa; }
 db::ConsultaDados& TDados::qryConfig() const { return d->config; }
 db::ConsultaDados& TDados::qryParametro() const { return d->parametro; }
 db::ConsultaDados& TDados::qryTerminal() const { return d->terminal; }
+db::ConsultaDados& TDados::qryRespTecnico() const { return d->respTecnico; }
 db::ConsultaDados& TDados::qryUsuarios() const { return d->usuarios; }
 db::ConsultaDados& TDados::qryPermissoesBotao() const { return d->permissoesBotao; }
 db::ConsultaDados& TDados::qryConsulta() const { return d->consulta; }

@@ -58,6 +58,7 @@ public:
     db::ConsultaDados& qryConfig() const;    // VENDAS_PARAMETROS of :ID
     db::ConsultaDados& qryParametro() const; // CONFIG
     db::ConsultaDados& qryTerminal() const;  // VENDAS_TERMINAIS of :nome
+    db::ConsultaDados& qryRespTecnico() const; // RESPONSAVEL_TECNICO
     db::ConsultaDados& qryUsuarios() const;
     db::ConsultaDados& qryPermissoesBotao() const;
     db::ConsultaDados& qryConsulta() const;  // SQL from each caller

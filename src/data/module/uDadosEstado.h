@@ -21,6 +21,7 @@ struct TDados::Impl {
     db::ConsultaDados config{transacao};
     db::ConsultaDados parametro{transacao};
     db::ConsultaDados terminal{transacao};
+    db::ConsultaDados respTecnico{transacao};
     db::ConsultaDados usuarios{transacao};
     db::ConsultaDados permissoesBotao{transacao};
     db::ConsultaDados consulta{transacao};

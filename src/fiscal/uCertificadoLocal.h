@@ -1,0 +1,107 @@
+#pragma once
+
+// Which company certificate this computer signs with, applied to the NF-e engine, described
+// to the operator and rated. The certificate "store" of this platform is a folder of PFX
+// files ("Certificados" in the program folder, or Instalacao.ini [Fiscal] PastaCertificados),
+// each opened with the company's certificate password.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kalvo {
+
+namespace db {
+class ConjuntoDados;
+}
+namespace nfe {
+class TKvNFe;
+}
+
+// Scoped: the connection description has an ocArquivo of its own.
+enum class TOrigemCertificado { ocNenhum, ocSerie, ocCNPJ, ocArquivo };
+
+struct TConfigCertificado {
+    QString NumeroSerie; // without blanks, upper case
+    QString ArquivoPFX;  // trimmed
+    QString Senha;       // a secret: never logged
+    QString CNPJ;        // digits and capital letters
+    int CryptLib = 3;    // 1: PFX-file mode; anything else the store
+};
+
+struct TCertificadoInstalado {
+    QString Serie;
+    QString CNPJ;
+    QString Titular;
+    QDateTime Vencimento;
+    QString Arquivo; // the PFX file that holds it
+};
+using TCertificadosInstalados = std::vector<TCertificadoInstalado>;
+
+struct TCertificadoDoComputador {
+    TOrigemCertificado Origem = TOrigemCertificado::ocNenhum;
+    QString NumeroSerie;
+    QString ArquivoPFX;
+    QDateTime Vencimento;
+    QString Titular;
+    bool SerieVencida = false;
+};
+
+// Upper case, blanks removed.
+QString NormalizarSerie(const QString& aSerie);
+// Digits and capital letters of the upper-cased text.
+QString LimparCNPJ(const QString& aCNPJ);
+
+// From a VENDAS_PARAMETROS row; a missing or closed dataset gives empty settings with
+// CryptLib 3. An empty CNPJ is the row's company's (cached per company).
+TConfigCertificado LerConfigCertificado(const db::ConjuntoDados* aDataset, const QString& aCNPJ);
+
+bool CertificadoPorArquivo(const TConfigCertificado& aConfig);
+bool CertificadoInstaladoVencido(const TCertificadoInstalado& aCert, const QDateTime& aAgora);
+// Same CNPJ, or both of 14 characters with the same root (first 8).
+bool CertificadoDoCNPJ(const TCertificadoInstalado& aCert, const QString& aCNPJ);
+// The latest-expiring valid one of that CNPJ (exact first, then the root); -1 for none.
+int EscolherCertificadoDoCNPJ(const TCertificadosInstalados& aLista, const QString& aCNPJ, const QDateTime& aAgora);
+
+// What a path looks like on this platform: a share (UNC, smb:, a mounted network file system).
+using TPastaNaRede = std::function<bool(const QString& caminho)>;
+// The decision, from the installed list (empty in PFX-file mode) and the settings.
+TCertificadoDoComputador EscolherCertificado(const TCertificadosInstalados& aLista, const TConfigCertificado& aConfig,
+                                             const QDateTime& aAgora, const TPastaNaRede& aNaRede);
+
+// The world the resolution uses; tests give a clock, a folder and a network rule.
+struct TAmbienteCertificado {
+    std::function<std::uint64_t()> Tick;   // monotonic milliseconds
+    std::function<QDateTime()> Agora;
+    std::function<TCertificadosInstalados(const TConfigCertificado&)> Listar; // the store
+    TPastaNaRede NaRede;
+    static TAmbienteCertificado Real();
+};
+void DefinirAmbienteCertificado(TAmbienteCertificado aAmbiente);
+// Forgets the last resolution (after an installation).
+void EsquecerResolucaoCertificado();
+
+// The decision, kept 60 s for the same settings. Each distinct missing, found-by-CNPJ or
+// expired situation is logged once.
+TCertificadoDoComputador ResolverCertificadoDoComputador(const TConfigCertificado& aConfig);
+void AplicarCertificadoNoKv(nfe::TKvNFe& aKv, const TConfigCertificado& aConfig);
+
+QString DescreverCertificadoDoComputador(const TConfigCertificado& aConfig, const TCertificadoDoComputador& aCert);
+// 0 fine, 1 warning, 2 missing or expired.
+int GravidadeCertificado(const TConfigCertificado& aConfig, const TCertificadoDoComputador& aCert);
+
+// The store's folder.
+QString PastaDosCertificados();
+// The certificates of the folder's PFX files that open with the password; one that does not
+// is skipped with a warning.
+TCertificadosInstalados ListarCertificadosInstalados(const QString& aSenha);
+// Copies a PFX file into the folder (owner-only) and reports the certificates it added.
+using TAoInstalar = std::function<void(const TCertificadosInstalados&)>;
+void InstalarCertificadoPFX(const QString& aArquivo, const QString& aSenha, const TAoInstalar& aAoInstalar);
+
+// The server watchdog's reader: expiry and origin ("WINDOWS", "REDE", "ARQUIVO", "AUSENTE").
+bool LeitorCertificadoSentinela(QDateTime& aVencimento, QString& aOrigem);
+
+} // namespace kalvo

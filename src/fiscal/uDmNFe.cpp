@@ -1,0 +1,381 @@
+#include "fiscal/uDmNFe.h"
+
+#include "base/Excecoes.h"
+#include "base/IniFile.h"
+#include "base/Programa.h"
+#include "data/module/uDados.h"
+#include "data/localmode/uModoLocal.h"
+#include "dfe/crypto/KvDFeSSL.h"
+#include "fiscal/uCertificadoLocal.h"
+#include "fiscal/uDANFCeDoModulo.h"
+#include "fiscal/uRegrasConfiguraNFe.h"
+#include "log/uLogOperacao.h"
+#include "nfe/services/KvNFe.h"
+#include "platform/db/ConsultaDados.h"
+#include "printing/device/KvDevice.h"
+#include "printing/posprinter/KvPosPrinter.h"
+#include "printing/service/uAjustesImpressora.h"
+#include "printing/service/uTipoImpressora.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace kalvo {
+
+TdmNFe* dmNFe = nullptr;
+
+namespace {
+
+const QString kFiscal = QStringLiteral("Fiscal");
+
+QString Texto(const db::ConjuntoDados& q, const char* coluna)
+{
+    const db::Campo* c = q.acharCampo(QString::fromLatin1(coluna));
+    return c && !c->nulo() ? c->comoTexto() : QString();
+}
+
+int Inteiro(const db::ConjuntoDados& q, const char* coluna, int padrao)
+{
+    bool ok = false;
+    const int v = Texto(q, coluna).trimmed().toInt(&ok);
+    return ok ? v : padrao;
+}
+
+// The roots the fiscal transport trusts: Instalacao.ini [Fiscal] ArquivoCA, empty for the system's.
+QString ArquivoCADaInstalacao()
+{
+    const QString arquivo = PastaDoPrograma() + QStringLiteral("Instalacao.ini");
+    if (!QFileInfo::exists(arquivo))
+        return {};
+    return TIniFile(arquivo).ReadString(QStringLiteral("Fiscal"), QStringLiteral("ArquivoCA")).trimmed();
+}
+
+struct TextoStatus {
+    nfe::TStatusKvNFe status;
+    const char* texto;
+};
+const TextoStatus kTextosStatus[] = {
+    {nfe::TStatusKvNFe::stNFeStatusServico, "Verificando Status do servico..."},
+    {nfe::TStatusKvNFe::stNFeRecepcao, "Enviando dados da NFe..."},
+    {nfe::TStatusKvNFe::stNFeRetRecepcao, "Recebendo dados da NFe..."},
+    {nfe::TStatusKvNFe::stNFeConsulta, "Consultando NFe..."},
+    {nfe::TStatusKvNFe::stNFeCancelamento, "Enviando cancelamento de NFe..."},
+    {nfe::TStatusKvNFe::stNFeInutilizacao, "Enviando pedido de Inutilização..."},
+    {nfe::TStatusKvNFe::stNFeRecibo, "Consultando Recibo de Lote..."},
+    {nfe::TStatusKvNFe::stNFeCadastro, "Consultando Cadastro..."},
+    {nfe::TStatusKvNFe::stNFeEmail, "Enviando Email..."},
+    {nfe::TStatusKvNFe::stNFeCCe, "Enviando Carta de Correção..."},
+    {nfe::TStatusKvNFe::stNFeEvento, "Enviando Evento..."},
+};
+
+} // namespace
+
+TLigacoesNFe& LigacoesNFe()
+{
+    static TLigacoesNFe l;
+    return l;
+}
+
+QString TextoDoStatusNFe(int aStatus)
+{
+    for (const auto& t : kTextosStatus)
+        if (int(t.status) == aStatus)
+            return QString::fromUtf8(t.texto);
+    return {};
+}
+
+struct TdmNFe::Impl {
+    nfe::TKvNFe kvNFe;
+    TKvPosPrinter posPrinter;
+    TDANFCeDoModulo danfce;
+    bool sslRebaixadoLogado = false;
+};
+
+TdmNFe::TdmNFe() : d(std::make_unique<Impl>())
+{
+    auto& cfg = d->kvNFe.Configuracoes();
+    // The engine's fixed settings; ConfiguraNFe changes some of them.
+    cfg.Geral().SetFormatoAlerta(QString::fromLatin1(TGeralConf::FormatoAlertaPadrao));
+    cfg.WebServices().SetUF(QStringLiteral("SP"));
+    cfg.WebServices().AguardarConsultaRet = 0;
+    cfg.WebServices().QuebradeLinha = QStringLiteral("|");
+    cfg.WebServices().ResourceName = QStringLiteral("REViVEzUdoveviz");
+    cfg.RespTec().IdCSRT = 0;
+    d->kvNFe.SSLRef().SetArquivoCA(ArquivoCADaInstalacao());
+    d->kvNFe.OnStatusChange = [this] { KvNFeStatusChange(); };
+
+    TKvPosPrinter& p = d->posPrinter;
+    p.SetModelo(ppCustomPos); // holds only until the first set-up
+    p.SetPaginaDeCodigo(pc860);
+    p.SetColunasFonteNormal(42);
+    p.ConfigQRCode().SetTipo(2);
+    p.ConfigQRCode().SetLarguraModulo(6);
+    p.ConfigQRCode().SetErrorLevel(0);
+    p.ConfigLogo().IgnorarLogo = true;
+    p.SetLinhasEntreCupons(5);
+    p.SetControlePorta(true);
+    p.SetVerificarImpressora(true);
+
+    TDANFCeDoModulo& r = d->danfce;
+    r.SetPosPrinter(&p);
+    r.MargemSuperior = 8;
+    r.MargemInferior = 8;
+    r.MargemEsquerda = 6;
+    r.MargemDireita = 5.1;
+    r.ImprimeNomeFantasia = true;
+    r.ImprimeDescAcrescItem = false;
+    r.EspacoFinal = 5;
+    r.SetImprimeEmUmaLinha(true);
+    r.FormularioContinuo = true;
+}
+
+TdmNFe::~TdmNFe()
+{
+    if (dmNFe == this)
+        dmNFe = nullptr;
+}
+
+nfe::TKvNFe& TdmNFe::KvNFe() const { return d->kvNFe; }
+TKvPosPrinter& TdmNFe::KvPosPrinter1() const { return d->posPrinter; }
+TDANFCeDoModulo& TdmNFe::KvNFeDANFeESCPOS1() const { return d->danfce; }
+
+std::vector<TKvDFeReport*> TdmNFe::RelatoriosDeDocumento() { return {&d->danfce}; }
+
+int TdmNFe::StrToPaginaCodigo(const QString& AValor) { return PaginaCodigoPeloNome(AValor); }
+
+void TdmNFe::ConfiguraNFe(const QString& Tipo, const QString& Evento)
+{
+    if (!Dados)
+        throw Exception(QStringLiteral("Configure os parâmetros para emissão do NFe/NFCe!"));
+    auto& empresa = Dados->qryEmpresa();
+    auto& qc = Dados->qryConfig();
+    qc.fechar();
+    qc.param(QStringLiteral("ID"), empresa.ativo() && !empresa.vazio()
+                                       ? empresa.campo(QStringLiteral("CODIGO")).valor().comoVariant()
+                                       : QVariant(Dados->idEmpresa));
+    qc.abrir();
+    // This computer's terminal row on the shared scratch query, the name bound as a parameter.
+    auto& consulta = Dados->qryConsulta();
+    consulta.fechar();
+    consulta.definirSql(QStringLiteral(
+        "select CONTINGENCIA,PORTA,MODELO,NVIAS,IMPRIME,USAGAVETA from VENDAS_TERMINAIS where NOME=:NOME"));
+    consulta.param(QStringLiteral("NOME"), TDados::Getcomputer());
+    consulta.abrir();
+
+    if (qc.vazio())
+        throw Exception(QStringLiteral("Configure os parâmetros para emissão do NFe/NFCe!"));
+
+    auto& cfg = d->kvNFe.Configuracoes();
+    auto& geral = cfg.Geral();
+    geral.CamposFatObrigatorios = false;
+    geral.ExibirErroSchema = true;
+    if (const QString f = Texto(qc, "FORMATOALERTA").trimmed(); !f.isEmpty())
+        geral.SetFormatoAlerta(f);
+    geral.FormaEmissao = TKvTipoEmissao::teNormal;
+    geral.SetVersaoDF(nfe::TVersaoDF(std::clamp(Inteiro(qc, "VERSAONFE", 3), 0, 3)));
+    geral.SetModeloDF(nfe::TModeloDF::moNFe);
+    if (Tipo == QLatin1String("NFCe")) {
+        geral.SetModeloDF(nfe::TModeloDF::moNFCe);
+        geral.VersaoQRCode = nfe::TVersaoQrCode(std::clamp(Inteiro(qc, "VERSAOQRCODE", 2), 0, 3));
+        geral.SetIdCSC(Texto(qc, "IDTOKEN"));
+        geral.SetCSC(Texto(qc, "TOKEN"));
+    }
+
+    geral.SetSSLLib(TSSLLib(std::clamp(Inteiro(qc, "TIPO_EMISSAO", 0), 0, int(TSSLLib::libCustom))));
+    geral.SetSSLCryptLib(TSSLCryptLib(std::clamp(Inteiro(qc, "CRYPTLIB", 0), 0, int(TSSLCryptLib::cryCNGCrypt))));
+    geral.SetSSLHttpLib(TSSLHttpLib(std::clamp(Inteiro(qc, "HTTPLIB", 0), 0, int(TSSLHttpLib::httpIndy))));
+    geral.SetSSLXmlSignLib(TSSLXmlSignLib(std::clamp(Inteiro(qc, "XMLSIGN", 0), 0, int(TSSLXmlSignLib::xsLibXml2))));
+    bool rebaixado = false;
+    const int ssl = Inteiro(qc, "SSL_TIPO", int(TSSLType::LT_TLSv1_2));
+    cfg.WebServices().SetSSLType(TipoSSLDoParametro(ssl, rebaixado));
+    if (rebaixado && !d->sslRebaixadoLogado) {
+        d->sslRebaixadoLogado = true;
+        LogAviso(kFiscal, QStringLiteral("SSL_TIPO abaixo de TLS 1.2"),
+                 QStringLiteral("SSL_TIPO %1: a comunicacao com a Sefaz usa TLS 1.2 no minimo").arg(ssl));
+    }
+    geral.Salvar = true;
+
+    // The certificate, and the warning of a file on the server while on the copy.
+    const TConfigCertificado certificado = LerConfigCertificado(&qc, Texto(empresa, "CNPJ"));
+    AplicarCertificadoNoKv(d->kvNFe, certificado);
+    const bool naCopia = Dados->Ganchos().ModoLocal && Dados->Ganchos().ModoLocal->NaCopia();
+    const QString pfx = cfg.Certificados().ArquivoPFX();
+    if (naCopia && !pfx.isEmpty() && TModoLocal::PastaNaRede(pfx))
+        LogAviso(kFiscal, QStringLiteral("certificado na rede sem o servidor"),
+                 QStringLiteral("o arquivo ") + pfx
+                     + QStringLiteral(" esta numa pasta do servidor: sem ele a nota nao assina. Instale o certificado "
+                                      "neste computador, ou ponha o arquivo numa pasta local."));
+
+    auto& ws = cfg.WebServices();
+    ws.SetUF(Texto(qc, "UF").trimmed());
+    ws.Ambiente = AmbienteDoParametro(Texto(qc, "AMBIENTE"));
+    ws.Visualizar = Texto(qc, "VISUALIZAR") == QLatin1String("S");
+    ws.Salvar = Texto(qc, "SALVARSOAP") == QLatin1String("S");
+    ws.AjustaAguardaConsultaRet = Texto(qc, "AJUSTARAUTO") == QLatin1String("S");
+    if (const auto ms = MilissegundosDoParametro(Texto(qc, "AGUARDAR")))
+        ws.AguardarConsultaRet = *ms;
+    if (bool ok = false; Texto(qc, "TENTATIVAS").trimmed().toInt(&ok), ok)
+        ws.SetTentativas(Texto(qc, "TENTATIVAS").trimmed().toInt());
+    if (const auto ms = MilissegundosDoParametro(Texto(qc, "INTERVALO")))
+        ws.SetIntervaloTentativas(*ms);
+    ws.SetProxyHost(Texto(qc, "PROXY_HOST").trimmed());
+    ws.SetProxyPort(Texto(qc, "PROXY_PORTA").trimmed());
+    ws.SetProxyUser(Texto(qc, "PROXY_USUARIO"));
+    ws.SetProxyPass(Texto(qc, "PROXY_SENHA"));
+
+    auto& arq = cfg.Arquivos();
+    arq.Salvar = true;
+    arq.SetSepararPorMes(true);
+    arq.AdicionarLiteral = Texto(qc, "LITERAL") == QLatin1String("S");
+    arq.EmissaoPathNFe = true;
+    arq.SalvarEvento = true;
+    arq.SepararPorCNPJ = true;
+    arq.SepararPorModelo = false;
+    const TColunasPastas colunas = ColunasDasPastas(Tipo, Evento);
+    if (!colunas.Salvar.isEmpty()) {
+        const TColunasPastas sub = SubpastasSemServidor(Tipo);
+        // An empty column keeps the engine's default folder rather than the root.
+        auto pasta = [&](const QString& coluna, const QString& subpasta) {
+            QString p = Texto(qc, coluna.toLatin1().constData()).trimmed();
+            if (!p.isEmpty() && naCopia)
+                p = TModoLocal::PastaLocalSemServidor(p, subpasta);
+            return p;
+        };
+        arq.SetPathSalvar(pasta(colunas.Salvar, sub.Salvar));
+        arq.PathNFe = pasta(colunas.NFe, sub.NFe);
+        arq.PathInu = pasta(colunas.Inu, sub.Inu);
+        arq.PathEvento = pasta(colunas.Evento, sub.Evento);
+        arq.SetPathSchemas(pasta(colunas.Schemas, sub.Schemas));
+    }
+
+    if (Texto(empresa, "RESPONSAVEL_TECNICO") == QLatin1String("S")) {
+        auto& rt = Dados->qryRespTecnico();
+        rt.fechar();
+        rt.abrir();
+        if (!rt.vazio()) {
+            bool ok = false;
+            const int id = Texto(rt, "IDCSRT").trimmed().toInt(&ok);
+            cfg.RespTec().IdCSRT = ok ? id : 0;
+            cfg.RespTec().CSRT = Texto(rt, "CSRT");
+        }
+    }
+}
+
+void TdmNFe::ImpressoraBobina(const QString&)
+{
+    TKvPosPrinter& p = d->posPrinter;
+    TDANFCeDoModulo& r = d->danfce;
+    p.Desativar();
+    d->kvNFe.SetDANFE(&r);
+    r.SetPathPDF(Texto(Dados->qryConfig(), "PATHPDF_NFE"));
+
+    const auto& t = Dados->qryTerminal();
+    const TAjustesImpressora a = AjustesDoTerminal([&t](const QString& coluna) {
+        return Texto(t, coluna.toLatin1().constData());
+    });
+    p.SetModelo(a.Modelo);
+    p.SetPorta(a.Porta);
+    if (a.Velocidade > 0)
+        p.Device().SetBaud(a.Velocidade);
+    // An unknown or empty code page prints without accents rather than failing.
+    const int pagina = StrToPaginaCodigo(Texto(t, "PAGINA_CODIGO").trimmed());
+    p.SetPaginaDeCodigo(pagina < 0 ? pcNone : TKvPosPaginaCodigo(pagina));
+    p.SetEspacoEntreLinhas(quint8(a.EspacoEntreLinhas));
+    p.SetLinhasEntreCupons(a.LinhasEntreCupons);
+    r.LarguraBobina = Inteiro(t, "LARGURA_BOBINA", r.LarguraBobina);
+    auto margem = [&t](const char* coluna, double padrao) {
+        bool ok = false;
+        const double v = Texto(t, coluna).trimmed().toDouble(&ok);
+        return ok ? v : padrao;
+    };
+    r.MargemDireita = margem("MARGEM_DIREITA", r.MargemDireita);
+    r.MargemEsquerda = margem("MARGEM_ESQUERDA", r.MargemEsquerda);
+    r.MargemInferior = margem("MARGEM_INFERIOR", r.MargemInferior);
+    r.MargemSuperior = margem("MARGEM_SUPERIOR", r.MargemSuperior);
+
+    AplicarCreditoNoRelatorio(&r);
+
+    p.ConfigLogo().IgnorarLogo = true;
+    p.SetColunasFonteNormal(a.Colunas);
+    p.ConfigLogo().KeyCode1 = quint8(a.KeyCode1);
+    p.ConfigLogo().KeyCode2 = quint8(a.KeyCode2);
+    p.ConfigLogo().FatorX = quint8(a.FatorX);
+    p.ConfigLogo().FatorY = quint8(a.FatorY);
+
+    r.ViaConsumidor = true;
+    r.ImprimeQRCodeLateral = Texto(t, "QRCODE_LATERAL") == QLatin1String("S");
+    r.Logo = LogomarcaDosDocumentos(kFiscal);
+
+    p.Ativar();
+}
+
+void TdmNFe::ImpressoraDoTerminal(const QString& Tipo)
+{
+    switch (TipoImpressoraPeloCodigo(Texto(Dados->qryTerminal(), "TIPOIMPRESSORA"))) {
+    case tiA4:
+        ImpressoraA4NFCe(Tipo);
+        break;
+    case tiBobinaGrafica:
+        ImpressoraGraficoNFCe(Tipo);
+        break;
+    default:
+        ImpressoraBobina(Tipo);
+        break;
+    }
+}
+
+void TdmNFe::AbrirGaveta()
+{
+    ImpressoraBobina(QStringLiteral("NFCe"));
+    if (d->posPrinter.Ativo())
+        d->posPrinter.AbrirGaveta(1);
+}
+
+void TdmNFe::ImpressoraA4NFCe(const QString&)
+{
+    throw Exception(QStringLiteral("A impressão da NFC-e em A4 ainda não existe neste programa (falta o leiaute "
+                                   "\"DANFCE A4\"). Escolha a impressora de bobina no terminal."));
+}
+
+void TdmNFe::ImpressoraGraficoNFCe(const QString&)
+{
+    throw Exception(QStringLiteral("A impressão da NFC-e em bobina gráfica ainda não existe neste programa (falta o "
+                                   "leiaute \"DANFCE Bobina\"). Escolha a impressora de bobina no terminal."));
+}
+
+void TdmNFe::ImpressoraA4NFe(const QString&)
+{
+    throw Exception(QStringLiteral("A impressão da NF-e ainda não existe neste programa (falta o leiaute \"DANFE "
+                                   "A4\")."));
+}
+
+void TdmNFe::KvNFeStatusChange()
+{
+    const TLigacoesNFe& l = LigacoesNFe();
+    const nfe::TStatusKvNFe status = d->kvNFe.Status();
+    if (status == nfe::TStatusKvNFe::stIdle) {
+        if (l.EsconderEspera)
+            l.EsconderEspera();
+        return;
+    }
+    const QString texto = TextoDoStatusNFe(int(status));
+    if (!texto.isEmpty() && l.MostrarEspera)
+        l.MostrarEspera(texto);
+    else if (l.ProcessarEventos)
+        l.ProcessarEventos();
+}
+
+void CriarDmNFe()
+{
+    if (!dmNFe)
+        dmNFe = new TdmNFe;
+}
+
+void LiberarDmNFe() noexcept
+{
+    TdmNFe* m = dmNFe;
+    dmNFe = nullptr;
+    delete m;
+}
+
+} // namespace kalvo

@@ -1,0 +1,82 @@
+#pragma once
+
+// The fiscal document data module: the NF-e/NFC-e engine and the printers of its documents.
+// Every screen that issues, prints, voids or corrects a note calls ConfiguraNFe first, which
+// applies the company's settings again, so a change in the configuration centre holds at the
+// next document without a restart. No widgets: the wait pop-up is reached through hooks.
+
+#include "data/services/uCreditoDocumentos.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kalvo {
+
+namespace nfe {
+class TKvNFe;
+}
+class TKvPosPrinter;
+class TDANFCeDoModulo;
+
+// What the module uses of the shell, bound at start-up; an unset member does nothing.
+struct TLigacoesNFe {
+    std::function<void(const QString& texto)> MostrarEspera; // the wait pop-up, in front, with the text
+    std::function<void()> EsconderEspera;                    // only when it exists
+    std::function<void()> ProcessarEventos;
+};
+TLigacoesNFe& LigacoesNFe();
+
+class TdmNFe : public IDonoDeRelatorios {
+public:
+    TdmNFe();
+    ~TdmNFe() override;
+    TdmNFe(const TdmNFe&) = delete;
+    TdmNFe& operator=(const TdmNFe&) = delete;
+
+    nfe::TKvNFe& KvNFe() const;
+    TKvPosPrinter& KvPosPrinter1() const;
+    TDANFCeDoModulo& KvNFeDANFeESCPOS1() const;
+
+    // Tipo "NFe" or "NFCe" (exact); Evento "CANCELAMENTO", "CCE" or any other (without regard
+    // to case) picks the event folder. Raises "Configure os parâmetros para emissão do
+    // NFe/NFCe!" without the company's VENDAS_PARAMETROS row, the engine untouched.
+    void ConfiguraNFe(const QString& Tipo, const QString& Evento);
+
+    // Each attaches one DANFE to the engine and prepares it; Tipo is not used.
+    void ImpressoraBobina(const QString& Tipo);
+    // The NFC-e printer by the terminal's TIPOIMPRESSORA: "1" A4, "3" graphic roll, anything
+    // else the ESC/POS roll.
+    void ImpressoraDoTerminal(const QString& Tipo);
+    // The sale screen's Ctrl+A: the roll printer prepared for the NFC-e, then, when it is active,
+    // its first drawer opened.
+    void AbrirGaveta();
+    // Their layouts are not in this program yet: each refuses naming the missing one.
+    void ImpressoraA4NFCe(const QString& Tipo);
+    void ImpressoraGraficoNFCe(const QString& Tipo);
+    void ImpressoraA4NFe(const QString& Tipo);
+
+    // The engine's status: idle hides the wait pop-up, the others show their text.
+    void KvNFeStatusChange();
+
+    // The code page of that name (pcNone ... pc1252), else -1.
+    static int StrToPaginaCodigo(const QString& AValor);
+
+    std::vector<TKvDFeReport*> RelatoriosDeDocumento() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The text the wait pop-up shows for an engine status (an ordinal of TStatusKvNFe); empty
+// for idle and for the statuses that only let the message loop run.
+QString TextoDoStatusNFe(int aStatus);
+
+// Created once at start-up, after the printing service, and freed at exit.
+extern TdmNFe* dmNFe;
+void CriarDmNFe();
+void LiberarDmNFe() noexcept;
+
+} // namespace kalvo
