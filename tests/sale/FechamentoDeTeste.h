@@ -4,6 +4,7 @@
 // sale screen that answers as the test says, a payment screen that concludes or leaves, and
 // local mode as a double.
 
+#include "CaixaDeTeste.h"
 #include "BancoDeTeste.h"
 #include "DadosDeTeste.h"
 #include "ModuloDeTeste.h"
@@ -179,16 +180,8 @@ protected:
             teste::Executar(direto, T(s));
         dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
-        dados->idEmpresa = 1;
-        if (!dados->qryEmpresa().ativo())
-            dados->qryEmpresa().abrir();
-        dados->idCaixa = 4;
-        dados->Lote = 9;
-        dados->idUsuario = 10;
+        teste::FazerDoModuloUmCaixa(*dados, 4, 9, 10);
         dados->eSupervisor = false;
-        dados->TerminalCaixa = true;
-        dados->FTIpoKalvo = kModoKalvo;
-        dados->tela = kModoKalvo;
         CriarDMEstoque();
         venda = std::make_unique<TVendaKalvo>(tela);
         passagem = std::make_unique<TPassagemAoPagamento>(tela, tela, *venda);

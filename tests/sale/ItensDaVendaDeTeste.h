@@ -3,6 +3,7 @@
 // The sale with its item changes over a store database, for the item tests and the item
 // dialogs' tests: a supervisor, reason and dialog stand-in that answers as the test says.
 
+#include "CaixaDeTeste.h"
 #include "BancoDeTeste.h"
 #include "ModuloDeTeste.h"
 #include "TelaDeVendaDeTeste.h"
@@ -103,16 +104,8 @@ protected:
             teste::Executar(direto, T(s));
         dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
-        dados->idEmpresa = 1;
-        if (!dados->qryEmpresa().ativo())
-            dados->qryEmpresa().abrir();
-        dados->idCaixa = 4;
-        dados->Lote = 9;
-        dados->idUsuario = 10;
+        teste::FazerDoModuloUmCaixa(*dados, 4, 9, 10);
         dados->eSupervisor = false;
-        dados->TerminalCaixa = true;
-        dados->FTIpoKalvo = kModoKalvo;
-        dados->tela = kModoKalvo;
         CriarDMEstoque();
         venda = std::make_unique<TVendaKalvo>(tela);
         insercao = std::make_unique<TInsercaoDeItem>(tela, *venda);

@@ -1,6 +1,7 @@
 // Item insertion over a store database: the edge list of merges, refusals, lots, serials, kits,
 // the price origin, and the database's own refusals.
 
+#include "CaixaDeTeste.h"
 #include "BancoDeTeste.h"
 #include "ModuloDeTeste.h"
 #include "TelaDeVendaDeTeste.h"
@@ -70,15 +71,7 @@ protected:
             teste::Executar(direto, T(s));
         dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
-        dados->idEmpresa = 1;
-        if (!dados->qryEmpresa().ativo())
-            dados->qryEmpresa().abrir();
-        dados->idCaixa = 4;
-        dados->Lote = 9;
-        dados->idUsuario = 10;
-        dados->TerminalCaixa = true;
-        dados->FTIpoKalvo = kModoKalvo;
-        dados->tela = kModoKalvo;
+        teste::FazerDoModuloUmCaixa(*dados, 4, 9, 10);
         CriarDMEstoque();
         venda = std::make_unique<TVendaKalvo>(tela);
         insercao = std::make_unique<TInsercaoDeItem>(tela, *venda);

@@ -1,6 +1,7 @@
 // The sale record over a store database: the open sale of the page in front, the new sale's
 // columns, the totals from the items and the seller and customer changes.
 
+#include "CaixaDeTeste.h"
 #include "BancoDeTeste.h"
 #include "ModuloDeTeste.h"
 #include "TelaDeVendaDeTeste.h"
@@ -58,15 +59,7 @@ protected:
                                         .arg(p));
         dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
-        dados->idEmpresa = 1;
-        if (!dados->qryEmpresa().ativo())
-            dados->qryEmpresa().abrir();
-        dados->idCaixa = kCaixa;
-        dados->Lote = kLote;
-        dados->idUsuario = kUsuario;
-        dados->TerminalCaixa = true;
-        dados->FTIpoKalvo = kModoKalvo;
-        dados->tela = kModoKalvo;
+        teste::FazerDoModuloUmCaixa(*dados, kCaixa, kLote, kUsuario);
         venda = std::make_unique<TVendaKalvo>(tela);
     }
     void TearDown() override
