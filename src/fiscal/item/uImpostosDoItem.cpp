@@ -337,9 +337,9 @@ void MontarPisCofinsIPI(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& 
     if (ctx.Modelo == TModeloItem::miNFe55) {
         // A typed CST that is one of the table's is kept (04 and 06 are not taxed, not 07);
         // only an unknown one falls back to taxed or not by its value.
-        if (!cPis.isEmpty() && !TentarCodigoParaCSTPis(cPis, pis.CST))
+        if (!item.CST_PIS.trimmed().isEmpty() && !TentarCodigoParaCSTPis(cPis, pis.CST))
             pis.CST = item.ValorPIS > Currency() ? TCSTPis::pis01 : TCSTPis::pis07;
-        if (!cCof.isEmpty() && !TentarCodigoParaCSTCofins(cCof, cof.CST))
+        if (!item.CST_COFINS.trimmed().isEmpty() && !TentarCodigoParaCSTCofins(cCof, cof.CST))
             cof.CST = item.ValorCOFINS > Currency() ? TCSTCofins::cof01 : TCSTCofins::cof07;
         if (!item.CST_IPI.trimmed().isEmpty()) {
             auto& ipi = det.Imposto.IPI;
