@@ -106,7 +106,8 @@ void ResumoTributarioItem(nfe::TDetCollectionItem& det, const TItemFiscalEntrada
     QString r = QStringLiteral("CST:") + CSTDoisDigitos(item.CST);
     const auto& ibs = det.Imposto.IBSCBS.gIBSCBS;
     const auto& mono = det.Imposto.IBSCBS.gIBSCBSMono;
-    const auto m = [](double v) { return Currency::FromDouble(v).ToString(2); };
+    // money as the regional settings write it
+    const auto m = [](double v) { return QStringLiteral("R$ ") + Currency::FromDouble(v).ToString(2); };
     if (ctx.AtivarReforma) {
         r += QStringLiteral(" cTrib:") + det.Imposto.IBSCBS.cClassTrib;
         if (ibs.vIBS + ibs.gCBS.vCBS > 0) {
@@ -118,7 +119,7 @@ void ResumoTributarioItem(nfe::TDetCollectionItem& det, const TItemFiscalEntrada
         }
     }
     if (det.Imposto.vTotTrib > Currency())
-        r += QStringLiteral(" Trib.Aprox:%1").arg(det.Imposto.vTotTrib.ToString(2));
+        r += QStringLiteral(" Trib.Aprox:%1").arg(m(det.Imposto.vTotTrib.ToDouble()));
     det.infAdProd = det.infAdProd.trimmed().isEmpty() ? r : det.infAdProd + QLatin1Char(' ') + r;
 }
 

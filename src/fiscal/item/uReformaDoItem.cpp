@@ -97,13 +97,14 @@ void MontarMono(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item, co
     const double vIBS = forma.IBSAdValorem ? Par2(vUF + vMun) : Par2(qBC * adRemIBS);
     const double vCBS = forma.CBSAdValorem ? Par2(base * aliq.CBS / 100) : Par2(qBC * adRemCBS);
     const auto nome = [](bool adValorem) { return adValorem ? "ad valorem" : "ad rem"; };
-    LogPasso(kFiscal, QStringLiteral("IBS/CBS monofasico do item"),
-             QString::asprintf("ano %d | IBS %s %.2f | CBS %s %.2f | base %.2f", ano, nome(forma.IBSAdValorem), vIBS,
-                               nome(forma.CBSAdValorem), vCBS, base));
+    // One step line per item: the values, or that the year has no group.
     if (!GrupoMonoReformaNoAno(ano)) {
         LogPasso(kFiscal, QStringLiteral("IBS/CBS monofasico do item"), QString::asprintf("ano %d: sem o grupo gIBSCBSMono", ano));
         return;
     }
+    LogPasso(kFiscal, QStringLiteral("IBS/CBS monofasico do item"),
+             QString::asprintf("ano %d | IBS %s %.2f | CBS %s %.2f | base %.2f", ano, nome(forma.IBSAdValorem), vIBS,
+                               nome(forma.CBSAdValorem), vCBS, base));
     auto& mono = g.gIBSCBSMono;
     if (m.IndRet == 1) {
         (forma.IBSAdValorem ? mono.gIBSMonoAdValorem.gMonoRet : mono.gIBSMonoAdRem.gMonoRet).vIBSMonoRet = vIBS;

@@ -466,3 +466,24 @@ TEST_F(MontadorItemFiscal, SomasDeTresItens)
     EXPECT_DOUBLE_EQ(totais.VCBS, 0.9 + 0.9 + 0.86);
     EXPECT_DOUBLE_EQ(totais.VIBS, 0.1 + 0.1 + 0.1);
 }
+
+TEST_F(MontadorItemFiscal, ResumoTributarioEDevolucao)
+{
+    produto("", "");
+    ctx.AtivarReforma = true;
+    ctx.AliqIBSTexto = QStringLiteral("0.1");
+    ctx.AliqCBSTexto = QStringLiteral("0.9");
+    ctx.InfAdProdAtivo = true;
+    item.TribFed = R("2");
+    EXPECT_EQ(montar().infAdProd, "CST:00 cTrib:000001 IBS:R$ 0,10 CBS:R$ 0,90 Trib.Aprox:R$ 2,00");
+
+    ctx.InfAdProdAtivo = false;
+    ctx.Finalidade = QStringLiteral("3");
+    item.VIPIDevol = R("5");
+    EXPECT_TRUE(falha().contains("mas o percentual devolvido está em 0,00"));
+    item.PDevol = 100;
+    auto& d = montar();
+    EXPECT_EQ(d.pDevol, R("100"));
+    EXPECT_EQ(d.infAdProd, "DEVOLUCAO DE MERCADORIA");
+    EXPECT_EQ(totais.VIPIDevol, R("5"));
+}
