@@ -64,6 +64,9 @@ declare -A ABAIXO=(
     [checkout]="sale nfe/model register/credit"
     # The conclusion's dialogs: the payment logic under the theme kit and the shell's dialogs.
     [checkout/telas]="checkout shell"
+    # Fiscal rules over the document model; the item builder over them and the data module.
+    [fiscal/rules]="nfe/model log"
+    [fiscal/item]="fiscal/rules data/services"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code

@@ -63,6 +63,30 @@ CREATE TABLE PRODUTO (
     EAN_TRIBUTAVEL      VARCHAR(20),
     FOTO                BLOB SUB_TYPE 0,
     DT_CADASTRO         DATE,
+    -- fiscal data of the item builder; ORIGEM, MOTIVO_DESONERACAO and ANP are typed codes
+    CSTICMS               VARCHAR(4),
+    COD_BENEFICIO         VARCHAR(10),
+    ORIGEM                VARCHAR(2),
+    MOTIVO_DESONERACAO    VARCHAR(2),
+    COMBUSTIVEL           CHAR(1) DEFAULT 'N',
+    ANP                   VARCHAR(9),
+    PBIO                  NUMERIC(15,4) DEFAULT 0,
+    GLP                   NUMERIC(15,4) DEFAULT 0,
+    GNN                   NUMERIC(15,4) DEFAULT 0,
+    GNI                   NUMERIC(15,4) DEFAULT 0,
+    ADREMICMSRET          NUMERIC(15,4) DEFAULT 0,
+    PESO_LIQ              NUMERIC(15,4) DEFAULT 0,
+    FATOR_CONV_TRIBUTAVEL NUMERIC(15,4) DEFAULT 0,
+    UNIDADE_TRIBUTAVEL    VARCHAR(6),
+    PERC_DIF_MONO         NUMERIC(15,4) DEFAULT 0,
+    -- tax reform: the class, its CST, the deferral and the single-phase fuel rates
+    CCLASSTRIB            VARCHAR(6),
+    CST_IBS_CBS           VARCHAR(3),
+    DIF_IBS_PERC          NUMERIC(15,4) DEFAULT 0,
+    QTD_BC_MONO           NUMERIC(15,4) DEFAULT 0,
+    AD_REM_IBS_UF         NUMERIC(15,4) DEFAULT 0,
+    AD_REM_IBS_MUN        NUMERIC(15,4) DEFAULT 0,
+    AD_REM_CBS            NUMERIC(15,4) DEFAULT 0,
     CONSTRAINT PK_PRODUTO PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IDX_PRODUTO_CODBARRA ON PRODUTO (CODBARRA);
@@ -253,8 +277,39 @@ CREATE TABLE CCLASSTRIB_OFICIAL (
     CST_IBSCBS       VARCHAR(3),
     DESCR_CST_IBSCBS VARCHAR(200),
     NOME_CCLASSTRIB  VARCHAR(300),
+    -- 1: the class demands the regular-taxation group / was withheld before (single-phase fuel)
+    IND_GTRIB_REGULAR SMALLINT DEFAULT 0,
+    IND_GMONO_RET     SMALLINT DEFAULT 0,
+    -- rate reductions of the class, percent
+    P_RED_IBS         NUMERIC(15,4) DEFAULT 0,
+    P_RED_CBS         NUMERIC(15,4) DEFAULT 0,
     CONSTRAINT PK_CCLASSTRIB_OFICIAL PRIMARY KEY (CCLASSTRIB)
 );
+
+-- The classification of a product for a document. The store's own procedure may decide by
+-- company, date and document kind; this one gives the product's class and CST and the class's
+-- reductions, whatever the other arguments.
+SET TERM ^ ;
+CREATE PROCEDURE RESOLVE_CCLASSTRIB (
+    A_EMPRESA INTEGER, A_PRODUTO INTEGER, A_DATA DATE, A_DOCUMENTO VARCHAR(10), A_DESTINO INTEGER)
+RETURNS (
+    R_CCLASSTRIB VARCHAR(6), R_CST VARCHAR(3), R_PREDIBS NUMERIC(15,4), R_PREDCBS NUMERIC(15,4),
+    IND_GTRIB_REGULAR SMALLINT)
+AS
+BEGIN
+    R_CCLASSTRIB = NULL;
+    R_CST = NULL;
+    SELECT TRIM(CCLASSTRIB), TRIM(CST_IBS_CBS) FROM PRODUTO WHERE CODIGO = :A_PRODUTO
+        INTO :R_CCLASSTRIB, :R_CST;
+    R_PREDIBS = 0;
+    R_PREDCBS = 0;
+    IND_GTRIB_REGULAR = 0;
+    SELECT COALESCE(P_RED_IBS, 0), COALESCE(P_RED_CBS, 0), COALESCE(IND_GTRIB_REGULAR, 0)
+        FROM CCLASSTRIB_OFICIAL WHERE CCLASSTRIB = :R_CCLASSTRIB
+        INTO :R_PREDIBS, :R_PREDCBS, :IND_GTRIB_REGULAR;
+    SUSPEND;
+END^
+SET TERM ; ^
 
 -- Interstate ICMS rates: one row per origin state, one column per destination
 -- (Piauí and Tocantins are P_I and T_O).
