@@ -19,7 +19,7 @@ namespace {
 void Campos(db::TabelaMemoria& t, const std::vector<std::pair<const char*, db::TipoCampo>>& campos)
 {
     for (const auto& [nome, tipo] : campos)
-        t.adicionarCampo(QLatin1String(nome), tipo, 60, tipo == db::TipoCampo::Decimal ? 2 : 0);
+        t.adicionarCampo(QLatin1String(nome), tipo, 60, tipo == db::TipoCampo::Decimal ? -2 : 0);
     t.abrir();
 }
 
@@ -31,8 +31,8 @@ void Item(db::TabelaMemoria& t, int n)
     t.campo(2).definir(QStringLiteral("PRODUTO DE NUMERO %1").arg(n));
     t.campo(3).definir(1.0 + n % 3);
     t.campo(4).definir(QStringLiteral("UN"));
-    t.campo(5).definirMoeda(Currency::FromScaled(199 + n, 2));
-    t.campo(6).definirMoeda(Currency::FromScaled((199 + n) * (1 + n % 3), 2));
+    t.campo(5).definirMoeda(Currency::FromDouble((199 + n) / 100.0));
+    t.campo(6).definirMoeda(Currency::FromDouble((199 + n) * (1 + n % 3) / 100.0));
     t.gravar();
 }
 

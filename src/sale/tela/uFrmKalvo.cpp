@@ -24,6 +24,7 @@
 #include "shell/uDialogo.h"
 #include "shell/uRelatorioExcecao.h"
 #include <QDate>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,6 +236,8 @@ void TFrmKalvo::VestirTela()
     VestirGrades();
 
     AplicarTema(this);
+    FCabecalho->installEventFilter(this);
+    FBarraItem->installEventFilter(this);
     ArrumarCabecalho();
     ArrumarBarraDoItem();
     FRodape->Arrumar();
@@ -1356,6 +1359,18 @@ void TFrmKalvo::resizeEvent(QResizeEvent* e)
     QMainWindow::resizeEvent(e);
     ArrumarCabecalho();
     ArrumarBarraDoItem();
+}
+
+// The header and the item bar get their width from the docking, after the form's resize.
+bool TFrmKalvo::eventFilter(QObject* alvo, QEvent* e)
+{
+    if (e->type() == QEvent::Resize) {
+        if (alvo == FCabecalho)
+            ArrumarCabecalho();
+        else if (alvo == FBarraItem)
+            ArrumarBarraDoItem();
+    }
+    return QMainWindow::eventFilter(alvo, e);
 }
 
 void TFrmKalvo::showEvent(QShowEvent* e)

@@ -100,9 +100,9 @@ TEST(MostradoresDaVenda, Textos)
     EXPECT_EQ(TextoDaContaDeItens(0), QString());
     EXPECT_EQ(TextoDaContaDeItens(1), QStringLiteral("1 ITEM"));
     EXPECT_EQ(TextoDaContaDeItens(12), QStringLiteral("12 ITENS"));
-    EXPECT_EQ(LinhaDaQuantidade(2.5, QStringLiteral(" KG "), Currency::FromScaled(390, 2)),
+    EXPECT_EQ(LinhaDaQuantidade(2.5, QStringLiteral(" KG "), Currency::FromDouble(3.9)),
               QStringLiteral("2,5 KG  ×  R$ 3,90"));
-    EXPECT_EQ(LinhaDaQuantidade(1.2345, QStringLiteral("UN"), Currency::FromScaled(123450, 2)),
+    EXPECT_EQ(LinhaDaQuantidade(1.2345, QStringLiteral("UN"), Currency::FromDouble(1234.5)),
               QStringLiteral("1,235 UN  ×  R$ 1.234,50"));
     EXPECT_EQ(SubtituloDoCabecalho(QStringLiteral("CX01"), QStringLiteral(" "), {}), QStringLiteral("Terminal CX01"));
     EXPECT_EQ(SubtituloDoCabecalho(QStringLiteral("CX01"), QStringLiteral("ANA"), QStringLiteral("CAIXA 1")),
