@@ -446,7 +446,7 @@ void TFrmKalvo::MontarLateral()
     QPalette pal = FLateral->palette();
     pal.setColor(QPalette::Window, kPagina);
     FLateral->setPalette(pal);
-    FLateral->setContentsMargins(12, 12, 12, 12);
+    // The cards keep the column's 12 px inner space as their own margins.
     Alinhar(FLateral, alRight);
 
     FCartaoVenda = CriarCartaoLateral(QStringLiteral("pnlCartaoVenda"), 0, 96, alTop);
