@@ -59,6 +59,8 @@ declare -A ABAIXO=(
     [sale]="catalogue printing/device register/audit"
     # The sale screen's waits on the shell's pop-up.
     [sale/ui]="shell"
+    # The sale screen's form: the sale logic under the theme kit and the shell's dialogs.
+    [sale/tela]="sale shell"
     # The payment screen's logic: over the sale record, the fiscal payment types and the
     # customer credit ledger.
     [checkout]="sale nfe/model register/credit"

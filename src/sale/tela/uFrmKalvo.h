@@ -1,0 +1,213 @@
+#pragma once
+
+#include "sale/uTelaDeVenda.h"
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QTabWidget;
+class QTimer;
+
+namespace kalvo {
+
+namespace db {
+class ConjuntoDados;
+}
+class IModoLocalDaTela;
+class TAbasBS;
+class TBotaoBS;
+class TBotaoKalvo;
+class TGradeBS;
+class TPainelBS;
+class TRodapeKalvo;
+class TSentinela;
+class TServidorNaTela;
+struct TLeituraServidor;
+struct TPilula;
+
+// What the sale screen is built for: the terminal's mode and flags, the datasets it shows and
+// the watchdog it listens to (the program's when none is given).
+struct TConfigTelaKalvo {
+    QString modo = QStringLiteral("KALVO");
+    bool kalvo = true, restaurante = false, delivery = false;
+    bool caixaRapido = false;
+    bool descontoNoItem = true;
+    db::ConjuntoDados* venda = nullptr; // qryVenda: DESCONTO, ACRESCIMO, TOTAL
+    db::ConjuntoDados* itens = nullptr; // qryItem
+    db::ConjuntoDados* pesquisa = nullptr; // qryPesqProd
+    TSentinela* sentinela = nullptr;
+    IModoLocalDaTela* modoLocal = nullptr;
+    // Called at each step of the build (a test fails the build there).
+    std::function<void(const QString& passo)> aoMontar;
+};
+
+// The sale screen as a form: its controls, its look and its live displays. The keys, the
+// timers and the wiring to the sale logic are the shell's.
+class TFrmKalvo : public QMainWindow, public ITelaDeVenda {
+    Q_OBJECT
+public:
+    explicit TFrmKalvo(const TConfigTelaKalvo& config, QWidget* pai = nullptr);
+    ~TFrmKalvo() override;
+
+    // ITelaDeVenda: the fields and displays the form owns.
+    TPaginaVenda PaginaAtiva() const override;
+    QString TextoDoCampo(TCampoEntrada campo) const override;
+    void DefinirCampo(TCampoEntrada campo, const QString& texto) override;
+    bool PainelHabilitado() const override;
+    void FocarProduto() override;
+    void MostrarNumeroDaVenda(qint64 venda) override;
+    void AtualizarItensETotais() override;
+    void DefinirTextoDeStatus(int painel, const QString& texto) override;
+    void MostrarTotaisLaterais(const QString& acrescimo, const QString& subtotal, const QString& desconto,
+                               const QString& cliente) override;
+    void MostrarAviso(const QString& titulo, const QString& texto) override;
+    void MostrarErro(const QString& titulo, const QString& texto) override;
+    int EscolherCliente() override { return 0; }
+
+    // Live displays.
+    void AoMudarServidor(const TLeituraServidor& leitura);
+    void MostrarPilula(const TPilula& pilula, bool mao); // the copy's own pill
+    void DefinirServidorNaTela(TServidorNaTela* servidor) { FServidorNaTela = servidor; }
+    void DefinirStatusCaixa(const QString& texto);
+    void AtualizarSubtituloDoCabecalho(const QString& computador, const QString& usuario, const QString& conta);
+    void AtualizarVendedor();
+    void AtualizarAvisoTeclado();
+    void AtualizarAvisoTeclado(bool caps, bool num);
+    void AtualizarBarraDoItem();
+    void ArrumarBarraDoItem();
+    void ArrumarCabecalho();
+    void ArrumarCartaoTotais();
+    void PosicionarPilulaServidor();
+    void AjustarCaixaRapido(bool rapido);
+    int ContarItensDaVenda() const;
+    // Which unit changes the current line accepts (plus and minus shown).
+    void DefinirAceitaUnidades(bool aceita) { FAceitaUnidades = aceita; }
+
+    // Design-time controls code reads or toggles.
+    QTabWidget* PageControl2 = nullptr;
+    QWidget* TabKalvo = nullptr;
+    QWidget* tabRestaurante = nullptr;
+    QWidget* tabDelivery = nullptr;
+    QLineEdit* EdtProdutoP = nullptr;
+    QLineEdit* edtQtdP = nullptr;
+    QLineEdit* edtPrecoP = nullptr;
+    QLabel* lblTotalP = nullptr;
+    QLineEdit* edtProdutoR = nullptr;
+    QLineEdit* edtOBSR = nullptr;
+    QLineEdit* edtQtdR = nullptr;
+    QLineEdit* edtPrecoR = nullptr;
+    QLabel* lblTotalR = nullptr;
+    QLineEdit* edtProdutoD = nullptr;
+    QLineEdit* edtObsD = nullptr;
+    QLineEdit* EdtQtdD = nullptr;
+    QLineEdit* EdtPrecoD = nullptr;
+    QLabel* lblTotalD = nullptr;
+    QLineEdit* edtFone = nullptr;
+    QLabel* edtCliente = nullptr;
+    QLabel* lb_subtt = nullptr;
+    QLabel* lb_dec = nullptr;
+    QLabel* lb_adc = nullptr;
+    QLabel* DBText1 = nullptr;
+    QLabel* lb_CodVenda = nullptr;
+    QLabel* lb_cliente = nullptr;
+    QLabel* lb_dth = nullptr;
+    QLabel* lblTempoOcioso = nullptr;
+    TPainelBS* lbl_StatusCaixa = nullptr;
+    TGradeBS* DBGridP = nullptr;
+    TGradeBS* DBGridBuscaP = nullptr;
+    TGradeBS* DBGridR = nullptr;
+    TGradeBS* DBGridBuscaR = nullptr;
+    TGradeBS* DBGridD = nullptr;
+    TGradeBS* DBGridBuscaD = nullptr;
+    TGradeBS* DBGridClie = nullptr;
+    TBotaoKalvo *btnCaixa = nullptr, *btnVendedor = nullptr, *btnAvancada = nullptr, *btnImportar = nullptr,
+                *btnDesconto = nullptr, *btnResumo = nullptr, *btnSangria = nullptr, *BtnSuprimento = nullptr,
+                *btnEspera = nullptr, *btnCancVenda = nullptr, *btnFinaliza = nullptr, *btnRemoveProduto = nullptr,
+                *btnConsCliFor = nullptr;
+    QTimer* FTimerFone = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* alvo, QEvent* e) override;
+
+private:
+    void CriarControlesDeProjeto();
+    void VestirTela();
+    void Guardar(QWidget* controle);
+    QLabel* CriarRotulo(QWidget* pai, int left, int top, int width, const QString& texto, int altura,
+                        const QColor& cor, bool negrito, Qt::Alignment alinhamento);
+    void MontarCabecalho();
+    void MontarRodape();
+    void NeutralizarBotao(TBotaoBS* botao);
+    void MontarFaixaBase();
+    void MontarLateral();
+    TPainelBS* CriarCartaoLateral(const QString& nome, int topo, int altura, int alinhamento);
+    void PorValorNoCartaoTotais(QLabel* valor, int topo);
+    void MontarCentro();
+    void MontarLinhaDeEntrada();
+    TPainelBS* CriarCelula(QWidget* pai, const QString& nome, const QString& legenda, int ordem, int largura,
+                           int alinhamento);
+    void HospedarCampo(QWidget* celula, QLineEdit* campo, int altura);
+    TPainelBS* CriarVisorDeTotal(QWidget* celula, QLabel* valor, int altura, const QString& sufixo);
+    void MontarBarraDoItem();
+    TBotaoKalvo* CriarBotaoDeItem(QWidget* pai, const QString& nome, const QString& glifo, const QString& alternativo,
+                                  const QColor& cor, const QString& dica);
+    void MontarAbaMesas();
+    void MontarAbaDelivery();
+    void MontarLinhasDeItem(QWidget* linhaProduto, QWidget* linhaItem, const QString& sufixo, QLineEdit* produto,
+                            QLineEdit* obs, QLineEdit* qtd, QLineEdit* preco, QLabel* total);
+    void MontarAbasDeModo();
+    void AoTrocarAba();
+    void VestirGrades();
+    void VestirGrade(TGradeBS* grade, int altura);
+    void GradeDesenha(TGradeBS* grade, QPainter* p, const QRect& r, const QModelIndex& indice, int estado);
+    bool DesenharCelulaComObservacao(TGradeBS* grade, QPainter& p, const QRect& r, const QModelIndex& indice,
+                                     bool atual);
+    void PintarStatusCaixa(QPainter* p);
+    void PintarPilulaServidor(QPainter* p);
+    QLineEdit* CampoDe(TCampoEntrada campo) const;
+
+    TConfigTelaKalvo FConfig;
+    QString FStatus[4];
+    QString FTextoPilula;
+    QColor FCorPilula;
+    bool FAceitaUnidades = true;
+    bool FDestruindo = false;
+    bool FCapsLigado = false, FNumLigado = true;
+    TServidorNaTela* FServidorNaTela = nullptr;
+    QWidget* FRaiz = nullptr;
+    QWidget* FCliente = nullptr; // Panel6
+    QWidget* FDeposito = nullptr;
+    TPainelBS* FCabecalho = nullptr;
+    QLabel *FCabTitulo = nullptr, *FCabSub = nullptr, *FRelogio = nullptr, *FAvisoTeclado = nullptr;
+    QLabel* FGlifoCaixa = nullptr;
+    TPainelBS* FPilulaServidor = nullptr;
+    QWidget *FBtMin = nullptr, *FBtFec = nullptr; // header icons
+    TRodapeKalvo* FRodape = nullptr;
+    TBotaoKalvo* FBtOpcoes = nullptr;
+    TPainelBS* FFaixaBase = nullptr;
+    QWidget* FLateral = nullptr;
+    TPainelBS *FCartaoVenda = nullptr, *FCartaoFoto = nullptr, *FCartaoTotais = nullptr;
+    QLabel* FVendedor = nullptr;
+    QLabel *FRotSubtotal = nullptr, *FRotDesconto = nullptr, *FRotAcrescimo = nullptr, *FRotTotalAPagar = nullptr,
+           *FItensVenda = nullptr, *FRotuloRS = nullptr;
+    TPainelBS* FCartaoCentro = nullptr;
+    QWidget* PanelKalvo = nullptr;
+    QWidget* pn_prod = nullptr;
+    TPainelBS *FCampoProduto = nullptr, *FCampoQtd = nullptr, *FCampoPreco = nullptr, *FCampoTotalItem = nullptr,
+              *FCampoCandidato = nullptr;
+    QLabel* FRotProduto = nullptr;
+    TPainelBS* FBarraItem = nullptr;
+    QLabel *FItemNumero = nullptr, *FItemDescricao = nullptr, *FItemConta = nullptr, *FItemTotal = nullptr;
+    TBotaoKalvo *FBtMaisItem = nullptr, *FBtMenosItem = nullptr, *FBtExcluirItem = nullptr,
+                *FBtDescontoItem = nullptr;
+    TAbasBS* FAbas = nullptr;
+    QWidget* FAbaPaginas[3] = {nullptr, nullptr, nullptr};
+};
+
+} // namespace kalvo
