@@ -3,6 +3,7 @@
 #include "data/module/uDados.h"
 #include "people/uBaixaReceber.h"
 #include "people/uCadReceber.h"
+#include "people/uHistoricoVendas.h"
 #include "people/uBaixaReceberLote.h"
 #include "people/uSaldosPorAtraso.h"
 #include "platform/db/Conexao.h"
@@ -362,6 +363,47 @@ TEST_F(BaixaNoBanco, AlteracaoDeTitulo)
     EXPECT_EQ(moeda(QStringLiteral("select VALOR from CRECEBER where CODIGO = 2")), V("100"));
     EXPECT_EQ(ler(QStringLiteral("select FKCLIENTE from CRECEBER where CODIGO = 2")).comoInteiro(), 7);
     EXPECT_EQ(linhas(QStringLiteral("CRECEBER")), 3);
+}
+
+TEST_F(BaixaNoBanco, HistoricoDeComprasFinalizadas)
+{
+    exec(QStringLiteral("insert into PESSOA (CODIGO, RAZAO) values (9, 'ATACADO')"));
+    exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO) values (40, 'PARAFUSO')"));
+    exec(QStringLiteral("insert into COMPRA (ID, STATUS, FORNECEDOR, DTEMISSAO, DTENTRADA, NR_NOTA, TOTAL) values "
+                        "(1, 'F', 9, '2026-11-28', '2026-12-02', '10', 50)"));
+    exec(QStringLiteral("insert into COMPRA (ID, STATUS, FORNECEDOR, DTEMISSAO, DTENTRADA, NR_NOTA, TOTAL) values "
+                        "(2, 'A', 9, '2026-12-03', '2026-12-03', '11', 70)"));
+    exec(QStringLiteral("insert into COMPRA_ITENS (ID, FK_COMPRA, ITEM, FK_PRODUTO, DESCRICAO, QTD, VL_UNITARIO, VL_ITEM) "
+                        "values (1, 1, 1, 40, '  ', 5, 10, 50)"));
+    auto linhas = [&](const TFiltrosHistorico& f) {
+        const auto c = ConsultaDoHistorico(f);
+        db::Consulta q(dados->Transacao(), c.sql);
+        for (int i = 0; i < c.parametros.size(); ++i)
+            q.param(i, c.parametros[i]);
+        q.executar();
+        QStringList r;
+        for (; !q.eof(); q.proximo())
+            r << q.campo(QStringLiteral("CHAVE")).comoTexto() + u' ' + q.campo(QStringLiteral("FORNECEDOR")).comoTexto();
+        return r;
+    };
+    TFiltrosHistorico f;
+    f.vtipo = QStringLiteral("3");
+    f.fornecedor = 9;
+    EXPECT_EQ(linhas(f), QStringList{QStringLiteral("1 ATACADO")}); // the open entry is left out
+    f.periodo = true;
+    f.inicio = QDate(2026, 12, 1);
+    f.fim = QDate(2026, 12, 31);
+    EXPECT_TRUE(linhas(f).isEmpty()); // issued in November
+    f.ordem = QStringLiteral("ENTRADA");
+    EXPECT_EQ(linhas(f).size(), 1);   // entered in December
+    f.detalhado = true;
+    const auto c = ConsultaDoHistorico(f);
+    db::Consulta q(dados->Transacao(), c.sql);
+    for (int i = 0; i < c.parametros.size(); ++i)
+        q.param(i, c.parametros[i]);
+    q.executar();
+    ASSERT_FALSE(q.vazia());
+    EXPECT_EQ(q.campo(QStringLiteral("DESCRICAO")).comoTexto(), QStringLiteral("PARAFUSO"));
 }
 
 // Another terminal holds the company's row while it stores the number it drew; this one waits

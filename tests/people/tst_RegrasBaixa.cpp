@@ -222,3 +222,82 @@ TEST(CadReceber, QuatroAvisosNaOrdem)
 }
 
 } // namespace
+
+#include "people/uHistoricoVendas.h"
+
+namespace {
+
+TEST(HistoricoVendas, TiposDaJanela)
+{
+    const struct { const char* vtipo; const char* titulo; int ordens; bool cli, ven, forn; } casos[] = {
+        {"1", "Vendas por Cliente", 2, true, false, false},
+        {"2", "Vendas por Vendedor", 2, false, true, false},
+        {"3", "Histórico de Compras", 3, false, false, true},
+        {"4", "Histórico de Vendas", 2, true, true, false},
+        {"9", "Vendas por Cliente", 2, false, false, false}, // no list, still the sales report
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.vtipo);
+        const auto t = TipoDoHistorico(QString::fromLatin1(c.vtipo));
+        EXPECT_EQ(t.titulo, QString::fromUtf8(c.titulo));
+        EXPECT_EQ(t.ordens.size(), c.ordens);
+        EXPECT_EQ(t.clientes, c.cli);
+        EXPECT_EQ(t.vendedores, c.ven);
+        EXPECT_EQ(t.fornecedores, c.forn);
+    }
+    EXPECT_EQ(TipoDoHistorico(QStringLiteral("4")).subtitulo,
+              QStringLiteral("Vendas do Kalvo e NF-e autorizadas, por cliente, vendedor e período."));
+}
+
+TEST(HistoricoVendas, ResumoDosFiltrosEPeriodo)
+{
+    TFiltrosHistorico base;
+    base.cliente = 7;
+    base.nomeCliente = QStringLiteral("MARIA");
+    base.vendedor = 3;
+    base.nomeVendedor = QStringLiteral("JOAO");
+    base.fornecedor = 9;
+    base.nomeFornecedor = QStringLiteral("ATACADO");
+    const struct { const char* vtipo; bool periodo; const char* resumo; } casos[] = {
+        {"1", false, "Cliente: MARIA   |   Sem filtro de período"},
+        {"2", false, "Vendedor: JOAO   |   Sem filtro de período"},
+        {"3", true, "Fornecedor: ATACADO   |   Período: 01/12/2026 a 16/12/2026"},
+        {"4", true, "Cliente: MARIA   |   Vendedor: JOAO   |   Período: 01/12/2026 a 16/12/2026"},
+        {"9", false, "Sem filtro de período"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.vtipo);
+        TFiltrosHistorico f = base;
+        f.vtipo = QString::fromLatin1(c.vtipo);
+        f.periodo = c.periodo;
+        f.inicio = QDate(2026, 12, 1);
+        f.fim = kHoje;
+        EXPECT_EQ(ResumoDosFiltros(f), QString::fromUtf8(c.resumo));
+        EXPECT_EQ(InicioDoPeriodo(f), c.periodo ? f.inicio : QDate(1900, 1, 1));
+        EXPECT_EQ(FimDoPeriodo(f), c.periodo ? f.fim : QDate(9999, 12, 31));
+    }
+    // The row that stands for all names nobody.
+    TFiltrosHistorico todos;
+    todos.vtipo = QStringLiteral("4");
+    EXPECT_EQ(ResumoDosFiltros(todos), QStringLiteral("Sem filtro de período"));
+}
+
+// Codes and dates reach the select as parameters, one pair of dates per branch.
+TEST(HistoricoVendas, ConsultaSoComParametros)
+{
+    TFiltrosHistorico f;
+    f.vtipo = QStringLiteral("4");
+    f.cliente = 7;
+    f.vendedor = 3;
+    const auto vendas = ConsultaDoHistorico(f);
+    EXPECT_EQ(vendas.parametros.size(), 8);
+    EXPECT_EQ(vendas.sql.count(u'?'), 8);
+    f.vtipo = QStringLiteral("3");
+    f.fornecedor = 9;
+    f.ordem = QStringLiteral("ENTRADA");
+    const auto compras = ConsultaDoHistorico(f);
+    EXPECT_EQ(compras.parametros, (QVariantList{QDate(1900, 1, 1), QDate(9999, 12, 31), qint64(9)}));
+    EXPECT_TRUE(compras.sql.contains(QStringLiteral("c.DTENTRADA between")));
+}
+
+} // namespace
