@@ -90,6 +90,9 @@ declare -A ABAIXO=(
     [payments/tef/telas]="payments/tef shell"
     # The customer credit ledger of the returns, on the data side.
     [register/credit]="data/numbering data/services"
+    # Receivable titles and their settlements: the data side and the returns' abatement.
+    [people]="register/credit"
+    [people/telas]="people shell"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"

@@ -202,21 +202,36 @@ CREATE TABLE ACERTA_ESTOQUE (
 CREATE INDEX IDX_ACERTA_ESTOQUE_PRODUTO ON ACERTA_ESTOQUE (FKPRODUTO);
 
 -- Purchases from suppliers with their items and size/colour quantities
--- (keys ID, as the copy's reservation list has them).
+-- (keys ID, as the copy's reservation list has them). STATUS 'F' is a finished entry note;
+-- FORNECEDOR is the supplier the entry form writes.
 CREATE TABLE COMPRA (
     ID            INTEGER NOT NULL,
     FKEMPRESA     INTEGER,
     FKFORNECEDOR  INTEGER,
     DATA          DATE,
+    STATUS        CHAR(1),
+    FORNECEDOR    INTEGER,
+    DTEMISSAO     DATE,
+    DTENTRADA     DATE,
+    NR_NOTA       VARCHAR(20),
+    MODELO        VARCHAR(2),
+    SERIE         VARCHAR(3),
+    SUBTOTAL      NUMERIC(15,2) DEFAULT 0,
+    DESCONTO      NUMERIC(15,2) DEFAULT 0,
+    TOTAL         NUMERIC(15,2) DEFAULT 0,
     CONSTRAINT PK_COMPRA PRIMARY KEY (ID)
 );
 
 CREATE TABLE COMPRA_ITENS (
-    ID         INTEGER NOT NULL,
-    FK_COMPRA  INTEGER,
-    FK_PRODUTO INTEGER,
-    QTD        NUMERIC(15,4) DEFAULT 0,
-    PRECO      NUMERIC(15,4) DEFAULT 0,
+    ID          INTEGER NOT NULL,
+    FK_COMPRA   INTEGER,
+    FK_PRODUTO  INTEGER,
+    QTD         NUMERIC(15,4) DEFAULT 0,
+    PRECO       NUMERIC(15,4) DEFAULT 0,
+    ITEM        INTEGER,
+    DESCRICAO   VARCHAR(120),
+    VL_UNITARIO NUMERIC(15,4) DEFAULT 0,
+    VL_ITEM     NUMERIC(15,2) DEFAULT 0,
     CONSTRAINT PK_COMPRA_ITENS PRIMARY KEY (ID)
 );
 CREATE INDEX IDX_COMPRA_ITENS_COMPRA ON COMPRA_ITENS (FK_COMPRA);

@@ -44,7 +44,7 @@ const TLinhaConjunto kLinhas[] = {
      "order by cr.DTVENCIMENTO, cr.CODIGO",
      "CRECEBER"},
     {Membro<&C::qryCRRecebimento>, "qryCRRecebimento",
-     "select r.*, f.DESCRICAO as FORMA_PGTO from CRRECEBIMENTO r left join FORMA_PAGAMENTO f on f.CODIGO = r.FK_FPG "
+     "select r.*, f.DESCRICAO as FORMA_PGTO from CRRECEBIMENTO r left join FORMA_PAGAMENTO f on f.CODIGO = r.FK_FORMA_PGTO "
      "where r.FKRECEBER = :CODIGO order by r.CODIGO",
      "CRRECEBIMENTO"},
     {Membro<&C::qryFichaCliente>, "qryFichaCliente",

@@ -9,6 +9,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
+#include "platform/db/ErroBanco.h"
 #include "log/uLogOperacao.h"
 
 #include <QDate>
@@ -89,6 +90,17 @@ void TDados::LimpaCaixa(qint64 Codigo)
 
 int TDados::RetornoNumeroBoleto()
 {
+    // The company's row is held until the caller's transaction ends, so another terminal draws
+    // only after this number was stored (NBOLETO has no unique key to catch a repeat).
+    db::Consulta e(Transacao(), QStringLiteral(
+        "select first 1 CODIGO from EMPRESA order by case when CODIGO = :E then 0 else 1 end, CODIGO"));
+    e.param(QStringLiteral("E"), idEmpresa);
+    e.executar();
+    if (!e.vazia()) {
+        db::Consulta t(Transacao(), QStringLiteral("select CODIGO from EMPRESA where CODIGO = :E with lock"));
+        t.param(QStringLiteral("E"), e.campo(0).comoInteiro());
+        t.executar();
+    }
     db::Consulta m(Transacao(), QStringLiteral("select max(NBOLETO) from CRECEBER where TIPO = 'B'"));
     m.executar();
     const qint64 maior = m.campo(0).comoInteiro();
@@ -112,17 +124,29 @@ void TDados::UpdateTipoBoleto(qint64 Codigo)
     const bool baixado = l.campo(1).comoTexto().trimmed() == QLatin1String("B");
     if (!semNumero && !baixado)
         return; // still registered (or pending) at the bank: keeps its number
-    db::EmUmNivel(tr, [&] {
-        const int numero = RetornoNumeroBoleto();
-        db::Consulta u(tr, semNumero
-                               ? QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :N where CODIGO = :C")
-                               : QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :N, REGISTRO_STATUS = null, "
-                                                "REMESSA = 'N', REMESSA_REENVIAR = 'S', ID_CBR_REMESSA_UUID = null "
-                                                "where CODIGO = :C"));
-        u.param(QStringLiteral("N"), numero);
-        u.param(QStringLiteral("C"), Codigo);
-        u.executar();
-    });
+    const bool naUnidadeDoChamador = tr.nivel() > 0;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            db::EmUmNivel(tr, [&] {
+                const int numero = RetornoNumeroBoleto();
+                db::Consulta u(tr, semNumero
+                                       ? QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :N where CODIGO = :C")
+                                       : QStringLiteral("update CRECEBER set TIPO = 'B', NBOLETO = :N, REGISTRO_STATUS = null, "
+                                                        "REMESSA = 'N', REMESSA_REENVIAR = 'S', ID_CBR_REMESSA_UUID = null "
+                                                        "where CODIGO = :C"));
+                u.param(QStringLiteral("N"), numero);
+                u.param(QStringLiteral("C"), Codigo);
+                u.executar();
+            });
+            break;
+        } catch (const db::ErroBanco& e) {
+            // The company's row changed under the wait: draw again once the other terminal is done.
+            if (!e.eh(db::TipoErroBanco::RegistroTravado) || tentativa >= 5 || (naUnidadeDoChamador && !tr.ativa()))
+                throw;
+            LogAviso(QStringLiteral("Financeiro"), QStringLiteral("numero de boleto disputado: nova tentativa"),
+                     QStringLiteral("titulo %1 | tentativa %2").arg(Codigo).arg(tentativa));
+        }
+    }
     ComitarConexao();
     if (!semNumero)
         LogInfo(QStringLiteral("Financeiro"), QStringLiteral("boleto baixado no banco ganhou numero novo"),

@@ -97,4 +97,30 @@ qint64 TDevolucaoController::UtilizarCreditoCliente(qint64 aCliente, qint64 aVen
     return codigo;
 }
 
+Currency TDevolucaoController::AbatimentoDeDevolucaoVenda(qint64 aTitulo, db::Conexao* aConexao) noexcept
+{
+    if (aTitulo < 1)
+        return {};
+    static const QString sql = QStringLiteral(
+        "select coalesce(sum(a.VALOR), 0) from DEVOLUCAO_ABATIMENTO a "
+        "join DEVOLUCAO_MASTER d on d.CODIGO = a.FK_DEVOLUCAO "
+        "where a.ORIGEM = 'V' and a.FK_TITULO = :T and d.SITUACAO = 'F'");
+    const auto ligar = [aTitulo](db::Consulta& q) { q.param(QStringLiteral("T"), aTitulo); };
+    try {
+        if (aConexao)
+            return db::LerValor(*aConexao, sql, ligar).comoMoeda();
+        TDados& dm = Modulo();
+        if (dm.Transacao().ativa())
+            return db::LerValor(dm.Transacao(), sql, ligar).comoMoeda();
+        dm.GarantirTransacaoLeitura();
+        return db::LerValor(dm.TransacaoLeitura(), sql, ligar).comoMoeda();
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("abatimento de devolucao nao lido"),
+                QStringLiteral("titulo %1: %2").arg(aTitulo).arg(MensagemDaExcecao(e)));
+    } catch (...) {
+        LogErro(kArea, QStringLiteral("abatimento de devolucao nao lido"), QStringLiteral("titulo %1: ?").arg(aTitulo));
+    }
+    return {};
+}
+
 } // namespace kalvo
