@@ -64,6 +64,8 @@ declare -A ABAIXO=(
     [checkout]="sale nfe/model register/credit"
     # The conclusion's dialogs: the payment logic under the theme kit and the shell's dialogs.
     [checkout/telas]="checkout shell"
+    # The payment screen: the payment logic and its dialogs under the theme kit.
+    [checkout/tela]="checkout/telas"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
