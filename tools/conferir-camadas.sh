@@ -69,6 +69,8 @@ declare -A ABAIXO=(
     # Fiscal rules over the document model; the item builder over them and the data module.
     [fiscal/rules]="nfe/model log"
     [fiscal/item]="fiscal/rules data/services"
+    # The payment screen: the payment logic and its dialogs under the theme kit.
+    [checkout/tela]="checkout/telas"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code

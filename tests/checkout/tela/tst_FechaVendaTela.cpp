@@ -1,0 +1,371 @@
+// The payment screen offscreen over a store database: cards and value entry, keys, the close
+// and its finance reversal, the outcome page.
+
+#include "FechaVendaDeTeste.h"
+#include "ModuloDeTeste.h"
+#include "checkout/tela/uFechaVendaTela.h"
+#include "checkout/uParcelasCR.h"
+#include "shell/theme/grid/uBotaoKalvo.h"
+#include "shell/theme/grid/uCampoValorKalvo.h"
+#include "shell/theme/grid/uCartaoFormaPgto.h"
+#include "shell/theme/grid/uTemaKalvo.h"
+#include "shell/uRelatorioExcecao.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace kalvo;
+using teste::M;
+using L = teste::LojaDoFechamento;
+
+namespace {
+
+QString T(const char* s) { return QString::fromUtf8(s); }
+constexpr int kVisa = 14;
+
+// The screen with its questions answered from a queue and its warnings recorded.
+class TelaDeTeste : public TfrmFechaVenda {
+public:
+    TelaDeTeste() : TfrmFechaVenda(nullptr) {}
+    QStringList perguntas, avisos;
+    std::vector<bool> respostas;
+    int vinculos = 0, parcelas = 0;
+    // The conclusion's own dialogs answered at once, so nothing modal stops the test.
+    bool CapturarVinculoDoCartao(const QString&, TVinculoCartao& v) override
+    {
+        ++vinculos;
+        v = {T("12345678000195"), T("123456"), T("VISA"), T("T1")};
+        return true;
+    }
+    bool AbrirParcelas(const TParcelamentoCR& p) override
+    {
+        ++parcelas;
+        GerarParcelasCR(*Dados, p);
+        return true;
+    }
+
+protected:
+    bool Perguntar(const QString& titulo, const QString& texto, const QString& sim, const QString& nao, bool) override
+    {
+        perguntas << titulo + u'|' + texto + u'|' + nao + u'/' + sim;
+        if (respostas.empty())
+            return false;
+        const bool r = respostas.front();
+        respostas.erase(respostas.begin());
+        return r;
+    }
+    void Avisar(const QString& titulo, const QString& texto, bool) override { avisos << titulo + u'|' + texto; }
+};
+
+class Tela : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pasta = std::make_unique<teste::PastaDoSistema>();
+        banco = std::make_unique<teste::BancoDeTeste>();
+        direto.conectar(banco->parametros());
+        L::Semear(direto);
+        // Lines start from 0, not the whole total on the first one.
+        exec(T("update EMPRESA set ID_CAIXA_GERAL = 11, ID_PLANO_VENDA = 2, PAGAMENTO_DINHEIRO = 'N' where CODIGO = 1"));
+        exec(T("insert into VENDEDORES (CODIGO, NOME) values (5, 'ANA')"));
+        exec(T("update VENDAS_MASTER set FK_VENDEDOR = 5 where CODIGO = 10"));
+        // A card booked in the cash book: finance without a dialog.
+        exec(T("update EMPRESA set ID_PLANO_TAXA_CARTAO = 8, LANCAR_CARTAO_CR = 'N' where CODIGO = 1"));
+        exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, GERACR, PARCELAS, INTERVALO, TAXA, USA_TEF, "
+               "USAVD) values (14, 'VISA', 'C', 'S', 'R', 1, 30, 0, 'N', 'S')"));
+        exec(T("update FORMA_PAGAMENTO set ATALHO = 'd' where CODIGO = 1"));
+        exec(T("update FORMA_PAGAMENTO set ATALHO = 'C' where CODIGO = 2"));
+        exec(T("update FORMA_PAGAMENTO set ATALHO = 'c' where CODIGO = 3")); // repeats the credit card's
+        exec(T("insert into VENDAS_TERMINAIS (NOME, FLAG, USA_TEF, EXIBE_F3, EXIBE_F4, EXIBE_F5, EXIBE_F6, EXIBE_F7) "
+               "values ('%1', 'S', 'N', 'N', 'S', 'S', 'S', 'N')").arg(TDados::Getcomputer()));
+        dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
+        ASSERT_FALSE(dados->vFechaPrograma);
+        dados->idEmpresa = 1;
+        dados->idCaixa = L::kCaixa;
+        dados->Lote = L::kLote;
+        dados->idUsuario = L::kUsuario;
+        dados->TerminalCaixa = true;
+    }
+    void TearDown() override
+    {
+        tela.reset();
+        Dados = nullptr;
+        dados.reset();
+        direto.desconectar();
+        banco.reset();
+        pasta.reset();
+    }
+    void exec(const QString& sql) { teste::Executar(direto, sql); }
+    qint64 contar(const char* sql) { return teste::Ler(direto, T(sql)).comoInteiro(); }
+    qint64 financeiro()
+    {
+        return contar("select (select count(*) from CAIXA where FKVENDA = 10) + (select count(*) from CRECEBER where "
+                      "FK_VENDA = 10) from rdb$database");
+    }
+    // Opens the screen on sale 10 with this total, shown as the caller does.
+    TelaDeTeste& Abrir(const char* total)
+    {
+        exec(T("delete from VENDAS_DETALHE"));
+        exec(T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, VALOR_ITEM, VDESCONTO, ACRESCIMO, TOTAL) "
+               "values (1, 10, 1, 1, 1, %1, 0, 0, %1)").arg(T(total)));
+        exec(T("update VENDAS_MASTER set SUBTOTAL = %1, TOTAL = %1 where CODIGO = 10").arg(T(total)));
+        tela.reset();
+        tela = std::make_unique<TelaDeTeste>();
+        tela->AbrirVenda(L::kVenda);
+        tela->PrepararTela(true, true);
+        tela->resize(1000, 640);
+        tela->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+        tela->AtualizarRecebido();
+        return *tela;
+    }
+    int Cartao(int forma)
+    {
+        const auto& c = tela->Cartoes();
+        for (size_t i = 0; i < c.size(); ++i)
+            if (c[i]->IdForma == forma)
+                return int(i);
+        return -1;
+    }
+    QLineEdit* campo() { return tela->CampoValor()->Campo(); }
+    void Digitar(const char* valor)
+    {
+        campo()->setText(T(valor));
+    }
+    void Tecla(int tecla) { QTest::keyClick(campo(), Qt::Key(tecla)); }
+    QStringList cedulas()
+    {
+        QStringList r;
+        for (auto* b : tela->Cedulas())
+            if (b->isVisible())
+                r << b->Caption();
+        return r;
+    }
+
+    std::unique_ptr<teste::PastaDoSistema> pasta;
+    std::unique_ptr<teste::BancoDeTeste> banco;
+    db::Conexao direto;
+    teste::Dialogos dialogos;
+    std::unique_ptr<TDados> dados;
+    std::unique_ptr<TelaDeTeste> tela;
+};
+
+TEST_F(Tela, CedulasDoCartaoDeDinheiro)
+{
+    const struct { const char* total; QStringList cedulas; } casos[] = {
+        {"37.50", {"38", "40", "50", "100", "200"}},
+        {"40.00", {"45", "50", "60", "100", "200"}},
+        {"7.90", {"8", "10", "20", "50", "100"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.total);
+        Abrir(c.total);
+        ASSERT_EQ(tela->Cartoes()[tela->Corrente()]->Tipo, T("D"));
+        EXPECT_EQ(cedulas(), c.cedulas);
+        tela->SelecionarCartao(Cartao(L::kCredito));
+        EXPECT_TRUE(cedulas().isEmpty()); // only on the cash card
+    }
+}
+
+TEST_F(Tela, ValorAcimaDoQueFaltaSoEmDinheiro)
+{
+    Abrir("30");
+    tela->SelecionarCartao(Cartao(L::kCredito));
+    Digitar("35,00");
+    Tecla(Qt::Key_Return);
+    ASSERT_EQ(tela->avisos.size(), 1) << tela->avisos.join(u'\n').toStdString();
+    EXPECT_TRUE(tela->avisos[0].startsWith(T("Valor acima do que falta|Em CREDITO TEF o valor nao pode passar de R$ 30,00")));
+    EXPECT_EQ(campo()->text(), T("30,00"));
+    EXPECT_EQ(contar("select count(*) from VENDAS_FPG where VENDAS_MASTER = 10 and VALOR > 0"), 0);
+
+    tela->SelecionarCartao(Cartao(L::kDinheiro));
+    Digitar("50,00");
+    Tecla(Qt::Key_Return);
+    EXPECT_EQ(tela->CampoValor()->Rotulo(), T("TROCO"));
+    EXPECT_EQ(campo()->text(), T("20,00"));
+    EXPECT_TRUE(campo()->isReadOnly());
+    EXPECT_EQ(tela->Cartoes()[Cartao(L::kDinheiro)]->Valor(), M("50"));
+}
+
+TEST_F(Tela, TeclasDasLetrasESetas)
+{
+    Abrir("30");
+    const int debito = Cartao(L::kDebito);
+    const int credito = Cartao(L::kCredito);
+    EXPECT_EQ(tela->Cartoes()[debito]->Tecla(), QString()); // its letter went to the credit card
+    Digitar("10");
+    Tecla(Qt::Key_C);
+    EXPECT_EQ(tela->Corrente(), credito);
+    EXPECT_EQ(tela->Cartoes()[credito]->Valor(), M("10")) << tela->avisos.join(u'\n').toStdString();
+    Tecla(Qt::Key_Z); // nobody's letter
+    EXPECT_EQ(tela->Corrente(), credito);
+
+    const int n = int(tela->Cartoes().size());
+    tela->SelecionarCartao(n - 1);
+    Tecla(Qt::Key_Right);
+    EXPECT_EQ(tela->Corrente(), 0);
+    Tecla(Qt::Key_Up);
+    EXPECT_EQ(tela->Corrente(), n - 2);
+
+    QTest::keyPress(tela.get(), Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(TeclasVisiveis());
+    QTest::keyRelease(tela.get(), Qt::Key_Alt);
+    EXPECT_FALSE(TeclasVisiveis());
+}
+
+TEST_F(Tela, EscTiraUmValorPorVezDepoisCancela)
+{
+    Abrir("30");
+    const int dinheiro = Cartao(L::kDinheiro), credito = Cartao(L::kCredito), cheque = Cartao(L::kCheque);
+    tela->SelecionarCartao(credito);
+    Digitar("5");
+    Tecla(Qt::Key_Return);
+    tela->SelecionarCartao(cheque);
+    Digitar("7");
+    Tecla(Qt::Key_Return);
+    tela->SelecionarCartao(dinheiro); // holds nothing: Esc starts from the last card
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    EXPECT_EQ(tela->Cartoes()[cheque]->Valor(), M("0"));
+    EXPECT_EQ(tela->Cartoes()[credito]->Valor(), M("5"));
+    tela->SelecionarCartao(credito);
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    EXPECT_EQ(tela->Cartoes()[credito]->Valor(), M("0"));
+    EXPECT_TRUE(tela->perguntas.isEmpty());
+
+    tela->respostas = {false};
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    ASSERT_EQ(tela->perguntas.size(), 1);
+    EXPECT_EQ(tela->perguntas[0],
+              T("Confirmação|Tem certeza de que deseja sair da tela de forma de pagamento?|Não/Sim"));
+    EXPECT_TRUE(tela->isVisible()); // "Não" keeps it
+    tela->respostas = {true};
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_FALSE(tela->vFinalizou());
+}
+
+TEST_F(Tela, EnterConcluiEFecharVoltaAsFormasSemOFinanceiro)
+{
+    Abrir("30");
+    tela->SelecionarCartao(Cartao(kVisa));
+    Digitar("10");
+    Tecla(Qt::Key_Return);
+    tela->SelecionarCartao(Cartao(L::kDinheiro));
+    Digitar("40");
+    Tecla(Qt::Key_Return); // posts the cash
+    ASSERT_EQ(tela->Falta(), M("0"));
+    Tecla(Qt::Key_Return); // the field untouched: concludes
+    ASSERT_TRUE(tela->NoDesfecho()) << tela->avisos.join(u'\n').toStdString();
+    EXPECT_EQ(tela->windowTitle(), T("Tipo de Impressão"));
+    EXPECT_GT(financeiro(), 0);
+    EXPECT_EQ(tela->RotuloTroco()->text(), T("TROCO A DEVOLVER"));
+    QStringList gaveta;
+    for (auto* g : tela->Gaveta())
+        if (!g->text().isEmpty())
+            gaveta << g->text();
+    EXPECT_EQ(gaveta, (QStringList{T("1 x  R$ 20")})); // 40 cash for the 20 the card left
+
+    // F4/F5/F6 and F10 mean nothing here for the payment page; F10 does not conclude again.
+    QTest::keyClick(tela.get(), Qt::Key_F10);
+    EXPECT_TRUE(tela->NoDesfecho());
+
+    tela->close(); // back to the payment page, finance gone, caption restored
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_FALSE(tela->NoDesfecho());
+    EXPECT_EQ(tela->windowTitle(), T("Forma de Pagamento"));
+    EXPECT_EQ(financeiro(), 0);
+    EXPECT_TRUE(tela->perguntas.isEmpty());
+}
+
+TEST_F(Tela, EscDoDesfechoDepoisDuasVezesFechar)
+{
+    Abrir("30");
+    tela->SelecionarCartao(Cartao(kVisa));
+    Digitar("30");
+    Tecla(Qt::Key_Return);
+    QTest::keyClick(tela.get(), Qt::Key_F10);
+    ASSERT_TRUE(tela->NoDesfecho());
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    EXPECT_FALSE(tela->NoDesfecho());
+    EXPECT_EQ(tela->windowTitle(), T("Tipo de Impressão")); // Esc keeps the caption and the finance
+    EXPECT_GT(financeiro(), 0);
+    tela->close();
+    EXPECT_EQ(tela->windowTitle(), T("Forma de Pagamento"));
+    EXPECT_EQ(financeiro(), 0);
+    EXPECT_TRUE(tela->perguntas.isEmpty());
+    tela->respostas = {true};
+    tela->close();
+    EXPECT_EQ(tela->perguntas.size(), 1);
+    EXPECT_FALSE(tela->isVisible());
+}
+
+TEST_F(Tela, SemTrocoEProgresso)
+{
+    Abrir("30");
+    Digitar("30");
+    Tecla(Qt::Key_Return);
+    QTest::keyClick(tela.get(), Qt::Key_F10);
+    ASSERT_TRUE(tela->NoDesfecho());
+    EXPECT_EQ(tela->RotuloTroco()->text(), T("SEM TROCO"));
+    for (auto* g : tela->Gaveta())
+        EXPECT_TRUE(g->text().isEmpty());
+    tela->MostrarProgresso(T("Transmitindo"), 150);
+    EXPECT_TRUE(tela->FaixaProgresso()->isVisible());
+    EXPECT_EQ(tela->PercentualDoProgresso(), 100);
+    tela->MostrarProgresso(T("Transmitindo"), -5);
+    EXPECT_EQ(tela->PercentualDoProgresso(), 0);
+    tela->VoltarAsFormas();
+    EXPECT_FALSE(tela->FaixaProgresso()->isVisible());
+}
+
+TEST_F(Tela, PixETefParamComSeusTextos)
+{
+    const struct { int forma; const char* tef; const char* texto; } casos[] = {
+        {L::kPix, "N", "PIX ainda não está disponível neste caixa."},
+        {L::kCredito, "S", "Cartão pelo TEF ainda não está disponível neste caixa."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.forma);
+        exec(T("update VENDAS_TERMINAIS set USA_TEF = '%1'").arg(T(c.tef)));
+        Abrir("30");
+        tela->SelecionarCartao(Cartao(c.forma));
+        Digitar("30");
+        Tecla(Qt::Key_Return);
+        QTest::keyClick(tela.get(), Qt::Key_F10);
+        EXPECT_FALSE(tela->NoDesfecho());
+        EXPECT_TRUE(tela->avisos.join(u'\n').contains(T(c.texto))) << tela->avisos.join(u'\n').toStdString();
+        EXPECT_EQ(financeiro(), 0);
+    }
+}
+
+TEST_F(Tela, FalhaNaMontagemChegaAoChamador)
+{
+    TfrmFechaVenda::AoVestir = [] {
+        const Exception erro(QStringLiteral("sem fonte"));
+        RegistrarExcecao(QStringLiteral("gancho"), erro);
+        throw erro;
+    };
+    EXPECT_THROW(TfrmFechaVenda::Criar(), Exception);
+    TfrmFechaVenda::AoVestir = nullptr;
+    EXPECT_TRUE(TelaEmMontagem.isEmpty());
+    EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("montagem da tela de pagamento | Exception: sem fonte")), 1);
+    EXPECT_EQ(teste::LinhasDoLog(T("Excecoes"), T("montando=Forma de Pagamento")), 1);
+
+    auto t = TfrmFechaVenda::Criar();
+    EXPECT_TRUE(TelaEmMontagem.isEmpty());
+    EXPECT_EQ(t->windowTitle(), T("Forma de Pagamento"));
+}
+
+TEST_F(Tela, NFeOnlineEscondida)
+{
+    Abrir("30");
+    Digitar("30");
+    Tecla(Qt::Key_Return);
+    QTest::keyClick(tela.get(), Qt::Key_F10);
+    ASSERT_TRUE(tela->NoDesfecho());
+    EXPECT_FALSE(tela->findChild<QWidget*>(T("cxNFe"))->isVisible());
+    EXPECT_TRUE(tela->findChild<QWidget*>(T("cxFinalizar"))->isVisible());
+}
+
+} // namespace
