@@ -116,4 +116,22 @@ QString RecusaDoCodigoFiscal(const QString& aCampo, const QString& aCodigo)
     return {};
 }
 
+QString RecusaDaEtiquetaDaBalanca(double aPosicao, double aTamanho)
+{
+    qint64 inicio = qint64(aPosicao);
+    qint64 tamanho = qint64(aTamanho);
+    if (inicio < 1)
+        inicio = 8;
+    if (tamanho < 1)
+        tamanho = 5;
+    const qint64 fim = inicio + tamanho - 1;
+    if (inicio <= 13 && tamanho <= 13 && fim <= 13)
+        return {};
+    return U("O valor da etiqueta da balança não cabe nos 13 dígitos do código: começa no %1 e tem %2 dígitos "
+             "(iria até o %3).")
+        .arg(inicio)
+        .arg(tamanho)
+        .arg(fim);
+}
+
 } // namespace kalvo

@@ -16,4 +16,8 @@ int NumeroDaSerie(const QString& aSerie);
 // the code is empty, accepted, or the column is not one of them.
 QString RecusaDoCodigoFiscal(const QString& aCampo, const QString& aCodigo);
 
+// The refusal of a scale label whose value would not fit the 13 digits of the code (a start or
+// length below 1 takes 8 or 5); empty when it fits. Decimals are dropped.
+QString RecusaDaEtiquetaDaBalanca(double aPosicao, double aTamanho);
+
 } // namespace kalvo

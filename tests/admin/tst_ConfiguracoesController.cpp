@@ -88,3 +88,29 @@ TEST(ConfiguracoesController, CodigosFiscais)
         EXPECT_EQ(RecusaDoCodigoFiscal(S(k.campo), S(k.codigo)), k.recusa);
     }
 }
+
+TEST(ConfiguracoesController, EtiquetaDaBalanca)
+{
+    struct Caso {
+        double posicao, tamanho;
+        const char* ate; // empty: fits
+    };
+    const Caso casos[] = {
+        {0, 0, ""},     // 8 and 5 end at 12
+        {8, 6, ""},     // ends at 13
+        {9, 6, "começa no 9 e tem 6 dígitos (iria até o 14)"},
+        {9.9, 5.9, ""}, // decimals dropped: 9 + 5 - 1
+        {-3, 7, "começa no 8 e tem 7 dígitos (iria até o 14)"}, // a start below 1 is 8
+        {14, 0, "começa no 14 e tem 5 dígitos (iria até o 18)"},
+        {1, 14, "começa no 1 e tem 14 dígitos (iria até o 14)"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(std::to_string(k.posicao) + " " + std::to_string(k.tamanho));
+        const QString r = RecusaDaEtiquetaDaBalanca(k.posicao, k.tamanho);
+        if (!*k.ate) {
+            EXPECT_TRUE(r.isEmpty()) << r.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r, S("O valor da etiqueta da balança não cabe nos 13 dígitos do código: ") + S(k.ate) + u'.');
+    }
+}
