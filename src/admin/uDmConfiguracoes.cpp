@@ -71,7 +71,15 @@ TDmConfiguracoes::TDmConfiguracoes(db::Conexao& aConexao) : d(std::make_unique<I
     CriarConsultas();
 }
 
-TDmConfiguracoes::~TDmConfiguracoes() = default;
+TDmConfiguracoes::~TDmConfiguracoes()
+{
+    // The connection outlives us: it must not keep pointing at our transaction.
+    if (d->propria && FConexao->transacaoPadrao() == d->propria.get()) {
+        for (auto& q : d->q)
+            q.reset();
+        FConexao->definirTransacaoPadrao(nullptr);
+    }
+}
 
 void TDmConfiguracoes::CriarConsultas()
 {

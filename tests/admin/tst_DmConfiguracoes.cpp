@@ -205,3 +205,21 @@ TEST_F(DmConfiguracoes, ExcluirTerminalComTransacaoAbertaRecusa)
     EXPECT_EQ(Contar(copia->c, "select count(*) from VENDAS_TERMINAIS"), 0);
     leitura.commit();
 }
+
+TEST_F(DmConfiguracoes, ConexaoSemTransacaoPadraoGanhaUmaEnquantoDura)
+{
+    teste::BancoDeTeste outro;
+    db::Conexao c;
+    c.conectar(outro.parametros());
+    teste::Executar(c, QStringLiteral("insert into EMPRESA (CODIGO, RAZAO) values (1, 'LOJA')"));
+    {
+        TDmConfiguracoes dm(c);
+        EXPECT_NE(c.transacaoPadrao(), nullptr);
+        dm.Abrir(1);
+        EXPECT_EQ(dm.Parametros().quantidade(), 1);
+    }
+    // Gone with the queries: the connection does not keep a dangling transaction.
+    EXPECT_EQ(c.transacaoPadrao(), nullptr);
+    EXPECT_EQ(Contar(c, "select count(*) from VENDAS_PARAMETROS"), 1);
+    c.desconectar();
+}
