@@ -82,6 +82,8 @@ declare -A ABAIXO=(
     [payments/pix/psp]="payments/pix/brcode dfe/transport"
     # The bank PSP clients, on the PSP base.
     [payments/pix/providers]="payments/pix/psp"
+    # The PIX charge service: the provider clients configured from the central data module.
+    [payments/pix]="payments/pix/providers data/module"
     # The cash register's audit: the writer, checks and report queries on the data side; its
     # windows on the shell.
     [register/audit]="data/numbering data/services"
@@ -106,7 +108,7 @@ declare -A ABAIXO=(
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode.
     [fiscal]="admin nfe/services printing/service"
-    [app]="fiscal admin catalogue sale sale/ui shell/web printing/service register/audit/ui"
+    [app]="fiscal admin catalogue sale sale/ui shell/web printing/service register/audit/ui payments/pix"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

@@ -142,6 +142,28 @@ CREATE TABLE VENDAS_FPG (
 CREATE DESCENDING INDEX IDX_VENDAS_FPG_CODIGO_DESC ON VENDAS_FPG (CODIGO);
 CREATE INDEX IDX_VENDAS_FPG_VENDA ON VENDAS_FPG (VENDAS_MASTER);
 
+-- Dynamic PIX charges made for a sale (FK_VENDA 0: a service order). PSP holds the provider's
+-- name exactly, since the payment readers find the institution through it; ID_PIX keeps the
+-- txid, which may run to 35 characters.
+CREATE TABLE PIX (
+    CODIGO        INTEGER NOT NULL,
+    FK_VENDA      INTEGER DEFAULT 0,
+    FK_VENDA_FPG  INTEGER DEFAULT 0,
+    ID_PIX        VARCHAR(80),
+    TXID          VARCHAR(40),
+    E2EID         VARCHAR(40),
+    STATUS        VARCHAR(40),
+    PSP           VARCHAR(30),
+    VALOR         NUMERIC(15,2),
+    DATAHORA      TIMESTAMP,
+    DATAHORA_PAGO TIMESTAMP,
+    CONSTRAINT PK_PIX PRIMARY KEY (CODIGO)
+);
+CREATE DESCENDING INDEX IDX_PIX_CODIGO_DESC ON PIX (CODIGO);
+CREATE INDEX IDX_PIX_VENDA ON PIX (FK_VENDA);
+CREATE INDEX IDX_PIX_E2EID ON PIX (E2EID);
+CREATE INDEX IDX_PIX_TXID ON PIX (TXID);
+
 -- The components recorded on one sale line of a kit.
 CREATE TABLE VENDAS_COMPOSICAO (
     CODIGO           INTEGER NOT NULL,

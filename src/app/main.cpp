@@ -12,9 +12,11 @@
 #include "data/watchdog/uSentinelaConexao.h"
 #include "fiscal/uCertificadoLocal.h"
 #include "fiscal/uDmNFe.h"
+#include "payments/pix/uDmPix.h"
 #include "printing/service/udmImpressao.h"
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
+#include "sale/uCancelamentoDaVenda.h"
 #include "sale/ui/uEsperaDaCopia.h"
 #include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
@@ -76,6 +78,11 @@ static void LigarModulos()
         return donos;
     };
     TSentinelaConexao::DefinirLeitorCertificado(&LeitorCertificadoSentinela);
+
+    // PIX: the refund offer of a kept cancellation, and its dialogs.
+    LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };
+    LigacoesPix().avisar = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    LigacoesCancelamento().OferecerDevolucaoPix = [](qint64 venda) { DmPix().OferecerDevolucaoVenda(venda); };
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

@@ -19,6 +19,12 @@
 
 namespace kalvo {
 
+TLigacoesCancelamento& LigacoesCancelamento()
+{
+    static TLigacoesCancelamento l;
+    return l;
+}
+
 namespace {
 
 const QString kArea = QStringLiteral("Kalvo");

@@ -12,6 +12,12 @@ namespace kalvo {
 class ITelaDeVenda;
 class TVendaKalvo;
 
+// The refund offer of a kept cancellation's PIX, bound at start-up to the PIX charge service.
+struct TLigacoesCancelamento {
+    std::function<void(qint64 venda)> OferecerDevolucaoPix;
+};
+TLigacoesCancelamento& LigacoesCancelamento();
+
 // What the cancellation needs of the sale screen beyond the sale-screen interface.
 class ITelaDoCancelamento {
 public:
@@ -24,7 +30,11 @@ public:
     // The reason of an audited operation; false when cancelled.
     virtual bool PedirMotivo(const QString& titulo, const QString& texto, QString& motivo) = 0;
     // The refund of the sale's PIX payments, after the cancellation was kept.
-    virtual void OferecerDevolucaoPix(qint64 venda) { (void)venda; }
+    virtual void OferecerDevolucaoPix(qint64 venda)
+    {
+        if (const auto& oferecer = LigacoesCancelamento().OferecerDevolucaoPix)
+            oferecer(venda);
+    }
     // Tables page: the cancelled table's availability (the tables screen's own rule).
     virtual void LiberarMesaCancelada() {}
     // What the page in front resets beyond its entry fields (search grids, delivery customer).
