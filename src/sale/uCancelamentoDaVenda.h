@@ -41,7 +41,7 @@ public:
     virtual void RedefinirAba() {}
 };
 
-// Part of the confirmation: "Existe NFC-e emitida..." when the sale has one not cancelled.
+// The confirmation's NFC-e line: "Existe NFC-e emitida..." when the sale has one not cancelled.
 QString AvisoDeNFCeDaVenda(qint64 venda);
 // The pre-sale number right after "-venda: " in the observations; 0 when none.
 qint64 PrevendaDasObservacoes(const QString& observacoes);

@@ -70,7 +70,7 @@ TEST(RegrasCFOPNFCe, ValidarNotas)
 {
     NotaRS ok;
     QString m = "resto";
-    EXPECT_TRUE(ValidarCFOPsNFCe(ok.Lista(), m)); // 5.102 read as 5102
+    EXPECT_TRUE(ValidarCFOPsNFCe(ok.Lista(), m)); // the CFOP written with a dot counts by its digits
     EXPECT_EQ(m, "");
 
     NotaRS recusa(65, "5910");

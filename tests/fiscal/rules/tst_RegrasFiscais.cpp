@@ -176,7 +176,7 @@ TEST(RegrasFiscais, RegrasDoAnoDaReforma)
     EXPECT_FALSE(RegraCompraGovNoAno(2026, TtpEnteGov::tcgMunicipios).ZeraIBSUF);
     EXPECT_DOUBLE_EQ(AliquotaEfetivaCompraGov(0, 60, 0.9), 0.36);
     EXPECT_DOUBLE_EQ(AliquotaEfetivaCompraGov(50, 0, 0.1), 0.05);
-    EXPECT_DOUBLE_EQ(ValorPorAliquota(0.1, 1025), 1.02); // 1.025 to the even neighbour
+    EXPECT_DOUBLE_EQ(ValorPorAliquota(0.1, 1025), 1.02); // half a cent goes to the even neighbour
     EXPECT_DOUBLE_EQ(ValorPorAliquota(0.9, 100), 0.9);
 }
 
