@@ -4,6 +4,7 @@
 #include "base/IniFile.h"
 #include "base/Programa.h"
 #include "data/module/uDados.h"
+#include "data/module/uNomesSql.h"
 #include "payments/pix/api/KvPIXSchemasCob.h"
 #include "payments/pix/api/KvPIXSchemasDevolucao.h"
 #include "payments/pix/api/KvPIXSchemasPix.h"
@@ -135,8 +136,9 @@ int TDmPix::CodigoPSPPorNome(const QString& ANome) const
 
 QString TDmPix::LerCampoEmpresa(const QString& coluna) const
 {
-    // The column comes from this unit's own fixed names, never from input text.
-    db::Consulta q(Leitura(), QStringLiteral("select ") + coluna + QStringLiteral(" from EMPRESA where CODIGO = :E"));
+    // Column names cannot be bound: this unit's own fixed names, still held to the strict pattern.
+    db::Consulta q(Leitura(), QStringLiteral("select ") + NomeCitado(NomeSqlConferido(coluna, QStringLiteral("coluna")))
+                                  + QStringLiteral(" from EMPRESA where CODIGO = :E"));
     q.param(QStringLiteral("E"), Dados->idEmpresa);
     q.executar();
     return q.eof() ? QString() : Aparado(q.campo(0).comoTexto());
