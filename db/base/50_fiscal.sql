@@ -81,3 +81,15 @@ CREATE SEQUENCE GEN_NFE_REFERENCIA;
 CREATE SEQUENCE GEN_NFE_CARTA;
 
 COMMIT;
+
+-- Approximate tax burden per NCM (rates as decimal text, comma or point), and the
+-- official NCM description; loaded from the public table, not by this program.
+CREATE TABLE IBPT (
+    CODIGO            VARCHAR(10) NOT NULL,
+    DESCRICAO         VARCHAR(500),
+    NACIONALFEDERAL   VARCHAR(20),
+    IMPORTADOSFEDERAL VARCHAR(20),
+    ESTADUAL          VARCHAR(20),
+    MUNICIPAL         VARCHAR(20),
+    CONSTRAINT PK_IBPT PRIMARY KEY (CODIGO)
+);

@@ -38,7 +38,7 @@ QByteArray PedidoRecebido::Cabecalho(const QByteArray& nome) const
 }
 
 struct ServidorTls::Impl {
-    SSL_CTX* ctx = nullptr;
+    SSL_CTX* ctx = nullptr; // none: plain HTTP
     int escuta = -1;
     int porta = 0;
     std::atomic<bool> parar{false};
@@ -83,6 +83,25 @@ struct ServidorTls::Impl {
         }
     }
 
+    static int Ler(SSL* ssl, int fd, char* buf, int n)
+    {
+        return ssl ? SSL_read(ssl, buf, n) : int(::recv(fd, buf, size_t(n), 0));
+    }
+    // False when the client has gone.
+    static bool Escrever(SSL* ssl, int fd, const QByteArray& dados)
+    {
+        if (ssl)
+            return SSL_write(ssl, dados.constData(), int(dados.size())) == int(dados.size());
+        qsizetype enviado = 0;
+        while (enviado < dados.size()) {
+            const ssize_t n = ::send(fd, dados.constData() + enviado, size_t(dados.size() - enviado), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            enviado += n;
+        }
+        return true;
+    }
+
     // Waits for readable bytes while the server runs; false when it stops.
     bool Esperar(int fd)
     {
@@ -99,10 +118,11 @@ struct ServidorTls::Impl {
 
     void Atender(int fd)
     {
-        SSL* ssl = SSL_new(ctx);
-        SSL_set_fd(ssl, fd);
-        bool ok = false;
-        while (!parar) {
+        SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
+        if (ssl)
+            SSL_set_fd(ssl, fd);
+        bool ok = !ssl;
+        while (ssl && !parar) {
             const int r = SSL_accept(ssl);
             if (r == 1) {
                 ok = true;
@@ -131,7 +151,7 @@ struct ServidorTls::Impl {
             ~Saida() { i->Saiu(); }
         } saida{this};
         QString sujeito;
-        if (X509* c = SSL_get1_peer_certificate(ssl)) {
+        if (X509* c = ssl ? SSL_get1_peer_certificate(ssl) : nullptr) {
             char nome[512] = {};
             X509_NAME_oneline(X509_get_subject_name(c), nome, sizeof nome);
             sujeito = QString::fromUtf8(nome);
@@ -140,9 +160,10 @@ struct ServidorTls::Impl {
         bool resetar = false;
         while (!parar && Pedido(ssl, fd, sujeito, resetar)) {
         }
-        if (!resetar)
+        if (ssl && !resetar)
             SSL_shutdown(ssl);
-        SSL_free(ssl);
+        if (ssl)
+            SSL_free(ssl);
         ::close(fd);
     }
 
@@ -156,10 +177,12 @@ struct ServidorTls::Impl {
         qsizetype tamanho = -1;
         char buf[16384];
         while (!parar) {
-            if (SSL_pending(ssl) == 0 && !Esperar(fd))
+            if ((!ssl || SSL_pending(ssl) == 0) && !Esperar(fd))
                 break;
-            const int n = SSL_read(ssl, buf, sizeof buf);
+            const int n = Ler(ssl, fd, buf, sizeof buf);
             if (n <= 0) {
+                if (!ssl)
+                    break;
                 const int e = SSL_get_error(ssl, n);
                 if (e == SSL_ERROR_WANT_READ)
                     continue;
@@ -216,27 +239,42 @@ struct ServidorTls::Impl {
             return false;
         }
         case RespostaRoteirizada::Invalida: {
-            const QByteArray lixo = "ISTO NAO E HTTP\r\n\r\n";
-            SSL_write(ssl, lixo.constData(), int(lixo.size()));
+            Escrever(ssl, fd, "ISTO NAO E HTTP\r\n\r\n");
             return false;
         }
         case RespostaRoteirizada::Responder:
         case RespostaRoteirizada::Truncar:
+        case RespostaRoteirizada::EmPedacos:
             break;
         }
-        const bool continuar = manter && pedido.Cabecalho("Connection").toLower() != "close";
-        QByteArray r = "HTTP/1.1 " + QByteArray::number(resposta.status) + " Resposta\r\nContent-Length: "
-                     + QByteArray::number(resposta.corpo.size())
-                     + (continuar ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n");
+        const bool emPedacos = resposta.modo == RespostaRoteirizada::EmPedacos;
+        const bool semTamanho = emPedacos && resposta.semTamanho;
+        const bool continuar = !semTamanho && manter && pedido.Cabecalho("Connection").toLower() != "close";
+        qsizetype total = resposta.corpo.size();
+        if (emPedacos)
+            for (const QByteArray& p : resposta.pedacos)
+                total += p.size();
+        QByteArray r = "HTTP/1.1 " + QByteArray::number(resposta.status) + " Resposta\r\n";
+        if (!semTamanho)
+            r += "Content-Length: " + QByteArray::number(total) + "\r\n";
+        r += continuar ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
         for (const QByteArray& h : resposta.cabecalhos)
             r += h + "\r\n";
         if (resposta.modo == RespostaRoteirizada::Truncar) {
             r += "\r\n" + resposta.corpo.left(resposta.corpo.size() / 2);
-            SSL_write(ssl, r.constData(), int(r.size()));
+            Escrever(ssl, fd, r);
             return false;
         }
         r += "\r\n" + resposta.corpo;
-        SSL_write(ssl, r.constData(), int(r.size()));
+        if (!Escrever(ssl, fd, r))
+            return false;
+        if (emPedacos)
+            for (const QByteArray& p : resposta.pedacos) {
+                for (int esperado = 0; esperado < resposta.intervaloMs && !parar; esperado += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, resposta.intervaloMs - esperado)));
+                if (parar || !Escrever(ssl, fd, p))
+                    return false;
+            }
         return continuar;
     }
 };
@@ -294,14 +332,24 @@ ServidorTls::~ServidorTls()
     for (std::thread& t : conexoes)
         t.join();
     ::close(d->escuta);
-    SSL_CTX_free(d->ctx);
+    if (d->ctx)
+        SSL_CTX_free(d->ctx);
+}
+
+ServidorTls::ServidorTls(SemTls)
+    : d(std::make_unique<Impl>())
+{
+    d->escuta = EscutarNoLoopback(0, 16, true);
+    Exigir(d->escuta >= 0, "porta");
+    d->porta = PortaDaEscuta(d->escuta);
+    d->aceitador = std::thread([this] { d->Aceitar(); });
 }
 
 int ServidorTls::porta() const { return d->porta; }
 
 QString ServidorTls::url(const QString& caminho) const
 {
-    return QStringLiteral("https://localhost:%1%2").arg(d->porta).arg(caminho);
+    return QStringLiteral("%1://localhost:%2%3").arg(d->ctx ? "https" : "http").arg(d->porta).arg(caminho);
 }
 
 void ServidorTls::ManterConexoes(bool manter)
@@ -311,7 +359,8 @@ void ServidorTls::ManterConexoes(bool manter)
 
 void ServidorTls::AceitarSemCertificadoCliente()
 {
-    SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER, nullptr);
+    if (d->ctx)
+        SSL_CTX_set_verify(d->ctx, SSL_VERIFY_PEER, nullptr);
 }
 
 void ServidorTls::Roteirizar(const RespostaRoteirizada& resposta)

@@ -3,7 +3,8 @@
 // A TLS server on 127.0.0.1 for the fakes of outside HTTPS peers (SEFAZ, PIX, card services):
 // it records each request byte for byte and plays scripted answers, stalls, resets and
 // invalid replies. Certificates come from the test (PEM); with a client CA it requires a
-// client certificate signed by it.
+// client certificate signed by it. `ServidorTls(SemTls{})` speaks plain HTTP instead (a peer
+// reached over http, or a downgrade the client must refuse).
 
 #include <QByteArray>
 #include <QList>
@@ -15,12 +16,18 @@ namespace kalvo::teste {
 
 struct RespostaRoteirizada {
     // Truncar: the head announces the whole body, half of it goes out and the connection closes.
-    enum Modo { Responder, Silenciar, Resetar, Invalida, Truncar };
+    // EmPedacos: the head (and `corpo`, when not empty) goes out at once, then each of `pedacos`
+    // `intervaloMs` apart: a slow download or an event stream. Content-Length counts them all,
+    // unless `semTamanho`: then the connection's close ends the body.
+    enum Modo { Responder, Silenciar, Resetar, Invalida, Truncar, EmPedacos };
     int status = 200;
     QByteArray corpo = "<ok/>";
     QList<QByteArray> cabecalhos; // whole lines, e.g. "Location: /outro"
     Modo modo = Responder;
     int atrasoMs = 0;             // before the answer goes out
+    QList<QByteArray> pedacos;
+    int intervaloMs = 0;
+    bool semTamanho = false;
 };
 
 struct PedidoRecebido {
@@ -36,13 +43,15 @@ struct PedidoRecebido {
 
 class ServidorTls {
 public:
+    struct SemTls {};
     ServidorTls(const QByteArray& certPem, const QByteArray& chavePem, const QByteArray& caClientesPem = {});
+    explicit ServidorTls(SemTls);
     ~ServidorTls();
     ServidorTls(const ServidorTls&) = delete;
     ServidorTls& operator=(const ServidorTls&) = delete;
 
     int porta() const;
-    // "https://localhost:<port>" + caminho.
+    // "https://localhost:<port>" + caminho ("http://" without TLS).
     QString url(const QString& caminho = QStringLiteral("/")) const;
 
     // Keeps a connection open for the next request unless the client asks to close it

@@ -137,6 +137,50 @@ TEST(TransporteHttps, StatusDaResposta)
     EXPECT_EQ(c.Enviar(srv.url(), QStringLiteral("<x/>"), false), QStringLiteral("<f/>"));
 }
 
+// A slow body counts as traffic, not silence: pieces apart from each other arrive whole,
+// with a length announced or ended by the close.
+TEST(TransporteHttps, CorpoEmPedacosChegaInteiro)
+{
+    ServidorTls srv = NovoServidor();
+    Cliente c;
+    c.ssl.SetTimeOut(1500);
+    for (bool semTamanho : {false, true}) {
+        SCOPED_TRACE(semTamanho ? "sem tamanho" : "com tamanho");
+        RespostaRoteirizada r = Resposta(200, "<a>");
+        r.modo = RespostaRoteirizada::EmPedacos;
+        r.pedacos = {"um", "dois", "</a>"};
+        r.intervaloMs = 600; // each gap below the time-out, the whole above it
+        r.semTamanho = semTamanho;
+        srv.Roteirizar(r);
+        EXPECT_EQ(c.Enviar(srv.url()), QStringLiteral("<a>umdois</a>"));
+    }
+}
+
+// The plain-HTTP fake answers on a bare socket the same script.
+TEST(ServidorDeTeste, SemTlsResponde)
+{
+    ServidorTls srv{ServidorTls::SemTls{}};
+    EXPECT_TRUE(srv.url(QStringLiteral("/x")).startsWith(QStringLiteral("http://localhost:")));
+    srv.Roteirizar(Resposta(201, "feito"));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(quint16(srv.porta()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const QByteArray pedido = "GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    ASSERT_EQ(::send(fd, pedido.constData(), size_t(pedido.size()), 0), ssize_t(pedido.size()));
+    QByteArray resposta;
+    char buf[512];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        resposta.append(buf, n);
+    ::close(fd);
+    EXPECT_TRUE(resposta.startsWith("HTTP/1.1 201 ")) << resposta.constData();
+    EXPECT_TRUE(resposta.endsWith("\r\n\r\nfeito")) << resposta.constData();
+    ASSERT_EQ(srv.Pedidos().size(), 1);
+    EXPECT_EQ(srv.Pedidos().first().caminho, QByteArray("/x"));
+}
+
 TEST(TransporteHttps, FalhasDeRedeComOsCodigosDoChamador)
 {
     ServidorTls srv = NovoServidor();
