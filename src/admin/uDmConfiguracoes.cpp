@@ -50,11 +50,18 @@ QVariant Cortado(const db::Campo& origem, const db::Campo& destino)
     return t;
 }
 
+// A query whose controls can be asked for their pending values without a post.
+class ConsultaDaCentral : public db::ConsultaDados {
+public:
+    using db::ConsultaDados::ConsultaDados;
+    void EntregarControles() { avisarTodos({db::AvisoDados::Tipo::AtualizarDados}); }
+};
+
 } // namespace
 
 struct TDmConfiguracoes::Impl {
     std::unique_ptr<db::Transacao> propria; // when the connection had no default transaction
-    std::array<std::unique_ptr<db::ConsultaDados>, cTotal> q;
+    std::array<std::unique_ptr<ConsultaDaCentral>, cTotal> q;
 };
 
 TDmConfiguracoes::TDmConfiguracoes() : d(std::make_unique<Impl>())
@@ -91,7 +98,7 @@ void TDmConfiguracoes::CriarConsultas()
     }
     for (int i = 0; i < cTotal; ++i) {
         const auto& k = kConsultas[i];
-        auto q = std::make_unique<db::ConsultaDados>(*tr, L(k.sql));
+        auto q = std::make_unique<ConsultaDaCentral>(*tr, L(k.sql));
         q->definirNome(L(k.nome));
         // Key alone: the row is found by it, and only changed columns go out.
         q->definirAtualizacao(L(k.tabela), {L(k.chave)});
@@ -273,6 +280,13 @@ void TDmConfiguracoes::ExcluirTerminal(const QString& aNome)
     }
 }
 
+void TDmConfiguracoes::ConsolidarEdicao()
+{
+    for (auto& q : d->q)
+        if (q->ativo() && q->editando())
+            q->EntregarControles();
+}
+
 std::vector<db::ConsultaDados*> TDmConfiguracoes::Consultas() const
 {
     std::vector<db::ConsultaDados*> r;
@@ -294,6 +308,14 @@ QString TDmConfiguracoes::TabelaDe(const db::ConjuntoDados* aConsulta) const
     for (int i = 0; i < cTotal; ++i)
         if (aConsulta && d->q[i].get() == aConsulta)
             return L(kConsultas[i].tabela);
+    return {};
+}
+
+QString TDmConfiguracoes::ChaveDe(const db::ConjuntoDados* aConsulta) const
+{
+    for (int i = 0; i < cTotal; ++i)
+        if (aConsulta && d->q[i].get() == aConsulta)
+            return L(kConsultas[i].chave);
     return {};
 }
 

@@ -38,11 +38,15 @@ public:
     void UsarConexao(db::Conexao& aConexao);
     QStringList NomesDosTerminais();
     void ExcluirTerminal(const QString& aNome);
+    // Each open query in edit or insert takes over what its controls still hold.
+    void ConsolidarEdicao();
 
     // In the order company, parameters, CONFIG, responsible, computer, SPED.
     std::vector<db::ConsultaDados*> Consultas() const;
     db::ConsultaDados* ConsultaDoFonte(const QString& aNomeFonte) const;
     QString TabelaDe(const db::ConjuntoDados* aConsulta) const;
+    // The key field the query's row is written back by; empty for any other dataset.
+    QString ChaveDe(const db::ConjuntoDados* aConsulta) const;
 
     db::ConsultaDados& Empresa() const;
     db::ConsultaDados& Parametros() const;

@@ -30,7 +30,9 @@ TEST(ConfiguracoesController, ValorNoLog)
         {"CODIGO_ATIVACAO", "12345678", "***"},
         {"CODIGO_ATIVACAO_NOVO", "1", "1"}, // an exact name, not a prefix
         {"CSRT_ID", "01", "01"},
-        {"IDTOKEN", "000001", "***"},       // holds TOKEN
+        {"IDTOKEN", "000001", "000001"},    // the CSC id is no secret, though it holds TOKEN
+        {"idtoken", "2", "2"},
+        {"IDTOKEN_CSRT", "X", "***"},       // only the exact name is exempt
         {"SERIE", "1", "1"},
         {"SERIE", "", "(vazio)"},
     };

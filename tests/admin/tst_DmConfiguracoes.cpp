@@ -2,6 +2,7 @@
 // the first is the computer's copy.
 
 #include "BancoDeTeste.h"
+#include "CentralDeTeste.h"
 #include "admin/uDmConfiguracoes.h"
 #include "base/Excecoes.h"
 #include "base/Programa.h"
@@ -222,4 +223,37 @@ TEST_F(DmConfiguracoes, ConexaoSemTransacaoPadraoGanhaUmaEnquantoDura)
     EXPECT_EQ(c.transacaoPadrao(), nullptr);
     EXPECT_EQ(Contar(c, "select count(*) from VENDAS_PARAMETROS"), 1);
     c.desconectar();
+}
+
+namespace {
+using ComOModulo = teste::CentralDeTeste;
+} // namespace
+
+// Missing rows get the shared datasets' new-row rules, then the edited company.
+TEST_F(ComOModulo, LinhasNovasComAsRegrasDosConjuntosCompartilhados)
+{
+    exec("delete from VENDAS_PARAMETROS where EMPRESA = 2");
+    exec("delete from SPED_CONFIG");
+    dados->idUsuario = 3;
+    TDmConfiguracoes dm;
+    dm.Abrir(2);
+    struct Caso {
+        const char* sql;
+        QString valor;
+    };
+    const Caso casos[] = {
+        {"select PESQUISA from VENDAS_PARAMETROS where EMPRESA = 2", teste::S("DESCRIÇÃO")},
+        {"select AMBIENTE from VENDAS_PARAMETROS where EMPRESA = 2", teste::S("1")},
+        {"select PATHPDF_NFE from VENDAS_PARAMETROS where EMPRESA = 2", pasta->caminho() + teste::S("NFE/PDF")},
+        // The rule would take the logged-in company 1; the edited one wins.
+        {"select count(*) from SPED_CONFIG where FK_EMPRESA = 2", teste::S("1")},
+        {"select FK_USUARIO from SPED_CONFIG where FK_EMPRESA = 2", teste::S("3")},
+        {"select count(*) from SPED_CONFIG", teste::S("1")},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.sql);
+        EXPECT_EQ(texto(k.sql), k.valor);
+    }
+    EXPECT_EQ(dm.Parametros().quantidade(), 1);
+    EXPECT_FALSE(dados->Conexao().emTransacao());
 }
