@@ -14,13 +14,13 @@ namespace {
 
 using namespace kalvo;
 
-void BM_GravarLogPix(benchmark::State& state)
+void GravarNoArquivoDe(benchmark::State& state, qint64 megas)
 {
     QTemporaryDir pasta;
     TDmPix pix(pasta.path());
     {
         QFile f(pix.ArquivoLogPix());
-        if (!f.open(QIODevice::WriteOnly) || !f.resize(state.range(0) * 1024 * 1024)) {
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(megas * 1024 * 1024)) {
             state.SkipWithError("nao deu para preparar o LogPIX.txt");
             return;
         }
@@ -31,11 +31,15 @@ void BM_GravarLogPix(benchmark::State& state)
         pix.GravarLogPix(linha);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GravarLogPix)->Arg(1)->Arg(50);
+// Two functions, not one with an argument: the ratio pairs benchmarks by function.
+void BM_LogPix1MB(benchmark::State& state) { GravarNoArquivoDe(state, 1); }
+void BM_LogPix50MB(benchmark::State& state) { GravarNoArquivoDe(state, 50); }
+BENCHMARK(BM_LogPix1MB);
+BENCHMARK(BM_LogPix50MB);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return kalvo::bench::Rodar(argc, argv, {{"linha no LogPIX.txt: 50 MB/1 MB", "BM_GravarLogPix/50", "BM_GravarLogPix/1"}});
+    return kalvo::bench::Rodar(argc, argv, {{"linha no LogPIX.txt: 50 MB/1 MB", "BM_LogPix50MB", "BM_LogPix1MB"}});
 }
