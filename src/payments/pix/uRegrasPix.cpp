@@ -160,7 +160,10 @@ QString LinhaDevolucaoSolicitada(const QString& e2eid, const QString& id, Curren
 
 QString LinhaLogPix(const QDateTime& quando, const QString& texto)
 {
-    return quando.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" - ") + texto;
+    // One event, one line: an engine error's own line breaks would split it.
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" / ")).replace(u'\n', QStringLiteral(" / ")).replace(u'\r', QStringLiteral(" / "));
+    return quando.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" - ") + t;
 }
 
 bool AcrescentarLogPix(const QString& arquivo, const QString& linha)

@@ -44,7 +44,7 @@ QString PerguntaDevolucaoVenda(qint64 venda, Currency total);
 QString ResumoDevolucoes(int solicitadas, int falhas);
 QString LinhaDevolucaoSolicitada(const QString& e2eid, const QString& id, Currency valor, const QString& status);
 
-// One line of "LogPIX.txt" without its line end.
+// One line of "LogPIX.txt" without its line end; line breaks inside the text become " / ".
 QString LinhaLogPix(const QDateTime& quando, const QString& texto);
 // Appends one line (CR LF, CP1252); false when the file cannot be written.
 bool AcrescentarLogPix(const QString& arquivo, const QString& linha);
