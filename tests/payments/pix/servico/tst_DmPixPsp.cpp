@@ -32,6 +32,7 @@ const QByteArray kTokenItau = "/itau-token-producao/as/token.oauth2";
 const QByteArray kBB = "/bancodobrasil-apigeral-producao/pix/v1";
 const QByteArray kTokenBB = "/bancodobrasil-oauth-producao/oauth/token";
 const QByteArray kShipay = "/shipay-api-homologacao";
+const QByteArray kMercadoPago = "/mercadopago-api-producao/v1/payments";
 
 // "/bancodobrasil-oauth-producao" for "BancoDoBrasil/OAuth.Producao".
 QByteArray Prefixo(const QString& secaoEChave)
@@ -243,7 +244,7 @@ TEST_F(ServicoNoPsp, FalhasAoCriar)
     // The provider gone: the connection is refused and said so, nothing raised.
     psp.reset();
     EXPECT_FALSE(Criar(Reais("10,00"), U("Venda 12"), {}, {}));
-    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_TRUE(erro.startsWith(U("Erro: 10061 - Conexão recusada pelo servidor ("))) << erro.toStdString();
 }
 
 TEST_F(ServicoNoPsp, ConsultarEstadosERemoverPeloRecebedor)
@@ -387,6 +388,36 @@ TEST_F(ServicoNoPsp, ShipayLevaAReferenciaDoPedido)
             corpo = p.corpo;
     EXPECT_EQ(QJsonDocument::fromJson(corpo).object().value(U("order_ref")).toString(), U("Venda 123-kv"));
     EXPECT_EQ(brcode, codigo);
+}
+
+TEST_F(ServicoNoPsp, MercadoPagoComOTokenDaEmpresa)
+{
+    exec(U("update EMPRESA set ACCESSTOKEN_MERCADOPAGO = 'APP_USR-1' where CODIGO = 1"));
+    pix->ConfigurarPSP(6);
+    const QString codigo = pix->PixCD().GerarQRCodeDinamico(U("pix.example.com/qr/v2/9f1c"));
+    auto pagamento = [&](const char* status) {
+        return QStringLiteral(R"({"id":"1325","status":"%1","transaction_amount":10.5,)"
+                              R"("date_created":"2026-01-10T10:00:00.000-03:00",)"
+                              R"("date_of_expiration":"2026-01-10T11:00:00.000-03:00",)"
+                              R"("point_of_interaction":{"type":"PIX","transaction_data":{"qr_code":"%2"}},)"
+                              R"("refunds":[]})")
+            .arg(QLatin1String(status), codigo)
+            .toUtf8();
+    };
+    psp->Rota("POST", kMercadoPago, PspFalso::Json(201, pagamento("pending")));
+    psp->Rota("GET", kMercadoPago + "/1325", PspFalso::Json(200, pagamento("pending")));
+    ASSERT_TRUE(Criar(Reais("10,50"), U("Venda 30"), U("Ana"), U("12345678909"))) << erro.toStdString();
+    EXPECT_EQ(txid, U("1325"));
+    EXPECT_EQ(brcode, codigo);
+    const PedidoRecebido criado = psp->Pedidos().last();
+    EXPECT_EQ(criado.Cabecalho("Authorization"), QByteArray("Bearer APP_USR-1"));
+    const QJsonObject corpo = QJsonDocument::fromJson(criado.corpo).object();
+    EXPECT_EQ(corpo.value(U("transaction_amount")).toDouble(), 10.5);
+    EXPECT_TRUE(criado.corpo.contains(R"("identification":{"type":"CPF","number":"12345678909"})")) << criado.corpo.constData();
+    QString status, e2e;
+    ASSERT_TRUE(pix->ConsultarCobranca(txid, status, e2e, erro)) << erro.toStdString();
+    EXPECT_EQ(status, U("ATIVA"));
+    EXPECT_FALSE(LogDoComponente().contains(U("APP_USR-1")));
 }
 
 TEST_F(ServicoNoPsp, NenhumLogGuardaCredencial)
