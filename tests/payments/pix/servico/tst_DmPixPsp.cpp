@@ -8,8 +8,12 @@
 #include "PspFalso.h"
 
 #include "base/Cp1252.h"
+#include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "payments/pix/providers/KvPIXPSPEnderecos.h"
+#include "payments/pix/providers/KvPIXPSPMercadoPago.h"
+#include "payments/pix/providers/KvPIXPSPShipay.h"
+#include "payments/pix/psp/KvPSPCertificate.h"
 #include "payments/pix/psp/KvPixCD.h"
 #include "payments/pix/uDmPix.h"
 #include "platform/db/Conexao.h"
@@ -436,5 +440,48 @@ TEST_F(ServicoNoPsp, NenhumLogGuardaCredencial)
         SCOPED_TRACE(segredo.toStdString());
         EXPECT_FALSE(LogDoComponente().contains(segredo));
         EXPECT_FALSE(LogPix().contains(segredo));
+    }
+}
+
+// Every code with a full row (blanks and control characters around each value): what its
+// client holds afterwards.
+TEST_F(ServicoNoPsp, ConfigurarCadaCodigo)
+{
+    exec(U("update PIX_PSP_CONFIG set CLIENT_ID = ascii_char(9) || ' id-' || CODIGO || ascii_char(13), "
+           "CLIENT_SECRET = ' seg-' || CODIGO, ACCESS_TOKEN = 'acc-' || CODIGO || ascii_char(10), "
+           "CHAVE_PIX = ' loja@example.com '"));
+    for (int c = -1; c <= 16; ++c) {
+        SCOPED_TRACE(c);
+        const int antes = pix->BancoAtual();
+        if (c < 0 || c == 5 || c > 15) {
+            try {
+                pix->ConfigurarPSP(c);
+                ADD_FAILURE() << "configurou um codigo sem cliente";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(MensagemDaExcecao(e), QStringLiteral("API PIX %1 nao suportada pelo fluxo dinamico Kv.").arg(c));
+            }
+            EXPECT_EQ(pix->BancoAtual(), antes);
+            continue;
+        }
+        pix->ConfigurarPSP(c);
+        pix::TKvPSP* p = pix->Cliente(c);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(pix->PixCD().PSP(), p);
+        EXPECT_EQ(pix->BancoAtual(), c);
+        const QString n = QString::number(c);
+        if (auto* certificado = dynamic_cast<pix::TKvPSPCertificate*>(p)) {
+            EXPECT_EQ(certificado->ClientID(), U("id-") + n);
+            EXPECT_EQ(certificado->ClientSecret(), c == 3 ? QString() : U("seg-") + n); // Sicoob has no secret
+            EXPECT_EQ(p->ChavePIX(), U("loja@example.com"));
+        } else if (auto* mp = dynamic_cast<pix::TKvPSPMercadoPago*>(p)) {
+            EXPECT_EQ(mp->AccessToken(), U("acc-6"));
+            EXPECT_EQ(p->ChavePIX(), U("loja@example.com"));
+        } else {
+            auto& shipay = dynamic_cast<pix::TKvPSPShipay&>(*p);
+            EXPECT_EQ(shipay.ClientID(), U("id-15"));
+            EXPECT_EQ(shipay.SecretKey(), U("seg-15"));
+            EXPECT_EQ(shipay.AccessKey, U("acc-15"));
+            EXPECT_EQ(p->ChavePIX(), QString());
+        }
     }
 }
