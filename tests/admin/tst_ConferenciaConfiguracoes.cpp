@@ -317,3 +317,14 @@ TEST_F(Conferencia, SoCamposAlteradosDisparamRegras)
     EXPECT_TRUE(ctl->Conferir({}, problema));
     EXPECT_TRUE(problema.isEmpty());
 }
+
+TEST_F(Conferencia, BuscaDeQuemEmitiuFalhaEAOutraSegue)
+{
+    // The table of who issued lost its series column: a warning, and the configured ones still count.
+    exec("alter table SYNC_TERMINAL drop NFCE_SERIE");
+    EXPECT_EQ(ctl->OutrosNaSerie(S("0002")), S("BALCAO"));
+    EXPECT_EQ(log(S("serie da NFC-e")), 1);
+    EXPECT_EQ(log(S("quem emitiu: ")), 1);
+    EXPECT_EQ(ctl->OutrosNaSerie(S("  ")), QString());
+    EXPECT_EQ(ctl->ComputadorDaSerieSemServidor(5), S("BALCAO"));
+}
