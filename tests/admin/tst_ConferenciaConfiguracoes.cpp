@@ -32,6 +32,10 @@ protected:
                               "('caixa3', 'kalvo', 2, 1, '2')", "('OUTRO', 'kalvo', 1, 1, '001')"})
             exec(("insert into SYNC_TERMINAL (COMPUTADOR, PROGRAMA, SESSAO, NFCE_EMPRESA, NFCE_SERIE) values "
                   + std::string(s)).c_str());
+        // The edited computer itself, as the watchdog wrote it (other case, blanks): left out.
+        teste::Executar(direto, QStringLiteral("insert into SYNC_TERMINAL (COMPUTADOR, PROGRAMA, SESSAO, NFCE_EMPRESA, "
+                                               "NFCE_SERIE) values (' %1 ', 'kalvo', 1, 1, '2')")
+                                    .arg(TDados::Getcomputer().toLower()));
         AbrirCentral();
     }
 };
