@@ -73,6 +73,13 @@ TEST_F(Controller, AlteracoesSoDeCamposRegistrados)
     EXPECT_EQ(ctl->Gravar(), 0);
     EXPECT_EQ(log(S("gravar")), 0);
     EXPECT_TRUE(ler("select FANTASIA from EMPRESA where CODIGO = 1").nulo());
+    // With a change elsewhere the write goes on; the row holding only the unregistered column
+    // is not posted.
+    editar("VENDAS_PARAMETROS", "IDTOKEN", "000004");
+    EXPECT_EQ(ctl->Gravar(), 1);
+    EXPECT_TRUE(ler("select FANTASIA from EMPRESA where CODIGO = 1").nulo());
+    EXPECT_FALSE(dm->Empresa().editando());
+    EXPECT_EQ(texto("select IDTOKEN from VENDAS_PARAMETROS where EMPRESA = 1"), S("000004"));
 
     // Byte blobs are not compared; memos are, with the snapshot's text.
     ctl->Descartar();
