@@ -264,6 +264,10 @@ TEST_F(ServicoNoPsp, ConsultarEstadosERemoverPeloRecebedor)
     ASSERT_TRUE(pix->ConsultarCobranca(U(" ") + criada + U(" "), status, e2e, erro));
     EXPECT_EQ(status, U("CONCLUIDA"));
     EXPECT_EQ(e2e, psp->E2eDaCobranca(criada));
+    ASSERT_TRUE(Criar(Reais("3,00"), U("Venda 15"), {}, {}));
+    psp->RemoverCobranca(txid);
+    ASSERT_TRUE(pix->ConsultarCobranca(txid, status, e2e, erro));
+    EXPECT_EQ(status, U("REMOVIDA_PELO_PSP"));
     EXPECT_FALSE(pix->ConsultarCobranca(U("NAOEXISTE"), status, e2e, erro));
     EXPECT_EQ(erro, U("Not Found cobrança desconhecida"));
 
