@@ -126,6 +126,23 @@ QWidget* NovoPainel(QWidget* pai, const char* nome)
     return p;
 }
 
+// A label of fixed width ends a text too long for it in an ellipsis instead of cutting it at
+// whichever side its alignment leaves out.
+class TRotuloComReticencias : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        const QRect r = contentsRect();
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
 void Pilula(QPainter& p, const QRect& r)
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -292,7 +309,7 @@ void TFrmKalvo::Guardar(QWidget* controle)
 QLabel* TFrmKalvo::CriarRotulo(QWidget* pai, int left, int top, int width, const QString& texto, int altura,
                                const QColor& cor, bool negrito, Qt::Alignment alinhamento)
 {
-    auto* l = new QLabel(texto, pai);
+    auto* l = new TRotuloComReticencias(texto, pai);
     l->setFont(Fonte(QStringLiteral("Segoe UI"), altura, negrito));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, cor);

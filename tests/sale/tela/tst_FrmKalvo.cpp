@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QFile>
 #include <QImage>
@@ -439,6 +440,23 @@ TEST_F(Tela, CamposDaInterfaceEVendedor)
     tela->AjustarCaixaRapido(true);
     EXPECT_FALSE(Filho<QWidget>("pnlCelQtd")->isVisible());
     EXPECT_TRUE(Filho<QWidget>("pnlCelCandidato")->isVisible());
+}
+
+TEST_F(Tela, VendedorLongoTerminaEmReticencias)
+{
+    Abrir();
+    auto* vendedor = Filho<QLabel>("rotVendedor");
+    tela->DefinirTextoDeStatus(2, QStringLiteral("Vendedor: ") + QString(40, u'W'));
+    // On the card (the label itself is transparent): ink along the line, but at its right end
+    // only the dots' low band, where a cut-off "W" would reach the top.
+    const QImage img = Imagem(vendedor->parentWidget()).copy(vendedor->geometry());
+    const int w = img.width(), h = img.height();
+    EXPECT_LT(MaisEscuro(img, QRect(0, 0, w, h)), 0xA0);
+    EXPECT_GE(MaisEscuro(img, QRect(w - 3, 0, 3, h / 2)), 0xE0);
+    // The "@" button keeps its whole caption inside it.
+    auto* arroba = tela->btnConsCliFor;
+    EXPECT_LE(QFontMetrics(arroba->font()).horizontalAdvance(arroba->Caption()), arroba->width() - 8);
+    EXPECT_LE(arroba->geometry().right(), arroba->parentWidget()->width() - 1);
 }
 
 TEST_F(Tela, GradeVaziaPromocaoZeroEObservacao)
