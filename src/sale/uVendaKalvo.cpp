@@ -154,10 +154,19 @@ TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
     d->qryVenda.definirAtualizacao(QStringLiteral("VENDAS_MASTER"), {QStringLiteral("CODIGO")});
     d->qryItem.definirNome(QStringLiteral("qryItem"));
     d->qryItem.definirSql(QStringLiteral(
-        "select d.*, p.DESCRICAO VIRTUAL_PRODUTO from VENDAS_DETALHE d "
+        "select d.*, p.DESCRICAO VIRTUAL_PRODUTO, p.DESCRICAO DESCRICAO_SL from VENDAS_DETALHE d "
         "left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :CODIGO order by d.ITEM, d.CODIGO"));
     d->qryItem.definirAtualizacao(QStringLiteral("VENDAS_DETALHE"), {QStringLiteral("CODIGO")});
     d->qryItem.definirMestre(&d->qryVenda, {QStringLiteral("CODIGO")});
+    // What the item grids and the item bar show: the product's name and its grade.
+    d->qryItem.adicionarCalculado(QStringLiteral("DESCRICAO_GRADE"), db::TipoCampo::Texto, 200);
+    d->qryItem.aoCalcularCampos = [](db::ConjuntoDados& q) {
+        QString t = q.campo(QStringLiteral("DESCRICAO_SL")).comoTexto();
+        const qint64 grade = q.campo(QStringLiteral("FK_GRADE")).comoInteiro();
+        if (grade > 0)
+            t += Dados->SufixoGrade(0, grade);
+        q.campo(QStringLiteral("DESCRICAO_GRADE")).definir(QVariant(t));
+    };
     d->qryVenda.depoisDeAbrir = [this](db::ConjuntoDados& q) {
         if (!q.vazio())
             DefinirReferenciaLog(QStringLiteral("venda %1").arg(q.campo(QStringLiteral("CODIGO")).comoInteiro()));

@@ -2,10 +2,14 @@
 
 #include "base/Currency.h"
 #include "base/TextoBR.h"
+#include "data/module/uDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/ConjuntoDados.h"
+#include "platform/db/Consulta.h"
 #include "platform/db/ModeloDados.h"
+#include "sale/tela/uColunasDaVenda.h"
+#include "sale/tela/uGradeDeCartoes.h"
 #include "sale/tela/uMostradoresDaVenda.h"
 #include "sale/uServidorNaTela.h"
 #include "shell/theme/base/uAlinhamento.h"
@@ -32,6 +36,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace kalvo {
 
@@ -48,6 +54,27 @@ const QColor kVermelho = CorHex(0xDC3545);
 const QColor kAmbar = CorHex(0xB98900);
 
 QColor Luz() { return AjustarLuz(kAzulCab, -72); }
+
+// The order of a cell within its entry line (its design left is order x 1000).
+const char* const kPropOrdem = "kalvoOrdemCelula";
+
+// Docking puts the right-aligned control with the larger right edge nearer the edge, judged by
+// where each sits now: a cell created or shown after the others lands outermost whatever its
+// order. Each cell in turn is moved past all the docked ones, so the line reads by order from
+// the left.
+void OrdenarCelulas(QWidget* linha)
+{
+    std::vector<QWidget*> celulas;
+    for (QObject* o : linha->children())
+        if (o->isWidgetType() && o->property(kPropOrdem).isValid() && Alinhamento(static_cast<QWidget*>(o)) == alRight)
+            celulas.push_back(static_cast<QWidget*>(o));
+    std::stable_sort(celulas.begin(), celulas.end(), [](QWidget* a, QWidget* b) {
+        return a->property(kPropOrdem).toInt() < b->property(kPropOrdem).toInt();
+    });
+    for (QWidget* c : celulas)
+        c->move(linha->width() + 1000 * (1 + c->property(kPropOrdem).toInt()), c->y());
+    AlinharControles(linha);
+}
 
 QFont Fonte(const QString& familia, int px, bool negrito)
 {
@@ -98,6 +125,23 @@ QWidget* NovoPainel(QWidget* pai, const char* nome)
     p->setObjectName(QLatin1String(nome));
     return p;
 }
+
+// A label of fixed width ends a text too long for it in an ellipsis instead of cutting it at
+// whichever side its alignment leaves out.
+class TRotuloComReticencias : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        const QRect r = contentsRect();
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 void Pilula(QPainter& p, const QRect& r)
 {
@@ -189,6 +233,12 @@ void TFrmKalvo::CriarControlesDeProjeto()
     FTimerFone = new QTimer(this);
     FTimerFone->setObjectName(QStringLiteral("timerBuscaFone"));
     FTimerFone->setInterval(300);
+    connect(FTimerFone, &QTimer::timeout, this, &TFrmKalvo::timerBuscaFoneTimer);
+    // Each change starts the wait again: the search runs once the operator pauses.
+    connect(edtFone, &QLineEdit::textChanged, this, [this] {
+        FTimerFone->stop();
+        FTimerFone->start();
+    });
 
     if (FConfig.itens) {
         DBGridP->DefinirConjunto(FConfig.itens);
@@ -259,7 +309,7 @@ void TFrmKalvo::Guardar(QWidget* controle)
 QLabel* TFrmKalvo::CriarRotulo(QWidget* pai, int left, int top, int width, const QString& texto, int altura,
                                const QColor& cor, bool negrito, Qt::Alignment alinhamento)
 {
-    auto* l = new QLabel(texto, pai);
+    auto* l = new TRotuloComReticencias(texto, pai);
     l->setFont(Fonte(QStringLiteral("Segoe UI"), altura, negrito));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, cor);
@@ -530,6 +580,7 @@ TPainelBS* TFrmKalvo::CriarCelula(QWidget* pai, const QString& nome, const QStri
     c->setObjectName(nome);
     c->SetCorFundo(Qt::white);
     c->move(ordem * 1000, 0);
+    c->setProperty(kPropOrdem, ordem);
     if (alinhamento == alRight)
         DefinirMargens(c, {12, 0, 0, 0});
     else if (alinhamento == alLeft)
@@ -639,6 +690,7 @@ void TFrmKalvo::MontarLinhaDeEntrada()
     HospedarCampo(FCampoQtd, edtQtdP, 26);
     HospedarCampo(FCampoPreco, edtPrecoP, 26);
     CriarVisorDeTotal(FCampoTotalItem, lblTotalP, 28, QStringLiteral("TotalItem"));
+    OrdenarCelulas(pn_prod);
 }
 
 TBotaoKalvo* TFrmKalvo::CriarBotaoDeItem(QWidget* pai, const QString& nome, const QString& glifo,
@@ -734,6 +786,7 @@ void TFrmKalvo::MontarLinhasDeItem(QWidget* linhaProduto, QWidget* linhaItem, co
     HospedarCampo(celQtd, qtd, 22);
     auto* celObs = CriarCelula(linhaItem, QStringLiteral("pnlCelObs") + sufixo, QStringLiteral("Observação do item"), 0, 0, alClient);
     HospedarCampo(celObs, obs, 18);
+    OrdenarCelulas(linhaItem);
     QWidget::setTabOrder(obs, qtd);
     QWidget::setTabOrder(qtd, preco);
 }
@@ -787,15 +840,13 @@ void TFrmKalvo::MontarAbaMesas()
     conta->setObjectName(QStringLiteral("rotContaMesas"));
     Alinhar(conta, alClient, {0, 0, 12, 0});
 
-    // The tables' card grid: 3 columns by 9 rows of cells.
-    auto* grade = NovoPainel(lista, "DBCtrlGrid1");
-    grade->setAutoFillBackground(true);
-    QPalette pg = grade->palette();
-    pg.setColor(QPalette::Window, kPagina);
-    grade->setPalette(pg);
-    grade->setProperty("colunas", 3);
-    grade->setProperty("linhas", 9);
-    Alinhar(grade, alClient);
+    // The tables' card grid: 3 columns by 9 rows of cards, the table's number on each.
+    DBCtrlGrid1 = new TGradeDeCartoes(lista);
+    DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
+    DBCtrlGrid1->DefinirTamanho(3, 9);
+    DBCtrlGrid1->CorSelecionada = kAzul;
+    DBCtrlGrid1->DefinirConjunto(FConfig.mesas);
+    Alinhar(DBCtrlGrid1, alClient);
 
     auto* linhaProduto = NovoPainel(itens, "PnCabecalhoR");
     linhaProduto->move(0, 0);
@@ -919,10 +970,13 @@ void TFrmKalvo::VestirGrade(TGradeBS* grade, int altura)
     AplicarVisualGradeEh(grade);
     const int h = std::abs(altura);
     grade->setFont(Fonte(QStringLiteral("Segoe UI"), h, false));
+    VestirTitulos(grade, CorHex(0xCFE2FF), AjustarLuz(kAzul, 45));
     grade->horizontalHeader()->setFont(Fonte(QStringLiteral("Segoe UI"), h - 2, true));
     grade->SetAlturaLinha(2 * h);
     grade->horizontalHeader()->setFixedHeight(2 * h - 2);
+    grade->verticalHeader()->hide();
     grade->setFrameShape(QFrame::NoFrame);
+    grade->setStyleSheet(QStringLiteral("QTableView { background: #FFFFFF; border: none; }"));
     grade->SetTextoVazio(QStringLiteral("Nenhum item na venda"));
     connect(grade, &TGradeBS::OnDesenharCelula, this,
             [this, grade](QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State e) {
@@ -939,6 +993,57 @@ void TFrmKalvo::VestirGrades()
     VestirGrade(DBGridD, -15);
     VestirGrade(DBGridBuscaD, -14);
     VestirGrade(DBGridClie, -14);
+
+    // The columns each grid shows, whatever else its dataset brings.
+    const auto c = [](const char* campo, const char* titulo, Qt::Alignment a = {}, int minima = 0) {
+        return TColunaDeProjeto{QLatin1String(campo), QString::fromUtf8(titulo), a, minima};
+    };
+    const Qt::Alignment dir = Qt::AlignRight;
+    DefinirColunasDeProjeto(DBGridP,
+                            {c("ITEM", "Item"), c("COD_BARRA", "Código"), c("DESCRICAO_GRADE", "Descrição", {}, 200),
+                             c("QTD", "Qtd"), c("UNIDADE", "Und."), c("PRECO", "Preço R$"), c("TOTAL", "Total R$")},
+                            true);
+    DefinirColunasDeProjeto(DBGridBuscaP, {c("CODBARRA", "Código"), c("DESCRICAO", "Descrição", {}, 200),
+                                           c("UNIDADE", "Und"), c("VIRTUAL_PRECO", "Preço"), c("QTD_ATUAL", "Estoque"),
+                                           c("QTD_FISCAL", "Est.Fiscal")});
+    DefinirColunasDeProjeto(DBGridR, {c("ID_PRODUTO", "Código"), c("DESCRICAO_GRADE", "Descrição"),
+                                      c("QTD", "Qtd.", dir), c("PRECO", "Preço", dir), c("TOTAL", "Total", dir)});
+    DefinirColunasDeProjeto(DBGridBuscaR, {c("CODIGO", "Código"), c("DESCRICAO", "Descrição"),
+                                           c("VIRTUAL_PRECO", "Preço"), c("QTD_ATUAL", "Estoque"), c("UNIDADE", "Und")});
+    DefinirColunasDeProjeto(DBGridD, {c("ITEM", "Item"), c("ID_PRODUTO", "Código"), c("DESCRICAO_GRADE", "Descrição"),
+                                      c("QTD", "Qtd"), c("UNIDADE", "Und."), c("PRECO", "Preço R$"),
+                                      c("VALOR_ITEM", "Total R$")});
+    DefinirColunasDeProjeto(DBGridBuscaD, {c("CODIGO", "Código"), c("DESCRICAO", "Descrição"),
+                                           c("VIRTUAL_PRECO", "Preço"), c("QTD_ATUAL", "Estoque"), c("UNIDADE", "Und"),
+                                           c("LOCALIZACAO", "Local"), c("QTD_FISCAL", "Est.Fiscal")});
+    DefinirColunasDeProjeto(DBGridClie, {c("CODIGO", "Código"), c("FANTASIA", "Nome"), c("ENDERECO", "Endereço"),
+                                         c("NUMERO", "Numero"), c("CELULAR1", "Celular")});
+
+    const std::pair<const char*, int> larguraP[] = {{"ITEM", 44}, {"COD_BARRA", 150}, {"DESCRICAO_GRADE", 330},
+                                                    {"QTD", 72},  {"UNIDADE", 60},    {"PRECO", 116},
+                                                    {"TOTAL", 128}};
+    for (const auto& [campo, largura] : larguraP)
+        LarguraDaColuna(DBGridP, QLatin1String(campo), largura);
+    for (const char* campo : {"ITEM", "QTD", "UNIDADE", "PRECO", "TOTAL"})
+        CentralizarColuna(DBGridP, QLatin1String(campo));
+    const std::pair<const char*, int> larguraBusca[] = {
+        {"CODBARRA", 165}, {"UNIDADE", 64}, {"VIRTUAL_PRECO", 112}, {"QTD_ATUAL", 104}, {"QTD_FISCAL", 104}};
+    for (const auto& [campo, largura] : larguraBusca)
+        LarguraDaColuna(DBGridBuscaP, QLatin1String(campo), largura);
+    for (const char* campo : {"UNIDADE", "VIRTUAL_PRECO", "QTD_ATUAL", "QTD_FISCAL"})
+        CentralizarColuna(DBGridBuscaP, QLatin1String(campo));
+
+    // The table and delivery items fit their grids too, from the counter grid's widths, so that
+    // the description is not cut at a default width.
+    const std::pair<const char*, int> larguraItens[] = {{"ITEM", 44},  {"ID_PRODUTO", 80},  {"DESCRICAO_GRADE", 330},
+                                                        {"QTD", 72},   {"UNIDADE", 60},     {"PRECO", 116},
+                                                        {"TOTAL", 128}, {"VALOR_ITEM", 128}};
+    for (TGradeBS* g : {DBGridR, DBGridD}) {
+        DefinirAjusteDasColunas(g, true);
+        for (const auto& [campo, largura] : larguraItens)
+            LarguraDaColuna(g, QLatin1String(campo), largura);
+    }
+
     // Room for the observation line.
     DBGridR->SetAlturaLinha(DBGridR->AlturaLinha() + 16);
     DBGridD->SetAlturaLinha(DBGridD->AlturaLinha() + 16);
@@ -953,7 +1058,9 @@ void TFrmKalvo::GradeDesenha(TGradeBS* grade, QPainter* p, const QRect& r, const
     if (vazia)
         return;
     const bool atual = CelulaNaLinhaAtualEh(grade, r, QStyle::State(estado));
-    PintarFundoLinha(*p, r, indice.column(), true, indice.row() + 1, false, atual, vazia);
+    // The current-row mark goes on the leftmost column shown, not on the dataset's first field.
+    const int posicao = PosicaoVisivel(grade, indice.column());
+    PintarFundoLinha(*p, r, posicao, true, indice.row() + 1, false, atual, vazia);
     bool promovido = false;
     if (dados == FConfig.itens) {
         if (db::Campo* c = dados->acharCampo(QStringLiteral("EMPROMO")))
@@ -980,7 +1087,7 @@ void TFrmKalvo::GradeDesenha(TGradeBS* grade, QPainter* p, const QRect& r, const
         DesenharCelulaEh(*p, grade, r, indice, QStyle::State(estado), alin);
         if (promovido) {
             // The kit's drawing set its own pen: write the text again in green over a clean row.
-            PintarFundoLinha(*p, r, indice.column(), true, indice.row() + 1, false, atual, vazia);
+            PintarFundoLinha(*p, r, posicao, true, indice.row() + 1, false, atual, vazia);
             p->setPen(caneta);
             const QString texto = indice.data(Qt::DisplayRole).toString();
             DesenharTextoPadrao(*p, r, texto, alin);
@@ -1256,14 +1363,36 @@ void TFrmKalvo::ArrumarCartaoTotais()
     if (const db::Campo* total = CampoAtual(venda, "TOTAL"))
         DBText1->setText(FormatFloatBR(QStringLiteral("#,##0.00"), total->comoMoeda()));
     FCartaoTotais->setFixedHeight(t.altura);
-    FItensVenda->setText(TextoDaContaDeItens(CampoAtual(venda, "CODIGO") ? ContarItensDaVenda() : 0));
+    const db::Campo* codigo = CampoAtual(venda, "CODIGO");
+    FItensVenda->setText(TextoDaContaDeItens(codigo ? ContarItensDaVenda(codigo->comoInteiro()) : 0));
     FCartaoTotais->update();
 }
 
-int TFrmKalvo::ContarItensDaVenda() const
+int TFrmKalvo::ContarItensDaVenda(qint64 venda) const
 {
+    if (venda <= 0)
+        return 0;
+    // The items on screen count when they are this sale's, read whole and not being changed.
     db::ConjuntoDados* itens = FConfig.itens;
-    return itens && itens->ativo() ? itens->quantidade() : 0;
+    if (itens && itens->ativo() && itens->estado() == db::EstadoDados::Navegando) {
+        db::ConjuntoDados* mestre = itens->mestre();
+        if (mestre && mestre->ativo() && !mestre->vazio() && itens->camposDoMestre().contains(QStringLiteral("CODIGO"))
+            && mestre->campo(QStringLiteral("CODIGO")).comoInteiro() == venda)
+            return itens->quantidade();
+    }
+    if (!Dados)
+        return 0;
+    db::Consulta q(Dados->Transacao(), QStringLiteral("select count(*) N from VENDAS_DETALHE where FKVENDA = :V"));
+    q.param(QStringLiteral("V"), venda);
+    q.executar();
+    return q.vazia() ? 0 : int(q.campo(0).comoInteiro());
+}
+
+void TFrmKalvo::timerBuscaFoneTimer()
+{
+    FTimerFone->stop();
+    if (FConfig.aoBuscarFone)
+        FConfig.aoBuscarFone(edtFone->text());
 }
 
 void TFrmKalvo::AjustarCaixaRapido(bool rapido)
@@ -1274,6 +1403,7 @@ void TFrmKalvo::AjustarCaixaRapido(bool rapido)
     FCampoPreco->setVisible(!rapido);
     FCampoTotalItem->setVisible(!rapido);
     FCampoCandidato->setVisible(rapido);
+    OrdenarCelulas(pn_prod);
 }
 
 TPaginaVenda TFrmKalvo::PaginaAtiva() const

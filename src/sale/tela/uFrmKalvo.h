@@ -22,6 +22,7 @@ class TAbasBS;
 class TBotaoBS;
 class TBotaoKalvo;
 class TGradeBS;
+class TGradeDeCartoes;
 class TPainelBS;
 class TRodapeKalvo;
 class TSentinela;
@@ -41,6 +42,9 @@ struct TConfigTelaKalvo {
     db::ConjuntoDados* pesquisa = nullptr; // qryPesqProd
     TSentinela* sentinela = nullptr;
     IModoLocalDaTela* modoLocal = nullptr;
+    db::ConjuntoDados* mesas = nullptr; // qryMesas: CODIGO, NOME
+    // The delivery phone search, with the phone field's text, once typing pauses.
+    std::function<void(const QString& fone)> aoBuscarFone;
     // Called at each step of the build (a test fails the build there).
     std::function<void(const QString& passo)> aoMontar;
 };
@@ -83,7 +87,9 @@ public:
     void ArrumarCartaoTotais();
     void PosicionarPilulaServidor();
     void AjustarCaixaRapido(bool rapido);
-    int ContarItensDaVenda() const;
+    void timerBuscaFoneTimer();
+    // The sale's item lines: the items dataset when it holds that sale, else the database.
+    int ContarItensDaVenda(qint64 venda) const;
     // Which unit changes the current line accepts (plus and minus shown).
     void DefinirAceitaUnidades(bool aceita) { FAceitaUnidades = aceita; }
 
@@ -128,6 +134,7 @@ public:
                 *btnDesconto = nullptr, *btnResumo = nullptr, *btnSangria = nullptr, *BtnSuprimento = nullptr,
                 *btnEspera = nullptr, *btnCancVenda = nullptr, *btnFinaliza = nullptr, *btnRemoveProduto = nullptr,
                 *btnConsCliFor = nullptr;
+    TGradeDeCartoes* DBCtrlGrid1 = nullptr; // the tables' cards
     QTimer* FTimerFone = nullptr;
 
 protected:

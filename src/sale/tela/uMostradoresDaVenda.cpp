@@ -70,6 +70,47 @@ TArranjoBarra ArranjoDaBarraDoItem(int largura, int larguraTotal, int larguraCon
     return b;
 }
 
+std::vector<int> LargurasAjustadas(const std::vector<int>& larguras, const std::vector<int>& minimas, int livre)
+{
+    const size_t n = larguras.size();
+    std::vector<int> r(larguras);
+    if (n == 0 || livre <= 0)
+        return r;
+    const auto minima = [&](size_t i) { return std::max(i < minimas.size() ? minimas[i] : 0, 1); };
+    std::vector<bool> fixa(n, false);
+    // A column held at its minimum leaves the rest to the others, in their proportions.
+    for (size_t volta = 0; volta <= n; ++volta) {
+        qint64 soma = 0;
+        int resto = livre;
+        for (size_t i = 0; i < n; ++i)
+            if (fixa[i])
+                resto -= r[i];
+            else
+                soma += std::max(larguras[i], 0);
+        if (soma <= 0)
+            break;
+        int usado = 0;
+        size_t ultima = n;
+        for (size_t i = 0; i < n; ++i)
+            if (!fixa[i]) {
+                r[i] = int(qint64(std::max(larguras[i], 0)) * resto / soma);
+                usado += r[i];
+                ultima = i;
+            }
+        r[ultima] += resto - usado;
+        bool mudou = false;
+        for (size_t i = 0; i < n; ++i)
+            if (!fixa[i] && r[i] < minima(i)) {
+                r[i] = minima(i);
+                fixa[i] = true;
+                mudou = true;
+            }
+        if (!mudou)
+            break;
+    }
+    return r;
+}
+
 QString TextoDoVendedor(const QString& status)
 {
     QString t = status.trimmed();

@@ -3,6 +3,7 @@
 #include "base/Currency.h"
 #include <QColor>
 #include <QString>
+#include <vector>
 
 class QDate;
 
@@ -32,6 +33,10 @@ struct TArranjoBarra {
     int larguraDescricao = 0;
 };
 TArranjoBarra ArranjoDaBarraDoItem(int largura, int larguraTotal, int larguraConta);
+
+// Column widths scaled to fill `livre`, none below its minimum (at least 1); the last column
+// not held at its minimum takes what the rounding leaves.
+std::vector<int> LargurasAjustadas(const std::vector<int>& larguras, const std::vector<int>& minimas, int livre);
 
 // "Vendedor " + what follows the first ":" of the status text, empty when nothing is left.
 QString TextoDoVendedor(const QString& status);

@@ -1,8 +1,12 @@
 // The sale screen's form offscreen: its look, its live displays and its grids.
 #include "PastaDeTeste.h"
 #include "data/watchdog/uSentinelaConexao.h"
+#include "platform/db/ModeloDados.h"
 #include "platform/db/TabelaMemoria.h"
+#include "sale/tela/uColunasDaVenda.h"
 #include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uGradeDeCartoes.h"
+#include "sale/tela/uMostradoresDaVenda.h"
 #include "shell/theme/base/uDesenhoTema.h"
 #include "shell/theme/base/uPainelBS.h"
 #include "shell/theme/fields/uAbasBS.h"
@@ -13,12 +17,16 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -184,6 +192,70 @@ TEST_F(Tela, RodapeNaOrdemComF7ADireitaEmQualquerLargura)
     // F11 stays reachable but never shows.
     EXPECT_TRUE(tela->btnRemoveProduto);
     EXPECT_FALSE(tela->btnRemoveProduto->isVisible());
+}
+
+namespace {
+
+// The x of each named cell within the line, in the order given (-1 for a hidden one).
+std::vector<int> Posicoes(QWidget* linha, const std::vector<const char*>& nomes)
+{
+    std::vector<int> xs;
+    for (const char* n : nomes) {
+        auto* c = linha->findChild<QWidget*>(QLatin1String(n));
+        xs.push_back(c && c->isVisible() ? c->mapTo(linha, QPoint(0, 0)).x() : -1);
+    }
+    return xs;
+}
+
+bool Crescente(const std::vector<int>& xs)
+{
+    return std::all_of(xs.begin(), xs.end(), [](int x) { return x >= 0; }) && std::is_sorted(xs.begin(), xs.end()) &&
+           std::adjacent_find(xs.begin(), xs.end()) == xs.end();
+}
+
+} // namespace
+
+TEST_F(Tela, CelulasDasLinhasDeEntradaDaEsquerdaParaADireita)
+{
+    config.modo = QStringLiteral("DELIVERY");
+    config.restaurante = true;
+    Abrir();
+    struct Linha {
+        const char *pagina, *linha;
+        std::vector<const char*> celulas;
+    };
+    const Linha linhas[] = {
+        {"TabKalvo", "pn_prod", {"pnlCelProduto", "pnlCelQtd", "pnlCelPreco", "pnlCelTotalItem"}},
+        {"tabRestaurante", "pnlLinhaItemMesa", {"pnlCelObsR", "pnlCelQtdR", "pnlCelPrecoR", "pnlCelTotalR"}},
+        {"tabDelivery", "pnlLinhaItemDelivery", {"pnlCelObsD", "pnlCelQtdD", "pnlCelPrecoD", "pnlCelTotalD"}},
+    };
+    for (const Linha& l : linhas) {
+        SCOPED_TRACE(l.linha);
+        tela->PageControl2->setCurrentWidget(Filho<QWidget>(l.pagina));
+        QApplication::processEvents();
+        auto* linha = Filho<QWidget>(l.linha);
+        ASSERT_TRUE(linha);
+        const std::vector<int> xs = Posicoes(linha, l.celulas);
+        EXPECT_TRUE(Crescente(xs)) << ::testing::PrintToString(xs);
+        // The last cell closes the line at its right padding.
+        auto* ultima = linha->findChild<QWidget*>(QLatin1String(l.celulas.back()));
+        EXPECT_EQ(ultima->mapTo(linha, QPoint(ultima->width(), 0)).x(), linha->width() - 8);
+    }
+
+    // Quick cash swaps the three value cells for the preview and back, at another width too.
+    tela->PageControl2->setCurrentWidget(tela->TabKalvo);
+    auto* linha = Filho<QWidget>("pn_prod");
+    tela->AjustarCaixaRapido(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(Crescente(Posicoes(linha, {"pnlCelProduto", "pnlCelCandidato"})));
+    EXPECT_EQ(Posicoes(linha, {"pnlCelQtd"}), std::vector<int>{-1});
+    tela->resize(1100, 768);
+    QApplication::processEvents();
+    tela->AjustarCaixaRapido(false);
+    QApplication::processEvents();
+    const std::vector<int> xs = Posicoes(linha, {"pnlCelProduto", "pnlCelQtd", "pnlCelPreco", "pnlCelTotalItem"});
+    EXPECT_TRUE(Crescente(xs)) << ::testing::PrintToString(xs);
+    EXPECT_EQ(Posicoes(linha, {"pnlCelCandidato"}), std::vector<int>{-1});
 }
 
 TEST_F(Tela, AbasPeloModoDoTerminal)
@@ -370,6 +442,23 @@ TEST_F(Tela, CamposDaInterfaceEVendedor)
     EXPECT_TRUE(Filho<QWidget>("pnlCelCandidato")->isVisible());
 }
 
+TEST_F(Tela, VendedorLongoTerminaEmReticencias)
+{
+    Abrir();
+    auto* vendedor = Filho<QLabel>("rotVendedor");
+    tela->DefinirTextoDeStatus(2, QStringLiteral("Vendedor: ") + QString(40, u'W'));
+    // On the card (the label itself is transparent): ink along the line, but at its right end
+    // only the dots' low band, where a cut-off "W" would reach the top.
+    const QImage img = Imagem(vendedor->parentWidget()).copy(vendedor->geometry());
+    const int w = img.width(), h = img.height();
+    EXPECT_LT(MaisEscuro(img, QRect(0, 0, w, h)), 0xA0);
+    EXPECT_GE(MaisEscuro(img, QRect(w - 3, 0, 3, h / 2)), 0xE0);
+    // The "@" button keeps its whole caption inside it.
+    auto* arroba = tela->btnConsCliFor;
+    EXPECT_LE(QFontMetrics(arroba->font()).horizontalAdvance(arroba->Caption()), arroba->width() - 8);
+    EXPECT_LE(arroba->geometry().right(), arroba->parentWidget()->width() - 1);
+}
+
 TEST_F(Tela, GradeVaziaPromocaoZeroEObservacao)
 {
     Abrir();
@@ -414,6 +503,139 @@ TEST_F(Tela, GradeVaziaPromocaoZeroEObservacao)
     const auto faixa = [](const QRect& r) { return QRect(r.left() + 6, r.bottom() - 14, r.width() - 12, 12); };
     EXPECT_LT(MaisEscuro(img, faixa(desc0)), 0xC0);  // "sem cebola"
     EXPECT_GE(MaisEscuro(img, faixa(desc1)), 0xE0);  // nothing under the other one
+}
+
+TEST_F(Tela, ColunasDaGradeDeItensPeloProjeto)
+{
+    Item(1, "ARROZ 5KG", 1, 25.9);
+    Item(2, "FEIJAO", 1, 8.5);
+    Abrir();
+    TGradeBS* g = tela->DBGridP;
+    QHeaderView* h = g->horizontalHeader();
+    const auto mostradas = [g, h] {
+        QStringList titulos;
+        for (int v = 0; v < h->count(); ++v)
+            if (const int l = h->logicalIndex(v); !h->isSectionHidden(l))
+                titulos << g->Coluna(l)->Titulo();
+        return titulos;
+    };
+    // This dataset has no COD_BARRA; OBSERVACAO and EMPROMO are not the grid's to show.
+    const QStringList esperadas = {"Item", "Descrição", "Qtd", "Und.", "Preço R$", "Total R$"};
+    EXPECT_EQ(mostradas(), esperadas);
+    EXPECT_TRUE(g->verticalHeader()->isHidden()); // no indicator column
+
+    const std::pair<const char*, Qt::Alignment> alinhamentos[] = {
+        {"ITEM", Qt::AlignHCenter}, {"DESCRICAO_GRADE", Qt::AlignLeft}, {"QTD", Qt::AlignHCenter},
+        {"PRECO", Qt::AlignHCenter}, {"TOTAL", Qt::AlignHCenter}};
+    for (const auto& [campo, a] : alinhamentos) {
+        SCOPED_TRACE(campo);
+        TColunaBS* c = g->ColunaDoCampo(QLatin1String(campo));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->AlinhamentoEfetivo() & Qt::AlignHorizontal_Mask, a);
+        EXPECT_EQ(c->TitleAlignment & Qt::AlignHorizontal_Mask, a);
+    }
+
+    // The widths fill the grid in the design's proportions, at any width.
+    const auto larguras = [g, h] {
+        std::vector<int> w;
+        for (const char* campo : {"ITEM", "DESCRICAO_GRADE", "QTD", "UNIDADE", "PRECO", "TOTAL"})
+            w.push_back(h->sectionSize(g->ModeloDosDados()->colunaDoCampo(QLatin1String(campo))));
+        return w;
+    };
+    for (int largura : {1366, 1000}) {
+        SCOPED_TRACE(largura);
+        tela->resize(largura, 768);
+        QApplication::processEvents();
+        EXPECT_EQ(larguras(), LargurasAjustadas({44, 330, 72, 60, 116, 128}, {0, 200, 0, 0, 0, 0},
+                                                g->viewport()->width()));
+    }
+
+    // The dataset's row is the grid's current one though the first field is hidden.
+    const QImage celulas = Imagem(g->viewport());
+    ASSERT_GE(itens->linhaAtual(), 0);
+    const QRect total = g->visualRect(
+        g->model()->index(itens->linhaAtual(), g->ModeloDosDados()->colunaDoCampo(QStringLiteral("TOTAL"))));
+    EXPECT_EQ(celulas.pixelColor(total.left() + 3, total.top() + 3).rgb() & 0xFFFFFF, 0xE7F1FFu);
+    // A field the design does not list stays hidden whatever is asked of it.
+    LarguraDaColuna(g, QStringLiteral("OBSERVACAO"), 300);
+    CentralizarColuna(g, QStringLiteral("OBSERVACAO"));
+    EXPECT_TRUE(h->isSectionHidden(g->ModeloDosDados()->colunaDoCampo(QStringLiteral("OBSERVACAO"))));
+    EXPECT_FALSE(g->ColunaDoCampo(QStringLiteral("OBSERVACAO"))->AlinhamentoEfetivo() & Qt::AlignHCenter);
+    // Opened again, the dataset gets the same columns.
+    itens->fechar();
+    itens->abrir();
+    QApplication::processEvents();
+    EXPECT_EQ(mostradas(), esperadas);
+    EXPECT_EQ(larguras(), LargurasAjustadas({44, 330, 72, 60, 116, 128}, {0, 200, 0, 0, 0, 0}, g->viewport()->width()));
+    // The titles on the sale screen's blue.
+    const QImage titulos = Imagem(h);
+    EXPECT_EQ(titulos.pixelColor(2, 2).rgb() & 0xFFFFFF, 0xCFE2FFu);
+}
+
+TEST_F(Tela, CartoesDasMesas)
+{
+    auto mesas = Tabela({{"CODIGO", db::TipoCampo::Inteiro}, {"NOME", db::TipoCampo::Texto}});
+    for (int n = 1; n <= 30; ++n) {
+        mesas->acrescentar();
+        mesas->campo(0).definir(n);
+        mesas->campo(1).definir(QStringLiteral("MESA %1").arg(n));
+        mesas->gravar();
+    }
+    mesas->primeiro();
+    config.mesas = mesas.get();
+    config.modo = QStringLiteral("DELIVERY");
+    config.restaurante = true;
+    Abrir();
+    tela->PageControl2->setCurrentWidget(tela->tabRestaurante);
+    QApplication::processEvents();
+    TGradeDeCartoes* g = tela->DBCtrlGrid1;
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Colunas(), 3);
+    EXPECT_EQ(g->Linhas(), 9);
+    ASSERT_GT(g->width(), 100);
+
+    // A click on the fifth card makes its table current; its cell shows the selection around it.
+    QTest::mouseClick(g, Qt::LeftButton, {}, g->Celula(4).center());
+    EXPECT_EQ(mesas->linhaAtual(), 4);
+    QImage img = Imagem(g);
+    EXPECT_EQ(img.pixelColor(g->Celula(4).topLeft() + QPoint(1, 1)).rgb() & 0xFFFFFF, 0x0D6EFDu);
+    EXPECT_EQ(img.pixelColor(g->Celula(3).topLeft() + QPoint(1, 1)).rgb() & 0xFFFFFF, 0xF4F6F9u);
+    const QRect cartao = g->Cartao(4);
+    EXPECT_EQ(img.pixelColor(cartao.bottomRight() - QPoint(2, 2)).rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_LT(MaisEscuro(img, QRect(cartao.left(), cartao.top(), cartao.width(), 22)), 0x80); // its number
+    EXPECT_GE(MaisEscuro(img, QRect(cartao.left(), cartao.top() + 24, cartao.width(), cartao.height() - 24)), 0xF0);
+
+    // The 28th table is on the second page, with the last two.
+    int aberta = -1;
+    QObject::connect(g, &TGradeDeCartoes::OnDuploClique, [&](int r) { aberta = r; });
+    mesas->irPara(27);
+    QApplication::processEvents();
+    EXPECT_EQ(g->PrimeiroDaPagina(), 27);
+    EXPECT_EQ(g->RegistroEm(g->Celula(0).center()), 27);
+    EXPECT_EQ(g->RegistroEm(g->Celula(3).center()), -1);
+    QTest::mouseDClick(g, Qt::LeftButton, {}, g->Celula(2).center());
+    EXPECT_EQ(aberta, 29);
+}
+
+TEST_F(Tela, BuscaDoFoneQuandoADigitacaoPara)
+{
+    QStringList buscas;
+    config.aoBuscarFone = [&](const QString& fone) { buscas << fone; };
+    Abrir();
+    QTimer* timer = tela->FTimerFone;
+    EXPECT_EQ(timer->interval(), 300);
+    EXPECT_FALSE(timer->isActive());
+    for (const char* c : {"1", "1", "9", "8", "7"})
+        tela->edtFone->insert(QLatin1String(c));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(buscas.isEmpty());
+    QElapsedTimer relogio;
+    relogio.start();
+    while (buscas.isEmpty() && relogio.elapsed() < 10000)
+        QTest::qWait(20);
+    // One search for the whole number, and the timer off until the next change.
+    EXPECT_EQ(buscas, QStringList{QStringLiteral("11987")});
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(Tela, FalhaAoMontarFicaNoRelatorio)

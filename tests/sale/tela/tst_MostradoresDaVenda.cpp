@@ -152,3 +152,29 @@ TEST(MostradoresDaVenda, AbasPorModo)
         EXPECT_EQ(a.ativa, c.ativa);
     }
 }
+
+TEST(MostradoresDaVenda, LargurasAjustadasAGrade)
+{
+    // The counter grid's design widths and its description's minimum.
+    const std::vector<int> projeto = {44, 150, 330, 72, 60, 116, 128};
+    const std::vector<int> minimas = {0, 0, 200, 0, 0, 0, 0};
+    struct Caso { const char* nome; std::vector<int> larguras, minimas; int livre; std::vector<int> esperado; };
+    const Caso casos[] = {
+        {"a largura do projeto", projeto, minimas, 900, projeto},
+        {"o dobro", projeto, minimas, 1800, {88, 300, 660, 144, 120, 232, 256}},
+        // Half would leave the description at 165: it keeps 200 and the rest shares 250.
+        {"a descricao no minimo", projeto, minimas, 450, {19, 65, 200, 31, 26, 50, 59}},
+        {"o arredondamento vai para a ultima", {1, 1, 1}, {}, 10, {3, 3, 4}},
+        {"sem colunas", {}, {}, 500, {}},
+        {"sem largura ainda", {10, 20}, {}, 0, {10, 20}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(LargurasAjustadas(c.larguras, c.minimas, c.livre), c.esperado);
+    }
+    // Narrower than the minimums: each keeps its own, and none goes below 1 px.
+    const std::vector<int> estreita = LargurasAjustadas(projeto, minimas, 100);
+    ASSERT_EQ(estreita.size(), projeto.size());
+    for (size_t i = 0; i < estreita.size(); ++i)
+        EXPECT_GE(estreita[i], std::max(minimas[i], 1)) << i;
+}
