@@ -52,14 +52,20 @@ size_t AoCorpo(char* dados, size_t, size_t n, void* p)
     auto* r = static_cast<Rodada*>(p);
     if (r->status != 200)
         return n; // the body of a redirect or a refusal is not the package
-    if (!r->comecou) {
-        r->comecou = true;
-        if (r->destino->Comecar)
-            r->destino->Comecar();
-    }
-    r->recebidos += qint64(n);
-    if (r->destino->Receber && !r->destino->Receber(dados, n, r->erroDoDestino))
+    // Nothing may be thrown through libcurl's frames: a failure stops the transfer instead.
+    try {
+        if (!r->comecou) {
+            r->comecou = true;
+            if (r->destino->Comecar)
+                r->destino->Comecar();
+        }
+        r->recebidos += qint64(n);
+        if (r->destino->Receber && !r->destino->Receber(dados, n, r->erroDoDestino))
+            return 0;
+    } catch (const std::exception& e) {
+        r->erroDoDestino = MensagemDaExcecao(e);
         return 0;
+    }
     return n;
 }
 
@@ -68,8 +74,11 @@ int AoProgresso(void* p, curl_off_t total, curl_off_t, curl_off_t, curl_off_t)
     auto* r = static_cast<Rodada*>(p);
     if (r->opcoes->cancelar && r->opcoes->cancelar->load())
         return 1;
-    if (r->status == 200 && r->comecou && r->destino->Progresso)
-        r->destino->Progresso(r->recebidos, qint64(total));
+    try {
+        if (r->status == 200 && r->comecou && r->destino->Progresso)
+            r->destino->Progresso(r->recebidos, qint64(total));
+    } catch (...) {
+    }
     return 0;
 }
 

@@ -70,7 +70,7 @@ QString Sha256DoArquivo(const QString& aArquivo)
 
 bool ZipValido(const QString& aArquivo) { return AbrirZip(aArquivo) != nullptr; }
 
-void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString& aExecutavel)
+void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString& aExecutavel, qint64 aLimite)
 {
     Arquivo z = AbrirZip(aArquivo);
     if (!z)
@@ -93,10 +93,10 @@ void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString
         const mode_t modo = sistema == ZIP_OPSYS_UNIX ? mode_t(atributos >> 16) : 0;
         if (S_ISLNK(modo))
             throw EPacoteInvalido();
-        if (st.size > zip_uint64_t(kLimiteDescompactado))
+        if (st.size > zip_uint64_t(aLimite))
             throw EPacoteInvalido();
         declarado += qint64(st.size);
-        if (declarado > kLimiteDescompactado)
+        if (declarado > aLimite)
             throw EPacoteInvalido();
         const bool pasta = nome.endsWith(u'/');
         entradas.push_back({zip_uint64_t(i), nome, st.size, pasta, (modo & 0111) != 0});

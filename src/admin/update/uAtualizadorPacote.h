@@ -30,6 +30,7 @@ bool ZipValido(const QString& aArquivo);
 // declared size. Files get 0644, 0755 when the entry's Unix mode has an execute bit; the entry
 // named aExecutavel at the root always 0755. Throws EPacoteInvalido on a refusal (what was
 // written stays for the caller to delete).
-void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString& aExecutavel);
+void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString& aExecutavel,
+                   qint64 aLimite = kLimiteDescompactado);
 
 } // namespace kalvo

@@ -54,4 +54,21 @@ inline QByteArray MontarZip(const std::vector<EntradaZip>& entradas)
     return f.readAll();
 }
 
+// The same archive with every entry declaring aTamanho bytes uncompressed, in its local header
+// and in the central directory alike (so that the two still agree).
+inline QByteArray DeclararTamanho(QByteArray zip, quint32 aTamanho)
+{
+    auto gravar = [&zip, aTamanho](qsizetype em) {
+        for (int i = 0; i < 4; ++i)
+            zip[em + i] = char((aTamanho >> (8 * i)) & 0xFF);
+    };
+    for (qsizetype i = 0; i + 30 <= zip.size(); ++i) {
+        if (zip.mid(i, 4) == QByteArray("PK\x03\x04", 4))
+            gravar(i + 22);
+        else if (zip.mid(i, 4) == QByteArray("PK\x01\x02", 4))
+            gravar(i + 24);
+    }
+    return zip;
+}
+
 } // namespace kalvo::teste

@@ -3,6 +3,7 @@
 // of its own.
 
 #include "admin/update/uAtualizador.h"
+#include "admin/update/uAtualizadorPacote.h"
 #include "admin/update/uTravaAplicacao.h"
 #include "base/Excecoes.h"
 #include "log/uLogOperacao.h"
@@ -12,6 +13,7 @@
 #include "ServidorTls.h"
 #include "ZipDeTeste.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 using namespace kalvo;
+using kalvo::teste::DeclararTamanho;
 using kalvo::teste::EntradaZip;
 using kalvo::teste::MontarZip;
 using kalvo::teste::RespostaRoteirizada;
@@ -198,12 +201,18 @@ TEST_F(Atualizacao, PacotesRecusadosNaoDeixamNada)
          "O pacote baixado não confere com a assinatura publicada. Nada foi alterado no sistema."},
         {"nao e zip", naoZip, naoZip, {}, "O arquivo baixado não é um pacote válido."},
         {"sobe pasta", MontarZip({{"a.txt", "a"}, {"../x", "fora"}}), {}, {}, "O arquivo baixado não é um pacote válido."},
-        {"caminho absoluto", MontarZip({{"/tmp/x-kalvo-teste", "fora"}}), {}, {}, "O arquivo baixado não é um pacote válido."},
+        {"caminho absoluto", MontarZip({{(Pasta() + QStringLiteral("fora-absoluto")).toUtf8(), "fora"}}), {}, {},
+         "O arquivo baixado não é um pacote válido."},
         {"barra invertida", MontarZip({{"..\\x", "fora"}}), {}, {}, "O arquivo baixado não é um pacote válido."},
         {"letra de unidade", MontarZip({{"C:x", "fora"}}), {}, {}, "O arquivo baixado não é um pacote válido."},
         {"link simbolico", MontarZip({{"a.txt", "a"}, {"link", "/etc/passwd", 0777, true}}), {}, {},
          "O arquivo baixado não é um pacote válido."},
         {"identidade ausente", bom, {}, ",\"identidade\":true", "O pacote nao trouxe a identidade obrigatoria."},
+        // An entry inflating past what it declares, and declared sizes past 2 GiB in all.
+        {"infla demais", DeclararTamanho(MontarZip({{"a.txt", QByteArray(4000, 'a')}}), 100), {}, {},
+         "O arquivo baixado não é um pacote válido."},
+        {"mais de 2 GiB", DeclararTamanho(MontarZip({{"a.txt", "a"}, {"b.txt", "b"}}), 0x50000000u), {}, {},
+         "O arquivo baixado não é um pacote válido."},
         {"mais que o tamanho", bom, bom + QByteArray(4096, 'z'), {},
          "Falhou ao baixar a atualização: O servidor mandou mais que os %1 bytes do pacote."},
     };
@@ -225,13 +234,24 @@ TEST_F(Atualizacao, PacotesRecusadosNaoDeixamNada)
         EXPECT_FALSE(a->TemPacotePronto());
         EXPECT_FALSE(QFileInfo::exists(TAtualizador::PastaPronta()));
         EXPECT_FALSE(QFileInfo::exists(TAtualizador::PastaAtualizacao() + QStringLiteral("baixando.part")));
-        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x-kalvo-teste")));
+        EXPECT_FALSE(QFileInfo::exists(Pasta() + QStringLiteral("fora-absoluto")));
         EXPECT_FALSE(QFileInfo::exists(Pasta() + QStringLiteral("atualizacao/x")));
         EXPECT_EQ(Conteudo(Pasta()), antes);
     }
     // The short package was refused on its size: no digest was computed for it.
     const QString log = Log();
     EXPECT_EQ(log.count(QStringLiteral("sha256 divergente")), 1);
+}
+
+TEST_F(Atualizacao, LimiteDosTamanhosDeclaradosSomados)
+{
+    // Under a small limit: each entry fits, together they do not; nothing is written.
+    Gravar(Pasta() + QStringLiteral("p.zip"), MontarZip({{"a.txt", QByteArray(600, 'a')}, {"b.txt", QByteArray(600, 'b')}}));
+    const QString destino = Pasta() + QStringLiteral("destino/");
+    EXPECT_THROW(ExtrairPacote(Pasta() + QStringLiteral("p.zip"), destino, NomeDoExecutavel(), 1000), EPacoteInvalido);
+    EXPECT_FALSE(QFileInfo::exists(destino + QStringLiteral("a.txt")));
+    ExtrairPacote(Pasta() + QStringLiteral("p.zip"), destino, NomeDoExecutavel(), 1200);
+    EXPECT_EQ(Ler(destino + QStringLiteral("b.txt")), QByteArray(600, 'b'));
 }
 
 TEST_F(Atualizacao, ChecagemSemDownload)
@@ -422,7 +442,18 @@ TEST_F(Atualizacao, CancelarDuranteOManifestoNaoBaixa)
         QThread::msleep(10);
     a->Cancelar();
     ASSERT_TRUE(a->Esperar(10000)); // well before the answer time-out
-    EXPECT_NE(a->Estado(), eaBaixando);
+    EXPECT_EQ(a->Estado(), eaOciosa);
+    EXPECT_EQ(PedidosPara("/atualiza/pacote.zip"), 0);
+
+    // At exit a request in flight is cancelled and waited for.
+    servidor->Roteirizar("/atualiza/versao.json", parada);
+    a->VerificarEBaixar();
+    t.restart();
+    while (PedidosPara("/atualiza/versao.json") < 2 && t.elapsed() < 20000)
+        QThread::msleep(10);
+    t.restart();
+    a.reset();
+    EXPECT_LT(t.elapsed(), 10000);
     EXPECT_EQ(PedidosPara("/atualiza/pacote.zip"), 0);
 }
 
@@ -500,6 +531,29 @@ TEST_F(EntradaLocal, TravaDeOutroProcessoNaoMexeEmNada)
     EXPECT_TRUE(a->ConsumirEntradaLocal());
     EXPECT_TRUE(a->TemPacotePronto());
     EXPECT_TRUE(QFileInfo::exists(TTravaAplicacao::Arquivo(Pasta())));
+}
+
+// It leaves its application object behind for the rest of the program.
+TEST_F(Atualizacao, AvisosChegamPelaFilaDaLinhaPrincipal)
+{
+    static int argc = 1;
+    static char nome[] = "admin_update_atualizador";
+    static char* argv[] = {nome, nullptr};
+    auto* app = new QCoreApplication(argc, argv);
+    int avisos = 0;
+    bool naLinhaPrincipal = true;
+    a->DefinirAoMudar([&] {
+        ++avisos;
+        naLinhaPrincipal = naLinhaPrincipal && QThread::currentThread() == app->thread();
+        throw Exception(QStringLiteral("um aviso que falha não para nada"));
+    });
+    Publicar(PacoteBom());
+    Rodar();
+    EXPECT_EQ(a->Estado(), eaPronta);
+    EXPECT_EQ(avisos, 0); // queued, not called from the task
+    QCoreApplication::processEvents();
+    EXPECT_GT(avisos, 3); // checking, available, downloading, checking the package, ready
+    EXPECT_TRUE(naLinhaPrincipal);
 }
 
 } // namespace
