@@ -173,14 +173,16 @@ QString TAtualizador::PastaEntrada() { return PastaAtualizacao() + QStringLitera
 
 namespace {
 
-enum class TipoJob { Verificar, VerificarEBaixar, Baixar };
-
 // Set on a job's task: the address reading was prepared when the job started, and the cancel
 // request was cleared then.
 thread_local bool emTarefa = false;
 
-void Iniciar(TAtualizador& a, TAtualizador::Impl& d, TipoJob tipo)
+} // namespace
+
+void TAtualizador::Iniciar(TJob aJob)
 {
+    TAtualizador& a = *this;
+    Impl& d = *this->d;
     {
         std::lock_guard g(d.trava);
         if (d.ocupado)
@@ -196,14 +198,14 @@ void Iniciar(TAtualizador& a, TAtualizador::Impl& d, TipoJob tipo)
         LogAviso(kArea, QStringLiteral("url indisponivel"), MensagemDaExcecao(e));
     }
     d.leitorDoEndereco = std::move(leitor);
-    QThreadPool::globalInstance()->start([&a, &d, tipo] {
+    QThreadPool::globalInstance()->start([&a, &d, aJob] {
         emTarefa = true;
         try {
-            if (tipo == TipoJob::Baixar) {
+            if (aJob == TJob::Baixar) {
                 a.BaixarAgora();
             } else {
                 const bool baixar = a.VerificarAgora();
-                if (tipo == TipoJob::VerificarEBaixar && baixar && a.Estado() == eaDisponivel && !d.cancelar)
+                if (aJob == TJob::VerificarEBaixar && baixar && a.Estado() == eaDisponivel && !d.cancelar)
                     a.BaixarAgora();
             }
         } catch (const std::exception& e) {
@@ -221,11 +223,9 @@ void Iniciar(TAtualizador& a, TAtualizador::Impl& d, TipoJob tipo)
     });
 }
 
-} // namespace
-
-void TAtualizador::Verificar() { Iniciar(*this, *d, TipoJob::Verificar); }
-void TAtualizador::VerificarEBaixar() { Iniciar(*this, *d, TipoJob::VerificarEBaixar); }
-void TAtualizador::Baixar() { Iniciar(*this, *d, TipoJob::Baixar); }
+void TAtualizador::Verificar() { Iniciar(TJob::Verificar); }
+void TAtualizador::VerificarEBaixar() { Iniciar(TJob::VerificarEBaixar); }
+void TAtualizador::Baixar() { Iniciar(TJob::Baixar); }
 void TAtualizador::Cancelar() { d->cancelar = true; }
 
 bool TAtualizador::Esperar(int aMs)

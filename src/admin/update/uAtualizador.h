@@ -90,9 +90,11 @@ public:
     static QString PastaPronta();
     static QString PastaEntrada();
 
-    struct Impl;
-
 private:
+    enum class TJob { Verificar, VerificarEBaixar, Baixar };
+    void Iniciar(TJob aJob);
+
+    struct Impl;
     std::unique_ptr<Impl> d;
 };
 
