@@ -32,8 +32,8 @@ constexpr qint64 kLimiteManifesto = 1 << 20;
 QString TextoMinima(const TVersao& nova, const TVersao& minima, const TVersao& local)
 {
     return QStringLiteral("A versão ") + nova.Texto() + QStringLiteral(" exige que o sistema esteja ")
-        + QStringLiteral("pelo menos na ") + minima.Texto() + QStringLiteral(" (aqui está na ") + local.Texto()
-        + QStringLiteral("). Atualize pelo instalador completo.");
+           + QStringLiteral("pelo menos na ") + minima.Texto() + QStringLiteral(" (aqui está na ") + local.Texto()
+           + QStringLiteral("). Atualize pelo instalador completo.");
 }
 
 void GravarArquivo(const QString& caminho, const QByteArray& bytes)
@@ -43,7 +43,10 @@ void GravarArquivo(const QString& caminho, const QByteArray& bytes)
         throw Exception(QStringLiteral("Não consegui gravar ") + caminho + QStringLiteral(": ") + f.errorString());
 }
 
-void ApagarPronta() { QDir(TAtualizador::PastaPronta()).removeRecursively(); }
+void ApagarPronta()
+{
+    QDir(TAtualizador::PastaPronta()).removeRecursively();
+}
 
 } // namespace
 
@@ -63,14 +66,22 @@ int PercentualDe(qint64 aBaixados, qint64 aTotal)
 QString DescricaoDoEstado(TEstadoAtualizacao aEstado, const TVersao& aVersao, int aPercentual, const QString& aErro)
 {
     switch (aEstado) {
-    case eaOciosa: return {};
-    case eaVerificando: return QStringLiteral("Procurando atualização...");
-    case eaSemNovidade: return QStringLiteral("O sistema está na versão mais recente.");
-    case eaDisponivel: return QStringLiteral("Versão ") + aVersao.Texto() + QStringLiteral(" disponível.");
-    case eaBaixando: return QStringLiteral("Baixando a versão %1... %2%").arg(aVersao.Texto()).arg(aPercentual);
-    case eaConferindo: return QStringLiteral("Conferindo o pacote...");
-    case eaPronta: return QStringLiteral("Versão ") + aVersao.Texto() + QStringLiteral(" pronta para instalar.");
-    case eaErro: return aErro;
+    case eaOciosa:
+        return {};
+    case eaVerificando:
+        return QStringLiteral("Procurando atualização...");
+    case eaSemNovidade:
+        return QStringLiteral("O sistema está na versão mais recente.");
+    case eaDisponivel:
+        return QStringLiteral("Versão ") + aVersao.Texto() + QStringLiteral(" disponível.");
+    case eaBaixando:
+        return QStringLiteral("Baixando a versão %1... %2%").arg(aVersao.Texto()).arg(aPercentual);
+    case eaConferindo:
+        return QStringLiteral("Conferindo o pacote...");
+    case eaPronta:
+        return QStringLiteral("Versão ") + aVersao.Texto() + QStringLiteral(" pronta para instalar.");
+    case eaErro:
+        return aErro;
     }
     return {};
 }
@@ -134,7 +145,7 @@ struct TAtualizador::Impl {
         o.arquivoCA = arquivoCA;
         o.cancelar = &cancelar;
         o.agente = QStringLiteral("Kalvo/") + versaoLocal.Completa() + QStringLiteral(" (")
-            + QFileInfo(CaminhoDoExecutavel()).fileName() + u')';
+                   + QFileInfo(CaminhoDoExecutavel()).fileName() + u')';
         return o;
     }
 
@@ -165,11 +176,23 @@ struct TAtualizador::Impl {
 
 TAtualizador::TAtualizador() : d(std::make_unique<Impl>()) {}
 
-TAtualizador::~TAtualizador() { Encerrar(); }
+TAtualizador::~TAtualizador()
+{
+    Encerrar();
+}
 
-QString TAtualizador::PastaAtualizacao() { return PastaDoPrograma() + QStringLiteral("atualizacao/"); }
-QString TAtualizador::PastaPronta() { return PastaAtualizacao() + QStringLiteral("pronta/"); }
-QString TAtualizador::PastaEntrada() { return PastaAtualizacao() + QStringLiteral("entrada/"); }
+QString TAtualizador::PastaAtualizacao()
+{
+    return PastaDoPrograma() + QStringLiteral("atualizacao/");
+}
+QString TAtualizador::PastaPronta()
+{
+    return PastaAtualizacao() + QStringLiteral("pronta/");
+}
+QString TAtualizador::PastaEntrada()
+{
+    return PastaAtualizacao() + QStringLiteral("entrada/");
+}
 
 namespace {
 
@@ -223,10 +246,22 @@ void TAtualizador::Iniciar(TJob aJob)
     });
 }
 
-void TAtualizador::Verificar() { Iniciar(TJob::Verificar); }
-void TAtualizador::VerificarEBaixar() { Iniciar(TJob::VerificarEBaixar); }
-void TAtualizador::Baixar() { Iniciar(TJob::Baixar); }
-void TAtualizador::Cancelar() { d->cancelar = true; }
+void TAtualizador::Verificar()
+{
+    Iniciar(TJob::Verificar);
+}
+void TAtualizador::VerificarEBaixar()
+{
+    Iniciar(TJob::VerificarEBaixar);
+}
+void TAtualizador::Baixar()
+{
+    Iniciar(TJob::Baixar);
+}
+void TAtualizador::Cancelar()
+{
+    d->cancelar = true;
+}
 
 bool TAtualizador::Esperar(int aMs)
 {
@@ -244,11 +279,20 @@ void TAtualizador::Encerrar()
     Esperar();
 }
 
-bool TAtualizador::Configurado() const { return bool(LigacoesAtualizador().PrepararEndereco); }
+bool TAtualizador::Configurado() const
+{
+    return bool(LigacoesAtualizador().PrepararEndereco);
+}
 
-QString TAtualizador::UrlManifesto() const { return kalvo::UrlManifesto(d->Endereco(false)); }
+QString TAtualizador::UrlManifesto() const
+{
+    return kalvo::UrlManifesto(d->Endereco(false));
+}
 
-bool TAtualizador::TemPacotePronto() const { return !VersaoPronta().Vazia(); }
+bool TAtualizador::TemPacotePronto() const
+{
+    return !VersaoPronta().Vazia();
+}
 
 TVersao TAtualizador::VersaoPronta() const
 {
@@ -261,7 +305,10 @@ TVersao TAtualizador::VersaoPronta() const
     return TVersao::DoTexto(texto);
 }
 
-int TAtualizador::Percentual() const { return PercentualDe(d->baixado, d->total); }
+int TAtualizador::Percentual() const
+{
+    return PercentualDe(d->baixado, d->total);
+}
 
 QString TAtualizador::DescricaoEstado() const
 {
@@ -288,8 +335,14 @@ QString TAtualizador::Erro() const
     return d->erro;
 }
 
-qint64 TAtualizador::BytesBaixados() const { return d->baixado; }
-qint64 TAtualizador::BytesTotal() const { return d->total; }
+qint64 TAtualizador::BytesBaixados() const
+{
+    return d->baixado;
+}
+qint64 TAtualizador::BytesTotal() const
+{
+    return d->total;
+}
 
 TVersao TAtualizador::VersaoLocal() const
 {
@@ -361,8 +414,9 @@ bool TAtualizador::VerificarAgora()
     if (!EnderecoHttps(url)) {
         LogAviso(kArea, QStringLiteral("endereco sem https"),
                  QStringLiteral("o manifesto vem por http - troque o endereco de atualizacao para https"));
-        d->MudarEstado(eaErro, QStringLiteral("O endereço de atualização usa http, e por http o pacote pode ser trocado no "
-                                              "caminho. Troque o endereço para https."));
+        d->MudarEstado(eaErro,
+                       QStringLiteral("O endereço de atualização usa http, e por http o pacote pode ser trocado no "
+                                      "caminho. Troque o endereço para https."));
         return false;
     }
 
@@ -385,7 +439,8 @@ bool TAtualizador::VerificarAgora()
         LogInfo(kArea, QStringLiteral("verificar"), QStringLiteral("cancelado pelo operador"));
         return false;
     } catch (const std::exception& e) {
-        d->MudarEstado(eaErro, QStringLiteral("Não consegui falar com o servidor de atualizações. ") + MensagemDaExcecao(e));
+        d->MudarEstado(eaErro,
+                       QStringLiteral("Não consegui falar com o servidor de atualizações. ") + MensagemDaExcecao(e));
         return false;
     }
 
@@ -402,7 +457,8 @@ bool TAtualizador::VerificarAgora()
     }
     LogInfo(kArea, QStringLiteral("manifesto"),
             QStringLiteral("servidor %1 | local %2 | minima %3 | obrigatoria %4")
-                .arg(m.Versao.Texto(), local.Texto(), m.Minima.Texto(), m.Obrigatoria ? QStringLiteral("S") : QStringLiteral("N")));
+                .arg(m.Versao.Texto(), local.Texto(), m.Minima.Texto(),
+                     m.Obrigatoria ? QStringLiteral("S") : QStringLiteral("N")));
     if (m.Versao.Compare(local) <= 0) {
         d->MudarEstado(eaSemNovidade);
         return false;
@@ -450,7 +506,8 @@ bool TAtualizador::BaixarAgora()
         destino.Comecar = [&] {
             arquivo.close();
             if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw Exception(QStringLiteral("Não consegui gravar ") + parte + QStringLiteral(": ") + arquivo.errorString());
+                throw Exception(QStringLiteral("Não consegui gravar ") + parte + QStringLiteral(": ")
+                                + arquivo.errorString());
             d->baixado = 0;
         };
         destino.Receber = [&](const char* dados, size_t n, QString& erro) {
@@ -496,7 +553,8 @@ bool TAtualizador::BaixarAgora()
         const bool pronto = ConferirPacote(parte) && PrepararPacote(parte);
         QFile::remove(parte);
         if (pronto)
-            LogFim(kArea, QStringLiteral("baixar ") + m.Versao.Texto(), QStringLiteral("pacote conferido e extraido"), inicio);
+            LogFim(kArea, QStringLiteral("baixar ") + m.Versao.Texto(), QStringLiteral("pacote conferido e extraido"),
+                   inicio);
         return pronto;
     } catch (const std::exception& e) {
         arquivo.close();
@@ -516,18 +574,21 @@ bool TAtualizador::ConferirPacote(const QString& aArquivo)
         return false;
     }
     if (info.size() != m.Tamanho) {
-        d->MudarEstado(eaErro, QStringLiteral("O pacote chegou incompleto (%1 de %2 bytes). Vou tentar de novo na próxima "
-                                              "abertura.")
-                                   .arg(info.size())
-                                   .arg(m.Tamanho));
+        d->MudarEstado(eaErro,
+                       QStringLiteral("O pacote chegou incompleto (%1 de %2 bytes). Vou tentar de novo na próxima "
+                                      "abertura.")
+                           .arg(info.size())
+                           .arg(m.Tamanho));
         return false;
     }
     d->MudarEstado(eaConferindo);
     const QString obtido = Sha256DoArquivo(aArquivo);
     if (m.Sha256.isEmpty() || obtido != m.Sha256) {
-        LogErro(kArea, QStringLiteral("sha256 divergente"), QStringLiteral("esperado ") + m.Sha256 + QStringLiteral(" | obtido ") + obtido);
-        d->MudarEstado(eaErro, QStringLiteral("O pacote baixado não confere com a assinatura publicada. Nada foi alterado no "
-                                              "sistema."));
+        LogErro(kArea, QStringLiteral("sha256 divergente"),
+                QStringLiteral("esperado ") + m.Sha256 + QStringLiteral(" | obtido ") + obtido);
+        d->MudarEstado(eaErro,
+                       QStringLiteral("O pacote baixado não confere com a assinatura publicada. Nada foi alterado no "
+                                      "sistema."));
         return false;
     }
     if (!ZipValido(aArquivo)) {
@@ -593,7 +654,9 @@ bool TAtualizador::ConsumirEntradaLocal()
         const TVersao local = VersaoLocal();
         const int c = m.Versao.Compare(local);
         if (c < 0 || (c == 0 && !m.Reaplicar)) {
-            d->Descartar(QStringLiteral("pacote %1 nao e mais novo que o instalado %2").arg(m.Versao.Texto(), local.Texto()), pacote);
+            d->Descartar(
+                QStringLiteral("pacote %1 nao e mais novo que o instalado %2").arg(m.Versao.Texto(), local.Texto()),
+                pacote);
             return false;
         }
         if (!m.Minima.Vazia() && local.Compare(m.Minima) < 0) {
@@ -606,8 +669,10 @@ bool TAtualizador::ConsumirEntradaLocal()
         }
         ApagarPronta();
         if (ConferirPacote(PastaEntrada() + pacote) && PrepararPacote(PastaEntrada() + pacote)) {
-            d->Descartar(QStringLiteral("consumida - versao ") + m.Versao.Texto() + QStringLiteral(" foi para a fila"), pacote);
-            LogInfo(kArea, QStringLiteral("entrada local"), QStringLiteral("versao ") + m.Versao.Texto() + QStringLiteral(" pronta para instalar"));
+            d->Descartar(QStringLiteral("consumida - versao ") + m.Versao.Texto() + QStringLiteral(" foi para a fila"),
+                         pacote);
+            LogInfo(kArea, QStringLiteral("entrada local"),
+                    QStringLiteral("versao ") + m.Versao.Texto() + QStringLiteral(" pronta para instalar"));
         } else {
             d->Descartar(QStringLiteral("pacote recusado na conferencia"), pacote);
         }

@@ -14,9 +14,20 @@
 
 namespace kalvo {
 
-namespace db { class Conexao; }
+namespace db {
+class Conexao;
+}
 
-enum TEstadoAtualizacao { eaOciosa, eaVerificando, eaSemNovidade, eaDisponivel, eaBaixando, eaConferindo, eaPronta, eaErro };
+enum TEstadoAtualizacao {
+    eaOciosa,
+    eaVerificando,
+    eaSemNovidade,
+    eaDisponivel,
+    eaBaixando,
+    eaConferindo,
+    eaPronta,
+    eaErro
+};
 
 // Bound by the unit that reads the installation settings.
 struct TLigacoesAtualizador {

@@ -130,7 +130,8 @@ void UmaRodada(const QString& url, Rodada& r)
     if (rc == CURLE_WRITE_ERROR && !r.erroDoDestino.isEmpty())
         throw Exception(r.erroDoDestino);
     const QString detalhe = QString::fromUtf8(erro).trimmed();
-    throw Exception(QString::fromUtf8(curl_easy_strerror(rc)) + (detalhe.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detalhe)));
+    throw Exception(QString::fromUtf8(curl_easy_strerror(rc))
+                    + (detalhe.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detalhe)));
 }
 
 } // namespace

@@ -19,9 +19,9 @@ public:
 
 struct TOpcoesTroca {
     int conexaoMs = 15000;
-    int respostaMs = 20000;  // silence of the server that ends the request
-    QString agente;          // User-Agent
-    QString arquivoCA;       // empty: the system roots
+    int respostaMs = 20000; // silence of the server that ends the request
+    QString agente;         // User-Agent
+    QString arquivoCA;      // empty: the system roots
     const std::atomic_bool* cancelar = nullptr;
 };
 

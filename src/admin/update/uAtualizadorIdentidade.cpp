@@ -17,9 +17,13 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kConfig[] = {"EMPRESA",   "CNPJ", "TITULO_SISTEMA",   "SUB_TITULO_SISTEMA", "CONTATO",
-                               "EMAIL_SUPORTE", "FONE1", "FONE2", "SITE", "LINK_TREINAMENTO", "TELA_ABERTURA",
-                               "TELA_FUNDO_LOGIN", "TELA_FUNDO", "TELA_FUNDO_PREVENDA"};
+const char* const kConfig[] = {"EMPRESA",        "CNPJ",
+                               "TITULO_SISTEMA", "SUB_TITULO_SISTEMA",
+                               "CONTATO",        "EMAIL_SUPORTE",
+                               "FONE1",          "FONE2",
+                               "SITE",           "LINK_TREINAMENTO",
+                               "TELA_ABERTURA",  "TELA_FUNDO_LOGIN",
+                               "TELA_FUNDO",     "TELA_FUNDO_PREVENDA"};
 const char* const kConfigObrigatorias[] = {"TITULO_SISTEMA", "SUB_TITULO_SISTEMA", "CONTATO", "EMAIL_SUPORTE", "FONE1"};
 const char* const kResponsavel[] = {"CNPJ", "NOME", "EMAIL", "TELEFONE"};
 
@@ -58,7 +62,8 @@ void Ligar(db::Transacao& tr, db::Consulta& q, const QString& tabela, const json
 
 void Conferir(const json& doc)
 {
-    if (!doc.is_object() || !doc.contains("formato") || !doc["formato"].is_number_integer() || doc["formato"].get<int>() != 1)
+    if (!doc.is_object() || !doc.contains("formato") || !doc["formato"].is_number_integer()
+        || doc["formato"].get<int>() != 1)
         throw Exception(QStringLiteral("Formato de identidade invalido."));
     if (!doc.contains("config") || !doc["config"].is_object() || !doc.contains("responsavel_tecnico")
         || !doc["responsavel_tecnico"].is_object())
@@ -120,13 +125,15 @@ bool AplicarIdentidade(db::Conexao* aConexao, const QString& aTexto, QString& aE
             throw Exception(QStringLiteral("A base nao tem CONFIG."));
 
         const json& rt = doc["responsavel_tecnico"];
-        db::Consulta atualizar(*tr, QStringLiteral("update RESPONSAVEL_TECNICO set CNPJ = :CNPJ, NOME = :NOME, EMAIL = :EMAIL, "
-                                                   "TELEFONE = :TELEFONE where CODIGO = 1"));
+        db::Consulta atualizar(
+            *tr, QStringLiteral("update RESPONSAVEL_TECNICO set CNPJ = :CNPJ, NOME = :NOME, EMAIL = :EMAIL, "
+                                "TELEFONE = :TELEFONE where CODIGO = 1"));
         Ligar(*tr, atualizar, QStringLiteral("RESPONSAVEL_TECNICO"), rt, kResponsavel);
         atualizar.executar();
         if (atualizar.linhasAfetadas() == 0) {
-            db::Consulta inserir(*tr, QStringLiteral("insert into RESPONSAVEL_TECNICO (CODIGO, CNPJ, NOME, EMAIL, TELEFONE) "
-                                                     "values (1, :CNPJ, :NOME, :EMAIL, :TELEFONE)"));
+            db::Consulta inserir(*tr,
+                                 QStringLiteral("insert into RESPONSAVEL_TECNICO (CODIGO, CNPJ, NOME, EMAIL, TELEFONE) "
+                                                "values (1, :CNPJ, :NOME, :EMAIL, :TELEFONE)"));
             Ligar(*tr, inserir, QStringLiteral("RESPONSAVEL_TECNICO"), rt, kResponsavel);
             inserir.executar();
         }

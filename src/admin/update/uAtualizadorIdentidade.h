@@ -7,7 +7,9 @@
 
 namespace kalvo {
 
-namespace db { class Conexao; }
+namespace db {
+class Conexao;
+}
 
 // Checks and writes one identity document; False with the operator's text. A refused document
 // leaves the data as it was.

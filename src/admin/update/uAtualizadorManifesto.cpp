@@ -34,9 +34,15 @@ bool Hexadecimal64(const QString& s)
 
 } // namespace
 
-bool EnderecoHttp(const QString& aEndereco) { return aEndereco.startsWith(QLatin1String("http://"), Qt::CaseInsensitive); }
+bool EnderecoHttp(const QString& aEndereco)
+{
+    return aEndereco.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
 
-bool EnderecoHttps(const QString& aEndereco) { return aEndereco.startsWith(QLatin1String("https://"), Qt::CaseInsensitive); }
+bool EnderecoHttps(const QString& aEndereco)
+{
+    return aEndereco.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
 
 QString UrlManifesto(const QString& aEndereco)
 {
@@ -88,13 +94,15 @@ bool LerManifesto(const QByteArray& aTexto, const QString& aUrlBase, TManifesto&
         return false;
     }
     if (m.Tamanho <= 0) {
-        aErro = QStringLiteral("O manifesto não traz o tamanho do pacote. Gere a atualização de novo pela ferramenta de "
-                               "publicação.");
+        aErro =
+            QStringLiteral("O manifesto não traz o tamanho do pacote. Gere a atualização de novo pela ferramenta de "
+                           "publicação.");
         return false;
     }
     if (!Hexadecimal64(sha)) {
-        aErro = QStringLiteral("O manifesto não traz o sha256 do pacote (ou ele está torto). Gere a atualização de novo "
-                               "pela ferramenta de publicação.");
+        aErro =
+            QStringLiteral("O manifesto não traz o sha256 do pacote (ou ele está torto). Gere a atualização de novo "
+                           "pela ferramenta de publicação.");
         return false;
     }
     m.Sha256 = sha.toLower();

@@ -9,11 +9,11 @@ namespace kalvo {
 
 // The update service's manifest: the newest version and where its package is.
 struct TManifesto {
-    bool Lido = false;      // read and accepted
+    bool Lido = false; // read and accepted
     TVersao Versao;
-    QString UrlPacote;      // absolute address of the package
-    qint64 Tamanho = 0;     // exact size in bytes
-    QString Sha256;         // 64 lower-case hexadecimal characters
+    QString UrlPacote;  // absolute address of the package
+    qint64 Tamanho = 0; // exact size in bytes
+    QString Sha256;     // 64 lower-case hexadecimal characters
     bool Obrigatoria = false;
     bool Identidade = false; // the package must carry the reseller identity file
     bool Reaplicar = false;  // a package of the installed version may be taken again

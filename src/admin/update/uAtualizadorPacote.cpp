@@ -68,7 +68,10 @@ QString Sha256DoArquivo(const QString& aArquivo)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(tam)).toHex());
 }
 
-bool ZipValido(const QString& aArquivo) { return AbrirZip(aArquivo) != nullptr; }
+bool ZipValido(const QString& aArquivo)
+{
+    return AbrirZip(aArquivo) != nullptr;
+}
 
 void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString& aExecutavel, qint64 aLimite)
 {
@@ -118,7 +121,8 @@ void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString
             throw EPacoteInvalido();
         QFile saida(destino);
         if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Exception(QStringLiteral("Não consegui gravar ") + destino + QStringLiteral(": ") + saida.errorString());
+            throw Exception(QStringLiteral("Não consegui gravar ") + destino + QStringLiteral(": ")
+                            + saida.errorString());
         zip_uint64_t escritos = 0;
         for (;;) {
             const zip_int64_t n = zip_fread(zf.get(), bloco.data(), bloco.size());
@@ -130,13 +134,14 @@ void ExtrairPacote(const QString& aArquivo, const QString& aPasta, const QString
             if (escritos > e.tamanho)
                 throw EPacoteInvalido();
             if (saida.write(bloco.data(), n) != n)
-                throw Exception(QStringLiteral("Não consegui gravar ") + destino + QStringLiteral(": ") + saida.errorString());
+                throw Exception(QStringLiteral("Não consegui gravar ") + destino + QStringLiteral(": ")
+                                + saida.errorString());
         }
         saida.close();
         // Zipped without Unix modes the program could not start: its executable is always 0755.
         const bool executavel = e.executavel || e.nome == aExecutavel;
-        const QFileDevice::Permissions leitura = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther;
+        const QFileDevice::Permissions leitura =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         const QFileDevice::Permissions execucao = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         QFile::setPermissions(destino, executavel ? leitura | execucao : leitura);
     }

@@ -37,9 +37,15 @@ TVersao TVersao::DoArquivo(const QString& aArquivo)
     return DoTexto(texto);
 }
 
-QString TVersao::Texto() const { return QString::asprintf("%d.%d.%d", Maior, Menor, Correcao); }
+QString TVersao::Texto() const
+{
+    return QString::asprintf("%d.%d.%d", Maior, Menor, Correcao);
+}
 
-QString TVersao::Completa() const { return QString::asprintf("%d.%d.%d.%d", Maior, Menor, Correcao, Build); }
+QString TVersao::Completa() const
+{
+    return QString::asprintf("%d.%d.%d.%d", Maior, Menor, Correcao, Build);
+}
 
 int TVersao::Compare(const TVersao& aOutra) const
 {

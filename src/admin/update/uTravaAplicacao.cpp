@@ -13,7 +13,10 @@
 
 namespace kalvo {
 
-TTravaAplicacao::~TTravaAplicacao() { Liberar(); }
+TTravaAplicacao::~TTravaAplicacao()
+{
+    Liberar();
+}
 
 QString TTravaAplicacao::Arquivo(const QString& aPastaDoPrograma)
 {
@@ -34,7 +37,8 @@ bool TTravaAplicacao::Tomar(const QString& aPastaDoPrograma)
         ::close(fd);
         if (e == EWOULDBLOCK)
             return false;
-        throw Exception(QStringLiteral("Não consegui travar a atualização: ") + QString::fromLocal8Bit(std::strerror(e)));
+        throw Exception(QStringLiteral("Não consegui travar a atualização: ")
+                        + QString::fromLocal8Bit(std::strerror(e)));
     }
     fd_ = fd;
     return true;
