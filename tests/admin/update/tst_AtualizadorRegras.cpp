@@ -5,6 +5,7 @@
 #include "admin/update/uAtualizadorHttp.h"
 #include "admin/update/uAtualizadorManifesto.h"
 #include "admin/update/uAtualizadorVersao.h"
+#include "base/Programa.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,7 +56,7 @@ TEST(VersaoDoAtualizador, ComparaSemOBuild)
     EXPECT_EQ(TVersao::DoTexto(QStringLiteral("3.2.1.7")).Texto(), QStringLiteral("3.2.1"));
 }
 
-TEST(VersaoDoAtualizador, ArquivoSemVersaoDaZero)
+TEST(VersaoDoAtualizador, DoArquivoOuZero)
 {
     QTemporaryDir dir;
     const QString semVersao = dir.filePath(QStringLiteral("kalvo"));
@@ -65,6 +66,14 @@ TEST(VersaoDoAtualizador, ArquivoSemVersaoDaZero)
     f.close();
     EXPECT_EQ(TVersao::DoArquivo(semVersao).Completa(), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(TVersao::DoArquivo(dir.filePath(QStringLiteral("nao-existe"))).Completa(), QStringLiteral("0.0.0.0"));
+    // This test program carries 3.2.1.7, and so does the updater's default local version.
+    EXPECT_EQ(TVersao::DoArquivo(CaminhoDoExecutavel()).Completa(), QStringLiteral("3.2.1.7"));
+    DefinirPastaDoPrograma(dir.path()); // the check logs that it has no address
+    TAtualizador a;
+    a.VerificarAgora();
+    EXPECT_EQ(a.VersaoLocal().Completa(), QStringLiteral("3.2.1.7"));
+    EXPECT_EQ(a.Estado(), eaOciosa);
+    DefinirPastaDoPrograma({});
 }
 
 TEST(EnderecoDoManifesto, PeloEnderecoConfigurado)
