@@ -22,6 +22,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -506,11 +508,13 @@ TEST_F(EntradaLocal, TravaDeOutroProcessoNaoMexeEmNada)
     int pronto[2], fim[2];
     ASSERT_EQ(pipe(pronto), 0);
     ASSERT_EQ(pipe(fim), 0);
+    // The child only makes system calls: other threads of this process may hold locks at the fork.
+    const QByteArray arquivo = QFile::encodeName(TTravaAplicacao::Arquivo(Pasta()));
     const pid_t filho = fork();
     ASSERT_GE(filho, 0);
     if (filho == 0) {
-        TTravaAplicacao trava;
-        const char c = trava.Tomar(Pasta()) ? 'S' : 'N';
+        const int fd = ::open(arquivo.constData(), O_RDWR | O_CREAT, 0644);
+        const char c = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'S' : 'N';
         (void)!write(pronto[1], &c, 1);
         char x;
         (void)!read(fim[0], &x, 1);
