@@ -54,6 +54,8 @@ declare -A ABAIXO=(
     [shell]="shell/theme/footer log platform/report"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
+    # The updater and the reseller identity: the operation log and a connection given to them.
+    [admin/update]="log platform/db"
     # The sale screen's logic: stock (and with it the data side), the scale's port and the audit
     # trail of deleted items.
     [sale]="catalogue printing/device register/audit"
@@ -108,7 +110,7 @@ declare -A ABAIXO=(
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode.
     [fiscal]="admin nfe/services printing/service"
-    [app]="fiscal admin catalogue sale sale/ui shell/web printing/service register/audit/ui payments/pix"
+    [app]="fiscal admin admin/update catalogue sale sale/ui shell/web printing/service register/audit/ui payments/pix"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

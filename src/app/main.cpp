@@ -1,5 +1,7 @@
 // The kalvo executable.
 
+#include "admin/update/uAtualizador.h"
+#include "admin/update/uAtualizadorIdentidade.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
 #include "catalogue/uDMEstoque.h"
@@ -93,6 +95,10 @@ static void LigarModulos()
     p.NaCopia = &TModoLocal::NaCopia;
     p.TratarCopiaDesatualizada = &TModoLocal::TratarCopiaDesatualizada;
     p.ModoLocal = std::make_shared<TModoLocalDados>();
+    // The updater: the connection it applies identities through (none on the copy), and a
+    // pending identity beside the program applied on the server before anything else.
+    p.DefinirConexaoIdentidade = [](db::Conexao* conexao) { ObterAtualizador().DefinirConexaoIdentidade(conexao); };
+    p.AplicarIdentidadePendente = &AplicarIdentidadePendente;
     TAmbienteModoLocal amb;
     amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {

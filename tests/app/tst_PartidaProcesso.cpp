@@ -205,10 +205,42 @@ TEST_F(Partida, IdentidadeQueNaoSeAplicaSaiComCodigoUm)
     r.Iniciar();
     ASSERT_TRUE(r.Terminar()) << r.Log().toStdString();
     EXPECT_EQ(r.Codigo(), 1);
-    EXPECT_TRUE(r.Erro().contains(QStringLiteral("[Erro] Nao foi possivel concluir a identidade da atualizacao: ")))
+    EXPECT_TRUE(r.Erro().contains(QStringLiteral("[Erro] Nao foi possivel gravar a identidade: Identidade incompleta.")))
         << r.Erro().toStdString();
     EXPECT_FALSE(r.Log().contains(QStringLiteral("criar modulo")));
-    EXPECT_TRUE(identidade.exists()); // left for the updater
+    EXPECT_TRUE(identidade.exists()); // the next start tries again
+}
+
+TEST_F(Partida, IdentidadeBoaEAplicadaEApagada)
+{
+    teste::BancoDeTeste banco;
+    {
+        db::Conexao c;
+        c.conectar(banco.parametros());
+        c.executarImediato(QStringLiteral("insert into CONFIG (VERSAO, TITULO_SISTEMA) values (500, 'Kalvo')"));
+        c.desconectar();
+    }
+    Rodada r(runtime.path());
+    r.BancoIni(banco.caminho());
+    QFile identidade(QDir(r.Home()).filePath(QStringLiteral("identidade-revenda.json")));
+    ASSERT_TRUE(identidade.open(QIODevice::WriteOnly));
+    identidade.write(R"({"formato": 1,
+        "config": {"EMPRESA": "", "CNPJ": "", "TITULO_SISTEMA": "Caixa Sul", "SUB_TITULO_SISTEMA": "Loja",
+                   "CONTATO": "Ana", "EMAIL_SUPORTE": "s@sul.com", "FONE1": "51", "FONE2": "", "SITE": "",
+                   "LINK_TREINAMENTO": "", "TELA_ABERTURA": "", "TELA_FUNDO_LOGIN": "", "TELA_FUNDO": "",
+                   "TELA_FUNDO_PREVENDA": ""},
+        "responsavel_tecnico": {"CNPJ": "45723174000110", "NOME": "Sul Sistemas", "EMAIL": "", "TELEFONE": ""}})");
+    identidade.close();
+    r.Iniciar();
+    ASSERT_TRUE(r.EsperarNoLog(kNaTela)) << r.Log().toStdString() << r.Erro().toStdString();
+    EXPECT_TRUE(r.Rodando());
+    EXPECT_FALSE(identidade.exists());
+    r.Matar();
+    db::Conexao c;
+    c.conectar(banco.parametros());
+    EXPECT_EQ(teste::Ler(c, QStringLiteral("select TITULO_SISTEMA from CONFIG")).comoTexto(), QStringLiteral("Caixa Sul"));
+    EXPECT_EQ(teste::Ler(c, QStringLiteral("select NOME from RESPONSAVEL_TECNICO where CODIGO = 1")).comoTexto(),
+              QStringLiteral("Sul Sistemas"));
 }
 
 TEST_F(Partida, ModulosNaOrdemAteATelaDeVenda)
