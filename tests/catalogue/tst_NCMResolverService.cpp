@@ -1,3 +1,4 @@
+#include "catalogue/rules/uKvNCMs.h"
 #include "catalogue/rules/uNCMResolverService.h"
 #include "base/Excecoes.h"
 #include "log/uLogOperacao.h"
@@ -339,6 +340,21 @@ TEST_F(ServicoNCM, ConexaoRecusada)
     EXPECT_TRUE(r.Erro.startsWith(QLatin1String("Falha no POST API NCM: Erro: "))) << r.Erro.toStdString();
     EXPECT_TRUE(Log().contains("POST da API de NCM falhou")) << Log().toStdString();
     EXPECT_TRUE(Log().contains("caneta -> sem resultado")) << Log().toStdString();
+}
+
+TEST_F(ServicoNCM, VigenciaPelaListaOficialQuandoElaExiste)
+{
+    TKvNCMs lista;
+    EXPECT_FALSE(LigarVigenciaNCM(servico, lista));
+    EXPECT_FALSE(servico.ValidadorVigencia);
+    Gravar(lista.Arquivo(), "{\"Nomenclaturas\":[{\"Codigo\":\"9608.10.00\",\"Data_Inicio\":\"01/01/2022\","
+                            "\"Data_Fim\":\"31/12/2022\"}]}");
+    ASSERT_TRUE(LigarVigenciaNCM(servico, lista));
+    Roteiro(Fluxo(Completo("96081000", "[{\"label\": \"96081000\", \"confidence\": 0.95}]")));
+    const TNCMResultado r = servico.ResolverDetalhado(QStringLiteral("caneta"));
+    EXPECT_TRUE(r.VigenciaConferida);
+    EXPECT_FALSE(r.Vigente); // ended in 2022
+    EXPECT_EQ(r.Decisao(), ndSugerir);
 }
 
 TEST(ResolverNCM, UmaInstanciaNoPrograma)

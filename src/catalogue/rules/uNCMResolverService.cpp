@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "base/IniFile.h"
 #include "base/Programa.h"
+#include "catalogue/rules/uKvNCMs.h"
 #include "catalogue/rules/uLeituraHttpLimitada.h"
 #include "dfe/transport/KvHttpTroca.h"
 #include "log/uLogOperacao.h"
@@ -249,6 +250,14 @@ TNCMResolverService& ObterResolverNCM()
 {
     static TNCMResolverService instancia;
     return instancia;
+}
+
+bool LigarVigenciaNCM(TNCMResolverService& servico, TKvNCMs& lista)
+{
+    if (!QFileInfo::exists(lista.Arquivo()))
+        return false;
+    servico.ValidadorVigencia = [&lista](const QString& ncm) { return lista.Validar(ncm); };
+    return true;
 }
 
 } // namespace kalvo

@@ -66,4 +66,9 @@ private:
 // The program's one instance, created on first use.
 TNCMResolverService& ObterResolverNCM();
 
+class TKvNCMs;
+// Only when the official list's file exists: the service checks its codes against that list
+// (which must outlive the service's use of it). True when it was bound.
+bool LigarVigenciaNCM(TNCMResolverService& servico, TKvNCMs& lista);
+
 } // namespace kalvo
