@@ -58,12 +58,14 @@ QString CodigoInternoLivre(qint64 codigo, const QSet<QString>& emUso)
 
 QSet<QString> CodigosInternosEmUso(db::Transacao& transacao)
 {
-    db::Consulta q(transacao,
-                   // typed codes may carry blanks around them, as the till reads them
-                   QStringLiteral("select trim(CODBARRA) from PRODUTO where trim(CODBARRA) starting with :P "
-                                  "union all select trim(COD_BARRA_ATACADO) from PRODUTO where trim(COD_BARRA_ATACADO) starting with :P "
-                                  "union all select trim(CODBARRAS) from PRODUTO_GRADE where trim(CODBARRAS) starting with :P "
-                                  "union all select trim(AUXILIAR) from EMBALAGEM where trim(AUXILIAR) starting with :P"));
+    db::Consulta q(
+        transacao,
+        // typed codes may carry blanks around them, as the till reads them
+        QStringLiteral(
+            "select trim(CODBARRA) from PRODUTO where trim(CODBARRA) starting with :P "
+            "union all select trim(COD_BARRA_ATACADO) from PRODUTO where trim(COD_BARRA_ATACADO) starting with :P "
+            "union all select trim(CODBARRAS) from PRODUTO_GRADE where trim(CODBARRAS) starting with :P "
+            "union all select trim(AUXILIAR) from EMBALAGEM where trim(AUXILIAR) starting with :P"));
     q.param(QStringLiteral("P"), QLatin1String(kPrefixoCodigoInterno));
     q.executar();
     QSet<QString> usados;
@@ -96,8 +98,9 @@ TCodigoBalanca Gera_prefixo(const QString& codigo, const TConfigBalanca& config)
     if (!ok || digitos <= 0)
         digitos = 4;
     const QString prefixo = config.Prefixo.trimmed().left(1);
-    const QString codigoBalanca = ((prefixo.isEmpty() ? QStringLiteral("2") : prefixo) + c.rightJustified(digitos, QLatin1Char('0')))
-                                      .leftJustified(posicao - 1, QLatin1Char('0'));
+    const QString codigoBalanca =
+        ((prefixo.isEmpty() ? QStringLiteral("2") : prefixo) + c.rightJustified(digitos, QLatin1Char('0')))
+            .leftJustified(posicao - 1, QLatin1Char('0'));
     if (codigoBalanca.size() > kTamanhoPrefixoBalanca) {
         r.Erro = QStringLiteral("O código da balança passa de 8 caracteres: reduza os dígitos do código ou a posição "
                                 "do valor na etiqueta da balança.");

@@ -76,8 +76,9 @@ bool LerLista(const QByteArray& bytes, TMapaNCM& mapa)
 
 QString ArquivoCA(const QString& ini)
 {
-    return QFileInfo::exists(ini) ? TIniFile(ini).ReadString(QStringLiteral("Fiscal"), QStringLiteral("ArquivoCA")).trimmed()
-                                  : QString();
+    return QFileInfo::exists(ini)
+               ? TIniFile(ini).ReadString(QStringLiteral("Fiscal"), QStringLiteral("ArquivoCA")).trimmed()
+               : QString();
 }
 
 } // namespace
@@ -95,8 +96,9 @@ struct TKvNCMs::Impl {
     void Atualizar()
     {
         const QString ini = this->ini();
-        const QString url =
-            QFileInfo::exists(ini) ? TIniFile(ini).ReadString(QStringLiteral("Ncm"), QStringLiteral("Lista")).trimmed() : QString();
+        const QString url = QFileInfo::exists(ini)
+                                ? TIniFile(ini).ReadString(QStringLiteral("Ncm"), QStringLiteral("Lista")).trimmed()
+                                : QString();
         if (url.isEmpty())
             return;
         TKvPedidoHttp pedido;
@@ -154,13 +156,31 @@ TKvNCMs::TKvNCMs(const QString& arquivo) : d(std::make_unique<Impl>())
 
 TKvNCMs::~TKvNCMs() = default;
 
-const QString& TKvNCMs::Arquivo() const noexcept { return d->arquivo; }
-int TKvNCMs::DiasValidade() const noexcept { return d->diasValidade; }
-void TKvNCMs::SetDiasValidade(int dias) noexcept { d->diasValidade = dias; }
-void TKvNCMs::SetTempoLimiteMs(int ms) noexcept { d->tempoLimiteMs = ms; }
-int TKvNCMs::Quantidade() const noexcept { return int(d->mapa.size()); }
+const QString& TKvNCMs::Arquivo() const noexcept
+{
+    return d->arquivo;
+}
+int TKvNCMs::DiasValidade() const noexcept
+{
+    return d->diasValidade;
+}
+void TKvNCMs::SetDiasValidade(int dias) noexcept
+{
+    d->diasValidade = dias;
+}
+void TKvNCMs::SetTempoLimiteMs(int ms) noexcept
+{
+    d->tempoLimiteMs = ms;
+}
+int TKvNCMs::Quantidade() const noexcept
+{
+    return int(d->mapa.size());
+}
 
-void TKvNCMs::Carregar() { d->Carregar(); }
+void TKvNCMs::Carregar()
+{
+    d->Carregar();
+}
 
 bool TKvNCMs::Validar(const QString& ncm)
 {

@@ -98,7 +98,7 @@ TLeituraLimitada LerHttpComPrazo(const TKvPedidoHttp& pedido, int limiteConexaoM
     r.codigoInterno = resultado == CURLE_OPERATION_TIMEDOUT ? 10060 : 12029;
     const QString detalhe = QString::fromUtf8(erro).trimmed();
     r.erro = GetWinInetError(r.codigoInterno) + QStringLiteral(" (")
-           + (detalhe.isEmpty() ? QString::fromUtf8(curl_easy_strerror(resultado)) : detalhe) + QLatin1Char(')');
+             + (detalhe.isEmpty() ? QString::fromUtf8(curl_easy_strerror(resultado)) : detalhe) + QLatin1Char(')');
     return l;
 }
 

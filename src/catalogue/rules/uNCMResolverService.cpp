@@ -89,8 +89,14 @@ bool TNCMResolverService::EhGTIN(const QString& s)
     return true;
 }
 
-void TNCMResolverService::LimparCache() { d->cache.clear(); }
-int TNCMResolverService::TamanhoCache() const { return int(d->cache.size()); }
+void TNCMResolverService::LimparCache()
+{
+    d->cache.clear();
+}
+int TNCMResolverService::TamanhoCache() const
+{
+    return int(d->cache.size());
+}
 
 bool TNCMResolverService::Resolver(const QString& texto, QString& ncm, QString& erro)
 {
@@ -109,7 +115,8 @@ TNCMResultado TNCMResolverService::ResolverDetalhado(const QString& texto)
         return r;
     }
     if (EhGTIN(texto)) {
-        r.Erro = QStringLiteral("Codigo de barras nao serve para classificar NCM: a consulta e pela DESCRICAO do produto.");
+        r.Erro =
+            QStringLiteral("Codigo de barras nao serve para classificar NCM: a consulta e pela DESCRICAO do produto.");
         LogAviso(kArea, QStringLiteral("Consulta de NCM recusada (veio GTIN)"), limpo);
         return r;
     }
@@ -122,12 +129,12 @@ TNCMResultado TNCMResolverService::ResolverDetalhado(const QString& texto)
         ConsultarServicoNCM(limpo.left(120), r);
         ConferirVigencia(r);
     } catch (...) {
-        LogFim(kArea, QStringLiteral("Consulta de NCM pela descricao"), limpo.left(60) + QStringLiteral(" -> ") + r.Resumo(),
-               inicio);
+        LogFim(kArea, QStringLiteral("Consulta de NCM pela descricao"),
+               limpo.left(60) + QStringLiteral(" -> ") + r.Resumo(), inicio);
         throw;
     }
-    LogFim(kArea, QStringLiteral("Consulta de NCM pela descricao"), limpo.left(60) + QStringLiteral(" -> ") + r.Resumo(),
-           inicio);
+    LogFim(kArea, QStringLiteral("Consulta de NCM pela descricao"),
+           limpo.left(60) + QStringLiteral(" -> ") + r.Resumo(), inicio);
     if (r.Sucesso)
         d->cache.insert(chave, r);
     return r;

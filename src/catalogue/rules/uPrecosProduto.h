@@ -13,10 +13,10 @@ class ConjuntoDados;
 } // namespace db
 
 // Every result rounded to two decimals, half away from zero, in one exact step.
-Currency CalcularCusto(Currency compra, Currency percentual);     // compra + compra x % / 100
-Currency CalcularPrecoVenda(Currency custo, Currency margem);     // custo + custo x % / 100
-Currency CalcularPercCustos(Currency compra, Currency custo);     // 0 without a purchase price
-Currency CalcularMargem(Currency custo, Currency venda);          // 0 without a cost; never negative
+Currency CalcularCusto(Currency compra, Currency percentual); // compra + compra x % / 100
+Currency CalcularPrecoVenda(Currency custo, Currency margem); // custo + custo x % / 100
+Currency CalcularPercCustos(Currency compra, Currency custo); // 0 without a purchase price
+Currency CalcularMargem(Currency custo, Currency venda);      // 0 without a cost; never negative
 
 // The price fields of the registry, as the operator leaves them.
 enum class TCampoPreco { Compra, PercCustos, Custo, Lucro, Venda, QtdAtacado, PrecoAtacado };

@@ -18,7 +18,10 @@ const QString kCSOSNAceitos = QStringLiteral("101, 102, 103, 201, 202, 203, 300,
 const QString kCSTAceitos =
     QStringLiteral("00, 02, 10, 15, 20, 30, 40, 41, 50, 51, 53, 60, 61, 70, 90 (02/15/53/61=combustivel monofasico).");
 
-QString Aspas(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString Aspas(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
 bool SoDigitos(const QString& s)
 {
@@ -28,8 +31,14 @@ bool SoDigitos(const QString& s)
     return true;
 }
 
-bool Simples(int crt) { return crt == 1 || crt == 4; }
-bool Normal(int crt) { return crt == 2 || crt == 3; }
+bool Simples(int crt)
+{
+    return crt == 1 || crt == 4;
+}
+bool Normal(int crt)
+{
+    return crt == 2 || crt == 3;
+}
 
 // A decimal column as its shortest machine text ("27.5"), as a record shows it.
 QString TextoDecimal(const db::Valor& v)
@@ -63,7 +72,11 @@ bool NCMExiste(db::Conexao& conexao, TKvNCMs* lista, const QString& ncm)
 
 TValidadorProdutoFiscal::TValidadorProdutoFiscal(const db::ConjuntoDados& dataset, db::Conexao& conexao,
                                                  TKvNCMs* kvNCMs, int crt, bool ativarReforma, bool recolheFCP)
-    : FDataset(dataset), FConexao(conexao), FKvNCMs(kvNCMs), FCRT(crt), FAtivarReforma(ativarReforma),
+    : FDataset(dataset),
+      FConexao(conexao),
+      FKvNCMs(kvNCMs),
+      FCRT(crt),
+      FAtivarReforma(ativarReforma),
       FRecolheFCP(recolheFCP)
 {
 }
@@ -233,21 +246,33 @@ void TValidadorProdutoFiscal::ValidarCombustivel(const QString& ncm, const QStri
     }
     double esperado = -1;
     switch (codigoANP) {
-    case 320102001: case 320102002: case 320103001: case 320103002: case 320103003: case 320301001:
-    case 320301002: esperado = 32; break;
-    case 320102003: case 320102005: esperado = 25; break;
-    default: break;
+    case 320102001:
+    case 320102002:
+    case 320103001:
+    case 320103002:
+    case 320103003:
+    case 320301001:
+    case 320301002:
+        esperado = 32;
+        break;
+    case 320102003:
+    case 320102005:
+        esperado = 25;
+        break;
+    default:
+        break;
     }
     if (esperado >= 0 && std::fabs(bio - esperado) > 0.01)
         AdicionarErro(QStringLiteral("PBIO para este produto deve ser %1% conforme legislação.")
                           .arg(FormatarNumero(esperado, 2, false)));
 
-    const double soma =
-        NumeroDoCampo(QStringLiteral("GLP")) + NumeroDoCampo(QStringLiteral("GNN")) + NumeroDoCampo(QStringLiteral("GNI"));
+    const double soma = NumeroDoCampo(QStringLiteral("GLP")) + NumeroDoCampo(QStringLiteral("GNN"))
+                        + NumeroDoCampo(QStringLiteral("GNI"));
     if (anpLimpo == QLatin1String("210203001")) {
         if (std::fabs(soma - 100) > 0.01)
-            AdicionarErro(QStringLiteral("Soma GLP+GNn+GNi deve ser 100,00 (atual: %1). A Sefaz rejeita (855) se diferente.")
-                              .arg(FormatarNumero(soma, 2, false)));
+            AdicionarErro(
+                QStringLiteral("Soma GLP+GNn+GNi deve ser 100,00 (atual: %1). A Sefaz rejeita (855) se diferente.")
+                    .arg(FormatarNumero(soma, 2, false)));
         if (NumeroDoCampo(QStringLiteral("FATOR_CONV_TRIBUTAVEL")) <= 0)
             AdicionarErro(QStringLiteral(
                 "GLP exige Fator de conversao da unidade tributavel (KG) maior que zero (ex.: botijao P13=13, P5=5, "
@@ -263,8 +288,10 @@ void TValidadorProdutoFiscal::ValidarCSTCSOSN()
     const QString cst = DigitosFinais(TextoDoCampo(QStringLiteral("CSTICMS")), 2);
     const QString csosn = DigitosFinais(TextoDoCampo(QStringLiteral("CSOSN")), 3);
     const QString crt = QString::number(FCRT);
-    const QString csosnInvalido = QStringLiteral("CSOSN inválido: ") + Aspas(csosn) + QStringLiteral(". Valores aceitos: ") + kCSOSNAceitos;
-    const QString cstInvalido = QStringLiteral("CST ICMS inválido: ") + Aspas(cst) + QStringLiteral(". Valores aceitos: ") + kCSTAceitos;
+    const QString csosnInvalido =
+        QStringLiteral("CSOSN inválido: ") + Aspas(csosn) + QStringLiteral(". Valores aceitos: ") + kCSOSNAceitos;
+    const QString cstInvalido =
+        QStringLiteral("CST ICMS inválido: ") + Aspas(cst) + QStringLiteral(". Valores aceitos: ") + kCSTAceitos;
     if (Simples(FCRT)) {
         if (csosn.isEmpty())
             AdicionarErro(QStringLiteral("Empresa no Simples Nacional/MEI (CRT=") + crt
@@ -377,8 +404,9 @@ void TValidadorProdutoFiscal::ValidarSTeFCP()
                                      "leiaute da NF-e não tem FCP próprio em nenhum grupo do CSOSN (o adicional entra "
                                      "no DAS). Use o FCP-ST se o caso for substituição tributária."));
     else if (fcp > 0 && !CSTComICMSProprio(cst))
-        AdicionarErro(QStringLiteral("Percentual de FCP informado, mas o CST ") + cst
-                      + QStringLiteral(" não comporta o Fundo de Combate à Pobreza próprio (só 00, 10, 20, 51, 70 e 90)."));
+        AdicionarErro(
+            QStringLiteral("Percentual de FCP informado, mas o CST ") + cst
+            + QStringLiteral(" não comporta o Fundo de Combate à Pobreza próprio (só 00, 10, 20, 51, 70 e 90)."));
     if (fcpST > 0 && !comST)
         AdicionarErro(QStringLiteral("Percentual de FCP-ST informado, mas o CST/CSOSN do produto não retém ICMS-ST "
                                      "nesta operação (só 10, 30, 70 e 90; 201, 202, 203 e 900 no Simples)."));
@@ -386,10 +414,11 @@ void TValidadorProdutoFiscal::ValidarSTeFCP()
         AdicionarErro(QStringLiteral("FCP-ST retido anteriormente informado, mas o CST/CSOSN não é de mercadoria com "
                                      "ST já retida (CST 60 ou CSOSN 500)."));
     if ((fcp > 0 || fcpST > 0) && !FRecolheFCP)
-        AdicionarErro(QStringLiteral("Este produto tem FCP cadastrado, mas a empresa está marcada como quem NÃO recolhe "
-                                     "o Fundo de Combate à Pobreza: a NF-e sairá sem FCP. Ligue \"A empresa recolhe o "
-                                     "FCP\" na Central de Configurações (Tributação e SPED > FCP) ou zere o percentual "
-                                     "aqui."));
+        AdicionarErro(
+            QStringLiteral("Este produto tem FCP cadastrado, mas a empresa está marcada como quem NÃO recolhe "
+                           "o Fundo de Combate à Pobreza: a NF-e sairá sem FCP. Ligue \"A empresa recolhe o "
+                           "FCP\" na Central de Configurações (Tributação e SPED > FCP) ou zere o percentual "
+                           "aqui."));
     if (redBC < 0 || redBC > 100)
         AdicionarErro(QStringLiteral("Percentual de redução da base do ICMS-ST fora da faixa de 0 a 100."));
     if (fcp < 0 || fcp > 100 || fcpST < 0 || fcpST > 100)
@@ -402,7 +431,8 @@ void TValidadorProdutoFiscal::ValidarOrigem()
         return;
     const double origem = NumeroDoCampo(QStringLiteral("ORIGEM"));
     if (origem < 0 || origem > 8)
-        AdicionarErro(QStringLiteral("Origem da mercadoria inválida (") + TextoDoCampo(QStringLiteral("ORIGEM")).trimmed()
+        AdicionarErro(QStringLiteral("Origem da mercadoria inválida (")
+                      + TextoDoCampo(QStringLiteral("ORIGEM")).trimmed()
                       + QStringLiteral("). Aceitos: 0..8 (0=Nacional, 1=Estrang. Importação Direta, 2=Estrang. "
                                        "Mercado Interno, 3=Nacional com 40%-70% conteúdo estrangeiro, 4=Processo "
                                        "produtivo básico, 5=Nacional com até 40% conteúdo estrangeiro, 6=Estrang. sem "
@@ -485,9 +515,10 @@ void TValidadorProdutoFiscal::ValidarReforma()
     const bool mono = TextoDoCampo(QStringLiteral("IND_MONOFASICO_IBSCBS")).trimmed() == QLatin1String("S");
     const bool classe620 = cClass.startsWith(QLatin1String("620"));
     if (classe620 && !mono)
-        AdicionarErro(QStringLiteral("Classificacao Tributaria ") + Aspas(cClass)
-                      + QStringLiteral(" e monofasica (CST 620), mas o produto nao esta marcado como Monofasico "
-                                       "IBS/CBS. Marque o indicador e preencha os dados ad-rem, ou troque o cClassTrib."));
+        AdicionarErro(
+            QStringLiteral("Classificacao Tributaria ") + Aspas(cClass)
+            + QStringLiteral(" e monofasica (CST 620), mas o produto nao esta marcado como Monofasico "
+                             "IBS/CBS. Marque o indicador e preencha os dados ad-rem, ou troque o cClassTrib."));
     if (mono) {
         if (!cClass.isEmpty() && !classe620)
             AdicionarErro(QStringLiteral("Produto marcado como Monofasico IBS/CBS, porem a Classificacao Tributaria ")
@@ -514,9 +545,11 @@ void TValidadorProdutoFiscal::ValidarReforma()
                           + QStringLiteral("), porém CFOP de Devolução está vazio. Informe um CFOP para que a NFe de "
                                            "devolução possa ser emitida."));
         else if (cfop.size() != 4)
-            AdicionarErro(QStringLiteral("CFOP de Devolução ") + Aspas(cfop) + QStringLiteral(" inválido: deve ter 4 dígitos."));
+            AdicionarErro(QStringLiteral("CFOP de Devolução ") + Aspas(cfop)
+                          + QStringLiteral(" inválido: deve ter 4 dígitos."));
         else if (!SoDigitos(cfop))
-            AdicionarErro(QStringLiteral("CFOP de Devolução ") + Aspas(cfop) + QStringLiteral(" deve conter apenas números."));
+            AdicionarErro(QStringLiteral("CFOP de Devolução ") + Aspas(cfop)
+                          + QStringLiteral(" deve conter apenas números."));
         else if (!QStringLiteral("12356").contains(cfop.at(0)))
             AdicionarErro(QStringLiteral("CFOP de Devolução ") + Aspas(cfop)
                           + QStringLiteral(" tem 1º dígito inválido. CFOPs de devolução começam com 1/2/3 (entrada) ou "
@@ -538,11 +571,13 @@ void TValidadorProdutoFiscal::ValidarReforma()
             if (un.compare(trib, Qt::CaseInsensitive) == 0) {
                 if (fator != 1 && fator != 0)
                     AdicionarErro(QStringLiteral("Unidade comercial igual à tributável (") + Aspas(un)
-                                  + QStringLiteral("), porém fator de conversão é ") + FormatFloatBR(QStringLiteral("0.####"), fator)
+                                  + QStringLiteral("), porém fator de conversão é ")
+                                  + FormatFloatBR(QStringLiteral("0.####"), fator)
                                   + QStringLiteral(". Deve ser 1 quando as unidades são iguais."));
             } else if (fator <= 0) {
-                AdicionarErro(QStringLiteral("Unidade tributável ") + Aspas(trib) + QStringLiteral(" diferente da comercial ")
-                              + Aspas(un) + QStringLiteral(", mas fator de conversão é zero ou negativo. Informe um fator > 0."));
+                AdicionarErro(QStringLiteral("Unidade tributável ") + Aspas(trib)
+                              + QStringLiteral(" diferente da comercial ") + Aspas(un)
+                              + QStringLiteral(", mas fator de conversão é zero ou negativo. Informe um fator > 0."));
             }
         }
     }
