@@ -105,6 +105,7 @@ struct TKvNCMs::Impl {
         pedido.url = url;
         pedido.tempoLimiteMs = tempoLimiteMs;
         pedido.arquivoCA = ArquivoCA(ini);
+        pedido.caSomaSistema = true; // the list's host has a public root, beside the tax authority's
         pedido.cabecalhos << QStringLiteral("Accept: application/json");
         const TKvRespostaHttp r = TrocarHttp(pedido);
         TMapaNCM novo;

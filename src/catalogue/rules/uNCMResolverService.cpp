@@ -160,6 +160,7 @@ void TNCMResolverService::ConsultarServicoNCM(const QString& texto, TNCMResultad
     // The call answers at once; the single exchange bounds the connection and each silence.
     post.tempoLimiteMs = TempoLimiteConexaoMs;
     post.arquivoCA = ca;
+    post.caSomaSistema = true; // the installation's roots are the tax authority's; this service has a public one
     const TKvRespostaHttp chamada = TrocarHttp(post);
     if (!chamada.completou) {
         r.Erro = QStringLiteral("Falha no POST API NCM: ") + chamada.erro;
@@ -183,6 +184,7 @@ void TNCMResolverService::ConsultarServicoNCM(const QString& texto, TNCMResultad
     get.cabecalhos << QStringLiteral("Accept: text/event-stream");
     get.agente = post.agente;
     get.arquivoCA = ca;
+    get.caSomaSistema = true;
     const TLeituraLimitada leitura = LerHttpComPrazo(get, TempoLimiteConexaoMs, TempoLimiteRespostaMs);
     if (!leitura.resposta.completou) {
         r.Erro = QStringLiteral("Falha no GET event API NCM: ") + leitura.resposta.erro;
