@@ -75,6 +75,8 @@ declare -A ABAIXO=(
     [checkout/tela]="checkout/telas"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
+    # The registry's rules: the fiscal code rules, the scale layout the sale reads, the HTTPS exchange.
+    [catalogue/rules]="catalogue fiscal/rules sale dfe/transport"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"

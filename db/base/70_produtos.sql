@@ -87,6 +87,34 @@ CREATE TABLE PRODUTO (
     AD_REM_IBS_UF         NUMERIC(15,4) DEFAULT 0,
     AD_REM_IBS_MUN        NUMERIC(15,4) DEFAULT 0,
     AD_REM_CBS            NUMERIC(15,4) DEFAULT 0,
+    -- product registry rules: the fiscal checks, the price chain and the box barcode
+    FK_MARCA              INTEGER,
+    CSOSN                 VARCHAR(4),
+    CEST                  VARCHAR(9),
+    MVA                   NUMERIC(15,4) DEFAULT 0,
+    PAUTA_ST              NUMERIC(15,4) DEFAULT 0,
+    RED_BC_ST             NUMERIC(15,4) DEFAULT 0,
+    MODBCST               SMALLINT,
+    FCP                   NUMERIC(15,4) DEFAULT 0,
+    FCP_ST                NUMERIC(15,4) DEFAULT 0,
+    VFCPSTRET             NUMERIC(15,2) DEFAULT 0,
+    CSTS                  VARCHAR(3),
+    NAT_REC_PIS           VARCHAR(3),
+    NAT_REC_COFINS        VARCHAR(3),
+    CFOP_EXTERNO          VARCHAR(4),
+    CST_EXTERNO           VARCHAR(4),
+    CSOSN_EXTERNO         VARCHAR(4),
+    PERC_CUSTO            NUMERIC(15,2) DEFAULT 0,
+    PR_CUSTO2             NUMERIC(15,2) DEFAULT 0,
+    MARGEM                NUMERIC(15,2) DEFAULT 0,
+    PR_CUSTO_ANTERIOR     NUMERIC(15,2) DEFAULT 0,
+    IND_MONOFASICO_IBSCBS CHAR(1) DEFAULT 'N',
+    CST_IBSCBS_MONO       VARCHAR(3),
+    CST_IBS_DEVOL         VARCHAR(3),
+    CFOP_DEVOLUCAO        VARCHAR(4),
+    CST_IBS_EXTERIOR      VARCHAR(3),
+    ALIQ_IS               NUMERIC(15,4) DEFAULT 0,
+    COD_BARRA_ATACADO     VARCHAR(20),
     CONSTRAINT PK_PRODUTO PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IDX_PRODUTO_CODBARRA ON PRODUTO (CODBARRA);
@@ -143,6 +171,7 @@ CREATE TABLE PRODUTO_GRADE (
     COR        VARCHAR(30),
     QTD        NUMERIC(15,4) DEFAULT 0,
     PRECO      NUMERIC(15,4) DEFAULT 0,
+    CODBARRAS  VARCHAR(13),
     CONSTRAINT PK_PRODUTO_GRADE PRIMARY KEY (CODIGO)
 );
 
