@@ -270,7 +270,9 @@ std::vector<TItemDaPrevia> TFechaVenda::ItensDaPrevia() const
         TItemDaPrevia i;
         const QString grade = (q.campo(2).comoTexto().trimmed() + u' ' + q.campo(3).comoTexto().trimmed()).trimmed();
         const QString extra = q.campo(1).nulo() ? q.campo(4).comoTexto().trimmed() : grade;
-        i.Descricao = q.campo(0).comoTexto() + QStringLiteral(" - ") + extra;
+        i.Descricao = q.campo(0).comoTexto().trimmed();
+        if (!extra.isEmpty())
+            i.Descricao += QStringLiteral(" - ") + extra;
         i.Qtd = q.campo(5).comoReal();
         i.Total = q.campo(6).comoMoeda();
         r.push_back(i);

@@ -235,10 +235,15 @@ void TfrmFechaVenda::AtualizarCedulas()
     const bool mostra = FComPagamento && dinheiro && base > Currency() && FPainelGrade->isEnabled() &&
                         !FSemCedulas.contains(QStringLiteral(",%1,").arg(FCartoes[FCorrente]->IdForma));
     FValoresCedulas = mostra ? CedulasSugeridas(base) : std::vector<Currency>{};
+    int esquerda = 58;
     for (size_t i = 0; i < FCedulas.size(); ++i) {
         const bool tem = i < FValoresCedulas.size();
-        if (tem)
+        if (tem) {
             FCedulas[i]->SetCaption(TextoDaCedula(FValoresCedulas[i]));
+            FCedulas[i]->MedirLargura();
+            FCedulas[i]->move(esquerda, 0);
+            esquerda += FCedulas[i]->width() + 6;
+        }
         FCedulas[i]->setVisible(tem);
     }
     FBarraCedulas->setVisible(mostra);

@@ -190,7 +190,11 @@ void TfrmFechaVenda::VestirTela()
     if (AoVestir)
         AoVestir();
     FOpcoes = std::make_unique<TOpcoesDaTela>(OpcoesDaTelaDePagamento());
-    setStyleSheet(QStringLiteral("QDialog { background: #F4F6F9; }"));
+    // A palette, not a style sheet: a sheet on the form would override the value field's colours.
+    setAutoFillBackground(true);
+    QPalette fundo = palette();
+    fundo.setColor(QPalette::Window, kFundo);
+    setPalette(fundo);
     setFont(Fonte(12));
     resize(1000, 660);
     auto* raiz = new QVBoxLayout(this);
@@ -262,7 +266,10 @@ QWidget* TfrmFechaVenda::MontarLateral(QWidget* pai)
     auto painel = [this](const QString& nome, const QString& legenda) {
         auto* p = new QWidget(FCartaoResumo);
         p->setObjectName(nome);
-        p->setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(nome));
+        p->setAutoFillBackground(true);
+        QPalette branco = p->palette();
+        branco.setColor(QPalette::Window, Qt::white);
+        p->setPalette(branco);
         RotuloEm(p, 4, 0, 240, legenda, 11, false, kSecundario);
         return p;
     };
@@ -347,12 +354,8 @@ QWidget* TfrmFechaVenda::MontarAreaCentral(QWidget* pai)
     FBarraCedulas = new QWidget(FPainelCentral);
     FBarraCedulas->setObjectName(QStringLiteral("pnlCedulasFPG"));
     FBarraCedulas->setFixedHeight(60);
-    auto* lb = new QHBoxLayout(FBarraCedulas);
-    lb->setContentsMargins(0, 0, 0, 0);
-    lb->setSpacing(6);
-    auto* recebeu = Rotulo(FBarraCedulas, QStringLiteral("Recebeu"), 11, false, kSecundario);
-    recebeu->setFixedWidth(54);
-    lb->addWidget(recebeu);
+    // Laid out by hand as the amounts change (AtualizarCedulas).
+    RotuloEm(FBarraCedulas, 0, 22, 54, QStringLiteral("Recebeu"), 11, false, kSecundario)->setFixedHeight(16);
     for (int i = 0; i < 5; ++i) {
         auto* b = new TBotaoKalvo(FBarraCedulas);
         b->setObjectName(QStringLiteral("btnCedula%1").arg(i));
@@ -362,10 +365,9 @@ QWidget* TfrmFechaVenda::MontarAreaCentral(QWidget* pai)
         b->SetLarguraMinima(58);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &TBotaoKalvo::OnClick, this, [this, i] { CedulaClick(i); });
-        lb->addWidget(b);
+        b->resize(58, 60);
         FCedulas.push_back(b);
     }
-    lb->addStretch();
     FBarraCedulas->hide();
     central->addWidget(FBarraCedulas);
 
@@ -382,6 +384,7 @@ void TfrmFechaVenda::MontarRodape(QWidget* pai)
 {
     FRodapeFPG = CriarRodapeKalvo(pai);
     FRodapeFPG->setObjectName(QStringLiteral("rodapeFPG"));
+    FRodapeFPG->setFixedHeight(74);
     auto botao = [this](const char* tecla, const QString& legenda, const QString& dica, TFuncaoBotao f, int grupo,
                         const char* nome, std::function<void()> acao) {
         auto* b = CriarBotaoKalvo(FRodapeFPG, QLatin1String(tecla), legenda, dica, f, grupo, std::move(acao));
@@ -522,6 +525,7 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
     FFaixaProg->hide();
     lf->addWidget(FFaixaProg);
     auto* rodFim = CriarRodapeKalvo(fim);
+    rodFim->setFixedHeight(74);
     lf->addWidget(rodFim);
     FCxTransmitir = CriarBotaoKalvo(rodFim, QStringLiteral("F4"), QStringLiteral("NFC-e Online"),
                                     QStringLiteral("Transmitir a NFC-e desta venda"), fnNovo, 1, [this] { AcaoTransmitir(); });

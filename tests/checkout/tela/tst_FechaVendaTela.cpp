@@ -14,6 +14,8 @@
 #include "checkout/tela/uRegrasDaTelaDePagamento.h"
 #include "checkout/uFechaVenda.h"
 #include "platform/db/ConsultaDados.h"
+#include "sale/uVendaKalvo.h"
+#include "TelaDeVendaDeTeste.h"
 #include "shell/theme/footer/uMenuBS.h"
 #include "shell/theme/grid/uRodapeKalvo.h"
 
@@ -23,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace kalvo;
 using teste::M;
@@ -570,6 +573,7 @@ TEST_F(Tela, ProgressoDoRecebidoNoCartaoDoTotal)
 TEST_F(Tela, DesfechoComPreviaDoCupomEDestino)
 {
     exec(T("update EMPRESA set CNPJ = '12.345.678/0001-95' where CODIGO = 1"));
+    exec(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, MEDIDAS) values (1, 1, 'ARROZ', ' 5KG ')"));
     for (const char* imprime : {"S", "N"}) {
         SCOPED_TRACE(imprime);
         exec(T("update VENDAS_TERMINAIS set IMPRIME = '%1'").arg(T(imprime)));
@@ -579,6 +583,7 @@ TEST_F(Tela, DesfechoComPreviaDoCupomEDestino)
         PagarEConcluir("50");
         const QString previa = filho<QPlainTextEdit>("memoCupomFPG")->toPlainText();
         EXPECT_TRUE(previa.startsWith(T("Loja LTDA\nCNPJ 12.345.678/0001-95\n"))) << previa.toStdString();
+        EXPECT_TRUE(previa.contains(T("\n  1 ARROZ - 5KG              1    30,00\n"))) << previa.toStdString();
         EXPECT_TRUE(previa.contains(T("\nDINHEIRO                           50,00\nTROCO                              20,00\n")))
             << previa.toStdString();
         EXPECT_EQ(filho<QLabel>("rotDestinoFPG")->text(), DestinoDoCupom(*imprime == 'S'));
@@ -633,6 +638,57 @@ TEST_F(Tela, NaoParaSairCancelaOTefIniciado)
     EXPECT_FALSE(tela->isVisible());
     LigacoesFechamento().TefIniciado = nullptr;
     LigacoesFechamento().CancelarVendaTef = nullptr;
+}
+
+TEST_F(Tela, DoF7AoDesfechoESaidaSemConcluir)
+{
+    Abrir("30");
+    tela.reset();
+    teste::TelaDeVendaDeTeste telaDeVenda;
+    TVendaKalvo aVenda(telaDeVenda);
+    aVenda.AbrirVenda(L::kVenda, kModoKalvo);
+    struct SoAPagamento : ITelaDoFechamento {} fechamento;
+    TPassagemAoPagamento f7(telaDeVenda, fechamento, aVenda);
+    TelaDeTeste* aberta = nullptr;
+    LigacoesPassagem().CriarFechaVenda = [&]() -> std::unique_ptr<IFechaVenda> {
+        auto t = std::make_unique<TelaDeTeste>();
+        aberta = t.get();
+        return t;
+    };
+    bool desfecho = false;
+    QString troco;
+    qint64 comFinanceiro = -1, semFinanceiro = -1;
+    // The operator, while the screen runs modally.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(aberta, nullptr);
+        // A card that leaves a receivable, and the rest in cash with change.
+        for (auto [forma, valor] : {std::pair{kVisa, "10,00"}, std::pair{int(L::kDinheiro), "40,00"}}) {
+            for (size_t i = 0; i < aberta->Cartoes().size(); ++i)
+                if (aberta->Cartoes()[i]->IdForma == forma)
+                    aberta->SelecionarCartao(int(i));
+            aberta->CampoValor()->Campo()->setText(T(valor));
+            QTest::keyClick(aberta->CampoValor()->Campo(), Qt::Key_Return);
+        }
+        QTest::keyClick(aberta, Qt::Key_F10);
+        desfecho = aberta->NoDesfecho();
+        troco = aberta->findChild<QLabel*>(T("rotTrocoValorFPG"))->text();
+        comFinanceiro = financeiro();
+        aberta->close(); // back to the payments, the finance gone
+        semFinanceiro = financeiro();
+        aberta->respostas = {true};
+        aberta->close();
+    });
+    f7.btnFinalizaClick();
+    LigacoesPassagem().CriarFechaVenda = nullptr;
+    EXPECT_TRUE(desfecho);
+    EXPECT_EQ(troco, T("20,00"));
+    EXPECT_GT(comFinanceiro, 0);
+    EXPECT_EQ(semFinanceiro, 0);
+    EXPECT_EQ(financeiro(), 0);
+    EXPECT_EQ(Dados->tela, kModoKalvo);
+    EXPECT_EQ(aVenda.VendaCarregada(), L::kVenda); // the sale stays open
+    EXPECT_EQ(venda("SITUACAO"), T("X"));
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("fechamento abandonado")), 1);
 }
 
 TEST_F(Tela, SupervisorPelaLigacao)
