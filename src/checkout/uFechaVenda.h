@@ -132,6 +132,9 @@ public:
     bool TEFEmPagamento() const;
     bool TemCartaoCapturado() const;
     bool NSUDaForma(int idForma, QString& nsu) const;
+    // An approved card taken off the sale: its zeroed lines no longer count as made in TEF. A
+    // failure is logged and not shown.
+    void DesmarcarTefDaForma(int idForma);
     void GravarDinheiroETroco();
     void GravarTrocoNasLinhas();
     void VincularCartoesCE();

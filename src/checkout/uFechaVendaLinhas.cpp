@@ -249,6 +249,19 @@ TSomasDasLinhas TFechaVenda::SomaFPG() const
     return s;
 }
 
+void TFechaVenda::DesmarcarTefDaForma(int idForma)
+{
+    try {
+        db::Consulta u(Tr(), QStringLiteral("update VENDAS_FPG set FEZ_TEF = 'N' where VENDAS_MASTER = :V and "
+                                            "ID_FORMA = :F and VALOR = 0"));
+        u.param(QStringLiteral("V"), d->venda).param(QStringLiteral("F"), idForma);
+        u.executar();
+        Comitar();
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("nao desmarquei o TEF da forma"), MensagemDaExcecao(e));
+    }
+}
+
 std::vector<int> TFechaVenda::FormasSemCedulas() const
 {
     db::Consulta q(Tr(), QStringLiteral("select CODIGO from FORMA_PAGAMENTO where coalesce(SUGERE_CEDULAS, 'S') <> 'S'"));

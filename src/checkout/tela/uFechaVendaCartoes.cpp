@@ -181,7 +181,8 @@ void TfrmFechaVenda::DesfazerLancamento(int indice)
     if (c->Valor() <= Currency())
         return;
     QString nsu;
-    if (FLogica->NSUDaForma(c->IdForma, nsu)) {
+    const bool aprovado = FLogica->NSUDaForma(c->IdForma, nsu);
+    if (aprovado) {
         const bool tirar = Perguntar(
             QStringLiteral("Cartão já aprovado"),
             QStringLiteral("O pagamento de R$ %1 em %2 já foi APROVADO no TEF (NSU %3).\r\n\r\nTirar este pagamento da venda "
@@ -190,11 +191,18 @@ void TfrmFechaVenda::DesfazerLancamento(int indice)
             QStringLiteral("Tirar"), QStringLiteral("Manter"), true);
         if (!tirar)
             return;
+        LogAviso(kArea, QStringLiteral("cartao aprovado no TEF tirado da venda"),
+                 QStringLiteral("venda %1 | forma %2 %3 | valor %4 | NSU %5")
+                     .arg(FLogica->Venda().Codigo)
+                     .arg(c->IdForma)
+                     .arg(c->Caption(), c->Valor().ToStringPonto(2), nsu));
     }
     LogInfo(kArea, QStringLiteral("lancamento desfeito"),
             QStringLiteral("venda %1 | forma %2 %3 | valor %4")
                 .arg(FLogica->Venda().Codigo).arg(c->IdForma).arg(c->Caption(), FormatarNumero(c->Valor())));
     GravarValorDaForma(c->IdForma, Currency());
+    if (aprovado)
+        FLogica->DesmarcarTefDaForma(c->IdForma);
     SelecionarCartao(indice);
     FocarValor();
 }

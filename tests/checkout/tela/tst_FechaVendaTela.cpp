@@ -691,6 +691,35 @@ TEST_F(Tela, DoF7AoDesfechoESaidaSemConcluir)
     EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("fechamento abandonado")), 1);
 }
 
+TEST_F(Tela, CartaoAprovadoNoTefSoSaiComTirar)
+{
+    Abrir("30");
+    exec(T("update VENDAS_FPG set VALOR = 10, FEZ_TEF = 'S', NSU = '777' where VENDAS_MASTER = 10 and ID_FORMA = %1")
+             .arg(kVisa));
+    tela->AtualizarRecebido();
+    const int visa = Cartao(kVisa);
+    ASSERT_EQ(tela->Cartoes()[visa]->Valor(), M("10"));
+    tela->SelecionarCartao(visa);
+    Digitar("12");
+    Tecla(Qt::Key_Return); // an approved value does not change
+    ASSERT_EQ(tela->avisos.size(), 1);
+    EXPECT_TRUE(tela->avisos[0].startsWith(T("Cartão já aprovado|Este cartão já foi aprovado no TEF")));
+    EXPECT_EQ(tela->Cartoes()[visa]->Valor(), M("10"));
+
+    tela->respostas = {false, true}; // "Manter", then "Tirar"
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    EXPECT_EQ(tela->Cartoes()[visa]->Valor(), M("10"));
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    ASSERT_EQ(tela->perguntas.size(), 2);
+    EXPECT_EQ(tela->perguntas[1],
+              T("Cartão já aprovado|O pagamento de R$ 10,00 em VISA já foi APROVADO no TEF (NSU 777).\r\n\r\n"
+                "Tirar este pagamento da venda NÃO devolve o dinheiro ao cliente: o estorno é feito no TEF. "
+                "Tirar mesmo assim?|Manter/Tirar"));
+    EXPECT_EQ(tela->Cartoes()[visa]->Valor(), M("0"));
+    EXPECT_EQ(contar("select count(*) from VENDAS_FPG where VENDAS_MASTER = 10 and FEZ_TEF = 'S'"), 0);
+    EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("cartao aprovado no TEF tirado da venda")), 1);
+}
+
 TEST_F(Tela, SupervisorPelaLigacao)
 {
     Abrir("30");
