@@ -390,6 +390,12 @@ bool TfrmFechaVenda::eventFilter(QObject* alvo, QEvent* e)
             const int w = std::clamp(qRound(0.54 * FCartaoCupom->parentWidget()->width()), 300, 520);
             if (FCartaoCupom->width() != w)
                 FCartaoCupom->setFixedWidth(w);
+        } else if (FMemoCupom && alvo == FCartaoCupom) {
+            AjustarFonteCupom();
+        } else if (auto* cab = qobject_cast<QWidget*>(alvo); cab && cab->objectName() == QLatin1String("pnlCabecalhoFPG")) {
+            // The close button 14 px from the right edge.
+            if (auto* x = cab->findChild<QWidget*>(QStringLiteral("btnFecharFPG")))
+                x->move(cab->width() - 46, 12);
         }
         break;
     case QEvent::FocusIn:

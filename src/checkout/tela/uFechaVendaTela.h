@@ -113,6 +113,7 @@ private:
     void MontarRodape(QWidget* pai);
     QWidget* MontarDesfecho(QWidget* pai);
     void MostrarTotais();
+    void AjustarFonteCupom();
     QString TextoDaPrevia() const;
 
     // Showing, keys and the side column's edits (uFechaVendaTela.cpp).

@@ -7,6 +7,7 @@
 #include "checkout/tela/uRegrasDaTelaDePagamento.h"
 #include "checkout/uFechaVenda.h"
 #include "log/uLogOperacao.h"
+#include "shell/theme/base/uBotaoIcone.h"
 #include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uPainelBS.h"
 #include "shell/theme/fields/uCaixaCampo.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -243,6 +245,14 @@ void TfrmFechaVenda::MontarCabecalho(QWidget* raiz)
     cab->SetLinhaBase(true);
     RotuloEm(cab, 54, 7, 420, windowTitle(), 17, true, Qt::white, QStringLiteral("rotTituloFPG"));
     FCabSub = RotuloEm(cab, 54, 30, 560, QString(), 12, false, AjustarLuz(azul, -72), QStringLiteral("rotSubtituloFPG"));
+    auto* fechar = new TBotaoIcone(cab);
+    fechar->setObjectName(QStringLiteral("btnFecharFPG"));
+    fechar->SetGlifo(QString(QChar(0xE711)));
+    fechar->SetGlifoAlt(QStringLiteral("X"));
+    fechar->setToolTip(QStringLiteral("Sair sem fechar a venda (ESC)"));
+    fechar->resize(32, 32);
+    connect(fechar, &TBotaoIcone::OnClick, this, [this] { close(); });
+    cab->installEventFilter(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(cab);
 }
 
@@ -499,6 +509,7 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
 
     // The coupon preview and where the coupon goes.
     FCartaoCupom = Cartao(fim, QStringLiteral("pnlCupomFPG"));
+    FCartaoCupom->installEventFilter(this);
     auto* lc = new QVBoxLayout(FCartaoCupom);
     lc->setContentsMargins(14, 10, 14, 10);
     lc->setSpacing(6);
@@ -512,7 +523,7 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
     FMemoCupom->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemoCupom->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8F9F9; color: #212529; }"));
     FMemoCupom->setFont(Fonte(11, false, QStringLiteral("Consolas")));
-    lc->addWidget(FMemoCupom, 1);
+    lc->addWidget(FMemoCupom, 1, Qt::AlignHCenter);
     FRotDestino = Rotulo(FCartaoCupom, QString(), 11, false, kSecundario, QStringLiteral("rotDestinoFPG"));
     FRotDestino->setWordWrap(true);
     FRotDestino->setFixedHeight(32);
@@ -552,6 +563,24 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
     Vestir(voltar, ebAmarelo);
     AtualizarDestinoCupom();
     return fim;
+}
+
+void TfrmFechaVenda::AjustarFonteCupom()
+{
+    // The largest font from 11 to 20 px in which 40 columns fit the card; 11 px always stands.
+    const int sala = FCartaoCupom->width() - 28;
+    const int barra = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int escolhida = 11, largura = 0;
+    for (int px = 11; px <= 20; ++px) {
+        const int w = QFontMetrics(Fonte(px, false, QStringLiteral("Consolas"))).horizontalAdvance(QString(40, u'0')) +
+                      barra + 10;
+        if (px == 11 || w <= sala) {
+            escolhida = px;
+            largura = w;
+        }
+    }
+    FMemoCupom->setFont(Fonte(escolhida, false, QStringLiteral("Consolas")));
+    FMemoCupom->setFixedWidth(std::min(largura, std::max(sala, 0)));
 }
 
 void TfrmFechaVenda::AtualizarSubtitulo()
