@@ -720,6 +720,18 @@ TEST_F(Tela, CartaoAprovadoNoTefSoSaiComTirar)
     EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("cartao aprovado no TEF tirado da venda")), 1);
 }
 
+TEST_F(Tela, XDoCabecalhoSaiComAConfirmacao)
+{
+    Abrir("30");
+    auto* x = filho("btnFecharFPG");
+    EXPECT_EQ(x->geometry().right() + 1, filho("pnlCabecalhoFPG")->width() - 14);
+    tela->respostas = {false};
+    QTest::mouseClick(x, Qt::LeftButton);
+    ASSERT_EQ(tela->perguntas.size(), 1);
+    EXPECT_TRUE(tela->perguntas[0].startsWith(T("Confirmação|Tem certeza de que deseja sair")));
+    EXPECT_TRUE(tela->isVisible());
+}
+
 TEST_F(Tela, SupervisorPelaLigacao)
 {
     Abrir("30");
