@@ -112,7 +112,7 @@ declare -A ABAIXO=(
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode.
     [fiscal]="admin nfe/services printing/service"
-    [app]="fiscal admin admin/update catalogue sale sale/ui shell/web printing/service register/audit/ui payments/pix"
+    [app]="fiscal admin admin/update catalogue sale sale/ui shell/web printing/service register/audit/ui payments/pix checkout/tela"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

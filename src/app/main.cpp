@@ -5,6 +5,7 @@
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
 #include "catalogue/uDMEstoque.h"
+#include "checkout/tela/uFechaVendaTela.h"
 #include "data/module/uDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
@@ -19,6 +20,7 @@
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
 #include "sale/uCancelamentoDaVenda.h"
+#include "sale/uPassagemAoPagamento.h"
 #include "sale/ui/uEsperaDaCopia.h"
 #include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
@@ -85,6 +87,12 @@ static void LigarModulos()
     LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };
     LigacoesPix().avisar = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     LigacoesCancelamento().OferecerDevolucaoPix = [](qint64 venda) { DmPix().OferecerDevolucaoVenda(venda); };
+
+    // F7: the payment screen over the main window; its guarded steps ask the supervisor window.
+    LigacoesPassagem().CriarFechaVenda = []() -> std::unique_ptr<IFechaVenda> {
+        return TfrmFechaVenda::Criar(JanelaPrincipal());
+    };
+    LigacoesFechamento().AutorizarSupervisor = &TFrmSupervisor::Autorizar;
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

@@ -6,6 +6,7 @@
 #include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
 
 #include <algorithm>
 
@@ -76,6 +77,28 @@ TTotaisDaOS TotaisDaOS(qint64 fkOs)
 }
 
 } // namespace fechamento
+
+TOpcoesDaTela OpcoesDaTelaDePagamento()
+{
+    TOpcoesDaTela o;
+    db::Consulta q(Tr(), QStringLiteral(
+        "select e.HABILITA_DESCONTO_KALVO, e.HABILITA_ACRESCIMO, e.MOSTRA_RATEIO, p.TIPO_APLICATIVO, e.RAZAO, e.CNPJ "
+        "from EMPRESA e left join VENDAS_PARAMETROS p on p.EMPRESA = e.CODIGO where e.CODIGO = :E"));
+    q.param(QStringLiteral("E"), Dados->idEmpresa);
+    q.executar();
+    if (!q.vazia()) {
+        const auto sim = [&](int i) { return q.campo(i).comoTexto().trimmed().toUpper() == QLatin1String("S"); };
+        o.HabilitaDesconto = sim(0);
+        o.HabilitaAcrescimo = sim(1);
+        o.MostraRateio = sim(2);
+        o.TipoAplicativo = q.campo(3).comoTexto().trimmed().toUpper();
+        o.Razao = q.campo(4).comoTexto();
+        o.Cnpj = q.campo(5).comoTexto();
+    }
+    auto& t = Dados->qryTerminal();
+    o.TerminalImprime = t.ativo() && !t.vazio() && t.campo(QStringLiteral("IMPRIME")).comoTexto().trimmed() == QLatin1String("S");
+    return o;
+}
 
 QString LetraDaLinha(int linha)
 {
@@ -163,7 +186,8 @@ void TFechaVenda::RelerVenda()
 {
     db::Consulta q(Tr(), QStringLiteral(
         "select m.CODIGO, m.SITUACAO, m.ID_CLIENTE, m.CPF_NOTA, c.CNPJ, m.SUBTOTAL, m.DESCONTO, m.PERCENTUAL, "
-        "m.ACRESCIMO, m.PERCENTUAL_ACRESCIMO, m.TOTAL, m.DINHEIRO, m.TROCO, m.TOTAL_TROCA, m.FK_OS, m.FKORCAMENTO "
+        "m.ACRESCIMO, m.PERCENTUAL_ACRESCIMO, m.TOTAL, m.DINHEIRO, m.TROCO, m.TOTAL_TROCA, m.FK_OS, m.FKORCAMENTO, "
+        "m.OBSERVACOES, c.RAZAO, m.NOME "
         "from VENDAS_MASTER m left join PESSOA c on c.CODIGO = m.ID_CLIENTE where m.CODIGO = :V"));
     q.param(QStringLiteral("V"), d->venda);
     q.executar();
@@ -186,6 +210,9 @@ void TFechaVenda::RelerVenda()
     v.TotalTroca = q.campo(13).comoMoeda();
     v.FkOs = q.campo(14).comoInteiro();
     v.FkOrcamento = q.campo(15).comoInteiro();
+    v.Observacoes = q.campo(16).comoTexto();
+    v.Cliente = q.campo(17).comoTexto();
+    v.Nome = q.campo(18).comoTexto();
     v.ValoresNulos = q.campo(6).nulo() || q.campo(7).nulo() || q.campo(8).nulo() || q.campo(9).nulo();
     d->v = v;
     d->editando = false;
@@ -205,7 +232,7 @@ void TFechaVenda::GravarVenda()
     db::Consulta u(Tr(), QStringLiteral(
         "update VENDAS_MASTER set CPF_NOTA = :CPF, SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, PERCENTUAL = :PERCENTUAL, "
         "ACRESCIMO = :ACRESCIMO, PERCENTUAL_ACRESCIMO = :PACRESCIMO, TOTAL = :TOTAL, DINHEIRO = :DINHEIRO, "
-        "TROCO = :TROCO where CODIGO = :V"));
+        "TROCO = :TROCO, OBSERVACOES = :OBS where CODIGO = :V"));
     u.param(QStringLiteral("CPF"), v.CpfNota)
         .paramMoeda(QStringLiteral("SUBTOTAL"), v.Subtotal)
         .paramMoeda(QStringLiteral("DESCONTO"), v.Desconto)
@@ -215,6 +242,7 @@ void TFechaVenda::GravarVenda()
         .paramMoeda(QStringLiteral("TOTAL"), v.Total)
         .paramMoeda(QStringLiteral("DINHEIRO"), v.Dinheiro)
         .paramMoeda(QStringLiteral("TROCO"), v.Troco)
+        .param(QStringLiteral("OBS"), v.Observacoes)
         .param(QStringLiteral("V"), d->venda);
     u.executar();
     Comitar();

@@ -25,6 +25,9 @@ struct TVendaDaTela {
     Currency Dinheiro, Troco, TotalTroca;
     qint64 FkOs = 0, FkOrcamento = 0;
     bool ValoresNulos = false; // discount or surcharge columns read as null
+    QString Observacoes;
+    QString Cliente; // the customer's registered name
+    QString Nome;    // the name typed on the sale
 
     // No service order and no quote behind the sale.
     bool SemOrigem() const { return FkOs == 0 && FkOrcamento == 0; }
@@ -44,6 +47,22 @@ struct TLinhaPagamento {
 
 struct TSomasDasLinhas {
     Currency Dinheiro, Outros, Total;
+};
+
+// The company's switches and names the payment screen lays itself out by.
+struct TOpcoesDaTela {
+    bool HabilitaDesconto = false, HabilitaAcrescimo = false, MostraRateio = false;
+    QString TipoAplicativo; // "S" SAT, "M" MF-e, else NFC-e
+    bool TerminalImprime = false;
+    QString Razao, Cnpj;
+};
+TOpcoesDaTela OpcoesDaTelaDePagamento();
+
+// An item as the outcome page's preview lists it.
+struct TItemDaPrevia {
+    QString Descricao; // with the grid row's size and colour, or the product's measures
+    double Qtd = 0;
+    Currency Total;
 };
 
 // The letter of a line by its row number, counted from 1 (0 while a row is being inserted):
@@ -103,6 +122,9 @@ public:
     // Deletes the zero lines not made in TEF, except the line being edited.
     void ApagarLinhasZeradas(qint64 linhaEmEdicao = 0);
     TSomasDasLinhas SomaFPG() const;
+    // Codes of the payment forms that suggest no banknotes (SUGERE_CEDULAS other than "S").
+    std::vector<int> FormasSemCedulas() const;
+    std::vector<TItemDaPrevia> ItensDaPrevia() const;
     Currency TotalEmCartao() const;
     Currency TotalParaTEF() const;
     Currency TotalFeitoNoTEF() const;
@@ -110,6 +132,9 @@ public:
     bool TEFEmPagamento() const;
     bool TemCartaoCapturado() const;
     bool NSUDaForma(int idForma, QString& nsu) const;
+    // An approved card taken off the sale: its zeroed lines no longer count as made in TEF. A
+    // failure is logged and not shown.
+    void DesmarcarTefDaForma(int idForma);
     void GravarDinheiroETroco();
     void GravarTrocoNasLinhas();
     void VincularCartoesCE();
@@ -127,6 +152,8 @@ public:
     void ZerarNulosDaVenda();
     void AcertarSubtotal();
     Currency DescontoDosItens() const;
+    // A discount given item by item on the sale screen shows as the sale's (left in the edit).
+    void TrazerDescontoDosItens();
     Currency SomaAcrescimosDosItens() const;
     void edtPercenutalEnter();
     void edtPercenutalExit(Currency percentual);

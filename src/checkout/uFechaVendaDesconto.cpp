@@ -206,6 +206,19 @@ Currency TFechaVenda::SomaAcrescimosDosItens() const
         .comoMoeda();
 }
 
+void TFechaVenda::TrazerDescontoDosItens()
+{
+    if (!d->v.Desconto.EhZero())
+        return;
+    const Currency soma = DescontoDosItens();
+    if (soma <= Currency())
+        return;
+    TVendaDaTela& v = EditarVenda();
+    v.Desconto = soma;
+    if (v.Subtotal > Currency())
+        v.Percentual = Currency::Proporcao(soma, kCem, v.Subtotal, 2);
+}
+
 void TFechaVenda::edtPercenutalEnter()
 {
     FValorDescontoInicial = d->v.Desconto;

@@ -249,6 +249,50 @@ TSomasDasLinhas TFechaVenda::SomaFPG() const
     return s;
 }
 
+void TFechaVenda::DesmarcarTefDaForma(int idForma)
+{
+    try {
+        db::Consulta u(Tr(), QStringLiteral("update VENDAS_FPG set FEZ_TEF = 'N' where VENDAS_MASTER = :V and "
+                                            "ID_FORMA = :F and VALOR = 0"));
+        u.param(QStringLiteral("V"), d->venda).param(QStringLiteral("F"), idForma);
+        u.executar();
+        Comitar();
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("nao desmarquei o TEF da forma"), MensagemDaExcecao(e));
+    }
+}
+
+std::vector<int> TFechaVenda::FormasSemCedulas() const
+{
+    db::Consulta q(Tr(), QStringLiteral("select CODIGO from FORMA_PAGAMENTO where coalesce(SUGERE_CEDULAS, 'S') <> 'S'"));
+    std::vector<int> r;
+    for (q.executar(); !q.eof(); q.proximo())
+        r.push_back(int(q.campo(0).comoInteiro()));
+    return r;
+}
+
+std::vector<TItemDaPrevia> TFechaVenda::ItensDaPrevia() const
+{
+    db::Consulta q(Tr(), QStringLiteral(
+        "select p.DESCRICAO, g.CODIGO, g.TAMANHO, g.COR, p.MEDIDAS, i.QTD, i.TOTAL from VENDAS_DETALHE i "
+        "left join PRODUTO p on p.CODIGO = i.ID_PRODUTO left join PRODUTO_GRADE g on g.CODIGO = i.FK_GRADE "
+        "where i.FKVENDA = :V order by i.ITEM"));
+    q.param(QStringLiteral("V"), d->venda);
+    std::vector<TItemDaPrevia> r;
+    for (q.executar(); !q.eof(); q.proximo()) {
+        TItemDaPrevia i;
+        const QString grade = (q.campo(2).comoTexto().trimmed() + u' ' + q.campo(3).comoTexto().trimmed()).trimmed();
+        const QString extra = q.campo(1).nulo() ? q.campo(4).comoTexto().trimmed() : grade;
+        i.Descricao = q.campo(0).comoTexto().trimmed();
+        if (!extra.isEmpty())
+            i.Descricao += QStringLiteral(" - ") + extra;
+        i.Qtd = q.campo(5).comoReal();
+        i.Total = q.campo(6).comoMoeda();
+        r.push_back(i);
+    }
+    return r;
+}
+
 Currency TFechaVenda::TotalEmCartao() const
 {
     return SomaDe(QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where VENDAS_MASTER = :V "

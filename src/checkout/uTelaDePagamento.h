@@ -100,6 +100,11 @@ public:
 struct TLigacoesFechamento {
     // The TEF window exists and a payment is in progress in it.
     std::function<bool()> TefEmPagamento;
+    // The TEF window has a sale started, and its cancellation ("Não" to leaving the screen).
+    std::function<bool()> TefIniciado;
+    std::function<void()> CancelarVendaTef;
+    // The supervisor's password for a guarded step of the conclusion. Unset: refused.
+    std::function<bool(const QString& motivo)> AutorizarSupervisor;
 };
 TLigacoesFechamento& LigacoesFechamento();
 

@@ -32,6 +32,18 @@ QString Total(db::ConsultaDados& v)
 
 } // namespace
 
+TLigacoesPassagem& LigacoesPassagem()
+{
+    static TLigacoesPassagem ligacoes;
+    return ligacoes;
+}
+
+std::unique_ptr<IFechaVenda> ITelaDoFechamento::CriarFechaVenda()
+{
+    const auto& criar = LigacoesPassagem().CriarFechaVenda;
+    return criar ? criar() : nullptr;
+}
+
 QString TextoDaVendaComNota(int numero, const QString& serie, const QString& situacao, bool terminalCaixa)
 {
     QString t = S("Esta venda já tem a NFC-e nº %1, série %2, %3, e o pagamento não pode ser refeito.")
@@ -45,6 +57,18 @@ QString TextoDaVendaComNota(int numero, const QString& serie, const QString& sit
 TPassagemAoPagamento::TPassagemAoPagamento(ITelaDeVenda& tela, ITelaDoFechamento& fechamento, TVendaKalvo& venda)
     : FTela(tela), FFechamento(fechamento), FVenda(venda)
 {
+}
+
+std::unique_ptr<IFechaVenda> TPassagemAoPagamento::CriarTelaDePagamento()
+{
+    std::unique_ptr<IFechaVenda> fp = FFechamento.CriarFechaVenda();
+    if (!fp) {
+        LogAviso(kArea, QStringLiteral("fechamento sem tela de pagamento"),
+                 QStringLiteral("nenhuma tela de pagamento ligada a este programa"));
+        FTela.MostrarAviso(QStringLiteral("Tela de pagamento"),
+                           S("A tela de pagamento não está disponível neste programa. A venda continua aberta."));
+    }
+    return fp;
 }
 
 void TPassagemAoPagamento::btnFinalizaClick()
@@ -119,7 +143,9 @@ void TPassagemAoPagamento::NoCaixa(qint64 venda)
         return;
     }
     FFechamento.RedefinirFotoDoProduto();
-    std::unique_ptr<IFechaVenda> fp = FFechamento.CriarFechaVenda();
+    std::unique_ptr<IFechaVenda> fp = CriarTelaDePagamento();
+    if (!fp)
+        return;
     Dados->tela = kTelaPagamento;
     Dados->vEnviarSefa = QStringLiteral("N");
     struct Depois {
@@ -170,7 +196,9 @@ void TPassagemAoPagamento::NaPrevenda(qint64 venda)
         FTela.Refocar();
         return;
     }
-    std::unique_ptr<IFechaVenda> fp = FFechamento.CriarFechaVenda();
+    std::unique_ptr<IFechaVenda> fp = CriarTelaDePagamento();
+    if (!fp)
+        return;
     Dados->tela = kTelaPagamento;
     Dados->vEnviarSefa = QStringLiteral("N");
     struct Depois {

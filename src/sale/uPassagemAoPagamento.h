@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // F7: the open sale goes to the payment screen (a cash register takes the payments there, a
@@ -24,12 +25,20 @@ public:
     virtual bool vFinalizou() const = 0;
 };
 
+// The payment screen's maker, bound at start-up: the sale side cannot reach the screen above it.
+// Unset, this program has no payment screen and F7 says so.
+struct TLigacoesPassagem {
+    std::function<std::unique_ptr<IFechaVenda>()> CriarFechaVenda;
+};
+TLigacoesPassagem& LigacoesPassagem();
+
 // What the hand-over needs of the sale screen beyond the sale-screen interface.
 class ITelaDoFechamento {
 public:
     virtual ~ITelaDoFechamento() = default;
-    // The payment screen, captioned "Forma de Pagamento".
-    virtual std::unique_ptr<IFechaVenda> CriarFechaVenda() = 0;
+    // The payment screen, captioned "Forma de Pagamento"; null when there is none. By default
+    // the one bound at start-up.
+    virtual std::unique_ptr<IFechaVenda> CriarFechaVenda();
     virtual bool BotaoFinalizarVisivel() const { return true; }
     // Dims the sale screen behind a modal window.
     virtual void Escurecer(bool escurecer) { (void)escurecer; }
@@ -59,6 +68,8 @@ public:
     void FecharPrevenda();
 
 private:
+    // The screen's maker, or the operator told there is none.
+    std::unique_ptr<IFechaVenda> CriarTelaDePagamento();
     void NoCaixa(qint64 venda);
     void NaPrevenda(qint64 venda);
     void ZerarLinhasSemTef(qint64 venda, const QString& sql);

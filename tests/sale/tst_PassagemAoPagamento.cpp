@@ -72,6 +72,36 @@ TEST_F(Fechamento, SemItensNaoAbreAPagamento)
     }
 }
 
+TEST_F(Fechamento, TelaDePagamentoLigadaNaPartidaOuOAvisoSemEla)
+{
+    Lancar(1, 1);
+    // A sale screen that leaves the payment screen to the start-up's binding.
+    struct PelaLigacao : ITelaDoFechamento {} fechamento;
+    TPassagemAoPagamento f7(tela, fechamento, *venda);
+    for (bool caixa : {true, false}) {
+        SCOPED_TRACE(caixa);
+        Dados->TerminalCaixa = caixa;
+        LigacoesPassagem().CriarFechaVenda = nullptr;
+        tela.mensagens.clear();
+        f7.btnFinalizaClick();
+        ASSERT_EQ(tela.mensagens.size(), 1u);
+        EXPECT_EQ(tela.mensagens[0].titulo, T("Tela de pagamento"));
+        EXPECT_EQ(tela.mensagens[0].texto, T("A tela de pagamento não está disponível neste programa. A venda continua aberta."));
+        EXPECT_EQ(Dados->tela, kModoKalvo);
+
+        FechaVendaDeTeste::Registro r;
+        LigacoesPassagem().CriarFechaVenda = [&r] {
+            return std::make_unique<FechaVendaDeTeste>(r, false, std::function<void()>{});
+        };
+        f7.btnFinalizaClick();
+        EXPECT_TRUE(r.executou);
+        EXPECT_EQ(r.comPagamento, caixa);
+        EXPECT_EQ(r.telaAoExecutar, T("FPG"));
+        EXPECT_EQ(Dados->tela, kModoKalvo);
+    }
+    LigacoesPassagem().CriarFechaVenda = nullptr;
+}
+
 TEST_F(Fechamento, LinhasSemTefZeradasESaidaSemConcluirMantemAVenda)
 {
     Lancar(1, 2);

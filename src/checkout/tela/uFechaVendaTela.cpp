@@ -9,7 +9,7 @@
 #include "checkout/uFechaVenda.h"
 #include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
-#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/footer/uMenuBS.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uCampoValorKalvo.h"
 #include "shell/theme/grid/uCartaoFormaPgto.h"
@@ -19,13 +19,13 @@
 #include "shell/uRelatorioExcecao.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 namespace kalvo {
 
@@ -34,66 +34,10 @@ namespace {
 const QString kArea = QStringLiteral("Fechamento");
 const QString kTitulo = QStringLiteral("Forma de Pagamento");
 
-QLabel* Rotulo(QWidget* pai, const QString& texto, int px, bool negrito, const QColor& cor, const QString& nome = {})
+QString Ponto(Currency v)
 {
-    auto* r = new QLabel(texto, pai);
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPixelSize(px);
-    f.setBold(negrito);
-    r->setFont(f);
-    r->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cor.name()));
-    if (!nome.isEmpty())
-        r->setObjectName(nome);
-    return r;
+    return v.ToStringPonto(2);
 }
-
-// The strip of the fiscal issue: text, percentage and a track, painted at once.
-class TFaixaProgresso : public QWidget {
-public:
-    TFaixaProgresso(QWidget* pai, const QString* texto, const int* pct) : QWidget(pai), FTexto(texto), FPct(pct)
-    {
-        setObjectName(QStringLiteral("faixaProgressoFPG"));
-        setFixedHeight(46);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QRect r = rect();
-        p.fillRect(r, Qt::white);
-        const QColor cor = CorDoProgresso(*FPct);
-        QFont f(QStringLiteral("Segoe UI"));
-        f.setPixelSize(13);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(AjustarLuz(cor, -30));
-        const QRect rt(r.left() + 14, r.top() + 7, r.width() - 76, 20);
-        p.drawText(rt, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(*FTexto, Qt::ElideRight, rt.width()));
-        f.setBold(false);
-        p.setFont(f);
-        p.setPen(QColor(0x6C757D));
-        p.drawText(QRect(r.right() - 58, r.top() + 7, 44, 20), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("%1%").arg(*FPct));
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF trilho(r.left() + 14, r.top() + 31, r.width() - 28, 6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AjustarLuz(cor, 88));
-        p.drawRoundedRect(trilho, 3, 3);
-        const double cheio = trilho.width() * *FPct / 100.0;
-        if (cheio > 2) {
-            p.setBrush(cor);
-            p.drawRoundedRect(QRectF(trilho.left(), trilho.top(), cheio, 6), 3, 3);
-        }
-        p.setPen(QColor(0xDEE5E6));
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-    }
-
-private:
-    const QString* FTexto;
-    const int* FPct;
-};
 
 } // namespace
 
@@ -118,171 +62,13 @@ TfrmFechaVenda::TfrmFechaVenda(QWidget* pai) : QDialog(pai)
 
 TfrmFechaVenda::~TfrmFechaVenda() = default;
 
-void TfrmFechaVenda::VestirTela()
-{
-    LogPasso(kArea, QStringLiteral("vestindo a tela de pagamento no padrao visual"));
-    if (AoVestir)
-        AoVestir();
-    setStyleSheet(QStringLiteral("QDialog { background: #F4F6F9; }"));
-    resize(1000, 640);
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-
-    auto* cab = new QWidget(this);
-    cab->setObjectName(QStringLiteral("pnlCabecalhoFPG"));
-    cab->setFixedHeight(56);
-    cab->setAutoFillBackground(true);
-    cab->setStyleSheet(QStringLiteral("#pnlCabecalhoFPG { background: #2C5AA0; }"));
-    auto* lc = new QVBoxLayout(cab);
-    lc->setContentsMargins(54, 4, 14, 4);
-    lc->addWidget(Rotulo(cab, kTitulo, 17, true, Qt::white, QStringLiteral("rotTituloFPG")));
-    FCabSub = Rotulo(cab, QString(), 12, false, AjustarLuz(QColor(0x2C5AA0), -72), QStringLiteral("rotSubtituloFPG"));
-    lc->addWidget(FCabSub);
-    raiz->addWidget(cab);
-
-    FPaginas = new QStackedWidget(this);
-    raiz->addWidget(FPaginas, 1);
-
-    // Payment page.
-    auto* pag = new QWidget(FPaginas);
-    auto* lp = new QVBoxLayout(pag);
-    lp->setContentsMargins(0, 0, 0, 0);
-    auto* corpo = new QHBoxLayout;
-    corpo->setContentsMargins(14, 14, 14, 14);
-    corpo->setSpacing(14);
-    auto* central = new QVBoxLayout;
-    central->setSpacing(12);
-    FCampoValor = new TCampoValorKalvo(pag);
-    FCampoValor->setObjectName(QStringLiteral("pnlValorPgto"));
-    FCampoValor->Campo()->setObjectName(QStringLiteral("edtValorPgto"));
-    FCampoValor->setFixedHeight(58);
-    FCampoValor->Campo()->installEventFilter(this);
-    central->addWidget(FCampoValor);
-    FBarraCedulas = new QWidget(pag);
-    FBarraCedulas->setObjectName(QStringLiteral("pnlCedulasFPG"));
-    FBarraCedulas->setFixedHeight(60);
-    auto* lb = new QHBoxLayout(FBarraCedulas);
-    lb->setContentsMargins(0, 0, 0, 0);
-    lb->addWidget(Rotulo(FBarraCedulas, QStringLiteral("Recebeu"), 11, false, QColor(0x6C757D)));
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new TBotaoKalvo(FBarraCedulas);
-        b->setObjectName(QStringLiteral("btnCedula%1").arg(i));
-        b->SetLarguraMinima(58);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &TBotaoKalvo::OnClick, this, [this, i] { CedulaClick(i); });
-        lb->addWidget(b);
-        FCedulas.push_back(b);
-    }
-    lb->addStretch();
-    FBarraCedulas->hide();
-    central->addWidget(FBarraCedulas);
-    central->addWidget(Rotulo(pag, QStringLiteral("FORMA DE PAGAMENTO  ·  aperte a letra"), 11, false, QColor(0x6C757D),
-                              QStringLiteral("rotGradeFPG")));
-    FPainelGrade = new QWidget(pag);
-    FPainelGrade->setObjectName(QStringLiteral("pnlGradeFPG"));
-    FPainelGrade->installEventFilter(this);
-    central->addWidget(FPainelGrade, 1);
-    corpo->addLayout(central, 1);
-
-    auto* lateral = new QWidget(pag);
-    lateral->setObjectName(QStringLiteral("pnlLateralFPG"));
-    lateral->setFixedWidth(282);
-    auto* ll = new QVBoxLayout(lateral);
-    ll->setContentsMargins(0, 0, 0, 0);
-    ll->addStretch();
-    auto* total = new QWidget(lateral);
-    total->setObjectName(QStringLiteral("pnlTotalFPG"));
-    total->setFixedHeight(122);
-    total->setStyleSheet(QStringLiteral("#pnlTotalFPG { background: #198754; border-radius: 8px; }"));
-    auto* lt = new QVBoxLayout(total);
-    lt->addWidget(Rotulo(total, QStringLiteral("TOTAL A PAGAR"), 11, true, AjustarLuz(QColor(0x198754), -78)));
-    FVlTotal = Rotulo(total, QStringLiteral("0,00"), 34, true, Qt::white, QStringLiteral("vlTotalGrandeFPG"));
-    FVlTotal->setAlignment(Qt::AlignRight);
-    lt->addWidget(FVlTotal);
-    FLbRecebido = Rotulo(total, QStringLiteral("0,00"), 13, true, Qt::white, QStringLiteral("rotRecebidoPgto"));
-    lt->addWidget(FLbRecebido);
-    ll->addWidget(total);
-    corpo->addWidget(lateral);
-    lp->addLayout(corpo, 1);
-
-    auto* rodape = CriarRodapeKalvo(pag);
-    lp->addWidget(rodape);
-    CriarBotaoKalvo(rodape, QStringLiteral("F2"), QStringLiteral("Cliente"), QStringLiteral("Escolher o cliente desta venda"),
-                    fnNovo, 1, [] {})->setObjectName(QStringLiteral("btnFpgCliente"));
-    CriarBotaoKalvo(rodape, QStringLiteral("F4"), QStringLiteral("Desconto"), QStringLiteral("Desconto no total da venda"),
-                    fnNeutro, 2, [] {})->setObjectName(QStringLiteral("btnFpgDesconto"));
-    CriarBotaoKalvo(rodape, QStringLiteral("F5"), QStringLiteral("Acréscimo"), QStringLiteral("Acréscimo no total da venda"),
-                    fnNeutro, 2, [] {})->setObjectName(QStringLiteral("btnFpgAcrescimo"));
-    CriarBotaoKalvo(rodape, QStringLiteral("F6"), QStringLiteral("CPF na nota"),
-                    QStringLiteral("Informar o CPF ou CNPJ do consumidor"), fnNeutro, 3, [] {})
-        ->setObjectName(QStringLiteral("btnFpgCPF"));
-    FBtConcluir = CriarBotaoKalvo(rodape, QStringLiteral("F10"), QStringLiteral("Concluir"),
-                                  QStringLiteral("Fechar a venda com as formas lançadas"), fnGravar, 100, [this] { Concluir(); });
-    FBtConcluir->setObjectName(QStringLiteral("btnConcluir"));
-    CriarBotaoKalvo(rodape, QStringLiteral("ESC"), QStringLiteral("Cancelar"), QStringLiteral("Sair sem fechar a venda"),
-                    fnSair, 100, [this] { close(); })->setObjectName(QStringLiteral("btnCancelar"));
-    FPaginas->addWidget(pag);
-
-    // Outcome page.
-    auto* fim = new QWidget(FPaginas);
-    auto* lf = new QVBoxLayout(fim);
-    lf->setContentsMargins(14, 14, 14, 0);
-    auto* desfecho = new QWidget(fim);
-    desfecho->setObjectName(QStringLiteral("pnlDesfechoFPG"));
-    desfecho->setStyleSheet(QStringLiteral("#pnlDesfechoFPG { background: #D1E7DD; border-radius: 8px; }"));
-    auto* ld = new QVBoxLayout(desfecho);
-    ld->setContentsMargins(28, 24, 28, 14);
-    const QColor verde(0x198754);
-    ld->addWidget(Rotulo(desfecho, QStringLiteral("Fechar a venda"), 28, true, AjustarLuz(verde, 60)));
-    FLbTrocoTit = Rotulo(desfecho, QStringLiteral("TROCO A DEVOLVER"), 12, true, AjustarLuz(verde, 40),
-                         QStringLiteral("rotTrocoTitFPG"));
-    ld->addWidget(FLbTrocoTit);
-    FLbTrocoValor = Rotulo(desfecho, QStringLiteral("0,00"), 44, true, AjustarLuz(verde, 20), QStringLiteral("rotTrocoValorFPG"));
-    ld->addWidget(FLbTrocoValor);
-    FLbGavetaTit = Rotulo(desfecho, QStringLiteral("Pegue na gaveta"), 11, true, AjustarLuz(verde, 40),
-                          QStringLiteral("rotGavetaTitFPG"));
-    ld->addWidget(FLbGavetaTit);
-    for (int i = 0; i < 6; ++i) {
-        auto* g = Rotulo(desfecho, QString(), 15, true, AjustarLuz(verde, 20), QStringLiteral("rotGaveta%1FPG").arg(i));
-        ld->addWidget(g);
-        FGaveta.push_back(g);
-    }
-    ld->addStretch();
-    lf->addWidget(desfecho, 1);
-    FFaixaProg = new TFaixaProgresso(fim, &FProgTexto, &FProgPct);
-    FFaixaProg->hide();
-    lf->addWidget(FFaixaProg);
-    auto* rodFim = CriarRodapeKalvo(fim);
-    lf->addWidget(rodFim);
-    CriarBotaoKalvo(rodFim, QStringLiteral("F4"), QStringLiteral("NFC-e Online"), QStringLiteral("Transmitir a NFC-e desta venda"),
-                    fnNovo, 1, [] {})->setObjectName(QStringLiteral("cxTransmitir"));
-    CriarBotaoKalvo(rodFim, QStringLiteral("F5"), QStringLiteral("Pedido"), QStringLiteral("Imprimir o pedido"), fnNeutro, 1,
-                    [] {})->setObjectName(QStringLiteral("cxPedido"));
-    // Hidden until the NF-e from the sale is built.
-    FBtNFeOnline = CriarBotaoKalvo(rodFim, QStringLiteral("F7"), QStringLiteral("NF-e Online"),
-                                   QStringLiteral("Emitir NF-e 55 para esta venda"), fnNeutro, 1, [] {});
-    FBtNFeOnline->setObjectName(QStringLiteral("cxNFe"));
-    FBtNFeOnline->hide();
-    CriarBotaoKalvo(rodFim, QStringLiteral("F6"), QStringLiteral("Finalizar"), QStringLiteral("Encerrar e voltar ao caixa"),
-                    fnGravar, 100, [] {})->setObjectName(QStringLiteral("cxFinalizar"));
-    CriarBotaoKalvo(rodFim, QStringLiteral("ESC"), QStringLiteral("Voltar"),
-                    QStringLiteral("Voltar às formas de pagamento desta venda"), fnSair, 2, [this] { VoltarAsFormas(); })
-        ->setObjectName(QStringLiteral("btnVoltarPagamento"));
-    FPaginas->addWidget(fim);
-}
-
 void TfrmFechaVenda::AbrirVenda(qint64 venda)
 {
     FLogica = std::make_unique<TFechaVenda>(*this, venda);
     FLogica->FComPagamento = FComPagamento;
     FLogica->FPodeEditar = FPodeEditar;
-    const auto& v = FLogica->Venda();
-    FCabSub->setText(SubtituloDaVenda(v.Codigo, QString(), QString()));
-    FVlTotal->setText(FormatarNumero(v.Total));
-    FLogica->CadastraFPG();
-    FLogica->RefazerPagamentos();
-    MontarCartoes();
+    AtualizarSubtitulo();
+    MostrarTotais();
 }
 
 void TfrmFechaVenda::PrepararTela(bool aComPagamento, bool aPodeEditar)
@@ -302,256 +88,64 @@ void TfrmFechaVenda::AplicarModo()
     FCampoValor->setVisible(FComPagamento);
     if (!FComPagamento)
         FBarraCedulas->hide();
-    FCampoValor->setEnabled(FPodeEditar);
-    FPainelGrade->setEnabled(FPodeEditar);
+    FPainelCentral->setEnabled(FPodeEditar);
+    FCartaoResumo->setEnabled(FPodeEditar);
+    FCartaoExtra->setEnabled(FPodeEditar);
+    FBtDesconto->setVisible(!FPnDesconto->isHidden() && FPodeEditar);
+    FBtAcrescimo->setVisible(!FPnAcrescimo->isHidden() && FPodeEditar);
+    ArrumarBotoesRodape();
+    ArrumarResumo();
     AtualizarCedulas();
 }
 
 void TfrmFechaVenda::Executar()
 {
-    FFinalizou = false;
-    FocarValor();
     exec();
+}
+
+void TfrmFechaVenda::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmFechaVenda::FormShow()
+{
+    if (!FLogica)
+        return;
+    TFechaVenda& l = *FLogica;
+    {
+        const auto& v = l.Venda();
+        LogPasso(kArea, QStringLiteral("tela de pagamento aberta"),
+                 QStringLiteral("venda %1 | subtotal %2 | desconto %3 | total %4 | cliente %5")
+                     .arg(v.Codigo)
+                     .arg(Ponto(v.Subtotal), Ponto(v.Desconto), Ponto(v.Total))
+                     .arg(v.IdCliente));
+    }
+    l.ZerarNulosDaVenda();
+    l.AcertarSubtotal();
+    l.TrazerDescontoDosItens();
+    l.FValorDescontoInicial = l.Venda().Desconto;
+    l.FPercentualInicial = l.Venda().Percentual;
+    FFinalizou = false;
+    l.CadastraFPG();
+    l.RefazerPagamentos();
+    MontarCartoes();
+    AtualizarSubtitulo();
+    // A quote's or a service order's discount is the document's own.
+    FPnDesconto->setEnabled(l.Venda().SemOrigem());
+    FPnDivisao->setVisible(FOpcoes->MostraRateio);
+    if (FOpcoes->MostraRateio)
+        l.RecalcularTotal();
+    AplicarModo();
+    MostrarTotais();
+    FocarValor();
 }
 
 bool TfrmFechaVenda::NoDesfecho() const
 {
     return FPaginas->currentIndex() == 1;
-}
-
-void TfrmFechaVenda::MontarCartoes()
-{
-    for (auto* c : FCartoes)
-        delete c;
-    FCartoes.clear();
-    if (!FLogica)
-        return;
-    const auto linhas = FLogica->Linhas();
-    QStringList atalhos;
-    for (const auto& l : linhas)
-        atalhos << l.Atalho;
-    const QStringList teclas = TeclasDosAtalhos(atalhos);
-    for (size_t i = 0; i < linhas.size(); ++i) {
-        const auto& l = linhas[i];
-        auto* c = new TCartaoFormaPgto(FPainelGrade);
-        c->setObjectName(QStringLiteral("cartaoFpg%1").arg(l.IdForma));
-        c->IdForma = l.IdForma;
-        c->Tipo = l.Tipo.trimmed();
-        const QString caption = l.Forma.trimmed().isEmpty() ? QStringLiteral("FORMA %1").arg(l.IdForma) : l.Forma.trimmed();
-        c->SetCaption(caption);
-        c->setToolTip(caption);
-        c->SetTecla(teclas.value(int(i)));
-        c->SetGlifo(GlifoDoTipo(c->Tipo));
-        const int indice = int(i);
-        connect(c, &TCartaoFormaPgto::OnClick, this, [this, indice] { EscolherCartao(indice); });
-        connect(c, &TCartaoFormaPgto::OnDesfazer, this, [this, indice] { DesfazerLancamento(indice); });
-        c->show();
-        FCartoes.push_back(c);
-    }
-    LogInfo(kArea, QStringLiteral("grade de formas montada"),
-            QStringLiteral("%1 formas | teclas %2").arg(FCartoes.size()).arg(teclas.join(QString())));
-    FCorrente = FCartoes.empty() ? -1 : 0;
-    for (size_t i = 0; i < FCartoes.size(); ++i)
-        if (FCartoes[i]->Tipo == QLatin1String("D")) {
-            FCorrente = int(i);
-            break;
-        }
-    ArrumarCartoes();
-    AtualizarRecebido();
-}
-
-void TfrmFechaVenda::ArrumarCartoes()
-{
-    const auto r = kalvo::ArrumarCartoes(int(FCartoes.size()), FPainelGrade->width(), FPainelGrade->height(), 16);
-    for (size_t i = 0; i < FCartoes.size(); ++i) {
-        FCartoes[i]->setGeometry(r[i]);
-        FCartoes[i]->SetCorrente(int(i) == FCorrente);
-    }
-    AtualizarCedulas();
-}
-
-void TfrmFechaVenda::SelecionarCartao(int indice)
-{
-    const int i = IndiceSelecionado(indice, int(FCartoes.size()));
-    if (i < 0)
-        return;
-    FCorrente = i;
-    for (size_t k = 0; k < FCartoes.size(); ++k)
-        FCartoes[k]->SetCorrente(int(k) == i);
-    AtualizarCedulas();
-}
-
-int TfrmFechaVenda::CartaoDaTecla(QChar letra) const
-{
-    for (size_t i = 0; i < FCartoes.size(); ++i)
-        if (FCartoes[i]->isVisible() && FCartoes[i]->Tecla() == QString(letra.toUpper()))
-            return int(i);
-    return -1;
-}
-
-void TfrmFechaVenda::EscolherCartao(int indice)
-{
-    if (!FPainelGrade->isEnabled() || indice < 0)
-        return;
-    SelecionarCartao(indice);
-    LancarValorDigitado();
-}
-
-Currency TfrmFechaVenda::Falta() const
-{
-    if (!FLogica)
-        return {};
-    const Currency f = FLogica->Venda().Total - FLogica->FRecebido;
-    return f > Currency() ? f : Currency();
-}
-
-void TfrmFechaVenda::LancarValorDigitado()
-{
-    if (FCorrente < 0 || !FPainelGrade->isEnabled() || !FLogica)
-        return;
-    auto* c = FCartoes[FCorrente];
-    const Currency v = FCampoValor->ValorDigitado();
-    const qint64 venda = FLogica->Venda().Codigo;
-    if (v <= Currency())
-        return;
-    if (MesmoValor(v, FValorVestido) && ((Falta() == Currency() && FLogica->FRecebido > Currency()) || c->Valor() > Currency())) {
-        LogInfo(kArea, QStringLiteral("nada a lancar: o campo mostra o que a tela pos"),
-                QStringLiteral("venda %1 | forma %2 %3").arg(venda).arg(c->IdForma).arg(c->Caption()));
-        FocarValor();
-        return;
-    }
-    QString nsu;
-    if (v != c->Valor() && FLogica->NSUDaForma(c->IdForma, nsu)) {
-        LogAviso(kArea, QStringLiteral("valor de cartao aprovado no TEF nao muda"),
-                 QStringLiteral("venda %1 | forma %2 %3 | NSU %4").arg(venda).arg(c->IdForma).arg(c->Caption(), nsu));
-        MostrarAviso(QStringLiteral("Cartão já aprovado"),
-                     QStringLiteral("Este cartão já foi aprovado no TEF, e o valor dele não pode mais mudar.\r\n\r\n"
-                                    "Para cobrar outro valor, tire este pagamento (X ou Esc) e estorne a transação no TEF."));
-        FocarValor();
-        return;
-    }
-    if (const auto cabe = ExcessoRecusado(c->Tipo, v, Falta(), c->Valor())) {
-        LogAviso(kArea, QStringLiteral("lancamento acima do saldo barrado"),
-                 QStringLiteral("venda %1 | forma %2 %3 | pedido %4 | cabe %5")
-                     .arg(venda).arg(c->IdForma).arg(c->Caption(), FormatarNumero(v), FormatarNumero(*cabe)));
-        MostrarAviso(QStringLiteral("Valor acima do que falta"),
-                     QStringLiteral("Em %1 o valor nao pode passar de R$ %2, que e o que falta receber. Acima disso so em "
-                                    "dinheiro, que tem troco.")
-                         .arg(c->Caption(), FormatarNumero(*cabe)));
-        FCampoValor->PorValor(*cabe, true);
-        return;
-    }
-    LogInfo(kArea, QStringLiteral("forma de pagamento lancada"),
-            QStringLiteral("venda %1 | forma %2 %3 | %4").arg(venda).arg(c->IdForma).arg(c->Caption(), FormatarNumero(v)));
-    GravarValorDaForma(c->IdForma, v);
-    FocarValor();
-}
-
-void TfrmFechaVenda::GravarValorDaForma(int idForma, Currency valor)
-{
-    for (const auto& l : FLogica->Linhas())
-        if (l.IdForma == idForma) {
-            FLogica->GravarValorDaLinha(l.Codigo, valor);
-            AtualizarRecebido();
-            return;
-        }
-    LogAviso(kArea, QStringLiteral("forma sem linha na venda"),
-             QStringLiteral("venda %1 | forma %2").arg(FLogica->Venda().Codigo).arg(idForma));
-}
-
-void TfrmFechaVenda::DesfazerLancamento(int indice)
-{
-    if (!FPainelGrade->isEnabled() || indice < 0 || indice >= int(FCartoes.size()))
-        return;
-    auto* c = FCartoes[indice];
-    if (c->Valor() <= Currency())
-        return;
-    QString nsu;
-    if (FLogica->NSUDaForma(c->IdForma, nsu)) {
-        const bool tirar = Perguntar(
-            QStringLiteral("Cartão já aprovado"),
-            QStringLiteral("O pagamento de R$ %1 em %2 já foi APROVADO no TEF (NSU %3).\r\n\r\nTirar este pagamento da venda "
-                           "NÃO devolve o dinheiro ao cliente: o estorno é feito no TEF. Tirar mesmo assim?")
-                .arg(FormatarNumero(c->Valor()), c->Caption(), nsu),
-            QStringLiteral("Tirar"), QStringLiteral("Manter"), true);
-        if (!tirar)
-            return;
-    }
-    LogInfo(kArea, QStringLiteral("lancamento desfeito"),
-            QStringLiteral("venda %1 | forma %2 %3 | valor %4")
-                .arg(FLogica->Venda().Codigo).arg(c->IdForma).arg(c->Caption(), FormatarNumero(c->Valor())));
-    GravarValorDaForma(c->IdForma, Currency());
-    SelecionarCartao(indice);
-    FocarValor();
-}
-
-void TfrmFechaVenda::AtualizarRecebido()
-{
-    if (!FLogica)
-        return;
-    for (auto* c : FCartoes)
-        c->SetValor(Currency());
-    Currency recebido;
-    for (const auto& l : FLogica->Linhas()) {
-        for (auto* c : FCartoes)
-            if (c->IdForma == l.IdForma)
-                c->SetValor(l.Valor);
-        recebido += l.Valor;
-    }
-    FLogica->FRecebido = recebido;
-    FLbRecebido->setText(FormatarNumero(recebido));
-    const Currency total = FLogica->Venda().Total;
-    const Currency troco = recebido > total ? recebido - total : Currency();
-    const auto vestido = VestidoDoCampo(Falta(), recebido, troco);
-    FCampoValor->Vestir(vestido.Rotulo, vestido.Cor, vestido.Cheio, vestido.SoLeitura);
-    FCampoValor->PorValor(vestido.Valor, vestido.Selecionar);
-    FValorVestido = vestido.Valor;
-    AtualizarCedulas();
-}
-
-void TfrmFechaVenda::AtualizarCedulas()
-{
-    Currency base = Falta();
-    if (base == Currency() && FLogica && FLogica->FRecebido > Currency())
-        base = FLogica->Venda().Total;
-    const bool dinheiro = FCorrente >= 0 && FCorrente < int(FCartoes.size()) && FCartoes[FCorrente]->Tipo == QLatin1String("D");
-    const bool mostra = FComPagamento && dinheiro && base > Currency() && FPainelGrade->isEnabled() &&
-                        !FSemCedulas.contains(QStringLiteral(",%1,").arg(FCartoes[FCorrente]->IdForma));
-    FValoresCedulas = mostra ? CedulasSugeridas(base) : std::vector<Currency>{};
-    for (size_t i = 0; i < FCedulas.size(); ++i) {
-        const bool tem = i < FValoresCedulas.size();
-        if (tem)
-            FCedulas[i]->SetCaption(TextoDaCedula(FValoresCedulas[i]));
-        FCedulas[i]->setVisible(tem);
-    }
-    FBarraCedulas->setVisible(mostra);
-}
-
-void TfrmFechaVenda::CedulaClick(int indice)
-{
-    if (indice >= int(FValoresCedulas.size()) || !FPainelGrade->isEnabled())
-        return;
-    int dinheiro = -1;
-    for (size_t i = 0; i < FCartoes.size(); ++i)
-        if (FCartoes[i]->Tipo == QLatin1String("D")) {
-            dinheiro = int(i);
-            break;
-        }
-    if (dinheiro < 0)
-        return;
-    const Currency v = FValoresCedulas[indice];
-    SelecionarCartao(dinheiro);
-    FCampoValor->PorValor(v, false);
-    GravarValorDaForma(FCartoes[dinheiro]->IdForma, v);
-    FocarValor();
-}
-
-void TfrmFechaVenda::Concluir()
-{
-    if (!FLogica || NoDesfecho() || !FLogica->ConcluirHabilitado())
-        return;
-    FLogica->btnConcluirClick();
-    AtualizarRecebido();
 }
 
 void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
@@ -560,6 +154,7 @@ void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
     setWindowTitle(QStringLiteral("Tipo de Impressão"));
     FLogica->RelerVenda();
     const Currency troco = FLogica->Venda().Troco;
+    FVlCodigo->setText(QString::number(FLogica->Venda().Codigo));
     FLbTrocoValor->setText(FormatarNumero(troco));
     FLbTrocoTit->setText(troco > Currency() ? QStringLiteral("TROCO A DEVOLVER") : QStringLiteral("SEM TROCO"));
     const QStringList linhas = LinhasDaGaveta(troco);
@@ -568,6 +163,8 @@ void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
         FGaveta[i]->setVisible(int(i) < linhas.size());
     }
     FLbGavetaTit->setVisible(!linhas.isEmpty());
+    FMemoCupom->setPlainText(TextoDaPrevia());
+    AtualizarDestinoCupom();
     FPaginas->setCurrentIndex(1);
 }
 
@@ -582,26 +179,35 @@ void TfrmFechaVenda::VoltarAsFormas()
     FocarValor();
 }
 
-void TfrmFechaVenda::MostrarProgresso(const QString& texto, int percentual)
-{
-    FProgTexto = texto;
-    FProgPct = PercentualLimitado(percentual);
-    FFaixaProg->show();
-    FFaixaProg->repaint();
-}
-
-void TfrmFechaVenda::EsconderProgresso()
-{
-    FFaixaProg->hide();
-    FProgTexto.clear();
-    FProgPct = 0;
-}
-
 void TfrmFechaVenda::FocarValor()
 {
     if (FCampoValor->isVisible() && FCampoValor->isEnabled())
         FCampoValor->Focar();
 }
+
+void TfrmFechaVenda::FocarPercentualAcrescimo()
+{
+    if (FEdtPercAcrescimo->isVisible() && FEdtPercAcrescimo->isEnabled())
+        FEdtPercAcrescimo->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmFechaVenda::FocarDocumento()
+{
+    if (FEdtCPF->isVisible() && FEdtCPF->isEnabled())
+        FEdtCPF->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmFechaVenda::MostrarValorPorPessoa(const QString& texto)
+{
+    FEdtPorPessoa->setText(texto);
+}
+
+int TfrmFechaVenda::NumeroDePessoas() const
+{
+    return FSpinPessoas->value();
+}
+
+// Dialogs of the screen and of the conclusion.
 
 bool TfrmFechaVenda::Perguntar(const QString& titulo, const QString& texto, const QString& sim, const QString& nao,
                                bool perigo)
@@ -636,6 +242,12 @@ bool TfrmFechaVenda::Confirmar(const QString& titulo, const QString& texto)
     return Perguntar(titulo, texto, QStringLiteral("Sim"), QStringLiteral("Não"), false);
 }
 
+bool TfrmFechaVenda::AutorizarSupervisor(const QString& motivo)
+{
+    const auto& autorizar = LigacoesFechamento().AutorizarSupervisor;
+    return autorizar && autorizar(motivo);
+}
+
 bool TfrmFechaVenda::CapturarVinculoDoCartao(const QString& texto, TVinculoCartao& v)
 {
     return TfrmVinculaPagamento::Capturar(texto, v.CnpjAdquirente, v.CodigoAutorizacao, v.Bandeira, v.IdTerminal);
@@ -651,34 +263,169 @@ bool TfrmFechaVenda::AbrirDeposito(const TDepositoDaLinha& linha)
     return AbrirDepositoDaLinha(*Dados, linha, this);
 }
 
+// Actions of the footers and the popup menu.
+
+void TfrmFechaVenda::AcaoCliente()
+{
+    // The customer card comes with the customer search.
+    MostrarAviso(QStringLiteral("Cliente"), QStringLiteral("A troca de cliente ainda não está disponível nesta tela."));
+}
+
+void TfrmFechaVenda::AcaoDesconto()
+{
+    if (FPnDesconto->isHidden())
+        return;
+    if (FEdtPercentual->isVisible() && FEdtPercentual->isEnabled())
+        FEdtPercentual->setFocus(Qt::OtherFocusReason);
+    else if (!FPnDesconto->isEnabled())
+        MostrarAviso(QStringLiteral("Desconto"),
+                     QStringLiteral("Esta venda veio de um orçamento ou de uma O.S., e o desconto dela é o do próprio "
+                                    "documento.\rPara dar desconto, ajuste-o no orçamento (ou na O.S.) antes de trazê-lo "
+                                    "para o caixa."));
+}
+
+void TfrmFechaVenda::AcaoAcrescimo()
+{
+    if (!FPnAcrescimo->isHidden())
+        FocarPercentualAcrescimo();
+}
+
+void TfrmFechaVenda::AcaoCPF()
+{
+    FocarDocumento();
+}
+
+void TfrmFechaVenda::AcaoTransmitir()
+{
+    // The fiscal issue of the outcome page comes with its own actions.
+    const bool sat = FOpcoes->TipoAplicativo == QLatin1String("S") || FOpcoes->TipoAplicativo == QLatin1String("M");
+    MostrarAviso(QStringLiteral("Atenção"), sat ? QStringLiteral("O CF-e pelo SAT ainda não está disponível neste caixa.")
+                                              : QStringLiteral("A NFC-e ainda não está disponível neste caixa."));
+}
+
+void TfrmFechaVenda::AcaoPedido()
+{
+    MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("A impressão do pedido ainda não está disponível neste caixa."));
+}
+
+void TfrmFechaVenda::AcaoFinalizar()
+{
+    MostrarAviso(QStringLiteral("Atenção"),
+                 QStringLiteral("Finalizar sem nota fiscal ainda não está disponível neste caixa."));
+}
+
+void TfrmFechaVenda::contextMenuEvent(QContextMenuEvent* e)
+{
+    FMenu->AbrirEm(e->globalPos().x(), e->globalPos().y());
+}
+
+// Keys.
+
+bool TfrmFechaVenda::EnterNaCadeia(QObject* alvo)
+{
+    QWidget* proximo = nullptr;
+    if (alvo == FEdtPercentual)
+        proximo = FEdtDesconto;
+    else if (alvo == FEdtDesconto)
+        proximo = (FPnAcrescimo->isVisible() && FPnAcrescimo->isEnabled()) ? FEdtPercAcrescimo : nullptr;
+    else if (alvo == FEdtPercAcrescimo)
+        proximo = FEdtAcrescimo;
+    else if (alvo == FSpinPessoas)
+        proximo = FEdtPorPessoa;
+    else if (alvo == FEdtCPF)
+        proximo = FBtConcluir;
+    else if (alvo != FEdtAcrescimo && alvo != FEdtPorPessoa)
+        return false;
+    if (proximo && proximo->isVisible() && proximo->isEnabled())
+        proximo->setFocus(Qt::TabFocusReason);
+    else {
+        // The value field may be the one in focus already: the exit still takes the typed value.
+        SairDoCampo(alvo);
+        FocarValor();
+    }
+    return true;
+}
+
+void TfrmFechaVenda::SairDoCampo(QObject* alvo)
+{
+    if (!FLogica || !FPodeEditar)
+        return;
+    const auto valor = [](QLineEdit* e) { return LerValorBR(e->text(), Currency()); };
+    if (alvo == FEdtPercentual)
+        FLogica->edtPercenutalExit(valor(FEdtPercentual));
+    else if (alvo == FEdtDesconto)
+        FLogica->edtDescontoExit(valor(FEdtDesconto));
+    else if (alvo == FEdtPercAcrescimo)
+        FLogica->edtPercentualAcrescimoExit(valor(FEdtPercAcrescimo));
+    else if (alvo == FEdtAcrescimo)
+        FLogica->edtAcrescimoExit(valor(FEdtAcrescimo));
+    else if (alvo == FEdtCPF) {
+        if (FEdtCPF->text() == FLogica->Venda().CpfNota)
+            return;
+        FLogica->EditarVenda().CpfNota = FEdtCPF->text().trimmed();
+        FLogica->GravarVenda();
+    } else if (alvo == FMemoObs) {
+        if (FMemoObs->toPlainText() == FLogica->Venda().Observacoes)
+            return;
+        FLogica->EditarVenda().Observacoes = FMemoObs->toPlainText();
+        FLogica->GravarVenda();
+    } else
+        return;
+    AtualizarRecebido();
+}
+
 bool TfrmFechaVenda::eventFilter(QObject* alvo, QEvent* e)
 {
-    if (alvo == FPainelGrade && e->type() == QEvent::Resize)
-        ArrumarCartoes();
-    if (alvo == FCampoValor->Campo() && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
-            return QDialog::eventFilter(alvo, e);
-        switch (k->key()) {
-        case Qt::Key_Left: SelecionarCartao(FCorrente - 1); return true;
-        case Qt::Key_Right: SelecionarCartao(FCorrente + 1); return true;
-        case Qt::Key_Up: SelecionarCartao(FCorrente - 2); return true;
-        case Qt::Key_Down: SelecionarCartao(FCorrente + 2); return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (Falta() == Currency() && FLogica && FLogica->FRecebido > Currency() && FBtConcluir->isEnabled() &&
-                !NoDesfecho() && MesmoValor(FCampoValor->ValorDigitado(), FValorVestido)) {
-                Concluir();
-                return true;
-            }
-            LancarValorDigitado();
-            return true;
-        default:
-            if (k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z) {
-                EscolherCartao(CartaoDaTecla(QChar('A' + (k->key() - Qt::Key_A))));
-                return true;
-            }
+    switch (e->type()) {
+    case QEvent::Resize:
+        if (alvo == FPainelGrade)
+            ArrumarCartoes();
+        else if (alvo == FRodapeFPG)
+            ArrumarBotoesRodape();
+        else if (FMemoObs && alvo == FCartaoExtra) {
+            // The observations box grows to 14 px above the card's bottom.
+            if (QWidget* caixa = FMemoObs->parentWidget(); caixa != FCartaoExtra)
+                caixa->resize(caixa->width(), std::max(46, FCartaoExtra->height() - 14 - caixa->y()));
+        } else if (FCartaoCupom && alvo == FCartaoCupom->parentWidget()) {
+            const int w = std::clamp(qRound(0.54 * FCartaoCupom->parentWidget()->width()), 300, 520);
+            if (FCartaoCupom->width() != w)
+                FCartaoCupom->setFixedWidth(w);
+        } else if (FMemoCupom && alvo == FCartaoCupom) {
+            AjustarFonteCupom();
+        } else if (auto* cab = qobject_cast<QWidget*>(alvo); cab && cab->objectName() == QLatin1String("pnlCabecalhoFPG")) {
+            // The close button 14 px from the right edge.
+            if (auto* x = cab->findChild<QWidget*>(QStringLiteral("btnFecharFPG")))
+                x->move(cab->width() - 46, 12);
         }
+        break;
+    case QEvent::FocusIn:
+        if (FLogica && alvo == FEdtPercentual)
+            FLogica->edtPercenutalEnter();
+        else if (FLogica && alvo == FEdtDesconto)
+            FLogica->edtDescontoEnter();
+        else if (alvo == FMemoObs)
+            FMemoObs->setTabChangesFocus(true);
+        break;
+    case QEvent::FocusOut: {
+        // Only a move inside the screen counts: a dialog on top is no exit.
+        const auto motivo = static_cast<QFocusEvent*>(e)->reason();
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
+            SairDoCampo(alvo);
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (alvo == FCampoValor->Campo() && TeclaDoCampoValor(k))
+            return true;
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        // Enter and letters stay in the observations memo.
+        if (enter && alvo != FMemoObs && !NoDesfecho() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            EnterNaCadeia(alvo))
+            return true;
+        break;
+    }
+    default:
+        break;
     }
     return QDialog::eventFilter(alvo, e);
 }
@@ -691,6 +438,10 @@ void TfrmFechaVenda::keyPressEvent(QKeyEvent* e)
         RepintarCartoes(this);
         return;
     }
+    const auto clicar = [](TBotaoKalvo* b, void (TfrmFechaVenda::*acao)(), TfrmFechaVenda* t) {
+        if (b->isVisible() && b->isEnabled())
+            (t->*acao)();
+    };
     switch (e->key()) {
     case Qt::Key_Escape:
         if (pagamento) {
@@ -704,6 +455,30 @@ void TfrmFechaVenda::keyPressEvent(QKeyEvent* e)
         } else {
             VoltarAsFormas();
         }
+        return;
+    case Qt::Key_F2:
+        if (pagamento)
+            AcaoCliente();
+        return;
+    case Qt::Key_F4:
+        if (pagamento)
+            AcaoDesconto();
+        else
+            clicar(FCxTransmitir, &TfrmFechaVenda::AcaoTransmitir, this);
+        return;
+    case Qt::Key_F5:
+        if (pagamento)
+            AcaoAcrescimo();
+        else
+            clicar(FCxPedido, &TfrmFechaVenda::AcaoPedido, this);
+        return;
+    case Qt::Key_F6:
+        if (pagamento)
+            AcaoCPF();
+        else
+            clicar(FCxFinalizar, &TfrmFechaVenda::AcaoFinalizar, this);
+        return;
+    case Qt::Key_F7: // "NF-e Online" stays hidden until the NF-e of the sale exists
         return;
     case Qt::Key_F10:
         if (pagamento)
@@ -729,6 +504,8 @@ void TfrmFechaVenda::keyReleaseEvent(QKeyEvent* e)
     QDialog::keyReleaseEvent(e);
 }
 
+// Closing: the finance goes first, whatever follows.
+
 bool TfrmFechaVenda::PodeFechar()
 {
     if (FFinalizou)
@@ -743,8 +520,16 @@ bool TfrmFechaVenda::PodeFechar()
     }
     if (NoDesfecho())
         FPaginas->setCurrentIndex(0);
-    return Perguntar(QStringLiteral("Confirmação"), QStringLiteral("Tem certeza de que deseja sair da tela de forma de pagamento?"),
-                     QStringLiteral("Sim"), QStringLiteral("Não"), false);
+    if (Perguntar(QStringLiteral("Confirmação"), QStringLiteral("Tem certeza de que deseja sair da tela de forma de pagamento?"),
+                  QStringLiteral("Sim"), QStringLiteral("Não"), false))
+        return true;
+    const auto& lig = LigacoesFechamento();
+    if (lig.TefIniciado && lig.TefIniciado() && lig.CancelarVendaTef) {
+        LogAviso(kArea, QStringLiteral("venda do TEF cancelada ao ficar na tela"),
+                 QStringLiteral("venda %1").arg(FLogica ? FLogica->Venda().Codigo : 0));
+        lig.CancelarVendaTef();
+    }
+    return false;
 }
 
 void TfrmFechaVenda::closeEvent(QCloseEvent* e)

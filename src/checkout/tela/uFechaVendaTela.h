@@ -8,6 +8,9 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
 class QStackedWidget;
 
 namespace kalvo {
@@ -16,9 +19,13 @@ class TCartaoFormaPgto;
 class TCampoValorKalvo;
 class TFechaVenda;
 class TBotaoKalvo;
+class TMenuBS;
+class TRodapeKalvo;
+struct TOpcoesDaTela;
 
-// The payment screen: the payment page (cards, value field, banknotes) and the outcome page,
-// over the payment logic. The caller sequence is the hand-over's (IFechaVenda).
+// The payment screen: the payment page (cards, value field, banknotes, the side column with the
+// totals, discount, surcharge, split, CPF and observations) and the outcome page (change,
+// drawer, coupon preview), over the payment logic. The caller sequence is the hand-over's.
 class TfrmFechaVenda : public QDialog, public IFechaVenda, public ITelaDePagamento {
     Q_OBJECT
 public:
@@ -39,6 +46,10 @@ public:
     void EsconderProgresso();
     void VoltarAsFormas();
     bool NoDesfecho() const;
+    void AtualizarSubtitulo();
+    void ArrumarBotoesRodape();
+    void ArrumarResumo();
+    void AtualizarDestinoCupom();
 
     // Cards and value entry.
     int Corrente() const { return FCorrente; }
@@ -57,15 +68,23 @@ public:
     QWidget* FaixaProgresso() const { return FFaixaProg; }
     QString TextoDoProgresso() const { return FProgTexto; }
     int PercentualDoProgresso() const { return FProgPct; }
+    double ProgressoFPG() const { return FProgressoFPG; }
+    QString SemCedulas() const { return FSemCedulas; }
+    TMenuBS* Menu() const { return FMenu; }
     TFechaVenda& Logica() { return *FLogica; }
 
     // ITelaDePagamento
     void MostrarAviso(const QString& titulo, const QString& texto) override;
     bool NaPaginaDePagamento() const override { return !NoDesfecho(); }
     void FocarValor() override;
+    void FocarPercentualAcrescimo() override;
+    void FocarDocumento() override;
     void AtualizarCartoes() override { AtualizarRecebido(); }
+    void MostrarValorPorPessoa(const QString& texto) override;
+    int NumeroDePessoas() const override;
     bool CapturarVinculoDoCartao(const QString& texto, TVinculoCartao& vinculo) override;
     bool Confirmar(const QString& titulo, const QString& texto) override;
+    bool AutorizarSupervisor(const QString& motivo) override;
     void MostrarFalha(const QString& texto) override;
     bool AbrirParcelas(const TParcelamentoCR& linha) override;
     bool AbrirDeposito(const TDepositoDaLinha& linha) override;
@@ -77,48 +96,108 @@ protected:
     virtual bool Perguntar(const QString& titulo, const QString& texto, const QString& sim, const QString& nao,
                            bool perigo);
     virtual void Avisar(const QString& titulo, const QString& texto, bool erro);
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* alvo, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void reject() override;
 
 private:
+    // Layout (uFechaVendaVisual.cpp).
     void VestirTela();
+    void MontarCabecalho(QWidget* raiz);
+    QWidget* MontarLateral(QWidget* pai);
+    QWidget* MontarAreaCentral(QWidget* pai);
+    void MontarRodape(QWidget* pai);
+    QWidget* MontarDesfecho(QWidget* pai);
+    void MostrarTotais();
+    void AjustarFonteCupom();
+    QString TextoDaPrevia() const;
+
+    // Showing, keys and the side column's edits (uFechaVendaTela.cpp).
+    void FormShow();
+    bool TeclaDaPagina(QKeyEvent* e);
+    bool EnterNaCadeia(QObject* alvo);
+    void SairDoCampo(QObject* alvo);
+    void AcaoDesconto();
+    void AcaoAcrescimo();
+    void AcaoCPF();
+    void AcaoCliente();
+    void AcaoTransmitir();
+    void AcaoPedido();
+    void AcaoFinalizar();
+
+    // Cards (uFechaVendaCartoes.cpp).
     void MontarCartoes();
     void ArrumarCartoes();
     void AtualizarCedulas();
     void CedulaClick(int indice);
     void GravarValorDaForma(int idForma, Currency valor);
+    bool TeclaDoCampoValor(QKeyEvent* k);
     void Concluir();
     bool PodeFechar();
 
     std::unique_ptr<TFechaVenda> FLogica;
+    std::unique_ptr<TOpcoesDaTela> FOpcoes;
     bool FFinalizou = false;
     bool FComPagamento = true, FPodeEditar = true;
+    bool FArrumandoBotoesFPG = false;
     int FCorrente = -1;
     Currency FValorVestido;
     QString FSemCedulas = QStringLiteral(",");
     QString FProgTexto;
     int FProgPct = 0;
+    double FProgressoFPG = 0;
 
     QStackedWidget* FPaginas = nullptr;
     QLabel* FCabSub = nullptr;
+    QWidget* FPainelCentral = nullptr;
+    QWidget* FLateral = nullptr;
+    QWidget* FCartaoResumo = nullptr;
+    QLabel* FVlSubtotal = nullptr;
+    QWidget* FSeparadorResumo = nullptr;
+    QWidget* FPnDesconto = nullptr;
+    QLineEdit* FEdtPercentual = nullptr;
+    QLineEdit* FEdtDesconto = nullptr;
+    QWidget* FPnAcrescimo = nullptr;
+    QLineEdit* FEdtPercAcrescimo = nullptr;
+    QLineEdit* FEdtAcrescimo = nullptr;
+    QWidget* FPnDivisao = nullptr;
+    QSpinBox* FSpinPessoas = nullptr;
+    QLineEdit* FEdtPorPessoa = nullptr;
+    QWidget* FCartaoTotal = nullptr;
     QLabel* FLbRecebido = nullptr;
     QLabel* FVlTotal = nullptr;
+    QWidget* FCartaoExtra = nullptr;
+    QLineEdit* FEdtCPF = nullptr;
+    QPlainTextEdit* FMemoObs = nullptr;
     TCampoValorKalvo* FCampoValor = nullptr;
     QWidget* FBarraCedulas = nullptr;
     std::vector<TBotaoKalvo*> FCedulas;
     QWidget* FPainelGrade = nullptr;
     std::vector<TCartaoFormaPgto*> FCartoes;
     std::vector<Currency> FValoresCedulas;
+    TRodapeKalvo* FRodapeFPG = nullptr;
+    TBotaoKalvo* FBtDesconto = nullptr;
+    TBotaoKalvo* FBtAcrescimo = nullptr;
     TBotaoKalvo* FBtConcluir = nullptr;
+    TBotaoKalvo* FBtCancelar = nullptr;
+    TBotaoKalvo* FCxTransmitir = nullptr;
+    TBotaoKalvo* FCxPedido = nullptr;
+    TBotaoKalvo* FCxFinalizar = nullptr;
     TBotaoKalvo* FBtNFeOnline = nullptr;
+    TMenuBS* FMenu = nullptr;
     QWidget* FFaixaProg = nullptr;
     QLabel* FLbTrocoTit = nullptr;
     QLabel* FLbTrocoValor = nullptr;
     QLabel* FLbGavetaTit = nullptr;
+    QLabel* FVlCodigo = nullptr;
     std::vector<QLabel*> FGaveta;
+    QWidget* FCartaoCupom = nullptr;
+    QPlainTextEdit* FMemoCupom = nullptr;
+    QLabel* FRotDestino = nullptr;
 };
 
 } // namespace kalvo

@@ -212,4 +212,73 @@ QString SubtituloDaVenda(qint64 venda, const QString& cliente, const QString& no
     return QStringLiteral("Venda nº %1  ·  %2  ·  F2 troca o cliente").arg(venda).arg(quem);
 }
 
+namespace {
+
+const int kColunas = 40;
+
+QString Regua()
+{
+    return QString(kColunas, u'-');
+}
+
+// Left and right texts on one line 40 wide, at least one blank between them.
+QString Par(const QString& esquerda, const QString& direita)
+{
+    const int brancos = std::max(1, kColunas - int(esquerda.size()) - int(direita.size()));
+    return esquerda + QString(brancos, u' ') + direita;
+}
+
+QString Dinheiro(Currency v)
+{
+    return FormatFloatBR(QStringLiteral("#,##0.00"), v);
+}
+
+} // namespace
+
+QString TextoDoCupomSimulado(const TCupomSimulado& c)
+{
+    QStringList l;
+    l << c.Razao.trimmed().left(kColunas);
+    l << QStringLiteral("CNPJ ") + c.Cnpj;
+    l << Regua() << QStringLiteral("CUPOM NAO FISCAL - SIMULACAO");
+    l << Par(QStringLiteral("Venda %1").arg(c.Venda), c.Quando.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+    l << QStringLiteral("Cliente: ") + c.Cliente.trimmed().left(31);
+    l << Regua() << QStringLiteral("ITEM DESCRICAO            QTD    VALOR") << Regua();
+    int n = 0;
+    for (const auto& i : c.Itens)
+        // Pieces joined, not arg(): a description may hold "%2".
+        l << QString::number(++n).rightJustified(3) + u' ' + i.Descricao.trimmed().left(20).leftJustified(20) + u' ' +
+                 FormatFloatBR(QStringLiteral("#,##0.##"), i.Qtd).rightJustified(5) + u' ' +
+                 Dinheiro(i.Total).rightJustified(8);
+    l << Regua() << Par(QStringLiteral("SUBTOTAL"), Dinheiro(c.Subtotal));
+    if (c.Desconto > Currency())
+        l << Par(QStringLiteral("DESCONTO"), QStringLiteral("-") + Dinheiro(c.Desconto));
+    if (c.Acrescimo > Currency())
+        l << Par(QStringLiteral("ACRESCIMO"), Dinheiro(c.Acrescimo));
+    l << Par(QStringLiteral("TOTAL"), Dinheiro(c.Total));
+    l << QString();
+    for (const auto& p : c.Pagamentos)
+        if (p.Valor > Currency())
+            l << Par(p.Forma.trimmed().left(24), Dinheiro(p.Valor));
+    if (c.Troco > Currency())
+        l << Par(QStringLiteral("TROCO"), Dinheiro(c.Troco));
+    l << Regua() << QStringLiteral("    Obrigado pela preferencia!");
+    return l.join(u'\n');
+}
+
+QString DestinoDoCupom(bool terminalImprime)
+{
+    return terminalImprime
+               ? QStringLiteral("Ao fechar a venda, o cupom sai na impressora deste caixa.")
+               : QStringLiteral("Ao fechar a venda, o caixa pergunta: imprimir, mandar por WhatsApp ou nenhum dos dois.");
+}
+
+int BordaDoGrupoEsquerdo(const std::vector<QRect>& botoesVisiveis)
+{
+    int borda = 12;
+    for (const auto& r : botoesVisiveis)
+        borda = std::max(borda, r.x() + r.width());
+    return borda;
+}
+
 } // namespace kalvo

@@ -3,6 +3,7 @@
 #include "base/Currency.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -65,5 +66,32 @@ QColor CorDoProgresso(int percentual);
 
 // "Venda nº ..." header line, the customer falling back to "Consumidor Final".
 QString SubtituloDaVenda(qint64 venda, const QString& cliente, const QString& nome);
+
+// What the 40-column preview of the outcome page shows.
+struct TCupomSimulado {
+    QString Razao, Cnpj;
+    qint64 Venda = 0;
+    QDateTime Quando;
+    QString Cliente;
+    struct TItem {
+        QString Descricao;
+        double Qtd = 0;
+        Currency Total;
+    };
+    std::vector<TItem> Itens;
+    Currency Subtotal, Desconto, Acrescimo, Total, Troco;
+    struct TPagamento {
+        QString Forma;
+        Currency Valor;
+    };
+    std::vector<TPagamento> Pagamentos;
+};
+QString TextoDoCupomSimulado(const TCupomSimulado& c);
+
+// The coupon card's sentence: the terminal prints by itself, or the operator is asked.
+QString DestinoDoCupom(bool terminalImprime);
+
+// The right edge of the footer's left group: the rightmost of its visible buttons, at least 12.
+int BordaDoGrupoEsquerdo(const std::vector<QRect>& botoesVisiveis);
 
 } // namespace kalvo

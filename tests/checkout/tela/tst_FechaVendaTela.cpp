@@ -11,9 +11,21 @@
 #include "shell/theme/grid/uTemaKalvo.h"
 #include "shell/uRelatorioExcecao.h"
 
+#include "checkout/tela/uRegrasDaTelaDePagamento.h"
+#include "checkout/uFechaVenda.h"
+#include "platform/db/ConsultaDados.h"
+#include "sale/uVendaKalvo.h"
+#include "TelaDeVendaDeTeste.h"
+#include "shell/theme/footer/uMenuBS.h"
+#include "shell/theme/grid/uRodapeKalvo.h"
+
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace kalvo;
 using teste::M;
@@ -134,6 +146,32 @@ protected:
         campo()->setText(T(valor));
     }
     void Tecla(int tecla) { QTest::keyClick(campo(), Qt::Key(tecla)); }
+    template <class W = QWidget>
+    W* filho(const char* nome)
+    {
+        auto* w = tela->findChild<W*>(T(nome));
+        EXPECT_NE(w, nullptr) << nome;
+        return w;
+    }
+    // Focus moves only in the active window.
+    void Ativar()
+    {
+        QApplication::setActiveWindow(tela.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+    }
+    // Pays in cash and concludes: the outcome page.
+    void PagarEConcluir(const char* dinheiro)
+    {
+        tela->SelecionarCartao(Cartao(L::kDinheiro));
+        Digitar(dinheiro);
+        Tecla(Qt::Key_Return);
+        QTest::keyClick(tela.get(), Qt::Key_F10);
+        ASSERT_TRUE(tela->NoDesfecho()) << tela->avisos.join(u'\n').toStdString();
+    }
+    QString venda(const char* coluna)
+    {
+        return teste::Ler(direto, T("select %1 from VENDAS_MASTER where CODIGO = 10").arg(T(coluna))).comoTexto();
+    }
     QStringList cedulas()
     {
         QStringList r;
@@ -366,6 +404,346 @@ TEST_F(Tela, NFeOnlineEscondida)
     ASSERT_TRUE(tela->NoDesfecho());
     EXPECT_FALSE(tela->findChild<QWidget*>(T("cxNFe"))->isVisible());
     EXPECT_TRUE(tela->findChild<QWidget*>(T("cxFinalizar"))->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tela, ResumoPelosPaineisDaEmpresa)
+{
+    struct Caso { const char* desconto; const char* acrescimo; const char* rateio; int altura; bool f4, f5; };
+    const Caso casos[] = {
+        {"N", "N", "N", 44, false, false}, // only the subtotal, no separator
+        {"S", "N", "N", 106, true, false},
+        {"S", "S", "S", 214, true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.altura);
+        exec(T("update EMPRESA set HABILITA_DESCONTO_KALVO = '%1', HABILITA_ACRESCIMO = '%2', MOSTRA_RATEIO = '%3'")
+                 .arg(T(c.desconto), T(c.acrescimo), T(c.rateio)));
+        Abrir("30");
+        EXPECT_EQ(filho("pnlResumoFPG")->height(), c.altura);
+        EXPECT_EQ(filho("btnFpgDesconto")->isVisible(), c.f4);
+        EXPECT_EQ(filho("btnFpgAcrescimo")->isVisible(), c.f5);
+        EXPECT_EQ(filho("PnDivisao")->isVisible(), *c.rateio == 'S');
+    }
+    // The split: the total by the number of people.
+    filho<QSpinBox>("JvSpinEdit1")->setValue(4);
+    EXPECT_EQ(filho<QLineEdit>("edtValorPorPessoa")->text(), T("7,50"));
+}
+
+TEST_F(Tela, DescontoDeOrcamentoOuOSBarrado)
+{
+    exec(T("update EMPRESA set HABILITA_DESCONTO_KALVO = 'S'"));
+    struct Caso { const char* origem; bool barrado; };
+    const Caso casos[] = {
+        {"FK_OS = 0, FKORCAMENTO = null", false}, // an order code of 0 is no order
+        {"FK_OS = 5, FKORCAMENTO = null", true},
+        {"FK_OS = null, FKORCAMENTO = 8", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.origem);
+        exec(T("update VENDAS_MASTER set %1 where CODIGO = 10").arg(T(c.origem)));
+        Abrir("30");
+        Ativar();
+        QTest::keyClick(tela.get(), Qt::Key_F4);
+        EXPECT_EQ(filho("PnDesconto")->isEnabled(), !c.barrado);
+        EXPECT_EQ(filho("edtPercenutal")->hasFocus(), !c.barrado);
+        EXPECT_EQ(tela->avisos.size(), c.barrado ? 1 : 0);
+        if (c.barrado)
+            EXPECT_TRUE(tela->avisos[0].startsWith(T("Desconto|Esta venda veio de um orçamento ou de uma O.S.")));
+    }
+}
+
+TEST_F(Tela, DescontoEAcrescimoPelosCamposComEnter)
+{
+    exec(T("update EMPRESA set HABILITA_DESCONTO_KALVO = 'S'"));
+    Abrir("30");
+    Ativar();
+    QTest::keyClick(tela.get(), Qt::Key_F4);
+    auto* percentual = filho<QLineEdit>("edtPercenutal");
+    ASSERT_TRUE(percentual->hasFocus());
+    percentual->setText(T("10"));
+    QTest::keyClick(percentual, Qt::Key_Return);
+    EXPECT_TRUE(filho("edtDesconto")->hasFocus()); // the chain: percent, value, surcharge, value field
+    EXPECT_EQ(venda("DESCONTO"), T("3.00"));
+    EXPECT_EQ(filho<QLabel>("vlTotalGrandeFPG")->text(), T("27,00"));
+    EXPECT_EQ(campo()->text(), T("27,00"));
+    QTest::keyClick(filho("edtDesconto"), Qt::Key_Return);
+    EXPECT_TRUE(filho("edtPercentualAcrescimo")->hasFocus());
+    QTest::keyClick(filho("edtPercentualAcrescimo"), Qt::Key_Return);
+    QTest::keyClick(filho("edtAcrescimo"), Qt::Key_Return);
+    EXPECT_TRUE(campo()->hasFocus());
+
+    // A surcharge takes the discount away.
+    QTest::keyClick(tela.get(), Qt::Key_F5);
+    auto* acrescimo = filho<QLineEdit>("edtPercentualAcrescimo");
+    ASSERT_TRUE(acrescimo->hasFocus());
+    acrescimo->setText(T("10"));
+    QTest::keyClick(acrescimo, Qt::Key_Return);
+    EXPECT_EQ(filho<QLabel>("vlTotalGrandeFPG")->text(), T("33,00"));
+    EXPECT_EQ(filho<QLineEdit>("edtDesconto")->text(), T("0,00"));
+}
+
+TEST_F(Tela, DescontoDosItensApareceComoODaVenda)
+{
+    exec(T("update EMPRESA set HABILITA_DESCONTO_KALVO = 'S'"));
+    exec(T("delete from VENDAS_DETALHE"));
+    exec(T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, VALOR_ITEM, VDESCONTO, ACRESCIMO, TOTAL) "
+           "values (1, 10, 1, 1, 1, 30, 2, 0, 28)"));
+    exec(T("update VENDAS_MASTER set SUBTOTAL = 30, DESCONTO = 0, TOTAL = 28 where CODIGO = 10"));
+    tela = std::make_unique<TelaDeTeste>();
+    tela->AbrirVenda(L::kVenda);
+    tela->PrepararTela(true, true);
+    tela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+    EXPECT_EQ(filho<QLineEdit>("edtDesconto")->text(), T("2,00"));
+    EXPECT_EQ(filho<QLineEdit>("edtPercenutal")->text(), T("6,67"));
+}
+
+TEST_F(Tela, CPFEObservacoesGravadosNaVenda)
+{
+    Abrir("30");
+    Ativar();
+    QTest::keyClick(tela.get(), Qt::Key_F6);
+    auto* cpf = filho<QLineEdit>("DBEdit5");
+    ASSERT_TRUE(cpf->hasFocus());
+    cpf->setText(T("123.456.789-09"));
+    QTest::keyClick(cpf, Qt::Key_Return);
+    EXPECT_TRUE(filho("btnConcluir")->hasFocus());
+    EXPECT_EQ(venda("CPF_NOTA"), T("123.456.789-09"));
+
+    auto* obs = filho<QPlainTextEdit>("DBMemo1");
+    obs->setFocus();
+    QTest::keyClicks(obs, T("entregar"));
+    QTest::keyClick(obs, Qt::Key_Return); // stays in the memo
+    QTest::keyClicks(obs, T("na portaria"));
+    EXPECT_TRUE(obs->hasFocus());
+    QTest::keyClick(tela.get(), Qt::Key_F8);
+    EXPECT_TRUE(campo()->hasFocus());
+    EXPECT_EQ(venda("OBSERVACOES"), T("entregar\nna portaria"));
+}
+
+TEST_F(Tela, SemCedulasPelaForma)
+{
+    exec(T("update FORMA_PAGAMENTO set SUGERE_CEDULAS = 'N' where CODIGO = 1"));
+    exec(T("update FORMA_PAGAMENTO set SUGERE_CEDULAS = null where CODIGO = 7")); // null counts as "S"
+    Abrir("37.50");
+    EXPECT_EQ(tela->SemCedulas(), T(",1,"));
+    EXPECT_TRUE(cedulas().isEmpty());
+    EXPECT_FALSE(filho("pnlCedulasFPG")->isVisible());
+}
+
+TEST_F(Tela, RodapeEncolheConcluirECancelar)
+{
+    Abrir("30");
+    auto* rodape = filho<TRodapeKalvo>("rodapeFPG");
+    auto* concluir = filho<TBotaoKalvo>("btnConcluir");
+    for (int largura : {1100, 900, 700, 400}) {
+        SCOPED_TRACE(largura);
+        tela->resize(largura, 640);
+        QApplication::processEvents();
+        int borda = 12;
+        for (auto* b : rodape->findChildren<TBotaoKalvo*>())
+            if (b->isVisible() && b->Grupo() < 100)
+                borda = std::max(borda, b->geometry().right() + 1);
+        const int esperado = std::max(86, std::min(131, (rodape->width() - borda - 34) / 2));
+        EXPECT_EQ(concluir->LarguraMinima(), esperado);
+        EXPECT_EQ(filho<TBotaoKalvo>("btnCancelar")->LarguraMinima(), esperado);
+        EXPECT_GE(concluir->width(), esperado);
+    }
+    EXPECT_EQ(concluir->LarguraMinima(), 86);
+}
+
+TEST_F(Tela, ProgressoDoRecebidoNoCartaoDoTotal)
+{
+    Abrir("30");
+    tela->SelecionarCartao(Cartao(L::kCheque));
+    Digitar("12");
+    Tecla(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(tela->ProgressoFPG(), 0.4);
+    EXPECT_EQ(filho<QLabel>("rotRecebidoPgto")->text(), T("12,00"));
+    tela->SelecionarCartao(Cartao(L::kDinheiro));
+    Digitar("50");
+    Tecla(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(tela->ProgressoFPG(), 1.0);
+}
+
+TEST_F(Tela, DesfechoComPreviaDoCupomEDestino)
+{
+    exec(T("update EMPRESA set CNPJ = '12.345.678/0001-95' where CODIGO = 1"));
+    exec(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, MEDIDAS) values (1, 1, 'ARROZ', ' 5KG ')"));
+    for (const char* imprime : {"S", "N"}) {
+        SCOPED_TRACE(imprime);
+        exec(T("update VENDAS_TERMINAIS set IMPRIME = '%1'").arg(T(imprime)));
+        dados->qryTerminal().fechar();
+        dados->AbreTerminal();
+        Abrir("30");
+        PagarEConcluir("50");
+        const QString previa = filho<QPlainTextEdit>("memoCupomFPG")->toPlainText();
+        EXPECT_TRUE(previa.startsWith(T("Loja LTDA\nCNPJ 12.345.678/0001-95\n"))) << previa.toStdString();
+        EXPECT_TRUE(previa.contains(T("\n  1 ARROZ - 5KG              1    30,00\n"))) << previa.toStdString();
+        EXPECT_TRUE(previa.contains(T("\nDINHEIRO                           50,00\nTROCO                              20,00\n")))
+            << previa.toStdString();
+        EXPECT_EQ(filho<QLabel>("rotDestinoFPG")->text(), DestinoDoCupom(*imprime == 'S'));
+        EXPECT_EQ(filho<QLabel>("vlDesfechoCODIGO")->text(), T("10"));
+        tela->close(); // back, finance gone
+    }
+}
+
+TEST_F(Tela, TeclasDoDesfechoEMenu)
+{
+    struct Caso { int tecla; const char* aplicativo; const char* texto; };
+    const Caso casos[] = {
+        {Qt::Key_F4, "N", "A NFC-e ainda não está disponível neste caixa."},
+        {Qt::Key_F4, "S", "O CF-e pelo SAT ainda não está disponível neste caixa."},
+        {Qt::Key_F5, "N", "A impressão do pedido ainda não está disponível neste caixa."},
+        {Qt::Key_F6, "N", "Finalizar sem nota fiscal ainda não está disponível neste caixa."},
+        {Qt::Key_F3, "N", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto ? c.texto : "F3");
+        exec(T("update VENDAS_PARAMETROS set TIPO_APLICATIVO = '%1'").arg(T(c.aplicativo)));
+        Abrir("30");
+        PagarEConcluir("30");
+        QTest::keyClick(tela.get(), Qt::Key(c.tecla));
+        EXPECT_TRUE(tela->NoDesfecho());
+        EXPECT_EQ(tela->avisos, c.texto ? QStringList{T("Atenção|") + T(c.texto)} : QStringList{});
+    }
+    ASSERT_EQ(tela->Menu()->Contagem(), 2);
+    EXPECT_EQ(tela->Menu()->Item(0).Texto, T("Imprimir Pedido"));
+    EXPECT_EQ(tela->Menu()->Item(1).Texto, T("Finalizar Pedido"));
+    tela->Menu()->Escolher(1);
+    QApplication::processEvents();
+    EXPECT_EQ(tela->avisos.value(0), T("Atenção|Finalizar sem nota fiscal ainda não está disponível neste caixa."));
+}
+
+TEST_F(Tela, NaoParaSairCancelaOTefIniciado)
+{
+    int cancelamentos = 0;
+    bool iniciado = true;
+    LigacoesFechamento().TefIniciado = [&] { return iniciado; };
+    LigacoesFechamento().CancelarVendaTef = [&] { ++cancelamentos; };
+    Abrir("30");
+    tela->respostas = {false, false, true};
+    tela->close();
+    EXPECT_EQ(cancelamentos, 1);
+    iniciado = false;
+    tela->close();
+    EXPECT_EQ(cancelamentos, 1);
+    iniciado = true;
+    tela->close(); // "Sim": leaving cancels nothing here
+    EXPECT_EQ(cancelamentos, 1);
+    EXPECT_FALSE(tela->isVisible());
+    LigacoesFechamento().TefIniciado = nullptr;
+    LigacoesFechamento().CancelarVendaTef = nullptr;
+}
+
+TEST_F(Tela, DoF7AoDesfechoESaidaSemConcluir)
+{
+    Abrir("30");
+    tela.reset();
+    teste::TelaDeVendaDeTeste telaDeVenda;
+    TVendaKalvo aVenda(telaDeVenda);
+    aVenda.AbrirVenda(L::kVenda, kModoKalvo);
+    struct SoAPagamento : ITelaDoFechamento {} fechamento;
+    TPassagemAoPagamento f7(telaDeVenda, fechamento, aVenda);
+    TelaDeTeste* aberta = nullptr;
+    LigacoesPassagem().CriarFechaVenda = [&]() -> std::unique_ptr<IFechaVenda> {
+        auto t = std::make_unique<TelaDeTeste>();
+        aberta = t.get();
+        return t;
+    };
+    bool desfecho = false;
+    QString troco;
+    qint64 comFinanceiro = -1, semFinanceiro = -1;
+    // The operator, while the screen runs modally.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(aberta, nullptr);
+        // A card that leaves a receivable, and the rest in cash with change.
+        for (auto [forma, valor] : {std::pair{kVisa, "10,00"}, std::pair{int(L::kDinheiro), "40,00"}}) {
+            for (size_t i = 0; i < aberta->Cartoes().size(); ++i)
+                if (aberta->Cartoes()[i]->IdForma == forma)
+                    aberta->SelecionarCartao(int(i));
+            aberta->CampoValor()->Campo()->setText(T(valor));
+            QTest::keyClick(aberta->CampoValor()->Campo(), Qt::Key_Return);
+        }
+        QTest::keyClick(aberta, Qt::Key_F10);
+        desfecho = aberta->NoDesfecho();
+        troco = aberta->findChild<QLabel*>(T("rotTrocoValorFPG"))->text();
+        comFinanceiro = financeiro();
+        aberta->close(); // back to the payments, the finance gone
+        semFinanceiro = financeiro();
+        aberta->respostas = {true};
+        aberta->close();
+    });
+    f7.btnFinalizaClick();
+    LigacoesPassagem().CriarFechaVenda = nullptr;
+    EXPECT_TRUE(desfecho);
+    EXPECT_EQ(troco, T("20,00"));
+    EXPECT_GT(comFinanceiro, 0);
+    EXPECT_EQ(semFinanceiro, 0);
+    EXPECT_EQ(financeiro(), 0);
+    EXPECT_EQ(Dados->tela, kModoKalvo);
+    EXPECT_EQ(aVenda.VendaCarregada(), L::kVenda); // the sale stays open
+    EXPECT_EQ(venda("SITUACAO"), T("X"));
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("fechamento abandonado")), 1);
+}
+
+TEST_F(Tela, CartaoAprovadoNoTefSoSaiComTirar)
+{
+    Abrir("30");
+    exec(T("update VENDAS_FPG set VALOR = 10, FEZ_TEF = 'S', NSU = '777' where VENDAS_MASTER = 10 and ID_FORMA = %1")
+             .arg(kVisa));
+    tela->AtualizarRecebido();
+    const int visa = Cartao(kVisa);
+    ASSERT_EQ(tela->Cartoes()[visa]->Valor(), M("10"));
+    tela->SelecionarCartao(visa);
+    Digitar("12");
+    Tecla(Qt::Key_Return); // an approved value does not change
+    ASSERT_EQ(tela->avisos.size(), 1);
+    EXPECT_TRUE(tela->avisos[0].startsWith(T("Cartão já aprovado|Este cartão já foi aprovado no TEF")));
+    EXPECT_EQ(tela->Cartoes()[visa]->Valor(), M("10"));
+
+    tela->respostas = {false, true}; // "Manter", then "Tirar"
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    EXPECT_EQ(tela->Cartoes()[visa]->Valor(), M("10"));
+    QTest::keyClick(tela.get(), Qt::Key_Escape);
+    ASSERT_EQ(tela->perguntas.size(), 2);
+    EXPECT_EQ(tela->perguntas[1],
+              T("Cartão já aprovado|O pagamento de R$ 10,00 em VISA já foi APROVADO no TEF (NSU 777).\r\n\r\n"
+                "Tirar este pagamento da venda NÃO devolve o dinheiro ao cliente: o estorno é feito no TEF. "
+                "Tirar mesmo assim?|Manter/Tirar"));
+    EXPECT_EQ(tela->Cartoes()[visa]->Valor(), M("0"));
+    EXPECT_EQ(contar("select count(*) from VENDAS_FPG where VENDAS_MASTER = 10 and FEZ_TEF = 'S'"), 0);
+    EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("cartao aprovado no TEF tirado da venda")), 1);
+}
+
+TEST_F(Tela, XDoCabecalhoSaiComAConfirmacao)
+{
+    Abrir("30");
+    auto* x = filho("btnFecharFPG");
+    EXPECT_EQ(x->geometry().right() + 1, filho("pnlCabecalhoFPG")->width() - 14);
+    tela->respostas = {false};
+    QTest::mouseClick(x, Qt::LeftButton);
+    ASSERT_EQ(tela->perguntas.size(), 1);
+    EXPECT_TRUE(tela->perguntas[0].startsWith(T("Confirmação|Tem certeza de que deseja sair")));
+    EXPECT_TRUE(tela->isVisible());
+}
+
+TEST_F(Tela, SupervisorPelaLigacao)
+{
+    Abrir("30");
+    EXPECT_FALSE(tela->AutorizarSupervisor(T("desconto acima do limite"))); // unbound: refused
+    QString pedido;
+    LigacoesFechamento().AutorizarSupervisor = [&](const QString& motivo) {
+        pedido = motivo;
+        return true;
+    };
+    EXPECT_TRUE(tela->AutorizarSupervisor(T("desconto acima do limite")));
+    EXPECT_EQ(pedido, T("desconto acima do limite"));
+    LigacoesFechamento().AutorizarSupervisor = nullptr;
 }
 
 } // namespace

@@ -193,3 +193,67 @@ TEST(SubtituloDaVenda, ClienteOuNomeOuConsumidor)
     EXPECT_EQ(SubtituloDaVenda(12, QStringLiteral("  "), QString()),
               QStringLiteral("Venda nº 12  ·  Consumidor Final  ·  F2 troca o cliente"));
 }
+
+TEST(RodapeEResumo, BordaDoGrupoEsquerdo)
+{
+    EXPECT_EQ(BordaDoGrupoEsquerdo({}), 12); // no left group: the footer's margin
+    EXPECT_EQ(BordaDoGrupoEsquerdo({QRect(8, 5, 100, 40), QRect(300, 5, 90, 40), QRect(120, 5, 50, 40)}), 390);
+}
+
+TEST(CupomSimulado, QuarentaColunas)
+{
+    TCupomSimulado c;
+    c.Razao = QStringLiteral("  MERCADO BOM PRECO E FILHOS COMERCIO DE ALIMENTOS LTDA  ");
+    c.Cnpj = QStringLiteral("12.345.678/0001-95");
+    c.Venda = 42;
+    c.Quando = QDateTime(QDate(2026, 3, 9), QTime(8, 5));
+    c.Cliente = QStringLiteral(" MARIA DA SILVA SAURO DE ALBUQUERQUE NETO");
+    c.Itens = {{QStringLiteral("ARROZ TIPO 1 5KG - PACOTE GRANDE"), 2, V("1234.5")},
+               {QStringLiteral("CAFE 100% - 500G"), 0.5, V("9.9")}}; // "%" must survive as text
+    c.Subtotal = V("1244.4");
+    c.Desconto = V("4.4");
+    c.Total = V("1240");
+    c.Troco = V("10");
+    c.Pagamentos = {{QStringLiteral("DINHEIRO"), V("1250")}, {QStringLiteral("CHEQUE"), V("0")}};
+    const QStringList linhas = TextoDoCupomSimulado(c).split(u'\n');
+    const QString regua(40, u'-');
+    const QStringList esperado{
+        QStringLiteral("MERCADO BOM PRECO E FILHOS COMERCIO DE A"),
+        QStringLiteral("CNPJ 12.345.678/0001-95"),
+        regua,
+        QStringLiteral("CUPOM NAO FISCAL - SIMULACAO"),
+        QStringLiteral("Venda 42                09/03/2026 08:05"),
+        QStringLiteral("Cliente: MARIA DA SILVA SAURO DE ALBUQUE"),
+        regua,
+        QStringLiteral("ITEM DESCRICAO            QTD    VALOR"),
+        regua,
+        QStringLiteral("  1 ARROZ TIPO 1 5KG - P     2 1.234,50"),
+        QStringLiteral("  2 CAFE 100% - 500G       0,5     9,90"),
+        regua,
+        QStringLiteral("SUBTOTAL                        1.244,40"),
+        QStringLiteral("DESCONTO                           -4,40"),
+        QStringLiteral("TOTAL                           1.240,00"),
+        QString(),
+        QStringLiteral("DINHEIRO                        1.250,00"), // a line at 0 is left out
+        QStringLiteral("TROCO                              10,00"),
+        regua,
+        QStringLiteral("    Obrigado pela preferencia!"),
+    };
+    EXPECT_EQ(linhas, esperado);
+
+    // No discount, a surcharge, no change.
+    c.Desconto = Currency();
+    c.Acrescimo = V("3");
+    c.Troco = Currency();
+    const QString t = TextoDoCupomSimulado(c);
+    EXPECT_FALSE(t.contains(QStringLiteral("DESCONTO")));
+    EXPECT_FALSE(t.contains(QStringLiteral("TROCO")));
+    EXPECT_TRUE(t.contains(QStringLiteral("ACRESCIMO                           3,00\n")));
+}
+
+TEST(CupomSimulado, DestinoPeloTerminal)
+{
+    EXPECT_EQ(DestinoDoCupom(true), QStringLiteral("Ao fechar a venda, o cupom sai na impressora deste caixa."));
+    EXPECT_EQ(DestinoDoCupom(false), QStringLiteral("Ao fechar a venda, o caixa pergunta: imprimir, mandar por WhatsApp "
+                                                    "ou nenhum dos dois."));
+}
