@@ -87,6 +87,22 @@ CREATE TABLE PRODUTO (
     AD_REM_IBS_UF         NUMERIC(15,4) DEFAULT 0,
     AD_REM_IBS_MUN        NUMERIC(15,4) DEFAULT 0,
     AD_REM_CBS            NUMERIC(15,4) DEFAULT 0,
+    -- what the NFC-e rows of a sale copy: ICMS, PIS/COFINS and the retained ST
+    CSOSN                 VARCHAR(4),
+    CEST                  VARCHAR(9),
+    TIPO                  VARCHAR(2),
+    ALIQ_ICM              NUMERIC(15,4) DEFAULT 0,
+    REDUCAO_BASE          NUMERIC(15,4) DEFAULT 0,
+    CSTS                  VARCHAR(2),
+    ALIQ_PIS              NUMERIC(15,4) DEFAULT 0,
+    ALIQ_COF              NUMERIC(15,4) DEFAULT 0,
+    VBCSTRET              NUMERIC(15,2) DEFAULT 0,
+    PST_RET               NUMERIC(15,4) DEFAULT 0,
+    VICMS_SUBSTITUTO      NUMERIC(15,2) DEFAULT 0,
+    VICMSSTRET            NUMERIC(15,2) DEFAULT 0,
+    VBCFCPSTRET           NUMERIC(15,2) DEFAULT 0,
+    P_FCP_ST_RET          NUMERIC(15,4) DEFAULT 0,
+    VFCPSTRET             NUMERIC(15,2) DEFAULT 0,
     CONSTRAINT PK_PRODUTO PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IDX_PRODUTO_CODBARRA ON PRODUTO (CODBARRA);
