@@ -76,7 +76,9 @@ nfe::TCRT CRTDoCodigo(int crt)
 
 void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
 {
-    db::Transacao& tr = Dados->Transacao();
+    // The document only reads: one read-only transaction for all of it, not one per statement.
+    Dados->GarantirTransacaoLeitura();
+    db::Transacao& tr = Dados->TransacaoLeitura();
     const auto porVenda = [&](db::Consulta& q) { q.param(T("V"), p.Venda); };
     TLinha venda(tr, T("select * from VENDAS_MASTER where CODIGO = :V"), porVenda);
     if (venda.Vazia())

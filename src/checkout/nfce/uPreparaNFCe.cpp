@@ -384,6 +384,8 @@ void TotalizarRegistro(db::Transacao& tr, qint64 registro, int crt)
 qint64 PrepararNFCe(qint64 venda)
 {
     db::Transacao& tr = Dados->Transacao();
+    // The registry reads of the rows (kits, serials) share the open read-only transaction.
+    Dados->GarantirTransacaoLeitura();
     const TVendaFiscal v = LerVenda(tr, venda);
     const TEmpresaFiscal e = LerEmpresa(tr, v.Empresa);
     const TTerminalFiscal terminal = LerTerminal(tr);
