@@ -16,6 +16,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
+#include "printing/danfe/KvDFeDANFeReport.h"
 
 #include <QDateTime>
 
@@ -321,6 +322,13 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
             n.infRespTec.fone = SomenteAlfanumericos(rt.Texto("TELEFONE"));
             n.infRespTec.idCSRT = ComoNumero(rt.Texto("IDCSRT"));
         }
+    }
+    // The A4 and text printouts show the approximate taxes of the record.
+    const QString tipoImpressora = term.Vazia() ? QString() : term.Texto("TIPOIMPRESSORA").trimmed();
+    if (kv.DANFE() && (tipoImpressora == QLatin1String("1") || tipoImpressora == QLatin1String("2"))) {
+        kv.DANFE()->vTribFed = reg.Moeda("TRIB_FED") + reg.Moeda("TRIB_IMP");
+        kv.DANFE()->vTribEst = reg.Moeda("TRIB_EST");
+        kv.DANFE()->vTribMun = reg.Moeda("TRIB_MUN");
     }
     notas.GerarNFe();
 }

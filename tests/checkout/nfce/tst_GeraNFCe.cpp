@@ -8,9 +8,11 @@
 #include "checkout/nfce/uGeraNFCe.h"
 #include "checkout/nfce/uPreparaNFCe.h"
 #include "checkout/uFechaVenda.h"
+#include "fiscal/uDeducoesDoCartao.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "printing/danfe/KvDFeDANFeReport.h"
 
 using namespace kalvo;
 using teste::M;
@@ -77,6 +79,8 @@ TEST_F(GeraNFCe, ConsumidorSemDocumentoEmDinheiroAssinadaEValida)
     Item(1, kRefri, "2", "21.25", "42.50");
     Totais("42.50", "0", "0", "50", "7.50");
     Linha(1, kDinheiro, "D", "50");
+    TKvDFeDANFeReport danfe;
+    danfe.SetKvNFe(&kv);
     // The model names the consumer; the writer leaves such a recipient out of the document.
     const nfe::TNFe& modelo = Gerar();
     EXPECT_EQ(modelo.Dest.xNome, T("CONSUMIDOR FINAL"));
@@ -92,6 +96,11 @@ TEST_F(GeraNFCe, ConsumidorSemDocumentoEmDinheiroAssinadaEValida)
     EXPECT_EQ(n.pag.vTroco, M("7,50"));
     EXPECT_EQ(n.Total.ICMSTot.vNF, M("42,50"));
     EXPECT_EQ(n.Total.ICMSTot.vICMS, M("7,65"));
+    // The burden of the row (10,5 % federal, 18 % state, 1 % town) in the totals and the printout.
+    EXPECT_EQ(n.Total.ICMSTot.vTotTrib, M("12,54"));
+    EXPECT_EQ(danfe.vTribFed, M("4,46"));
+    EXPECT_EQ(danfe.vTribEst, M("7,65"));
+    EXPECT_EQ(danfe.vTribMun, M("0,43"));
 
     auto& nota = kv.NotasFiscais().Items(0);
     kv.NotasFiscais().Assinar();
@@ -183,4 +192,21 @@ TEST_F(GeraNFCe, TotalDivergenteAmbienteEItemAliviado)
     EXPECT_EQ(icms.vICMS, M("3,60"));
     EXPECT_EQ(n.Total.ICMSTot.vBC, M("20,00"));
     EXPECT_FALSE(n.InfAdic.infAdFisco.isEmpty());
+}
+
+TEST_F(GeraNFCe, BandeiraPadraoDaFormaOuPeloNome)
+{
+    exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, BANDEIRA_PADRAO) values (5, 'OUTRA', 'C', 'S', '77')"));
+    struct Caso { int forma; const char* nome; B bandeira; };
+    const Caso casos[] = {
+        {kCredito, "VISA", B::bcElo},     // the form's own code wins
+        {5, "VISA", B::bcVisa},           // not a network code of the document: by the name
+        {kDebitoTef, "HIPERCARD", B::bcHipercard}, // no code on the form
+        {0, "DINERS CLUB", B::bcDinersClub},
+        {99, "QUALQUER", B::bcOutros},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(BandeiraNFCeResolvida(Dados->Transacao(), c.forma, T(c.nome)), c.bandeira);
+    }
 }
