@@ -18,10 +18,18 @@ struct TRedeDaBandeira {
     B bandeira;
 };
 const TRedeDaBandeira kBandeiras[] = {
-    {"visa", B::bcVisa},           {"mastercard", B::bcMasterCard}, {"american", B::bcAmericanExpress},
-    {"amex", B::bcAmericanExpress}, {"sorocred", B::bcSorocred},    {"diners", B::bcDinersClub},
-    {"elo", B::bcElo},             {"hipercard", B::bcHipercard},   {"aura", B::bcAura},
-    {"cabal", B::bcCabal},         {"alelo", B::bcAlelo},           {"banescard", B::bcBanesCard},
+    {"visa", B::bcVisa},
+    {"mastercard", B::bcMasterCard},
+    {"american", B::bcAmericanExpress},
+    {"amex", B::bcAmericanExpress},
+    {"sorocred", B::bcSorocred},
+    {"diners", B::bcDinersClub},
+    {"elo", B::bcElo},
+    {"hipercard", B::bcHipercard},
+    {"aura", B::bcAura},
+    {"cabal", B::bcCabal},
+    {"alelo", B::bcAlelo},
+    {"banescard", B::bcBanesCard},
 };
 
 // Tested in this order: the first that fits wins ("credpar" before the "rede" inside it).
@@ -102,13 +110,19 @@ nfe::TBandeiraCartao BandeiraNFCeResolvida(db::Transacao& tr, int idForma, const
     return DeduzirBandeiraNFCe(nome);
 }
 
-nfe::TBandeiraCartao TdmNFe::DeduzirBandeiraNFCe(const QString& ANome) const { return kalvo::DeduzirBandeiraNFCe(ANome); }
+nfe::TBandeiraCartao TdmNFe::DeduzirBandeiraNFCe(const QString& ANome) const
+{
+    return kalvo::DeduzirBandeiraNFCe(ANome);
+}
 
 nfe::TBandeiraCartao TdmNFe::BandeiraNFCeResolvida(int AIdForma, const QString& ANome) const
 {
     return kalvo::BandeiraNFCeResolvida(Dados->Transacao(), AIdForma, ANome);
 }
 
-QString TdmNFe::DeduzirCNPJPorBandeiraNFCe(const QString& ANome) const { return kalvo::DeduzirCNPJPorBandeiraNFCe(ANome); }
+QString TdmNFe::DeduzirCNPJPorBandeiraNFCe(const QString& ANome) const
+{
+    return kalvo::DeduzirCNPJPorBandeiraNFCe(ANome);
+}
 
 } // namespace kalvo

@@ -23,10 +23,16 @@ namespace {
 
 const QString kArea = QStringLiteral("Fechamento");
 const QString kFiscal = QStringLiteral("Fiscal");
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // A failure of a step, already carrying the step's prefix.
-QString ComPrefixo(const char* prefixo, const std::exception& e) { return T(prefixo) + MensagemDaExcecao(e); }
+QString ComPrefixo(const char* prefixo, const std::exception& e)
+{
+    return T(prefixo) + MensagemDaExcecao(e);
+}
 
 } // namespace
 
@@ -68,24 +74,25 @@ bool TEmissaoNFCe::VendaFechada() const
 bool TEmissaoNFCe::PerguntarDestinoCupom(const QString& titulo, const QString& texto)
 {
     FDestinoCupom = TDestinoDocumento::ddImprimir;
-    const QString imprime =
-        db::LerValor(Dados->Transacao(), T("select IMPRIME from VENDAS_TERMINAIS where NOME = :N"),
-                     [](db::Consulta& q) { q.param(T("N"), TDados::Getcomputer()); })
-            .comoTexto()
-            .trimmed();
+    const QString imprime = db::LerValor(Dados->Transacao(), T("select IMPRIME from VENDAS_TERMINAIS where NOME = :N"),
+                                         [](db::Consulta& q) { q.param(T("N"), TDados::Getcomputer()); })
+                                .comoTexto()
+                                .trimmed();
     if (imprime != QLatin1String("S")) {
         LogInfo(kArea, QStringLiteral("cupom sai na impressora sem perguntar"),
                 QStringLiteral("venda %1 | %2 | terminal nao pergunta").arg(venda_).arg(titulo));
         return true;
     }
-    const int escolha = ch_.Escolher
-                            ? ch_.Escolher(titulo, texto,
-                                           {QStringLiteral("Imprimir"), QStringLiteral("WhatsApp"), QStringLiteral("Sem imprimir")},
-                                           QStringLiteral("Imprimir sai na impressora do caixa; WhatsApp manda o PDF pelo "
-                                                          "Falabox; Sem imprimir finaliza sem papel. Esc volta sem finalizar."))
-                            : -1;
+    const int escolha =
+        ch_.Escolher
+            ? ch_.Escolher(titulo, texto,
+                           {QStringLiteral("Imprimir"), QStringLiteral("WhatsApp"), QStringLiteral("Sem imprimir")},
+                           QStringLiteral("Imprimir sai na impressora do caixa; WhatsApp manda o PDF pelo "
+                                          "Falabox; Sem imprimir finaliza sem papel. Esc volta sem finalizar."))
+            : -1;
     if (escolha < 0 || escolha > 2) {
-        LogInfo(kArea, QStringLiteral("desfecho recusado na pergunta do cupom"), QStringLiteral("venda %1 | %2").arg(venda_).arg(titulo));
+        LogInfo(kArea, QStringLiteral("desfecho recusado na pergunta do cupom"),
+                QStringLiteral("venda %1 | %2").arg(venda_).arg(titulo));
         return false;
     }
     FDestinoCupom = TDestinoDocumento(escolha);
@@ -103,15 +110,17 @@ void TEmissaoNFCe::cxTransmitirClick()
                 QStringLiteral("venda %1 | chamada repetida ignorada, sem perguntar").arg(venda_));
         return;
     }
-    if (!PerguntarDestinoCupom(QStringLiteral("NFC-e"), QStringLiteral("Emitir a NFC-e desta venda. O que fazer com o cupom?")))
+    if (!PerguntarDestinoCupom(QStringLiteral("NFC-e"),
+                               QStringLiteral("Emitir a NFC-e desta venda. O que fazer com o cupom?")))
         return;
 
     db::Transacao& tr = Dados->Transacao();
-    db::Consulta par(tr, T("select p.TIPO_APLICATIVO, p.VERSAODF, p.AMBIENTE, p.CLIENTE_PADRAO, e.EXIBE_ESTOQUE_FISCAL, "
-                           "v.CPF_NOTA, v.ID_CLIENTE, t.TIPOIMPRESSORA from VENDAS_MASTER v "
-                           "left join VENDAS_PARAMETROS p on p.EMPRESA = v.FKEMPRESA "
-                           "left join EMPRESA e on e.CODIGO = v.FKEMPRESA "
-                           "left join VENDAS_TERMINAIS t on t.NOME = :N where v.CODIGO = :V"));
+    db::Consulta par(tr,
+                     T("select p.TIPO_APLICATIVO, p.VERSAODF, p.AMBIENTE, p.CLIENTE_PADRAO, e.EXIBE_ESTOQUE_FISCAL, "
+                       "v.CPF_NOTA, v.ID_CLIENTE, t.TIPOIMPRESSORA from VENDAS_MASTER v "
+                       "left join VENDAS_PARAMETROS p on p.EMPRESA = v.FKEMPRESA "
+                       "left join EMPRESA e on e.CODIGO = v.FKEMPRESA "
+                       "left join VENDAS_TERMINAIS t on t.NOME = :N where v.CODIGO = :V"));
     par.param(T("N"), TDados::Getcomputer()).param(T("V"), venda_);
     par.executar();
     if (par.vazia())
@@ -134,14 +143,16 @@ void TEmissaoNFCe::cxTransmitirClick()
     QString documento = SomenteAlfanumericos(par.campo(5).comoTexto());
     if (documento.size() != 14 && cliente != padrao && cliente > 0)
         documento = SomenteAlfanumericos(
-            db::LerValor(tr, T("select CNPJ from PESSOA where CODIGO = :ID"), [&](db::Consulta& q) { q.param(T("ID"), cliente); })
-                .comoTexto());
+            db::LerValor(tr, T("select CNPJ from PESSOA where CODIGO = :ID"), [&](db::Consulta& q) {
+                q.param(T("ID"), cliente);
+            }).comoTexto());
     if (modoNFCe && documento.size() == 14
         && !(ch_.Confirmar
-             && ch_.Confirmar(QStringLiteral("Confirmação"),
-                              QStringLiteral("O cliente desta venda é Pessoa Jurídica (CNPJ).\r\nA NFCe destina-se a consumidor "
-                                             "final (pessoa física).\r\n\r\nDeseja emitir a NFCe mesmo assim?\r\n\r\nNão = "
-                                             "voltar e usar o botão F7 | NFe Online para emitir NF-e (modelo 55)."))))
+             && ch_.Confirmar(
+                 QStringLiteral("Confirmação"),
+                 QStringLiteral("O cliente desta venda é Pessoa Jurídica (CNPJ).\r\nA NFCe destina-se a consumidor "
+                                "final (pessoa física).\r\n\r\nDeseja emitir a NFCe mesmo assim?\r\n\r\nNão = "
+                                "voltar e usar o botão F7 | NFe Online para emitir NF-e (modelo 55)."))))
         return;
 
     if (versao <= 2) {
@@ -189,7 +200,9 @@ void TEmissaoNFCe::cxTransmitirClick()
             ch_.ProcessarMensagens();
         Progresso(QStringLiteral("Montando a NFC-e"), 30);
         LogPasso(kFiscal, QStringLiteral("transmitindo a NFC-e"),
-                 QStringLiteral("venda %1 | total %2 | ambiente %3").arg(venda_).arg(fv_.Venda().Total.ToStringPonto(2), ambiente));
+                 QStringLiteral("venda %1 | total %2 | ambiente %3")
+                     .arg(venda_)
+                     .arg(fv_.Venda().Total.ToStringPonto(2), ambiente));
         TipoEmissao = QStringLiteral("ON");
 
         if (ch_.SefazEmOperacao && !ch_.SefazEmOperacao()) {
@@ -225,9 +238,10 @@ void TEmissaoNFCe::cxTransmitirClick()
         r.executar();
         if (r.vazia() || r.campo(0).comoInteiro() == 0) {
             if (ch_.MostrarInfo)
-                ch_.MostrarInfo(QStringLiteral("Nada encontrado"),
-                                QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e "
-                                               "marque a opção Permitir Venda"));
+                ch_.MostrarInfo(
+                    QStringLiteral("Nada encontrado"),
+                    QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e "
+                                   "marque a opção Permitir Venda"));
             encerrar();
             return;
         }
@@ -277,10 +291,15 @@ void TEmissaoNFCe::cxTransmitirClick()
         } catch (...) {
         }
         LogErro(kFiscal, QStringLiteral("falha ao transmitir a venda"),
-                QStringLiteral("venda %1 | cStat envio %2 | cStat retorno %3 | %4").arg(venda_).arg(envio).arg(retorno).arg(mensagem));
-        const QString texto = QStringLiteral("Erro ao transmitir venda: ") + mensagem + QStringLiteral("\r\n\r\n")
-                              + QStringLiteral("Os lancamentos financeiros foram mantidos; reimporte o pedido (F5) para "
-                                               "reemitir a NFC-e.");
+                QStringLiteral("venda %1 | cStat envio %2 | cStat retorno %3 | %4")
+                    .arg(venda_)
+                    .arg(envio)
+                    .arg(retorno)
+                    .arg(mensagem));
+        const QString texto =
+            QStringLiteral("Erro ao transmitir venda: ") + mensagem + QStringLiteral("\r\n\r\n")
+            + QStringLiteral("Os lancamentos financeiros foram mantidos; reimporte o pedido (F5) para "
+                             "reemitir a NFC-e.");
         encerrar();
         Aviso(QStringLiteral("Atenção"), texto);
         throw Exception(texto);

@@ -22,7 +22,8 @@ enum class TDestinoDocumento { ddImprimir, ddWhatsApp, ddCancelar };
 // answers as Esc or "Não"; an unset later step is described at its member.
 struct TChamadasDaEmissao {
     // Buttons in order; the chosen one's index, -1 for Esc.
-    std::function<int(const QString& titulo, const QString& texto, const QStringList& botoes, const QString& explicacao)>
+    std::function<int(const QString& titulo, const QString& texto, const QStringList& botoes,
+                      const QString& explicacao)>
         Escolher;
     std::function<bool(const QString& titulo, const QString& texto)> Confirmar;
     std::function<void(const QString& titulo, const QString& texto)> MostrarAviso;

@@ -25,13 +25,15 @@ namespace kalvo {
 namespace {
 
 const QString kFiscal = QStringLiteral("Fiscal");
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // One row of a query by column name.
 class TLinha {
 public:
-    TLinha(db::Transacao& tr, const QString& sql, const std::function<void(db::Consulta&)>& ligar)
-        : q_(tr, sql)
+    TLinha(db::Transacao& tr, const QString& sql, const std::function<void(db::Consulta&)>& ligar) : q_(tr, sql)
     {
         ligar(q_);
         q_.executar();
@@ -63,15 +65,22 @@ int DigitosComoNumero(const QString& s)
     return ComoNumero(d);
 }
 
-Currency Centavos(double v) { return Currency::FromDouble(v).Arredondado(2); }
+Currency Centavos(double v)
+{
+    return Currency::FromDouble(v).Arredondado(2);
+}
 
 nfe::TCRT CRTDoCodigo(int crt)
 {
     switch (crt) {
-    case 1: return nfe::TCRT::crtSimplesNacional;
-    case 2: return nfe::TCRT::crtSimplesExcessoReceita;
-    case 4: return nfe::TCRT::crtMEI;
-    default: return nfe::TCRT::crtRegimeNormal;
+    case 1:
+        return nfe::TCRT::crtSimplesNacional;
+    case 2:
+        return nfe::TCRT::crtSimplesExcessoReceita;
+    case 4:
+        return nfe::TCRT::crtMEI;
+    default:
+        return nfe::TCRT::crtRegimeNormal;
     }
 }
 
@@ -245,11 +254,12 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
 
     // Payments: each line its own value (two cash forms are two payments, never the sale's cash twice).
     const bool vincular = Dados->VinculacaoPagObrigatoriaCE();
-    TLinha fpg(tr, T("select f.TIPO, f.VALOR, f.FEZ_TEF, f.TEF_MODALIDADE, fp.USA_CREDITO_CLIENTE, f.NSU, f.REDECNPJ, "
-                     "f.CODIGOAUTORIZACAO, f.PGWEB_RECNUM, f.BANDEIRA, f.CODIGOPAGAMENTOPIX, f.ID_FORMA, "
-                     "f.CNPJ_ADQUIRENTE, f.ID_TERM_PAG, f.CNPJ_PAG from VENDAS_FPG f "
-                     "left join FORMA_PAGAMENTO fp on fp.CODIGO = f.ID_FORMA "
-                     "where f.VENDAS_MASTER = :V and f.VALOR > 0 order by f.CODIGO"),
+    TLinha fpg(tr,
+               T("select f.TIPO, f.VALOR, f.FEZ_TEF, f.TEF_MODALIDADE, fp.USA_CREDITO_CLIENTE, f.NSU, f.REDECNPJ, "
+                 "f.CODIGOAUTORIZACAO, f.PGWEB_RECNUM, f.BANDEIRA, f.CODIGOPAGAMENTOPIX, f.ID_FORMA, "
+                 "f.CNPJ_ADQUIRENTE, f.ID_TERM_PAG, f.CNPJ_PAG from VENDAS_FPG f "
+                 "left join FORMA_PAGAMENTO fp on fp.CODIGO = f.ID_FORMA "
+                 "where f.VENDAS_MASTER = :V and f.VALOR > 0 order by f.CODIGO"),
                porVenda);
     Currency pago;
     for (db::Consulta& q = fpg.Consulta(); !q.eof(); q.proximo()) {
@@ -309,7 +319,8 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
                           tot.vNF.ToStringPonto(2)));
 
     const QString obs = reg.Texto("OBSERVACOES"), obsEmpresa = emp.Texto("OBSNFCE");
-    n.InfAdic.infCpl = (obs.isEmpty() || obsEmpresa.isEmpty()) ? obs + obsEmpresa : obs + QStringLiteral("\r\n") + obsEmpresa;
+    n.InfAdic.infCpl =
+        (obs.isEmpty() || obsEmpresa.isEmpty()) ? obs + obsEmpresa : obs + QStringLiteral("\r\n") + obsEmpresa;
     n.InfAdic.infAdFisco = msgFisco;
 
     if (emp.Texto("RESPONSAVEL_TECNICO").trimmed() == QLatin1String("S")) {

@@ -27,7 +27,10 @@ namespace {
 
 const QString kFiscal = QStringLiteral("Fiscal");
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 struct TVendaFiscal {
     int Empresa = 0;
@@ -141,9 +144,10 @@ void UsouNumeroInicial(db::Transacao& tr)
 
 std::vector<TLinhaFiscal> LinhasDaVenda(db::Transacao& tr, qint64 venda)
 {
-    db::Consulta q(tr, T("select d.CODIGO, d.ID_PRODUTO, d.ID_PRODUTO_SIMILAR, p.DESCRICAO, d.QTD, d.PRECO, d.VALOR_ITEM, "
-                         "d.VDESCONTO, d.ACRESCIMO, d.FK_LOTE, d.FK_GRADE from VENDAS_DETALHE d "
-                         "left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :V order by d.ITEM, d.CODIGO"));
+    db::Consulta q(tr,
+                   T("select d.CODIGO, d.ID_PRODUTO, d.ID_PRODUTO_SIMILAR, p.DESCRICAO, d.QTD, d.PRECO, d.VALOR_ITEM, "
+                     "d.VDESCONTO, d.ACRESCIMO, d.FK_LOTE, d.FK_GRADE from VENDAS_DETALHE d "
+                     "left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :V order by d.ITEM, d.CODIGO"));
     q.param(T("V"), venda);
     q.executar();
     std::vector<TLinhaFiscal> r;
@@ -187,7 +191,10 @@ TIbpt LerIbpt(db::Transacao& tr, const QString& ncm)
     return r;
 }
 
-double Real(const db::Valor& v) { return v.nulo() ? 0.0 : v.comoReal(); }
+double Real(const db::Valor& v)
+{
+    return v.nulo() ? 0.0 : v.comoReal();
+}
 
 void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFiscal& l, const TEmpresaFiscal& e,
                   bool comTaxa, bool reforma, const QString& numeroSerie)
@@ -200,10 +207,11 @@ void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFisc
     p.param(T("P"), produto);
     p.executar();
     if (p.vazia())
-        throw Exception(QStringLiteral("Produto codigo %1 (\"%2\") nao esta mais cadastrado. Edite ou exclua o item antes "
-                                       "de emitir a NFC-e.")
-                            .arg(produto)
-                            .arg(l.Descricao));
+        throw Exception(
+            QStringLiteral("Produto codigo %1 (\"%2\") nao esta mais cadastrado. Edite ou exclua o item antes "
+                           "de emitir a NFC-e.")
+                .arg(produto)
+                .arg(l.Descricao));
     const Currency acrescimo = comTaxa ? Currency() : l.Acrescimo;
     const Currency liquido = l.Valor - l.Desconto + acrescimo;
     const double qtd = similar ? 1.0 : l.Qtd;
@@ -257,18 +265,27 @@ void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFisc
         valorCbs = PorcentagemDoLiquido(aliqCbs, base);
     }
 
-    db::Consulta i(tr, T(
-        "insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, NUMERO_SERIE, FK_LOTE, FK_GRADE, COD_BARRA, NCM, "
-        "CFOP, CEST, TIPO, UNIDADE, CST, CSOSN, CST_PIS, CST_COFINS, VBCSTRET, PST_RET, VICMS_SUBSTITUTO, VICMSSTRET, "
-        "VBCFCPSTRET, P_FCP_ST_RET, VALOR_FCP_ST_RET, QTD, PRECO, VALOR_ITEM, VDESCONTO, OUTROS, ALIQ_ICMS, BASE_ICMS, "
-        "VALOR_ICMS, P_REDUCAO_ICMS, ALIQ_PIS_ICMS, BASE_PIS_ICMS, VALOR_PIS_ICMS, ALIQ_COFINS_ICMS, BASE_COFINS_ICMS, "
-        "VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, BASE_IBS_CBS, "
-        "CCLASS_TRIB, CST_IBS_CBS, ALIQ_IBS_UF, VALOR_IBS_UF, ALIQ_IBS_MUN, VALOR_IBS_MUN, ALIQ_CBS, VALOR_CBS, VALOR_IS) "
-        "values (:CODIGO, :FK, :PRODUTO, :ITEM, :SERIE, :LOTE, :GRADE, :BARRA, :NCM, :CFOP, :CEST, :TIPO, :UNIDADE, :CST, "
-        ":CSOSN, :CSTS, :CSTS2, :VBCSTRET, :PST_RET, :VICMS_SUB, :VICMSSTRET, :VBCFCPSTRET, :P_FCP, :V_FCP, :QTD, :PRECO, "
-        ":VALOR, :DESCONTO, :OUTROS, :ALIQ_ICMS, :BASE_ICMS, :VALOR_ICMS, :REDUCAO, :ALIQ_PIS, :BASE_PIS, :VALOR_PIS, "
-        ":ALIQ_COF, :BASE_COF, :VALOR_COF, 0, 0, 0, :MUN, :EST, :FED, :IMP, :BASE_IBS, :CCLASS, :CST_IBS, :ALIQ_IBS, "
-        ":VALOR_IBS, 0, 0, :ALIQ_CBS, :VALOR_CBS, 0)"));
+    db::Consulta i(
+        tr,
+        T("insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, NUMERO_SERIE, FK_LOTE, FK_GRADE, COD_BARRA, "
+          "NCM, "
+          "CFOP, CEST, TIPO, UNIDADE, CST, CSOSN, CST_PIS, CST_COFINS, VBCSTRET, PST_RET, VICMS_SUBSTITUTO, "
+          "VICMSSTRET, "
+          "VBCFCPSTRET, P_FCP_ST_RET, VALOR_FCP_ST_RET, QTD, PRECO, VALOR_ITEM, VDESCONTO, OUTROS, ALIQ_ICMS, "
+          "BASE_ICMS, "
+          "VALOR_ICMS, P_REDUCAO_ICMS, ALIQ_PIS_ICMS, BASE_PIS_ICMS, VALOR_PIS_ICMS, ALIQ_COFINS_ICMS, "
+          "BASE_COFINS_ICMS, "
+          "VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, BASE_IBS_CBS, "
+          "CCLASS_TRIB, CST_IBS_CBS, ALIQ_IBS_UF, VALOR_IBS_UF, ALIQ_IBS_MUN, VALOR_IBS_MUN, ALIQ_CBS, VALOR_CBS, "
+          "VALOR_IS) "
+          "values (:CODIGO, :FK, :PRODUTO, :ITEM, :SERIE, :LOTE, :GRADE, :BARRA, :NCM, :CFOP, :CEST, :TIPO, :UNIDADE, "
+          ":CST, "
+          ":CSOSN, :CSTS, :CSTS2, :VBCSTRET, :PST_RET, :VICMS_SUB, :VICMSSTRET, :VBCFCPSTRET, :P_FCP, :V_FCP, :QTD, "
+          ":PRECO, "
+          ":VALOR, :DESCONTO, :OUTROS, :ALIQ_ICMS, :BASE_ICMS, :VALOR_ICMS, :REDUCAO, :ALIQ_PIS, :BASE_PIS, "
+          ":VALOR_PIS, "
+          ":ALIQ_COF, :BASE_COF, :VALOR_COF, 0, 0, 0, :MUN, :EST, :FED, :IMP, :BASE_IBS, :CCLASS, :CST_IBS, :ALIQ_IBS, "
+          ":VALOR_IBS, 0, 0, :ALIQ_CBS, :VALOR_CBS, 0)"));
     i.param(T("CODIGO"), Dados->CodigoNFCe(T("NFCE_DETALHE")))
         .param(T("FK"), registro)
         .param(T("PRODUTO"), produto)
@@ -276,9 +293,9 @@ void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFisc
         .param(T("SERIE"), numeroSerie.isEmpty() ? db::Valor() : db::Valor::texto(numeroSerie))
         .param(T("LOTE"), l.Lote)
         .param(T("GRADE"), l.Grade);
-    const char* copia[][2] = {{"BARRA", nullptr}, {"NCM", nullptr}, {"CFOP", nullptr}, {"CEST", nullptr},
-                              {"TIPO", nullptr}, {"UNIDADE", nullptr}, {"CST", nullptr}, {"CSOSN", nullptr},
-                              {"CSTS", nullptr}};
+    const char* copia[][2] = {{"BARRA", nullptr}, {"NCM", nullptr},   {"CFOP", nullptr},
+                              {"CEST", nullptr},  {"TIPO", nullptr},  {"UNIDADE", nullptr},
+                              {"CST", nullptr},   {"CSOSN", nullptr}, {"CSTS", nullptr}};
     for (int c = 0; c < 9; ++c)
         i.param(T(copia[c][0]), p.campo(c));
     i.param(T("CSTS2"), p.campo(8));
@@ -287,7 +304,9 @@ void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFisc
     i.param(T("V_FCP"), p.campo(15));
     i.param(T("QTD"), qtd).paramMoeda(T("PRECO"), preco).paramMoeda(T("VALOR"), l.Valor);
     i.paramMoeda(T("DESCONTO"), l.Desconto).paramMoeda(T("OUTROS"), acrescimo);
-    i.param(T("ALIQ_ICMS"), icms.Aliquota).paramMoeda(T("BASE_ICMS"), icms.Base).paramMoeda(T("VALOR_ICMS"), icms.Valor);
+    i.param(T("ALIQ_ICMS"), icms.Aliquota)
+        .paramMoeda(T("BASE_ICMS"), icms.Base)
+        .paramMoeda(T("VALOR_ICMS"), icms.Valor);
     i.param(T("REDUCAO"), icms.Reducao);
     i.param(T("ALIQ_PIS"), Real(p.campo(18))).paramMoeda(T("BASE_PIS"), pis.Base).paramMoeda(T("VALOR_PIS"), pis.Valor);
     i.param(T("ALIQ_COF"), Real(p.campo(19))).paramMoeda(T("BASE_COF"), cofins.Base);
@@ -305,26 +324,33 @@ void LancarTaxaServico(db::Transacao& tr, qint64 registro, int item, const QStri
     const Currency valor = acrescimo.Arredondado(2);
     if (valor <= Currency())
         return;
-    db::Consulta p(tr, T("select CODIGO, NCM, UNIDADE, TIPO, CSTS, ALIQ_PIS, ALIQ_COF, CODBARRA from PRODUTO where CODIGO = :COD"));
+    db::Consulta p(
+        tr,
+        T("select CODIGO, NCM, UNIDADE, TIPO, CSTS, ALIQ_PIS, ALIQ_COF, CODBARRA from PRODUTO where CODIGO = :COD"));
     p.param(T("COD"), produtoTaxa);
     p.executar();
     if (p.vazia())
-        throw Exception(QStringLiteral("O produto %1, configurado como Taxa de Servico, nao existe mais. Corrija em "
-                                       "Configuracoes > Central de Configuracoes > Vendas e caixa > Delivery e mesas, ou "
-                                       "desligue a taxa de servico ali.")
-                            .arg(produtoTaxa));
+        throw Exception(
+            QStringLiteral("O produto %1, configurado como Taxa de Servico, nao existe mais. Corrija em "
+                           "Configuracoes > Central de Configuracoes > Vendas e caixa > Delivery e mesas, ou "
+                           "desligue a taxa de servico ali.")
+                .arg(produtoTaxa));
     const QString ncm = p.campo(1).comoTexto().trimmed();
     const double aliqPis = Real(p.campo(5)), aliqCof = Real(p.campo(6));
     const TContribuicaoDaLinha pis = ContribuicaoDaLinha(0, aliqPis, valor);
     const TContribuicaoDaLinha cofins = ContribuicaoDaLinha(0, aliqCof, valor);
-    db::Consulta i(tr, T(
-        "insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, NCM, CFOP, CST, CSOSN, CST_PIS, "
-        "CST_COFINS, TIPO, UNIDADE, QTD, PRECO, VALOR_ITEM, TOTAL, VDESCONTO, OUTROS, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, "
-        "P_REDUCAO_ICMS, ALIQ_PIS_ICMS, BASE_PIS_ICMS, VALOR_PIS_ICMS, ALIQ_COFINS_ICMS, BASE_COFINS_ICMS, "
-        "VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, VALOR_IBS_UF, VALOR_CBS) "
-        "values (:CODIGO, :FK, :PRODUTO, :ITEM, :BARRA, :NCM, :CFOP, :CST, :CSOSN, :CSTS, :CSTS2, :TIPO, :UNIDADE, 1, "
-        ":VALOR, :VALOR2, :VALOR3, 0, 0, 0, 0, 0, 0, :ALIQ_PIS, :BASE_PIS, :VALOR_PIS, :ALIQ_COF, :BASE_COF, :VALOR_COF, "
-        "0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+    db::Consulta i(
+        tr, T("insert into NFCE_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, NCM, CFOP, CST, CSOSN, CST_PIS, "
+              "CST_COFINS, TIPO, UNIDADE, QTD, PRECO, VALOR_ITEM, TOTAL, VDESCONTO, OUTROS, ALIQ_ICMS, BASE_ICMS, "
+              "VALOR_ICMS, "
+              "P_REDUCAO_ICMS, ALIQ_PIS_ICMS, BASE_PIS_ICMS, VALOR_PIS_ICMS, ALIQ_COFINS_ICMS, BASE_COFINS_ICMS, "
+              "VALOR_COFINS_ICMS, BASE_ISS, ALIQ_ISS, VALOR_ISS, TRIB_MUN, TRIB_EST, TRIB_FED, TRIB_IMP, VALOR_IBS_UF, "
+              "VALOR_CBS) "
+              "values (:CODIGO, :FK, :PRODUTO, :ITEM, :BARRA, :NCM, :CFOP, :CST, :CSOSN, :CSTS, :CSTS2, :TIPO, "
+              ":UNIDADE, 1, "
+              ":VALOR, :VALOR2, :VALOR3, 0, 0, 0, 0, 0, 0, :ALIQ_PIS, :BASE_PIS, :VALOR_PIS, :ALIQ_COF, :BASE_COF, "
+              ":VALOR_COF, "
+              "0, 0, 0, 0, 0, 0, 0, 0, 0)"));
     i.param(T("CODIGO"), Dados->CodigoNFCe(T("NFCE_DETALHE")))
         .param(T("FK"), registro)
         .param(T("PRODUTO"), produtoTaxa)
@@ -357,12 +383,13 @@ void LancarTaxaServico(db::Transacao& tr, qint64 registro, int item, const QStri
 // The record's totals from its rows; CRT 1 and 4 carry no ICMS.
 void TotalizarRegistro(db::Transacao& tr, qint64 registro, int crt)
 {
-    db::Consulta s(tr, T("select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(BASE_ICMS), 0), coalesce(sum(VALOR_ICMS), 0), "
-                         "coalesce(sum(BASE_PIS_ICMS), 0), coalesce(sum(VALOR_PIS_ICMS), 0), "
-                         "coalesce(sum(BASE_COFINS_ICMS), 0), coalesce(sum(VALOR_COFINS_ICMS), 0), "
-                         "coalesce(sum(BASE_ISS), 0), coalesce(sum(VALOR_ISS), 0), coalesce(sum(TRIB_MUN), 0), "
-                         "coalesce(sum(TRIB_FED), 0), coalesce(sum(TRIB_EST), 0), coalesce(sum(TRIB_IMP), 0), "
-                         "coalesce(sum(VDESCONTO), 0), coalesce(sum(OUTROS), 0) from NFCE_DETALHE where FKVENDA = :C"));
+    db::Consulta s(tr,
+                   T("select coalesce(sum(VALOR_ITEM), 0), coalesce(sum(BASE_ICMS), 0), coalesce(sum(VALOR_ICMS), 0), "
+                     "coalesce(sum(BASE_PIS_ICMS), 0), coalesce(sum(VALOR_PIS_ICMS), 0), "
+                     "coalesce(sum(BASE_COFINS_ICMS), 0), coalesce(sum(VALOR_COFINS_ICMS), 0), "
+                     "coalesce(sum(BASE_ISS), 0), coalesce(sum(VALOR_ISS), 0), coalesce(sum(TRIB_MUN), 0), "
+                     "coalesce(sum(TRIB_FED), 0), coalesce(sum(TRIB_EST), 0), coalesce(sum(TRIB_IMP), 0), "
+                     "coalesce(sum(VDESCONTO), 0), coalesce(sum(OUTROS), 0) from NFCE_DETALHE where FKVENDA = :C"));
     s.param(T("C"), registro);
     s.executar();
     const auto m = [&](int c) { return s.campo(c).comoMoeda().Arredondado(2); };
@@ -408,7 +435,10 @@ qint64 PrepararNFCe(qint64 venda)
     if (existe) {
         if (situacao == QLatin1String("R")) {
             LogInfo(kFiscal, QStringLiteral("NFC-e recusada volta a ser tentativa nova"),
-                    QStringLiteral("venda %1 | numero %2 serie %3 | mesmo numero").arg(venda).arg(numero).arg(r.campo(4).comoTexto()));
+                    QStringLiteral("venda %1 | numero %2 serie %3 | mesmo numero")
+                        .arg(venda)
+                        .arg(numero)
+                        .arg(r.campo(4).comoTexto()));
             limpar = true;
             situacao = QStringLiteral("O");
         }
@@ -423,10 +453,12 @@ qint64 PrepararNFCe(qint64 venda)
         } else if (terminal.UsarNumeroInicial) {
             numero = terminal.NumeroInicial;
         } else {
-            const int maior = int(db::LerValor(tr, T("select coalesce(max(NUMERO), 0) from NFCE_MASTER where SERIE = :S "
-                                                     "and FKEMPRESA = :E"),
-                                               [&](db::Consulta& q) { q.param(T("S"), terminal.Serie).param(T("E"), v.Empresa); })
-                                      .comoInteiro());
+            const int maior =
+                int(db::LerValor(tr,
+                                 T("select coalesce(max(NUMERO), 0) from NFCE_MASTER where SERIE = :S "
+                                   "and FKEMPRESA = :E"),
+                                 [&](db::Consulta& q) { q.param(T("S"), terminal.Serie).param(T("E"), v.Empresa); })
+                        .comoInteiro());
             numero = maior > 0 ? maior + 1 : terminal.NumeroInicial;
         }
         cnf = GerarCodigoNumericoDFe(numero, 8);
@@ -435,8 +467,9 @@ qint64 PrepararNFCe(qint64 venda)
 
     // The service fee as an item of its own, or spread over the items as it already is.
     QString cfopTaxa, cstTaxa, csosnTaxa;
-    const bool comTaxa = e.TaxaServico && modelo == QLatin1String("65") && v.Acrescimo > Currency() && e.ProdutoTaxa >= 1
-                         && !e.AtivarReforma && ExcecaoCFOP5949DaUF(e.UF, cfopTaxa, cstTaxa, csosnTaxa);
+    const bool comTaxa = e.TaxaServico && modelo == QLatin1String("65") && v.Acrescimo > Currency()
+                         && e.ProdutoTaxa >= 1 && !e.AtivarReforma
+                         && ExcecaoCFOP5949DaUF(e.UF, cfopTaxa, cstTaxa, csosnTaxa);
     if (e.TaxaServico && v.Acrescimo > Currency() && !comTaxa)
         LogAviso(kFiscal, QStringLiteral("taxa de servico ligada mas nao aplicada"),
                  QStringLiteral("UF %1, modelo %2, produto %3, reforma %4 -- segue rateado")
@@ -457,7 +490,8 @@ qint64 PrepararNFCe(qint64 venda)
                 UsouNumeroInicial(tr);
         } else {
             if (limpar) {
-                db::Consulta u(tr, T("update NFCE_MASTER set CHAVE = null, XML = null, PROTOCOLO = null where CODIGO = :C"));
+                db::Consulta u(
+                    tr, T("update NFCE_MASTER set CHAVE = null, XML = null, PROTOCOLO = null where CODIGO = :C"));
                 u.param(T("C"), registro);
                 u.executar();
             }
@@ -467,12 +501,16 @@ qint64 PrepararNFCe(qint64 venda)
                 u.executar();
             }
         }
-        db::Consulta h(tr, T("update NFCE_MASTER set SITUACAO = :SIT, FKEMPRESA = :E, DATA_EMISSAO = :DE, DATA_SAIDA = :DS, "
-                             "DINHEIRO = :DIN, OBSERVACOES = :OBS, "
-                             "FK_USUARIO = :U, FK_CAIXA = :CX, SERIE = :S, FK_VENDEDOR = :VEND, CPF_NOTA = :CPF, "
-                             "SUBTOTAL = :SUB, OUTROS = :OUT, DESCONTO = :DESC, TOTAL = :TOT, TIPO_DESCONTO = :TD, "
-                             "TROCO = :TROCO where CODIGO = :C"));
-        h.param(T("SIT"), situacao).param(T("E"), v.Empresa).param(T("DE"), v.Emissao).param(T("DS"), QDate::currentDate());
+        db::Consulta h(
+            tr, T("update NFCE_MASTER set SITUACAO = :SIT, FKEMPRESA = :E, DATA_EMISSAO = :DE, DATA_SAIDA = :DS, "
+                  "DINHEIRO = :DIN, OBSERVACOES = :OBS, "
+                  "FK_USUARIO = :U, FK_CAIXA = :CX, SERIE = :S, FK_VENDEDOR = :VEND, CPF_NOTA = :CPF, "
+                  "SUBTOTAL = :SUB, OUTROS = :OUT, DESCONTO = :DESC, TOTAL = :TOT, TIPO_DESCONTO = :TD, "
+                  "TROCO = :TROCO where CODIGO = :C"));
+        h.param(T("SIT"), situacao)
+            .param(T("E"), v.Empresa)
+            .param(T("DE"), v.Emissao)
+            .param(T("DS"), QDate::currentDate());
         h.paramMoeda(T("DIN"), v.Dinheiro).param(T("OBS"), v.Observacoes);
         h.param(T("U"), v.Usuario).param(T("CX"), v.Caixa).param(T("S"), serie).param(T("VEND"), v.Vendedor);
         h.param(T("CPF"), v.CpfNota).paramMoeda(T("SUB"), v.Subtotal);

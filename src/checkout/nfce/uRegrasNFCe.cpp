@@ -13,7 +13,10 @@ QString ModeloDoRegistro(const QString& tipoAplicativo)
     return EmiteCFe(tipoAplicativo) ? QStringLiteral("59") : QStringLiteral("65");
 }
 
-bool AmbienteDeHomologacao(int ambiente) { return ambiente == 1; }
+bool AmbienteDeHomologacao(int ambiente)
+{
+    return ambiente == 1;
+}
 
 bool ReformaAtiva(bool ativarReforma, const QDate& hoje, int ambiente)
 {

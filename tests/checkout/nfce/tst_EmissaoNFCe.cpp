@@ -51,7 +51,8 @@ protected:
     }
     void Linha(int forma, const char* tipo, const char* valor)
     {
-        exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (%1, 10, %1, '%2', %3, 'N')")
+        exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (%1, 10, %1, "
+               "'%2', %3, 'N')")
                  .arg(forma)
                  .arg(T(tipo), T(valor)));
     }
@@ -120,12 +121,19 @@ TEST_F(EmissaoNFCe, DestinoDoCupomEEsc)
 
 TEST_F(EmissaoNFCe, RecusasAntesDoRegistro)
 {
-    struct Caso { const char* nome; const char* preparo; const char* aviso; bool pergunta; };
+    struct Caso {
+        const char* nome;
+        const char* preparo;
+        const char* aviso;
+        bool pergunta;
+    };
     const Caso casos[] = {
         {"cliente empresa", "update VENDAS_MASTER set ID_CLIENTE = 2", nullptr, true},
         {"versao", "update VENDAS_PARAMETROS set VERSAODF = 2", "Falta preencher | Informe a Versão do NFCE ", false},
-        {"pagamento", "update VENDAS_FPG set ID_FORMA = 2, TIPO = 'Z'", "Falta preencher | ESQUISITA: A forma de pagamento", false},
-        {"SAT", "update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'S'", "Atenção | CF-e (SAT) ainda não disponível neste caixa.", false},
+        {"pagamento", "update VENDAS_FPG set ID_FORMA = 2, TIPO = 'Z'",
+         "Falta preencher | ESQUISITA: A forma de pagamento", false},
+        {"SAT", "update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'S'",
+         "Atenção | CF-e (SAT) ainda não disponível neste caixa.", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -140,8 +148,9 @@ TEST_F(EmissaoNFCe, RecusasAntesDoRegistro)
             EXPECT_TRUE(avisos[0].startsWith(T(c.aviso))) << avisos[0].toStdString();
         }
         EXPECT_EQ(!perguntas.isEmpty(), c.pergunta);
-        if (c.pergunta)
+        if (c.pergunta) {
             EXPECT_TRUE(perguntas[0].contains(T("Pessoa Jurídica (CNPJ)")));
+        }
         emissao.reset();
         exec(T("update VENDAS_MASTER set ID_CLIENTE = 1"));
         exec(T("update VENDAS_PARAMETROS set VERSAODF = 3, TIPO_APLICATIVO = 'N'"));
@@ -171,7 +180,8 @@ TEST_F(EmissaoNFCe, FalhaNaGeracaoNaoFinaliza)
     exec(T("update VENDAS_FPG set VALOR = 11"));
     const QString falha = Transmitir();
     EXPECT_TRUE(falha.startsWith(T("Erro ao transmitir venda: [Gerar NFCe] Erro:"))) << falha.toStdString();
-    EXPECT_TRUE(falha.endsWith(T("Os lancamentos financeiros foram mantidos; reimporte o pedido (F5) para reemitir a NFC-e.")));
+    EXPECT_TRUE(
+        falha.endsWith(T("Os lancamentos financeiros foram mantidos; reimporte o pedido (F5) para reemitir a NFC-e.")));
     ASSERT_FALSE(avisos.isEmpty());
     EXPECT_EQ(avisos.back(), T("Atenção | ") + falha);
     EXPECT_FALSE(emissao->vFinalizou);

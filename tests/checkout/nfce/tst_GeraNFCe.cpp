@@ -30,13 +30,16 @@ protected:
         LojaDaNFCe::SetUp();
         exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')"));
         exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (2, 'DINHEIRO 2', 'D', 'S')"));
-        exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, BANDEIRA_PADRAO) values (3, 'CREDITO', 'C', 'S', '06')"));
+        exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, BANDEIRA_PADRAO) values (3, 'CREDITO', "
+               "'C', 'S', '06')"));
         exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (4, 'DEBITO TEF', 'E', 'S')"));
         nfe::teste::Configurar(kv);
     }
-    void Linha(int codigo, int forma, const char* tipo, const char* valor, const char* extra = "", const char* valores = "")
+    void Linha(int codigo, int forma, const char* tipo, const char* valor, const char* extra = "",
+               const char* valores = "")
     {
-        exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF%1) values (%2, 10, %3, '%4', %5, "
+        exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF%1) values (%2, 10, %3, "
+               "'%4', %5, "
                "'N'%6)")
                  .arg(T(extra))
                  .arg(codigo)
@@ -48,7 +51,8 @@ protected:
     nfe::TNFe& Gerar(std::optional<Currency> totalDaVenda = {})
     {
         PrepararNFCe(kVenda);
-        const Currency total = totalDaVenda ? *totalDaVenda : ler(T("select TOTAL from VENDAS_MASTER where CODIGO = 10")).comoMoeda();
+        const Currency total =
+            totalDaVenda ? *totalDaVenda : ler(T("select TOTAL from VENDAS_MASTER where CODIGO = 10")).comoMoeda();
         GerarNFCe(kv, {kVenda, ler(T("select NUMERO from NFCE_MASTER")).comoTexto(), T("ON"), total});
         return kv.NotasFiscais().Items(0).NFe();
     }
@@ -111,9 +115,14 @@ TEST_F(GeraNFCe, ConsumidorSemDocumentoEmDinheiroAssinadaEValida)
 
 TEST_F(GeraNFCe, DuasFormasDeDinheiroContadasUmaVezCada)
 {
-    struct Caso { const char* linhas[2]; const char* total; int pagamentos; const char* troco; };
+    struct Caso {
+        const char* linhas[2];
+        const char* total;
+        int pagamentos;
+        const char* troco;
+    };
     const Caso casos[] = {
-        {{"20", "30"}, "50", 2, "0,00"},  // each line its own value, never the sale's cash twice
+        {{"20", "30"}, "50", 2, "0,00"}, // each line its own value, never the sale's cash twice
         {{"60", nullptr}, "42.50", 1, "17,50"},
     };
     for (const auto& c : casos) {
@@ -196,11 +205,16 @@ TEST_F(GeraNFCe, TotalDivergenteAmbienteEItemAliviado)
 
 TEST_F(GeraNFCe, BandeiraPadraoDaFormaOuPeloNome)
 {
-    exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, BANDEIRA_PADRAO) values (5, 'OUTRA', 'C', 'S', '77')"));
-    struct Caso { int forma; const char* nome; B bandeira; };
+    exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, BANDEIRA_PADRAO) values (5, 'OUTRA', 'C', "
+           "'S', '77')"));
+    struct Caso {
+        int forma;
+        const char* nome;
+        B bandeira;
+    };
     const Caso casos[] = {
-        {kCredito, "VISA", B::bcElo},     // the form's own code wins
-        {5, "VISA", B::bcVisa},           // not a network code of the document: by the name
+        {kCredito, "VISA", B::bcElo},              // the form's own code wins
+        {5, "VISA", B::bcVisa},                    // not a network code of the document: by the name
         {kDebitoTef, "HIPERCARD", B::bcHipercard}, // no code on the form
         {0, "DINERS CLUB", B::bcDinersClub},
         {99, "QUALQUER", B::bcOutros},

@@ -18,14 +18,23 @@ namespace {
 class PreparaNFCe : public teste::LojaDaNFCe {
 protected:
     qint64 Preparar() { return PrepararNFCe(kVenda); }
-    db::Valor Registro(const char* coluna) { return ler(T("select %1 from NFCE_MASTER where FK_VENDA = 10").arg(T(coluna))); }
+    db::Valor Registro(const char* coluna)
+    {
+        return ler(T("select %1 from NFCE_MASTER where FK_VENDA = 10").arg(T(coluna)));
+    }
     db::Valor Linha(int item, const char* coluna)
     {
         return ler(T("select d.%1 from NFCE_DETALHE d join NFCE_MASTER m on m.CODIGO = d.FKVENDA "
-                     "where m.FK_VENDA = 10 and d.ITEM = %2").arg(T(coluna)).arg(item));
+                     "where m.FK_VENDA = 10 and d.ITEM = %2")
+                       .arg(T(coluna))
+                       .arg(item));
     }
-    qint64 Linhas() { return ler(T("select count(*) from NFCE_DETALHE d join NFCE_MASTER m on m.CODIGO = d.FKVENDA "
-                                   "where m.FK_VENDA = 10")).comoInteiro(); }
+    qint64 Linhas()
+    {
+        return ler(T("select count(*) from NFCE_DETALHE d join NFCE_MASTER m on m.CODIGO = d.FKVENDA "
+                     "where m.FK_VENDA = 10"))
+            .comoInteiro();
+    }
     qint64 Contador(const char* modelo = "65")
     {
         return ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '%1'").arg(T(modelo))).comoInteiro();
@@ -50,7 +59,8 @@ TEST_F(PreparaNFCe, NumeroDoContadorMantidoDepoisDaRecusa)
 
     // Refused by SEFAZ: the next attempt is the same number, its key and document gone.
     exec(T("update NFCE_MASTER set SITUACAO = 'R', CHAVE = '35261211222333000181650010000000421000000001', "
-           "XML = '<NFe/>', PROTOCOLO = '135260000000001' where CODIGO = %1").arg(registro));
+           "XML = '<NFe/>', PROTOCOLO = '135260000000001' where CODIGO = %1")
+             .arg(registro));
     exec(T("update VENDAS_TERMINAIS set SERIE = '7'"));
     EXPECT_EQ(Preparar(), registro);
     EXPECT_EQ(Registro("NUMERO").comoInteiro(), 42);
@@ -89,7 +99,8 @@ TEST_F(PreparaNFCe, KitSimilarEOrigemDaCarga)
     EXPECT_EQ(Linha(4, "TRIB_EST").comoMoeda(), M("2,16"));
     // The relieved component: NCM out of the burden table, base reduced by 33.33 %.
     EXPECT_EQ(Linha(3, "TRIB_FED").comoMoeda(), Currency());
-    EXPECT_EQ(Linha(3, "BASE_ICMS").comoMoeda(), Currency::FromDouble(Linha(3, "VALOR_ITEM").comoMoeda().ToDouble() * 0.6667).Arredondado(2));
+    EXPECT_EQ(Linha(3, "BASE_ICMS").comoMoeda(),
+              Currency::FromDouble(Linha(3, "VALOR_ITEM").comoMoeda().ToDouble() * 0.6667).Arredondado(2));
     EXPECT_GE(teste::LinhasDoLog(T("Fiscal"), T("NCM fora da tabela IBPT")), 1);
     EXPECT_EQ(Registro("SUBTOTAL").comoMoeda(), M("42,00"));
     EXPECT_EQ(Registro("TRIB_IMP").comoMoeda(), M("2,03"));

@@ -10,13 +10,17 @@ using namespace kalvo;
 using B = nfe::TBandeiraCartao;
 
 namespace {
-Currency M(const char* s) { return Currency::FromString(QString::fromLatin1(s)); }
+Currency M(const char* s)
+{
+    return Currency::FromString(QString::fromLatin1(s));
+}
 } // namespace
 
 TEST(RegrasNFCe, ModeloAmbienteEReforma)
 {
     // An MF-e terminal issues a CF-e too: it never draws an NFC-e number.
-    const std::pair<const char*, const char*> modelos[] = {{"S", "59"}, {"M", "59"}, {"m", "59"}, {"N", "65"}, {"", "65"}};
+    const std::pair<const char*, const char*> modelos[] = {
+        {"S", "59"}, {"M", "59"}, {"m", "59"}, {"N", "65"}, {"", "65"}};
     for (const auto& [tipo, modelo] : modelos) {
         SCOPED_TRACE(tipo);
         EXPECT_EQ(ModeloDoRegistro(QString::fromLatin1(tipo)), QString::fromLatin1(modelo));
@@ -25,12 +29,16 @@ TEST(RegrasNFCe, ModeloAmbienteEReforma)
     for (int outro : {0, 2, 3})
         EXPECT_FALSE(AmbienteDeHomologacao(outro)) << outro;
 
-    struct Caso { bool ligada; QDate hoje; int ambiente; bool ativa; };
+    struct Caso {
+        bool ligada;
+        QDate hoje;
+        int ambiente;
+        bool ativa;
+    };
     const Caso casos[] = {
-        {true, QDate(2026, 3, 31), 2, false}, // production before April
-        {true, QDate(2026, 4, 1), 2, true},
-        {true, QDate(2026, 3, 31), 1, true},  // homologation at any date
-        {true, QDate(2026, 3, 31), 0, false}, // 0 is production, not homologation
+        {true, QDate(2026, 3, 31), 2, false},                                      // production before April
+        {true, QDate(2026, 4, 1), 2, true},   {true, QDate(2026, 3, 31), 1, true}, // homologation at any date
+        {true, QDate(2026, 3, 31), 0, false},                                      // 0 is production, not homologation
         {false, QDate(2027, 1, 1), 1, false},
     };
     for (const auto& c : casos) {
@@ -41,12 +49,16 @@ TEST(RegrasNFCe, ModeloAmbienteEReforma)
 
 TEST(RegrasNFCe, ImpostosDaLinha)
 {
-    struct Caso { int crt; double aliq, reducao; const char* liquido; const char* base; const char* valor; };
+    struct Caso {
+        int crt;
+        double aliq, reducao;
+        const char* liquido;
+        const char* base;
+        const char* valor;
+    };
     const Caso casos[] = {
-        {3, 18, 0, "100,00", "100,00", "18,00"},
-        {3, 18, 33.33, "100,00", "66,67", "12,00"}, // CST 20: relieved base
-        {3, 0, 0, "100,00", "0,00", "0,00"},
-        {1, 18, 0, "100,00", "0,00", "0,00"},       // Simples carries no ICMS
+        {3, 18, 0, "100,00", "100,00", "18,00"}, {3, 18, 33.33, "100,00", "66,67", "12,00"}, // CST 20: relieved base
+        {3, 0, 0, "100,00", "0,00", "0,00"},     {1, 18, 0, "100,00", "0,00", "0,00"},       // Simples carries no ICMS
         {4, 18, 10, "100,00", "0,00", "0,00"},
     };
     for (const auto& c : casos) {
@@ -71,7 +83,11 @@ TEST(RegrasNFCe, ImpostosDaLinha)
 
 TEST(RegrasNFCe, TrocoAutorizacaoEImpressao)
 {
-    struct Caso { const char* pago; const char* nota; const char* troco; };
+    struct Caso {
+        const char* pago;
+        const char* nota;
+        const char* troco;
+    };
     const Caso casos[] = {
         {"50,00", "42,50", "7,50"},
         {"42,505", "42,50", "0,00"}, // exactly 0,005 over: no change
@@ -82,7 +98,8 @@ TEST(RegrasNFCe, TrocoAutorizacaoEImpressao)
         SCOPED_TRACE(c.pago);
         EXPECT_EQ(TrocoDoDocumento(M(c.pago), M(c.nota)), M(c.troco));
     }
-    EXPECT_EQ(AutorizacaoDoCartao(QStringLiteral("  "), QStringLiteral(" 123 "), QStringLiteral("9")), QStringLiteral("123"));
+    EXPECT_EQ(AutorizacaoDoCartao(QStringLiteral("  "), QStringLiteral(" 123 "), QStringLiteral("9")),
+              QStringLiteral("123"));
     EXPECT_EQ(AutorizacaoDoCartao(QString(200, QLatin1Char('7')), {}, {}).size(), 128);
     EXPECT_EQ(ImpressaoPeloTipo(QStringLiteral("1")), TImpressaoNFCe::A4);
     EXPECT_EQ(ImpressaoPeloTipo(QStringLiteral(" 3")), TImpressaoNFCe::Grafico);
@@ -93,11 +110,16 @@ TEST(RegrasNFCe, TrocoAutorizacaoEImpressao)
 TEST(DeducoesDoCartao, BandeiraPeloNome)
 {
     const std::pair<const char*, B> casos[] = {
-        {"VISA ELECTRON", B::bcVisa},     {"MASTERCARD", B::bcMasterCard}, {" mastercard maestro", B::bcMasterCard},
-        {"AMEX", B::bcAmericanExpress},   {"American Express", B::bcAmericanExpress},
-        {"ELO DEBITO", B::bcElo},         {"HIPERCARD", B::bcHipercard},   {"Banescard", B::bcBanesCard},
-        {"MASTER", B::bcOutros},          // begins none of the names
-        {"CARTAO VISA", B::bcOutros},     // only the first word counts
+        {"VISA ELECTRON", B::bcVisa},
+        {"MASTERCARD", B::bcMasterCard},
+        {" mastercard maestro", B::bcMasterCard},
+        {"AMEX", B::bcAmericanExpress},
+        {"American Express", B::bcAmericanExpress},
+        {"ELO DEBITO", B::bcElo},
+        {"HIPERCARD", B::bcHipercard},
+        {"Banescard", B::bcBanesCard},
+        {"MASTER", B::bcOutros},      // begins none of the names
+        {"CARTAO VISA", B::bcOutros}, // only the first word counts
         {"", B::bcOutros},
     };
     for (const auto& [nome, bandeira] : casos)
@@ -107,10 +129,14 @@ TEST(DeducoesDoCartao, BandeiraPeloNome)
 TEST(DeducoesDoCartao, CredenciadoraPeloNome)
 {
     const std::pair<const char*, const char*> casos[] = {
-        {"REDECARD", "01425787000104"},  {"MaxiRede", "01425787000104"}, // "rede" anywhere in the word
-        {"CREDPAR", "07599577000100"},   // its own row, tested before "rede"
-        {"SIPAG CREDITO", "02038232000164"}, {"STONE", "16501555000157"}, {"visa", "01027058000191"},
-        {"CIELO", ""}, {"", ""},
+        {"REDECARD", "01425787000104"},
+        {"MaxiRede", "01425787000104"}, // "rede" anywhere in the word
+        {"CREDPAR", "07599577000100"},  // its own row, tested before "rede"
+        {"SIPAG CREDITO", "02038232000164"},
+        {"STONE", "16501555000157"},
+        {"visa", "01027058000191"},
+        {"CIELO", ""},
+        {"", ""},
     };
     for (const auto& [nome, cnpj] : casos)
         EXPECT_EQ(DeduzirCNPJPorBandeiraNFCe(QString::fromUtf8(nome)), QString::fromLatin1(cnpj)) << nome;
