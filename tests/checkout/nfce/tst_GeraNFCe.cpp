@@ -83,6 +83,9 @@ TEST_F(GeraNFCe, ConsumidorSemDocumentoEmDinheiroAssinadaEValida)
     Item(1, kRefri, "2", "21.25", "42.50");
     Totais("42.50", "0", "0", "50", "7.50");
     Linha(1, kDinheiro, "D", "50");
+    exec(T("update EMPRESA set RESPONSAVEL_TECNICO = 'S', OBSNFCE = 'VOLTE SEMPRE'"));
+    exec(T("insert into RESPONSAVEL_TECNICO (CODIGO, CNPJ, NOME, EMAIL, TELEFONE) values (1, '04.252.011/0001-10', "
+           "'SUPORTE', 'suporte@exemplo.com.br', '(11) 3333-4444')"));
     TKvDFeDANFeReport danfe;
     danfe.SetKvNFe(&kv);
     // The model names the consumer; the writer leaves such a recipient out of the document.
@@ -93,6 +96,9 @@ TEST_F(GeraNFCe, ConsumidorSemDocumentoEmDinheiroAssinadaEValida)
     EXPECT_FALSE(kv.NotasFiscais().Items(0).XMLOriginal().contains(T("<dest>")));
     const nfe::TNFe& n = Lida();
     EXPECT_EQ(n.Emit.EnderEmit.CEP, 1001000);
+    EXPECT_EQ(n.infRespTec.CNPJ, T("04252011000110"));
+    EXPECT_EQ(n.infRespTec.fone, T("1133334444"));
+    EXPECT_EQ(n.InfAdic.infCpl, T("VOLTE SEMPRE"));
     EXPECT_EQ(n.Ide.nNF, 42);
     EXPECT_EQ(n.Ide.tpAmb, TKvTipoAmbiente::taHomologacao);
     ASSERT_EQ(n.pag.Count(), 1);
