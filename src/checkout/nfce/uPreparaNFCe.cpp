@@ -18,6 +18,7 @@
 #include "platform/db/Conexao.h"
 
 #include <QDate>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -293,15 +294,13 @@ void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFisc
         .param(T("SERIE"), numeroSerie.isEmpty() ? db::Valor() : db::Valor::texto(numeroSerie))
         .param(T("LOTE"), l.Lote)
         .param(T("GRADE"), l.Grade);
-    const char* copia[][2] = {{"BARRA", nullptr}, {"NCM", nullptr},   {"CFOP", nullptr},
-                              {"CEST", nullptr},  {"TIPO", nullptr},  {"UNIDADE", nullptr},
-                              {"CST", nullptr},   {"CSOSN", nullptr}, {"CSTS", nullptr}};
-    for (int c = 0; c < 9; ++c)
-        i.param(T(copia[c][0]), p.campo(c));
+    // The product's columns copied as they are, in the order of its query; its CSTS serves PIS and COFINS.
+    const char* copiadas[] = {"BARRA",      "NCM",         "CFOP",  "CEST",     "TIPO",    "UNIDADE",
+                              "CST",        "CSOSN",       "CSTS",  "VBCSTRET", "PST_RET", "VICMS_SUB",
+                              "VICMSSTRET", "VBCFCPSTRET", "P_FCP", "V_FCP"};
+    for (int c = 0; c < int(std::size(copiadas)); ++c)
+        i.param(T(copiadas[c]), p.campo(c));
     i.param(T("CSTS2"), p.campo(8));
-    i.param(T("VBCSTRET"), p.campo(9)).param(T("PST_RET"), p.campo(10)).param(T("VICMS_SUB"), p.campo(11));
-    i.param(T("VICMSSTRET"), p.campo(12)).param(T("VBCFCPSTRET"), p.campo(13)).param(T("P_FCP"), p.campo(14));
-    i.param(T("V_FCP"), p.campo(15));
     i.param(T("QTD"), qtd).paramMoeda(T("PRECO"), preco).paramMoeda(T("VALOR"), l.Valor);
     i.paramMoeda(T("DESCONTO"), l.Desconto).paramMoeda(T("OUTROS"), acrescimo);
     i.param(T("ALIQ_ICMS"), icms.Aliquota)
