@@ -112,6 +112,8 @@ declare -A ABAIXO=(
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode.
     [fiscal]="admin nfe/services printing/service"
+    # The sale's NFC-e: the payment logic, the fiscal data module and its item builder.
+    [checkout/nfce]="checkout fiscal fiscal/item"
     [app]="fiscal admin admin/update catalogue sale sale/ui shell/web printing/service register/audit/ui payments/pix checkout/tela"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"

@@ -81,6 +81,7 @@ CREATE TABLE FORMA_PAGAMENTO (
     GERACC                CHAR(1),
     GERACX                CHAR(1),
     FK_BANDEIRA           INTEGER,
+    BANDEIRA_PADRAO       VARCHAR(2), -- the card network code its manual card lines carry
     CONSTRAINT PK_FORMA_PAGAMENTO PRIMARY KEY (CODIGO)
 );
 

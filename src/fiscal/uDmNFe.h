@@ -6,6 +6,7 @@
 // next document without a restart. No widgets: the wait pop-up is reached through hooks.
 
 #include "data/services/uCreditoDocumentos.h"
+#include "nfe/model/KvNFeTipos.h"
 
 #include <QString>
 #include <functional>
@@ -56,6 +57,12 @@ public:
     void ImpressoraA4NFCe(const QString& Tipo);
     void ImpressoraGraficoNFCe(const QString& Tipo);
     void ImpressoraA4NFe(const QString& Tipo);
+
+    // The card network and acquirer of a card payment line; they only compute (the resolved
+    // network reads the payment form's default network on the central connection).
+    nfe::TBandeiraCartao DeduzirBandeiraNFCe(const QString& ANome) const;
+    nfe::TBandeiraCartao BandeiraNFCeResolvida(int AIdForma, const QString& ANome) const;
+    QString DeduzirCNPJPorBandeiraNFCe(const QString& ANome) const;
 
     // The engine's status: idle hides the wait pop-up, the others show their text.
     void KvNFeStatusChange();

@@ -1,0 +1,309 @@
+#include "checkout/nfce/uEmissaoNFCe.h"
+
+#include "base/Excecoes.h"
+#include "checkout/nfce/uGeraNFCe.h"
+#include "checkout/nfce/uPreparaNFCe.h"
+#include "checkout/uFechaVenda.h"
+#include "checkout/uRegrasPagamento.h"
+#include "data/module/uDados.h"
+#include "fiscal/uDmNFe.h"
+#include "log/uLogOperacao.h"
+#include "log/uServicosShell.h"
+#include "nfe/services/KvNFe.h"
+#include "nfe/services/KvNFeNotasFiscais.h"
+#include "nfe/services/KvNFeRecepcao.h"
+#include "nfe/services/KvNFeRetRecepcao.h"
+#include "nfe/services/KvNFeWebServices.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+
+namespace kalvo {
+
+namespace {
+
+const QString kArea = QStringLiteral("Fechamento");
+const QString kFiscal = QStringLiteral("Fiscal");
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A failure of a step, already carrying the step's prefix.
+QString ComPrefixo(const char* prefixo, const std::exception& e)
+{
+    return T(prefixo) + MensagemDaExcecao(e);
+}
+
+} // namespace
+
+TEmissaoNFCe::TEmissaoNFCe(TFechaVenda& fechamento, qint64 venda, TChamadasDaEmissao chamadas, nfe::TKvNFe* kv)
+    : fv_(fechamento), venda_(venda), ch_(std::move(chamadas)), kv_(kv)
+{
+}
+
+nfe::TKvNFe& TEmissaoNFCe::Kv() const
+{
+    if (kv_)
+        return *kv_;
+    if (!dmNFe)
+        throw Exception(QStringLiteral("Módulo fiscal não carregado."));
+    return dmNFe->KvNFe();
+}
+
+void TEmissaoNFCe::Progresso(const QString& texto, int porcento) const
+{
+    if (ch_.MostrarProgresso)
+        ch_.MostrarProgresso(texto, porcento);
+}
+
+void TEmissaoNFCe::Aviso(const QString& titulo, const QString& texto) const
+{
+    if (ch_.MostrarAviso)
+        ch_.MostrarAviso(titulo, texto);
+}
+
+bool TEmissaoNFCe::VendaFechada() const
+{
+    return db::LerValor(Dados->Transacao(), T("select SITUACAO from VENDAS_MASTER where CODIGO = :V"),
+                        [&](db::Consulta& q) { q.param(T("V"), venda_); })
+               .comoTexto()
+               .trimmed()
+           == QLatin1String("F");
+}
+
+bool TEmissaoNFCe::PerguntarDestinoCupom(const QString& titulo, const QString& texto)
+{
+    FDestinoCupom = TDestinoDocumento::ddImprimir;
+    const QString imprime = db::LerValor(Dados->Transacao(), T("select IMPRIME from VENDAS_TERMINAIS where NOME = :N"),
+                                         [](db::Consulta& q) { q.param(T("N"), TDados::Getcomputer()); })
+                                .comoTexto()
+                                .trimmed();
+    if (imprime != QLatin1String("S")) {
+        LogInfo(kArea, QStringLiteral("cupom sai na impressora sem perguntar"),
+                QStringLiteral("venda %1 | %2 | terminal nao pergunta").arg(venda_).arg(titulo));
+        return true;
+    }
+    const int escolha =
+        ch_.Escolher
+            ? ch_.Escolher(titulo, texto,
+                           {QStringLiteral("Imprimir"), QStringLiteral("WhatsApp"), QStringLiteral("Sem imprimir")},
+                           QStringLiteral("Imprimir sai na impressora do caixa; WhatsApp manda o PDF pelo "
+                                          "Falabox; Sem imprimir finaliza sem papel. Esc volta sem finalizar."))
+            : -1;
+    if (escolha < 0 || escolha > 2) {
+        LogInfo(kArea, QStringLiteral("desfecho recusado na pergunta do cupom"),
+                QStringLiteral("venda %1 | %2").arg(venda_).arg(titulo));
+        return false;
+    }
+    FDestinoCupom = TDestinoDocumento(escolha);
+    LogInfo(kArea, QStringLiteral("destino do cupom escolhido"),
+            QStringLiteral("venda %1 | %2 | %3").arg(venda_).arg(titulo).arg(escolha));
+    return true;
+}
+
+void TEmissaoNFCe::cxTransmitirClick()
+{
+    if (!Dados->TerminalCaixa)
+        return;
+    if (vFinalizou) {
+        LogInfo(kArea, QStringLiteral("emissao ja feita neste fechamento"),
+                QStringLiteral("venda %1 | chamada repetida ignorada, sem perguntar").arg(venda_));
+        return;
+    }
+    if (!PerguntarDestinoCupom(QStringLiteral("NFC-e"),
+                               QStringLiteral("Emitir a NFC-e desta venda. O que fazer com o cupom?")))
+        return;
+
+    db::Transacao& tr = Dados->Transacao();
+    db::Consulta par(tr,
+                     T("select p.TIPO_APLICATIVO, p.VERSAODF, p.AMBIENTE, p.CLIENTE_PADRAO, e.EXIBE_ESTOQUE_FISCAL, "
+                       "v.CPF_NOTA, v.ID_CLIENTE, t.TIPOIMPRESSORA from VENDAS_MASTER v "
+                       "left join VENDAS_PARAMETROS p on p.EMPRESA = v.FKEMPRESA "
+                       "left join EMPRESA e on e.CODIGO = v.FKEMPRESA "
+                       "left join VENDAS_TERMINAIS t on t.NOME = :N where v.CODIGO = :V"));
+    par.param(T("N"), TDados::Getcomputer()).param(T("V"), venda_);
+    par.executar();
+    if (par.vazia())
+        throw Exception(QStringLiteral("Venda %1 não encontrada.").arg(venda_));
+    const bool modoNFCe = !EmiteCFe(par.campo(0).comoTexto());
+    const int versao = int(par.campo(1).comoInteiro());
+    const QString ambiente = par.campo(2).comoTexto();
+    const qint64 padrao = par.campo(3).comoInteiro();
+    const bool estoqueFiscal = par.campo(4).comoTexto().trimmed() == QLatin1String("S");
+    const qint64 cliente = par.campo(6).comoInteiro();
+    const QString tipoImpressora = par.campo(7).comoTexto();
+
+    const QString bloqueio = BloqueioDosPagamentosNaNota(tr, venda_);
+    if (!bloqueio.isEmpty()) {
+        LogAviso(kArea, QStringLiteral("transmissao barrada"), bloqueio);
+        Aviso(QStringLiteral("Falta preencher"), bloqueio);
+        return;
+    }
+
+    QString documento = SomenteAlfanumericos(par.campo(5).comoTexto());
+    if (documento.size() != 14 && cliente != padrao && cliente > 0)
+        documento = SomenteAlfanumericos(
+            db::LerValor(tr, T("select CNPJ from PESSOA where CODIGO = :ID"), [&](db::Consulta& q) {
+                q.param(T("ID"), cliente);
+            }).comoTexto());
+    if (modoNFCe && documento.size() == 14
+        && !(ch_.Confirmar
+             && ch_.Confirmar(
+                 QStringLiteral("Confirmação"),
+                 QStringLiteral("O cliente desta venda é Pessoa Jurídica (CNPJ).\r\nA NFCe destina-se a consumidor "
+                                "final (pessoa física).\r\n\r\nDeseja emitir a NFCe mesmo assim?\r\n\r\nNão = "
+                                "voltar e usar o botão F7 | NFe Online para emitir NF-e (modelo 55)."))))
+        return;
+
+    if (versao <= 2) {
+        Aviso(QStringLiteral("Falta preencher"), QStringLiteral("Informe a Versão do NFCE "));
+        return;
+    }
+    // The CF-e of a SAT or MF-e terminal comes with its own issue.
+    if (!modoNFCe) {
+        Aviso(QStringLiteral("Atenção"), QStringLiteral("CF-e (SAT) ainda não disponível neste caixa."));
+        return;
+    }
+
+    bool transmitindo = false;
+    const auto encerrar = [&] {
+        try {
+            Dados->ComitarConexao();
+        } catch (const std::exception& e) {
+            LogErro(kFiscal, QStringLiteral("commit ao fim da transmissao falhou"), MensagemDaExcecao(e));
+        }
+        if (transmitindo && ch_.HabilitarTransmitir)
+            ch_.HabilitarTransmitir(true);
+    };
+    try {
+        const TImpressaoNFCe impressao = ImpressaoPeloTipo(tipoImpressora);
+        if (ch_.PrepararImpressora)
+            ch_.PrepararImpressora(impressao);
+        else if (dmNFe) {
+            if (impressao == TImpressaoNFCe::A4)
+                dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
+            else if (impressao == TImpressaoNFCe::Grafico)
+                dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
+            else
+                dmNFe->ImpressoraBobina(QStringLiteral("NFCe"));
+        }
+        if (ch_.ConfigurarNFe)
+            ch_.ConfigurarNFe();
+        else if (dmNFe)
+            dmNFe->ConfiguraNFe(QStringLiteral("NFCe"), {});
+
+        transmitindo = true;
+        Progresso(QStringLiteral("Conferindo a venda"), 15);
+        if (ch_.HabilitarTransmitir)
+            ch_.HabilitarTransmitir(false);
+        if (ch_.ProcessarMensagens)
+            ch_.ProcessarMensagens();
+        Progresso(QStringLiteral("Montando a NFC-e"), 30);
+        LogPasso(kFiscal, QStringLiteral("transmitindo a NFC-e"),
+                 QStringLiteral("venda %1 | total %2 | ambiente %3")
+                     .arg(venda_)
+                     .arg(fv_.Venda().Total.ToStringPonto(2), ambiente));
+        TipoEmissao = QStringLiteral("ON");
+
+        if (ch_.SefazEmOperacao && !ch_.SefazEmOperacao()) {
+            if (!ch_.EmitirEmContingencia)
+                throw Exception(QStringLiteral("Emissão em contingência ainda não disponível neste caixa."));
+            ch_.EmitirEmContingencia(QStringLiteral("C"));
+            encerrar();
+            vFinalizou = VendaFechada();
+            return;
+        }
+
+        Kv().NotasFiscais().Clear();
+        Kv().Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFCe);
+
+        if (estoqueFiscal && ch_.EstoqueFiscalConfere && !ch_.EstoqueFiscalConfere()) {
+            Aviso(QStringLiteral("Atenção"), QStringLiteral("Existem produtos sem estoque fiscal!"));
+            encerrar();
+            return;
+        }
+
+        qint64 registro = 0;
+        try {
+            registro = PrepararNFCe(venda_);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Exception(ComPrefixo("[Importar Pedido] ", e));
+        }
+
+        db::Consulta r(tr, T("select (select count(*) from NFCE_DETALHE where FKVENDA = m.CODIGO), m.TOTAL, m.NUMERO "
+                             "from NFCE_MASTER m where m.CODIGO = :C"));
+        r.param(T("C"), registro);
+        r.executar();
+        if (r.vazia() || r.campo(0).comoInteiro() == 0) {
+            if (ch_.MostrarInfo)
+                ch_.MostrarInfo(
+                    QStringLiteral("Nada encontrado"),
+                    QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e "
+                                   "marque a opção Permitir Venda"));
+            encerrar();
+            return;
+        }
+        const Currency totalDaNota = r.campo(1).comoMoeda();
+        const QString numero = r.campo(2).comoTexto();
+        QString divergencia;
+        if (fv_.TotalDaNotaDiverge(totalDaNota, divergencia)) {
+            LogAviso(kArea, QStringLiteral("transmissao barrada"), QStringLiteral("total da nota x total da venda"));
+            Aviso(QStringLiteral("Atenção"), divergencia);
+            encerrar();
+            return;
+        }
+
+        Progresso(QStringLiteral("Enviando à Sefaz"), 55);
+        try {
+            fv_.VincularCartoesCE();
+            GerarNFCe(Kv(), {venda_, numero, TipoEmissao, fv_.Venda().Total});
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Exception(ComPrefixo("[Gerar NFCe] ", e));
+        }
+        try {
+            if (!ch_.EnviarNFCe)
+                throw Exception(QStringLiteral("Envio da NFC-e ainda não disponível neste caixa."));
+            ch_.EnviarNFCe();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Exception(ComPrefixo("[Enviar/Gravar NFCe] ", e));
+        }
+
+        encerrar();
+        // Only a sale that the send closed counts as finished here; one left open stays open.
+        vFinalizou = VendaFechada();
+        if (ch_.FecharTela)
+            ch_.FecharTela();
+    } catch (const EAbort&) {
+        encerrar();
+        throw;
+    } catch (const std::exception& e) {
+        const QString mensagem = MensagemDaExcecao(e);
+        int envio = 0, retorno = 0;
+        try {
+            envio = Kv().WebServices().Enviar().cStat;
+            retorno = Kv().WebServices().Retorno().cStat;
+        } catch (...) {
+        }
+        LogErro(kFiscal, QStringLiteral("falha ao transmitir a venda"),
+                QStringLiteral("venda %1 | cStat envio %2 | cStat retorno %3 | %4")
+                    .arg(venda_)
+                    .arg(envio)
+                    .arg(retorno)
+                    .arg(mensagem));
+        const QString texto =
+            QStringLiteral("Erro ao transmitir venda: ") + mensagem + QStringLiteral("\r\n\r\n")
+            + QStringLiteral("Os lancamentos financeiros foram mantidos; reimporte o pedido (F5) para "
+                             "reemitir a NFC-e.");
+        encerrar();
+        Aviso(QStringLiteral("Atenção"), texto);
+        throw Exception(texto);
+    }
+}
+
+} // namespace kalvo

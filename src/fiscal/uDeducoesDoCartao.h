@@ -1,0 +1,24 @@
+#pragma once
+
+#include "nfe/model/KvNFeTipos.h"
+
+#include <QString>
+
+// The card network and the acquirer of a card payment, deduced from the names that the TEF
+// answer or the payment form gives, for the payment groups of a fiscal document.
+namespace kalvo {
+
+namespace db {
+class Transacao;
+}
+
+// By the beginning of the first word of the trimmed, lower-case name; bcOutros when none fits.
+nfe::TBandeiraCartao DeduzirBandeiraNFCe(const QString& nome);
+// The acquirer's CNPJ (letters and digits only) by the first word of its network name; empty
+// when none fits. "rede" is found anywhere in the word, the others by its beginning.
+QString DeduzirCNPJPorBandeiraNFCe(const QString& nome);
+// The payment form's BANDEIRA_PADRAO when it is a network code of the document, else the
+// network deduced from the name.
+nfe::TBandeiraCartao BandeiraNFCeResolvida(db::Transacao& tr, int idForma, const QString& nome);
+
+} // namespace kalvo
