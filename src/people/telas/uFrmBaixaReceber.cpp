@@ -8,6 +8,7 @@
 #include "people/uOpcoesReceber.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uCabecalhoBS.h"
+#include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/fields/uCampoData.h"
 #include "shell/theme/fields/uCampoLista.h"
 #include "shell/theme/footer/uRodapeBS.h"
@@ -44,44 +45,45 @@ TfrmBaixaReceber::TfrmBaixaReceber(QWidget* pai) : QDialog(pai), FBaixa(std::mak
                                                    QStringLiteral("Recebimento de um título: juros, desconto e valor recebido."),
                                                    600, 560);
     Cabecalho = m.Cabecalho;
-    RotuloReceber(this, QStringLiteral("Título"), 24, 84, 90);
-    lblTitulo = Valor(this, QStringLiteral("lblTitulo"), 24, 104, 90);
-    RotuloReceber(this, QStringLiteral("Cliente"), 124, 84, 300);
-    lblCliente = Valor(this, QStringLiteral("lblCliente"), 124, 104, 330);
-    RotuloReceber(this, QStringLiteral("Vencimento"), 464, 84, 110);
-    lblVencimento = Valor(this, QStringLiteral("lblVencimento"), 464, 104, 110);
+    QWidget* corpo = m.Corpo;
+    RotuloReceber(corpo, QStringLiteral("Título"), 24, 84, 90);
+    lblTitulo = Valor(corpo, QStringLiteral("lblTitulo"), 24, 104, 90);
+    RotuloReceber(corpo, QStringLiteral("Cliente"), 124, 84, 300);
+    lblCliente = Valor(corpo, QStringLiteral("lblCliente"), 124, 104, 330);
+    RotuloReceber(corpo, QStringLiteral("Vencimento"), 464, 84, 110);
+    lblVencimento = Valor(corpo, QStringLiteral("lblVencimento"), 464, 104, 110);
 
-    RotuloReceber(this, QStringLiteral("Plano de Contas"), 24, 138, 260);
-    cbPlano = ListaReceber(this, QStringLiteral("cbPlano"), 24, 162, 268);
-    RotuloReceber(this, QStringLiteral("Conta"), 308, 138, 260);
-    cbConta = ListaReceber(this, QStringLiteral("cbConta"), 308, 162, 268);
-    RotuloReceber(this, QStringLiteral("Forma de Pagamento"), 24, 208, 260);
-    cbForma = ListaReceber(this, QStringLiteral("cbForma"), 24, 232, 268);
-    RotuloReceber(this, QStringLiteral("Recebido Em"), 308, 208, 130);
-    edtData = new TCampoData(this);
+    RotuloReceber(corpo, QStringLiteral("Plano de Contas"), 24, 138, 260);
+    cbPlano = ListaReceber(corpo, QStringLiteral("cbPlano"), 24, 162, 268);
+    RotuloReceber(corpo, QStringLiteral("Conta"), 308, 138, 260);
+    cbConta = ListaReceber(corpo, QStringLiteral("cbConta"), 308, 162, 268);
+    RotuloReceber(corpo, QStringLiteral("Forma de Pagamento"), 24, 208, 260);
+    cbForma = ListaReceber(corpo, QStringLiteral("cbForma"), 24, 232, 268);
+    RotuloReceber(corpo, QStringLiteral("Recebido Em"), 308, 208, 130);
+    edtData = new TCampoData(corpo);
     edtData->setObjectName(QStringLiteral("edtData"));
     edtData->setGeometry(304, 228, 146, 38);
-    RotuloReceber(this, QStringLiteral("Nº Cheque"), 466, 208, 110);
-    edtCheque = EditReceber(this, QStringLiteral("edtCheque"), 466, 232, 110);
+    RotuloReceber(corpo, QStringLiteral("Nº Cheque"), 466, 208, 110);
+    edtCheque = EditReceber(corpo, QStringLiteral("edtCheque"), 466, 232, 110);
 
-    RotuloReceber(this, QStringLiteral("Saldo"), 24, 282, 120);
-    edtSaldo = SoLeitura(EditMoeda(this, QStringLiteral("edtSaldo"), 24, 306, 120));
-    RotuloReceber(this, QStringLiteral("Juros %"), 164, 282, 90);
-    edtPercJuros = EditMoeda(this, QStringLiteral("edtPercJuros"), 164, 306, 90);
-    RotuloReceber(this, QStringLiteral("Juros R$"), 270, 282, 120);
-    edtJuros = EditMoeda(this, QStringLiteral("edtJuros"), 270, 306, 120);
-    lblDiasAtraso = Valor(this, QStringLiteral("lblDiasAtraso"), 164, 342, 226);
-    RotuloReceber(this, QStringLiteral("Saldo c/ Juros"), 424, 282, 152);
-    edtSaldoComJuros = SoLeitura(EditMoeda(this, QStringLiteral("edtSaldoComJuros"), 424, 306, 152));
+    RotuloReceber(corpo, QStringLiteral("Saldo"), 24, 282, 120);
+    edtSaldo = SoLeitura(EditMoeda(corpo, QStringLiteral("edtSaldo"), 24, 306, 120));
+    RotuloReceber(corpo, QStringLiteral("Juros %"), 164, 282, 90);
+    edtPercJuros = EditMoeda(corpo, QStringLiteral("edtPercJuros"), 164, 306, 90);
+    RotuloReceber(corpo, QStringLiteral("Juros R$"), 270, 282, 120);
+    edtJuros = EditMoeda(corpo, QStringLiteral("edtJuros"), 270, 306, 120);
+    lblDiasAtraso = Valor(corpo, QStringLiteral("lblDiasAtraso"), 164, 342, 226);
+    RotuloReceber(corpo, QStringLiteral("Saldo c/ Juros"), 424, 282, 152);
+    edtSaldoComJuros = SoLeitura(EditMoeda(corpo, QStringLiteral("edtSaldoComJuros"), 424, 306, 152));
 
-    RotuloReceber(this, QStringLiteral("Desconto %"), 164, 372, 90);
-    edtPercDesconto = EditMoeda(this, QStringLiteral("edtPercDesconto"), 164, 396, 90);
-    RotuloReceber(this, QStringLiteral("Desconto R$"), 270, 372, 120);
-    edtDesconto = EditMoeda(this, QStringLiteral("edtDesconto"), 270, 396, 120);
-    RotuloReceber(this, QStringLiteral("Valor à Receber"), 424, 372, 152);
-    edtAReceber = SoLeitura(EditMoeda(this, QStringLiteral("edtAReceber"), 424, 396, 152));
-    RotuloReceber(this, QStringLiteral("Valor Recebido"), 424, 440, 152);
-    edtRecebido = EditMoeda(this, QStringLiteral("edtRecebido"), 424, 464, 152);
+    RotuloReceber(corpo, QStringLiteral("Desconto %"), 164, 372, 90);
+    edtPercDesconto = EditMoeda(corpo, QStringLiteral("edtPercDesconto"), 164, 396, 90);
+    RotuloReceber(corpo, QStringLiteral("Desconto R$"), 270, 372, 120);
+    edtDesconto = EditMoeda(corpo, QStringLiteral("edtDesconto"), 270, 396, 120);
+    RotuloReceber(corpo, QStringLiteral("Valor à Receber"), 424, 372, 152);
+    edtAReceber = SoLeitura(EditMoeda(corpo, QStringLiteral("edtAReceber"), 424, 396, 152));
+    RotuloReceber(corpo, QStringLiteral("Valor Recebido"), 424, 440, 152);
+    edtRecebido = EditMoeda(corpo, QStringLiteral("edtRecebido"), 424, 464, 152);
 
     btnSalvar = CriarBotaoFuncao(m.Rodape, QStringLiteral("F5 · Salvar"), QStringLiteral("Grava o recebimento"), fnGravar,
                                  [this] { Gravar(); });

@@ -9,6 +9,7 @@
 #include "people/uOpcoesReceber.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uCabecalhoBS.h"
+#include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uDesenhoTema.h"
 #include "shell/theme/fields/uCampoData.h"
 #include "shell/theme/fields/uCampoLista.h"
@@ -30,7 +31,8 @@ TfrmBaixaReceberLote::TfrmBaixaReceberLote(qint64 cliente, QWidget* pai)
                                                    QStringLiteral("Um pagamento do cliente repartido pelos títulos marcados."),
                                                    620, 640);
     Cabecalho = m.Cabecalho;
-    grdTitulos = new QTableWidget(0, 4, this);
+    QWidget* corpo = m.Corpo;
+    grdTitulos = new QTableWidget(0, 4, corpo);
     grdTitulos->setObjectName(QStringLiteral("grdTitulos"));
     grdTitulos->setHorizontalHeaderLabels({QStringLiteral("Título"), QStringLiteral("Documento"), QStringLiteral("Vencimento"),
                                            QStringLiteral("Saldo")});
@@ -44,33 +46,33 @@ TfrmBaixaReceberLote::TfrmBaixaReceberLote(qint64 cliente, QWidget* pai)
     grdTitulos->setColumnWidth(1, 200);
     grdTitulos->setColumnWidth(2, 120);
 
-    RotuloReceber(this, QStringLiteral("Recebido Em"), 24, 226, 150);
-    edtData = new TCampoData(this);
+    RotuloReceber(corpo, QStringLiteral("Recebido Em"), 24, 226, 150);
+    edtData = new TCampoData(corpo);
     edtData->setObjectName(QStringLiteral("edtData"));
     edtData->setGeometry(20, 246, 158, 38);
-    RotuloReceber(this, QStringLiteral("Plano de Contas"), 196, 226, 200);
-    cbPlano = ListaReceber(this, QStringLiteral("cbPlano"), 196, 250, 400);
-    RotuloReceber(this, QStringLiteral("Contas"), 24, 296, 260);
-    cbConta = ListaReceber(this, QStringLiteral("cbConta"), 24, 320, 276);
-    RotuloReceber(this, QStringLiteral("Forma de Pagamento"), 320, 296, 260);
-    cbForma = ListaReceber(this, QStringLiteral("cbForma"), 320, 320, 276);
+    RotuloReceber(corpo, QStringLiteral("Plano de Contas"), 196, 226, 200);
+    cbPlano = ListaReceber(corpo, QStringLiteral("cbPlano"), 196, 250, 400);
+    RotuloReceber(corpo, QStringLiteral("Contas"), 24, 296, 260);
+    cbConta = ListaReceber(corpo, QStringLiteral("cbConta"), 24, 320, 276);
+    RotuloReceber(corpo, QStringLiteral("Forma de Pagamento"), 320, 296, 260);
+    cbForma = ListaReceber(corpo, QStringLiteral("cbForma"), 320, 320, 276);
 
-    RotuloReceber(this, QStringLiteral("Saldo"), 24, 366, 180);
-    edtSaldo = EditMoeda(this, QStringLiteral("edtSaldo"), 24, 390, 180);
-    RotuloReceber(this, QStringLiteral("Juros %"), 220, 366, 90);
-    edtJurosPerc = EditMoeda(this, QStringLiteral("edtJurosPerc"), 220, 390, 90);
-    RotuloReceber(this, QStringLiteral("Juros R$"), 326, 366, 110);
-    edtJurosValor = EditMoeda(this, QStringLiteral("edtJurosValor"), 326, 390, 110);
-    RotuloReceber(this, QStringLiteral("Saldo com Juros"), 452, 366, 144);
-    edtTotalComJuros = EditMoeda(this, QStringLiteral("edtTotalComJuros"), 452, 390, 144);
-    RotuloReceber(this, QStringLiteral("Desconto %"), 220, 436, 90);
-    edtDescontoPerc = EditMoeda(this, QStringLiteral("edtDescontoPerc"), 220, 460, 90);
-    RotuloReceber(this, QStringLiteral("Desconto R$"), 326, 436, 110);
-    edtDescontoValor = EditMoeda(this, QStringLiteral("edtDescontoValor"), 326, 460, 110);
-    RotuloReceber(this, QStringLiteral("Total à Receber"), 452, 436, 144);
-    edtTotalFinal = EditMoeda(this, QStringLiteral("edtTotalFinal"), 452, 460, 144);
-    RotuloReceber(this, QStringLiteral("Total  Recebido"), 452, 506, 144);
-    edtTotalRecebido = EditMoeda(this, QStringLiteral("edtTotalRecebido"), 452, 530, 144);
+    RotuloReceber(corpo, QStringLiteral("Saldo"), 24, 366, 180);
+    edtSaldo = EditMoeda(corpo, QStringLiteral("edtSaldo"), 24, 390, 180);
+    RotuloReceber(corpo, QStringLiteral("Juros %"), 220, 366, 90);
+    edtJurosPerc = EditMoeda(corpo, QStringLiteral("edtJurosPerc"), 220, 390, 90);
+    RotuloReceber(corpo, QStringLiteral("Juros R$"), 326, 366, 110);
+    edtJurosValor = EditMoeda(corpo, QStringLiteral("edtJurosValor"), 326, 390, 110);
+    RotuloReceber(corpo, QStringLiteral("Saldo com Juros"), 452, 366, 144);
+    edtTotalComJuros = EditMoeda(corpo, QStringLiteral("edtTotalComJuros"), 452, 390, 144);
+    RotuloReceber(corpo, QStringLiteral("Desconto %"), 220, 436, 90);
+    edtDescontoPerc = EditMoeda(corpo, QStringLiteral("edtDescontoPerc"), 220, 460, 90);
+    RotuloReceber(corpo, QStringLiteral("Desconto R$"), 326, 436, 110);
+    edtDescontoValor = EditMoeda(corpo, QStringLiteral("edtDescontoValor"), 326, 460, 110);
+    RotuloReceber(corpo, QStringLiteral("Total à Receber"), 452, 436, 144);
+    edtTotalFinal = EditMoeda(corpo, QStringLiteral("edtTotalFinal"), 452, 460, 144);
+    RotuloReceber(corpo, QStringLiteral("Total  Recebido"), 452, 506, 144);
+    edtTotalRecebido = EditMoeda(corpo, QStringLiteral("edtTotalRecebido"), 452, 530, 144);
     for (QLineEdit* e : {edtSaldo, edtTotalComJuros, edtTotalFinal}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);

@@ -8,6 +8,7 @@
 #include "register/audit/ui/uSupervisor.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uCabecalhoBS.h"
+#include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uDesenhoTema.h"
 #include "shell/theme/fields/uCampoData.h"
 #include "shell/theme/fields/uCampoLista.h"
@@ -62,39 +63,40 @@ TfrmCadReceber::TfrmCadReceber(QWidget* pai) : QDialog(pai), FCad(std::make_uniq
         this, QStringLiteral("Lançamento de Contas a Receber"),
         QStringLiteral("Os dados do título a receber: cliente, vencimento, valor e plano de contas."), 600, 500);
     Cabecalho = m.Cabecalho;
-    RotuloReceber(this, QStringLiteral("Código"), 24, 84, 110);
-    edtCodigo = EditReceber(this, QStringLiteral("edtCodigo"), 24, 106, 110);
+    QWidget* corpo = m.Corpo;
+    RotuloReceber(corpo, QStringLiteral("Código"), 24, 84, 110);
+    edtCodigo = EditReceber(corpo, QStringLiteral("edtCodigo"), 24, 106, 110);
     edtCodigo->setReadOnly(true);
     edtCodigo->setFocusPolicy(Qt::NoFocus);
-    RotuloReceber(this, QStringLiteral("Emissão"), 150, 84, 150);
-    edtEmissao = new TCampoData(this);
+    RotuloReceber(corpo, QStringLiteral("Emissão"), 150, 84, 150);
+    edtEmissao = new TCampoData(corpo);
     edtEmissao->setObjectName(QStringLiteral("edtEmissao"));
     edtEmissao->setGeometry(146, 102, 158, 38);
-    RotuloReceber(this, QStringLiteral("Documento"), 320, 84, 256);
-    edtDocumento = Maiusculas(EditReceber(this, QStringLiteral("edtDocumento"), 320, 106, 256), 15);
+    RotuloReceber(corpo, QStringLiteral("Documento"), 320, 84, 256);
+    edtDocumento = Maiusculas(EditReceber(corpo, QStringLiteral("edtDocumento"), 320, 106, 256), 15);
 
-    RotuloReceber(this, QStringLiteral("Histórico"), 24, 150, 552);
-    edtHistorico = Maiusculas(EditReceber(this, QStringLiteral("edtHistorico"), 24, 172, 552), 50);
-    RotuloReceber(this, QStringLiteral("Cliente"), 24, 216, 552);
-    cbCliente = ListaReceber(this, QStringLiteral("cbCliente"), 24, 238, 552);
+    RotuloReceber(corpo, QStringLiteral("Histórico"), 24, 150, 552);
+    edtHistorico = Maiusculas(EditReceber(corpo, QStringLiteral("edtHistorico"), 24, 172, 552), 50);
+    RotuloReceber(corpo, QStringLiteral("Cliente"), 24, 216, 552);
+    cbCliente = ListaReceber(corpo, QStringLiteral("cbCliente"), 24, 238, 552);
 
-    RotuloReceber(this, QStringLiteral("Valor"), 24, 284, 150);
-    edtValor = EditMoeda(this, QStringLiteral("edtValor"), 24, 306, 150);
-    RotuloReceber(this, QStringLiteral("Vencimento"), 194, 284, 150);
-    edtVencimento = new TCampoData(this);
+    RotuloReceber(corpo, QStringLiteral("Valor"), 24, 284, 150);
+    edtValor = EditMoeda(corpo, QStringLiteral("edtValor"), 24, 306, 150);
+    RotuloReceber(corpo, QStringLiteral("Vencimento"), 194, 284, 150);
+    edtVencimento = new TCampoData(corpo);
     edtVencimento->setObjectName(QStringLiteral("edtVencimento"));
     edtVencimento->setGeometry(190, 302, 158, 38);
-    RotuloReceber(this, QStringLiteral("Tipo"), 368, 284, 208);
-    cbTipo = ListaReceber(this, QStringLiteral("cbTipo"), 368, 306, 208);
+    RotuloReceber(corpo, QStringLiteral("Tipo"), 368, 284, 208);
+    cbTipo = ListaReceber(corpo, QStringLiteral("cbTipo"), 368, 306, 208);
     for (const TipoDeCobranca& t : kTipos)
         cbTipo->AdicionarItem(QString::fromUtf8(t.item), QString::fromLatin1(t.tipo));
 
-    RotuloReceber(this, QStringLiteral("Empresa"), 24, 350, 400);
-    edtEmpresa = EditReceber(this, QStringLiteral("edtEmpresa"), 24, 372, 400);
+    RotuloReceber(corpo, QStringLiteral("Empresa"), 24, 350, 400);
+    edtEmpresa = EditReceber(corpo, QStringLiteral("edtEmpresa"), 24, 372, 400);
     edtEmpresa->setReadOnly(true);
     edtEmpresa->setFocusPolicy(Qt::NoFocus);
-    RotuloReceber(this, QStringLiteral("Repetir por"), 444, 350, 132);
-    edtRepetir = new QSpinBox(this);
+    RotuloReceber(corpo, QStringLiteral("Repetir por"), 444, 350, 132);
+    edtRepetir = new QSpinBox(corpo);
     edtRepetir->setObjectName(QStringLiteral("edtRepetir"));
     edtRepetir->setRange(1, 1000);
     edtRepetir->setValue(1);

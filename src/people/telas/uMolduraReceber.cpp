@@ -6,6 +6,7 @@
 #include "shell/theme/base/uCabecalhoBS.h"
 #include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/base/uPainelBS.h"
 #include "shell/theme/fields/uCaixaCampo.h"
 #include "shell/theme/fields/uCampoLista.h"
 #include "shell/theme/footer/uRodapeBS.h"
@@ -29,6 +30,12 @@ TMolduraReceber MontarMolduraReceber(QDialog* form, const QString& titulo, const
     form->setAutoFillBackground(true);
     form->setFont(FonteDoTema(13));
     TMolduraReceber m;
+    // The fields sit on the page colour, so the kit's controls paint it around their boxes.
+    auto* corpo = new TPainelBS(form);
+    corpo->setObjectName(QStringLiteral("pnCorpo"));
+    corpo->SetCorFundo(CorPagina);
+    corpo->setGeometry(0, 0, largura, altura);
+    m.Corpo = corpo;
     m.Cabecalho = CriarCabecalho(form, titulo, subtitulo);
     m.Rodape = new TRodapeBS(form);
     m.Rodape->setObjectName(QStringLiteral("pnRodape"));

@@ -21,6 +21,7 @@ struct TOpcaoLista;
 // The chrome the receivables' forms share: the page colour, the kit's font, the header and
 // the footer for the key buttons.
 struct TMolduraReceber {
+    QWidget* Corpo; // the fields' parent, behind the header and the footer
     TCabecalhoBS* Cabecalho;
     TRodapeBS* Rodape;
 };
