@@ -220,6 +220,13 @@ void TfrmBaixaReceber::Sair()
         reject();
 }
 
+void TfrmBaixaReceber::SegundaVia(qint64 aRecebimento) { SegundaViaBaixa(aRecebimento); }
+
+int TfrmBaixaReceber::MarcarSegundaVia(TLayoutRelatorio& aRelatorio, const QDate& aData)
+{
+    return kalvo::MarcarSegundaVia(aRelatorio, aData);
+}
+
 bool TfrmBaixaReceber::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate && Dados)

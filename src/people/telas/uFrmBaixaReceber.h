@@ -2,6 +2,7 @@
 
 #include "people/telas/uMolduraReceber.h"
 
+#include <QDate>
 #include <QDialog>
 #include <memory>
 
@@ -15,6 +16,7 @@ class TBotaoBS;
 class TCabecalhoBS;
 class TCampoData;
 class TCampoLista;
+class TLayoutRelatorio;
 enum class TFocoBaixa;
 
 // "Baixa de Contas a Receber": one receipt of one title, over TBaixaReceber. F5 saves, Esc
@@ -32,6 +34,9 @@ public:
     void Gravar();
     // The receipt written by the last save (0 before).
     qint64 Recebimento() const { return FRecebimento; }
+    // The second copy of a single settlement's receipt, and the stamp both receipts share.
+    static void SegundaVia(qint64 aRecebimento);
+    static int MarcarSegundaVia(TLayoutRelatorio& aRelatorio, const QDate& aData);
 
     TCabecalhoBS* Cabecalho;
     QLabel* lblTitulo;
