@@ -58,6 +58,9 @@ TEST_F(BaixaNaTela, AberturaMostraJurosDoAtrasoEAsEscolhas)
     EXPECT_EQ(f->btnSalvar->Caption(), QStringLiteral("F5 · Salvar"));
     EXPECT_EQ(f->btnSair->Caption(), QStringLiteral("ESC · Sair"));
     EXPECT_EQ(f->focusWidget(), f->cbPlano);
+    QTest::keyClick(f->cbPlano, Qt::Key_Return); // Enter moves on instead of opening the list
+    EXPECT_FALSE(f->cbPlano->Aberto());
+    EXPECT_NE(f->focusWidget(), f->cbPlano);
 }
 
 TEST_F(BaixaNaTela, CamposSeguemAoSairDoCampo)
