@@ -100,7 +100,7 @@ declare -A ABAIXO=(
     [register/credit]="data/numbering data/services"
     # Receivable titles and their settlements: the data side and the returns' abatement.
     [people]="register/credit"
-    [people/telas]="people shell"
+    [people/telas]="people shell register/audit/ui"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"

@@ -26,14 +26,14 @@ std::vector<TTituloDoLote> TBaixaReceberLote::LerMarcados() const
 {
     // A stable order, so the same marks always spread the same way.
     db::Consulta q(FDados.Transacao(), QStringLiteral(
-        "select CODIGO, FKCLIENTE, FKEMPRESA, DTVENCIMENTO, VL_RESTANTE from CRECEBER "
+        "select CODIGO, FKCLIENTE, FKEMPRESA, DTVENCIMENTO, VL_RESTANTE, DOC from CRECEBER "
         "where FKCLIENTE = :C and FLAG = 'S' and SITUACAO <> 'T' order by DTVENCIMENTO, CODIGO"));
     q.param(QStringLiteral("C"), FCliente);
     q.executar();
     std::vector<TTituloDoLote> r;
     for (; !q.eof(); q.proximo())
         r.push_back({q.campo(0).comoInteiro(), q.campo(1).comoInteiro(), int(q.campo(2).comoInteiro()),
-                     q.campo(3).comoData(), q.campo(4).comoMoeda()});
+                     q.campo(3).comoData(), q.campo(4).comoMoeda(), q.campo(5).comoTexto().trimmed()});
     return r;
 }
 
@@ -79,14 +79,8 @@ qint64 TBaixaReceberLote::Gravar()
             auto& tr = FDados.Transacao();
             const auto titulos = LerMarcados();
             QStringList docs;
-            {
-                db::Consulta d(tr, QStringLiteral("select DOC from CRECEBER where FKCLIENTE = :C and FLAG = 'S' "
-                                                  "and SITUACAO <> 'T' order by DTVENCIMENTO, CODIGO"));
-                d.param(QStringLiteral("C"), FCliente);
-                d.executar();
-                for (; !d.eof(); d.proximo())
-                    docs << d.campo(0).comoTexto().trimmed();
-            }
+            for (const auto& t : titulos)
+                docs << t.doc;
             InserirComCodigoNovo(FDados, QStringLiteral("lote do cliente %1").arg(FCliente), [&] {
                 lote = FDados.Numerador(QStringLiteral("CRRECEBIMENTO_LOTE"), QStringLiteral("CODIGO"));
                 db::Consulta i(tr, QStringLiteral(

@@ -15,6 +15,7 @@ struct TTituloDoLote {
     int empresa = 0;
     QDate vencimento;
     Currency vlRestante;
+    QString doc;
 };
 
 struct TAberturaLote {
