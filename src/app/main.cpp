@@ -16,6 +16,7 @@
 #include "fiscal/uCertificadoLocal.h"
 #include "fiscal/uDmNFe.h"
 #include "payments/pix/uDmPix.h"
+#include "people/telas/uParametros.h"
 #include "printing/service/udmImpressao.h"
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
@@ -61,6 +62,7 @@ static void LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
     DefinirModuloDaPartida(QStringLiteral("TDMEstoque"), &CriarDMEstoque, &LiberarDMEstoque);
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
+    DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
 
     // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
     // the owners of document reports, and its certificate for the watchdog.
