@@ -73,7 +73,7 @@ void PostarItem(benchmark::State& state)
     dados->qryConfig().param(QStringLiteral("ID"), 1);
     dados->qryConfig().abrir();
     CriarDMEstoque();
-    {
+    try {
         TEditorNFe editor(*dados);
         std::vector<double> micros;
         quint64 comandos = 0;
@@ -112,6 +112,8 @@ void PostarItem(benchmark::State& state)
         state.counters["p95_us"] = percentil(0.95);
         state.counters["comandos_por_item"] = double(comandos) / double(micros.size());
         state.SetItemsProcessed(state.iterations());
+    } catch (const std::exception& erro) {
+        state.SkipWithError(erro.what());
     }
     LiberarDMEstoque();
     Dados = nullptr;
