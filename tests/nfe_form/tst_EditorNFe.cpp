@@ -601,3 +601,59 @@ TEST_F(EstoquePorItem, ItemQueVeioDeOutroDocumentoNaoMove)
     EXPECT_DOUBLE_EQ(real(80), 100);
     EXPECT_EQ(campoItem(1, "GERA_ES"), QStringLiteral("N"));
 }
+
+TEST_F(NumeracaoNFe, NumeroPresoAoFecharOEditorVaiParaOLog)
+{
+    contadorEm(30);
+    direto.executarImediato(QStringLiteral("CREATE EXCEPTION EX_TESTE_NFE 'falha do teste'"));
+    direto.executarImediato(QStringLiteral("CREATE TRIGGER TESTE_NFE FOR NFE_MASTER ACTIVE BEFORE INSERT POSITION 0 AS "
+                                           "BEGIN EXCEPTION EX_TESTE_NFE; END"));
+    TEditorNFe& e = novaNota();
+    EXPECT_ANY_THROW(v().gravar());
+    v().cancelar();
+    e.FormClose();
+    EXPECT_EQ(log(QStringLiteral("numero de NF-e queimado ao fechar o editor"), QStringLiteral("Fiscal")), 1);
+    EXPECT_EQ(e.FNumeroAlocado, 0);
+}
+
+TEST_F(EditorNFe, PesquisaDeProdutoPeloF5)
+{
+    produtoNFe(20);
+    nota(451, 1);
+    nota(452, 2);
+    exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 452"));
+    TEditorNFe& e = abrirNota(451);
+    e.PesquisarProduto(); // no search dialog bound
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].texto, QStringLiteral("A pesquisa avançada de produtos não está disponível nesta instalação."));
+    EXPECT_FALSE(i().editando());
+
+    int empresa = 0;
+    LigacoesEditorNFe().PesquisarProduto = [&](int emp) {
+        empresa = emp;
+        return std::optional<TProdutoEscolhidoNFe>(TProdutoEscolhidoNFe{20, Currency::FromString(QStringLiteral("7,50"))});
+    };
+    e.PesquisarProduto();
+    EXPECT_EQ(empresa, 1);
+    ASSERT_TRUE(i().editando());
+    i().gravar();
+    EXPECT_EQ(ler(QStringLiteral("select PRECO from NFE_DETALHE where FKNFE = 451")).comoMoeda().ToString(), QStringLiteral("7,50"));
+    EXPECT_EQ(ler(QStringLiteral("select TOTAL from NFE_DETALHE where FKNFE = 451")).comoMoeda().ToString(), QStringLiteral("7,50"));
+
+    // the item's tax page: the rate box recomputes the ICMS at once
+    e.EntrarNosImpostos();
+    ASSERT_TRUE(i().editando());
+    i().campo(QStringLiteral("ALIQ_ICMS")).definir(12);
+    e.SairDaAliquota();
+    EXPECT_EQ(i().campo(QStringLiteral("VALOR_ICMS")).comoMoeda().ToString(), QStringLiteral("0,90"));
+    e.VoltarAosItens(); // posts and starts the next item
+    EXPECT_EQ(i().estado(), db::EstadoDados::Inserindo);
+    i().cancelar();
+
+    abrirNota(452); // a note that is not open: F5 does nothing
+    const size_t avisos = vistos.size();
+    editor->PesquisarProduto();
+    EXPECT_FALSE(i().editando());
+    EXPECT_EQ(vistos.size(), avisos);
+    LigacoesEditorNFe().PesquisarProduto = nullptr;
+}
