@@ -180,18 +180,6 @@ void TEditorNFe::Impl::calcularCabecalho(db::ConjuntoDados& c)
     Def(c, "VIRTUAL_SITUACAO", QString::fromUtf8(SituacaoDaNota(Txt(c, "SITUACAO")).virtual_));
 }
 
-void TEditorNFe::Impl::calcularItem(db::ConjuntoDados& c)
-{
-    QString descricao;
-    if (!Nulo(c, "ID_PRODUTO")) {
-        const auto it = linhaDoProduto.find(Int(c, "ID_PRODUTO"));
-        if (it != linhaDoProduto.end())
-            descricao = TextoEm(qryProd, it->second, "DESCRICAO");
-    }
-    Def(c, "VIRTUAL_PRODUTO", descricao);
-}
-
-
 TEditorNFe::TEditorNFe(TDados& dados, TDialogosEditorNFe dialogos)
     : d(std::make_unique<Impl>(*this, dados, std::move(dialogos)))
 {

@@ -6,6 +6,7 @@
 #include "base/Excecoes.h"
 #include "catalogue/uSerieProduto.h"
 #include "data/module/uDados.h"
+#include "data/services/uConjuntosDados.h"
 #include "fiscal/rules/uRegrasFiscais.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Consulta.h"
@@ -32,9 +33,50 @@ std::optional<int> InteiroOpcional(const db::ConjuntoDados& c, const char* campo
 
 } // namespace
 
+namespace {
+
+// The item's lookups into the company's products.
+const struct {
+    const char* campo;
+    const char* coluna;
+    db::TipoCampo tipo;
+} kLookupsDoProduto[] = {
+    {"VIRTUAL_PRODUTO", "DESCRICAO", db::TipoCampo::Texto},  {"VITUAL_CODBARRA", "CODBARRA", db::TipoCampo::Texto},
+    {"VIRTUAL_UN", "UNIDADE", db::TipoCampo::Texto},         {"VIRTUAL_PRECO", "PR_VENDA", db::TipoCampo::Real},
+    {"VIRTUAL_ALIQ_ICMS", "ALIQ_ICM", db::TipoCampo::Real},  {"VIRTUAL_ALIQ_PIS", "ALIQ_PIS", db::TipoCampo::Real},
+    {"VIRTUAL_ALIQ_COF", "ALIQ_COF", db::TipoCampo::Real},   {"VIRTUAL_CST", "CSTICMS", db::TipoCampo::Texto},
+    {"VIRTUAL_CST_S", "CSTS", db::TipoCampo::Texto},         {"VIRTUAL_CSOSN", "CSOSN", db::TipoCampo::Texto},
+    {"VIRTUAL_CFOPI", "CFOP", db::TipoCampo::Texto},         {"VIRTUAL_CFOPE", "CFOP_EXTERNO", db::TipoCampo::Texto},
+    {"VIRTUAL_FCP", "FCP", db::TipoCampo::Real},             {"VIRTUAL_MVA", "MVA", db::TipoCampo::Real},
+    {"VIRTUAL_REDUCAO", "REDUCAO_BASE", db::TipoCampo::Real},
+};
+
+} // namespace
+
+void TEditorNFe::Impl::calcularItem(db::ConjuntoDados& c)
+{
+    int linha = -1;
+    if (!Nulo(c, "ID_PRODUTO")) {
+        const auto it = linhaDoProduto.find(Int(c, "ID_PRODUTO"));
+        if (it != linhaDoProduto.end())
+            linha = it->second;
+    }
+    for (const auto& l : kLookupsDoProduto) {
+        const db::Campo* origem = qryProd.acharCampo(QLatin1String(l.coluna));
+        if (linha < 0 || !origem)
+            c.campo(QLatin1String(l.campo)).limpar();
+        else
+            c.campo(QLatin1String(l.campo)).definir(qryProd.valorEm(linha, origem->indice()));
+    }
+    const auto& motivos = dados.Conjuntos().qryDesoneracao;
+    Def(c, "VIRTUAL_MOTIVO", Nulo(c, "MOTDESICMS") ? QString() : TextoEm(motivos, int(Int(c, "MOTDESICMS")), "DESCRICAO"));
+}
+
 void TEditorNFe::Impl::instalarItens()
 {
-    qryItem.adicionarCalculado(QStringLiteral("VIRTUAL_PRODUTO"), db::TipoCampo::Texto, 200);
+    for (const auto& l : kLookupsDoProduto)
+        qryItem.adicionarCalculado(QLatin1String(l.campo), l.tipo, l.tipo == db::TipoCampo::Texto ? 120 : 0);
+    qryItem.adicionarCalculado(QStringLiteral("VIRTUAL_MOTIVO"), db::TipoCampo::Texto, 200);
     qryItem.aoCalcularCampos = [this](db::ConjuntoDados& c) { calcularItem(c); };
     qryItem.aoNovoRegistro = [this](db::ConjuntoDados&) { aoNovoItem(); };
     qryItem.antesDeInserir = [this](db::ConjuntoDados&) { antesDeInserirItem(); };
@@ -50,6 +92,12 @@ void TEditorNFe::Impl::instalarItens()
     };
     qryItem.depoisDeAbrir = [this](db::ConjuntoDados& c) {
         c.campo(QStringLiteral("ID_PRODUTO")).aoMudar = [this](db::Campo&) { produtoEscolhido(); };
+        // the description with the size/colour suffix
+        c.campo(QStringLiteral("VIRTUAL_PRODUTO")).aoObterTexto = [this](const db::Campo& campo) {
+            QString texto;
+            dados.GradeGetText(campo, texto, true);
+            return texto;
+        };
         const auto total = [this](db::Campo&) {
             if (qryItem.editando())
                 Def(qryItem, "TOTAL", QVariant((Currency::Produto(Currency::FromDouble(Dbl(qryItem, "QTD")),

@@ -639,6 +639,10 @@ TEST_F(EditorNFe, PesquisaDeProdutoPeloF5)
     i().gravar();
     EXPECT_EQ(ler(QStringLiteral("select PRECO from NFE_DETALHE where FKNFE = 451")).comoMoeda().ToString(), QStringLiteral("7,50"));
     EXPECT_EQ(ler(QStringLiteral("select TOTAL from NFE_DETALHE where FKNFE = 451")).comoMoeda().ToString(), QStringLiteral("7,50"));
+    // the lookups into the company's products
+    EXPECT_EQ(i().campo(QStringLiteral("VIRTUAL_PRODUTO")).textoExibido(), QStringLiteral("PRODUTO 20"));
+    EXPECT_DOUBLE_EQ(i().campo(QStringLiteral("VIRTUAL_ALIQ_ICMS")).comoReal(), 18);
+    EXPECT_EQ(i().campo(QStringLiteral("VIRTUAL_UN")).comoTexto(), QStringLiteral("UN"));
 
     // the item's tax page: the rate box recomputes the ICMS at once
     e.EntrarNosImpostos();
