@@ -155,7 +155,13 @@ double TEditorNFe::Impl::icms(const QString& origem, const QString& destino) con
 {
     if (origem.trimmed().isEmpty() || destino.trimmed().isEmpty())
         return 0;
-    return dados.BuscaIcms(QString(), origem.trimmed(), destino.trimmed());
+    const QString chave = origem.trimmed() + u'|' + destino.trimmed();
+    const auto it = aliquotas.find(chave);
+    if (it != aliquotas.end())
+        return it->second;
+    const double aliquota = dados.BuscaIcms(QString(), origem.trimmed(), destino.trimmed());
+    aliquotas.emplace(chave, aliquota);
+    return aliquota;
 }
 
 void TEditorNFe::Impl::calcularCabecalho(db::ConjuntoDados& c)
@@ -244,6 +250,7 @@ void TEditorNFe::FormShow()
 
 void TEditorNFe::FormActivate()
 {
+    d->aliquotas.clear();
     for (db::ConsultaDados* q : {&d->qryTransp, &d->qryClientes}) {
         if (q->ativo())
             q->atualizar();

@@ -52,6 +52,8 @@ struct TEditorNFe::Impl {
     std::vector<TNaturezaNFe> naturezas;
     std::unordered_map<qint64, int> linhaDoProduto;
     int empresaDoProd = -1;
+    // TABELA_ICMS rates of this opening by "origin|destination" (read again on activation)
+    mutable std::unordered_map<QString, double> aliquotas;
     bool produtoTrocado = false; // the current item's product was chosen in this edit
 
     // dialogs
