@@ -26,6 +26,76 @@ CREATE TABLE NFE_MASTER (
     PROTOCOLO VARCHAR(60),
     MOVIMENTO CHAR(1),
     GERA_ES   CHAR(1),
+    -- the editor's header: SITUACAO '1' open .. '7' contingency; FINALIDADE '3' a return
+    MODELO                VARCHAR(10),
+    CHAVE                 VARCHAR(50),
+    SITUACAO              CHAR(1) DEFAULT '1',
+    ID_EMITENTE           INTEGER,
+    FK_USUARIO            INTEGER,
+    ID_CLIENTE            INTEGER,
+    CONSUMIDOR_FINAL      CHAR(1),
+    FINALIDADE            CHAR(1) DEFAULT '0',
+    INDPAG                SMALLINT,
+    TPPAG                 SMALLINT,
+    CFOP                  INTEGER,
+    DATA_EMISSAO          DATE,
+    DATA_SAIDA            DATE,
+    NPEDIDO               VARCHAR(60),
+    CNF                   VARCHAR(10),
+    ID_TRANSPORTADOR      INTEGER,
+    TIPO_FRETE            VARCHAR(30),
+    PLACA                 VARCHAR(7),
+    UFPLACA               VARCHAR(2),
+    RNTC                  VARCHAR(8),
+    ESPECIE               VARCHAR(40),
+    MARCA                 VARCHAR(40),
+    NVOL                  VARCHAR(40),
+    QVOL                  INTEGER,
+    PESOL                 NUMERIC(15,3),
+    PESOB                 NUMERIC(15,3),
+    OBSFISCO              BLOB SUB_TYPE 1,
+    OBSCONTRIBUINTE       BLOB SUB_TYPE 1,
+    MOTIVO_CONTIGENCIA    VARCHAR(100),
+    FRETE                 NUMERIC(15,2) DEFAULT 0,
+    SEGURO                NUMERIC(15,2) DEFAULT 0,
+    OUTROS                NUMERIC(15,2) DEFAULT 0,
+    DESCONTO              NUMERIC(15,2) DEFAULT 0,
+    SUBTOTAL              NUMERIC(15,2) DEFAULT 0,
+    BASE_IPI              NUMERIC(15,2) DEFAULT 0,
+    BASEICMS              NUMERIC(15,2) DEFAULT 0,
+    BASE_ICMS_ST          NUMERIC(15,2) DEFAULT 0,
+    BASEICMSPIS           NUMERIC(15,2) DEFAULT 0,
+    BASEICMSCOF           NUMERIC(15,2) DEFAULT 0,
+    TOTAL_IPI             NUMERIC(15,2) DEFAULT 0,
+    TOTALICMS             NUMERIC(15,2) DEFAULT 0,
+    VALOR_ICMS_ST         NUMERIC(15,2) DEFAULT 0,
+    VALOR_ICMS_MONO_RETEN NUMERIC(15,2) DEFAULT 0,
+    VALOR_FCP             NUMERIC(15,2) DEFAULT 0,
+    VALOR_FCP_ST          NUMERIC(15,2) DEFAULT 0,
+    VALOR_FCP_ST_RET      NUMERIC(15,2) DEFAULT 0,
+    TOTALICMSPIS          NUMERIC(15,2) DEFAULT 0,
+    TOTALICMSCOFINS       NUMERIC(15,2) DEFAULT 0,
+    TOTAL_DESONERACAO     NUMERIC(15,2) DEFAULT 0,
+    VIPIDEVOL             NUMERIC(15,2) DEFAULT 0,
+    TOTAL                 NUMERIC(15,2) DEFAULT 0,
+    VFCPUFDEST            NUMERIC(15,2) DEFAULT 0,
+    VICMSUFDEST           NUMERIC(15,2) DEFAULT 0,
+    VICMSUFREMET          NUMERIC(15,2) DEFAULT 0,
+    TRIB_MUN              NUMERIC(15,2) DEFAULT 0,
+    TRIB_IMP              NUMERIC(15,2) DEFAULT 0,
+    TRIB_EST              NUMERIC(15,2) DEFAULT 0,
+    TRIB_FED              NUMERIC(15,2) DEFAULT 0,
+    TPINTEGRA             SMALLINT,
+    CNPJ_CARTAO           VARCHAR(20),
+    TPBANDEIRA            SMALLINT,
+    NUMERO_AUTORIZACAO    VARCHAR(40),
+    ID_TERM_PAG           VARCHAR(40),
+    CNPJ_PAG              VARCHAR(20),
+    FK_VENDEDOR           INTEGER,
+    FK_CAIXA              INTEGER,
+    TROCO                 NUMERIC(15,2) DEFAULT 0,
+    DESPESAS              NUMERIC(15,2) DEFAULT 0,
+    TIPO_EMISSAO          VARCHAR(2),
     CONSTRAINT PK_NFE_MASTER PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IX_NFE_MASTER_NUMERO ON NFE_MASTER (FKEMPRESA, SERIE, NUMERO);
@@ -43,6 +113,101 @@ CREATE TABLE NFE_DETALHE (
     EVENDA       CHAR(1),
     GERA_ES      CHAR(1),
     NUMERO_SERIE VARCHAR(60),
+    -- the item as the editor fills it: product data, classification, values and taxes
+    COD_BARRA              VARCHAR(14),
+    NCM                    VARCHAR(10),
+    CEST                   VARCHAR(8),
+    UNIDADE                VARCHAR(3),
+    TIPO                   CHAR(1),
+    DESCRICAO              VARCHAR(100),
+    DESCRICAO_COMPLEMENTAR VARCHAR(300),
+    INFO_ADICIONAIS        VARCHAR(100),
+    PESO_L                 NUMERIC(15,3),
+    PESO_B                 NUMERIC(15,3),
+    TPESO_L                NUMERIC(15,3),
+    TPESO_B                NUMERIC(15,3),
+    CFOP                   VARCHAR(4),
+    CST                    VARCHAR(3),
+    CSOSN                  VARCHAR(4),
+    CST_PIS                VARCHAR(2),
+    CST_COFINS             VARCHAR(2),
+    CST_IPI                VARCHAR(2),
+    COD_ENQ_IPI            VARCHAR(10),
+    PRECO                  NUMERIC(15,3) DEFAULT 0,
+    TOTAL                  NUMERIC(15,3) DEFAULT 0,
+    FRETE                  NUMERIC(15,2) DEFAULT 0,
+    SEGURO                 NUMERIC(15,2) DEFAULT 0,
+    OUTROS                 NUMERIC(15,2) DEFAULT 0,
+    DESCONTO               NUMERIC(15,2) DEFAULT 0,
+    E_MEDIO                NUMERIC(15,2) DEFAULT 0,
+    VL_OPERACAO            NUMERIC(15,2) DEFAULT 0,
+    BASE_ICMS              NUMERIC(15,2) DEFAULT 0,
+    ALIQ_ICMS              NUMERIC(15,4) DEFAULT 0,
+    VALOR_ICMS             NUMERIC(15,2) DEFAULT 0,
+    MVA                    NUMERIC(15,4),
+    MODBCST                SMALLINT,
+    P_RED_BC_ST            NUMERIC(15,4) DEFAULT 0,
+    BASE_ICMS_ST           NUMERIC(15,2) DEFAULT 0,
+    ALIQ_ICMS_ST           NUMERIC(15,4) DEFAULT 0,
+    VALOR_ICMS_ST          NUMERIC(15,2) DEFAULT 0,
+    PST_RET                NUMERIC(15,4) DEFAULT 0,
+    VICMS_SUBSTITUTO       NUMERIC(15,2) DEFAULT 0,
+    VBCSTRET               NUMERIC(15,2) DEFAULT 0,
+    VICMSSTRET             NUMERIC(15,2) DEFAULT 0,
+    VALOR_ICMS_ST_RET      NUMERIC(15,2) DEFAULT 0,
+    VBCFCP                 NUMERIC(15,2) DEFAULT 0,
+    P_FCP                  NUMERIC(15,4) DEFAULT 0,
+    VALOR_FCP              NUMERIC(15,2) DEFAULT 0,
+    VBCFCPST               NUMERIC(15,2) DEFAULT 0,
+    P_FCP_ST               NUMERIC(15,4) DEFAULT 0,
+    VALOR_FCP_ST           NUMERIC(15,2) DEFAULT 0,
+    VBCFCPSTRET            NUMERIC(15,2) DEFAULT 0,
+    P_FCP_ST_RET           NUMERIC(15,4) DEFAULT 0,
+    VALOR_FCP_ST_RET       NUMERIC(15,2) DEFAULT 0,
+    VBCUFDEST              NUMERIC(15,2) DEFAULT 0,
+    VFCP                   NUMERIC(15,4) DEFAULT 0,
+    PICMSUFDEST            NUMERIC(15,4) DEFAULT 0,
+    PICMSINTER             NUMERIC(15,4) DEFAULT 0,
+    PICMSINTERPART         NUMERIC(15,4) DEFAULT 0,
+    VFCPUFDEST             NUMERIC(15,2) DEFAULT 0,
+    VICMSUFDEST            NUMERIC(15,2) DEFAULT 0,
+    VICMSUFREMET           NUMERIC(15,2) DEFAULT 0,
+    VBCSTDEST              NUMERIC(15,2) DEFAULT 0,
+    VICMSSTDEST            NUMERIC(15,2) DEFAULT 0,
+    BASE_PIS_ICMS          NUMERIC(15,2) DEFAULT 0,
+    ALIQ_PIS_ICMS          NUMERIC(15,4) DEFAULT 0,
+    VALOR_PIS_ICMS         NUMERIC(15,2) DEFAULT 0,
+    BASE_COFINS_ICMS       NUMERIC(15,2) DEFAULT 0,
+    ALIQ_COFINS_ICMS       NUMERIC(15,4) DEFAULT 0,
+    VALOR_COFINS_ICMS      NUMERIC(15,2) DEFAULT 0,
+    BASE_IPI               NUMERIC(15,2) DEFAULT 0,
+    ALIQ_IPI               NUMERIC(15,4) DEFAULT 0,
+    VALOR_IPI              NUMERIC(15,2) DEFAULT 0,
+    PDEVOL                 NUMERIC(15,4) DEFAULT 0,
+    VIPIDEVOL              NUMERIC(15,2) DEFAULT 0,
+    VICMSDESON             NUMERIC(15,2) DEFAULT 0,
+    MOTDESICMS             SMALLINT,
+    DEDUZ_DESON            CHAR(1) DEFAULT 'N',
+    BASE_DESONERACAO       NUMERIC(15,2) DEFAULT 0,
+    ALIQ_DESONERACAO       NUMERIC(15,4) DEFAULT 0,
+    PICMSDEFERIDO          NUMERIC(15,4) DEFAULT 0,
+    VICMSDEFERIDO          NUMERIC(15,2) DEFAULT 0,
+    VALOR_ICMS_MONO_RETEN  NUMERIC(15,2) DEFAULT 0,
+    TRIB_FED               NUMERIC(15,2) DEFAULT 0,
+    TRIB_IMP               NUMERIC(15,2) DEFAULT 0,
+    TRIB_EST               NUMERIC(15,2) DEFAULT 0,
+    TRIB_MUN               NUMERIC(15,2) DEFAULT 0,
+    E_S                    CHAR(1),
+    NPEDIDO                INTEGER,
+    ITEM_REF               INTEGER,
+    EMPROMO                CHAR(1) DEFAULT 'N',
+    SITUACAO               CHAR(1),
+    FLAG                   CHAR(1),
+    BLOQUEADO              CHAR(1),
+    EXCLUIR                CHAR(1),
+    COD_PROD_ANP_COMB      VARCHAR(9),
+    DESC_ANP_COMB          VARCHAR(95),
+    UF_CON_COMB            VARCHAR(2),
     CONSTRAINT PK_NFE_DETALHE PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IX_NFE_DETALHE_NOTA ON NFE_DETALHE (FKNFE);
@@ -50,12 +215,18 @@ CREATE INDEX IX_NFE_DETALHE_NOTA ON NFE_DETALHE (FKNFE);
 CREATE TABLE NFE_FATURA (
     CODIGO INTEGER NOT NULL,
     FKNFE  INTEGER,
+    NUMERO          VARCHAR(10),
+    DATA_VENCIMENTO DATE,
+    VALOR           NUMERIC(15,2) DEFAULT 0,
+    FKEMPRESA       INTEGER,
+    PATH_PDF_BOLETO VARCHAR(500),
     CONSTRAINT PK_NFE_FATURA PRIMARY KEY (CODIGO)
 );
 
 CREATE TABLE NFE_REFERENCIA (
     CODIGO INTEGER NOT NULL,
     FK_NFE INTEGER,
+    REFERENCIA VARCHAR(50),
     CONSTRAINT PK_NFE_REFERENCIA PRIMARY KEY (CODIGO)
 );
 
@@ -93,3 +264,36 @@ CREATE TABLE IBPT (
     MUNICIPAL         VARCHAR(20),
     CONSTRAINT PK_IBPT PRIMARY KEY (CODIGO)
 );
+
+-- Natures of operation: the NF-e header's list shows the active ones; an inactive
+-- code still names the notes that used it.
+CREATE TABLE CFOP (
+    CODIGO    INTEGER NOT NULL,
+    DESCRICAO VARCHAR(500),
+    ATIVO     CHAR(1) DEFAULT 'S',
+    CONSTRAINT PK_CFOP PRIMARY KEY (CODIGO)
+);
+
+-- Motives of desonerated ICMS, in the order of the item's motive list (MOTDESICMS
+-- holds the position, 0 first).
+CREATE TABLE MOTIVO_DESONERACAO (
+    CODIGO    INTEGER NOT NULL,
+    DESCRICAO VARCHAR(200),
+    CONSTRAINT PK_MOTIVO_DESONERACAO PRIMARY KEY (CODIGO)
+);
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (1, '1 - Táxi');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (2, '2 - Deficiente físico');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (3, '3 - Produtor agropecuário');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (4, '4 - Frotista/Locadora');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (5, '5 - Diplomático/Consular');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (6, '6 - Utilitários e motocicletas da Amazônia Ocidental e áreas de livre comércio');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (7, '7 - SUFRAMA');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (8, '8 - Venda a órgão público');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (9, '9 - Outros');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (10, '10 - Deficiente condutor');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (11, '11 - Deficiente não condutor');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (12, '12 - Órgão de fomento e desenvolvimento agropecuário');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (16, '16 - Olimpíadas Rio 2016');
+INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (90, '90 - Solicitado pelo Fisco');
+
+COMMIT;

@@ -55,6 +55,9 @@ struct TConjuntosDados {
     db::ConsultaDados qryProdutos{tr};      // PRODUTO of :CODIGO
     db::ConsultaDados qryIBS{tr};           // tax classifications of the tax reform
     db::ConsultaDados qryBuscaIcms{tr};     // TABELA_ICMS of :ORIGEM
+    db::ConsultaDados qryCFOP{tr};          // CFOP, every code (descriptions of inactive ones too)
+    db::ConsultaDados qryDesoneracao{tr};   // MOTIVO_DESONERACAO by code
+    db::ConsultaDados qryPesqEmp{tr};       // EMPRESA: CODIGO, FANTASIA
 
     // sales and fiscal records
     db::ConsultaDados qryMesas{tr};         // with VIRTUAL_SITUACAO and VIRTUAL_MESA
@@ -69,7 +72,7 @@ struct TConjuntosDados {
     // people and registries
     db::ConsultaDados qryPessoas{tr};       // PESSOA of :ID (company)
     db::ConsultaDados qryVendedor{tr};      // VENDEDORES of :ID
-    db::ConsultaDados qryTransp{tr};        // TRANSPORTADORA of :EMPRESA
+    db::ConsultaDados qryTransp{tr};        // TRANSPORTADORA of :EMPRESA, by NOME
     db::ConsultaDados qryMotorista{tr};     // TRANSPORTADORA_MOTORISTA of :TRANSPORTADORA
     db::ConsultaDados qryVeiculos_cavalo{tr};
     db::ConsultaDados qryVeiculos_Reboque{tr}; // VEICULOS_REBOQUE like :PLACA

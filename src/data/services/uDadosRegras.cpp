@@ -78,6 +78,9 @@ const TLinhaConjunto kLinhas[] = {
      "select distinct CCLASSTRIB, CST_IBSCBS, DESCR_CST_IBSCBS, NOME_CCLASSTRIB from CCLASSTRIB_OFICIAL "
      "order by CCLASSTRIB"},
     {Membro<&C::qryBuscaIcms>, "qryBuscaIcms", "select * from TABELA_ICMS where ORIGEM = :ORIGEM"},
+    {Membro<&C::qryCFOP>, "qryCFOP", "select * from CFOP order by CODIGO", "CFOP"},
+    {Membro<&C::qryDesoneracao>, "qryDesoneracao", "select * from MOTIVO_DESONERACAO order by CODIGO", "MOTIVO_DESONERACAO"},
+    {Membro<&C::qryPesqEmp>, "qryPesqEmp", "select CODIGO, FANTASIA from EMPRESA order by CODIGO"},
 
     // sales and fiscal records
     {Membro<&C::qryMesas>, "qryMesas", "select * from MESAS order by CODIGO", "MESAS"},
@@ -90,7 +93,7 @@ const TLinhaConjunto kLinhas[] = {
      "where i.FKORCAMENTO = :ORCAMENTO order by i.CODIGO",
      "ORCAMENTO_ITEM"},
     {Membro<&C::qryOrcamento>, "qryOrcamento",
-     "select o.*, v.NOME as VENDEDOR, t.RAZAO as NOME_TRANSPORTADORA from ORCAMENTO o "
+     "select o.*, v.NOME as VENDEDOR, t.NOME as NOME_TRANSPORTADORA from ORCAMENTO o "
      "left join VENDEDORES v on v.CODIGO = o.FKVENDEDOR left join TRANSPORTADORA t on t.CODIGO = o.FKTRANSPORTADORA "
      "order by o.CODIGO desc",
      "ORCAMENTO"},
@@ -104,7 +107,7 @@ const TLinhaConjunto kLinhas[] = {
     // people and registries
     {Membro<&C::qryPessoas>, "qryPessoas", "select * from PESSOA where EMPRESA = :ID order by RAZAO", "PESSOA"},
     {Membro<&C::qryVendedor>, "qryVendedor", "select * from VENDEDORES where EMPRESA = :ID order by NOME", "VENDEDORES"},
-    {Membro<&C::qryTransp>, "qryTransp", "select * from TRANSPORTADORA where EMPRESA = :EMPRESA order by RAZAO",
+    {Membro<&C::qryTransp>, "qryTransp", "select * from TRANSPORTADORA where EMPRESA = :EMPRESA order by NOME",
      "TRANSPORTADORA"},
     {Membro<&C::qryMotorista>, "qryMotorista",
      "select * from TRANSPORTADORA_MOTORISTA where FK_TRANSPORTADORA = :TRANSPORTADORA order by NOME",

@@ -239,7 +239,7 @@ TEST_F(Servicos, MotoristaNovoGravaAntesATransportadora)
     t.abrir();
     t.acrescentar();
     t.campo(QStringLiteral("EMPRESA")).definir(QVariant(1));
-    t.campo(QStringLiteral("RAZAO")).definir(QVariant(QStringLiteral("TRANSPORTES RAPIDOS")));
+    t.campo(QStringLiteral("NOME")).definir(QVariant(QStringLiteral("TRANSPORTES RAPIDOS")));
     auto& m = c().qryMotorista;
     m.param(QStringLiteral("TRANSPORTADORA"), 0);
     m.abrir();
