@@ -406,6 +406,63 @@ TEST_F(BaixaNoBanco, HistoricoDeComprasFinalizadas)
     EXPECT_EQ(q.campo(QStringLiteral("DESCRICAO")).comoTexto(), QStringLiteral("PARAFUSO"));
 }
 
+// Sales by customer read both documents: the till's sales but the cancelled ones, and the NF-e
+// authorised on their own (one made from a sale would count twice), with the NF-e's extra charges.
+TEST_F(BaixaNoBanco, HistoricoDeVendasEDeNotasDoCliente)
+{
+    exec(QStringLiteral("insert into PESSOA (CODIGO, RAZAO) values (9, 'MERCADINHO')"));
+    exec(QStringLiteral("insert into VENDEDORES (CODIGO, NOME) values (3, 'JOANA')"));
+    exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO) values (41, 'ARRUELA')"));
+    exec(QStringLiteral("insert into VENDAS_MASTER (CODIGO, DATA_EMISSAO, ID_CLIENTE, FK_VENDEDOR, SITUACAO, SUBTOTAL, "
+                        "DESCONTO, ACRESCIMO, TOTAL) values (501, '2026-12-05', 9, 3, 'F', 100, 5, 0, 95)"));
+    exec(QStringLiteral("insert into VENDAS_MASTER (CODIGO, DATA_EMISSAO, ID_CLIENTE, SITUACAO, TOTAL) values "
+                        "(502, '2026-12-06', 9, 'C', 40)"));
+    exec(QStringLiteral("insert into NFE_MASTER (CODIGO, NUMERO, DATA_EMISSAO, ID_CLIENTE, FK_VENDEDOR, SITUACAO, GERA_ES, "
+                        "SUBTOTAL, DESCONTO, FRETE, OUTROS, SEGURO, TOTAL) values "
+                        "(701, 1234, '2026-12-07', 9, 3, '2', 'S', 200, 0, 10, 2, 1, 213)"));
+    exec(QStringLiteral("insert into NFE_MASTER (CODIGO, NUMERO, DATA_EMISSAO, ID_CLIENTE, FKVENDA, SITUACAO, GERA_ES, TOTAL) "
+                        "values (702, 1235, '2026-12-08', 9, 501, '2', 'S', 95)"));
+    exec(QStringLiteral("insert into NFE_MASTER (CODIGO, NUMERO, DATA_EMISSAO, ID_CLIENTE, SITUACAO, GERA_ES, TOTAL) values "
+                        "(703, 1236, '2026-12-09', 9, '1', 'S', 50)"));
+    auto consultar = [&](const TFiltrosHistorico& f, const QStringList& colunas) {
+        const auto c = ConsultaDoHistorico(f);
+        db::Consulta q(dados->Transacao(), c.sql);
+        for (int i = 0; i < c.parametros.size(); ++i)
+            q.param(i, c.parametros[i]);
+        q.executar();
+        QStringList r;
+        for (; !q.eof(); q.proximo()) {
+            QStringList l;
+            for (const QString& col : colunas)
+                l << q.campo(col).comoTexto().trimmed();
+            r << l.join(u' ');
+        }
+        return r;
+    };
+    TFiltrosHistorico f;
+    f.vtipo = QStringLiteral("1");
+    f.cliente = 9;
+    const QStringList colunas{QStringLiteral("TIPO"), QStringLiteral("NUMERO"), QStringLiteral("VENDEDOR"),
+                              QStringLiteral("ACRESCIMO"), QStringLiteral("TOTAL_DOC")};
+    EXPECT_EQ(consultar(f, colunas), (QStringList{QStringLiteral("KALVO 501 JOANA 0.00 95.00"), QStringLiteral("NFE 1234 JOANA 13.00 213.00")}));
+    f.ordem = QStringLiteral("VALOR");
+    EXPECT_EQ(consultar(f, {QStringLiteral("NUMERO")}), (QStringList{QStringLiteral("1234"), QStringLiteral("501")}));
+    f.vendedor = 4;
+    EXPECT_TRUE(consultar(f, colunas).isEmpty());
+    f.vendedor = 0;
+    f.periodo = true;
+    f.inicio = QDate(2026, 12, 6);
+    f.fim = QDate(2026, 12, 31);
+    EXPECT_EQ(consultar(f, {QStringLiteral("NUMERO")}), QStringList{QStringLiteral("1234")});
+
+    // The detailed list names the NF-e item by its own text, the product's when that is blank.
+    exec(QStringLiteral("insert into NFE_DETALHE (CODIGO, FKNFE, ITEM, ID_PRODUTO, DESCRICAO, QTD, PRECO, TOTAL) values "
+                        "(1, 701, 1, 41, ' ', 4, 50, 200)"));
+    f.detalhado = true;
+    EXPECT_EQ(consultar(f, {QStringLiteral("CHAVE"), QStringLiteral("DESCRICAO"), QStringLiteral("TOTAL_ITEM")}),
+              QStringList{QStringLiteral("N701 ARRUELA 200.000")});
+}
+
 // Another terminal holds the company's row while it stores the number it drew; this one waits
 // and draws the next, instead of reading the same highest number.
 TEST_F(BaixaNoBanco, DoisTerminaisTiramNumerosDeBoletoDiferentes)
