@@ -3,14 +3,9 @@
 #include "base/Excecoes.h"
 #include "base/TextoBR.h"
 #include "people/uOpcoesReceber.h"
-#include "shell/theme/base/uCabecalhoBS.h"
-#include "shell/theme/base/uCoresTema.h"
-#include "shell/theme/base/uDesenhoTema.h"
-#include "shell/theme/base/uPainelBS.h"
-#include "shell/theme/fields/uCaixaCampo.h"
 #include "shell/theme/fields/uCampoLista.h"
-#include "shell/theme/footer/uRodapeBS.h"
 #include "shell/uDialogo.h"
+#include "shell/uMolduraDeFormulario.h"
 #include "data/module/uDados.h"
 
 #include <QDialog>
@@ -22,47 +17,19 @@ namespace kalvo {
 TMolduraReceber MontarMolduraReceber(QDialog* form, const QString& titulo, const QString& subtitulo, int largura,
                                      int altura)
 {
-    form->setFixedSize(largura, altura);
+    const TMolduraDeFormulario m = MontarMolduraDeFormulario(form, titulo, subtitulo, largura, altura, true);
     form->setWindowTitle(titulo);
-    QPalette pal = form->palette();
-    pal.setColor(QPalette::Window, CorPagina);
-    form->setPalette(pal);
-    form->setAutoFillBackground(true);
-    form->setFont(FonteDoTema(13));
-    TMolduraReceber m;
-    // The fields sit on the page colour, so the kit's controls paint it around their boxes.
-    auto* corpo = new TPainelBS(form);
-    corpo->setObjectName(QStringLiteral("pnCorpo"));
-    corpo->SetCorFundo(CorPagina);
-    corpo->setGeometry(0, 0, largura, altura);
-    m.Corpo = corpo;
-    m.Cabecalho = CriarCabecalho(form, titulo, subtitulo);
-    m.Rodape = new TRodapeBS(form);
-    m.Rodape->setObjectName(QStringLiteral("pnRodape"));
-    return m;
+    return {m.Corpo, m.Cabecalho, m.Rodape};
 }
 
 QLabel* RotuloReceber(QWidget* pai, const QString& texto, int x, int y, int largura)
 {
-    auto* r = new QLabel(texto, pai);
-    r->setTextFormat(Qt::PlainText);
-    r->setFont(FonteDoTema(12, true));
-    QPalette pal = r->palette();
-    pal.setColor(QPalette::WindowText, CorTexto);
-    r->setPalette(pal);
-    r->setGeometry(x, y, largura, 20);
-    return r;
+    return RotuloDeFormulario(pai, texto, x, y, largura, 12, 20);
 }
 
 QLineEdit* EditReceber(QWidget* pai, const QString& nome, int x, int y, int largura)
 {
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    e->setFrame(false);
-    e->setFont(FonteDoTema(14));
-    e->setGeometry(x, y, largura, 30);
-    EncaixarEmCaixa(e);
-    return e;
+    return EditDeFormulario(pai, nome, x, y, largura, 14, 30);
 }
 
 QLineEdit* EditMoeda(QWidget* pai, const QString& nome, int x, int y, int largura)

@@ -1,13 +1,7 @@
 #include "register/cash/ui/uFormDoCaixa.h"
 
-#include "shell/theme/base/uCabecalhoBS.h"
-#include "shell/theme/base/uCoresTema.h"
-#include "shell/theme/base/uDesenhoTema.h"
-#include "shell/theme/fields/uCaixaCampo.h"
-#include "shell/theme/footer/uRodapeBS.h"
+#include "shell/uMolduraDeFormulario.h"
 
-#include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 
 namespace kalvo {
@@ -15,40 +9,18 @@ namespace kalvo {
 TMolduraDoCaixa MontarMolduraDoCaixa(QDialog* form, const QString& titulo, const QString& subtitulo, int largura,
                                      int altura)
 {
-    form->setFixedSize(largura, altura);
-    QPalette pal = form->palette();
-    pal.setColor(QPalette::Window, CorPagina);
-    form->setPalette(pal);
-    form->setAutoFillBackground(true);
-    form->setFont(FonteDoTema(13));
-    TMolduraDoCaixa m;
-    m.Cabecalho = CriarCabecalho(form, titulo, subtitulo);
-    m.Rodape = new TRodapeBS(form);
-    m.Rodape->setObjectName(QStringLiteral("pnRodape"));
-    return m;
+    const TMolduraDeFormulario m = MontarMolduraDeFormulario(form, titulo, subtitulo, largura, altura, false);
+    return {m.Cabecalho, m.Rodape};
 }
 
 QLabel* RotuloDoCaixa(QWidget* pai, const QString& texto, int x, int y, int largura)
 {
-    auto* r = new QLabel(texto, pai);
-    r->setTextFormat(Qt::PlainText);
-    r->setFont(FonteDoTema(13, true));
-    QPalette pal = r->palette();
-    pal.setColor(QPalette::WindowText, CorTexto);
-    r->setPalette(pal);
-    r->setGeometry(x, y, largura, 22);
-    return r;
+    return RotuloDeFormulario(pai, texto, x, y, largura, 13, 22);
 }
 
 QLineEdit* EditDoCaixa(QWidget* pai, const QString& nome, int x, int y, int largura)
 {
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    e->setFrame(false);
-    e->setFont(FonteDoTema(15));
-    e->setGeometry(x, y, largura, 34);
-    EncaixarEmCaixa(e);
-    return e;
+    return EditDeFormulario(pai, nome, x, y, largura, 15, 34);
 }
 
 void PintarEdit(QLineEdit* edit, const QColor& cor)
