@@ -124,6 +124,9 @@ public:
     TSomasDasLinhas SomaFPG() const;
     // Codes of the payment forms that suggest no banknotes (SUGERE_CEDULAS other than "S").
     std::vector<int> FormasSemCedulas() const;
+    // The screen's logo: the store may lock it ("S" in CONFIG); a new path is committed at once.
+    bool PersonalizacaoBloqueada() const;
+    void GravarLogoDaTela(const QString& caminho);
     std::vector<TItemDaPrevia> ItensDaPrevia() const;
     Currency TotalEmCartao() const;
     Currency TotalParaTEF() const;

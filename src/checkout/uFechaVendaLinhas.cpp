@@ -262,6 +262,20 @@ void TFechaVenda::DesmarcarTefDaForma(int idForma)
     }
 }
 
+bool TFechaVenda::PersonalizacaoBloqueada() const
+{
+    return db::LerValor(Tr(), QStringLiteral("select first 1 BLOQUEAR_PERSONALIZACAO from CONFIG")).comoTexto().trimmed()
+        == QLatin1String("S");
+}
+
+void TFechaVenda::GravarLogoDaTela(const QString& caminho)
+{
+    db::Consulta u(Tr(), QStringLiteral("update CONFIG set CAMINHO_LOGO_FPG = :C"));
+    u.param(QStringLiteral("C"), caminho);
+    u.executar();
+    Comitar();
+}
+
 std::vector<int> TFechaVenda::FormasSemCedulas() const
 {
     db::Consulta q(Tr(), QStringLiteral("select CODIGO from FORMA_PAGAMENTO where coalesce(SUGERE_CEDULAS, 'S') <> 'S'"));

@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -377,6 +378,12 @@ void TfrmFechaVenda::SairDoCampo(QObject* alvo)
 bool TfrmFechaVenda::eventFilter(QObject* alvo, QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (alvo == FLogo) {
+            TrocarLogo();
+            return true;
+        }
+        break;
     case QEvent::Resize:
         if (alvo == FPainelGrade)
             ArrumarCartoes();
@@ -428,6 +435,23 @@ bool TfrmFechaVenda::eventFilter(QObject* alvo, QEvent* e)
         break;
     }
     return QDialog::eventFilter(alvo, e);
+}
+
+QString TfrmFechaVenda::EscolherImagem()
+{
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Logo da tela de pagamento"), QString(),
+                                        QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp)"));
+}
+
+void TfrmFechaVenda::TrocarLogo()
+{
+    if (!FLogica || FLogica->PersonalizacaoBloqueada())
+        return;
+    const QString arquivo = EscolherImagem();
+    if (arquivo.isEmpty())
+        return;
+    FLogica->GravarLogoDaTela(arquivo);
+    MostrarLogo();
 }
 
 void TfrmFechaVenda::keyPressEvent(QKeyEvent* e)

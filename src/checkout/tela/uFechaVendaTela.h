@@ -71,6 +71,7 @@ public:
     double ProgressoFPG() const { return FProgressoFPG; }
     QString SemCedulas() const { return FSemCedulas; }
     TMenuBS* Menu() const { return FMenu; }
+    QLabel* Logo() const { return FLogo; }
     TFechaVenda& Logica() { return *FLogica; }
 
     // ITelaDePagamento
@@ -96,6 +97,8 @@ protected:
     virtual bool Perguntar(const QString& titulo, const QString& texto, const QString& sim, const QString& nao,
                            bool perigo);
     virtual void Avisar(const QString& titulo, const QString& texto, bool erro);
+    // The picture chosen for the screen's logo; empty when none was chosen.
+    virtual QString EscolherImagem();
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -128,6 +131,8 @@ private:
     void AcaoTransmitir();
     void AcaoPedido();
     void AcaoFinalizar();
+    void MostrarLogo();
+    void TrocarLogo();
 
     // Cards (uFechaVendaCartoes.cpp).
     void MontarCartoes();
@@ -153,6 +158,7 @@ private:
 
     QStackedWidget* FPaginas = nullptr;
     QLabel* FCabSub = nullptr;
+    QLabel* FLogo = nullptr;
     QWidget* FPainelCentral = nullptr;
     QWidget* FLateral = nullptr;
     QWidget* FCartaoResumo = nullptr;

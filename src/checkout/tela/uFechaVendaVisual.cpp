@@ -6,6 +6,7 @@
 #include "base/TextoBR.h"
 #include "checkout/tela/uRegrasDaTelaDePagamento.h"
 #include "checkout/uFechaVenda.h"
+#include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
 #include "shell/theme/base/uBotaoIcone.h"
 #include "shell/theme/base/uCoresTema.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -243,6 +245,12 @@ void TfrmFechaVenda::MontarCabecalho(QWidget* raiz)
     cab->SetCorFundo(azul);
     cab->SetCorBorda(AjustarLuz(azul, 25));
     cab->SetLinhaBase(true);
+    FLogo = new QLabel(cab);
+    FLogo->setObjectName(QStringLiteral("ImageFpg"));
+    FLogo->setGeometry(8, 8, 40, 40);
+    FLogo->setAlignment(Qt::AlignCenter);
+    FLogo->installEventFilter(this);
+    MostrarLogo();
     RotuloEm(cab, 54, 7, 420, windowTitle(), 17, true, Qt::white, QStringLiteral("rotTituloFPG"));
     FCabSub = RotuloEm(cab, 54, 30, 560, QString(), 12, false, AjustarLuz(azul, -72), QStringLiteral("rotSubtituloFPG"));
     auto* fechar = new TBotaoIcone(cab);
@@ -254,6 +262,13 @@ void TfrmFechaVenda::MontarCabecalho(QWidget* raiz)
     connect(fechar, &TBotaoIcone::OnClick, this, [this] { close(); });
     cab->installEventFilter(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(cab);
+}
+
+void TfrmFechaVenda::MostrarLogo()
+{
+    const QString arquivo = Dados ? Dados->LogoDaTela(QStringLiteral("CAMINHO_LOGO_FPG"), QStringLiteral("pagamento")) : QString();
+    const QPixmap imagem(arquivo);
+    FLogo->setPixmap(imagem.isNull() ? QPixmap() : imagem.scaled(FLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 QWidget* TfrmFechaVenda::MontarLateral(QWidget* pai)

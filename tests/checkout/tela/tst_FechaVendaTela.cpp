@@ -68,6 +68,15 @@ protected:
         return r;
     }
     void Avisar(const QString& titulo, const QString& texto, bool) override { avisos << titulo + u'|' + texto; }
+    QString EscolherImagem() override
+    {
+        ++escolhas;
+        return imagens.isEmpty() ? QString() : imagens.takeFirst();
+    }
+
+public:
+    QStringList imagens;
+    int escolhas = 0;
 };
 
 class Tela : public ::testing::Test {
@@ -393,6 +402,36 @@ TEST_F(Tela, FalhaNaMontagemChegaAoChamador)
     auto t = TfrmFechaVenda::Criar();
     EXPECT_TRUE(TelaEmMontagem.isEmpty());
     EXPECT_EQ(t->windowTitle(), T("Forma de Pagamento"));
+}
+
+// A double click on the logo stores the chosen picture, unless the store locked its look; a
+// cancelled choice keeps the one stored.
+TEST_F(Tela, LogoTrocadoPeloDuploClique)
+{
+    const QString png = pasta->arquivo(T("logo-fpg.png"));
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(png));
+    const auto logo = [&] {
+        return teste::Ler(direto, T("select CAMINHO_LOGO_FPG from CONFIG")).comoTexto();
+    };
+    exec(T("update CONFIG set BLOQUEAR_PERSONALIZACAO = 'S', CAMINHO_LOGO_FPG = null"));
+    Abrir("30");
+    ASSERT_NE(tela->Logo(), nullptr);
+    tela->imagens = {png};
+    QTest::mouseDClick(tela->Logo(), Qt::LeftButton);
+    EXPECT_EQ(tela->escolhas, 0);
+    EXPECT_TRUE(logo().isEmpty());
+
+    exec(T("update CONFIG set BLOQUEAR_PERSONALIZACAO = 'N'"));
+    QTest::mouseDClick(tela->Logo(), Qt::LeftButton);
+    EXPECT_EQ(tela->escolhas, 1);
+    EXPECT_EQ(logo(), png);
+    EXPECT_FALSE(tela->Logo()->pixmap().isNull());
+
+    QTest::mouseDClick(tela->Logo(), Qt::LeftButton); // nothing chosen
+    EXPECT_EQ(tela->escolhas, 2);
+    EXPECT_EQ(logo(), png);
 }
 
 TEST_F(Tela, NFeOnlineEscondida)
