@@ -187,7 +187,7 @@ void TFechaVenda::RelerVenda()
     db::Consulta q(Tr(), QStringLiteral(
         "select m.CODIGO, m.SITUACAO, m.ID_CLIENTE, m.CPF_NOTA, c.CNPJ, m.SUBTOTAL, m.DESCONTO, m.PERCENTUAL, "
         "m.ACRESCIMO, m.PERCENTUAL_ACRESCIMO, m.TOTAL, m.DINHEIRO, m.TROCO, m.TOTAL_TROCA, m.FK_OS, m.FKORCAMENTO, "
-        "m.OBSERVACOES, c.RAZAO, m.NOME "
+        "m.OBSERVACOES, c.RAZAO, m.NOME, m.FK_TABELA "
         "from VENDAS_MASTER m left join PESSOA c on c.CODIGO = m.ID_CLIENTE where m.CODIGO = :V"));
     q.param(QStringLiteral("V"), d->venda);
     q.executar();
@@ -213,6 +213,7 @@ void TFechaVenda::RelerVenda()
     v.Observacoes = q.campo(16).comoTexto();
     v.Cliente = q.campo(17).comoTexto();
     v.Nome = q.campo(18).comoTexto();
+    v.FkTabela = q.campo(19).comoInteiro();
     v.ValoresNulos = q.campo(6).nulo() || q.campo(7).nulo() || q.campo(8).nulo() || q.campo(9).nulo();
     d->v = v;
     d->editando = false;
@@ -232,7 +233,7 @@ void TFechaVenda::GravarVenda()
     db::Consulta u(Tr(), QStringLiteral(
         "update VENDAS_MASTER set CPF_NOTA = :CPF, SUBTOTAL = :SUBTOTAL, DESCONTO = :DESCONTO, PERCENTUAL = :PERCENTUAL, "
         "ACRESCIMO = :ACRESCIMO, PERCENTUAL_ACRESCIMO = :PACRESCIMO, TOTAL = :TOTAL, DINHEIRO = :DINHEIRO, "
-        "TROCO = :TROCO, OBSERVACOES = :OBS where CODIGO = :V"));
+        "TROCO = :TROCO, OBSERVACOES = :OBS, FK_TABELA = :TABELA where CODIGO = :V"));
     u.param(QStringLiteral("CPF"), v.CpfNota)
         .paramMoeda(QStringLiteral("SUBTOTAL"), v.Subtotal)
         .paramMoeda(QStringLiteral("DESCONTO"), v.Desconto)
@@ -243,6 +244,7 @@ void TFechaVenda::GravarVenda()
         .paramMoeda(QStringLiteral("DINHEIRO"), v.Dinheiro)
         .paramMoeda(QStringLiteral("TROCO"), v.Troco)
         .param(QStringLiteral("OBS"), v.Observacoes)
+        .param(QStringLiteral("TABELA"), v.FkTabela > 0 ? QVariant(v.FkTabela) : QVariant())
         .param(QStringLiteral("V"), d->venda);
     u.executar();
     Comitar();

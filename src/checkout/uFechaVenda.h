@@ -24,6 +24,7 @@ struct TVendaDaTela {
     Currency Subtotal, Desconto, Percentual, Acrescimo, PercentualAcrescimo, Total;
     Currency Dinheiro, Troco, TotalTroca;
     qint64 FkOs = 0, FkOrcamento = 0;
+    qint64 FkTabela = 0; // the sale's price table; 0 for none (stored null)
     bool ValoresNulos = false; // discount or surcharge columns read as null
     QString Observacoes;
     QString Cliente; // the customer's registered name
@@ -157,6 +158,9 @@ public:
     Currency DescontoDosItens() const;
     // A discount given item by item on the sale screen shows as the sale's (left in the edit).
     void TrazerDescontoDosItens();
+    // With customer price tables in use, the sale follows the customer's active table (none
+    // when the customer has none): true when that put the sale in edit.
+    bool AcertarTabelaDoCliente();
     Currency SomaAcrescimosDosItens() const;
     void edtPercenutalEnter();
     void edtPercenutalExit(Currency percentual);

@@ -8,6 +8,7 @@
 #include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Consulta.h"
+#include "sale/uPrecoVenda.h"
 
 namespace kalvo {
 
@@ -204,6 +205,17 @@ Currency TFechaVenda::SomaAcrescimosDosItens() const
     return db::LerValor(Tr(), QStringLiteral("select coalesce(sum(ACRESCIMO), 0) from VENDAS_DETALHE where FKVENDA = :V"),
                         [&](db::Consulta& q) { q.param(QStringLiteral("V"), d->venda); })
         .comoMoeda();
+}
+
+bool TFechaVenda::AcertarTabelaDoCliente()
+{
+    if (!TabelaDePrecoAtiva())
+        return false;
+    const int tabela = TabelaDePrecoDoCliente(int(Venda().IdCliente));
+    if (tabela == Venda().FkTabela)
+        return false;
+    EditarVenda().FkTabela = tabela;
+    return true;
 }
 
 void TFechaVenda::TrazerDescontoDosItens()

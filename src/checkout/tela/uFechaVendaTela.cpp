@@ -139,6 +139,7 @@ void TfrmFechaVenda::FormShow()
     FPnDivisao->setVisible(FOpcoes->MostraRateio);
     if (FOpcoes->MostraRateio)
         l.RecalcularTotal();
+    l.AcertarTabelaDoCliente();
     AplicarModo();
     MostrarTotais();
     FocarValor();

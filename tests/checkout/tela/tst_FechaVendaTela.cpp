@@ -5,6 +5,7 @@
 #include "ModuloDeTeste.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/uParcelasCR.h"
+#include "sale/uPrecoVenda.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uCampoValorKalvo.h"
 #include "shell/theme/grid/uCartaoFormaPgto.h"
@@ -539,6 +540,38 @@ TEST_F(Tela, DescontoDosItensApareceComoODaVenda)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
     EXPECT_EQ(filho<QLineEdit>("edtDesconto")->text(), T("2,00"));
     EXPECT_EQ(filho<QLineEdit>("edtPercenutal")->text(), T("6,67"));
+}
+
+// With customer price tables on, showing the screen puts the sale on the customer's active
+// table, or on none; the change is the sale's edit, posted with it.
+TEST_F(Tela, VendaSegueATabelaDoCliente)
+{
+    exec(T("insert into TABELA_PRECO (CODIGO, DESCRICAO, FKEMPRESA, ATIVO) values (7, 'ATACADO', 1, 'S')"));
+    exec(T("insert into TABELA_PRECO (CODIGO, DESCRICAO, FKEMPRESA, ATIVO) values (8, 'ANTIGA', 1, 'N')"));
+    const qint64 cliente = contar("select ID_CLIENTE from VENDAS_MASTER where CODIGO = 10");
+    ASSERT_GT(cliente, 0);
+    struct Caso { const char* usa; const char* tabelaDoCliente; const char* tabelaDaVenda; bool edita; const char* depois; };
+    const Caso casos[] = {
+        {"S", "7", "null", true, "7"},
+        {"S", "7", "7", false, "7"},
+        {"S", "8", "7", true, ""},    // the customer's table is inactive: none
+        {"S", "null", "7", true, ""},
+        {"N", "7", "null", false, ""}, // tables not in use: nothing moves
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.usa) + " " + c.tabelaDoCliente + " " + c.tabelaDaVenda);
+        LimparCacheDeTabelaDePreco();
+        exec(T("update EMPRESA set TABELA_PRECO = '%1' where CODIGO = 1").arg(T(c.usa)));
+        dados->qryEmpresa().fechar();
+        dados->qryEmpresa().abrir();
+        exec(T("update PESSOA set TABELA_PRECO_PESSOA = %1 where CODIGO = %2").arg(T(c.tabelaDoCliente)).arg(cliente));
+        exec(T("update VENDAS_MASTER set FK_TABELA = %1 where CODIGO = 10").arg(T(c.tabelaDaVenda)));
+        Abrir("30");
+        EXPECT_EQ(tela->Logica().Editando(), c.edita);
+        if (tela->Logica().Editando())
+            tela->Logica().GravarVenda();
+        EXPECT_EQ(venda("FK_TABELA"), T(c.depois));
+    }
 }
 
 TEST_F(Tela, CPFEObservacoesGravadosNaVenda)
