@@ -6,6 +6,8 @@
 #include "RespostasSefaz.h"
 #include "base/Excecoes.h"
 #include "catalogue/uDMEstoque.h"
+#include "checkout/nfce/uContingenciaNFCe.h"
+#include "checkout/nfce/uEmissaoNFCe.h"
 #include "checkout/nfce/uEnvioNFCe.h"
 #include "checkout/nfce/uGeraNFCe.h"
 #include "checkout/nfce/uPreparaNFCe.h"
@@ -319,6 +321,56 @@ TEST_F(EnvioNFCe, ServidorNaoConfiavelNaoVaiParaContingencia)
     EXPECT_FALSE(Trilha().contains(T("EXCECAO")));
     ASSERT_FALSE(avisos.isEmpty());
     EXPECT_TRUE(avisos.front().startsWith(T("Atenção | NFC-e NÃO AUTORIZADA"))) << avisos.front().toStdString();
+}
+
+// SEFAZ silent at the status check: the note is built offline under the record's own number,
+// signed and stored with its trail before the coupon prints.
+TEST_F(EnvioNFCe, StatusMudoEmiteEmContingenciaGravadaAntesDoCupom)
+{
+    amb.sefaz.Resetar(T("SP"), T("NfeStatusServico"));
+    // the local rules see a valid emitter and an emission time that is not in the future here
+    exec(T("update EMPRESA set IE = '110.042.490.114' where CODIGO = 1"));
+    const int minutos = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    amb.kv.Configuracoes().WebServices().TimeZoneConf.SetTimeZoneStr(
+        T("%1%2:%3").arg(minutos < 0 ? '-' : '+').arg(qAbs(minutos) / 60, 2, 10, QLatin1Char('0')).arg(qAbs(minutos) % 60, 2, 10, QLatin1Char('0')));
+    TEnvioNFCe envio(Fechamento(), kVenda, amb.kv, ch);
+    TChamadasDaContingencia cc;
+    cc.MostrarAviso = ch.MostrarAviso;
+    cc.MostrarErro = ch.MostrarErro;
+    cc.MostrarInfo = ch.MostrarAviso;
+    QString gravadoAoImprimir;
+    cc.ImprimirCupom = [&] {
+        ++cupons;
+        gravadoAoImprimir = ler(T("select FLAG_CONTINGENCIA || position('<Signature' in XML) from NFCE_MASTER")).comoTexto();
+    };
+    TContingenciaNFCe contingencia(*fv, kVenda, amb.kv, cc);
+    TChamadasDaEmissao e;
+    e.MostrarAviso = ch.MostrarAviso;
+    e.PrepararImpressora = [](TImpressaoNFCe) {};
+    e.ConfigurarNFe = [] {};
+    e.SefazEmOperacao = [&] { return envio.SefazEmOperacao(); };
+    e.EmitirEmContingencia = [&](const QString& modo) { contingencia.EmitirEmContingencia(modo); };
+    e.EnviarNFCe = [&] { ADD_FAILURE() << "enviada com a Sefaz fora"; };
+    TEmissaoNFCe emissao(*fv, kVenda, e, &amb.kv);
+    emissao.cxTransmitirClick();
+
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+    EXPECT_TRUE(emissao.vFinalizou);
+    EXPECT_EQ(Venda(), T("FS"));
+    EXPECT_EQ(cupons, 1);
+    EXPECT_FALSE(gravadoAoImprimir.isEmpty());
+    EXPECT_TRUE(gravadoAoImprimir.startsWith(T("S")) && gravadoAoImprimir != T("S0")) << gravadoAoImprimir.toStdString();
+    // no number beyond the record's own
+    EXPECT_EQ(ler(T("select NUMERO from NFCE_MASTER")).comoInteiro(),
+              ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro());
+    const QString xml = ler(T("select XML from NFCE_MASTER")).comoTexto();
+    EXPECT_TRUE(xml.contains(T("<tpEmis>9</tpEmis>")));
+    EXPECT_TRUE(xml.contains(T("<Signature")));
+    EXPECT_EQ(ler(T("select CHAVE from NFCE_MASTER")).comoTexto().size(), 44);
+    EXPECT_EQ(ler(T("select X_JUST from NFCE_MASTER")).comoTexto(), T("Problema com conexão de Internet"));
+    EXPECT_FALSE(ler(T("select DH_CONTINGENCIA from NFCE_MASTER")).comoTexto().isEmpty());
+    EXPECT_EQ(Trilha(), T("CONTINGENCIA/CT/-1"));
+    EXPECT_EQ(Pedidos("NfeAutorizacao"), 0);
 }
 
 } // namespace
