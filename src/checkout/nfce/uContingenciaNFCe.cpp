@@ -2,9 +2,11 @@
 
 #include "base/Excecoes.h"
 #include "checkout/nfce/uGeraNFCe.h"
+#include "checkout/nfce/uNumeroPendenteNFCe.h"
 #include "checkout/nfce/uPreparaNFCe.h"
 #include "checkout/uFechaVenda.h"
 #include "data/module/uDados.h"
+#include "dfe/codes/KvDFeChaveAcesso.h"
 #include "fiscal/rules/uRegrasCFOPNFCe.h"
 #include "log/uLogOperacao.h"
 #include "nfe/model/KvNFeClasses.h"
@@ -203,6 +205,69 @@ void TContingenciaNFCe::EmitirEmContingencia(const QString& modo)
     }
     if (ch_.FecharTela)
         ch_.FecharTela();
+}
+
+bool TContingenciaNFCe::RenumerarParaContingencia()
+{
+    int novo = 0;
+    QString serie;
+    try {
+        db::Consulta r(Dados->Transacao(),
+                       T("select first 1 m.CODIGO, m.MODELO, m.NUMERO, m.SERIE, m.CHAVE, m.FKEMPRESA, t.NUMERACAO_INICIAL "
+                         "from NFCE_MASTER m left join VENDAS_TERMINAIS t on t.NOME = :N where m.FK_VENDA = :V "
+                         "order by m.CODIGO desc"));
+        r.param(T("N"), TDados::Getcomputer()).param(T("V"), venda_);
+        r.executar();
+        if (r.vazia() || r.campo(1).comoTexto().trimmed() != QLatin1String("65"))
+            return false;
+        const qint64 registro = r.campo(0).comoInteiro();
+        const int antigo = int(r.campo(2).comoInteiro());
+        serie = r.campo(3).comoTexto().trimmed();
+        QString chave = r.campo(4).comoTexto().trimmed();
+        const int empresa = int(r.campo(5).comoInteiro());
+        bool numeroOk = false;
+        int inicial = r.campo(6).comoTexto().trimmed().toInt(&numeroOk);
+        if (!numeroOk)
+            inicial = 1;
+        QString xml;
+        if (kv_.NotasFiscais().Count() > 0) {
+            nfe::NotaFiscal& nota = kv_.NotasFiscais().Items(0);
+            xml = nota.XMLAssinadoAtual().isEmpty() ? nota.XMLOriginal() : nota.XMLAssinadoAtual();
+            if (chave.size() != 44)
+                chave = nota.NumID().left(44);
+        }
+        if (registro < 1 || antigo < 1 || chave.size() != 44) {
+            LogErro(kFiscal, QStringLiteral("contingencia com numero novo: sem dados da nota"),
+                    QStringLiteral("nota %1 | numero %2 | chave \"%3\"").arg(registro).arg(antigo).arg(chave));
+            return false;
+        }
+        novo = Dados->ProximoNumeroFiscal(QStringLiteral("65"), empresa, serie, inicial, false);
+        const int cnf = GerarCodigoNumericoDFe(novo, 8);
+        if (!TNumeroPendenteNFCe::RegistrarERenumerar(Dados->Transacao(), registro, venda_, empresa, serie, antigo,
+                                                      chave, xml, novo, cnf)) {
+            LogErro(kFiscal,
+                    QStringLiteral("contingencia com numero novo: o numero %1 foi reservado e NAO foi usado").arg(novo),
+                    QStringLiteral("serie ") + serie + QStringLiteral(" -- confira a sequencia (inutilize se sobrar)"));
+            return false;
+        }
+    } catch (const std::exception& e) {
+        LogErro(kFiscal, QStringLiteral("contingencia com numero novo falhou"), MensagemDaExcecao(e));
+        return false;
+    }
+    EmitirEmContingencia(QStringLiteral("C"));
+    return true;
+}
+
+void TContingenciaNFCe::AposFalhaDeRede()
+{
+    if (RenumerarParaContingencia())
+        return;
+    // The note was sent under its number and may be authorised: printing it as if offline
+    // would hand out a document SEFAZ may not hold.
+    Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"),
+            QStringLiteral("A SEFAZ não respondeu e a NFC-e não pôde ser refeita em contingência com número novo.\r\n\r\n"
+                           "A venda continua aberta e nada foi impresso: tente concluir de novo. Se o erro continuar, "
+                           "procure o suporte com a pasta de logs do dia."));
 }
 
 } // namespace kalvo

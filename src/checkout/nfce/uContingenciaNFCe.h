@@ -36,6 +36,12 @@ public:
 
     TDestinoDocumento FDestinoCupom = TDestinoDocumento::ddImprimir;
 
+    // After a send without answer: the old number kept as pending and the note issued offline
+    // under a new one. False (logged) when that could not be done; nothing was issued then.
+    bool RenumerarParaContingencia();
+    // The send got no answer: renumbered offline, or the sale stays open with the reason. An
+    // unauthorised normal note is never printed.
+    void AposFalhaDeRede();
     // Mode "C": the note is built anew in contingency under the record's own number and stored.
     void EmitirEmContingencia(const QString& modo);
     // The component's business rules and the state's CFOP rules; rule 725 of items the state

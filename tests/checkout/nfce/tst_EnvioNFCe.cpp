@@ -75,6 +75,17 @@ protected:
         ch.ImprimirCupom = [this] { ++cupons; };
         ch.ContingenciaAposFalhaDeRede = [this] { ++contingencias; };
     }
+    // The local rules see a valid emitter and an emission time that is not in the future here.
+    void RegrasLocaisValidas()
+    {
+        exec(T("update EMPRESA set IE = '110.042.490.114' where CODIGO = 1"));
+        const int minutos = QDateTime::currentDateTime().offsetFromUtc() / 60;
+        amb.kv.Configuracoes().WebServices().TimeZoneConf.SetTimeZoneStr(
+            T("%1%2:%3")
+                .arg(minutos < 0 ? '-' : '+')
+                .arg(qAbs(minutos) / 60, 2, 10, QLatin1Char('0'))
+                .arg(qAbs(minutos) % 60, 2, 10, QLatin1Char('0')));
+    }
     void TearDown() override
     {
         DMEstoque = nullptr;
@@ -328,11 +339,7 @@ TEST_F(EnvioNFCe, ServidorNaoConfiavelNaoVaiParaContingencia)
 TEST_F(EnvioNFCe, StatusMudoEmiteEmContingenciaGravadaAntesDoCupom)
 {
     amb.sefaz.Resetar(T("SP"), T("NfeStatusServico"));
-    // the local rules see a valid emitter and an emission time that is not in the future here
-    exec(T("update EMPRESA set IE = '110.042.490.114' where CODIGO = 1"));
-    const int minutos = QDateTime::currentDateTime().offsetFromUtc() / 60;
-    amb.kv.Configuracoes().WebServices().TimeZoneConf.SetTimeZoneStr(
-        T("%1%2:%3").arg(minutos < 0 ? '-' : '+').arg(qAbs(minutos) / 60, 2, 10, QLatin1Char('0')).arg(qAbs(minutos) % 60, 2, 10, QLatin1Char('0')));
+    RegrasLocaisValidas();
     TEnvioNFCe envio(Fechamento(), kVenda, amb.kv, ch);
     TChamadasDaContingencia cc;
     cc.MostrarAviso = ch.MostrarAviso;
@@ -371,6 +378,67 @@ TEST_F(EnvioNFCe, StatusMudoEmiteEmContingenciaGravadaAntesDoCupom)
     EXPECT_FALSE(ler(T("select DH_CONTINGENCIA from NFCE_MASTER")).comoTexto().isEmpty());
     EXPECT_EQ(Trilha(), T("CONTINGENCIA/CT/-1"));
     EXPECT_EQ(Pedidos("NfeAutorizacao"), 0);
+}
+
+// The send silent and the query too: the old number pending, the note rebuilt offline under a
+// new number and stored before the coupon; when the pending row cannot be written, nothing is
+// issued and the sale stays open.
+TEST_F(EnvioNFCe, SemRespostaRenumeraParaContingencia)
+{
+    for (const bool registra : {true, false}) {
+        SCOPED_TRACE(registra);
+        exec(T("delete from NFCE_NUMERO_PENDENTE"));
+        exec(T("delete from LOG_NFCE"));
+        exec(T("delete from NFCE_DETALHE"));
+        exec(T("delete from NFCE_MASTER"));
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = null where CODIGO = 10"));
+        if (!registra) {
+            exec(T("create exception E_PENDENTE 'sem pendente'"));
+            exec(T("create trigger T_PENDENTE for NFCE_NUMERO_PENDENTE before insert as begin exception E_PENDENTE; end"));
+        }
+        RegrasLocaisValidas();
+        avisos.clear();
+        cupons = 0;
+        const nfe::NotaFiscal& n = Gerar();
+        const QString chaveAntiga = n.NumID();
+        const qint64 antigo = ler(T("select NUMERO from NFCE_MASTER")).comoInteiro();
+        amb.sefaz.Resetar(T("SP"), T("NfeAutorizacao"));
+        amb.sefaz.Resetar(T("SP"), T("NfeConsultaProtocolo"));
+        TChamadasDaContingencia cc;
+        cc.MostrarAviso = ch.MostrarAviso;
+        cc.MostrarErro = ch.MostrarErro;
+        cc.ImprimirCupom = ch.ImprimirCupom;
+        TContingenciaNFCe contingencia(Fechamento(), kVenda, amb.kv, cc);
+        TChamadasDoEnvio e = ch;
+        e.ContingenciaAposFalhaDeRede = [&] { contingencia.AposFalhaDeRede(); };
+        TEnvioNFCe envio(*fv, kVenda, amb.kv, e);
+        envio.EnviarNFCe();
+
+        const qint64 reservado = ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro();
+        EXPECT_EQ(reservado, antigo + 1);
+        if (registra) {
+            EXPECT_EQ(ler(T("select SITUACAO || NUMERO || '/' || CHAVE from NFCE_NUMERO_PENDENTE")).comoTexto(),
+                      T("P%1/").arg(antigo) + chaveAntiga);
+            EXPECT_TRUE(ler(T("select XML from NFCE_NUMERO_PENDENTE")).comoTexto().contains(T("<Signature")));
+            EXPECT_EQ(ler(T("select NUMERO from NFCE_MASTER")).comoInteiro(), reservado);
+            const QString xml = ler(T("select XML from NFCE_MASTER")).comoTexto();
+            EXPECT_TRUE(xml.contains(T("<tpEmis>9</tpEmis>")));
+            EXPECT_TRUE(xml.contains(T("<nNF>%1</nNF>").arg(reservado)));
+            EXPECT_NE(ler(T("select CHAVE from NFCE_MASTER")).comoTexto(), chaveAntiga);
+            EXPECT_EQ(ler(T("select FLAG_CONTINGENCIA from NFCE_MASTER")).comoTexto(), T("S"));
+            EXPECT_EQ(Venda(), T("FS"));
+            EXPECT_EQ(cupons, 1);
+            EXPECT_EQ(Trilha(), T("ENVIO/ON/-1 EXCECAO//0 NUMERO_PENDENTE//-1 CONTINGENCIA/CT/-1"));
+        } else {
+            EXPECT_EQ(ler(T("select count(*) from NFCE_NUMERO_PENDENTE")).comoInteiro(), 0);
+            EXPECT_EQ(ler(T("select NUMERO from NFCE_MASTER")).comoInteiro(), antigo);
+            EXPECT_EQ(Venda().left(1), T("X"));
+            EXPECT_EQ(cupons, 0);
+            EXPECT_FALSE(Trilha().contains(T("CONTINGENCIA")));
+            ASSERT_FALSE(avisos.isEmpty());
+            EXPECT_TRUE(avisos.back().contains(T("A venda continua aberta e nada foi impresso"))) << avisos.back().toStdString();
+        }
+    }
 }
 
 } // namespace
