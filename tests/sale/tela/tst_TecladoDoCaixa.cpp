@@ -3,6 +3,8 @@
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/TabelaMemoria.h"
 #include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uEnterDaLinha.h"
+#include "sale/tela/uLinhaDeEntradaNaTela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 using namespace kalvo;
 using A = TAcaoDoTeclado;
@@ -46,6 +49,7 @@ class TelaGravada : public TFrmKalvo {
 public:
     using TFrmKalvo::TFrmKalvo;
     void MostrarAviso(const QString& t, const QString& x) override { avisos << t + u':' + x; }
+    void MostrarErro(const QString& t, const QString& x) override { avisos << t + u':' + x; }
     QStringList avisos;
 };
 
@@ -195,4 +199,90 @@ TEST_F(Teclas, JanelaModalGuardaSuasTeclas)
     });
     dialogo.exec();
     EXPECT_TRUE(feitas.empty());
+}
+
+namespace {
+
+// The entry line on the form, its lookup finding every code and its insertion recorded.
+class Linha : public Teclas {
+protected:
+    void Montar(bool rapido)
+    {
+        tela->AjustarCaixaRapido(rapido);
+        TPassosDoEnter p;
+        p.localizar = [](const QString&, const QString& e) { return TAchadoDoEnter{true, false, e}; };
+        p.buscarDescricao = [](const QString&) { return true; };
+        p.selecionar = [](const QString&) {};
+        p.produto = [] { return TProdutoDoEnter{}; };
+        p.inserir = [this](const QString& e) {
+            inseridos << e;
+            if (falhar)
+                throw std::runtime_error("banco caiu");
+        };
+        p.finalizar = [this] { inseridos << QStringLiteral("F7"); };
+        p.naoEncontrado = [] {};
+        p.escolherGrade = p.pedirSerie = [] {};
+        p.focarQuantidade = [this] { tela->edtQtdP->setFocus(); };
+        enter = std::make_unique<TEnterDaLinha>(*tela, p, rapido);
+        new TLinhaDeEntradaNaTela(*tela, *enter);
+        tela->activateWindow();
+        tela->EdtProdutoP->setFocus();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<TEnterDaLinha> enter;
+    QStringList inseridos;
+    bool falhar = false;
+};
+
+} // namespace
+
+// Quick cash: Enter inserts and clears; an empty Enter hands over to payment.
+TEST_F(Linha, CaixaRapidoInsereNoEnter)
+{
+    Montar(true);
+    QTest::keyClicks(tela->EdtProdutoP, QStringLiteral("7891000100103"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    EXPECT_EQ(inseridos, QStringList{QStringLiteral("7891000100103")});
+    EXPECT_TRUE(tela->EdtProdutoP->text().isEmpty());
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Enter); // the keypad's Enter too
+    EXPECT_EQ(inseridos.last(), QStringLiteral("F7"));
+}
+
+// Without quick cash Enter walks product, quantity and price, and the item enters on leaving
+// the price field; the quantity and price fields keep out letters.
+TEST_F(Linha, SemCaixaRapidoEntraAoSairDoPreco)
+{
+    Montar(false);
+    QTest::keyClicks(tela->EdtProdutoP, QStringLiteral("7891000100103"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    EXPECT_TRUE(inseridos.isEmpty());
+    ASSERT_TRUE(tela->edtQtdP->hasFocus());
+    tela->edtQtdP->clear();
+    QTest::keyClicks(tela->edtQtdP, QStringLiteral("2a,5"));
+    EXPECT_EQ(tela->edtQtdP->text(), QStringLiteral("2,5"));
+    QTest::keyClick(tela->edtQtdP, Qt::Key_Return);
+    ASSERT_TRUE(tela->edtPrecoP->hasFocus());
+    QTest::keyClick(tela->edtPrecoP, Qt::Key_Return);
+    EXPECT_EQ(inseridos, QStringList{QStringLiteral("7891000100103")});
+    EXPECT_TRUE(tela->EdtProdutoP->hasFocus());
+}
+
+// A leading "*" takes no zero and its Enter does nothing; a failed insertion is shown and the
+// line is clear for the next scan.
+TEST_F(Linha, AsteriscoEFalhaNaInsercao)
+{
+    Montar(true);
+    QTest::keyClicks(tela->EdtProdutoP, QStringLiteral("*05"));
+    EXPECT_EQ(tela->EdtProdutoP->text(), QStringLiteral("*5"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    EXPECT_TRUE(inseridos.isEmpty());
+
+    falhar = true;
+    tela->EdtProdutoP->clear();
+    QTest::keyClicks(tela->EdtProdutoP, QStringLiteral("123"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    EXPECT_EQ(inseridos, QStringList{QStringLiteral("123")});
+    EXPECT_TRUE(tela->EdtProdutoP->text().isEmpty());
+    ASSERT_EQ(tela->avisos.size(), 1);
+    EXPECT_TRUE(tela->avisos.front().contains(QStringLiteral("banco caiu")));
 }
