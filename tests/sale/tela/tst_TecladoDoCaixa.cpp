@@ -3,6 +3,7 @@
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/TabelaMemoria.h"
 #include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uBuscaNaTela.h"
 #include "sale/tela/uEnterDaLinha.h"
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
@@ -285,4 +286,29 @@ TEST_F(Linha, AsteriscoEFalhaNaInsercao)
     EXPECT_TRUE(tela->EdtProdutoP->text().isEmpty());
     ASSERT_EQ(tela->avisos.size(), 1);
     EXPECT_TRUE(tela->avisos.front().contains(QStringLiteral("banco caiu")));
+}
+
+// Typing in the counter's product field reaches the live search: the grid opens for a
+// description, and the form's timer, once it ticks, runs one search for the last text.
+TEST_F(Teclas, DigitarChegaABusca)
+{
+    TTimerDaBusca timer(tela.get());
+    QStringList buscas;
+    TPassosDaBusca p;
+    p.pagina = [this] { return tela->PaginaAtiva(); };
+    p.semServidor = [] { return false; };
+    p.prever = [&](const QString& e) { buscas << QStringLiteral("previa ") + e; };
+    p.buscarDescricao = [&](const QString& t) { buscas << QStringLiteral("descricao ") + t; };
+    p.gradeDeBusca = [this](bool m) { tela->DBGridBuscaP->setVisible(m); };
+    TBuscaAoDigitar busca(timer, p);
+    LigarBuscaNaTela(*tela, busca, timer.Timer());
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClicks(tela->EdtProdutoP, QStringLiteral("coca"));
+    EXPECT_TRUE(tela->DBGridBuscaP->isVisible());
+    EXPECT_TRUE(timer.Ativo());
+    EXPECT_TRUE(buscas.isEmpty());
+    for (int i = 0; i < 200 && timer.Ativo(); ++i)
+        QTest::qWait(25);
+    ASSERT_FALSE(timer.Ativo());
+    EXPECT_EQ(buscas, (QStringList{QStringLiteral("previa coca"), QStringLiteral("descricao coca")}));
 }
