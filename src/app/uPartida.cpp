@@ -8,7 +8,10 @@
 #include "platform/db/ConsultaDados.h"
 #include "platform/os/SinaisDeSaida.h"
 #include "platform/os/TravaInstancia.h"
+#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/uTelaDeVenda.h"
+#include "sale/uVendaKalvo.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "app/uAcesso.h"
 #include "shell/uDialogo.h"
@@ -18,13 +21,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QThread>
 
 #include <cstdio>
-#include <map>
 
 namespace kalvo {
 
@@ -48,49 +48,82 @@ protected:
     }
 };
 
-// The sale screen's window is not built yet: a plain main window stands for it, already the
-// screen the sale logic talks to (its entry fields are texts until the layout comes), and, as
-// the sale screen does at the end of its creation, it shows the login before it is ever seen.
-class TFrmKalvo : public QMainWindow, public ITelaDeVenda {
+// The sale record talks to the screen, and the screen shows the record's datasets: the record
+// is made first, through this bridge, and the screen takes its place once it exists.
+class TPonteDaTela : public ITelaDeVenda {
 public:
-    TPaginaVenda PaginaAtiva() const override { return FPagina; }
-    QString TextoDoCampo(TCampoEntrada c) const override
+    ITelaDeVenda* alvo = nullptr;
+    TPaginaVenda PaginaAtiva() const override { return alvo ? alvo->PaginaAtiva() : TPaginaVenda::Caixa; }
+    QString TextoDoCampo(TCampoEntrada c) const override { return alvo ? alvo->TextoDoCampo(c) : QString(); }
+    void DefinirCampo(TCampoEntrada c, const QString& t) override
     {
-        const auto i = FCampos.find(c);
-        return i == FCampos.end() ? QString() : i->second;
+        if (alvo)
+            alvo->DefinirCampo(c, t);
     }
-    void DefinirCampo(TCampoEntrada c, const QString& t) override { FCampos[c] = t; }
-    bool PainelHabilitado() const override { return isEnabled(); }
-    void FocarProduto() override {}
-    void MostrarNumeroDaVenda(qint64) override {}
-    void AtualizarItensETotais() override {}
-    void DefinirTextoDeStatus(int, const QString&) override {}
-    void MostrarTotaisLaterais(const QString&, const QString&, const QString&, const QString&) override {}
+    bool PainelHabilitado() const override { return alvo && alvo->PainelHabilitado(); }
+    void FocarProduto() override
+    {
+        if (alvo)
+            alvo->FocarProduto();
+    }
+    void MostrarNumeroDaVenda(qint64 v) override
+    {
+        if (alvo)
+            alvo->MostrarNumeroDaVenda(v);
+    }
+    void AtualizarItensETotais() override
+    {
+        if (alvo)
+            alvo->AtualizarItensETotais();
+    }
+    void DefinirTextoDeStatus(int p, const QString& t) override
+    {
+        if (alvo)
+            alvo->DefinirTextoDeStatus(p, t);
+    }
+    void MostrarTotaisLaterais(const QString& a, const QString& s, const QString& d, const QString& c) override
+    {
+        if (alvo)
+            alvo->MostrarTotaisLaterais(a, s, d, c);
+    }
     void MostrarAviso(const QString& titulo, const QString& texto) override { kalvo::MostrarAviso(titulo, texto); }
     void MostrarErro(const QString& titulo, const QString& texto) override { kalvo::MostrarErro(titulo, texto); }
-    // The customer search comes with the people screens.
-    int EscolherCliente() override { return 0; }
-
-private:
-    TPaginaVenda FPagina = TPaginaVenda::Caixa;
-    std::map<TCampoEntrada, QString> FCampos;
+    int EscolherCliente() override { return alvo ? alvo->EscolherCliente() : 0; }
 };
 
-std::unique_ptr<QMainWindow> gTelaDeVenda;
+// The sale screen with the record it shows; the window goes before the record.
+struct TTelaDaPartida {
+    TPonteDaTela ponte;
+    std::unique_ptr<TVendaKalvo> venda;
+    std::unique_ptr<TFrmKalvo> tela;
+    ~TTelaDaPartida()
+    {
+        ponte.alvo = nullptr;
+        tela.reset();
+    }
+};
 
+std::unique_ptr<TTelaDaPartida> gTelaDeVenda;
+
+// As the sale screen's creation does, it ends in the login before the screen is ever seen.
 void CriarTelaDeVenda()
 {
-    auto janela = std::make_unique<TFrmKalvo>();
-    janela->setObjectName(QStringLiteral("FrmKalvo"));
+    auto t = std::make_unique<TTelaDaPartida>();
+    t->venda = std::make_unique<TVendaKalvo>(t->ponte);
+    TConfigTelaKalvo config;
+    config.venda = &t->venda->qryVenda();
+    config.itens = &t->venda->qryItem();
+    t->tela = std::make_unique<TFrmKalvo>(config);
+    t->ponte.alvo = t->tela.get();
+    // The keys answer from now on; those whose actions are not bound yet do nothing visible or
+    // tell the operator their action is not here (Esc has no exit question yet: not bound).
+    new TTecladoDoCaixa(*t->tela);
+    t->tela->setObjectName(QStringLiteral("FrmKalvo"));
     const QString titulo = Dados && !Dados->TituloDoSistema.isEmpty() ? Dados->TituloDoSistema : QStringLiteral("Kalvo");
-    janela->setWindowTitle(titulo);
-    auto* aviso = new QLabel(QStringLiteral("%1 %2").arg(titulo, TDados::GetBuildInfo(CaminhoDoExecutavel())),
-                             janela.get());
-    aviso->setAlignment(Qt::AlignCenter);
-    janela->setCentralWidget(aviso);
-    janela->resize(1024, 700);
-    DefinirJanelaPrincipal(janela.get());
-    gTelaDeVenda = std::move(janela);
+    t->tela->setWindowTitle(titulo);
+    t->tela->resize(1366, 768);
+    DefinirJanelaPrincipal(t->tela.get());
+    gTelaDeVenda = std::move(t);
 
     TfrmAcesso acesso;
     acesso.exec();
@@ -355,7 +388,7 @@ int ExecutarPrograma(int argc, char** argv)
     int codigo = 0;
     if (!dados->vFechaPrograma) {
         if (gTelaDeVenda)
-            gTelaDeVenda->show();
+            gTelaDeVenda->tela->show();
         codigo = app.exec();
     }
     // Tests stand this in for a close that hangs.

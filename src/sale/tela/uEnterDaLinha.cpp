@@ -1,0 +1,135 @@
+#include "sale/tela/uEnterDaLinha.h"
+
+#include "log/uLogOperacao.h"
+#include "sale/uEntradaDaVenda.h"
+
+namespace kalvo {
+
+namespace {
+
+bool SoDigitos(const QString& s)
+{
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return true; // an empty text counts as digits
+}
+
+} // namespace
+
+TEnterDaLinha::TEnterDaLinha(ITelaDeVenda& tela, TPassosDoEnter passos, bool caixaRapidoDaEmpresa)
+    : FTela(tela), FPassos(std::move(passos)), FRapidoEmpresa(caixaRapidoDaEmpresa), FRapido(caixaRapidoDaEmpresa)
+{
+}
+
+void TEnterDaLinha::Limpar()
+{
+    FTela.DefinirCampo(TCampoEntrada::Produto, {});
+    if (FTela.PaginaAtiva() != TPaginaVenda::Caixa)
+        FTela.DefinirCampo(TCampoEntrada::Observacao, {});
+}
+
+void TEnterDaLinha::Enter()
+{
+    const QString campo = FTela.TextoDoCampo(TCampoEntrada::Produto);
+    bool passouDaBusca = false;
+    try {
+        Fluxo(campo, passouDaBusca);
+    } catch (...) {
+        // A half-entered line must not be entered again by the next Enter.
+        if (passouDaBusca && FRapido && !(FPassos.produto && FPassos.produto().grade))
+            Limpar();
+        throw;
+    }
+}
+
+void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
+{
+    const TBuscaDaEntrada busca = TextoDeBusca(campo);
+    LogPasso(QStringLiteral("Kalvo"), QStringLiteral("entrada no caixa"),
+             QStringLiteral("texto=\"%1\" | busca=\"%2\" | qtd=%3")
+                 .arg(campo, busca.vPesquisa, FTela.TextoDoCampo(TCampoEntrada::Quantidade)));
+    if (FPassos.paradaSemServidor && FPassos.paradaSemServidor())
+        return;
+    if (FPassos.antesDaBusca)
+        FPassos.antesDaBusca();
+    passouDaBusca = true;
+
+    const auto fim = [&] {
+        if (FRapido && !FPassos.produto().grade)
+            Limpar();
+    };
+
+    QString entrada = campo;
+    if (!busca.vPesquisa.isEmpty()) {
+        const TAchadoDoEnter achado = FPassos.localizar(busca.vPesquisa, campo);
+        if (achado.achou && achado.porEmbalagem) {
+            // A packaging code enters at once whatever the quick-cash mode.
+            FPassos.selecionar(achado.entrada);
+            const TProdutoDoEnter p = FPassos.produto();
+            if (p.grade)
+                FPassos.escolherGrade();
+            else if (p.serial)
+                FPassos.pedirSerie();
+            else
+                FPassos.inserir(achado.entrada);
+            return fim();
+        }
+        if (achado.achou) {
+            entrada = achado.entrada;
+            FPassos.selecionar(entrada);
+        } else if (SoDigitos(busca.vPesquisa)) {
+            FPassos.naoEncontrado();
+            FTela.DefinirCampo(TCampoEntrada::Produto, {});
+            FTela.Refocar();
+            return fim();
+        }
+    }
+    if (!SoDigitos(busca.vPesquisa)) {
+        if (!FPassos.buscarDescricao(entrada)) {
+            FPassos.naoEncontrado();
+            FTela.DefinirCampo(TCampoEntrada::Produto, {});
+            FTela.Refocar();
+            return fim();
+        }
+        FPassos.selecionar(entrada);
+    }
+    if (PassoDoEnter(campo) == pePagamento) {
+        FTela.LimparEntrada();
+        FPassos.finalizar();
+    }
+    // A variable-price product always stops for its price.
+    const TProdutoDoEnter p = FPassos.produto();
+    FRapido = FRapidoEmpresa && !p.precoVariavel;
+
+    if (!FRapido) {
+        if (entrada.trimmed().isEmpty() || busca.vPesquisa.isEmpty())
+            FTela.Refocar();
+        else {
+            if (p.grade)
+                FPassos.escolherGrade();
+            if (p.serial)
+                FPassos.pedirSerie();
+            FPassos.focarQuantidade();
+        }
+    } else if (!busca.vPesquisa.isEmpty()) {
+        if (p.grade)
+            FPassos.escolherGrade();
+        else if (p.serial)
+            FPassos.pedirSerie();
+        else {
+            FTela.Refocar();
+            FPassos.inserir(entrada);
+        }
+    }
+    fim();
+}
+
+void TEnterDaLinha::SaiuDoPreco()
+{
+    FTela.Refocar();
+    if (!FRapido && !FTela.TextoDoCampo(TCampoEntrada::Produto).trimmed().isEmpty())
+        FPassos.inserir(FTela.TextoDoCampo(TCampoEntrada::Produto));
+}
+
+} // namespace kalvo

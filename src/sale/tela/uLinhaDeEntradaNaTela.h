@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QLineEdit;
+
+namespace kalvo {
+
+class TEnterDaLinha;
+class TFrmKalvo;
+
+// The entry line's handlers on the form's three pages: the product fields' key filter and
+// Enter, the quantity field's skip and Enter, the price field's Enter and exit.
+class TLinhaDeEntradaNaTela : public QObject {
+    Q_OBJECT
+public:
+    TLinhaDeEntradaNaTela(TFrmKalvo& tela, TEnterDaLinha& enter);
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* e) override;
+
+private:
+    bool NoProduto(QLineEdit* campo, QEvent* e);
+    bool NaQuantidade(QEvent* e);
+    bool NoPreco(QEvent* e);
+    void Rodar(void (TEnterDaLinha::*passo)());
+    QLineEdit* PrecoDaPagina() const;
+
+    QPointer<TFrmKalvo> FTela;
+    TEnterDaLinha& FEnter;
+};
+
+} // namespace kalvo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "sale/tela/uTecladoDaVenda.h"
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+
+namespace kalvo {
+
+class TFrmKalvo;
+
+// The hidden shortcut flags (on by default on the counter; the tables' flags by mode).
+struct TBandeirasDosAtalhos {
+    bool receber = true, buscaPreco = true, gaveta = true, clientes = true, reimprimir = true, tef = true,
+         imprimirPedidos = false, imprimeItem = false, transferirMesa = false, atualizaMesa = false,
+         abrirMesa = false;
+};
+
+// Sees every key meant for the sale screen before its focused control, as the form's key
+// preview did, and runs the map's actions: the bound ones, else the seam's text.
+class TTecladoDoCaixa : public QObject {
+    Q_OBJECT
+public:
+    explicit TTecladoDoCaixa(TFrmKalvo& tela);
+    ~TTecladoDoCaixa() override;
+
+    void Ligar(TAcaoDoTeclado acao, std::function<void()> fazer) { FAcoes[acao] = std::move(fazer); }
+    TBandeirasDosAtalhos bandeiras;
+    bool acoesDoCaixaLiberadas = true;
+    // The program works on this computer's copy (receivables and returns are refused there).
+    std::function<bool()> naCopia;
+
+    // The state the map reads, taken from the form now.
+    TEstadoDoTeclado Estado() const;
+    // One key press: true when the focused control must not see it.
+    bool Tratar(int tecla, Qt::KeyboardModifiers modificadores);
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* e) override;
+
+private:
+    void Executar(TAcaoDoTeclado acao);
+
+    QPointer<TFrmKalvo> FTela;
+    std::map<TAcaoDoTeclado, std::function<void()>> FAcoes;
+};
+
+} // namespace kalvo
