@@ -50,45 +50,11 @@ protected:
 
 // The sale record talks to the screen, and the screen shows the record's datasets: the record
 // is made first, through this bridge, and the screen takes its place once it exists.
-class TPonteDaTela : public ITelaDeVenda {
+class TPonteDaTela : public TTelaDeVendaRepassada {
 public:
-    ITelaDeVenda* alvo = nullptr;
-    TPaginaVenda PaginaAtiva() const override { return alvo ? alvo->PaginaAtiva() : TPaginaVenda::Caixa; }
-    QString TextoDoCampo(TCampoEntrada c) const override { return alvo ? alvo->TextoDoCampo(c) : QString(); }
-    void DefinirCampo(TCampoEntrada c, const QString& t) override
-    {
-        if (alvo)
-            alvo->DefinirCampo(c, t);
-    }
-    bool PainelHabilitado() const override { return alvo && alvo->PainelHabilitado(); }
-    void FocarProduto() override
-    {
-        if (alvo)
-            alvo->FocarProduto();
-    }
-    void MostrarNumeroDaVenda(qint64 v) override
-    {
-        if (alvo)
-            alvo->MostrarNumeroDaVenda(v);
-    }
-    void AtualizarItensETotais() override
-    {
-        if (alvo)
-            alvo->AtualizarItensETotais();
-    }
-    void DefinirTextoDeStatus(int p, const QString& t) override
-    {
-        if (alvo)
-            alvo->DefinirTextoDeStatus(p, t);
-    }
-    void MostrarTotaisLaterais(const QString& a, const QString& s, const QString& d, const QString& c) override
-    {
-        if (alvo)
-            alvo->MostrarTotaisLaterais(a, s, d, c);
-    }
+    // The shell's boxes, also before the screen exists.
     void MostrarAviso(const QString& titulo, const QString& texto) override { kalvo::MostrarAviso(titulo, texto); }
     void MostrarErro(const QString& titulo, const QString& texto) override { kalvo::MostrarErro(titulo, texto); }
-    int EscolherCliente() override { return alvo ? alvo->EscolherCliente() : 0; }
 };
 
 // The sale screen with the record it shows; the window goes before the record.

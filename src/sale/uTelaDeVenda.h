@@ -65,4 +65,64 @@ public:
     }
 };
 
+// Stands for a screen made after the sale record that talks to it: every call goes to `alvo`
+// once it is set, and answers as an empty screen before.
+class TTelaDeVendaRepassada : public ITelaDeVenda {
+public:
+    ITelaDeVenda* alvo = nullptr;
+
+    TPaginaVenda PaginaAtiva() const override { return alvo ? alvo->PaginaAtiva() : TPaginaVenda::Caixa; }
+    QString TextoDoCampo(TCampoEntrada c) const override { return alvo ? alvo->TextoDoCampo(c) : QString(); }
+    void DefinirCampo(TCampoEntrada c, const QString& t) override
+    {
+        if (alvo)
+            alvo->DefinirCampo(c, t);
+    }
+    bool PainelHabilitado() const override { return alvo && alvo->PainelHabilitado(); }
+    void FocarProduto() override
+    {
+        if (alvo)
+            alvo->FocarProduto();
+    }
+    void MostrarNumeroDaVenda(qint64 v) override
+    {
+        if (alvo)
+            alvo->MostrarNumeroDaVenda(v);
+    }
+    void AtualizarItensETotais() override
+    {
+        if (alvo)
+            alvo->AtualizarItensETotais();
+    }
+    void DefinirTextoDeStatus(int p, const QString& t) override
+    {
+        if (alvo)
+            alvo->DefinirTextoDeStatus(p, t);
+    }
+    void MostrarTotaisLaterais(const QString& a, const QString& s, const QString& d, const QString& c) override
+    {
+        if (alvo)
+            alvo->MostrarTotaisLaterais(a, s, d, c);
+    }
+    void MostrarAviso(const QString& t, const QString& x) override
+    {
+        if (alvo)
+            alvo->MostrarAviso(t, x);
+    }
+    void MostrarErro(const QString& t, const QString& x) override
+    {
+        if (alvo)
+            alvo->MostrarErro(t, x);
+    }
+    bool AcaoParadaSemServidor() override { return alvo && alvo->AcaoParadaSemServidor(); }
+    int EscolherGrade(int produto) override { return alvo ? alvo->EscolherGrade(produto) : 0; }
+    int EscolherSerie(int produto) override { return alvo ? alvo->EscolherSerie(produto) : 0; }
+    int EscolherCliente() override { return alvo ? alvo->EscolherCliente() : 0; }
+    void EscolherVendedor(int& vendedor, QString& nome) override
+    {
+        if (alvo)
+            alvo->EscolherVendedor(vendedor, nome);
+    }
+};
+
 } // namespace kalvo

@@ -26,38 +26,9 @@ QString T(const char* s) { return QString::fromUtf8(s); }
 enum : int { kCaixa = 4, kLote = 9, kUsuario = 10, kVenda = 50, kOutraVenda = 51 };
 
 // The sale record talks to the form once it exists; the dialogs are only written down.
-struct Ponte : ITelaDeVenda {
-    ITelaDeVenda* alvo = nullptr;
+struct Ponte : TTelaDeVendaRepassada {
     QStringList avisos;
-    TPaginaVenda PaginaAtiva() const override { return alvo ? alvo->PaginaAtiva() : TPaginaVenda::Caixa; }
-    QString TextoDoCampo(TCampoEntrada c) const override { return alvo ? alvo->TextoDoCampo(c) : QString(); }
-    void DefinirCampo(TCampoEntrada c, const QString& t) override
-    {
-        if (alvo)
-            alvo->DefinirCampo(c, t);
-    }
-    bool PainelHabilitado() const override { return alvo && alvo->PainelHabilitado(); }
     void FocarProduto() override {}
-    void MostrarNumeroDaVenda(qint64 v) override
-    {
-        if (alvo)
-            alvo->MostrarNumeroDaVenda(v);
-    }
-    void AtualizarItensETotais() override
-    {
-        if (alvo)
-            alvo->AtualizarItensETotais();
-    }
-    void DefinirTextoDeStatus(int p, const QString& t) override
-    {
-        if (alvo)
-            alvo->DefinirTextoDeStatus(p, t);
-    }
-    void MostrarTotaisLaterais(const QString& a, const QString& s, const QString& d, const QString& c) override
-    {
-        if (alvo)
-            alvo->MostrarTotaisLaterais(a, s, d, c);
-    }
     void MostrarAviso(const QString& t, const QString& x) override { avisos << t + u':' + x; }
     void MostrarErro(const QString& t, const QString& x) override { avisos << t + u':' + x; }
     int EscolherCliente() override { return 0; }
