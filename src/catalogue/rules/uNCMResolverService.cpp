@@ -4,7 +4,6 @@
 #include "base/IniFile.h"
 #include "base/Programa.h"
 #include "catalogue/rules/uKvNCMs.h"
-#include "catalogue/rules/uLeituraHttpLimitada.h"
 #include "dfe/transport/KvHttpTroca.h"
 #include "log/uLogOperacao.h"
 
@@ -185,13 +184,15 @@ void TNCMResolverService::ConsultarServicoNCM(const QString& texto, TNCMResultad
     get.agente = post.agente;
     get.arquivoCA = ca;
     get.caSomaSistema = true;
-    const TLeituraLimitada leitura = LerHttpComPrazo(get, TempoLimiteConexaoMs, TempoLimiteRespostaMs);
-    if (!leitura.resposta.completou) {
-        r.Erro = QStringLiteral("Falha no GET event API NCM: ") + leitura.resposta.erro;
-        LogErro(kArea, QStringLiteral("GET do evento da API de NCM falhou"), leitura.resposta.erro);
+    get.tempoLimiteMs = TempoLimiteConexaoMs;
+    get.prazoTotalMs = TempoLimiteRespostaMs;
+    const TKvRespostaHttp leitura = TrocarHttp(get);
+    if (!leitura.completou) {
+        r.Erro = QStringLiteral("Falha no GET event API NCM: ") + leitura.erro;
+        LogErro(kArea, QStringLiteral("GET do evento da API de NCM falhou"), leitura.erro);
         return;
     }
-    const QString fluxo = QString::fromUtf8(leitura.resposta.corpo);
+    const QString fluxo = QString::fromUtf8(leitura.corpo);
     const qsizetype completo = fluxo.indexOf(QLatin1String("event: complete"));
     if (completo < 0) {
         r.Erro = QStringLiteral("API NCM nao retornou evento de completude (timeout ou erro).");

@@ -250,20 +250,30 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
     }
     // An exchange that never reports its end did not succeed, whatever the status reads.
     CURLcode resultado = CURLE_FAILED_INIT;
-    bool estourou = false;
+    bool estourou = false, cortou = false;
+    const auto inicio = Relogio::now();
     int rodando = 1;
     while (rodando) {
         if (curl_multi_perform(multi, &rodando) != CURLM_OK)
             break;
         if (!rodando)
             break;
-        if (limite > 0 && Relogio::now() - troca.ultimoAvanco > std::chrono::milliseconds(limite)) {
+        long respondeu = 0;
+        if (pedido.prazoTotalMs > 0) {
+            curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &respondeu);
+            if (Relogio::now() - inicio > std::chrono::milliseconds(pedido.prazoTotalMs)) {
+                (respondeu != 0 ? cortou : estourou) = true;
+                break;
+            }
+        }
+        if (limite > 0 && respondeu == 0
+            && Relogio::now() - troca.ultimoAvanco > std::chrono::milliseconds(limite)) {
             estourou = true;
             break;
         }
         curl_multi_poll(multi, nullptr, 0, 25, nullptr);
     }
-    if (!estourou) {
+    if (!estourou && !cortou) {
         int restantes = 0;
         while (CURLMsg* m = curl_multi_info_read(multi, &restantes))
             if (m->msg == CURLMSG_DONE)
@@ -283,6 +293,10 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
     r.textoStatus = troca.textoStatus;
     r.corpo = troca.resposta;
     r.cabecalhos = troca.cabecalhos;
+    if (cortou) {
+        r.completou = r.cortada = true;
+        return r;
+    }
     if (estourou) {
         r.codigoInterno = 10060;
         r.erro = GetWinInetError(10060);

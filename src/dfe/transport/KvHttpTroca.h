@@ -24,6 +24,10 @@ struct TKvPedidoHttp {
     bool enviarCorpo = false; // POST always sends its body (an empty one too)
 
     int tempoLimiteMs = 0;   // connect and silence; 0 leaves libcurl's own
+    // Bounds the whole exchange; 0: no bound. Once the answer began, silence no longer fails it
+    // and the bound ends the read: what arrived is the answer (`cortada`). An event stream that
+    // keeps sending heartbeats never goes silent, so only this ends it.
+    int prazoTotalMs = 0;
     QString arquivoCA;       // empty: the system roots
     bool caSomaSistema = false; // the CA file adds to the system roots rather than replacing them
     bool tls13 = false;      // at least TLS 1.3 rather than 1.2
@@ -47,6 +51,7 @@ struct TKvPedidoHttp {
 
 struct TKvRespostaHttp {
     bool completou = false;  // the answer came whole, whatever its status
+    bool cortada = false;    // the whole-exchange bound ended the read after the answer began
     int status = 0;
     QString textoStatus;     // the reason phrase of the status line
     QStringList cabecalhos;  // of the last answer, without the status line
