@@ -9,6 +9,7 @@
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uVendaNaTela.h"
+#include "sale/uItensDaVenda.h"
 #include "sale/uPassagemAoPagamento.h"
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
@@ -68,6 +69,24 @@ struct Pagamento : IFechaVenda {
     bool vFinalizou() const override { return false; }
 };
 
+// The item dialogs, answered yes; what each was asked.
+struct DialogosDeItens : ITelaDeItens {
+    QStringList* pedidos;
+    explicit DialogosDeItens(QStringList* p) : pedidos(p) {}
+    bool Autorizar(const QString&) override { return true; }
+    bool PedirMotivo(const QString&, const QString&, QString& motivo) override
+    {
+        *pedidos << T("motivo");
+        motivo = T("TESTE");
+        return true;
+    }
+    bool Confirmar(const QString& titulo, const QString&) override { return *pedidos << titulo, true; }
+    void MostrarInfo(const QString& titulo, const QString&) override { *pedidos << titulo; }
+    Currency PedirDesconto(const QString& d, Currency, double) override { return *pedidos << T("desconto ") + d, Currency(); }
+    Currency PedirNovoPreco(const QString& d, Currency) override { return *pedidos << T("preco ") + d, Currency(); }
+    void AbrirRemocao(TItensDaVenda&) override { *pedidos << T("remocao"); }
+};
+
 class VendaNaTela : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,6 +112,7 @@ protected:
         ASSERT_FALSE(dados->vFechaPrograma);
         teste::FazerDoModuloUmCaixa(*dados, 4, 9, 10);
         LigacoesPassagem().CriarFechaVenda = [this] { return std::make_unique<Pagamento>(&pagas); };
+        LigacoesVendaNaTela().CriarTelaDeItens = [this] { return std::make_unique<DialogosDeItens>(&pedidos); };
         venda = std::make_unique<TVendaKalvo>(ponte);
         sentinela = std::make_unique<TSentinela>(Quieto());
         busca = TVendaNaTela::CriarGradeDeBusca();
@@ -113,6 +133,7 @@ protected:
     void TearDown() override
     {
         LigacoesPassagem() = {};
+        LigacoesVendaNaTela() = {};
         ponte.alvo = nullptr;
         ligacao.reset();
         tela.reset();
@@ -145,6 +166,7 @@ protected:
     std::unique_ptr<TFrmKalvo> tela;
     std::unique_ptr<TVendaNaTela> ligacao;
     std::vector<qint64> pagas;
+    QStringList pedidos;
 };
 
 TEST_F(VendaNaTela, BuscaAoDigitarMostraAGradeEAsSetasAndamNela)
@@ -192,6 +214,39 @@ TEST_F(VendaNaTela, EnterVazioEF7LevamAVendaAoPagamento)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F7);
     ASSERT_EQ(pagas.size(), 2u);
     EXPECT_EQ(pagas[1], v);
+}
+
+TEST_F(VendaNaTela, TeclasDosItensChegamAsAcoesDoItem)
+{
+    teste::Executar(direto, T("update EMPRESA set ALTERA_PRECO_ITEM_KALVO = 'S' where CODIGO = 1"));
+    Dados->qryEmpresa().atualizar();
+    Bipar(T("7890000000017"));
+    Bipar(T("7891234567895"));
+    ASSERT_EQ(Itens(), 2);
+    struct Caso {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mod;
+        const char* pedido;
+    };
+    const Caso casos[] = {
+        {Qt::Key_D, Qt::ControlModifier, "desconto ARROZ TIPO 1 5KG"},
+        {Qt::Key_U, Qt::ControlModifier, "preco ARROZ TIPO 1 5KG"},
+        {Qt::Key_F11, Qt::NoModifier, "remocao"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.pedido);
+        pedidos.clear();
+        tela->EdtProdutoP->setFocus();
+        QTest::keyClick(tela->EdtProdutoP, c.tecla, c.mod);
+        EXPECT_TRUE(pedidos.contains(T(c.pedido))) << pedidos.join(u'|').toStdString();
+        EXPECT_EQ(Itens(), 2);
+    }
+    // Del in the empty product field deletes the current line after the question and the reason.
+    pedidos.clear();
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Delete);
+    EXPECT_EQ(pedidos, (QStringList{T("Confirmação"), T("motivo")}));
+    EXPECT_EQ(int(teste::Ler(direto, T("select count(*) from VENDAS_DETALHE where ID_PRODUTO = 3")).comoInteiro()), 0);
 }
 
 } // namespace
