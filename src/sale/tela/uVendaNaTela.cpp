@@ -201,11 +201,20 @@ struct TVendaNaTela::Impl {
             if (g)
                 g->hide();
     }
+    TGradeBS* GradeDaPagina() const
+    {
+        return tela.PaginaAtiva() == TPaginaVenda::Mesas      ? tela.DBGridBuscaR
+               : tela.PaginaAtiva() == TPaginaVenda::Delivery ? tela.DBGridBuscaD
+                                                              : tela.DBGridBuscaP;
+    }
+    bool GradeVisivel() const
+    {
+        TGradeBS* g = GradeDaPagina();
+        return g && g->isVisible() && grade.ativo() && !grade.vazio();
+    }
     void MostrarBusca(bool mostrar)
     {
-        TGradeBS* g = tela.PaginaAtiva() == TPaginaVenda::Mesas      ? tela.DBGridBuscaR
-                      : tela.PaginaAtiva() == TPaginaVenda::Delivery ? tela.DBGridBuscaD
-                                                                     : tela.DBGridBuscaP;
+        TGradeBS* g = GradeDaPagina();
         if (!g)
             return;
         g->setVisible(mostrar && grade.ativo() && !grade.vazio());
@@ -327,7 +336,13 @@ struct TVendaNaTela::Impl {
         auto* foto = tela.findChild<QLabel*>(QStringLiteral("Image2"));
         if (!foto)
             return;
-        if (padrao || !pesquisa || pesquisa->Linhas() == 0) {
+        // Photos show unless the company turned them off; only for a product the entry names.
+        const db::Campo* exibir = Dados && Dados->qryEmpresa().ativo()
+                                      ? Dados->qryEmpresa().acharCampo(QStringLiteral("EXIBIR_FOTO_PRODUTO"))
+                                      : nullptr;
+        const bool mostra = !exibir || exibir->comoTexto().trimmed() == u"S";
+        if (padrao || !mostra || tela.TextoDoCampo(TCampoEntrada::Produto).isEmpty() || !pesquisa ||
+            pesquisa->Linhas() == 0) {
             foto->clear();
             return;
         }
@@ -361,7 +376,13 @@ struct TVendaNaTela::Impl {
             embalagem = r.Embalagem;
             return a;
         };
-        p.buscarDescricao = [this](const QString& entrada) { return BuscarDescricao(entrada); };
+        p.buscarDescricao = [this](const QString& entrada) {
+            // The row the arrows chose in the drop-down grid is the product Enter sells.
+            const qint64 escolhido = GradeVisivel() && grade.linhaAtual() > 0 ? grade.campo(QStringLiteral("CODIGO")).comoInteiro() : 0;
+            if (escolhido > 0 && pesquisa && pesquisa->CarregarProdutoPorCodigo(escolhido))
+                return true;
+            return BuscarDescricao(entrada);
+        };
         p.selecionar = [this](const QString& entrada) { Selecionar(entrada); };
         p.produto = [this] { return Produto(); };
         p.inserir = [this](const QString& entrada) { Inserir(entrada); };

@@ -5,6 +5,7 @@
 #include "ModuloDeTeste.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uTecladoDoCaixa.h"
@@ -14,6 +15,10 @@
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -186,6 +191,11 @@ TEST_F(VendaNaTela, BuscaAoDigitarMostraAGradeEAsSetasAndamNela)
     EXPECT_EQ(tela->EdtProdutoP->text(), T("FEIJAO")); // the arrows never reach the text
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_Up);
     EXPECT_EQ(busca->linhaAtual(), 0);
+    // Enter sells the row the arrows chose.
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Down);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    ASSERT_EQ(Itens(), 1);
+    EXPECT_EQ(int(teste::Ler(direto, T("select ID_PRODUTO from VENDAS_DETALHE")).comoInteiro()), 2);
 }
 
 TEST_F(VendaNaTela, SetasSemAGradeAndamNosItens)
@@ -214,6 +224,48 @@ TEST_F(VendaNaTela, EnterVazioEF7LevamAVendaAoPagamento)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_F7);
     ASSERT_EQ(pagas.size(), 2u);
     EXPECT_EQ(pagas[1], v);
+}
+
+// A scanned code shows its product's photo after the pause; a product without one, or photos
+// turned off, leave the area empty.
+TEST_F(VendaNaTela, PreviaMostraAFotoDoProduto)
+{
+    QImage vermelha(8, 8, QImage::Format_RGB32);
+    vermelha.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    vermelha.save(&b, "PNG");
+    {
+        db::Transacao tr(direto, db::OpcoesTransacao::Gravacao());
+        tr.iniciar();
+        db::Consulta q(tr, T("update PRODUTO set FOTO = :F where CODIGO = 1"));
+        q.param(T("F"), png).executar();
+        tr.commit();
+    }
+    auto* foto = tela->findChild<QLabel*>(T("Image2"));
+    ASSERT_TRUE(foto);
+    struct Caso {
+        const char* exibir;
+        const char* codigo;
+        bool comFoto;
+    };
+    const Caso casos[] = {
+        {"S", "7890000000017", true},
+        {"S", "7890000000024", false}, // no photo stored
+        {"N", "7890000000017", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.exibir << " " << c.codigo);
+        teste::Executar(direto, T("update EMPRESA set EXIBIR_FOTO_PRODUTO = '%1' where CODIGO = 1").arg(T(c.exibir)));
+        Dados->qryEmpresa().atualizar();
+        tela->EdtProdutoP->clear();
+        foto->clear();
+        tela->EdtProdutoP->setFocus();
+        QTest::keyClicks(tela->EdtProdutoP, T(c.codigo));
+        QTest::qWait(600);
+        EXPECT_EQ(!foto->pixmap().isNull(), c.comFoto);
+    }
 }
 
 TEST_F(VendaNaTela, TeclasDosItensChegamAsAcoesDoItem)
