@@ -55,6 +55,12 @@ int LinhaDaSeta(int atual, int linhas, bool descer)
     return std::clamp(destino, 0, linhas - 1);
 }
 
+QString TextoDaLinhaEscolhida(const QString& campo, const QString& descricao)
+{
+    const qsizetype asterisco = campo.indexOf(u'*');
+    return (asterisco < 0 ? QString() : campo.left(asterisco + 1)) + descricao;
+}
+
 namespace {
 
 const QString kArea = QStringLiteral("Kalvo");
@@ -158,6 +164,50 @@ private:
     TFrmKalvo& FTela;
     db::ConjuntoDados& FBusca;
     db::ConjuntoDados& FItens;
+};
+
+// Double click or Enter on a search grid row puts its description into the page's product field,
+// which starts a new live search.
+class TEscolhaNaBusca : public QObject {
+public:
+    TEscolhaNaBusca(TFrmKalvo& tela, db::ConjuntoDados& busca) : QObject(&tela), FTela(tela), FBusca(busca)
+    {
+        for (TGradeBS* g : {tela.DBGridBuscaP, tela.DBGridBuscaR, tela.DBGridBuscaD})
+            if (g) {
+                g->installEventFilter(this);
+                QObject::connect(g, &QAbstractItemView::doubleClicked, this, [this] { Escolher(); });
+            }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k != Qt::Key_Return && k != Qt::Key_Enter)
+            return false;
+        Escolher();
+        return true;
+    }
+
+private:
+    void Escolher()
+    {
+        if (!FBusca.ativo() || FBusca.linhaAtual() < 0)
+            return;
+        const QString texto = TextoDaLinhaEscolhida(FTela.TextoDoCampo(TCampoEntrada::Produto),
+                                                    FBusca.campo(QStringLiteral("DESCRICAO")).comoTexto());
+        if (FTela.PaginaAtiva() != TPaginaVenda::Caixa)
+            for (TGradeBS* g : {FTela.DBGridBuscaR, FTela.DBGridBuscaD})
+                if (g)
+                    g->hide();
+        FTela.DefinirCampo(TCampoEntrada::Produto, texto);
+        FTela.Refocar();
+    }
+
+    TFrmKalvo& FTela;
+    db::ConjuntoDados& FBusca;
 };
 
 } // namespace
@@ -470,6 +520,7 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     d->enter = std::make_unique<TEnterDaLinha>(tela, d->PassosDoEnter(), false);
     d->linha = std::make_unique<TLinhaDeEntradaNaTela>(tela, *d->enter);
     new TSetasDaEntrada(tela, gradeDeBusca, venda.qryItem());
+    new TEscolhaNaBusca(tela, gradeDeBusca);
     d->LigarTeclas();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,10 @@ enum class TAlvoDaSeta { Busca, Itens };
 TAlvoDaSeta AlvoDaSeta(bool gradeDeBuscaVisivel);
 // The row an arrow leads to, staying inside the rows; -1 without rows.
 int LinhaDaSeta(int atual, int linhas, bool descer);
+
+// A search grid row chosen (double click or Enter): the product field's text up to and including
+// its first "*", then the row's description.
+QString TextoDaLinhaEscolhida(const QString& campo, const QString& descricao);
 
 class TVendaNaTela {
 public:

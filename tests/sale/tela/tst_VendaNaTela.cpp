@@ -50,6 +50,24 @@ TEST(SetasDaEntrada, LinhaDentroDasLinhas)
     EXPECT_EQ(AlvoDaSeta(false), TAlvoDaSeta::Itens);
 }
 
+TEST(EscolhaNaBusca, TextoComAQuantidadeEADescricao)
+{
+    struct Caso {
+        const char* campo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"FEI", "FEIJAO PRETO 1KG"},
+        {"3*FEI", "3*FEIJAO PRETO 1KG"},
+        {"2,5*FEI*X", "2,5*FEIJAO PRETO 1KG"}, // up to the first "*" only
+        {"", "FEIJAO PRETO 1KG"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        EXPECT_EQ(TextoDaLinhaEscolhida(T(c.campo), T("FEIJAO PRETO 1KG")), T(c.esperado));
+    }
+}
+
 TAmbienteSentinela Quieto()
 {
     TAmbienteSentinela a;
@@ -191,6 +209,18 @@ TEST_F(VendaNaTela, BuscaAoDigitarMostraAGradeEAsSetasAndamNela)
     EXPECT_EQ(tela->EdtProdutoP->text(), T("FEIJAO")); // the arrows never reach the text
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_Up);
     EXPECT_EQ(busca->linhaAtual(), 0);
+    // Enter on a row writes its description after the quantity typed.
+    tela->EdtProdutoP->setText(T("3*FEIJAO"));
+    QTest::qWait(500); // the search after the pause
+    ASSERT_TRUE(tela->DBGridBuscaP->isVisible());
+    busca->irPara(1);
+    tela->DBGridBuscaP->setFocus();
+    QTest::keyClick(tela->DBGridBuscaP, Qt::Key_Return);
+    EXPECT_EQ(tela->EdtProdutoP->text(), T("3*FEIJAO PRETO 1KG"));
+    tela->EdtProdutoP->setText(T("FEIJAO"));
+    QTest::qWait(500); // the search after the pause (a pending one runs again at Enter, from the first row)
+    ASSERT_TRUE(tela->DBGridBuscaP->isVisible());
+    tela->EdtProdutoP->setFocus();
     // Enter sells the row the arrows chose.
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_Down);
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
