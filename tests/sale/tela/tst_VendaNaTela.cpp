@@ -217,6 +217,14 @@ TEST_F(VendaNaTela, BuscaAoDigitarMostraAGradeEAsSetasAndamNela)
     tela->DBGridBuscaP->setFocus();
     QTest::keyClick(tela->DBGridBuscaP, Qt::Key_Return);
     EXPECT_EQ(tela->EdtProdutoP->text(), T("3*FEIJAO PRETO 1KG"));
+    // A double click does the same (the press first, as a hand does it).
+    tela->EdtProdutoP->setText(T("2*FEIJAO"));
+    QTest::qWait(500);
+    ASSERT_TRUE(tela->DBGridBuscaP->isVisible());
+    const QPoint ponto = tela->DBGridBuscaP->visualRect(tela->DBGridBuscaP->model()->index(1, 1)).center();
+    QTest::mouseClick(tela->DBGridBuscaP->viewport(), Qt::LeftButton, {}, ponto);
+    QTest::mouseDClick(tela->DBGridBuscaP->viewport(), Qt::LeftButton, {}, ponto);
+    EXPECT_EQ(tela->EdtProdutoP->text(), T("2*FEIJAO PRETO 1KG"));
     tela->EdtProdutoP->setText(T("FEIJAO"));
     QTest::qWait(500); // the search after the pause (a pending one runs again at Enter, from the first row)
     ASSERT_TRUE(tela->DBGridBuscaP->isVisible());
