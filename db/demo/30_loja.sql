@@ -1,4 +1,4 @@
--- Demo store: chart of accounts, the general cash account, payment forms,
+-- Demo store: chart of accounts, the general and the counter's cash accounts, payment forms,
 -- groups, units and a few products (one weighed, one service, one kit), the
 -- anonymous consumer and a few restaurant tables.
 
@@ -12,6 +12,10 @@ INSERT INTO PLANO (CODIGO, EMPRESA, DESCRICAO, DC) VALUES (10, 1, 'FICHA DO CLIE
 INSERT INTO PLANO (CODIGO, EMPRESA, DESCRICAO, DC) VALUES (11, 1, 'RETIRADA', 'D');
 
 INSERT INTO CONTAS (CODIGO, DESCRICAO, SITUACAO) VALUES (1, 'CAIXA GERAL', 'A');
+-- The counter's own cash account, free until an operator opens it; openings post to account 1
+-- of the chart.
+INSERT INTO CONTAS (CODIGO, DESCRICAO, TIPO, ATIVO, SITUACAO) VALUES (2, 'CAIXA 01', 'S', 'S', 'F');
+UPDATE EMPRESA SET ID_CAIXA_GERAL = 1, ID_PLANO_ABERTURA = 1 WHERE CODIGO = 1;
 
 -- Payment forms by kind letter: D cash, C credit card, E debit card, I PIX,
 -- F store credit in instalments, N customer's tab.

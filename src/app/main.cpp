@@ -20,8 +20,11 @@
 #include "printing/service/udmImpressao.h"
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
+#include "register/cash/uCaixaNaTela.h"
+#include "register/dialogs/uTelaDeItensKalvo.h"
 #include "sale/uCancelamentoDaVenda.h"
 #include "sale/uPassagemAoPagamento.h"
+#include "sale/tela/uVendaNaTela.h"
 #include "sale/ui/uEsperaDaCopia.h"
 #include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
@@ -95,6 +98,12 @@ static void LigarModulos()
         return TfrmFechaVenda::Criar(JanelaPrincipal());
     };
     LigacoesFechamento().AutorizarSupervisor = &TFrmSupervisor::Autorizar;
+
+    // The sale screen: the item dialogs, the operator's cash register and the copy.
+    TLigacoesVendaNaTela& tela = LigacoesVendaNaTela();
+    tela.CriarTelaDeItens = []() -> std::unique_ptr<ITelaDeItens> { return std::make_unique<TTelaDeItensKalvo>(); };
+    tela.CaixaDoUsuarioAberto = [] { return Dados && CaixaDoUsuarioAberto(Dados->idUsuario).has_value(); };
+    tela.NaCopia = &TModoLocal::NaCopia;
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

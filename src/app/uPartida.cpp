@@ -10,6 +10,7 @@
 #include "platform/os/TravaInstancia.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uTecladoDoCaixa.h"
+#include "sale/tela/uVendaNaTela.h"
 #include "sale/uTelaDeVenda.h"
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/window/uJanelaTema.h"
@@ -61,10 +62,13 @@ public:
 struct TTelaDaPartida {
     TPonteDaTela ponte;
     std::unique_ptr<TVendaKalvo> venda;
+    std::unique_ptr<db::ConjuntoDados> gradeDeBusca;
     std::unique_ptr<TFrmKalvo> tela;
+    std::unique_ptr<TVendaNaTela> ligacao;
     ~TTelaDaPartida()
     {
         ponte.alvo = nullptr;
+        ligacao.reset();
         tela.reset();
     }
 };
@@ -79,11 +83,14 @@ void CriarTelaDeVenda()
     TConfigTelaKalvo config;
     config.venda = &t->venda->qryVenda();
     config.itens = &t->venda->qryItem();
+    t->gradeDeBusca = TVendaNaTela::CriarGradeDeBusca();
+    config.pesquisa = t->gradeDeBusca.get();
     t->tela = std::make_unique<TFrmKalvo>(config);
     t->ponte.alvo = t->tela.get();
-    // The keys answer from now on; those whose actions are not bound yet do nothing visible or
-    // tell the operator their action is not here (Esc has no exit question yet: not bound).
-    new TTecladoDoCaixa(*t->tela);
+    // The keys answer from now on: the sale's own actions are bound, the others do nothing
+    // visible or tell the operator their action is not here.
+    auto* teclado = new TTecladoDoCaixa(*t->tela);
+    t->ligacao = std::make_unique<TVendaNaTela>(*t->tela, *t->venda, *teclado, *t->gradeDeBusca);
     t->tela->setObjectName(QStringLiteral("FrmKalvo"));
     const QString titulo = Dados && !Dados->TituloDoSistema.isEmpty() ? Dados->TituloDoSistema : QStringLiteral("Kalvo");
     t->tela->setWindowTitle(titulo);
@@ -93,6 +100,9 @@ void CriarTelaDeVenda()
 
     TfrmAcesso acesso;
     acesso.exec();
+    // The product query and the open sale need the company the login chose.
+    if (acesso.result() == QDialog::Accepted && Dados && !Dados->vFechaPrograma)
+        gTelaDeVenda->ligacao->Preparar();
 }
 
 // SIGTERM (a logout, a shutdown), SIGINT and SIGHUP leave as closing the window does: every
@@ -192,6 +202,11 @@ std::vector<TModuloDaPartida>& ModulosDaPartida()
                                  "TfrmConsultaTransacoesSuperTEF"})
             m.push_back({QString::fromLatin1(nome), {}, {}});
         m[7].Criar = CriarTelaDeVenda;
+        m[7].Liberar = [] {
+            if (gTelaDeVenda && JanelaPrincipal() == gTelaDeVenda->tela.get())
+                DefinirJanelaPrincipal(nullptr);
+            gTelaDeVenda.reset();
+        };
         return m;
     }();
     return modulos;

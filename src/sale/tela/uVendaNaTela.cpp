@@ -1,0 +1,561 @@
+#include "sale/tela/uVendaNaTela.h"
+
+#include "base/Excecoes.h"
+#include "data/module/uDados.h"
+#include "data/watchdog/uSentinelaConexao.h"
+#include "log/uLogOperacao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "platform/db/TabelaMemoria.h"
+#include "platform/db/Valor.h"
+#include "sale/tela/uBuscaAoDigitar.h"
+#include "sale/tela/uBuscaNaTela.h"
+#include "sale/tela/uEnterDaLinha.h"
+#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uLinhaDeEntradaNaTela.h"
+#include "sale/tela/uTecladoDoCaixa.h"
+#include "sale/uCancelamentoDaVenda.h"
+#include "sale/uEntradaDaVenda.h"
+#include "sale/uEsperaDaVenda.h"
+#include "sale/uInsereItem.h"
+#include "sale/uItensDaVenda.h"
+#include "sale/uLayoutValorBalanca.h"
+#include "sale/uLinhaDoProduto.h"
+#include "sale/uPassagemAoPagamento.h"
+#include "sale/uPesquisaProduto.h"
+#include "sale/uVendaKalvo.h"
+#include "shell/theme/grid/uGradeBS.h"
+#include "shell/uDialogo.h"
+#include "shell/uFormMensagem.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <algorithm>
+#include <optional>
+
+namespace kalvo {
+
+TLigacoesVendaNaTela& LigacoesVendaNaTela()
+{
+    static TLigacoesVendaNaTela l;
+    return l;
+}
+
+TAlvoDaSeta AlvoDaSeta(bool gradeDeBuscaVisivel) { return gradeDeBuscaVisivel ? TAlvoDaSeta::Busca : TAlvoDaSeta::Itens; }
+
+int LinhaDaSeta(int atual, int linhas, bool descer)
+{
+    if (linhas <= 0)
+        return -1;
+    const int destino = atual < 0 ? 0 : atual + (descer ? 1 : -1);
+    return std::clamp(destino, 0, linhas - 1);
+}
+
+QString TextoDaLinhaEscolhida(const QString& campo, const QString& descricao)
+{
+    const qsizetype asterisco = campo.indexOf(u'*');
+    return (asterisco < 0 ? QString() : campo.left(asterisco + 1)) + descricao;
+}
+
+namespace {
+
+const QString kArea = QStringLiteral("Kalvo");
+
+TAbaVenda AbaDe(TPaginaVenda p)
+{
+    return p == TPaginaVenda::Mesas ? avMesas : p == TPaginaVenda::Delivery ? avDelivery : avCaixa;
+}
+
+bool Sim(const db::Valor& v) { return v.comoTexto().trimmed() == u"S"; }
+
+// What the hand-over, the hold and the cancellation ask of the screen beyond the sale-screen
+// interface: the shell's boxes, the form's grids and photo, the cash register through its hook.
+class TDialogosDaTela : public ITelaDoFechamento, public ITelaDoCancelamento, public ITelaDaEspera {
+public:
+    TDialogosDaTela(TFrmKalvo& tela, std::function<void()> limparBusca) : FTela(tela), FLimparBusca(std::move(limparBusca)) {}
+    void DefinirItens(ITelaDeItens* itens) { FItens = itens; }
+
+    bool Confirmar(const QString& titulo, const QString& texto, const QString& sim, const QString& nao) override
+    {
+        TOpcoesConfirmar o;
+        o.sim = sim;
+        o.nao = nao;
+        return kalvo::Confirmar(titulo, texto, o);
+    }
+    bool Autorizar(const QString& motivo) override { return FItens && FItens->Autorizar(motivo); }
+    bool PedirMotivo(const QString& titulo, const QString& texto, QString& motivo) override
+    {
+        return FItens && FItens->PedirMotivo(titulo, texto, motivo);
+    }
+    bool PedirTexto(const QString& titulo, const QString& pergunta, QString& texto) override
+    {
+        return kalvo::PedirTexto(titulo, pergunta, texto);
+    }
+    void MostrarSucesso(const QString& titulo, const QString& texto) override { kalvo::MostrarSucesso(titulo, texto); }
+    bool CaixaDoUsuarioAberto() override
+    {
+        const auto& f = LigacoesVendaNaTela().CaixaDoUsuarioAberto;
+        return !f || f(); // without the register module a terminal sells as one that is open
+    }
+    void AbrirCaixa() override
+    {
+        if (const auto& f = LigacoesVendaNaTela().AbrirCaixa)
+            f();
+    }
+    void RedefinirFotoDoProduto() override
+    {
+        if (auto* foto = FTela.findChild<QLabel*>(QStringLiteral("Image2")))
+            foto->clear();
+    }
+    void FecharPesquisaDeProduto() override { FLimparBusca(); }
+    void FocarGradeDaAba() override
+    {
+        FTela.AtualizarItensETotais();
+        TGradeBS* g = FTela.PaginaAtiva() == TPaginaVenda::Mesas      ? FTela.DBGridR
+                      : FTela.PaginaAtiva() == TPaginaVenda::Delivery ? FTela.DBGridD
+                                                                      : FTela.DBGridP;
+        if (g && g->isEnabled() && g->isVisible())
+            g->setFocus();
+    }
+
+private:
+    TFrmKalvo& FTela;
+    std::function<void()> FLimparBusca;
+    ITelaDeItens* FItens = nullptr;
+};
+
+// The arrows of the product fields move a grid's current row, never the text cursor.
+class TSetasDaEntrada : public QObject {
+public:
+    TSetasDaEntrada(TFrmKalvo& tela, db::ConjuntoDados& busca, db::ConjuntoDados& itens)
+        : QObject(&tela), FTela(tela), FBusca(busca), FItens(itens)
+    {
+        for (QLineEdit* campo : {tela.EdtProdutoP, tela.edtProdutoR, tela.edtProdutoD})
+            if (campo)
+                campo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k != Qt::Key_Up && k != Qt::Key_Down)
+            return false;
+        (void)alvo;
+        TGradeBS* grade = FTela.PaginaAtiva() == TPaginaVenda::Mesas      ? FTela.DBGridBuscaR
+                          : FTela.PaginaAtiva() == TPaginaVenda::Delivery ? FTela.DBGridBuscaD
+                                                                          : FTela.DBGridBuscaP;
+        db::ConjuntoDados& c = AlvoDaSeta(grade && grade->isVisible()) == TAlvoDaSeta::Busca ? FBusca : FItens;
+        if (c.ativo()) {
+            const int linha = LinhaDaSeta(c.linhaAtual(), c.quantidade(), k == Qt::Key_Down);
+            if (linha >= 0)
+                c.irPara(linha);
+        }
+        return true;
+    }
+
+private:
+    TFrmKalvo& FTela;
+    db::ConjuntoDados& FBusca;
+    db::ConjuntoDados& FItens;
+};
+
+// Double click or Enter on a search grid row puts its description into the page's product field,
+// which starts a new live search.
+class TEscolhaNaBusca : public QObject {
+public:
+    TEscolhaNaBusca(TFrmKalvo& tela, db::ConjuntoDados& busca) : QObject(&tela), FTela(tela), FBusca(busca)
+    {
+        for (TGradeBS* g : {tela.DBGridBuscaP, tela.DBGridBuscaR, tela.DBGridBuscaD})
+            if (g) {
+                g->installEventFilter(this);
+                QObject::connect(g, &QAbstractItemView::doubleClicked, this, [this] { Escolher(); });
+            }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k != Qt::Key_Return && k != Qt::Key_Enter)
+            return false;
+        Escolher();
+        return true;
+    }
+
+private:
+    void Escolher()
+    {
+        if (!FBusca.ativo() || FBusca.linhaAtual() < 0)
+            return;
+        const QString texto = TextoDaLinhaEscolhida(FTela.TextoDoCampo(TCampoEntrada::Produto),
+                                                    FBusca.campo(QStringLiteral("DESCRICAO")).comoTexto());
+        if (FTela.PaginaAtiva() != TPaginaVenda::Caixa)
+            for (TGradeBS* g : {FTela.DBGridBuscaR, FTela.DBGridBuscaD})
+                if (g)
+                    g->hide();
+        FTela.DefinirCampo(TCampoEntrada::Produto, texto);
+        FTela.Refocar();
+    }
+
+    TFrmKalvo& FTela;
+    db::ConjuntoDados& FBusca;
+};
+
+} // namespace
+
+struct TVendaNaTela::Impl {
+    Impl(TFrmKalvo& t, TVendaKalvo& v, TTecladoDoCaixa& k, db::ConjuntoDados& g)
+        : tela(t), venda(v), teclado(k), grade(static_cast<db::TabelaMemoria&>(g)),
+          dialogos(t, [this] { FecharBusca(); }), insercao(t, v), passagem(t, dialogos, v), cancelamento(t, dialogos, v),
+          espera(t, dialogos, v, passagem), timer(&t)
+    {
+        if (const auto& criar = LigacoesVendaNaTela().CriarTelaDeItens)
+            telaDeItens = criar();
+        dialogos.DefinirItens(telaDeItens.get());
+        if (telaDeItens)
+            itens = std::make_unique<TItensDaVenda>(t, *telaDeItens, v, insercao);
+    }
+
+    TFrmKalvo& tela;
+    TVendaKalvo& venda;
+    TTecladoDoCaixa& teclado;
+    db::TabelaMemoria& grade;
+    TDialogosDaTela dialogos;
+    TInsercaoDeItem insercao;
+    TPassagemAoPagamento passagem;
+    TCancelamentoDaVenda cancelamento;
+    TEsperaDaVenda espera;
+    std::unique_ptr<ITelaDeItens> telaDeItens;
+    std::unique_ptr<TItensDaVenda> itens;
+    std::unique_ptr<TPesquisaProduto> pesquisa;
+    TTimerDaBusca timer;
+    std::unique_ptr<TBuscaAoDigitar> busca;
+    std::unique_ptr<TEnterDaLinha> enter;
+    std::unique_ptr<TLinhaDeEntradaNaTela> linha;
+    TEtiquetaDaEmpresa etiqueta;
+    QString pesquisaPorParte;
+    std::optional<TEmbalagemAchada> embalagem;
+
+    void FecharBusca()
+    {
+        for (TGradeBS* g : {tela.DBGridBuscaP, tela.DBGridBuscaR, tela.DBGridBuscaD})
+            if (g)
+                g->hide();
+    }
+    TGradeBS* GradeDaPagina() const
+    {
+        return tela.PaginaAtiva() == TPaginaVenda::Mesas      ? tela.DBGridBuscaR
+               : tela.PaginaAtiva() == TPaginaVenda::Delivery ? tela.DBGridBuscaD
+                                                              : tela.DBGridBuscaP;
+    }
+    bool GradeVisivel() const
+    {
+        TGradeBS* g = GradeDaPagina();
+        return g && g->isVisible() && grade.ativo() && !grade.vazio();
+    }
+    void MostrarBusca(bool mostrar)
+    {
+        TGradeBS* g = GradeDaPagina();
+        if (!g)
+            return;
+        g->setVisible(mostrar && grade.ativo() && !grade.vazio());
+        if (g->isVisible())
+            g->raise();
+    }
+
+    // The lookups run over the open sale's company and customer; a sale is opened when none is.
+    bool GarantirVenda()
+    {
+        if (!pesquisa)
+            return false;
+        if (venda.VendaCarregada() == 0)
+            venda.VendaExiste();
+        const auto& v = venda.qryVenda();
+        if (venda.VendaCarregada() == 0 || !v.ativo())
+            pesquisa->DefinirVenda({});
+        else
+            pesquisa->DefinirVenda({int(v.campo(QStringLiteral("FKEMPRESA")).comoInteiro()),
+                                    int(v.campo(QStringLiteral("ID_CLIENTE")).comoInteiro())});
+        return venda.VendaCarregada() != 0;
+    }
+
+    // The search grid's rows from the product rows, priced for this entry.
+    void EncherGrade(const QString& entrada)
+    {
+        grade.esvaziar();
+        const QString qtd = tela.TextoDoCampo(TCampoEntrada::Quantidade);
+        for (int i = 0; i < pesquisa->Linhas(); ++i) {
+            grade.acrescentar();
+            for (const char* c : {"CODIGO", "CODBARRA", "DESCRICAO", "UNIDADE", "QTD_ATUAL", "QTD_FISCAL", "LOCALIZACAO"})
+                grade.campo(QString::fromLatin1(c)).definir(pesquisa->Campo(QString::fromLatin1(c), i));
+            grade.campo(QStringLiteral("VIRTUAL_PRECO")).definirMoeda(pesquisa->PrecoVirtual(i, entrada, qtd));
+            grade.gravar();
+        }
+        if (!grade.vazio())
+            grade.primeiro();
+    }
+
+    bool BuscarDescricao(const QString& entrada)
+    {
+        if (!pesquisa)
+            return false;
+        const QString texto = TextoDeBusca(entrada).vPesquisa.trimmed();
+        if (texto.isEmpty())
+            return false;
+        const int n = pesquisa->BuscarPorDescricao(texto, pesquisaPorParte);
+        EncherGrade(entrada);
+        return n > 0;
+    }
+
+    void Selecionar(const QString& entrada)
+    {
+        if (!pesquisa || pesquisa->Linhas() == 0)
+            return;
+        const TPaginaVenda pagina = tela.PaginaAtiva();
+        TProdutoDaLinha p;
+        p.Preco = pesquisa->PrecoVirtual(0, entrada, tela.TextoDoCampo(TCampoEntrada::Quantidade));
+        p.PrefixoBalanca = pesquisa->Campo(QStringLiteral("PREFIXO_BALANCA")).comoTexto();
+        p.Unidade = pesquisa->Campo(QStringLiteral("UNIDADE")).comoTexto();
+        p.Grade = Sim(pesquisa->Campo(QStringLiteral("GRADE")));
+        TEmbalagemDaLinha emb;
+        if (embalagem)
+            emb = {embalagem->Auxiliar, embalagem->Preco, embalagem->Quantidade};
+        TCamposDaLinha atuais;
+        atuais.Quantidade = tela.TextoDoCampo(TCampoEntrada::Quantidade);
+        atuais.Preco = tela.TextoDoCampo(TCampoEntrada::Preco);
+        atuais.Total = tela.TextoDoCampo(TCampoEntrada::Total);
+        const TLinhaPreenchida l = PreencherLinhaDoProduto(p, entrada, AbaDe(pagina), atuais, etiqueta, emb);
+        tela.DefinirCampo(TCampoEntrada::Quantidade, l.Campos.Quantidade);
+        tela.DefinirCampo(TCampoEntrada::Preco, l.Campos.Preco);
+        tela.DefinirCampo(TCampoEntrada::Total, l.Campos.Total);
+        TEstadoDoItem& e = insercao.Estado();
+        e.FTotalEtiquetaPreco = l.TotalEtiquetaPreco;
+        e.FEmbalagemAuxiliarAtual = embalagem ? embalagem->Auxiliar : QString();
+        e.FEmbalagemEANTribAtual = embalagem && embalagem->EANTributavel;
+        e.FEmbalagemPrecoAtual = embalagem ? embalagem->Preco : Currency();
+        e.FEmbalagemQuantidadeAtual = embalagem ? embalagem->Quantidade : 0;
+        e.ehCaixaRapido = enter && enter->CaixaRapido() ? QStringLiteral("S") : QStringLiteral("N");
+    }
+
+    TProdutoDoEnter Produto() const
+    {
+        TProdutoDoEnter r;
+        if (!pesquisa || pesquisa->Linhas() == 0)
+            return r;
+        r.grade = Sim(pesquisa->Campo(QStringLiteral("GRADE")));
+        r.serial = Sim(pesquisa->Campo(QStringLiteral("SERIAL")));
+        r.precoVariavel = Sim(pesquisa->Campo(QStringLiteral("PRECO_VARIAVEL")));
+        return r;
+    }
+
+    void Inserir(const QString& entrada)
+    {
+        if (!pesquisa || pesquisa->Linhas() == 0)
+            return;
+        const TProdutoDoItem p = ProdutoDaPesquisa(*pesquisa);
+        const QString obs = tela.PaginaAtiva() == TPaginaVenda::Caixa ? QString() : tela.TextoDoCampo(TCampoEntrada::Observacao);
+        insercao.InsereItem(&p, entrada, obs, ValorDoCampo(tela.TextoDoCampo(TCampoEntrada::Preco)),
+                            QuantidadeDoCampo(tela.TextoDoCampo(TCampoEntrada::Quantidade)),
+                            ValorDoCampo(tela.TextoDoCampo(TCampoEntrada::Total)));
+        embalagem.reset();
+        FecharBusca();
+    }
+
+    void FocarQuantidade()
+    {
+        QLineEdit* q = tela.PaginaAtiva() == TPaginaVenda::Mesas      ? tela.edtQtdR
+                       : tela.PaginaAtiva() == TPaginaVenda::Delivery ? tela.EdtQtdD
+                                                                      : tela.edtQtdP;
+        if (q && q->isEnabled()) {
+            q->setFocus();
+            q->selectAll();
+        }
+    }
+
+    void MostrarFoto(bool padrao)
+    {
+        auto* foto = tela.findChild<QLabel*>(QStringLiteral("Image2"));
+        if (!foto)
+            return;
+        // Photos show unless the company turned them off; only for a product the entry names.
+        const db::Campo* exibir = Dados && Dados->qryEmpresa().ativo()
+                                      ? Dados->qryEmpresa().acharCampo(QStringLiteral("EXIBIR_FOTO_PRODUTO"))
+                                      : nullptr;
+        const bool mostra = !exibir || exibir->comoTexto().trimmed() == u"S";
+        if (padrao || !mostra || tela.TextoDoCampo(TCampoEntrada::Produto).isEmpty() || !pesquisa ||
+            pesquisa->Linhas() == 0) {
+            foto->clear();
+            return;
+        }
+        const int produto = int(pesquisa->Campo(QStringLiteral("CODIGO")).comoInteiro());
+        QPixmap imagem;
+        if (!imagem.loadFromData(pesquisa->FotoDoProduto(produto, venda.VendaCarregada()))) {
+            foto->clear();
+            return;
+        }
+        foto->setPixmap(imagem.scaled(foto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    TPassosDoEnter PassosDoEnter()
+    {
+        TPassosDoEnter p;
+        p.paradaSemServidor = [this] { return tela.AcaoParadaSemServidor(); };
+        p.antesDaBusca = [this] {
+            GarantirVenda();
+            if (busca)
+                busca->Adiantar();
+        };
+        p.localizar = [this](const QString& texto, const QString& entrada) {
+            TAchadoDoEnter a;
+            embalagem.reset();
+            if (!pesquisa)
+                return a;
+            const TProdutoPelaEntrada r = pesquisa->LocalizarProdutoPorEntrada(texto, entrada, etiqueta.Prefixo);
+            a.achou = r.Achou;
+            a.porEmbalagem = r.PorEmbalagem;
+            a.entrada = r.Entrada.isEmpty() ? entrada : r.Entrada;
+            embalagem = r.Embalagem;
+            return a;
+        };
+        p.buscarDescricao = [this](const QString& entrada) {
+            // The row the arrows chose in the drop-down grid is the product Enter sells.
+            const qint64 escolhido = GradeVisivel() && grade.linhaAtual() > 0 ? grade.campo(QStringLiteral("CODIGO")).comoInteiro() : 0;
+            if (escolhido > 0 && pesquisa && pesquisa->CarregarProdutoPorCodigo(escolhido))
+                return true;
+            return BuscarDescricao(entrada);
+        };
+        p.selecionar = [this](const QString& entrada) { Selecionar(entrada); };
+        p.produto = [this] { return Produto(); };
+        p.inserir = [this](const QString& entrada) { Inserir(entrada); };
+        p.finalizar = [this] { passagem.btnFinalizaClick(); };
+        p.naoEncontrado = [] { TFormMensagem::MostrarMensagem(QStringLiteral("PRODUTO NÃO ENCONTRADO")); };
+        p.escolherGrade = [this] {
+            if (pesquisa && pesquisa->Linhas() > 0)
+                insercao.EscolherGradeELancar(ProdutoDaPesquisa(*pesquisa));
+        };
+        p.pedirSerie = [this] {
+            if (!pesquisa || pesquisa->Linhas() == 0)
+                return;
+            const int serie = tela.EscolherSerie(int(pesquisa->Campo(QStringLiteral("CODIGO")).comoInteiro()));
+            if (serie > 0) {
+                insercao.Estado().vSerie = QString::number(serie);
+                Inserir(tela.TextoDoCampo(TCampoEntrada::Produto));
+            }
+        };
+        p.focarQuantidade = [this] { FocarQuantidade(); };
+        return p;
+    }
+
+    TPassosDaBusca PassosDaBusca()
+    {
+        TPassosDaBusca p;
+        p.pagina = [this] { return tela.PaginaAtiva(); };
+        p.semServidor = [] {
+            const auto& naCopia = LigacoesVendaNaTela().NaCopia;
+            return !(naCopia && naCopia()) && TSentinelaConexao::Ler().Estado == esSemServidor;
+        };
+        p.prever = [this](const QString& entrada) {
+            if (!GarantirVenda())
+                return;
+            pesquisa->PreverProduto(entrada);
+            MostrarFoto(false);
+        };
+        p.buscarDescricao = [this](const QString& texto) {
+            if (GarantirVenda() && BuscarDescricao(texto))
+                MostrarBusca(true);
+        };
+        p.gradeDeBusca = [this](bool mostrar) { MostrarBusca(mostrar); };
+        p.atualizarImagem = [this](bool padrao) { MostrarFoto(padrao); };
+        p.quantidadeDaMesaEmUm = [this] { tela.DefinirCampo(TCampoEntrada::Quantidade, QStringLiteral("1")); };
+        return p;
+    }
+
+    void LigarTeclas()
+    {
+        using A = TAcaoDoTeclado;
+        teclado.Ligar(A::Finalizar, [this] { passagem.btnFinalizaClick(); });
+        teclado.Ligar(A::CancelarVenda, [this] { cancelamento.btnCancVendaClick(); });
+        teclado.Ligar(A::Espera, [this] { espera.btnEsperaClick(); });
+        teclado.Ligar(A::FocarProdutoR, [this] { tela.FocarProduto(); });
+        teclado.Ligar(A::FocarProdutoD, [this] { tela.FocarProduto(); });
+        if (!itens)
+            return;
+        teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
+        teclado.Ligar(A::RemoverItens, [this] { itens->btnRemoveProdutoClick(); });
+        teclado.Ligar(A::Desconto, [this] { itens->btnDescontoClick(); });
+        teclado.Ligar(A::MudarPreco, [this] { itens->AlterarPrecoDoItem(); });
+    }
+};
+
+std::unique_ptr<db::ConjuntoDados> TVendaNaTela::CriarGradeDeBusca()
+{
+    auto t = std::make_unique<db::TabelaMemoria>();
+    t->definirNome(QStringLiteral("qryPesqProd"));
+    t->adicionarCampo(QStringLiteral("CODIGO"), db::TipoCampo::Inteiro);
+    t->adicionarCampo(QStringLiteral("CODBARRA"), db::TipoCampo::Texto, 20);
+    t->adicionarCampo(QStringLiteral("DESCRICAO"), db::TipoCampo::Texto, 120);
+    t->adicionarCampo(QStringLiteral("UNIDADE"), db::TipoCampo::Texto, 6);
+    t->adicionarCampo(QStringLiteral("VIRTUAL_PRECO"), db::TipoCampo::Decimal, 18, -2);
+    t->adicionarCampo(QStringLiteral("QTD_ATUAL"), db::TipoCampo::Real);
+    t->adicionarCampo(QStringLiteral("QTD_FISCAL"), db::TipoCampo::Real);
+    t->adicionarCampo(QStringLiteral("LOCALIZACAO"), db::TipoCampo::Texto, 40);
+    t->abrir();
+    return t;
+}
+
+TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa& teclado, db::ConjuntoDados& gradeDeBusca)
+    : d(std::make_unique<Impl>(tela, venda, teclado, gradeDeBusca))
+{
+    d->busca = std::make_unique<TBuscaAoDigitar>(d->timer, d->PassosDaBusca());
+    LigarBuscaNaTela(tela, *d->busca, d->timer.Timer());
+    d->enter = std::make_unique<TEnterDaLinha>(tela, d->PassosDoEnter(), false);
+    d->linha = std::make_unique<TLinhaDeEntradaNaTela>(tela, *d->enter);
+    new TSetasDaEntrada(tela, gradeDeBusca, venda.qryItem());
+    new TEscolhaNaBusca(tela, gradeDeBusca);
+    d->LigarTeclas();
+}
+
+TVendaNaTela::~TVendaNaTela() = default;
+
+void TVendaNaTela::Preparar()
+{
+    if (!Dados)
+        return;
+    // The sale screen is in front once the login is done (items are refused on another screen).
+    if (Dados->tela.isEmpty())
+        Dados->tela = kModoKalvo;
+    Dados->GarantirTransacaoLeitura();
+    d->pesquisa = std::make_unique<TPesquisaProduto>(Dados->TransacaoLeitura());
+    const auto& e = Dados->qryEmpresa();
+    const auto texto = [&](const char* c) {
+        const db::Campo* f = e.ativo() ? e.acharCampo(QString::fromLatin1(c)) : nullptr;
+        return f ? f->comoTexto().trimmed() : QString();
+    };
+    d->pesquisa->GeraSqlProduto(texto("CHECA_ESTOQUE_FISCAL"));
+    d->pesquisaPorParte = texto("PESQUISA_POR_PARTE");
+    d->enter->DefinirCaixaRapidoDaEmpresa(texto("CAIXA_RAPIDO") != u"N");
+    const int empresa = Dados->idEmpresa;
+    const auto porEmpresa = [empresa](db::Consulta& q) { q.param(QStringLiteral("E"), empresa); };
+    const db::Valor prefixo = db::LerValor(
+        Dados->TransacaoLeitura(), QStringLiteral("select PREFIXO_BALANCA from VENDAS_PARAMETROS where EMPRESA = :E"), porEmpresa);
+    const db::Valor modelo = db::LerValor(
+        Dados->TransacaoLeitura(), QStringLiteral("select MODELO_BALANCA from VENDAS_PARAMETROS where EMPRESA = :E"), porEmpresa);
+    const TLayoutValorBalanca layout = LerLayoutValorBalanca(Dados->TransacaoLeitura(), empresa);
+    d->etiqueta = {prefixo.comoTexto().trimmed(), int(modelo.comoInteiro()), layout.Posicao, layout.Tamanho};
+    d->GarantirVenda();
+    LogPasso(kArea, QStringLiteral("tela de venda ligada"), QStringLiteral("empresa %1").arg(empresa));
+}
+
+TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }
+TPesquisaProduto& TVendaNaTela::Pesquisa() { return *d->pesquisa; }
+
+} // namespace kalvo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The sale screen bound to the sale logic: the entry line's Enter over the product lookup and
+// the item insertion, the live search with its grid and photo, the arrows, and the keys that
+// reach the sale, its items, its hold, its cancellation and the hand-over to payment.
+namespace kalvo {
+
+namespace db {
+class ConjuntoDados;
+}
+class ITelaDeItens;
+class TEnterDaLinha;
+class TFrmKalvo;
+class TPesquisaProduto;
+class TTecladoDoCaixa;
+class TVendaKalvo;
+
+// What the screen needs from modules above it, bound at start-up; unset members leave their
+// keys to the map's own texts.
+struct TLigacoesVendaNaTela {
+    // The item changes' dialogs (supervisor, reason, discount, price, removal).
+    std::function<std::unique_ptr<ITelaDeItens>()> CriarTelaDeItens;
+    // The operator's cash register is open; the opening form, modal.
+    std::function<bool()> CaixaDoUsuarioAberto;
+    std::function<void()> AbrirCaixa;
+    // The program works on this computer's copy (the live search then ignores the server).
+    std::function<bool()> NaCopia;
+};
+TLigacoesVendaNaTela& LigacoesVendaNaTela();
+
+// Which grid the arrows of a product field move: the drop-down search while it shows, else
+// the sale's items.
+enum class TAlvoDaSeta { Busca, Itens };
+TAlvoDaSeta AlvoDaSeta(bool gradeDeBuscaVisivel);
+// The row an arrow leads to, staying inside the rows; -1 without rows.
+int LinhaDaSeta(int atual, int linhas, bool descer);
+
+// A search grid row chosen (double click or Enter): the product field's text up to and including
+// its first "*", then the row's description.
+QString TextoDaLinhaEscolhida(const QString& campo, const QString& descricao);
+
+class TVendaNaTela {
+public:
+    // The search grid's rows, to hand to the form before it is built.
+    static std::unique_ptr<db::ConjuntoDados> CriarGradeDeBusca();
+
+    TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa& teclado, db::ConjuntoDados& gradeDeBusca);
+    ~TVendaNaTela();
+    TVendaNaTela(const TVendaNaTela&) = delete;
+    TVendaNaTela& operator=(const TVendaNaTela&) = delete;
+
+    // After the login: the product query of the company, the open sale (or a new one) loaded.
+    void Preparar();
+
+    TEnterDaLinha& Enter();
+    TPesquisaProduto& Pesquisa();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kalvo

@@ -1,0 +1,342 @@
+// The sale screen bound to the sale logic on a store database: the live search fills and shows
+// its grid, the arrows move that grid or the items, F7 hands the sale to the payment screen.
+#include "BancoDeTeste.h"
+#include "CaixaDeTeste.h"
+#include "ModuloDeTeste.h"
+#include "data/watchdog/uSentinelaConexao.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTecladoDoCaixa.h"
+#include "sale/tela/uVendaNaTela.h"
+#include "sale/uItensDaVenda.h"
+#include "sale/uPassagemAoPagamento.h"
+#include "sale/uVendaKalvo.h"
+#include "shell/theme/grid/uGradeBS.h"
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+using namespace kalvo;
+
+namespace {
+
+QString T(const char* s) { return QString::fromUtf8(s); }
+
+TEST(SetasDaEntrada, LinhaDentroDasLinhas)
+{
+    struct Caso {
+        int atual, linhas;
+        bool descer;
+        int esperada;
+    };
+    const Caso casos[] = {
+        {0, 3, true, 1},   {2, 3, true, 2},  // the last row stays
+        {1, 3, false, 0},  {0, 3, false, 0}, // the first row stays
+        {-1, 3, true, 0},  {-1, 3, false, 0}, // no current row: the first
+        {0, 0, true, -1},                     // nothing to move
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.atual << "/" << c.linhas << (c.descer ? " baixo" : " cima"));
+        EXPECT_EQ(LinhaDaSeta(c.atual, c.linhas, c.descer), c.esperada);
+    }
+    EXPECT_EQ(AlvoDaSeta(true), TAlvoDaSeta::Busca);
+    EXPECT_EQ(AlvoDaSeta(false), TAlvoDaSeta::Itens);
+}
+
+TEST(EscolhaNaBusca, TextoComAQuantidadeEADescricao)
+{
+    struct Caso {
+        const char* campo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"FEI", "FEIJAO PRETO 1KG"},
+        {"3*FEI", "3*FEIJAO PRETO 1KG"},
+        {"2,5*FEI*X", "2,5*FEIJAO PRETO 1KG"}, // up to the first "*" only
+        {"", "FEIJAO PRETO 1KG"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        EXPECT_EQ(TextoDaLinhaEscolhida(T(c.campo), T("FEIJAO PRETO 1KG")), T(c.esperado));
+    }
+}
+
+TAmbienteSentinela Quieto()
+{
+    TAmbienteSentinela a;
+    a.Tick = [] { return quint64(1); };
+    a.Agora = [] { return QDateTime::currentDateTime(); };
+    a.Bater = [](const QString&, int, int) { return mqBanco; };
+    a.Sondar = [](QString&) { return true; };
+    a.LerDescricao = [](TConfigConexao&) { return false; };
+    a.Painel = false;
+    return a;
+}
+
+struct Ponte : TTelaDeVendaRepassada {};
+
+// The payment screen as F7 opens it: which sale it was given.
+struct Pagamento : IFechaVenda {
+    std::vector<qint64>* abertas;
+    explicit Pagamento(std::vector<qint64>* a) : abertas(a) {}
+    void AbrirVenda(qint64 v) override { abertas->push_back(v); }
+    void PrepararTela(bool, bool) override {}
+    void Executar() override {}
+    bool vFinalizou() const override { return false; }
+};
+
+// The item dialogs, answered yes; what each was asked.
+struct DialogosDeItens : ITelaDeItens {
+    QStringList* pedidos;
+    explicit DialogosDeItens(QStringList* p) : pedidos(p) {}
+    bool Autorizar(const QString&) override { return true; }
+    bool PedirMotivo(const QString&, const QString&, QString& motivo) override
+    {
+        *pedidos << T("motivo");
+        motivo = T("TESTE");
+        return true;
+    }
+    bool Confirmar(const QString& titulo, const QString&) override { return *pedidos << titulo, true; }
+    void MostrarInfo(const QString& titulo, const QString&) override { *pedidos << titulo; }
+    Currency PedirDesconto(const QString& d, Currency, double) override { return *pedidos << T("desconto ") + d, Currency(); }
+    Currency PedirNovoPreco(const QString& d, Currency) override { return *pedidos << T("preco ") + d, Currency(); }
+    void AbrirRemocao(TItensDaVenda&) override { *pedidos << T("remocao"); }
+};
+
+class VendaNaTela : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pasta = std::make_unique<teste::PastaDoSistema>();
+        banco = std::make_unique<teste::BancoDeTeste>();
+        direto.conectar(banco->parametros());
+        const char* base[] = {
+            "insert into EMPRESA (CODIGO, FANTASIA, CAIXA_RAPIDO) values (1, 'LOJA', 'S')",
+            "insert into VENDAS_PARAMETROS (EMPRESA, PREFIXO_BALANCA) values (1, '2')",
+            "insert into USUARIOS (CODIGO, LOGIN) values (10, 'ANA')",
+            "insert into PESSOA (CODIGO, RAZAO) values (1, 'CONSUMIDOR FINAL')",
+            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, QTD_ATUAL, ATIVO) "
+            "values (1, 1, 'FEIJAO CARIOCA 1KG', '7890000000017', 'UN', 8.49, 60, 'S')",
+            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, QTD_ATUAL, ATIVO) "
+            "values (2, 1, 'FEIJAO PRETO 1KG', '7890000000024', 'UN', 9.29, 60, 'S')",
+            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, PR_VENDA, QTD_ATUAL, ATIVO) "
+            "values (3, 1, 'ARROZ TIPO 1 5KG', '7891234567895', 'UN', 27.90, 40, 'S')",
+        };
+        for (const char* s : base)
+            teste::Executar(direto, T(s));
+        dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
+        ASSERT_FALSE(dados->vFechaPrograma);
+        teste::FazerDoModuloUmCaixa(*dados, 4, 9, 10);
+        LigacoesPassagem().CriarFechaVenda = [this] { return std::make_unique<Pagamento>(&pagas); };
+        LigacoesVendaNaTela().CriarTelaDeItens = [this] { return std::make_unique<DialogosDeItens>(&pedidos); };
+        venda = std::make_unique<TVendaKalvo>(ponte);
+        sentinela = std::make_unique<TSentinela>(Quieto());
+        busca = TVendaNaTela::CriarGradeDeBusca();
+        TConfigTelaKalvo config;
+        config.venda = &venda->qryVenda();
+        config.itens = &venda->qryItem();
+        config.pesquisa = busca.get();
+        config.sentinela = sentinela.get();
+        tela = std::make_unique<TFrmKalvo>(config);
+        ponte.alvo = tela.get();
+        auto* teclado = new TTecladoDoCaixa(*tela);
+        ligacao = std::make_unique<TVendaNaTela>(*tela, *venda, *teclado, *busca);
+        tela->resize(1366, 768);
+        tela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+        ligacao->Preparar();
+    }
+    void TearDown() override
+    {
+        LigacoesPassagem() = {};
+        LigacoesVendaNaTela() = {};
+        ponte.alvo = nullptr;
+        ligacao.reset();
+        tela.reset();
+        busca.reset();
+        venda.reset();
+        sentinela.reset();
+        Dados = nullptr;
+        dados.reset();
+        direto.desconectar();
+        banco.reset();
+        pasta.reset();
+    }
+    void Bipar(const QString& codigo)
+    {
+        tela->EdtProdutoP->setFocus();
+        QTest::keyClicks(tela->EdtProdutoP, codigo);
+        QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    }
+    int Itens() { return int(teste::Ler(direto, T("select count(*) from VENDAS_DETALHE")).comoInteiro()); }
+
+    std::unique_ptr<teste::PastaDoSistema> pasta;
+    std::unique_ptr<teste::BancoDeTeste> banco;
+    db::Conexao direto;
+    teste::Dialogos dialogos;
+    std::unique_ptr<TDados> dados;
+    Ponte ponte;
+    std::unique_ptr<TVendaKalvo> venda;
+    std::unique_ptr<TSentinela> sentinela;
+    std::unique_ptr<db::ConjuntoDados> busca;
+    std::unique_ptr<TFrmKalvo> tela;
+    std::unique_ptr<TVendaNaTela> ligacao;
+    std::vector<qint64> pagas;
+    QStringList pedidos;
+};
+
+TEST_F(VendaNaTela, BuscaAoDigitarMostraAGradeEAsSetasAndamNela)
+{
+    ASSERT_GT(venda->VendaCarregada(), 0);
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClicks(tela->EdtProdutoP, T("FEIJAO"));
+    EXPECT_FALSE(tela->DBGridBuscaP->isVisible() && busca->quantidade() > 0); // nothing before the pause
+    QTRY_VERIFY_WITH_TIMEOUT(tela->DBGridBuscaP->isVisible(), 3000);
+    ASSERT_EQ(busca->quantidade(), 2);
+    EXPECT_EQ(busca->campo(T("DESCRICAO")).comoTexto(), T("FEIJAO CARIOCA 1KG"));
+    EXPECT_EQ(busca->campo(T("VIRTUAL_PRECO")).comoMoeda().ToString(), T("8,49"));
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Down);
+    EXPECT_EQ(busca->linhaAtual(), 1);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Down);
+    EXPECT_EQ(busca->linhaAtual(), 1);
+    EXPECT_EQ(tela->EdtProdutoP->text(), T("FEIJAO")); // the arrows never reach the text
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Up);
+    EXPECT_EQ(busca->linhaAtual(), 0);
+    // Enter on a row writes its description after the quantity typed.
+    tela->EdtProdutoP->setText(T("3*FEIJAO"));
+    QTest::qWait(500); // the search after the pause
+    ASSERT_TRUE(tela->DBGridBuscaP->isVisible());
+    busca->irPara(1);
+    tela->DBGridBuscaP->setFocus();
+    QTest::keyClick(tela->DBGridBuscaP, Qt::Key_Return);
+    EXPECT_EQ(tela->EdtProdutoP->text(), T("3*FEIJAO PRETO 1KG"));
+    // A double click does the same (the press first, as a hand does it).
+    tela->EdtProdutoP->setText(T("2*FEIJAO"));
+    QTest::qWait(500);
+    ASSERT_TRUE(tela->DBGridBuscaP->isVisible());
+    const QPoint ponto = tela->DBGridBuscaP->visualRect(tela->DBGridBuscaP->model()->index(1, 1)).center();
+    QTest::mouseClick(tela->DBGridBuscaP->viewport(), Qt::LeftButton, {}, ponto);
+    QTest::mouseDClick(tela->DBGridBuscaP->viewport(), Qt::LeftButton, {}, ponto);
+    EXPECT_EQ(tela->EdtProdutoP->text(), T("2*FEIJAO PRETO 1KG"));
+    tela->EdtProdutoP->setText(T("FEIJAO"));
+    QTest::qWait(500); // the search after the pause (a pending one runs again at Enter, from the first row)
+    ASSERT_TRUE(tela->DBGridBuscaP->isVisible());
+    tela->EdtProdutoP->setFocus();
+    // Enter sells the row the arrows chose.
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Down);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+    ASSERT_EQ(Itens(), 1);
+    EXPECT_EQ(int(teste::Ler(direto, T("select ID_PRODUTO from VENDAS_DETALHE")).comoInteiro()), 2);
+}
+
+TEST_F(VendaNaTela, SetasSemAGradeAndamNosItens)
+{
+    Bipar(T("7890000000017"));
+    Bipar(T("7891234567895"));
+    ASSERT_EQ(Itens(), 2);
+    auto& itens = venda->qryItem();
+    ASSERT_EQ(itens.quantidade(), 2);
+    EXPECT_FALSE(tela->DBGridBuscaP->isVisible());
+    itens.irPara(1);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Up);
+    EXPECT_EQ(itens.linhaAtual(), 0);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Down);
+    EXPECT_EQ(itens.linhaAtual(), 1);
+}
+
+TEST_F(VendaNaTela, EnterVazioEF7LevamAVendaAoPagamento)
+{
+    Bipar(T("7890000000017"));
+    ASSERT_EQ(Itens(), 1);
+    const qint64 v = venda->VendaCarregada();
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return); // an empty Enter is F7
+    ASSERT_EQ(pagas.size(), 1u);
+    EXPECT_EQ(pagas[0], v);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_F7);
+    ASSERT_EQ(pagas.size(), 2u);
+    EXPECT_EQ(pagas[1], v);
+}
+
+// A scanned code shows its product's photo after the pause; a product without one, or photos
+// turned off, leave the area empty.
+TEST_F(VendaNaTela, PreviaMostraAFotoDoProduto)
+{
+    QImage vermelha(8, 8, QImage::Format_RGB32);
+    vermelha.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    vermelha.save(&b, "PNG");
+    {
+        db::Transacao tr(direto, db::OpcoesTransacao::Gravacao());
+        tr.iniciar();
+        db::Consulta q(tr, T("update PRODUTO set FOTO = :F where CODIGO = 1"));
+        q.param(T("F"), png).executar();
+        tr.commit();
+    }
+    auto* foto = tela->findChild<QLabel*>(T("Image2"));
+    ASSERT_TRUE(foto);
+    struct Caso {
+        const char* exibir;
+        const char* codigo;
+        bool comFoto;
+    };
+    const Caso casos[] = {
+        {"S", "7890000000017", true},
+        {"S", "7890000000024", false}, // no photo stored
+        {"N", "7890000000017", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.exibir << " " << c.codigo);
+        teste::Executar(direto, T("update EMPRESA set EXIBIR_FOTO_PRODUTO = '%1' where CODIGO = 1").arg(T(c.exibir)));
+        Dados->qryEmpresa().atualizar();
+        tela->EdtProdutoP->clear();
+        foto->clear();
+        tela->EdtProdutoP->setFocus();
+        QTest::keyClicks(tela->EdtProdutoP, T(c.codigo));
+        QTest::qWait(600);
+        EXPECT_EQ(!foto->pixmap().isNull(), c.comFoto);
+    }
+}
+
+TEST_F(VendaNaTela, TeclasDosItensChegamAsAcoesDoItem)
+{
+    teste::Executar(direto, T("update EMPRESA set ALTERA_PRECO_ITEM_KALVO = 'S' where CODIGO = 1"));
+    Dados->qryEmpresa().atualizar();
+    Bipar(T("7890000000017"));
+    Bipar(T("7891234567895"));
+    ASSERT_EQ(Itens(), 2);
+    struct Caso {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mod;
+        const char* pedido;
+    };
+    const Caso casos[] = {
+        {Qt::Key_D, Qt::ControlModifier, "desconto ARROZ TIPO 1 5KG"},
+        {Qt::Key_U, Qt::ControlModifier, "preco ARROZ TIPO 1 5KG"},
+        {Qt::Key_F11, Qt::NoModifier, "remocao"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.pedido);
+        pedidos.clear();
+        tela->EdtProdutoP->setFocus();
+        QTest::keyClick(tela->EdtProdutoP, c.tecla, c.mod);
+        EXPECT_TRUE(pedidos.contains(T(c.pedido))) << pedidos.join(u'|').toStdString();
+        EXPECT_EQ(Itens(), 2);
+    }
+    // Del in the empty product field deletes the current line after the question and the reason.
+    pedidos.clear();
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Delete);
+    EXPECT_EQ(pedidos, (QStringList{T("Confirmação"), T("motivo")}));
+    EXPECT_EQ(int(teste::Ler(direto, T("select count(*) from VENDAS_DETALHE where ID_PRODUTO = 3")).comoInteiro()), 0);
+}
+
+} // namespace
