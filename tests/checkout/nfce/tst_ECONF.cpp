@@ -7,7 +7,11 @@
 #include "EventosDeTeste.h"
 #include "LojaDaNFCe.h"
 #include "checkout/nfce/uDmECONF.h"
+#include "checkout/nfce/uGeraNFCe.h"
+#include "checkout/nfce/uPreparaNFCe.h"
 #include "dfe/codes/KvDFeChaveAcesso.h"
+
+#include "nfe/services/KvNFeNotasFiscais.h"
 
 #include <QFile>
 
@@ -95,7 +99,8 @@ protected:
     }
     int Relatorios() { return int(ler(T("select count(*) from CONC_FINANCEIRA")).comoInteiro()); }
 
-    nfe::teste::Ambiente amb;
+    nfe::teste::Ambiente amb{{}, T("URL-QRCode=https://qrcode.exemplo/nfce\n"
+                                   "URL-ConsultaNFCe=https://consulta.exemplo/nfce\n")};
     QString chave;
     std::unique_ptr<TDmECONF> econf;
 };
@@ -211,6 +216,30 @@ TEST_F(ECONF, DepoisDeUmCanceladoVaiNaProximaSequencia)
     EXPECT_EQ(Linha("STATUS", 7), T("CANCELADO"));
     ASSERT_EQ(Enviados().size(), 1);
     EXPECT_TRUE(Enviados().front().contains("<nSeqEvento>2</nSeqEvento>"));
+}
+
+// Right after the issue the engine still holds the authorised note: the event goes on its key
+// and the note stays loaded for the coupon.
+TEST_F(ECONF, LogoAposAEmissaoComANotaNoComponente)
+{
+    exec(T("delete from NFCE_MASTER"));
+    Pagamento(1, "C", "10", "2", "04252011000110", "01027058000191", "A1", "VISA");
+    Item(1, kRefri, "1", "10", "10");
+    Totais("10");
+    PrepararNFCe(kVenda);
+    GerarNFCe(amb.kv, {kVenda, ler(T("select NUMERO from NFCE_MASTER")).comoTexto(), T("ON"),
+                       ler(T("select TOTAL from VENDAS_MASTER where CODIGO = 10")).comoMoeda()});
+    nfe::NotaFiscal& n = amb.kv.NotasFiscais().Items(0);
+    n.Assinar();
+    chave = n.NumID();
+    exec(T("update NFCE_MASTER set CHAVE = '%1', SITUACAO = 'T'").arg(chave));
+    ResponderResultado(135);
+    const TResultadoECONF r = econf->EnviarECONF(kVenda);
+    EXPECT_TRUE(r.Ok) << r.Erro.toStdString();
+    ASSERT_EQ(Enviados().size(), 1);
+    EXPECT_TRUE(Enviados().front().contains((T("<chNFe>") + chave + T("</chNFe>")).toUtf8()));
+    EXPECT_EQ(amb.kv.NotasFiscais().Count(), 1);
+    EXPECT_EQ(amb.kv.NotasFiscais().Items(0).NumID(), chave);
 }
 
 // A CPF padded to 14 with "000" is no payer CNPJ: the group goes without payer, state,
