@@ -74,7 +74,8 @@ void GravarComCodigoNovo(const QString& assunto, const std::function<void()>& pa
             const bool tomado = e.eh(db::TipoErroBanco::ViolacaoUnica) || e.eh(db::TipoErroBanco::RegistroTravado);
             if (!tomado || tentativa >= kTentativasDeCodigo || (doChamador && !tr.ativa()))
                 throw;
-            LogAviso(kFiscal, QStringLiteral("codigo da conciliacao financeira tomado por outro terminal: nova tentativa"),
+            LogAviso(kFiscal,
+                     QStringLiteral("codigo da conciliacao financeira tomado por outro terminal: nova tentativa"),
                      QStringLiteral("%1 | tentativa %2 | %3").arg(assunto).arg(tentativa).arg(MensagemDaExcecao(e)));
         }
     }
@@ -122,7 +123,9 @@ void GravarLogECONF(const QString& texto, const QDateTime& quando)
             return;
         // One line per step: an engine text of several lines is kept on one.
         QString linha = texto.trimmed();
-        linha.replace(QLatin1String("\r\n"), QLatin1String(" / ")).replace(u'\n', QLatin1String(" / ")).replace(u'\r', u' ');
+        linha.replace(QLatin1String("\r\n"), QLatin1String(" / "))
+            .replace(u'\n', QLatin1String(" / "))
+            .replace(u'\r', u' ');
         f.write(ParaCp1252(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u' ' + linha) + "\r\n");
     } catch (...) {
         // the trail never stops the report
@@ -185,9 +188,10 @@ std::vector<TPagamentoECONF> PagamentosAConciliar(db::Transacao& tr, qint64 vend
     };
     std::vector<TLida> lidas;
     {
-        db::Consulta q(tr, T("select TIPO, VALOR, DT_PAGAMENTO, CODIGOAUTORIZACAO, CNPJ_ADQUIRENTE, CNPJ_PAG, BANDEIRA, "
-                             "ID_FORMA from VENDAS_FPG where VENDAS_MASTER = :VM and VALOR > 0 and TIPO in ('C', 'E') "
-                             "and TP_INTEGRA = '2' order by CODIGO"));
+        db::Consulta q(tr,
+                       T("select TIPO, VALOR, DT_PAGAMENTO, CODIGOAUTORIZACAO, CNPJ_ADQUIRENTE, CNPJ_PAG, BANDEIRA, "
+                         "ID_FORMA from VENDAS_FPG where VENDAS_MASTER = :VM and VALOR > 0 and TIPO in ('C', 'E') "
+                         "and TP_INTEGRA = '2' order by CODIGO"));
         q.param(T("VM"), venda);
         q.executar();
         for (; !q.eof(); q.proximo()) {
@@ -381,12 +385,17 @@ TResultadoECONF TDmECONF::EnviarECONF(qint64 AFkVenda)
         });
         if (!r.Ok)
             LogAviso(kFiscal, QStringLiteral("ECONF nao registrado"),
-                     QStringLiteral("venda %1 | %2 | %3 %4").arg(AFkVenda).arg(status).arg(r.CodStatus).arg(r.Erro.isEmpty() ? r.Mensagem : r.Erro));
+                     QStringLiteral("venda %1 | %2 | %3 %4")
+                         .arg(AFkVenda)
+                         .arg(status)
+                         .arg(r.CodStatus)
+                         .arg(r.Erro.isEmpty() ? r.Mensagem : r.Erro));
     } catch (const std::exception& e) {
         r.Ok = false;
         r.Erro = MensagemDaExcecao(e);
         GravarLogECONF(QStringLiteral("ERRO EnviarECONF venda %1: %2").arg(AFkVenda).arg(r.Erro), Agora());
-        LogErro(kFiscal, QStringLiteral("ECONF nao enviado"), QStringLiteral("venda %1 | %2").arg(AFkVenda).arg(r.Erro));
+        LogErro(kFiscal, QStringLiteral("ECONF nao enviado"),
+                QStringLiteral("venda %1 | %2").arg(AFkVenda).arg(r.Erro));
         if (r.FkConc > 0) {
             try {
                 GravarComCodigoNovo(QStringLiteral("falha da conciliacao %1").arg(r.FkConc), [&] {
@@ -429,13 +438,12 @@ TResultadoECONF TDmECONF::CancelarECONF(qint64 AFkConc)
         if (protocolo.isEmpty())
             throw Exception(QStringLiteral("ECONF original sem protocolo - nada a cancelar."));
 
-        const int sequencia = int(db::LerValor(tr,
-                                               T("select coalesce(max(N_SEQ_EVENTO), 0) + 1 from CONC_FINANCEIRA where "
-                                                 "CHAVE_NFE = :CH and TP_EVENTO = :TP"),
-                                               [&](db::Consulta& q) {
-                                                   q.param(T("CH"), chave).param(T("TP"), kCancelamento);
-                                               })
-                                      .comoInteiro());
+        const int sequencia =
+            int(db::LerValor(tr,
+                             T("select coalesce(max(N_SEQ_EVENTO), 0) + 1 from CONC_FINANCEIRA where "
+                               "CHAVE_NFE = :CH and TP_EVENTO = :TP"),
+                             [&](db::Consulta& q) { q.param(T("CH"), chave).param(T("TP"), kCancelamento); })
+                    .comoInteiro());
         const TEmitente emitente = EmitenteDaVenda(tr, venda);
         const QDateTime agora = Agora();
         d->Configurar();

@@ -56,8 +56,8 @@ protected:
                "%7, %8, %9, %10)")
                  .arg(codigo)
                  .arg(forma)
-                 .arg(T(tipo), T(valor), txt(tpIntegra), txt(cnpjPag), txt(adquirente), txt(autorizacao),
-                      txt(bandeira), txt(data)));
+                 .arg(T(tipo), T(valor), txt(tpIntegra), txt(cnpjPag), txt(adquirente), txt(autorizacao), txt(bandeira),
+                      txt(data)));
     }
     // One batch answer with the result of this note's report.
     void ResponderResultado(int cStat, int nSeq = 1, const char* tpEvento = "110750")
@@ -99,8 +99,9 @@ protected:
     }
     int Relatorios() { return int(ler(T("select count(*) from CONC_FINANCEIRA")).comoInteiro()); }
 
-    nfe::teste::Ambiente amb{{}, T("URL-QRCode=https://qrcode.exemplo/nfce\n"
-                                   "URL-ConsultaNFCe=https://consulta.exemplo/nfce\n")};
+    nfe::teste::Ambiente amb{{},
+                             T("URL-QRCode=https://qrcode.exemplo/nfce\n"
+                               "URL-ConsultaNFCe=https://consulta.exemplo/nfce\n")};
     QString chave;
     std::unique_ptr<TDmECONF> econf;
 };
@@ -138,7 +139,8 @@ TEST_F(ECONF, SemCartaoASerConciliadoOuSemChaveNadaVai)
         const QStringList trilha = Trilha();
         ASSERT_EQ(trilha.size(), linhas + (c.trilha ? 1 : 0));
         if (c.trilha) {
-            EXPECT_EQ(trilha.last(), T("2026-12-16 14:30:00 Venda 10: chave NFCe ausente/invalida - ECONF nao enviado"));
+            EXPECT_EQ(trilha.last(),
+                      T("2026-12-16 14:30:00 Venda 10: chave NFCe ausente/invalida - ECONF nao enviado"));
         }
     }
     EXPECT_TRUE(Enviados().isEmpty());
@@ -320,13 +322,15 @@ INSTANTIATE_TEST_SUITE_P(Tabelas, ECONFCodigoTomado, ::testing::ValuesIn(kCodigo
 TEST_F(ECONF, FalhasFicamNaLinhaQueOProximoEnvioRetoma)
 {
     Pagamento(1, "C", "30", "2", "04252011000110");
-    amb.sefaz.Responder(T("SP"), T("RecepcaoEvento"),
-                        nfe::teste::SoapDoEvento(nfe::teste::RetEnvEvento(215, {}, T("Rejeicao: Falha no schema XML"))));
+    amb.sefaz.Responder(
+        T("SP"), T("RecepcaoEvento"),
+        nfe::teste::SoapDoEvento(nfe::teste::RetEnvEvento(215, {}, T("Rejeicao: Falha no schema XML"))));
     const TResultadoECONF lote = econf->EnviarECONF(kVenda);
     EXPECT_FALSE(lote.Ok);
     EXPECT_TRUE(lote.Erro.isEmpty()) << lote.Erro.toStdString();
     EXPECT_EQ(lote.CodStatus, 215);
-    EXPECT_EQ(Linha("STATUS || '/' || COD_STATUS || '/' || MENSAGEM"), T("REJEITADO/215/Rejeicao: Falha no schema XML"));
+    EXPECT_EQ(Linha("STATUS || '/' || COD_STATUS || '/' || MENSAGEM"),
+              T("REJEITADO/215/Rejeicao: Falha no schema XML"));
 
     amb.sefaz.Resetar(T("SP"), T("RecepcaoEvento"));
     const TResultadoECONF semResposta = econf->EnviarECONF(kVenda);
