@@ -22,7 +22,7 @@ TFrmTabela::TFrmTabela(QWidget* dono) : QDialog(dono)
     FTexto->setObjectName(QStringLiteral("mmoTabela"));
     FTexto->setReadOnly(true);
     FTexto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FTexto->setGeometry(12, 8, m.Corpo->width() - 24, m.Corpo->height() - 16);
+    FTexto->setGeometry(12, 76, m.Corpo->width() - 24, m.Corpo->height() - 76 - 72); // between header and footer
     FTexto->setPlainText(TextoTabelaIcms());
     CriarBotaoFuncao(m.Rodape, QStringLiteral("ESC · Sair"), QStringLiteral("Fecha a tabela"), fnSair, [this] { close(); });
 }

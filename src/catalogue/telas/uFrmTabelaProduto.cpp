@@ -118,7 +118,8 @@ TfrmTabelaProduto::TfrmTabelaProduto(TTabelaProduto tabela, QWidget* dono)
     FRodape = m.Rodape;
 
     pgcPrincipal = new QStackedWidget(m.Corpo);
-    pgcPrincipal->setGeometry(16, 8, 608, m.Corpo->height() - 16);
+    // Between the header and the footer of the chrome, which lie over the body.
+    pgcPrincipal->setGeometry(16, 80, 608, m.Corpo->height() - 80 - 76);
     auto* lista = new QWidget;
     auto* cadastro = new QWidget;
     pgcPrincipal->addWidget(lista);
@@ -172,6 +173,13 @@ TfrmTabelaProduto::TfrmTabelaProduto(TTabelaProduto tabela, QWidget* dono)
                                  [this] { btnGravarClick(); });
     btnCancelar = CriarBotaoFuncao(FRodape, QStringLiteral("ESC · Cancelar"), QStringLiteral("Desfaz o cadastro"),
                                    fnCancelar, [this] { btnCancelarClick(); });
+
+    // The footer orders by group: the keys' order, whichever buttons the rights leave.
+    int grupo = 1;
+    for (TBotaoBS* b : {bbNovo, bbAlterar, btnImp})
+        b->SetGrupo(grupo++);
+    btnGravar->SetGrupo(1);
+    btnCancelar->SetGrupo(2);
 
     connect(edtLoc, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString maiusculas = t.toUpper();

@@ -37,6 +37,7 @@ TEST_F(TabelaNaTela, Amostras)
     TFrmTabela::Instancia()->close();
 
     // The card drawn where it stands over the dimmed window.
+    EscurecimentoAtivo = true;
     f->activateWindow();
     (void)QTest::qWaitForWindowActive(f.get());
     MostrarAguarde(QStringLiteral("Consultando o código de barras"), QStringLiteral("7891234567895 · base de produtos"));
