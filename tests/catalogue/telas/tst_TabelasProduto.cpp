@@ -7,6 +7,7 @@
 #include "catalogue/telas/uFrmTabelaProduto.h"
 #include "catalogue/telas/uTabelaIcms.h"
 #include "catalogue/telas/uTabelasProduto.h"
+#include "data/connection/uExecute.h"
 #include "data/services/uConjuntosDados.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/report/CatalogoImpressoras.h"
@@ -362,6 +363,91 @@ TEST_F(TabelaNaTela, TabelaIcmsUmaSoSemBloquear)
     EXPECT_EQ(TFrmTabela::Instancia(), f);
     EXPECT_TRUE(f->isVisible());
     delete f;
+}
+
+// The book's block run on a store from before brands and ingredients: what it adds lets the
+// windows save, and the groups the store held stay.
+QString BlocoDoLivro(const QString& id)
+{
+    const TMigracoes m = TfrmExecute::LerMigracoes(TfrmExecute::LinhasDoLivro(TfrmExecute::LivroEmbutido()));
+    for (const TMigracao& x : m) {
+        if (!x.ID.startsWith(id))
+            continue;
+        QStringList bloco;
+        bool dentro = false;
+        for (const QString& l : x.Corpo) {
+            if (l.startsWith(QLatin1String("SET TERM ^")))
+                dentro = true;
+            else if (dentro && l.trimmed() == QLatin1String("END^")) {
+                bloco << QStringLiteral("END");
+                break;
+            } else if (dentro)
+                bloco << l;
+        }
+        return bloco.join(u'\n');
+    }
+    return {};
+}
+
+class TabelasMigradas : public TabelaNaTela {
+protected:
+    void SetUp() override
+    {
+        GravacaoNoBanco::SetUp();
+        EscurecerDialogos = false;
+        EscurecimentoAtivo = false;
+        db::Conexao c;
+        c.conectar(banco->parametros());
+        for (const char* sql : {"drop table MARCA", "drop table PRINCIPIO_ATIVO", "alter table GRUPO drop ATIVO, drop EMPRESA, drop BAL_CHECK",
+                                "insert into GRUPO (CODIGO, DESCRICAO) values (5, 'ANTIGO')"})
+            Executar(c, QString::fromLatin1(sql));
+        const QString bloco = BlocoDoLivro(QStringLiteral("20261216_81_tabelas"));
+        ASSERT_TRUE(bloco.startsWith(QLatin1String("EXECUTE BLOCK"))) << bloco.left(80).toStdString();
+        // Twice: the second run finds everything in place.
+        for (int vez = 0; vez < 2; ++vez) {
+            db::Transacao tr(c);
+            tr.iniciar();
+            c.executarImediato(bloco, &tr);
+            tr.commit();
+        }
+        c.desconectar();
+        abrir();
+        exec(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ) values (2, 'LOJA', 'LOJA', '12345678000195')"));
+        exec(QStringLiteral("insert into TELAS (CODIGO, TELA, GRUPO) values (1, 'MnGrupo', 'TfrmGrupo')"));
+        exec(QStringLiteral("insert into TELAS (CODIGO, TELA, GRUPO) values (2, 'MnMarca', 'TfrmMarca')"));
+        for (int tela : {1, 2})
+            exec(QStringLiteral("insert into PEMISSOES (FKUSUARIO, FKTELA, EDITAR, INCLUIR) values (5, %1, 'S', 'S')").arg(tela));
+        Dados = dados.get();
+        dados->idEmpresa = 2;
+        dados->idUsuario = 5;
+        dados->qryEmpresa().abrir();
+    }
+};
+
+TEST_F(TabelasMigradas, JanelasGravamNaBaseMigrada)
+{
+    auto g = mostrar(TTabelaProduto::Grupo);
+    EXPECT_EQ(codigos(g->Dados()), QStringList{"5"});
+    tecla(g->DBGrid1, Qt::Key_F3);
+    EXPECT_TRUE(g->chkAtivo->isChecked()); // a group from before counts as active
+    tecla(g->edtNome, Qt::Key_Escape);
+    tecla(g->edtLoc, Qt::Key_F2);
+    g->edtNome->setText(QStringLiteral("NOVO"));
+    tecla(g->edtNome, Qt::Key_F5);
+    EXPECT_EQ(texto(QStringLiteral("select ATIVO || EMPRESA from GRUPO where CODIGO = 6")), QStringLiteral("S2"));
+    EXPECT_EQ(texto(QStringLiteral("select DESCRICAO from GRUPO where CODIGO = 5")), QStringLiteral("ANTIGO"));
+
+    for (TTabelaProduto t : {TTabelaProduto::Marca, TTabelaProduto::Principio}) {
+        auto f = mostrar(t);
+        SCOPED_TRACE(f->objectName().toStdString());
+        EXPECT_TRUE(f->Dados().vazio());
+        tecla(f->edtLoc, Qt::Key_F2);
+        EXPECT_EQ(f->edtCodigo->text(), QStringLiteral("1"));
+        f->edtNome->setText(QStringLiteral("PRIMEIRO"));
+        tecla(f->edtNome, Qt::Key_F5);
+        EXPECT_EQ(texto(QStringLiteral("select DESCRICAO from %1 where CODIGO = 1").arg(QLatin1String(f->Membro().tabelaSql))),
+                  QStringLiteral("PRIMEIRO"));
+    }
 }
 
 } // namespace
