@@ -77,6 +77,8 @@ declare -A ABAIXO=(
     [catalogue]="data/numbering data/services"
     # The registry's rules: the fiscal code rules, the scale layout the sale reads, the HTTPS exchange.
     [catalogue/rules]="catalogue fiscal/rules sale dfe/transport"
+    # The catalogue's windows: the catalogue under the theme kit and the shell's dialogs.
+    [catalogue/telas]="catalogue shell"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"

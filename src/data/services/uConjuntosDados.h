@@ -58,6 +58,8 @@ struct TConjuntosDados {
     db::ConsultaDados qryCFOP{tr};          // CFOP, every code (descriptions of inactive ones too)
     db::ConsultaDados qryDesoneracao{tr};   // MOTIVO_DESONERACAO by code
     db::ConsultaDados qryPesqEmp{tr};       // EMPRESA: CODIGO, FANTASIA
+    db::ConsultaDados qryMarca{tr};
+    db::ConsultaDados qryPrincipio{tr};     // PRINCIPIO_ATIVO
 
     // sales and fiscal records
     db::ConsultaDados qryMesas{tr};         // with VIRTUAL_SITUACAO and VIRTUAL_MESA

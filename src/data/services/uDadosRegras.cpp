@@ -81,6 +81,8 @@ const TLinhaConjunto kLinhas[] = {
     {Membro<&C::qryCFOP>, "qryCFOP", "select * from CFOP order by CODIGO", "CFOP"},
     {Membro<&C::qryDesoneracao>, "qryDesoneracao", "select * from MOTIVO_DESONERACAO order by CODIGO", "MOTIVO_DESONERACAO"},
     {Membro<&C::qryPesqEmp>, "qryPesqEmp", "select CODIGO, FANTASIA from EMPRESA order by CODIGO"},
+    {Membro<&C::qryMarca>, "qryMarca", "select * from MARCA order by DESCRICAO", "MARCA"},
+    {Membro<&C::qryPrincipio>, "qryPrincipio", "select * from PRINCIPIO_ATIVO order by DESCRICAO", "PRINCIPIO_ATIVO"},
 
     // sales and fiscal records
     {Membro<&C::qryMesas>, "qryMesas", "select * from MESAS order by CODIGO", "MESAS"},
