@@ -28,8 +28,8 @@ TCamposDoCaixa CamposDoCaixa(bool campos, const QString& modo)
     } else if (modo == QLatin1String("RESTAURANTE")) {
         c.transferirMesa = c.imprimirPedidos = c.imprimeItem = c.atualizaMesa = c.abrirMesa = true;
     } else {
-        // The counter's own buttons come back even when the register is closed: the visible
-        // state of step one is then put right by the mode's line, as the screen always did.
+        // The counter shows its search, import and remove buttons by mode, register open or
+        // not: their keys still obey the buttons' enabled state.
         c.porModo = true;
     }
     return c;
