@@ -135,6 +135,9 @@ public:
     int TagDoBotaoCaixa() const { return FTagCaixa; }
     void FocarEntrada();
     bool CaixaAberto() const { return FCaixaAberto; }
+    // Modal windows open at the first showing: the tables' and server timers act only while
+    // no window is above that level.
+    int ModalLevelBase() const { return FModalLevelBase; }
     bool AcoesDoCaixaLiberadas() const { return FAcoesDoCaixaLiberadas; }
     // The hidden shortcut flags as habilitacampos leaves them (the key filter reads them).
     const TBandeirasDosAtalhos& Bandeiras() const { return FBandeiras; }
