@@ -15,6 +15,7 @@ struct TColuna {
     TColunaDeProjeto projeto;
     int largura = 0;
     bool centrada = false;
+    bool oculta = false;
 };
 
 // Kept by the grid: the model forgets sizes, order and hidden sections on every reset.
@@ -57,7 +58,7 @@ public:
         int posicao = 0;
         for (const TColuna& c : colunas) {
             const int logica = m->colunaDoCampo(c.projeto.campo);
-            if (logica < 0)
+            if (logica < 0 || c.oculta)
                 continue;
             listada[size_t(logica)] = true;
             if (TColunaBS* col = grade_->Coluna(logica)) {
@@ -76,17 +77,6 @@ public:
         for (int i = 0; i < n; ++i)
             if (!listada[size_t(i)])
                 h->setSectionHidden(i, true);
-        // The reset took the grid's current cell away (and it may have been on a field now
-        // hidden): back to the dataset's row, on a column that shows, so the row is marked.
-        const db::ConjuntoDados* dados = grade_->Conjunto();
-        const int linha = dados && dados->ativo() ? dados->linhaAtual() : -1;
-        const QModelIndex atual = grade_->currentIndex();
-        int coluna = atual.isValid() && !h->isSectionHidden(atual.column()) ? atual.column() : -1;
-        for (int v = 0; coluna < 0 && v < h->count(); ++v)
-            if (!h->isSectionHidden(h->logicalIndex(v)))
-                coluna = h->logicalIndex(v);
-        if (linha >= 0 && linha < m->rowCount() && coluna >= 0 && (atual.row() != linha || atual.column() != coluna))
-            grade_->setCurrentIndex(m->index(linha, coluna));
         if (ajustar)
             Ajustar();
         h->viewport()->update();
@@ -103,7 +93,7 @@ public:
         std::vector<int> logicas, larguras, minimas;
         for (const TColuna& c : colunas) {
             const int logica = m->colunaDoCampo(c.projeto.campo);
-            if (logica < 0)
+            if (logica < 0 || c.oculta)
                 continue;
             logicas.push_back(logica);
             larguras.push_back(c.largura > 0 ? c.largura : h->sectionSize(logica));
@@ -206,6 +196,16 @@ void CentralizarColuna(TGradeBS* grade, const QString& campo)
     if (!c)
         return;
     c->centrada = true;
+    p->Aplicar();
+}
+
+void MostrarColunaDaGrade(TGradeBS* grade, const QString& campo, bool visivel)
+{
+    TColunasDeProjeto* p = TColunasDeProjeto::Da(grade);
+    TColuna* c = p ? p->Achar(campo) : nullptr;
+    if (!c || c->oculta == !visivel)
+        return;
+    c->oculta = !visivel;
     p->Aplicar();
 }
 

@@ -26,6 +26,9 @@ void DefinirAjusteDasColunas(TGradeBS* grade, bool ajustar);
 void LarguraDaColuna(TGradeBS* grade, const QString& campo, int largura);
 // The column and its title centred.
 void CentralizarColuna(TGradeBS* grade, const QString& campo);
+// Shows or hides a designed column (kept across reopenings); nothing when the grid or the
+// column is missing.
+void MostrarColunaDaGrade(TGradeBS* grade, const QString& campo, bool visivel);
 // Where a data column is among the shown ones (0 = the leftmost), -1 when hidden.
 int PosicaoVisivel(const TGradeBS* grade, int coluna);
 

@@ -8,7 +8,12 @@
 #include "platform/db/ConjuntoDados.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ModeloDados.h"
+#include "platform/os/FonteDeOcio.h"
 #include "sale/tela/uColunasDaVenda.h"
+#include "sale/tela/uFormaDaVenda.h"
+#include "sale/tela/uOciosoDaVenda.h"
+#include "sale/tela/uOpcoesDaVenda.h"
+#include "sale/uPrecoVenda.h"
 #include "sale/tela/uGradeDeCartoes.h"
 #include "sale/tela/uMostradoresDaVenda.h"
 #include "sale/uServidorNaTela.h"
@@ -17,6 +22,7 @@
 #include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uDesenhoTema.h"
 #include "shell/theme/base/uPainelBS.h"
+#include "shell/theme/footer/uMenuBS.h"
 #include "shell/theme/fields/uAbasBS.h"
 #include "shell/theme/fields/uCaixaCampo.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
@@ -27,8 +33,11 @@
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 #include "shell/uRelatorioExcecao.h"
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +177,8 @@ TFrmKalvo::TFrmKalvo(const TConfigTelaKalvo& config, QWidget* pai) : QMainWindow
     if (!FConfig.sentinela)
         FConfig.sentinela = &TSentinelaConexao::Instancia();
     FConfig.sentinela->Assinar(TAoMudarServidor::De<TFrmKalvo, &TFrmKalvo::AoMudarServidor>(this));
+    FModo = FConfig.modo;
+    CriarTimersDoShell();
 }
 
 TFrmKalvo::~TFrmKalvo()
@@ -963,6 +974,7 @@ void TFrmKalvo::AoTrocarAba()
     if (i < 0 || i > 2 || !FAbaPaginas[i] || PageControl2->currentWidget() == FAbaPaginas[i])
         return;
     PageControl2->setCurrentWidget(FAbaPaginas[i]);
+    PageControl2Change();
 }
 
 void TFrmKalvo::VestirGrade(TGradeBS* grade, int altura)
@@ -1507,6 +1519,11 @@ void TFrmKalvo::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     AtualizarBarraDoItem();
+    // The showing runs when the program shows the screen, not when it comes back from minimised.
+    if (FConfig.comoCaixa && !e->spontaneous() && !FJaMostrada) {
+        FJaMostrada = true;
+        FormShow();
+    }
 }
 
 } // namespace kalvo

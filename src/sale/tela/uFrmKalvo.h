@@ -1,10 +1,12 @@
 #pragma once
 
+#include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/uTelaDeVenda.h"
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +19,14 @@ namespace kalvo {
 namespace db {
 class ConjuntoDados;
 }
+namespace os {
+class IFonteDeOcio;
+}
 class IModoLocalDaTela;
+class TBloqueioPorOcio;
+class TMenuBS;
+enum class TOpcaoDoMenu : int;
+struct TCamposDoCaixa;
 class TAbasBS;
 class TBotaoBS;
 class TBotaoKalvo;
@@ -47,6 +56,28 @@ struct TConfigTelaKalvo {
     std::function<void(const QString& fone)> aoBuscarFone;
     // Called at each step of the build (a test fails the build there).
     std::function<void(const QString& passo)> aoMontar;
+
+    // The screen works as the program's cash register: each showing reads the terminal row, the
+    // company and the register on the central data module, and closing asks first (off: only
+    // the look and the displays, as the layout's tests want them).
+    bool comoCaixa = false;
+    // This run was started to close a register through the server: the sale fields stay off.
+    bool fecharNaVoltaPendente = false;
+    // The cash side's part of the showing (the register's state into the screen): true when the
+    // operator's register is open. Unbound: the form reads the open register itself.
+    std::function<bool()> conferirCaixa;
+    // The sale of the page in front, found or opened, after the register's state.
+    std::function<void()> abrirVenda;
+    // The showing's closing steps (the register's identity, the scale).
+    std::function<void()> depoisDeMostrar;
+    // The idle source (the program's input filter when none is given).
+    os::IFonteDeOcio* ocio = nullptr;
+    // The operator's re-login after the idle lock, modal.
+    std::function<void()> reLogin;
+    // A row chosen in the options menu (each of its rows runs the Part of the system that owns it).
+    std::function<void(TOpcaoDoMenu)> aoEscolherOpcao;
+    // After the exit question was answered yes: the update and the guaranteed exit.
+    std::function<void()> aoFechar;
 };
 
 // The sale screen as a form: its controls, its look and its live displays. The keys, the
@@ -93,6 +124,33 @@ public:
     // Which unit changes the current line accepts (plus and minus shown).
     void DefinirAceitaUnidades(bool aceita) { FAceitaUnidades = aceita; }
 
+    // The shell: the showing, the tabs, the options menu, the clock, the idle lock and closing.
+    void FormShow();
+    void habilitacampos(bool campos);
+    void PageControl2Change();
+    void OpcoesClick();
+    TMenuBS* MenuOpcoes() const { return FMenuOpcoes; }
+    void Timer1Timer();
+    void DefinirBotaoCaixa(const QString& legenda, int tag);
+    int TagDoBotaoCaixa() const { return FTagCaixa; }
+    void FocarEntrada();
+    bool CaixaAberto() const { return FCaixaAberto; }
+    // Modal windows open at the first showing: the tables' and server timers act only while
+    // no window is above that level.
+    int ModalLevelBase() const { return FModalLevelBase; }
+    bool AcoesDoCaixaLiberadas() const { return FAcoesDoCaixaLiberadas; }
+    // The hidden shortcut flags as habilitacampos leaves them (the key filter reads them).
+    const TBandeirasDosAtalhos& Bandeiras() const { return FBandeiras; }
+    // The idle lock's timer (TimerInatividade) and the clock's (Timer1).
+    QTimer* TimerInatividade() const;
+    QTimer* Timer1 = nullptr;
+    // Close without the exit question (the close-through-the-server flow).
+    bool FSairSemPerguntar = false;
+    // The exit was asked for with PEDIR_LOGIN_OPERADOR = "S" (the operator logs in again).
+    bool KalvoFechado() const { return FKalvoFechado; }
+    // The exit question; true to leave.
+    virtual bool PerguntarSaida();
+
     // Design-time controls code reads or toggles.
     QTabWidget* PageControl2 = nullptr;
     QWidget* TabKalvo = nullptr;
@@ -138,6 +196,7 @@ public:
     QTimer* FTimerFone = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* alvo, QEvent* e) override;
@@ -215,6 +274,29 @@ private:
                 *FBtDescontoItem = nullptr;
     TAbasBS* FAbas = nullptr;
     QWidget* FAbaPaginas[3] = {nullptr, nullptr, nullptr};
+
+    // The shell's state.
+    void MostrarModoPreVenda();
+    void AjustarBotaoEspera();
+    bool ConferirTerminal(QString& usaTef);
+    bool LerCaixaAberto();
+    void MontarMenuOpcoes();
+    void EscolherOpcao(TOpcaoDoMenu opcao);
+    void BloquearPorInatividade(qint64 segundos, qint64 minutos);
+    void CriarTimersDoShell();
+    bool FAcoesDoCaixaLiberadas = true;
+    bool FCaixaAberto = false;
+    bool FModalBaseDefinida = false;
+    int FModalLevelBase = 0;
+    bool FKalvoFechado = false;
+    bool FMostrando = false;
+    bool FJaMostrada = false;
+    int FTagCaixa = 1;
+    QString FModo;
+    TBandeirasDosAtalhos FBandeiras;
+    TMenuBS* FMenuOpcoes = nullptr;
+    std::unique_ptr<os::IFonteDeOcio> FOcioProprio;
+    TBloqueioPorOcio* FBloqueio = nullptr;
 };
 
 } // namespace kalvo

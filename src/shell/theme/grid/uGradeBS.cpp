@@ -222,10 +222,13 @@ void TGradeBS::DefinirConjunto(db::ConjuntoDados* conjunto)
 {
     if (!FModelo) {
         FModelo = new db::ModeloDados(nullptr, this);
+        // The view's own reset (which drops the current cell) runs first: the row is then
+        // followed again over it.
+        setModel(FModelo);
         connect(FModelo, &QAbstractItemModel::modelReset, this, &TGradeBS::DatasetAbriu);
         connect(FModelo, &db::ModeloDados::linhaAtualMudou, this, &TGradeBS::SeguirLinhaAtual);
-        setModel(FModelo);
     }
+    SeguirCabecalho();
     FModelo->definirConjunto(conjunto);
 }
 
@@ -258,7 +261,13 @@ void TGradeBS::DatasetAbriu()
     if (FModeloGrade == gmLista && FModelo && FModelo->conjunto() && FModelo->conjunto()->ativo())
         AlinharTitulosNumericos(this);
     AjustarTitulos();
-    SeguirLinhaAtual(FModelo ? FModelo->conjunto() ? FModelo->conjunto()->linhaAtual() : -1 : -1);
+    const auto seguir = [this] {
+        SeguirLinhaAtual(FModelo && FModelo->conjunto() && FModelo->conjunto()->ativo() ? FModelo->conjunto()->linhaAtual()
+                                                                                         : -1);
+    };
+    seguir();
+    // Handlers of the reset bound after this one (a header given later) may drop the cell again.
+    QMetaObject::invokeMethod(this, seguir, Qt::QueuedConnection);
 }
 
 TColunaBS* TGradeBS::Coluna(int coluna) const
@@ -506,6 +515,7 @@ void TGradeBS::resizeEvent(QResizeEvent* e)
 void TGradeBS::updateGeometries()
 {
     QTableView::updateGeometries();
+    SeguirCabecalho();
     if (!FCanto)
         return;
     const QHeaderView* v = verticalHeader();
@@ -550,6 +560,7 @@ bool TGradeBS::edit(const QModelIndex& indice, EditTrigger gatilho, QEvent* even
 void TGradeBS::currentChanged(const QModelIndex& atual, const QModelIndex& anterior)
 {
     QTableView::currentChanged(atual, anterior);
+    SeguirCabecalho();
     db::ConjuntoDados* c = Conjunto();
     if (FSeguindo || !c || !atual.isValid() || atual.row() == c->linhaAtual())
         return;
@@ -563,16 +574,49 @@ void TGradeBS::currentChanged(const QModelIndex& atual, const QModelIndex& anter
     viewport()->update();
 }
 
+int TGradeBS::ColunaMostrada(int preferida) const
+{
+    // While a section is being hidden it is already at size 0 but not yet marked hidden.
+    const QHeaderView* h = horizontalHeader();
+    const auto mostrada = [h](int l) { return !h->isSectionHidden(l) && h->sectionSize(l) > 0; };
+    if (preferida >= 0 && preferida < h->count() && mostrada(preferida))
+        return preferida;
+    for (int v = 0; v < h->count(); ++v)
+        if (mostrada(h->logicalIndex(v)))
+            return h->logicalIndex(v);
+    return -1;
+}
+
 void TGradeBS::SeguirLinhaAtual(int linha)
 {
     if (FSeguindo || !FModelo)
         return;
+    SeguirCabecalho();
     FSeguindo = true;
-    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-    if (linha >= 0 && linha < FModelo->rowCount())
-        setCurrentIndex(FModelo->index(linha, qMin(col, FModelo->columnCount() - 1)));
+    // A current cell on a hidden column marks no row: the leftmost shown one takes it.
+    const int col = ColunaMostrada(currentIndex().isValid() ? currentIndex().column() : 0);
+    if (linha >= 0 && linha < FModelo->rowCount() && col >= 0 && col < FModelo->columnCount()
+        && (currentIndex().row() != linha || currentIndex().column() != col))
+        setCurrentIndex(FModelo->index(linha, col));
     FSeguindo = false;
     viewport()->update();
+}
+
+void TGradeBS::SeguirCabecalho()
+{
+    QHeaderView* h = horizontalHeader();
+    if (!h || h == FCabecalhoSeguido)
+        return;
+    FCabecalhoSeguido = h;
+    connect(h, &QObject::destroyed, this, [this, h] {
+        if (FCabecalhoSeguido == h)
+            FCabecalhoSeguido = nullptr;
+    });
+    // Hiding a section resizes it to nothing: the current cell leaves it at once.
+    connect(h, &QHeaderView::sectionResized, this, [this, h](int secao, int, int nova) {
+        if (nova == 0 && h == horizontalHeader() && currentIndex().isValid() && currentIndex().column() == secao)
+            SeguirLinhaAtual(currentIndex().row());
+    });
 }
 
 } // namespace kalvo

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QHeaderView;
+
 namespace kalvo::db {
 class ModeloDados;
 }
@@ -150,6 +152,9 @@ private:
     void RefazerColunas();
     void DatasetAbriu();
     void SeguirLinhaAtual(int linha);
+    // The header in use now (a grid may be given another one) is watched for hidden sections.
+    void SeguirCabecalho();
+    int ColunaMostrada(int preferida) const;
     void AjustarTitulos();
     void AjustarAlturaLinha();
 
@@ -167,6 +172,7 @@ private:
     bool FDesenhoEh = false;
     bool FAjustandoTitulos = false;
     bool FSeguindo = false;
+    QHeaderView* FCabecalhoSeguido = nullptr;
 };
 
 // Numeric and date titles aligned: right for money, else centred (list model, open dataset).
