@@ -77,6 +77,8 @@ declare -A ABAIXO=(
     [catalogue]="data/numbering data/services"
     # The registry's rules: the fiscal code rules, the scale layout the sale reads, the HTTPS exchange.
     [catalogue/rules]="catalogue fiscal/rules sale dfe/transport"
+    # The catalogue's windows: its logic under the theme kit and the shell's dialogs.
+    [catalogue/telas]="catalogue shell"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
@@ -116,7 +118,7 @@ declare -A ABAIXO=(
     [fiscal]="admin nfe/services printing/service"
     # The sale's NFC-e: the payment logic, the fiscal data module and its item builder.
     [checkout/nfce]="checkout fiscal fiscal/item"
-    [app]="fiscal admin admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui payments/pix checkout/tela people/telas"
+    [app]="fiscal admin admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui payments/pix checkout/tela people/telas catalogue/telas nfe_form"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )
