@@ -5,7 +5,6 @@
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
 #include "catalogue/telas/uFrmBuscaWeb.h"
-#include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "data/module/uDados.h"
@@ -17,7 +16,6 @@
 #include "data/watchdog/uSentinelaConexao.h"
 #include "fiscal/uCertificadoLocal.h"
 #include "fiscal/uDmNFe.h"
-#include "nfe_form/uEditorNFe.h"
 #include "payments/pix/uDmPix.h"
 #include "people/telas/uParametros.h"
 #include "printing/service/udmImpressao.h"
@@ -67,14 +65,6 @@ static void LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
     DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
-    // The NF-e editor's F5: the note company's active products, without the link button.
-    LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
-        Currency preco;
-        const qint64 codigo = PesquisarProdutoDaEmpresa(empresa, &preco);
-        if (codigo <= 0)
-            return std::nullopt;
-        return TProdutoEscolhidoNFe{codigo, preco};
-    };
 
     // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
     // the owners of document reports, and its certificate for the watchdog.

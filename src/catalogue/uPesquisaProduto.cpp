@@ -12,7 +12,7 @@ QString SqlPesquisaProduto()
     return QStringLiteral("select codigo, codbarra, descricao, grupo, pr_venda from produto /*where*/");
 }
 
-QString SoDigitos(const QString& aTexto)
+QString AlgarismosDoTexto(const QString& aTexto)
 {
     QString r;
     for (QChar c : aTexto)

@@ -31,7 +31,7 @@ struct TFiltroPesquisa {
 // aTexto already trimmed by the caller or not: it is trimmed here.
 TFiltroPesquisa FiltroDaPesquisa(TCampoPesquisa aCampo, const QString& aTexto, int aEmpresa, bool aSoAtivos);
 QString DicaDaPesquisa(bool aComTexto, int aLinhas);
-QString SoDigitos(const QString& aTexto);
+QString AlgarismosDoTexto(const QString& aTexto);
 
 // A pick checks the links only for a supplier and its code; without them nobody asked.
 bool ConferirVinculo(int aFornecedor, const QString& aProdutoFornecedor);

@@ -155,7 +155,7 @@ void TfrmPesquisaProduto::AplicarCampo(int aIndice)
     FAplicando = false;
     TitulosDasColunas();
     if (idx == cpCodigo) {
-        const QString digitos = SoDigitos(edtLoc->text());
+        const QString digitos = AlgarismosDoTexto(edtLoc->text());
         if (digitos != edtLoc->text()) {
             const QSignalBlocker b(edtLoc);
             edtLoc->setText(digitos);
