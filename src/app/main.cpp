@@ -4,6 +4,7 @@
 #include "admin/update/uAtualizadorIdentidade.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
+#include "catalogue/telas/uFrmBuscaWeb.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "data/module/uDados.h"
@@ -66,6 +67,7 @@ static void LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TDMEstoque"), &CriarDMEstoque, &LiberarDMEstoque);
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
     DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
+    DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
 
     // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
     // the owners of document reports, and its certificate for the watchdog.

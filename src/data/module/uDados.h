@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Currency.h"
 #include "base/Excecoes.h"
 
 #include "data/connection/uConfigConexao.h"
@@ -18,7 +19,6 @@ class QObject;
 
 namespace kalvo {
 
-class Currency;
 struct TConjuntosDados;
 struct TItemKitFiscal;
 using TItensKitFiscal = std::vector<TItemKitFiscal>;
@@ -147,6 +147,9 @@ public:
     // Commits the connection's read/write transaction when it is open.
     void ComitarConexao();
     int vCodGrupo = 0; // group of the last imported line edited
+    // The product search's answer: 0 when nothing was picked.
+    qint64 vCodProduto = 0;
+    Currency vPrecoProduto;
 
     // Small services (uServicosDados.cpp).
     static bool ValidaGTIN(const QString& texto);

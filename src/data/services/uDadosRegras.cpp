@@ -130,7 +130,7 @@ const TLinhaConjunto kLinhas[] = {
     {Membro<&C::QryXmlDetail>, "QryXmlDetail",
      "select * from XML_DETAIL where FK_XML_MASTER = :CODIGO and EMPRESA = :EMPRESA order by CODIGO", "XML_DETAIL"},
     {Membro<&C::qryXMLProduto>, "qryXMLProduto",
-     "select * from XMLPRODUTO where FKFORNECEDOR = :FORNECEDOR and COD_PRODUTO = :PRODUTO and EMPRESA = :EMPRESA",
+     "select * from XMLPRODUTO where ID_FORNECEDOR = :FORNECEDOR and ID_PRODUTO_FORN = :PRODUTO and FKEMPRESA = :EMPRESA",
      "XMLPRODUTO"},
 
     // messaging queue: opens empty, rows are appended
