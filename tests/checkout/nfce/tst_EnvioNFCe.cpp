@@ -10,6 +10,7 @@
 #include "checkout/nfce/uEmissaoNFCe.h"
 #include "checkout/nfce/uEnvioNFCe.h"
 #include "checkout/nfce/uGeraNFCe.h"
+#include "checkout/nfce/uLigacaoFiscalNFCe.h"
 #include "checkout/nfce/uPreparaNFCe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 
@@ -438,6 +439,89 @@ TEST_F(EnvioNFCe, SemRespostaRenumeraParaContingencia)
             ASSERT_FALSE(avisos.isEmpty());
             EXPECT_TRUE(avisos.back().contains(T("A venda continua aberta e nada foi impresso"))) << avisos.back().toStdString();
         }
+    }
+}
+
+// F4 with the fiscal steps bound to the send and the offline issue, as the outcome page will
+// bind them: each road ends in the state its own test above shows.
+class EmissaoLigada : public EnvioNFCe {
+protected:
+    // The issue with its dialogs answered; the engine is the fake SEFAZ's.
+    bool Transmitir()
+    {
+        TChamadasDaEmissao e;
+        e.MostrarAviso = ch.MostrarAviso;
+        e.MostrarInfo = ch.MostrarAviso;
+        e.PrepararImpressora = [](TImpressaoNFCe) {};
+        e.ConfigurarNFe = [] {};
+        TChamadasFiscaisDaTela tela;
+        tela.MostrarErro = ch.MostrarErro;
+        tela.MostrarSucesso = ch.MostrarSucesso;
+        tela.ImprimirCupom = ch.ImprimirCupom;
+        tela.MostrarEstoqueFiscalInsuficiente = [this](qint64 venda) { listas << venda; };
+        tela.MudouEstoque = [this] { return mudouEstoque; };
+        tela.Destino = [this] { return emissao->FDestinoCupom; };
+        LigarEmissaoFiscal(e, Fechamento(), kVenda, amb.kv, tela);
+        emissao = std::make_unique<TEmissaoNFCe>(*fv, kVenda, e, &amb.kv);
+        emissao->cxTransmitirClick();
+        return emissao->vFinalizou;
+    }
+    std::unique_ptr<TEmissaoNFCe> emissao;
+    QList<qint64> listas;
+    bool mudouEstoque = false;
+};
+
+TEST_F(EmissaoLigada, StatusMudoEmiteEmContingenciaSemNumeroPendente)
+{
+    amb.sefaz.Resetar(T("SP"), T("NfeStatusServico"));
+    RegrasLocaisValidas();
+    EXPECT_TRUE(Transmitir());
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+    EXPECT_EQ(Venda(), T("FS"));
+    EXPECT_EQ(cupons, 1);
+    EXPECT_TRUE(ler(T("select XML from NFCE_MASTER")).comoTexto().contains(T("<tpEmis>9</tpEmis>")));
+    EXPECT_EQ(ler(T("select FLAG_CONTINGENCIA from NFCE_MASTER")).comoTexto(), T("S"));
+    EXPECT_EQ(ler(T("select count(*) from NFCE_NUMERO_PENDENTE")).comoInteiro(), 0);
+    EXPECT_EQ(Pedidos("NfeAutorizacao"), 0);
+}
+
+TEST_F(EmissaoLigada, EnvioSemRespostaRenumeraPelaLigacao)
+{
+    Responder("NfeStatusServico", nfe::teste::Documento(107));
+    amb.sefaz.Resetar(T("SP"), T("NfeAutorizacao"));
+    amb.sefaz.Resetar(T("SP"), T("NfeConsultaProtocolo"));
+    RegrasLocaisValidas();
+    const qint64 antes = ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro();
+    EXPECT_TRUE(Transmitir());
+    EXPECT_EQ(Venda(), T("FS"));
+    EXPECT_EQ(cupons, 1);
+    EXPECT_EQ(ler(T("select SITUACAO || NUMERO from NFCE_NUMERO_PENDENTE")).comoTexto(), T("P%1").arg(antes + 1));
+    EXPECT_EQ(ler(T("select NUMERO from NFCE_MASTER")).comoInteiro(), antes + 2);
+    EXPECT_EQ(Trilha(), T("ENVIO/ON/-1 EXCECAO//0 NUMERO_PENDENTE//-1 CONTINGENCIA/CT/-1"));
+}
+
+// Without the fiscal stock the list is shown; the issue goes on only when the stock moved on
+// this screen.
+TEST_F(EmissaoLigada, EstoqueFiscalInsuficiente)
+{
+    exec(T("update PRODUTO set QTD_FISCAL = 0 where CODIGO = 1"));
+    for (const bool mudou : {false, true}) {
+        SCOPED_TRACE(mudou);
+        mudouEstoque = mudou;
+        avisos.clear();
+        listas.clear();
+        // the send is silent: the issue got past the check when it was tried
+        Responder("NfeStatusServico", nfe::teste::Documento(107));
+        const int envios = Pedidos("NfeAutorizacao");
+        amb.sefaz.Resetar(T("SP"), T("NfeAutorizacao"));
+        amb.sefaz.Resetar(T("SP"), T("NfeConsultaProtocolo"));
+        Transmitir();
+        // shown again by the offline reissue after the silent send
+        const QList<qint64> mostradas = mudou ? QList<qint64>{kVenda, kVenda} : QList<qint64>{kVenda};
+        EXPECT_EQ(listas, mostradas);
+        EXPECT_EQ(Pedidos("NfeAutorizacao") - envios, mudou ? 1 : 0);
+        EXPECT_EQ(avisos.contains(T("Atenção | Existem produtos sem estoque fiscal!")), !mudou)
+            << avisos.join(T("\n")).toStdString();
     }
 }
 
