@@ -315,24 +315,48 @@ TEST_F(EnvioNFCe, SemRespostaQueAConsultaConfirmaEAutorizada)
     EXPECT_TRUE(avisos.front().startsWith(T("Nota transmitida | O envio caiu no meio do caminho")));
 }
 
-// A TLS failure of our side is reported with its cause, never taken for a missing answer.
-TEST_F(EnvioNFCe, ServidorNaoConfiavelNaoVaiParaContingencia)
+// A TLS failure of our side (a server we do not trust, 12175) or our own expired certificate
+// is reported with its cause, never taken for a missing answer: no renumbering, no pending row.
+TEST_F(EnvioNFCe, FalhaLocalNaoVaiParaContingencia)
 {
-    Gerar();
-    QTemporaryDir outra;
-    QFile ca(outra.filePath(T("ca.pem")));
-    ca.open(QIODevice::WriteOnly);
-    ca.write(nfe::teste::Certs().empresa.certPem);
-    ca.close();
-    amb.kv.SSLRef().SetArquivoCA(ca.fileName());
-    Enviar();
-    EXPECT_EQ(contingencias, 0);
-    EXPECT_EQ(Situacao(), T("R"));
-    EXPECT_EQ(Venda(), T("FN"));
-    EXPECT_EQ(Trilha().left(12), T("ENVIO/ON/-1 "));
-    EXPECT_FALSE(Trilha().contains(T("EXCECAO")));
-    ASSERT_FALSE(avisos.isEmpty());
-    EXPECT_TRUE(avisos.front().startsWith(T("Atenção | NFC-e NÃO AUTORIZADA"))) << avisos.front().toStdString();
+    for (const bool vencido : {false, true}) {
+        SCOPED_TRACE(vencido);
+        exec(T("delete from LOG_NFCE"));
+        exec(T("delete from NFCE_DETALHE"));
+        exec(T("delete from NFCE_MASTER"));
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = null where CODIGO = 10"));
+        avisos.clear();
+        Gerar();
+        const qint64 numero = ler(T("select NUMERO from NFCE_MASTER")).comoInteiro();
+        const qint64 contador = ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro();
+        QTemporaryDir outra;
+        if (vencido) {
+            amb.kv.Configuracoes().Certificados().SetDadosPFX(nfe::teste::Certs().vencido.pfx);
+            amb.kv.Configuracoes().Certificados().SetSenha(CertificadosDeTeste::Senha);
+        } else {
+            QFile ca(outra.filePath(T("ca.pem")));
+            ca.open(QIODevice::WriteOnly);
+            ca.write(nfe::teste::Certs().empresa.certPem);
+            ca.close();
+            amb.kv.SSLRef().SetArquivoCA(ca.fileName());
+        }
+        const int envios = Pedidos("NfeAutorizacao");
+        Enviar();
+        EXPECT_EQ(contingencias, 0);
+        EXPECT_EQ(Situacao(), T("R"));
+        EXPECT_EQ(Venda(), T("FN"));
+        EXPECT_EQ(Trilha().left(12), T("ENVIO/ON/-1 "));
+        EXPECT_FALSE(Trilha().contains(T("EXCECAO")));
+        EXPECT_EQ(ler(T("select NUMERO from NFCE_MASTER")).comoInteiro(), numero);
+        EXPECT_EQ(ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro(), contador);
+        EXPECT_EQ(ler(T("select count(*) from NFCE_NUMERO_PENDENTE")).comoInteiro(), 0);
+        // neither reaches the service
+        EXPECT_EQ(Pedidos("NfeAutorizacao") - envios, 0);
+        ASSERT_FALSE(avisos.isEmpty());
+        EXPECT_TRUE(avisos.front().startsWith(T("Atenção | NFC-e NÃO AUTORIZADA"))) << avisos.front().toStdString();
+        if (vencido)
+            EXPECT_TRUE(avisos.front().contains(T("expirou"))) << avisos.front().toStdString();
+    }
 }
 
 // SEFAZ silent at the status check: the note is built offline under the record's own number,
