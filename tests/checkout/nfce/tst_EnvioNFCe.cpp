@@ -549,4 +549,41 @@ TEST_F(EmissaoLigada, EstoqueFiscalInsuficiente)
     }
 }
 
+// A Ceará store selling under CFOP 5403, which the component's own rules refuse (725) and the
+// state admits with CST 90: the offline note is stored and printed; with another CST the
+// state's rule stops it and the sale stays open.
+TEST_F(EmissaoLigada, Rejeicao725AdmitidaPeloEstadoNaoBarraAContingencia)
+{
+    RegrasLocaisValidas();
+    exec(T("update EMPRESA set UF = 'CE', ID_UF = 23, ID_CIDADE = 2304400, CIDADE = 'FORTALEZA', IE = '060000015' "
+           "where CODIGO = 1"));
+    amb.kv.Configuracoes().WebServices().SetUF(T("CE"));
+    struct Caso {
+        const char* cst;
+        bool emitida;
+    };
+    for (const Caso c : {Caso{"090", true}, Caso{"000", false}}) {
+        SCOPED_TRACE(c.cst);
+        exec(T("delete from LOG_NFCE"));
+        exec(T("delete from NFCE_DETALHE"));
+        exec(T("delete from NFCE_MASTER"));
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = null where CODIGO = 10"));
+        exec(T("update PRODUTO set CFOP = '5403', CSTICMS = '%1' where CODIGO = 1").arg(T(c.cst)));
+        avisos.clear();
+        cupons = 0;
+        amb.sefaz.Resetar();
+        EXPECT_EQ(Transmitir(), c.emitida);
+        EXPECT_EQ(cupons, c.emitida ? 1 : 0);
+        EXPECT_EQ(Venda().left(1), T(c.emitida ? "F" : "X"));
+        EXPECT_EQ(ler(T("select coalesce(FLAG_CONTINGENCIA, '-') from NFCE_MASTER")).comoTexto(), T(c.emitida ? "S" : "-"));
+        if (c.emitida) {
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+            EXPECT_TRUE(ler(T("select XML from NFCE_MASTER")).comoTexto().contains(T("<CFOP>5403</CFOP>")));
+        } else {
+            ASSERT_FALSE(avisos.isEmpty());
+            EXPECT_TRUE(avisos.back().startsWith(T("Falha | Erros encontrados"))) << avisos.back().toStdString();
+        }
+    }
+}
+
 } // namespace
