@@ -13,6 +13,10 @@
 #include "checkout/nfce/uLigacaoFiscalNFCe.h"
 #include "checkout/nfce/uPreparaNFCe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "printing/danfe/KvNFeDANFeESCPOS.h"
+#include "printing/posprinter/KvPosPrinter.h"
+
+#include <QTemporaryDir>
 
 using namespace kalvo;
 using teste::T;
@@ -193,6 +197,35 @@ TEST_F(EnvioNFCe, AutorizadaGravaProtocoloTrilhaEstoqueFechaEImprime)
     EXPECT_EQ(ler(T("select cast(QTD_FISCAL as integer) from PRODUTO where CODIGO = 1")).comoInteiro(), 4);
     EXPECT_EQ(cupons, 1);
     EXPECT_EQ(Pedidos("NfeAutorizacao"), 1);
+}
+
+// With no coupon step of the screen the engine prints the authorised note on the roll
+// printer, here on a FILE port: the receipt reaches the file with its protocol.
+TEST_F(EnvioNFCe, AutorizadaImprimeNaPortaDeArquivo)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(T("cupom.prn"));
+    TKvPosPrinter impressora;
+    TKvNFeDANFeESCPOS danfce;
+    danfce.SetTipoDANFE(TKvTipoImpressao::tiNFCe);
+    danfce.SetPosPrinter(&impressora);
+    impressora.SetModelo(ppEscPosEpson);
+    impressora.SetColunasFonteNormal(48);
+    impressora.SetPorta(T("FILE:") + arquivo);
+    impressora.Ativar();
+    amb.kv.SetDANFE(&danfce);
+    ch.ImprimirCupom = nullptr;
+
+    const nfe::NotaFiscal& n = Gerar();
+    ResponderEnvio(100, n);
+    Enviar();
+    amb.kv.SetDANFE(nullptr);
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+    EXPECT_EQ(Situacao(), T("T"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("135260000000001")) << bytes.left(400).toStdString();
 }
 
 // Each answer's path: the record's state, the sale's fiscal flag, the operator's text.
