@@ -16,6 +16,7 @@
 #include "platform/db/Consulta.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTime>
 #include <vector>
 
@@ -63,8 +64,18 @@ bool TContingenciaNFCe::ValidarNFCe()
     bool ok = ValidarCFOPsNFCe(notas, mensagens);
     if (ok) {
         ok = kv_.NotasFiscais().ValidarRegrasdeNegocios(mensagens);
-        if (!ok)
-            ok = FiltrarRejeicao725Tolerada(notas, mensagens);
+        if (!ok) {
+            // The engine heads its rule lines with the note's number; the filter reads rule
+            // lines only, so a note failing on admitted 725 items alone would never pass.
+            QStringList linhas = mensagens.split(QLatin1Char('\n'));
+            linhas.removeIf([](const QString& l) {
+                return l.trimmed().startsWith(QStringLiteral("Erro(s) nas Regras de negócios da NF-e:"));
+            });
+            QString regras = linhas.join(QLatin1Char('\n'));
+            ok = FiltrarRejeicao725Tolerada(notas, regras);
+            if (ok)
+                mensagens.clear();
+        }
     }
     if (ok)
         return true;

@@ -10,8 +10,13 @@
 #include "checkout/nfce/uEmissaoNFCe.h"
 #include "checkout/nfce/uEnvioNFCe.h"
 #include "checkout/nfce/uGeraNFCe.h"
+#include "checkout/nfce/uLigacaoFiscalNFCe.h"
 #include "checkout/nfce/uPreparaNFCe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "printing/danfe/KvNFeDANFeESCPOS.h"
+#include "printing/posprinter/KvPosPrinter.h"
+
+#include <QTemporaryDir>
 
 using namespace kalvo;
 using teste::T;
@@ -194,6 +199,35 @@ TEST_F(EnvioNFCe, AutorizadaGravaProtocoloTrilhaEstoqueFechaEImprime)
     EXPECT_EQ(Pedidos("NfeAutorizacao"), 1);
 }
 
+// With no coupon step of the screen the engine prints the authorised note on the roll
+// printer, here on a FILE port: the receipt reaches the file with its protocol.
+TEST_F(EnvioNFCe, AutorizadaImprimeNaPortaDeArquivo)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(T("cupom.prn"));
+    TKvPosPrinter impressora;
+    TKvNFeDANFeESCPOS danfce;
+    danfce.SetTipoDANFE(TKvTipoImpressao::tiNFCe);
+    danfce.SetPosPrinter(&impressora);
+    impressora.SetModelo(ppEscPosEpson);
+    impressora.SetColunasFonteNormal(48);
+    impressora.SetPorta(T("FILE:") + arquivo);
+    impressora.Ativar();
+    amb.kv.SetDANFE(&danfce);
+    ch.ImprimirCupom = nullptr;
+
+    const nfe::NotaFiscal& n = Gerar();
+    ResponderEnvio(100, n);
+    Enviar();
+    amb.kv.SetDANFE(nullptr);
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+    EXPECT_EQ(Situacao(), T("T"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("135260000000001")) << bytes.left(400).toStdString();
+}
+
 // Each answer's path: the record's state, the sale's fiscal flag, the operator's text.
 TEST_F(EnvioNFCe, CadaRespostaTomaSeuCaminho)
 {
@@ -314,24 +348,48 @@ TEST_F(EnvioNFCe, SemRespostaQueAConsultaConfirmaEAutorizada)
     EXPECT_TRUE(avisos.front().startsWith(T("Nota transmitida | O envio caiu no meio do caminho")));
 }
 
-// A TLS failure of our side is reported with its cause, never taken for a missing answer.
-TEST_F(EnvioNFCe, ServidorNaoConfiavelNaoVaiParaContingencia)
+// A TLS failure of our side (a server we do not trust, 12175) or our own expired certificate
+// is reported with its cause, never taken for a missing answer: no renumbering, no pending row.
+TEST_F(EnvioNFCe, FalhaLocalNaoVaiParaContingencia)
 {
-    Gerar();
-    QTemporaryDir outra;
-    QFile ca(outra.filePath(T("ca.pem")));
-    ca.open(QIODevice::WriteOnly);
-    ca.write(nfe::teste::Certs().empresa.certPem);
-    ca.close();
-    amb.kv.SSLRef().SetArquivoCA(ca.fileName());
-    Enviar();
-    EXPECT_EQ(contingencias, 0);
-    EXPECT_EQ(Situacao(), T("R"));
-    EXPECT_EQ(Venda(), T("FN"));
-    EXPECT_EQ(Trilha().left(12), T("ENVIO/ON/-1 "));
-    EXPECT_FALSE(Trilha().contains(T("EXCECAO")));
-    ASSERT_FALSE(avisos.isEmpty());
-    EXPECT_TRUE(avisos.front().startsWith(T("Atenção | NFC-e NÃO AUTORIZADA"))) << avisos.front().toStdString();
+    for (const bool vencido : {false, true}) {
+        SCOPED_TRACE(vencido);
+        exec(T("delete from LOG_NFCE"));
+        exec(T("delete from NFCE_DETALHE"));
+        exec(T("delete from NFCE_MASTER"));
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = null where CODIGO = 10"));
+        avisos.clear();
+        Gerar();
+        const qint64 numero = ler(T("select NUMERO from NFCE_MASTER")).comoInteiro();
+        const qint64 contador = ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro();
+        QTemporaryDir outra;
+        if (vencido) {
+            amb.kv.Configuracoes().Certificados().SetDadosPFX(nfe::teste::Certs().vencido.pfx);
+            amb.kv.Configuracoes().Certificados().SetSenha(CertificadosDeTeste::Senha);
+        } else {
+            QFile ca(outra.filePath(T("ca.pem")));
+            ca.open(QIODevice::WriteOnly);
+            ca.write(nfe::teste::Certs().empresa.certPem);
+            ca.close();
+            amb.kv.SSLRef().SetArquivoCA(ca.fileName());
+        }
+        const int envios = Pedidos("NfeAutorizacao");
+        Enviar();
+        EXPECT_EQ(contingencias, 0);
+        EXPECT_EQ(Situacao(), T("R"));
+        EXPECT_EQ(Venda(), T("FN"));
+        EXPECT_EQ(Trilha().left(12), T("ENVIO/ON/-1 "));
+        EXPECT_FALSE(Trilha().contains(T("EXCECAO")));
+        EXPECT_EQ(ler(T("select NUMERO from NFCE_MASTER")).comoInteiro(), numero);
+        EXPECT_EQ(ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro(), contador);
+        EXPECT_EQ(ler(T("select count(*) from NFCE_NUMERO_PENDENTE")).comoInteiro(), 0);
+        // neither reaches the service
+        EXPECT_EQ(Pedidos("NfeAutorizacao") - envios, 0);
+        ASSERT_FALSE(avisos.isEmpty());
+        EXPECT_TRUE(avisos.front().startsWith(T("Atenção | NFC-e NÃO AUTORIZADA"))) << avisos.front().toStdString();
+        if (vencido)
+            EXPECT_TRUE(avisos.front().contains(T("expirou"))) << avisos.front().toStdString();
+    }
 }
 
 // SEFAZ silent at the status check: the note is built offline under the record's own number,
@@ -437,6 +495,126 @@ TEST_F(EnvioNFCe, SemRespostaRenumeraParaContingencia)
             EXPECT_FALSE(Trilha().contains(T("CONTINGENCIA")));
             ASSERT_FALSE(avisos.isEmpty());
             EXPECT_TRUE(avisos.back().contains(T("A venda continua aberta e nada foi impresso"))) << avisos.back().toStdString();
+        }
+    }
+}
+
+// F4 with the fiscal steps bound to the send and the offline issue, as the outcome page will
+// bind them: each road ends in the state its own test above shows.
+class EmissaoLigada : public EnvioNFCe {
+protected:
+    // The issue with its dialogs answered; the engine is the fake SEFAZ's.
+    bool Transmitir()
+    {
+        TChamadasDaEmissao e;
+        e.MostrarAviso = ch.MostrarAviso;
+        e.MostrarInfo = ch.MostrarAviso;
+        e.PrepararImpressora = [](TImpressaoNFCe) {};
+        e.ConfigurarNFe = [] {};
+        TChamadasFiscaisDaTela tela;
+        tela.MostrarErro = ch.MostrarErro;
+        tela.MostrarSucesso = ch.MostrarSucesso;
+        tela.ImprimirCupom = ch.ImprimirCupom;
+        tela.MostrarEstoqueFiscalInsuficiente = [this](qint64 venda) { listas << venda; };
+        tela.MudouEstoque = [this] { return mudouEstoque; };
+        tela.Destino = [this] { return emissao->FDestinoCupom; };
+        LigarEmissaoFiscal(e, Fechamento(), kVenda, amb.kv, tela);
+        emissao = std::make_unique<TEmissaoNFCe>(*fv, kVenda, e, &amb.kv);
+        emissao->cxTransmitirClick();
+        return emissao->vFinalizou;
+    }
+    std::unique_ptr<TEmissaoNFCe> emissao;
+    QList<qint64> listas;
+    bool mudouEstoque = false;
+};
+
+TEST_F(EmissaoLigada, StatusMudoEmiteEmContingenciaSemNumeroPendente)
+{
+    amb.sefaz.Resetar(T("SP"), T("NfeStatusServico"));
+    RegrasLocaisValidas();
+    EXPECT_TRUE(Transmitir());
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+    EXPECT_EQ(Venda(), T("FS"));
+    EXPECT_EQ(cupons, 1);
+    EXPECT_TRUE(ler(T("select XML from NFCE_MASTER")).comoTexto().contains(T("<tpEmis>9</tpEmis>")));
+    EXPECT_EQ(ler(T("select FLAG_CONTINGENCIA from NFCE_MASTER")).comoTexto(), T("S"));
+    EXPECT_EQ(ler(T("select count(*) from NFCE_NUMERO_PENDENTE")).comoInteiro(), 0);
+    EXPECT_EQ(Pedidos("NfeAutorizacao"), 0);
+}
+
+TEST_F(EmissaoLigada, EnvioSemRespostaRenumeraPelaLigacao)
+{
+    Responder("NfeStatusServico", nfe::teste::Documento(107));
+    amb.sefaz.Resetar(T("SP"), T("NfeAutorizacao"));
+    amb.sefaz.Resetar(T("SP"), T("NfeConsultaProtocolo"));
+    RegrasLocaisValidas();
+    const qint64 antes = ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL where MODELO = '65'")).comoInteiro();
+    EXPECT_TRUE(Transmitir());
+    EXPECT_EQ(Venda(), T("FS"));
+    EXPECT_EQ(cupons, 1);
+    EXPECT_EQ(ler(T("select SITUACAO || NUMERO from NFCE_NUMERO_PENDENTE")).comoTexto(), T("P%1").arg(antes + 1));
+    EXPECT_EQ(ler(T("select NUMERO from NFCE_MASTER")).comoInteiro(), antes + 2);
+    EXPECT_EQ(Trilha(), T("ENVIO/ON/-1 EXCECAO//0 NUMERO_PENDENTE//-1 CONTINGENCIA/CT/-1"));
+}
+
+// Without the fiscal stock the list is shown; the issue goes on only when the stock moved on
+// this screen.
+TEST_F(EmissaoLigada, EstoqueFiscalInsuficiente)
+{
+    exec(T("update PRODUTO set QTD_FISCAL = 0 where CODIGO = 1"));
+    for (const bool mudou : {false, true}) {
+        SCOPED_TRACE(mudou);
+        mudouEstoque = mudou;
+        avisos.clear();
+        listas.clear();
+        // the send is silent: the issue got past the check when it was tried
+        Responder("NfeStatusServico", nfe::teste::Documento(107));
+        const int envios = Pedidos("NfeAutorizacao");
+        amb.sefaz.Resetar(T("SP"), T("NfeAutorizacao"));
+        amb.sefaz.Resetar(T("SP"), T("NfeConsultaProtocolo"));
+        Transmitir();
+        // shown again by the offline reissue after the silent send
+        const QList<qint64> mostradas = mudou ? QList<qint64>{kVenda, kVenda} : QList<qint64>{kVenda};
+        EXPECT_EQ(listas, mostradas);
+        EXPECT_EQ(Pedidos("NfeAutorizacao") - envios, mudou ? 1 : 0);
+        EXPECT_EQ(avisos.contains(T("Atenção | Existem produtos sem estoque fiscal!")), !mudou)
+            << avisos.join(T("\n")).toStdString();
+    }
+}
+
+// A Ceará store selling under CFOP 5403, which the component's own rules refuse (725) and the
+// state admits with CST 90: the offline note is stored and printed; with another CST the
+// state's rule stops it and the sale stays open.
+TEST_F(EmissaoLigada, Rejeicao725AdmitidaPeloEstadoNaoBarraAContingencia)
+{
+    RegrasLocaisValidas();
+    exec(T("update EMPRESA set UF = 'CE', ID_UF = 23, ID_CIDADE = 2304400, CIDADE = 'FORTALEZA', IE = '060000015' "
+           "where CODIGO = 1"));
+    amb.kv.Configuracoes().WebServices().SetUF(T("CE"));
+    struct Caso {
+        const char* cst;
+        bool emitida;
+    };
+    for (const Caso c : {Caso{"090", true}, Caso{"000", false}}) {
+        SCOPED_TRACE(c.cst);
+        exec(T("delete from LOG_NFCE"));
+        exec(T("delete from NFCE_DETALHE"));
+        exec(T("delete from NFCE_MASTER"));
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = null where CODIGO = 10"));
+        exec(T("update PRODUTO set CFOP = '5403', CSTICMS = '%1' where CODIGO = 1").arg(T(c.cst)));
+        avisos.clear();
+        cupons = 0;
+        amb.sefaz.Resetar();
+        EXPECT_EQ(Transmitir(), c.emitida);
+        EXPECT_EQ(cupons, c.emitida ? 1 : 0);
+        EXPECT_EQ(Venda().left(1), T(c.emitida ? "F" : "X"));
+        EXPECT_EQ(ler(T("select coalesce(FLAG_CONTINGENCIA, '-') from NFCE_MASTER")).comoTexto(), T(c.emitida ? "S" : "-"));
+        if (c.emitida) {
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+            EXPECT_TRUE(ler(T("select XML from NFCE_MASTER")).comoTexto().contains(T("<CFOP>5403</CFOP>")));
+        } else {
+            ASSERT_FALSE(avisos.isEmpty());
+            EXPECT_TRUE(avisos.back().startsWith(T("Falha | Erros encontrados"))) << avisos.back().toStdString();
         }
     }
 }
