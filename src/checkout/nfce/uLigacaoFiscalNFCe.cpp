@@ -1,6 +1,8 @@
 #include "checkout/nfce/uLigacaoFiscalNFCe.h"
 
+#include "base/Excecoes.h"
 #include "checkout/nfce/uContingenciaNFCe.h"
+#include "checkout/nfce/uDmECONF.h"
 #include "checkout/nfce/uEnvioNFCe.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
@@ -68,6 +70,13 @@ void LigarEmissaoFiscal(TChamadasDaEmissao& ch, TFechaVenda& fechamento, qint64 
             e.ImprimirCupom = tela.ImprimirCupom;
             e.AbrirGaveta = tela.AbrirGaveta;
             e.EnviarECONF = tela.EnviarECONF;
+            if (!e.EnviarECONF)
+                e.EnviarECONF = [this] {
+                    TDmECONF econf(&kv);
+                    const TResultadoECONF r = econf.EnviarECONF(venda);
+                    if (!r.Ok && !r.Erro.isEmpty())
+                        throw Exception(r.Erro);
+                };
             e.ContingenciaAposFalhaDeRede = [this] {
                 TContingenciaNFCe c(fv, venda, kv, Contingencia());
                 c.FDestinoCupom = Destino();

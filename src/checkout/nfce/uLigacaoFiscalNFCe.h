@@ -28,7 +28,7 @@ struct TChamadasFiscaisDaTela {
     // The coupon; unset: the component prints it.
     std::function<void()> ImprimirCupom;
     std::function<void()> AbrirGaveta;
-    // The reconciliation event; unset: logged as not sent.
+    // The reconciliation event; unset: sent over the same engine (a failure is logged).
     std::function<void()> EnviarECONF;
     // The list of items short of fiscal stock (modal).
     std::function<void(qint64 venda)> MostrarEstoqueFiscalInsuficiente;
