@@ -5,6 +5,7 @@
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
 #include "catalogue/telas/uFrmBuscaWeb.h"
+#include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "data/module/uDados.h"
@@ -12,6 +13,7 @@
 #include "data/services/uGanchosServicos.h"
 #include "data/localmode/uMarvestoCliente.h"
 #include "data/localmode/uModoLocal.h"
+#include "nfe_form/uEditorNFe.h"
 #include "platform/db/ConsultaDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "fiscal/uCertificadoLocal.h"
@@ -68,6 +70,15 @@ static void LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
     DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
+
+    // The NF-e editor's F5: the catalogue's product search of the note's company.
+    LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
+        Currency preco;
+        const qint64 codigo = PesquisarProdutoDaEmpresa(empresa, &preco, JanelaPrincipal());
+        if (codigo <= 0)
+            return std::nullopt;
+        return TProdutoEscolhidoNFe{codigo, preco};
+    };
 
     // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
     // the owners of document reports, and its certificate for the watchdog.

@@ -62,7 +62,7 @@ void TBaixaReceber::AbrirTitulo(qint64 codigo)
     FRec.juros = a.juros;
 }
 
-void TBaixaReceber::JurosPercDigitado() { FRec.juros = ValorPorPercentual(FRec.percJuros, FRec.valorParcela); }
+void TBaixaReceber::JurosPercDigitado() { FRec.juros = ValorDoPercentual(FRec.percJuros, FRec.valorParcela); }
 void TBaixaReceber::JurosValorDigitado()
 {
     FRec.juros = FRec.juros.Arredondado(2);
@@ -70,7 +70,7 @@ void TBaixaReceber::JurosValorDigitado()
 }
 void TBaixaReceber::DescontoPercDigitado()
 {
-    FRec.desconto = ValorPorPercentual(FRec.percDesconto, FRec.valorParcela);
+    FRec.desconto = ValorDoPercentual(FRec.percDesconto, FRec.valorParcela);
 }
 void TBaixaReceber::DescontoValorDigitado()
 {

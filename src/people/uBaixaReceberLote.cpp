@@ -50,7 +50,7 @@ void TBaixaReceberLote::Abrir()
     FLote.jurosPerc = a.jurosPerc;
 }
 
-void TBaixaReceberLote::JurosPercDigitado() { FLote.jurosValor = ValorPorPercentual(FLote.jurosPerc, FLote.saldo); }
+void TBaixaReceberLote::JurosPercDigitado() { FLote.jurosValor = ValorDoPercentual(FLote.jurosPerc, FLote.saldo); }
 void TBaixaReceberLote::JurosValorDigitado()
 {
     FLote.jurosValor = FLote.jurosValor.Arredondado(2);
@@ -58,7 +58,7 @@ void TBaixaReceberLote::JurosValorDigitado()
 }
 void TBaixaReceberLote::DescontoPercDigitado()
 {
-    FLote.descontoValor = ValorPorPercentual(FLote.descontoPerc, FLote.saldo);
+    FLote.descontoValor = ValorDoPercentual(FLote.descontoPerc, FLote.saldo);
 }
 void TBaixaReceberLote::DescontoValorDigitado()
 {

@@ -19,13 +19,13 @@ TAberturaBaixa AbrirBaixa(Currency valorParcela, const QDate& vencimento, const 
     TAberturaBaixa a;
     a.diasAtraso = DiasAtraso(vencimento, hoje, carencia);
     a.percJuros = DuasCasas(a.diasAtraso * jurosDia);
-    a.juros = ValorPorPercentual(a.percJuros, valorParcela);
+    a.juros = ValorDoPercentual(a.percJuros, valorParcela);
     return a;
 }
 
 QString TextoDiasDeAtraso(int dias) { return QStringLiteral("%1 dias de atraso").arg(dias); }
 
-Currency ValorPorPercentual(double perc, Currency base)
+Currency ValorDoPercentual(double perc, Currency base)
 {
     return Currency::Proporcao(base, Currency::FromDouble(perc), kCem, 2);
 }
@@ -78,7 +78,7 @@ Currency TaxaDoCartao(Currency recebido, double taxa)
 {
     if (taxa <= 0)
         return {};
-    return ValorPorPercentual(taxa, recebido);
+    return ValorDoPercentual(taxa, recebido);
 }
 
 } // namespace kalvo

@@ -21,7 +21,7 @@ TAberturaBaixa AbrirBaixa(Currency valorParcela, const QDate& vencimento, const 
                           double jurosDia);
 QString TextoDiasDeAtraso(int dias);
 
-Currency ValorPorPercentual(double perc, Currency base);     // perc x base / 100
+Currency ValorDoPercentual(double perc, Currency base);     // perc x base / 100
 double PercentualDoValor(Currency valor, Currency base);     // valor / base x 100; 0 on a zero base
 // SALDO_C_JUROS and "Valor à Receber".
 Currency SaldoComJuros(Currency juros, Currency vlRestante);

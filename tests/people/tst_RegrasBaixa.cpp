@@ -88,7 +88,7 @@ TEST(RegrasBaixa, TotaisESituacaoDoTitulo)
 
 TEST(RegrasBaixa, CamposDeJurosEDesconto)
 {
-    EXPECT_EQ(ValorPorPercentual(3.3, V("100")), V("3,3"));
+    EXPECT_EQ(ValorDoPercentual(3.3, V("100")), V("3,3"));
     EXPECT_DOUBLE_EQ(PercentualDoValor(V("2"), V("52")), 3.85);
     EXPECT_DOUBLE_EQ(PercentualDoValor(V("2"), Currency()), 0);
     // The discount per cent shown back against the balance with interest.
@@ -118,7 +118,7 @@ TEST(RegrasBaixaLote, AberturaGuardaOsJurosAoSairDoCampo)
     EXPECT_EQ(a.jurosValor, V("10"));
     EXPECT_EQ(a.totalComJuros, V("210"));
     EXPECT_DOUBLE_EQ(a.jurosPerc, 5.0);
-    EXPECT_EQ(ValorPorPercentual(a.jurosPerc, a.saldo), a.jurosValor);
+    EXPECT_EQ(ValorDoPercentual(a.jurosPerc, a.saldo), a.jurosValor);
 }
 
 TEST(RegrasBaixaLote, ConferenciasNaOrdem)
