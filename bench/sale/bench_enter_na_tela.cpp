@@ -4,6 +4,7 @@
 // KALVO_FB_* variables of scripts/firebird-server.sh.
 
 #include "BancoDoBench.h"
+#include "SentinelaQuieta.h"
 #include "catalogue/uDMEstoque.h"
 #include "data/module/uDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
@@ -61,18 +62,6 @@ Loja& loja()
     return l;
 }
 
-TAmbienteSentinela Quieto()
-{
-    TAmbienteSentinela a;
-    a.Tick = [] { return quint64(1); };
-    a.Agora = [] { return QDateTime::currentDateTime(); };
-    a.Bater = [](const QString&, int, int) { return mqBanco; };
-    a.Sondar = [](QString&) { return true; };
-    a.LerDescricao = [](TConfigConexao&) { return false; };
-    a.Painel = false;
-    return a;
-}
-
 QString Barra(int n)
 {
     return QStringLiteral("789%1").arg(n, 10, 10, QLatin1Char('0'));
@@ -94,7 +83,7 @@ void EnterAteOItemNaGrade(benchmark::State& state)
     dados->FTIpoKalvo = dados->tela = kModoKalvo;
     CriarDMEstoque();
     {
-        TSentinela sentinela(Quieto());
+        TSentinela sentinela(teste::SentinelaQuieta());
         TTelaDeVendaRepassada ponte;
         TVendaKalvo venda(ponte);
         auto busca = TVendaNaTela::CriarGradeDeBusca();

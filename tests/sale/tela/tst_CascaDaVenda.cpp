@@ -2,6 +2,7 @@
 // by the terminal and the register, the tabs, the options menu, the idle lock and closing.
 #include "BancoDeTeste.h"
 #include "ModuloDeTeste.h"
+#include "SentinelaQuieta.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
@@ -26,18 +27,6 @@ using namespace kalvo;
 namespace {
 
 QString T(const char* s) { return QString::fromUtf8(s); }
-
-TAmbienteSentinela Quieto()
-{
-    TAmbienteSentinela a;
-    a.Tick = [] { return quint64(1); };
-    a.Agora = [] { return QDateTime::currentDateTime(); };
-    a.Bater = [](const QString&, int, int) { return mqBanco; };
-    a.Sondar = [](QString&) { return true; };
-    a.LerDescricao = [](TConfigConexao&) { return false; };
-    a.Painel = false;
-    return a;
-}
 
 struct OcioFalso : os::IFonteDeOcio {
     qint64 segundos = 0;
@@ -77,7 +66,7 @@ protected:
                  "insert into USUARIOS (CODIGO, LOGIN) values (10, 'ANA')",
              })
             teste::Executar(direto, T(s));
-        sentinela = std::make_unique<TSentinela>(Quieto());
+        sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta());
         config.sentinela = sentinela.get();
         config.ocio = &ocio;
         config.comoCaixa = true;

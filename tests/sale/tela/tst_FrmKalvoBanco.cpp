@@ -3,6 +3,7 @@
 #include "BancoDeTeste.h"
 #include "CaixaDeTeste.h"
 #include "ModuloDeTeste.h"
+#include "SentinelaQuieta.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
@@ -33,18 +34,6 @@ struct Ponte : TTelaDeVendaRepassada {
     void MostrarErro(const QString& t, const QString& x) override { avisos << t + u':' + x; }
     int EscolherCliente() override { return 0; }
 };
-
-TAmbienteSentinela Quieto()
-{
-    TAmbienteSentinela a;
-    a.Tick = [] { return quint64(1); };
-    a.Agora = [] { return QDateTime::currentDateTime(); };
-    a.Bater = [](const QString&, int, int) { return mqBanco; };
-    a.Sondar = [](QString&) { return true; };
-    a.LerDescricao = [](TConfigConexao&) { return false; };
-    a.Painel = false;
-    return a;
-}
 
 class TelaNoBanco : public ::testing::Test {
 protected:
@@ -90,7 +79,7 @@ protected:
         ASSERT_FALSE(dados->vFechaPrograma);
         teste::FazerDoModuloUmCaixa(*dados, kCaixa, kLote, kUsuario);
         venda = std::make_unique<TVendaKalvo>(ponte);
-        sentinela = std::make_unique<TSentinela>(Quieto());
+        sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta());
         config.venda = &venda->qryVenda();
         config.itens = &venda->qryItem();
         config.sentinela = sentinela.get();

@@ -1,5 +1,6 @@
 // The sale screen's keys offscreen: the form sees each key before its focused control.
 #include "PastaDeTeste.h"
+#include "SentinelaQuieta.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/TabelaMemoria.h"
 #include "sale/tela/uFrmKalvo.h"
@@ -22,18 +23,6 @@ using namespace kalvo;
 using A = TAcaoDoTeclado;
 
 namespace {
-
-TAmbienteSentinela Ambiente()
-{
-    TAmbienteSentinela a;
-    a.Tick = [] { return quint64(100000); };
-    a.Agora = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 0)); };
-    a.Bater = [](const QString&, int, int) { return mqBanco; };
-    a.Sondar = [](QString&) { return true; };
-    a.LerDescricao = [](TConfigConexao&) { return false; };
-    a.Painel = false;
-    return a;
-}
 
 std::unique_ptr<db::TabelaMemoria> Tabela(const std::vector<std::pair<const char*, db::TipoCampo>>& campos)
 {
@@ -59,7 +48,7 @@ protected:
     void SetUp() override
     {
         PastaDeTeste::SetUp();
-        sentinela = std::make_unique<TSentinela>(Ambiente());
+        sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta(100000, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
         venda = Tabela({{"CODIGO", db::TipoCampo::Inteiro}, {"DESCONTO", db::TipoCampo::Decimal},
                         {"ACRESCIMO", db::TipoCampo::Decimal}, {"TOTAL", db::TipoCampo::Decimal}});
         itens = Tabela({{"ITEM", db::TipoCampo::Inteiro}, {"DESCRICAO_GRADE", db::TipoCampo::Texto},

@@ -3,6 +3,7 @@
 #include "BancoDeTeste.h"
 #include "CaixaDeTeste.h"
 #include "ModuloDeTeste.h"
+#include "SentinelaQuieta.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -68,18 +69,6 @@ TEST(EscolhaNaBusca, TextoComAQuantidadeEADescricao)
     }
 }
 
-TAmbienteSentinela Quieto()
-{
-    TAmbienteSentinela a;
-    a.Tick = [] { return quint64(1); };
-    a.Agora = [] { return QDateTime::currentDateTime(); };
-    a.Bater = [](const QString&, int, int) { return mqBanco; };
-    a.Sondar = [](QString&) { return true; };
-    a.LerDescricao = [](TConfigConexao&) { return false; };
-    a.Painel = false;
-    return a;
-}
-
 struct Ponte : TTelaDeVendaRepassada {};
 
 // The payment screen as F7 opens it: which sale it was given.
@@ -137,7 +126,7 @@ protected:
         LigacoesPassagem().CriarFechaVenda = [this] { return std::make_unique<Pagamento>(&pagas); };
         LigacoesVendaNaTela().CriarTelaDeItens = [this] { return std::make_unique<DialogosDeItens>(&pedidos); };
         venda = std::make_unique<TVendaKalvo>(ponte);
-        sentinela = std::make_unique<TSentinela>(Quieto());
+        sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta());
         busca = TVendaNaTela::CriarGradeDeBusca();
         TConfigTelaKalvo config;
         config.venda = &venda->qryVenda();
