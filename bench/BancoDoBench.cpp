@@ -54,4 +54,14 @@ void BancoDoBench::preencher(const std::function<void()>& aPreencher)
     }
 }
 
+void PovoarProdutos(db::Transacao& tr, int n)
+{
+    tr.executarImediato(QStringLiteral(
+        "execute block as declare i integer = 1; begin "
+        "while (i <= %1) do begin "
+        "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, PR_VENDA, QTD_ATUAL, ATIVO, UNIDADE) values "
+        "(:i, 1, 'PRODUTO ' || lpad(:i, 6, '0'), '789' || lpad(:i, 10, '0'), 10, 1000000, 'S', 'UN'); "
+        "i = i + 1; end end").arg(n));
+}
+
 } // namespace kalvo::bench

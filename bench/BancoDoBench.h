@@ -30,4 +30,8 @@ private:
     bool criado_ = false;
 };
 
+// `n` products of company 1, codes 1..n: "PRODUTO 000001", barcode "789" and ten digits of the
+// code, price 10, stock 1,000,000, active, "UN".
+void PovoarProdutos(db::Transacao& tr, int n);
+
 } // namespace kalvo::bench

@@ -46,12 +46,7 @@ struct Loja : bench::BancoDoBench {
                                            "values (1, 'BENCH', 'N', 'S')"));
         tr.executarImediato(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, PREFIXO_BALANCA) values (1, '2')"));
         tr.executarImediato(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN) values (1, 'BENCH')"));
-        tr.executarImediato(QStringLiteral(
-            "execute block as declare i integer = 1; begin "
-            "while (i <= %1) do begin "
-            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, PR_VENDA, QTD_ATUAL, ATIVO, UNIDADE) values "
-            "(:i, 1, 'PRODUTO ' || lpad(:i, 6, '0'), '789' || lpad(:i, 10, '0'), 10, 1000000, 'S', 'UN'); "
-            "i = i + 1; end end").arg(kProdutos));
+        bench::PovoarProdutos(tr, kProdutos);
         tr.commit();
     }
 };
