@@ -218,6 +218,21 @@ std::vector<TPagamentoECONF> PagamentosAConciliar(db::Transacao& tr, qint64 vend
     return r;
 }
 
+// The engine's one event of the sale's note, in place of any it held.
+nfe::TInfEvento& NovoEvento(nfe::TKvNFe& kv, const QString& chave, const TEmitente& emitente, const QDateTime& agora,
+                            TKvTipoEvento tipo, int sequencia)
+{
+    kv.EventoNFe().Evento.Clear();
+    nfe::TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
+    ev.chNFe = chave;
+    ev.CNPJ = emitente.Cnpj;
+    ev.dhEvento = agora;
+    ev.tpEvento = tipo;
+    ev.nSeqEvento = sequencia;
+    ev.detEvento.verAplic = QStringLiteral("1.00");
+    return ev;
+}
+
 } // namespace
 
 TResultadoECONF TDmECONF::EnviarECONF(qint64 AFkVenda)
@@ -327,14 +342,7 @@ TResultadoECONF TDmECONF::EnviarECONF(qint64 AFkVenda)
 
         d->Configurar();
         nfe::TKvNFe& kv = d->Kv();
-        kv.EventoNFe().Evento.Clear();
-        nfe::TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
-        ev.chNFe = chave;
-        ev.CNPJ = emitente.Cnpj;
-        ev.dhEvento = agora;
-        ev.tpEvento = TKvTipoEvento::teConcFinanceira;
-        ev.nSeqEvento = sequencia;
-        ev.detEvento.verAplic = QStringLiteral("1.00");
+        nfe::TInfEvento& ev = NovoEvento(kv, chave, emitente, agora, TKvTipoEvento::teConcFinanceira, sequencia);
         for (const TPagamentoECONF& p : pagamentos)
             PreencherGrupoECONF(ev.detEvento.detPag.New(), p, emitente.Cnpj, emitente.Uf, agora);
 
@@ -448,14 +456,7 @@ TResultadoECONF TDmECONF::CancelarECONF(qint64 AFkConc)
         const QDateTime agora = Agora();
         d->Configurar();
         nfe::TKvNFe& kv = d->Kv();
-        kv.EventoNFe().Evento.Clear();
-        nfe::TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
-        ev.chNFe = chave;
-        ev.CNPJ = emitente.Cnpj;
-        ev.dhEvento = agora;
-        ev.tpEvento = TKvTipoEvento::teCancConcFinanceira;
-        ev.nSeqEvento = sequencia;
-        ev.detEvento.verAplic = QStringLiteral("1.00");
+        nfe::TInfEvento& ev = NovoEvento(kv, chave, emitente, agora, TKvTipoEvento::teCancConcFinanceira, sequencia);
         ev.detEvento.nProtEvento = protocolo;
 
         GravarLogECONF(QStringLiteral("Cancelando ECONF conc=%1 chave=%2").arg(AFkConc).arg(chave), agora);
