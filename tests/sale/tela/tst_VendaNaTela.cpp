@@ -152,6 +152,7 @@ protected:
         tela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
         ligacao->Preparar();
+        ligacao->AbrirVenda();
     }
     void TearDown() override
     {
