@@ -116,6 +116,7 @@ static void LigarModulos()
     TLigacoesVendaNaTela& tela = LigacoesVendaNaTela();
     tela.CriarTelaDeItens = []() -> std::unique_ptr<ITelaDeItens> { return std::make_unique<TTelaDeItensKalvo>(); };
     tela.CaixaDoUsuarioAberto = [] { return Dados && CaixaDoUsuarioAberto(Dados->idUsuario).has_value(); };
+    tela.AbrirCaixa = &AbrirCaixaNaTelaDeVenda;
     tela.NaCopia = &TModoLocal::NaCopia;
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.

@@ -8,23 +8,36 @@
 #include "platform/db/ConsultaDados.h"
 #include "platform/os/SinaisDeSaida.h"
 #include "platform/os/TravaInstancia.h"
+#include "register/audit/ui/uSupervisor.h"
+#include "register/cash/uCaixaDaTela.h"
+#include "register/cash/uFechamentoNaTela.h"
+#include "register/cash/ui/uAbreCaixa.h"
+#include "register/cash/ui/uResumoCaixa.h"
+#include "register/cash/ui/uSuprimento_Sangria.h"
+#include "sale/tela/uOpcoesDaVenda.h"
+#include "sale/tela/uTecladoDaVenda.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uVendaNaTela.h"
 #include "sale/uTelaDeVenda.h"
 #include "sale/uVendaKalvo.h"
+#include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "app/uAcesso.h"
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"
+#include "shell/ufrmStatus.h"
 #include "log/uLogOperacao.h"
 #include "log/uServicosShell.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kalvo {
@@ -58,6 +71,115 @@ public:
     void MostrarErro(const QString& titulo, const QString& texto) override { kalvo::MostrarErro(titulo, texto); }
 };
 
+// The cash register's side of the screen: its fields, button, status and header on the form,
+// its forms (opening, supply and withdrawal, supervisor, summary) over it.
+class TCaixaNaJanela : public ITelaDoCaixa, public ITelaDoFechamento {
+public:
+    TCaixaNaJanela(TFrmKalvo& tela, TVendaKalvo& venda) : FTela(tela), FVenda(venda) {}
+
+    // The screen's own opening of the sale in front (its lookup follows it).
+    std::function<void()> abrirVenda;
+
+    bool MostrarAberturaDoCaixa() override { return kalvo::MostrarAberturaDoCaixa(&FTela); }
+    void MostrarSuprimentoSangria(const QString& tipo) override
+    {
+        TFrmSuprimento_Sangria f(&FTela);
+        f.vTipo = tipo;
+        f.exec();
+    }
+    bool Autorizar(const QString& motivo) override { return TFrmSupervisor::Autorizar(motivo); }
+    void VendaExiste() override
+    {
+        if (abrirVenda)
+            abrirVenda();
+    }
+    qint64 VendaEmFrente() const override { return FVenda.VendaCarregada(); }
+    void FecharCaixa() override
+    {
+        if (fechamento)
+            fechamento->FecharPeloBotao();
+    }
+    void DefinirTitulo(const QString& titulo) override
+    {
+        if (!titulo.trimmed().isEmpty())
+            FTela.setWindowTitle(titulo.trimmed());
+    }
+    void DefinirTextoDeStatus(int painel, const QString& texto) override { FTela.DefinirTextoDeStatus(painel, texto); }
+    void MostrarNumeroDaVenda(qint64 venda) override { FTela.MostrarNumeroDaVenda(venda); }
+    void AtualizarSubtituloDoCabecalho() override
+    {
+        if (Dados)
+            FTela.AtualizarSubtituloDoCabecalho(TDados::Getcomputer(), Dados->vUsuario, Dados->vConta);
+    }
+    void DefinirBotaoCaixa(const QString& legenda, int tag) override { FTela.DefinirBotaoCaixa(legenda, tag); }
+    int TagDoBotaoCaixa() const override { return FTela.TagDoBotaoCaixa(); }
+    // The showing that follows every register action repaints it.
+    void RestaurarBotaoCaixa() override {}
+    void DefinirStatusDoCaixa(const QString& texto) override { FTela.DefinirStatusCaixa(texto); }
+    void HabilitarCampos(bool habilitar) override { FTela.habilitacampos(habilitar); }
+    void BloquearVenda() override
+    {
+        FTela.PageControl2->setEnabled(false);
+        for (QWidget* b : std::initializer_list<QWidget*>{FTela.btnVendedor, FTela.btnAvancada, FTela.btnImportar,
+                                                         FTela.btnDesconto, FTela.btnResumo, FTela.btnSangria,
+                                                         FTela.BtnSuprimento, FTela.btnEspera, FTela.btnCancVenda,
+                                                         FTela.btnFinaliza, FTela.btnRemoveProduto})
+            b->setEnabled(false);
+    }
+    void FocarEntrada() override { FTela.FocarEntrada(); }
+    void IniciarInatividade() override
+    {
+        if (QTimer* t = FTela.TimerInatividade())
+            t->start();
+    }
+    void MostrarInfo(const QString& titulo, const QString& texto) override { kalvo::MostrarInfo(titulo, texto); }
+
+    // The closing's dialogs.
+    bool Confirmar(const QString& titulo, const QString& texto) override
+    {
+        TOpcoesConfirmar o;
+        o.sim = QStringLiteral("Sim");
+        o.nao = QStringLiteral("Não");
+        return kalvo::Confirmar(titulo, texto, o);
+    }
+    void MostrarAviso(const QString& titulo, const QString& texto) override { kalvo::MostrarAviso(titulo, texto); }
+    void MostrarErro(const QString& titulo, const QString& texto) override { kalvo::MostrarErro(titulo, texto); }
+    int Escolher(const QString& titulo, const QString& texto, const QString& primeiro, const QString& segundo) override
+    {
+        return kalvo::Escolher(titulo, texto, {primeiro, segundo});
+    }
+    void MostrarResumoParaFechar() override { MostrarResumoDoCaixa(false, &FTela); }
+    bool VendaDaTelaTemItens() const override
+    {
+        const auto& itens = FVenda.qryItem();
+        return FVenda.VendaCarregada() > 0 && itens.ativo() && !itens.vazio();
+    }
+    // The sale on the screen is the register's open one; no other is looked for.
+    qint64 AbrirUltimaVendaAberta() override { return FVenda.VendaCarregada(); }
+    void Espera(const QString& texto) override
+    {
+        TfrmStatus* s = TfrmStatus::Compartilhado();
+        if (texto.isEmpty()) {
+            if (s->isVisible())
+                s->CloseStatus();
+            return;
+        }
+        s->ShowStatus(texto);
+        s->raise();
+    }
+    void FecharTela(bool semPerguntar) override
+    {
+        FTela.FSairSemPerguntar = semPerguntar;
+        FTela.close();
+    }
+
+    TFechamentoNaTela* fechamento = nullptr;
+
+private:
+    TFrmKalvo& FTela;
+    TVendaKalvo& FVenda;
+};
+
 // The sale screen with the record it shows; the window goes before the record.
 struct TTelaDaPartida {
     TPonteDaTela ponte;
@@ -65,6 +187,10 @@ struct TTelaDaPartida {
     std::unique_ptr<db::ConjuntoDados> gradeDeBusca;
     std::unique_ptr<TFrmKalvo> tela;
     std::unique_ptr<TVendaNaTela> ligacao;
+    std::unique_ptr<TCaixaNaJanela> janelaDoCaixa;
+    std::unique_ptr<TCaixaDaTela> caixa;
+    std::unique_ptr<TFechamentoNaTela> fechamento;
+    TTecladoDoCaixa* teclado = nullptr;
     ~TTelaDaPartida()
     {
         ponte.alvo = nullptr;
@@ -74,6 +200,73 @@ struct TTelaDaPartida {
 };
 
 std::unique_ptr<TTelaDaPartida> gTelaDeVenda;
+
+// This run was started to close a register through the server.
+bool FecharCaixaNaVolta()
+{
+    const QStringList args = QCoreApplication::arguments();
+    return std::any_of(args.begin() + (args.isEmpty() ? 0 : 1), args.end(), [](const QString& a) {
+        return a.startsWith(QLatin1String("/fecharcaixa"), Qt::CaseInsensitive)
+            || a.startsWith(QLatin1String("-fecharcaixa"), Qt::CaseInsensitive);
+    });
+}
+
+// A register action done: the screen shows again what the register now allows.
+void MostrarDeNovo(TTelaDaPartida& t)
+{
+    if (t.tela && t.tela->isVisible())
+        t.tela->FormShow();
+}
+
+// The screen works as the program's cash register: each showing takes the register's state,
+// the sale in front, and F1, F2, Esc and the menu reach what the program has.
+void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
+{
+    TTelaDaPartida* p = &t;
+    config.comoCaixa = true;
+    config.fecharNaVoltaPendente = FecharCaixaNaVolta();
+    config.conferirCaixa = [p] {
+        p->caixa->ConferirCaixaAoMostrar();
+        return p->caixa->CaixaAberto;
+    };
+    // No sale is opened on a closed register: F2 opens both.
+    config.abrirVenda = [p] {
+        if (p->caixa->CaixaAberto && p->ligacao)
+            p->ligacao->AbrirVenda();
+    };
+    config.depoisDeMostrar = [p] { p->caixa->MostraCaixa(); };
+    config.reLogin = [p] {
+        TfrmLoginOperador login(p->tela.get());
+        login.exec();
+    };
+    config.aoEscolherOpcao = [p](TOpcaoDoMenu opcao) {
+        if (const auto acao = AcaoDaOpcao(opcao); acao && p->teclado)
+            p->teclado->Executar(*acao);
+        else
+            p->tela->MostrarAviso(QStringLiteral("Opções"), TextoDaOpcaoAusente());
+    };
+    config.aoFechar = [] {
+        LogInfo(kSistema, QStringLiteral("tela de venda fechada"), QStringLiteral("o programa vai fechar"));
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
+}
+
+void LigarTeclasDoCaixa(TTelaDaPartida& t)
+{
+    TTelaDaPartida* p = &t;
+    using A = TAcaoDoTeclado;
+    t.janelaDoCaixa->abrirVenda = [p] {
+        if (p->ligacao)
+            p->ligacao->AbrirVenda();
+    };
+    t.teclado->Ligar(A::Caixa, [p] {
+        p->caixa->btnCaixaClick();
+        MostrarDeNovo(*p);
+    });
+    t.teclado->Ligar(A::Sangria, [p] { p->caixa->btnSangriaClick(); });
+    t.teclado->Ligar(A::Suprimento, [p] { p->caixa->BtnSuprimentoClick(); });
+    t.teclado->Ligar(A::ResumoDoCaixa, [p] { MostrarResumoDoCaixa(true, p->tela.get()); });
+}
 
 // As the sale screen's creation does, it ends in the login before the screen is ever seen.
 void CriarTelaDeVenda()
@@ -85,12 +278,19 @@ void CriarTelaDeVenda()
     config.itens = &t->venda->qryItem();
     t->gradeDeBusca = TVendaNaTela::CriarGradeDeBusca();
     config.pesquisa = t->gradeDeBusca.get();
+    LigarCaixaNaTela(*t, config);
     t->tela = std::make_unique<TFrmKalvo>(config);
     t->ponte.alvo = t->tela.get();
+    t->janelaDoCaixa = std::make_unique<TCaixaNaJanela>(*t->tela, *t->venda);
+    t->caixa = std::make_unique<TCaixaDaTela>(*t->janelaDoCaixa);
+    t->fechamento = std::make_unique<TFechamentoNaTela>(*t->janelaDoCaixa);
+    t->fechamento->FFecharNaVoltaPendente = config.fecharNaVoltaPendente;
+    t->janelaDoCaixa->fechamento = t->fechamento.get();
     // The keys answer from now on: the sale's own actions are bound, the others do nothing
     // visible or tell the operator their action is not here.
-    auto* teclado = new TTecladoDoCaixa(*t->tela);
-    t->ligacao = std::make_unique<TVendaNaTela>(*t->tela, *t->venda, *teclado, *t->gradeDeBusca);
+    t->teclado = new TTecladoDoCaixa(*t->tela);
+    t->ligacao = std::make_unique<TVendaNaTela>(*t->tela, *t->venda, *t->teclado, *t->gradeDeBusca);
+    LigarTeclasDoCaixa(*t);
     t->tela->setObjectName(QStringLiteral("FrmKalvo"));
     const QString titulo = Dados && !Dados->TituloDoSistema.isEmpty() ? Dados->TituloDoSistema : QStringLiteral("Kalvo");
     t->tela->setWindowTitle(titulo);
@@ -151,6 +351,14 @@ TGanchosDados GanchosDoDados()
 }
 
 } // namespace
+
+void AbrirCaixaNaTelaDeVenda()
+{
+    if (!gTelaDeVenda)
+        return;
+    gTelaDeVenda->caixa->AbrirCaixa();
+    MostrarDeNovo(*gTelaDeVenda);
+}
 
 bool CaixasNaSaida() { return qEnvironmentVariable("KALVO_CAIXAS_NA_SAIDA") == QLatin1String("1"); }
 

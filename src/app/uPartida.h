@@ -20,6 +20,10 @@ enum TTipoCaixa { tcAviso, tcErro };
 void CaixaDaPlataforma(TTipoCaixa aTipo, const QString& aTitulo, const QString& aTexto);
 bool CaixasNaSaida();
 
+// The sale screen's cash register opening form, then the screen shown again (nothing before
+// the screen exists).
+void AbrirCaixaNaTelaDeVenda();
+
 inline const QString kJaEmExecucao = QStringLiteral("O sistema já está em execução.");
 QString TextoBancoDesatualizado(int aFaltam);
 

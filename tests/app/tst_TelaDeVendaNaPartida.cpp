@@ -1,6 +1,7 @@
 // The start-up's sale screen in process: the login answered as an operator types it, then the
-// real form over a store database, where scanned codes become items. With KALVO_CAPTURA_TELA
-// set, the screen after three items is saved to that file.
+// real form over a store database working as the cash register: with the operator's register
+// open, scanned codes become items; with it closed, nothing can be typed. With
+// KALVO_CAPTURA_TELA set, the screen after three items is saved to that file.
 
 #include "BancoDeTeste.h"
 #include "ModuloDeTeste.h"
@@ -14,6 +15,9 @@
 #include "sale/tela/uFrmKalvo.h"
 #include "shell/theme/fields/uCampoLista.h"
 #include "shell/theme/window/uJanelaTema.h"
+
+#include "shell/theme/grid/uGradeBS.h"
+#include "platform/db/ModeloDados.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -67,6 +71,23 @@ protected:
         banco.reset();
         pasta.reset();
     }
+
+    // The operator's register open since now (account 2, shift 7).
+    void AbrirCaixaDoOperador()
+    {
+        teste::Executar(direto, T("insert into CONTAS (CODIGO, DESCRICAO, TIPO, ATIVO, SITUACAO, LOTE, ID_USUARIO, "
+                                  "DATA_ABERTURA) values (2, 'CAIXA 01', 'S', 'S', 'A', 7, 1, current_timestamp)"));
+    }
+    // The text a cell of the counter's item grid shows.
+    QString Celula(TFrmKalvo& tela, int linha, const char* campo)
+    {
+        db::ModeloDados* m = tela.DBGridP->ModeloDosDados();
+        const int coluna = m->colunaDoCampo(QLatin1String(campo));
+        if (coluna < 0)
+            return T("(sem coluna)");
+        return m->data(m->index(linha, coluna), Qt::DisplayRole).toString();
+    }
+    int Vendas() { return int(teste::Ler(direto, T("select count(*) from VENDAS_MASTER")).comoInteiro()); }
 
     // The start-up's module 8 with the login answered: Enter on the user, the password, Enter twice.
     TFrmKalvo* Entrar()
@@ -139,8 +160,16 @@ protected:
 
 TEST_F(TelaNaPartida, LoginDepoisBipesViramItens)
 {
+    AbrirCaixaDoOperador();
     TFrmKalvo* tela = Entrar();
     ASSERT_TRUE(tela);
+    // The showing took the open register: the entry is on, F2 closes, a sale is ready.
+    EXPECT_TRUE(tela->CaixaAberto());
+    EXPECT_TRUE(tela->EdtProdutoP->isEnabled());
+    EXPECT_EQ(tela->TagDoBotaoCaixa(), 2);
+    EXPECT_EQ(dados->idCaixa, 2);
+    EXPECT_EQ(dados->Lote, 7);
+    EXPECT_EQ(Vendas(), 1);
     // Quick cash (the company's default): each scan enters at once and clears the line.
     Bipar(*tela, T("7891234567895"));
     ASSERT_EQ(Itens().size(), 1u);
@@ -156,6 +185,10 @@ TEST_F(TelaNaPartida, LoginDepoisBipesViramItens)
     EXPECT_EQ(itens[2].produto, 2);
     EXPECT_DOUBLE_EQ(itens[2].qtd, 2);
     EXPECT_TRUE(tela->EdtProdutoP->text().isEmpty());
+    // Prices and totals as money, not with the column's four decimals.
+    EXPECT_EQ(Celula(*tela, 0, "PRECO"), T("27,90"));
+    EXPECT_EQ(Celula(*tela, 1, "PRECO"), T("7,49")); // the box of 12 at 89,90
+    EXPECT_EQ(Celula(*tela, 2, "TOTAL"), T("16,98"));
     if (const QString captura = qEnvironmentVariable("KALVO_CAPTURA_TELA"); !captura.isEmpty()) {
         EXPECT_TRUE(tela->grab().save(captura));
     }
@@ -175,6 +208,7 @@ TEST_F(TelaNaPartida, LoginDepoisBipesViramItens)
 TEST_F(TelaNaPartida, SemCaixaRapidoOItemEntraAoSairDoPreco)
 {
     teste::Executar(direto, T("update EMPRESA set CAIXA_RAPIDO = 'N' where CODIGO = 1"));
+    AbrirCaixaDoOperador();
     TFrmKalvo* tela = Entrar();
     ASSERT_TRUE(tela);
     Bipar(*tela, T("7891234567895"));
@@ -185,4 +219,15 @@ TEST_F(TelaNaPartida, SemCaixaRapidoOItemEntraAoSairDoPreco)
     Bipar(*tela, T("17890000000021"));
     ASSERT_EQ(Itens().size(), 1u);
     EXPECT_EQ(Itens()[0].produto, 3);
+}
+
+// A closed register: nothing to type into and no sale opened until F2.
+TEST_F(TelaNaPartida, CaixaFechadoDeixaAEntradaDesligada)
+{
+    TFrmKalvo* tela = Entrar();
+    ASSERT_TRUE(tela);
+    EXPECT_FALSE(tela->CaixaAberto());
+    EXPECT_FALSE(tela->EdtProdutoP->isEnabled());
+    EXPECT_EQ(tela->TagDoBotaoCaixa(), 1);
+    EXPECT_EQ(Vendas(), 0);
 }

@@ -383,7 +383,7 @@ void TFrmKalvo::EscolherOpcao(TOpcaoDoMenu opcao)
         FConfig.aoEscolherOpcao(opcao);
         return;
     }
-    MostrarAviso(QStringLiteral("Opções"), QStringLiteral("Esta opção ainda não está disponível neste caixa."));
+    MostrarAviso(QStringLiteral("Opções"), TextoDaOpcaoAusente());
 }
 
 bool TFrmKalvo::PerguntarSaida()

@@ -1,5 +1,6 @@
 #include "sale/tela/uColunasDaVenda.h"
 
+#include "base/TextoBR.h"
 #include "platform/db/ModeloDados.h"
 #include "sale/tela/uMostradoresDaVenda.h"
 #include "shell/theme/grid/uGradeBS.h"
@@ -16,6 +17,7 @@ struct TColuna {
     int largura = 0;
     bool centrada = false;
     bool oculta = false;
+    bool moeda = false;
 };
 
 // Kept by the grid: the model forgets sizes, order and hidden sections on every reset.
@@ -61,6 +63,9 @@ public:
             if (logica < 0 || c.oculta)
                 continue;
             listada[size_t(logica)] = true;
+            if (c.moeda)
+                if (db::ConjuntoDados* ds = m->conjunto())
+                    ds->campo(logica).aoObterTexto = &TextoDeMoedaNaGrade;
             if (TColunaBS* col = grade_->Coluna(logica)) {
                 col->TitleCaption = c.projeto.titulo;
                 const Qt::Alignment a = c.centrada ? Qt::Alignment(Qt::AlignHCenter) : c.projeto.alinhamento;
@@ -196,6 +201,21 @@ void CentralizarColuna(TGradeBS* grade, const QString& campo)
     if (!c)
         return;
     c->centrada = true;
+    p->Aplicar();
+}
+
+QString TextoDeMoedaNaGrade(const db::Campo& campo)
+{
+    return campo.nulo() ? QString() : FormatarNumero(campo.comoMoeda(), 2);
+}
+
+void MoedaNaColuna(TGradeBS* grade, const QString& campo)
+{
+    TColunasDeProjeto* p = TColunasDeProjeto::Da(grade);
+    TColuna* c = p ? p->Achar(campo) : nullptr;
+    if (!c)
+        return;
+    c->moeda = true;
     p->Aplicar();
 }
 

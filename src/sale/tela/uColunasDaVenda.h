@@ -10,6 +10,9 @@
 // time the dataset opens.
 namespace kalvo {
 
+namespace db {
+class Campo;
+}
 class TGradeBS;
 
 struct TColunaDeProjeto {
@@ -26,6 +29,9 @@ void DefinirAjusteDasColunas(TGradeBS* grade, bool ajustar);
 void LarguraDaColuna(TGradeBS* grade, const QString& campo, int largura);
 // The column and its title centred.
 void CentralizarColuna(TGradeBS* grade, const QString& campo);
+// The column's field shows money as ",0.00" (the items keep four decimals in the database).
+void MoedaNaColuna(TGradeBS* grade, const QString& campo);
+QString TextoDeMoedaNaGrade(const db::Campo& campo);
 // Shows or hides a designed column (kept across reopenings); nothing when the grid or the
 // column is missing.
 void MostrarColunaDaGrade(TGradeBS* grade, const QString& campo, bool visivel);

@@ -1059,6 +1059,13 @@ void TFrmKalvo::VestirGrades()
     // Room for the observation line.
     DBGridR->SetAlturaLinha(DBGridR->AlturaLinha() + 16);
     DBGridD->SetAlturaLinha(DBGridD->AlturaLinha() + 16);
+
+    // Item prices and totals as money, whatever the columns' own scale.
+    for (TGradeBS* g : {DBGridP, DBGridR})
+        for (const char* campo : {"PRECO", "TOTAL"})
+            MoedaNaColuna(g, QLatin1String(campo));
+    for (const char* campo : {"PRECO", "VALOR_ITEM"})
+        MoedaNaColuna(DBGridD, QLatin1String(campo));
 }
 
 // Repaints the whole cell over the kit's drawing: promotions in green, observations under the

@@ -141,6 +141,8 @@ public:
     bool AcoesDoCaixaLiberadas() const { return FAcoesDoCaixaLiberadas; }
     // The hidden shortcut flags as habilitacampos leaves them (the key filter reads them).
     const TBandeirasDosAtalhos& Bandeiras() const { return FBandeiras; }
+    void DefinirBandeiras(const TBandeirasDosAtalhos& b) { FBandeiras = b; }
+    void DefinirAcoesDoCaixaLiberadas(bool liberadas) { FAcoesDoCaixaLiberadas = liberadas; }
     // The idle lock's timer (TimerInatividade) and the clock's (Timer1).
     QTimer* TimerInatividade() const;
     QTimer* Timer1 = nullptr;

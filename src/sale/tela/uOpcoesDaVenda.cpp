@@ -1,5 +1,7 @@
 #include "sale/tela/uOpcoesDaVenda.h"
 
+#include "sale/tela/uTecladoDaVenda.h"
+
 namespace kalvo {
 
 bool AcoesLiberadasNasOpcoes(bool semServidor, bool naCopia, bool anterior, bool caixaAberto)
@@ -45,5 +47,42 @@ std::vector<TLinhaDasOpcoes> LinhasDasOpcoes(const TEstadoDasOpcoes& e)
         l.push_back({t("Vender sem o servidor"), e.semServidor, false, O::VenderSemServidor});
     return l;
 }
+
+std::optional<TAcaoDoTeclado> AcaoDaOpcao(TOpcaoDoMenu opcao)
+{
+    using O = TOpcaoDoMenu;
+    using A = TAcaoDoTeclado;
+    switch (opcao) {
+    case O::Caixa: return A::Caixa;
+    case O::Vendedor: return A::Vendedor;
+    case O::BuscaAvancada: return A::BuscaAvancada;
+    case O::RemoverItens: return A::RemoverItens;
+    case O::ExcluirItem: return A::ExcluirItem;
+    case O::Desconto: return A::Desconto;
+    case O::AbrirGaveta: return A::AbrirGaveta;
+    case O::Receber: return A::Receber;
+    case O::BuscaPreco: return A::BuscaPreco;
+    case O::Tef: return A::Tef;
+    case O::ReimprimirNfce: return A::ReimprimirNfce;
+    case O::SelecionarCliente: return A::Cliente;
+    case O::ReimprimirPedido: return A::ReimprimirPedido;
+    case O::DevolucaoRapida: return A::DevolucaoRapida;
+    case O::ImprimirPedidos: return A::ImprimirPedidos;
+    case O::AbrirMesa: return A::AbrirMesa;
+    case O::ImprimirItem: return A::ImprimirItem;
+    case O::TransferirMesa: return A::TransferirMesa;
+    case O::AtualizarMesas: return A::AtualizarMesas;
+    case O::Nenhuma:
+    case O::CadastrarProduto:
+    case O::CadastrarCliente:
+    case O::ConfigurarComputador:
+    case O::AbrirPeloServidor:
+    case O::VoltarAoServidor:
+    case O::VenderSemServidor: break;
+    }
+    return std::nullopt;
+}
+
+QString TextoDaOpcaoAusente() { return QStringLiteral("Esta opção ainda não está disponível neste caixa."); }
 
 } // namespace kalvo

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The options menu (F1) as data: its rows in order, which are on, and what each one runs, so
 // that the availability rules are tested without a window.
 namespace kalvo {
+
+enum class TAcaoDoTeclado;
 
 enum class TOpcaoDoMenu : int {
     Nenhuma, // separators and the tables' heading
@@ -56,5 +59,11 @@ struct TLinhaDasOpcoes {
 bool AcoesLiberadasNasOpcoes(bool semServidor, bool naCopia, bool anterior, bool caixaAberto);
 
 std::vector<TLinhaDasOpcoes> LinhasDasOpcoes(const TEstadoDasOpcoes& e);
+
+// The key action a row runs, so that a row and its shortcut do the same; none for the rows
+// without a key.
+std::optional<TAcaoDoTeclado> AcaoDaOpcao(TOpcaoDoMenu opcao);
+// What a row without an action here tells the operator.
+QString TextoDaOpcaoAusente();
 
 } // namespace kalvo

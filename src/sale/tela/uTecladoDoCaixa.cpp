@@ -35,7 +35,7 @@ TEstadoDoTeclado TTecladoDoCaixa::Estado() const
     const TFrmKalvo& t = *FTela;
     e.pagina = t.PaginaAtiva();
     e.gradeDeBuscaVisivel = t.DBGridBuscaP && t.DBGridBuscaP->isVisible();
-    e.acoesDoCaixaLiberadas = acoesDoCaixaLiberadas;
+    e.acoesDoCaixaLiberadas = t.AcoesDoCaixaLiberadas();
     const QWidget* foco = QApplication::focusWidget();
     if (Dentro(foco, t.DBGridP) || Dentro(foco, t.DBGridR) || Dentro(foco, t.DBGridD))
         e.foco = TFocoDoTeclado::GradeDeItens;
@@ -52,7 +52,7 @@ TEstadoDoTeclado TTecladoDoCaixa::Estado() const
     e.resumo = Ligado(t.btnResumo);
     e.sangria = Ligado(t.btnSangria);
     e.suprimento = Ligado(t.BtnSuprimento);
-    const auto& b = bandeiras;
+    const TBandeirasDosAtalhos& b = t.Bandeiras();
     e.receber = b.receber, e.buscaPreco = b.buscaPreco, e.gaveta = b.gaveta, e.clientes = b.clientes;
     e.reimprimir = b.reimprimir, e.tef = b.tef, e.imprimirPedidos = b.imprimirPedidos;
     e.imprimeItem = b.imprimeItem, e.transferirMesa = b.transferirMesa, e.atualizaMesa = b.atualizaMesa;

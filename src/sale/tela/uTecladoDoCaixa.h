@@ -26,8 +26,6 @@ public:
     ~TTecladoDoCaixa() override;
 
     void Ligar(TAcaoDoTeclado acao, std::function<void()> fazer) { FAcoes[acao] = std::move(fazer); }
-    TBandeirasDosAtalhos bandeiras;
-    bool acoesDoCaixaLiberadas = true;
     // The program works on this computer's copy (receivables and returns are refused there).
     std::function<bool()> naCopia;
 
@@ -35,13 +33,13 @@ public:
     TEstadoDoTeclado Estado() const;
     // One key press: true when the focused control must not see it.
     bool Tratar(int tecla, Qt::KeyboardModifiers modificadores);
+    // One action as its key runs it (the options menu's rows reach the same actions).
+    void Executar(TAcaoDoTeclado acao);
 
 protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
 
 private:
-    void Executar(TAcaoDoTeclado acao);
-
     QPointer<TFrmKalvo> FTela;
     std::map<TAcaoDoTeclado, std::function<void()>> FAcoes;
 };

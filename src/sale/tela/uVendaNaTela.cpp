@@ -487,6 +487,9 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::Espera, [this] { espera.btnEsperaClick(); });
         teclado.Ligar(A::FocarProdutoR, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::FocarProdutoD, [this] { tela.FocarProduto(); });
+        teclado.Ligar(A::Opcoes, [this] { tela.OpcoesClick(); });
+        // The form's close asks its exit question when it works as the register.
+        teclado.Ligar(A::Fechar, [this] { tela.close(); });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
@@ -551,9 +554,10 @@ void TVendaNaTela::Preparar()
         Dados->TransacaoLeitura(), QStringLiteral("select MODELO_BALANCA from VENDAS_PARAMETROS where EMPRESA = :E"), porEmpresa);
     const TLayoutValorBalanca layout = LerLayoutValorBalanca(Dados->TransacaoLeitura(), empresa);
     d->etiqueta = {prefixo.comoTexto().trimmed(), int(modelo.comoInteiro()), layout.Posicao, layout.Tamanho};
-    d->GarantirVenda();
     LogPasso(kArea, QStringLiteral("tela de venda ligada"), QStringLiteral("empresa %1").arg(empresa));
 }
+
+void TVendaNaTela::AbrirVenda() { d->GarantirVenda(); }
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }
 TPesquisaProduto& TVendaNaTela::Pesquisa() { return *d->pesquisa; }

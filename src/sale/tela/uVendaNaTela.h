@@ -53,8 +53,10 @@ public:
     TVendaNaTela(const TVendaNaTela&) = delete;
     TVendaNaTela& operator=(const TVendaNaTela&) = delete;
 
-    // After the login: the product query of the company, the open sale (or a new one) loaded.
+    // After the login: the product query of the company and the scale's label.
     void Preparar();
+    // The screen's showing: the open sale found, or a new one opened, and given to the lookup.
+    void AbrirVenda();
 
     TEnterDaLinha& Enter();
     TPesquisaProduto& Pesquisa();

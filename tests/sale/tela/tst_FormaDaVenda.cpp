@@ -2,6 +2,7 @@
 // options menu's availability, as tables.
 #include "sale/tela/uFormaDaVenda.h"
 #include "sale/tela/uOpcoesDaVenda.h"
+#include "sale/tela/uTecladoDaVenda.h"
 #include <gtest/gtest.h>
 
 using namespace kalvo;
@@ -249,4 +250,35 @@ TEST(OpcoesDaVenda, UltimaLinhaPeloModoLocal)
         EXPECT_EQ(l.back().ligada, c.ligada);
         EXPECT_NE(l.back().opcao, O::Nenhuma);
     }
+}
+
+// A row runs what its shortcut runs; rows without a key have no action and say so.
+TEST(OpcoesDaVenda, LinhaFazOQueSuaTeclaFaz)
+{
+    using O = TOpcaoDoMenu;
+    using A = TAcaoDoTeclado;
+    struct Caso {
+        O opcao;
+        std::optional<A> acao;
+    };
+    const Caso casos[] = {
+        {O::Caixa, A::Caixa},
+        {O::ExcluirItem, A::ExcluirItem},
+        {O::Desconto, A::Desconto},
+        {O::SelecionarCliente, A::Cliente},
+        {O::DevolucaoRapida, A::DevolucaoRapida},
+        {O::TransferirMesa, A::TransferirMesa},
+        {O::Nenhuma, std::nullopt},
+        {O::CadastrarProduto, std::nullopt},
+        {O::ConfigurarComputador, std::nullopt},
+        {O::VenderSemServidor, std::nullopt},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(AcaoDaOpcao(c.opcao), c.acao) << int(c.opcao);
+    EXPECT_FALSE(TextoDaOpcaoAusente().isEmpty());
+
+    // Every row that names a key reaches an action.
+    for (const TLinhaDasOpcoes& l : LinhasDasOpcoes({}))
+        if (l.texto.contains(u'+') || l.texto.startsWith(u'F') || l.texto.startsWith(QLatin1String("DEL")))
+            EXPECT_TRUE(AcaoDaOpcao(l.opcao).has_value()) << l.texto.toStdString();
 }

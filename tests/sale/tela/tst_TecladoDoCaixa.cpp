@@ -104,7 +104,7 @@ TEST_F(Teclas, DelSoNaGradeOuNoProdutoVazio)
     EXPECT_EQ(feitas, std::vector<A>{A::ExcluirItem});
 
     feitas.clear();
-    teclado->acoesDoCaixaLiberadas = false;
+    tela->DefinirAcoesDoCaixaLiberadas(false);
     QTest::keyClick(tela->DBGridP, Qt::Key_Delete);
     tela->EdtProdutoP->clear();
     tela->EdtProdutoP->setFocus();
@@ -142,8 +142,10 @@ TEST_F(Teclas, EscF12EF7)
 // past its action to the form's own map.
 TEST_F(Teclas, CosturasMostramSeuTexto)
 {
-    teclado->bandeiras.abrirMesa = teclado->bandeiras.atualizaMesa = teclado->bandeiras.transferirMesa = true;
-    teclado->bandeiras.imprimirPedidos = teclado->bandeiras.imprimeItem = true;
+    TBandeirasDosAtalhos bandeiras = tela->Bandeiras();
+    bandeiras.abrirMesa = bandeiras.atualizaMesa = bandeiras.transferirMesa = true;
+    bandeiras.imprimirPedidos = bandeiras.imprimeItem = true;
+    tela->DefinirBandeiras(bandeiras);
     struct Caso { int tecla; Qt::KeyboardModifiers mod; const char* titulo; };
     const Caso casos[] = {
         {Qt::Key_F3, Qt::NoModifier, "Vendedor"},          {Qt::Key_F4, Qt::NoModifier, "Busca Avançada"},

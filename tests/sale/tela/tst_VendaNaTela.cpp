@@ -141,6 +141,7 @@ protected:
         tela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
         ligacao->Preparar();
+        ligacao->AbrirVenda();
     }
     void TearDown() override
     {
