@@ -73,7 +73,7 @@ public:
 
 // The cash register's side of the screen: its fields, button, status and header on the form,
 // its forms (opening, supply and withdrawal, supervisor, summary) over it.
-class TCaixaNaJanela : public ITelaDoCaixa, public ITelaDoFechamento {
+class TCaixaNaJanela : public ITelaDoCaixa, public ITelaDoFechamentoDeCaixa {
 public:
     TCaixaNaJanela(TFrmKalvo& tela, TVendaKalvo& venda) : FTela(tela), FVenda(venda) {}
 

@@ -75,7 +75,7 @@ QString TextoDasVendasEmEspera(const std::vector<qint64>& codigos)
                           "podem ser importadas depois.\r\n\r\nDeseja continuar o fechamento mesmo assim?");
 }
 
-TFechamentoNaTela::TFechamentoNaTela(ITelaDoFechamento& tela, TModoLocalDoFechamento modo)
+TFechamentoNaTela::TFechamentoNaTela(ITelaDoFechamentoDeCaixa& tela, TModoLocalDoFechamento modo)
     : FTela(tela), FModo(ComOsReais(std::move(modo)))
 {
 }

@@ -11,9 +11,9 @@ namespace kalvo {
 
 // What the closing needs of the sale screen; the screen implements it and binds the summary
 // form behind it.
-class ITelaDoFechamento {
+class ITelaDoFechamentoDeCaixa {
 public:
-    virtual ~ITelaDoFechamento() = default;
+    virtual ~ITelaDoFechamentoDeCaixa() = default;
     // "Não" / "Sim": true for "Sim".
     virtual bool Confirmar(const QString& titulo, const QString& texto) = 0;
     virtual void MostrarAviso(const QString& titulo, const QString& texto) = 0;
@@ -59,7 +59,7 @@ QString TextoDasVendasEmEspera(const std::vector<qint64>& codigos);
 // closing through the server of a terminal on its permanent copy, and the run started to do it.
 class TFechamentoNaTela {
 public:
-    TFechamentoNaTela(ITelaDoFechamento& tela, TModoLocalDoFechamento modo = {});
+    TFechamentoNaTela(ITelaDoFechamentoDeCaixa& tela, TModoLocalDoFechamento modo = {});
 
     // This run was started only to close a register through the server and has not done it.
     bool FFecharNaVoltaPendente = false;
@@ -81,7 +81,7 @@ public:
     bool ConferirFechamentosAoMostrar(bool hospedado, const TFilaDaConclusao& fila = {});
 
 private:
-    ITelaDoFechamento& FTela;
+    ITelaDoFechamentoDeCaixa& FTela;
     TModoLocalDoFechamento FModo;
 };
 

@@ -12,7 +12,7 @@ using teste::CaixaNoBanco;
 
 namespace {
 
-struct TelaFalsa : ITelaDoFechamento {
+struct TelaFalsa : ITelaDoFechamentoDeCaixa {
     std::deque<bool> confirmacoes;   // answers in order; none left: "Não"
     std::deque<int> escolhas;        // none left: Esc
     bool finalizaResumo = true;
