@@ -407,7 +407,7 @@ void TotalizarRegistro(db::Transacao& tr, qint64 registro, int crt)
 
 } // namespace
 
-qint64 PrepararNFCe(qint64 venda)
+qint64 PrepararNFCe(qint64 venda, const std::function<void()>& antesDoCommit)
 {
     db::Transacao& tr = Dados->Transacao();
     // The registry reads of the rows (kits, serials) share the open read-only transaction.
@@ -520,16 +520,37 @@ qint64 PrepararNFCe(qint64 venda)
         db::Consulta c(tr, T("update NFCE_MASTER set ID_CLIENTE = :CLI where CODIGO = :C and ID_CLIENTE is null"));
         c.param(T("CLI"), v.Cliente).param(T("C"), registro);
         c.executar();
+        if (antesDoCommit)
+            antesDoCommit();
+    }, [&] {
+        // A new record's code is drawn per attempt, so it is this write's own mark; a reused
+        // record is kept when it carries what this attempt wrote.
+        return db::LerValor(Dados->Conexao(),
+                            T("select count(*) from NFCE_MASTER where CODIGO = :C and FK_VENDA = :V and NUMERO = :N "
+                              "and SITUACAO = :SIT and TOTAL = :TOT and coalesce(SERIE, '') = :S "
+                              "and (:LIMPAR = 0 or CHAVE is null)"),
+                            [&](db::Consulta& q) {
+                                q.param(T("C"), registro).param(T("V"), venda).param(T("N"), numero);
+                                q.param(T("SIT"), situacao).paramMoeda(T("TOT"), total).param(T("S"), serie);
+                                q.param(T("LIMPAR"), limpar ? 1 : 0);
+                            })
+                   .comoInteiro()
+            == 1;
     });
 
     // The rows, rewritten on every attempt.
     const bool reforma = ReformaAtiva(e.AtivarReforma, QDate::currentDate(), e.Ambiente);
     const std::vector<TLinhaFiscal> itens = LinhasDaVenda(tr, venda);
+    int item = 0;
+    qint64 anteriores = 0; // the highest row code left by an earlier attempt
     Dados->GravarAtomico(QStringLiteral("linhas da NFC-e, venda %1").arg(venda), [&] {
+        anteriores = db::LerValor(tr, T("select coalesce(max(CODIGO), 0) from NFCE_DETALHE where FKVENDA = :FK"),
+                                  [&](db::Consulta& q) { q.param(T("FK"), registro); })
+                         .comoInteiro();
         db::Consulta del(tr, T("delete from NFCE_DETALHE where FKVENDA = :FK"));
         del.param(T("FK"), registro);
         del.executar();
-        int item = 0;
+        item = 0;
         for (const TLinhaFiscal& l : itens) {
             TItensKitFiscal kit;
             if (Dados->DeveExplodirKitFiscal(l.Produto)) {
@@ -558,6 +579,18 @@ qint64 PrepararNFCe(qint64 venda)
         if (comTaxa)
             LancarTaxaServico(tr, registro, ++item, cfopTaxa, cstTaxa, csosnTaxa, v.Acrescimo, e.ProdutoTaxa);
         TotalizarRegistro(tr, registro, e.CRT);
+        if (antesDoCommit)
+            antesDoCommit();
+    }, [&] {
+        // Kept when the record has exactly the rows written and none of an earlier attempt (the
+        // same count of stale rows would otherwise pass for them).
+        const auto contar = [&](const char* sql) {
+            return db::LerValor(Dados->Conexao(), T(sql), [&](db::Consulta& q) {
+                       q.param(T("FK"), registro).param(T("A"), anteriores);
+                   }).comoInteiro();
+        };
+        return contar("select count(*) from NFCE_DETALHE where FKVENDA = :FK and CODIGO > :A") == item
+            && contar("select count(*) from NFCE_DETALHE where FKVENDA = :FK and CODIGO <= :A") == 0;
     });
     return registro;
 }

@@ -13,6 +13,7 @@
 #include "platform/db/Conexao.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace kalvo::teste {
@@ -30,11 +31,10 @@ class LojaDaNFCe : public ::testing::Test {
 protected:
     enum : int { kVenda = 10, kRefri = 1, kImportado = 2, kKit = 3, kPeca = 4, kSimilar = 5, kTaxa = 6, kSimples = 7 };
 
-    void SetUp() override
+public:
+    // The store's rows, for any connection that can run a statement.
+    static void PovoarLoja(const std::function<void(const QString&)>& exec)
     {
-        pasta = std::make_unique<PastaDoSistema>();
-        banco = std::make_unique<BancoDeTeste>();
-        direto.conectar(banco->parametros());
         const char* base[] = {
             "insert into CONFIG (VERSAO, TITULO_SISTEMA) values (500, 'Kalvo')",
             "insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ, IE, CRT, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, "
@@ -77,6 +77,15 @@ protected:
                "TIPOIMPRESSORA, "
                "EH_CAIXA) values ('%1', '1', 1, 'N', 'N', '2', 'S')")
                  .arg(TDados::Getcomputer()));
+    }
+
+protected:
+    void SetUp() override
+    {
+        pasta = std::make_unique<PastaDoSistema>();
+        banco = std::make_unique<BancoDeTeste>();
+        direto.conectar(banco->parametros());
+        PovoarLoja([this](const QString& sql) { exec(sql); });
         dados = AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
         dados->idEmpresa = 1;

@@ -16,6 +16,7 @@
 #include "printing/danfe/KvNFeDANFeESCPOS.h"
 #include "printing/posprinter/KvPosPrinter.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace kalvo;
@@ -540,6 +541,46 @@ TEST_F(EmissaoLigada, StatusMudoEmiteEmContingenciaSemNumeroPendente)
     EXPECT_EQ(ler(T("select FLAG_CONTINGENCIA from NFCE_MASTER")).comoTexto(), T("S"));
     EXPECT_EQ(ler(T("select count(*) from NFCE_NUMERO_PENDENTE")).comoInteiro(), 0);
     EXPECT_EQ(Pedidos("NfeAutorizacao"), 0);
+}
+
+// The fake authorises whatever note the request carries: its key and digest read from the
+// batch, as the authority would, since the key exists only once the screen has built the note.
+teste::RespostaRoteirizada AutorizarOPedido(const teste::PedidoRecebido& pedido)
+{
+    teste::RespostaRoteirizada r;
+    if (!pedido.caminho.contains("NfeAutorizacao"))
+        return r;
+    QByteArray lote = teste::SefazFalsa::ConteudoDe(pedido.corpo, "nfeDadosMsg");
+    if (const QByteArray z = teste::SefazFalsa::Descompactar(lote); !z.isEmpty())
+        lote = z;
+    const QString xml = QString::fromUtf8(lote.isEmpty() ? pedido.corpo : lote);
+    nfe::teste::Protocolo p;
+    p.chave = QRegularExpression(T("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
+    p.digVal = QRegularExpression(T("<DigestValue>([^<]+)</DigestValue>")).match(xml).captured(1);
+    r.corpo = teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, p.Xml()));
+    return r;
+}
+
+TEST_F(EmissaoLigada, AutorizadaPelaTelaGuardaOProtocoloEFechaAVenda)
+{
+    Responder("NfeStatusServico", nfe::teste::Documento(107));
+    amb.sefaz.Servidor().Responder(AutorizarOPedido);
+    RegrasLocaisValidas();
+    EXPECT_TRUE(Transmitir());
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();
+    EXPECT_EQ(Venda(), T("FS"));
+    EXPECT_EQ(Situacao(), T("T"));
+    const QString chave = ler(T("select CHAVE from NFCE_MASTER")).comoTexto();
+    EXPECT_EQ(chave.size(), 44) << chave.toStdString();
+    EXPECT_EQ(ler(T("select PROTOCOLO from NFCE_MASTER")).comoTexto(), T("135260000000001"));
+    const QString xml = ler(T("select XML from NFCE_MASTER")).comoTexto();
+    EXPECT_TRUE(xml.contains(T("<nProt>135260000000001</nProt>"))) << xml.left(300).toStdString();
+    EXPECT_TRUE(xml.contains(T("<chNFe>%1</chNFe>").arg(chave)));
+    EXPECT_EQ(Trilha(), T("ENVIO/ON/-1 RETORNO//100"));
+    EXPECT_EQ(ler(T("select cast(QTD_FISCAL as integer) from PRODUTO where CODIGO = 1")).comoInteiro(), 4);
+    EXPECT_EQ(ler(T("select count(*) from NFCE_NUMERO_PENDENTE")).comoInteiro(), 0);
+    EXPECT_EQ(cupons, 1);
+    EXPECT_EQ(Pedidos("NfeAutorizacao"), 1);
 }
 
 TEST_F(EmissaoLigada, EnvioSemRespostaRenumeraPelaLigacao)
