@@ -224,6 +224,8 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
 {
     TTelaDaPartida* p = &t;
     config.comoCaixa = true;
+    // Nothing brings a held sale back yet, so the hold is not offered.
+    config.retomaEspera = false;
     config.fecharNaVoltaPendente = FecharCaixaNaVolta();
     config.conferirCaixa = [p] {
         p->caixa->ConferirCaixaAoMostrar();

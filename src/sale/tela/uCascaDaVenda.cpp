@@ -201,8 +201,8 @@ void TFrmKalvo::habilitacampos(bool campos)
 
 void TFrmKalvo::AjustarBotaoEspera()
 {
-    btnEspera->setVisible(Dados ? Dados->TerminalCaixa && PaginaAtiva() == TPaginaVenda::Caixa
-                                : PaginaAtiva() == TPaginaVenda::Caixa);
+    btnEspera->setVisible(FConfig.retomaEspera && (Dados ? Dados->TerminalCaixa && PaginaAtiva() == TPaginaVenda::Caixa
+                                                         : PaginaAtiva() == TPaginaVenda::Caixa));
     FRodape->Arrumar();
 }
 

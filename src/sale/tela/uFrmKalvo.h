@@ -61,6 +61,8 @@ struct TConfigTelaKalvo {
     // company and the register on the central data module, and closing asks first (off: only
     // the look and the displays, as the layout's tests want them).
     bool comoCaixa = false;
+    // A held sale can come back on this screen (the import window): only then is F12 offered.
+    bool retomaEspera = true;
     // This run was started to close a register through the server: the sale fields stay off.
     bool fecharNaVoltaPendente = false;
     // The cash side's part of the showing (the register's state into the screen): true when the
@@ -135,6 +137,7 @@ public:
     int TagDoBotaoCaixa() const { return FTagCaixa; }
     void FocarEntrada();
     bool CaixaAberto() const { return FCaixaAberto; }
+    bool RetomaEspera() const { return FConfig.retomaEspera; }
     // Modal windows open at the first showing: the tables' and server timers act only while
     // no window is above that level.
     int ModalLevelBase() const { return FModalLevelBase; }

@@ -484,7 +484,8 @@ struct TVendaNaTela::Impl {
         using A = TAcaoDoTeclado;
         teclado.Ligar(A::Finalizar, [this] { passagem.btnFinalizaClick(); });
         teclado.Ligar(A::CancelarVenda, [this] { cancelamento.btnCancVendaClick(); });
-        teclado.Ligar(A::Espera, [this] { espera.btnEsperaClick(); });
+        if (tela.RetomaEspera())
+            teclado.Ligar(A::Espera, [this] { espera.btnEsperaClick(); });
         teclado.Ligar(A::FocarProdutoR, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::FocarProdutoD, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::Opcoes, [this] { tela.OpcoesClick(); });

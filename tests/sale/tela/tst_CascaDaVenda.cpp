@@ -173,6 +173,18 @@ TEST_F(Casca, CaixaAbertoLiberaEBloqueiaPorOcioNoPrimeiroTickNoLimite)
     EXPECT_EQ(ocio.segundos, 0);
 }
 
+// Without a way to bring a held sale back, the counter does not offer the hold.
+TEST_F(Casca, SemRetomadaNaoHaEspera)
+{
+    Terminal("S");
+    CaixaAberto();
+    config.retomaEspera = false;
+    Mostrar();
+    EXPECT_TRUE(tela->EdtProdutoP->isEnabled());
+    EXPECT_FALSE(tela->btnEspera->isVisible());
+    EXPECT_TRUE(tela->btnFinaliza->isVisible());
+}
+
 TEST_F(Casca, TerminalDePreVenda)
 {
     Terminal("N");
