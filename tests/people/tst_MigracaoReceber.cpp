@@ -2,6 +2,7 @@
 // tables still have the shape they had before it: what it adds lets a settlement, a batch
 // and the purchase history work, and what the store held stays.
 #include "GravacaoDeTeste.h"
+#include "LivroDeTeste.h"
 #include "data/connection/uExecute.h"
 #include "people/uBaixaReceber.h"
 #include "people/uBaixaReceberLote.h"
@@ -12,29 +13,6 @@
 using namespace kalvo;
 
 namespace {
-
-// The statement between the book's own terminator lines.
-QString BlocoDoLivro(const QString& id)
-{
-    const TMigracoes m = TfrmExecute::LerMigracoes(TfrmExecute::LinhasDoLivro(TfrmExecute::LivroEmbutido()));
-    for (const TMigracao& x : m) {
-        if (!x.ID.startsWith(id))
-            continue;
-        QStringList bloco;
-        bool dentro = false;
-        for (const QString& l : x.Corpo) {
-            if (l.startsWith(QLatin1String("SET TERM ^")))
-                dentro = true;
-            else if (dentro && l.trimmed() == QLatin1String("END^")) {
-                bloco << QStringLiteral("END");
-                break;
-            } else if (dentro)
-                bloco << l;
-        }
-        return bloco.join(u'\n');
-    }
-    return {};
-}
 
 class MigracaoReceber : public teste::GravacaoNoBanco {
 protected:
@@ -59,7 +37,7 @@ protected:
                  "values (90, 1, 2, '2026-01-10', 30, 30, 5)",
                  "insert into COMPRA (ID, FKEMPRESA, FKFORNECEDOR, DATA) values (1, 1, 9, '2026-01-05')"})
             teste::Executar(c, QString::fromLatin1(sql));
-        const QString bloco = BlocoDoLivro(QStringLiteral("20261216_82_"));
+        const QString bloco = teste::BlocoDoLivro(QStringLiteral("20261216_82_"));
         ASSERT_TRUE(bloco.startsWith(QLatin1String("EXECUTE BLOCK"))) << bloco.left(80).toStdString();
         // Twice: the second run finds everything in place and changes nothing.
         for (int vez = 0; vez < 2; ++vez) {

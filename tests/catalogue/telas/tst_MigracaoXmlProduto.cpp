@@ -1,6 +1,7 @@
 // The book's block for the supplier links, run on a store whose XMLPRODUTO still has its old
 // columns: the links get the columns the product search reads, and the old ones keep theirs.
 #include "GravacaoDeTeste.h"
+#include "LivroDeTeste.h"
 #include "data/connection/uExecute.h"
 
 #include <gtest/gtest.h>
@@ -8,31 +9,6 @@
 using namespace kalvo;
 
 namespace {
-
-// Every statement between the book's terminator lines, in order.
-QStringList BlocosDoLivro(const QString& id)
-{
-    const TMigracoes m = TfrmExecute::LerMigracoes(TfrmExecute::LinhasDoLivro(TfrmExecute::LivroEmbutido()));
-    QStringList blocos;
-    for (const TMigracao& x : m) {
-        if (!x.ID.startsWith(id))
-            continue;
-        QStringList bloco;
-        bool dentro = false;
-        for (const QString& l : x.Corpo) {
-            if (l.startsWith(QLatin1String("SET TERM ^"))) {
-                dentro = true;
-                bloco.clear();
-            } else if (dentro && l.trimmed() == QLatin1String("END^")) {
-                bloco << QStringLiteral("END");
-                blocos << bloco.join(u'\n');
-                dentro = false;
-            } else if (dentro)
-                bloco << l;
-        }
-    }
-    return blocos;
-}
 
 class MigracaoXmlProduto : public teste::GravacaoNoBanco {};
 
@@ -46,7 +22,7 @@ TEST_F(MigracaoXmlProduto, ColunasNovasComOQueOLojaTinha)
                             "insert into XMLPRODUTO (CODIGO, EMPRESA, FKFORNECEDOR, COD_PRODUTO, ID_PRODUTO_LOC) "
                             "values (1, 2, 9, 'A1', 7)"})
         teste::Executar(c, QString::fromLatin1(sql));
-    const QStringList blocos = BlocosDoLivro(QStringLiteral("20261216_81_xmlproduto"));
+    const QStringList blocos = teste::BlocosDoLivro(QStringLiteral("20261216_81_xmlproduto"));
     ASSERT_EQ(blocos.size(), 2);
     // Twice: the second run finds everything in place and changes nothing.
     for (int vez = 0; vez < 2; ++vez)

@@ -1,6 +1,7 @@
 // The product registry's lookup tables: their rules as tables, then the one window over each
 // member's shared dataset, offscreen on a store database.
 
+#include "LivroDeTeste.h"
 #include "TabelasDeTeste.h"
 
 #include "catalogue/telas/uFrmTabela.h"
@@ -367,28 +368,6 @@ TEST_F(TabelaNaTela, TabelaIcmsUmaSoSemBloquear)
 
 // The book's block run on a store from before brands and ingredients: what it adds lets the
 // windows save, and the groups the store held stay.
-QString BlocoDoLivro(const QString& id)
-{
-    const TMigracoes m = TfrmExecute::LerMigracoes(TfrmExecute::LinhasDoLivro(TfrmExecute::LivroEmbutido()));
-    for (const TMigracao& x : m) {
-        if (!x.ID.startsWith(id))
-            continue;
-        QStringList bloco;
-        bool dentro = false;
-        for (const QString& l : x.Corpo) {
-            if (l.startsWith(QLatin1String("SET TERM ^")))
-                dentro = true;
-            else if (dentro && l.trimmed() == QLatin1String("END^")) {
-                bloco << QStringLiteral("END");
-                break;
-            } else if (dentro)
-                bloco << l;
-        }
-        return bloco.join(u'\n');
-    }
-    return {};
-}
-
 class TabelasMigradas : public TabelaNaTela {
 protected:
     void SetUp() override
@@ -401,7 +380,7 @@ protected:
         for (const char* sql : {"drop table MARCA", "drop table PRINCIPIO_ATIVO", "alter table GRUPO drop ATIVO, drop EMPRESA, drop BAL_CHECK",
                                 "insert into GRUPO (CODIGO, DESCRICAO) values (5, 'ANTIGO')"})
             Executar(c, QString::fromLatin1(sql));
-        const QString bloco = BlocoDoLivro(QStringLiteral("20261216_81_tabelas"));
+        const QString bloco = teste::BlocoDoLivro(QStringLiteral("20261216_81_tabelas"));
         ASSERT_TRUE(bloco.startsWith(QLatin1String("EXECUTE BLOCK"))) << bloco.left(80).toStdString();
         // Twice: the second run finds everything in place.
         for (int vez = 0; vez < 2; ++vez) {
