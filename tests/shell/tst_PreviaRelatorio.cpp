@@ -1,5 +1,6 @@
 // The report preview offscreen: it shows the pages and prints on the chosen queue, no dialog.
 
+#include "CatalogoPdfDeTeste.h"
 #include "PastaDeTeste.h"
 
 #include "platform/db/TabelaMemoria.h"
@@ -18,28 +19,13 @@
 namespace kalvo::teste {
 namespace {
 
-class CatalogoDeTeste : public ICatalogoImpressoras {
-public:
-    QString pasta;
-    QStringList Instaladas() const override { return {QStringLiteral("Desligada"), QStringLiteral("Laser")}; }
-    QString Porta(const QString&) const override { return {}; }
-    double LarguraPolegadas(const QString&) const override { return 0; }
-    int Preparar(QPrinter& saida, const QString& impressora) const override
-    {
-        if (impressora != u"Laser")
-            return 1;
-        saida.setOutputFormat(QPrinter::PdfFormat);
-        saida.setOutputFileName(pasta + impressora + QStringLiteral(".pdf"));
-        return 0;
-    }
-};
-
 class PreviaRelatorio : public PastaDeTeste {
 protected:
     void SetUp() override
     {
         PastaDeTeste::SetUp();
-        catalogo = std::make_shared<CatalogoDeTeste>();
+        catalogo = std::make_shared<CatalogoPdfDeTeste>();
+        catalogo->instaladas = {QStringLiteral("Desligada"), QStringLiteral("Laser")};
         catalogo->pasta = Pasta();
         LigacoesPreviaRelatorio().Impressoras = catalogo;
         LigacoesPreviaRelatorio().Aviso = [this](const QString& titulo, const QString& texto) {
@@ -68,7 +54,7 @@ protected:
         PastaDeTeste::TearDown();
     }
 
-    std::shared_ptr<CatalogoDeTeste> catalogo;
+    std::shared_ptr<CatalogoPdfDeTeste> catalogo;
     QStringList avisos;
     db::TabelaMemoria linhas;
     TRelatorioPreparado relatorio;

@@ -2,6 +2,7 @@
 
 // A store database with a company, a user with every right on the lookup windows and a few rows
 // of each table, for the catalogue's windows offscreen; the boxes they show are recorded.
+#include "CatalogoPdfDeTeste.h"
 #include "GravacaoDeTeste.h"
 
 #include "catalogue/telas/uFrmTabelaProduto.h"
@@ -15,22 +16,6 @@
 #include <QTest>
 
 namespace kalvo::teste {
-
-class CatalogoPdf : public ICatalogoImpressoras {
-public:
-    QString pasta;
-    QStringList Instaladas() const override { return {QStringLiteral("Laser")}; }
-    QString Porta(const QString&) const override { return {}; }
-    double LarguraPolegadas(const QString&) const override { return 0; }
-    int Preparar(QPrinter& saida, const QString& impressora) const override
-    {
-        if (impressora != u"Laser")
-            return 1;
-        saida.setOutputFormat(QPrinter::PdfFormat);
-        saida.setOutputFileName(pasta + impressora + QStringLiteral(".pdf"));
-        return 0;
-    }
-};
 
 class TabelaNaTela : public GravacaoNoBanco {
 protected:

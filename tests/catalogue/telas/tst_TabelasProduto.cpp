@@ -328,7 +328,7 @@ TEST_F(TabelaNaTela, ImpressaoVaziaENaImpressora)
     QDir().mkpath(pasta->arquivo(QStringLiteral("Relatorio")));
     for (const QString& n : QDir(origem).entryList({QStringLiteral("Rel*.json")}))
         QFile::copy(origem + u'/' + n, pasta->arquivo(QStringLiteral("Relatorio/")) + n);
-    CatalogoPdf catalogo;
+    CatalogoPdfDeTeste catalogo;
     catalogo.pasta = pasta->caminho();
     for (TTabelaProduto t : {TTabelaProduto::Grupo, TTabelaProduto::Marca, TTabelaProduto::Principio, TTabelaProduto::Unidade}) {
         auto g = mostrar(t);

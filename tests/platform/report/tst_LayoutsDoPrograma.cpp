@@ -1,5 +1,6 @@
 // The layouts the program ships, filled from a small fixture of the datasets they are given.
 
+#include "CatalogoPdfDeTeste.h"
 #include "DadosDeRelatorio.h"
 #include "PastaDeTeste.h"
 #include "PdfDeTeste.h"
@@ -253,26 +254,10 @@ TEST_F(Layouts, MarcacaoEAcentosSaemComoCaracteres)
     EXPECT_EQ(desenhados, esperados);
 }
 
-// Print queues of a test: each prints into a PDF file of the test folder.
-class CatalogoDeTeste : public ICatalogoImpressoras {
-public:
-    QString pasta;
-    QStringList Instaladas() const override { return {QStringLiteral("Laser"), QStringLiteral("Desligada")}; }
-    QString Porta(const QString&) const override { return {}; }
-    double LarguraPolegadas(const QString&) const override { return 0; }
-    int Preparar(QPrinter& saida, const QString& impressora) const override
-    {
-        if (impressora != u"Laser")
-            return 1;
-        saida.setOutputFormat(QPrinter::PdfFormat);
-        saida.setOutputFileName(pasta + impressora + QStringLiteral(".pdf"));
-        return 0;
-    }
-};
-
 TEST_F(Layouts, ImpressoraPeloNomeSemDialogo)
 {
-    CatalogoDeTeste catalogo;
+    CatalogoPdfDeTeste catalogo;
+    catalogo.instaladas = {QStringLiteral("Laser"), QStringLiteral("Desligada")};
     catalogo.pasta = Pasta();
     const TRelatorioPreparado r = motor.Preparar(Carregar("RelResumoCaixa_Meia"));
     ImprimirNaImpressora(r, QStringLiteral("Laser"), 1, catalogo);
