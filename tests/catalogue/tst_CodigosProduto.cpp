@@ -1,5 +1,6 @@
 #include "catalogue/rules/uCodigosProduto.h"
 #include "base/Excecoes.h"
+#include "dfe/codes/KvDFeUtil.h"
 #include "platform/db/Conexao.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 bool EAN13Valido(const QString& c)
 {
-    return c.size() == 13 && SoDigitos(c) == c && DigitoEAN13(c) == c.right(1);
+    return c.size() == 13 && ApenasDigitos(c) == c && DigitoEAN13(c) == c.right(1);
 }
 
 TEST(CodigosDeBarras, DigitoEInterno)
@@ -22,7 +23,7 @@ TEST(CodigosDeBarras, DigitoEInterno)
     EXPECT_EQ(DigitoEAN13(QStringLiteral("000000000000")), QStringLiteral("0"));
     EXPECT_EQ(GerarCodBarrasInterno(123), QStringLiteral("7770000001231"));
     EXPECT_TRUE(EAN13Valido(GerarCodBarrasInterno(999999999)));
-    EXPECT_EQ(SoDigitos(QStringLiteral(" 2-01.23a0 ")), QStringLiteral("201230"));
+    EXPECT_EQ(ApenasDigitos(QStringLiteral(" 2-01.23a0 ")), QStringLiteral("201230"));
 }
 
 TEST(CodigosDeBarras, EtiquetaModeloDaBalanca)

@@ -1,6 +1,7 @@
 #include "catalogue/rules/uCodigosProduto.h"
 
 #include "base/Excecoes.h"
+#include "dfe/codes/KvDFeUtil.h"
 #include "platform/db/Consulta.h"
 #include "sale/uLayoutValorBalanca.h"
 
@@ -25,15 +26,6 @@ QString GerarCodBarrasInterno(qint64 n)
 {
     const QString doze = (QStringLiteral("777") + QString::number(n).rightJustified(9, QLatin1Char('0')));
     return doze + DigitoEAN13(doze);
-}
-
-QString SoDigitos(const QString& texto)
-{
-    QString s;
-    for (QChar c : texto)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            s += c;
-    return s;
 }
 
 QString CodigoInterno(int n)
@@ -122,7 +114,7 @@ int PosicaoValorBalanca(db::Transacao& transacao, int empresa) noexcept
 
 TEtiquetaModelo EtiquetaModeloBalanca(const QString& codigoBalanca)
 {
-    const QString s = SoDigitos(codigoBalanca);
+    const QString s = ApenasDigitos(codigoBalanca);
     TEtiquetaModelo e;
     if (s.size() < 6) {
         e.Prefixo = QStringLiteral("2");

@@ -17,7 +17,6 @@ class Transacao;
 QString DigitoEAN13(const QString& texto);
 // "777", n with at least 9 digits and the check digit: 13 digits below 1.000.000.000.
 QString GerarCodBarrasInterno(qint64 n);
-QString SoDigitos(const QString& texto);
 
 // "7898888", n in five digits (1 to 99999) and the check digit.
 inline constexpr const char* kPrefixoCodigoInterno = "7898888";
