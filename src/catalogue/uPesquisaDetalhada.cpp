@@ -12,6 +12,8 @@ namespace {
 
 // A blank criterion switches its condition off through its flag, so one statement serves every
 // combination. The patterns are cast wide: a long text then finds nothing instead of failing.
+// Ordered by the description alone, so the engine walks its index and stops at the page's last
+// row instead of sorting every match; equal descriptions keep the index's order page to page.
 const char* const kSql =
     "select p.CODIGO, p.CODBARRA, p.DESCRICAO, p.REFERENCIA, p.PR_VENDA, p.QTD_ATUAL, m.DESCRICAO as MARCA "
     "from PRODUTO p left join MARCA m on m.CODIGO = p.FK_MARCA "
@@ -23,7 +25,7 @@ const char* const kSql =
     "and (:USA_LOC = 0 or p.LOCALIZACAO like cast(:LOC as varchar(400))) "
     "and (:USA_MAR = 0 or m.DESCRICAO like cast(:MAR as varchar(400))) "
     "and (:USA_BAR = 0 or p.CODBARRA = cast(:BAR as varchar(400))) "
-    "order by p.DESCRICAO, p.CODIGO "
+    "order by p.DESCRICAO "
     "rows :DE to :ATE";
 
 constexpr int kTextoMaximo = 398; // the cast's width less the two wildcards
