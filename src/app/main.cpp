@@ -6,6 +6,7 @@
 #include "base/Excecoes.h"
 #include "catalogue/telas/uFrmBuscaWeb.h"
 #include "catalogue/telas/uFrmPesquisaProduto.h"
+#include "catalogue/telas/uPesquisaPrincipio.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "data/module/uDados.h"
@@ -118,6 +119,7 @@ static void LigarModulos()
     tela.CaixaDoUsuarioAberto = [] { return Dados && CaixaDoUsuarioAberto(Dados->idUsuario).has_value(); };
     tela.AbrirCaixa = &AbrirCaixaNaTelaDeVenda;
     tela.NaCopia = &TModoLocal::NaCopia;
+    tela.BuscaAvancada = [] { return PesquisarDescricaoDetalhada(JanelaPrincipal()); };
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

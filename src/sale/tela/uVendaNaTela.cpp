@@ -479,6 +479,15 @@ struct TVendaNaTela::Impl {
         return p;
     }
 
+    // ESC in the search leaves the entry as it was.
+    void BuscaAvancada()
+    {
+        const QString resposta = LigacoesVendaNaTela().BuscaAvancada();
+        if (!resposta.isEmpty())
+            tela.DefinirCampo(TCampoEntrada::Produto, resposta);
+        tela.FocarProduto();
+    }
+
     void LigarTeclas()
     {
         using A = TAcaoDoTeclado;
@@ -489,6 +498,8 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::FocarProdutoR, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::FocarProdutoD, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::Opcoes, [this] { tela.OpcoesClick(); });
+        if (LigacoesVendaNaTela().BuscaAvancada)
+            teclado.Ligar(A::BuscaAvancada, [this] { BuscaAvancada(); });
         // The form's close asks its exit question when it works as the register.
         teclado.Ligar(A::Fechar, [this] { tela.close(); });
         if (!itens)

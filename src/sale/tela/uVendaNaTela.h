@@ -29,6 +29,8 @@ struct TLigacoesVendaNaTela {
     std::function<void()> AbrirCaixa;
     // The program works on this computer's copy (the live search then ignores the server).
     std::function<bool()> NaCopia;
+    // F4: the detailed search, modal; the chosen description, empty when none was chosen.
+    std::function<QString()> BuscaAvancada;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 

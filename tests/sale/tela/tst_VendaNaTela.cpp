@@ -125,6 +125,10 @@ protected:
         teste::FazerDoModuloUmCaixa(*dados, 4, 9, 10);
         LigacoesPassagem().CriarFechaVenda = [this] { return std::make_unique<Pagamento>(&pagas); };
         LigacoesVendaNaTela().CriarTelaDeItens = [this] { return std::make_unique<DialogosDeItens>(&pedidos); };
+        LigacoesVendaNaTela().BuscaAvancada = [this] {
+            ++buscasAvancadas;
+            return respostaDaBusca;
+        };
         venda = std::make_unique<TVendaKalvo>(ponte);
         sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta());
         busca = TVendaNaTela::CriarGradeDeBusca();
@@ -180,6 +184,8 @@ protected:
     std::unique_ptr<TVendaNaTela> ligacao;
     std::vector<qint64> pagas;
     QStringList pedidos;
+    int buscasAvancadas = 0;
+    QString respostaDaBusca; // the detailed search's answer; empty as after ESC
 };
 
 TEST_F(VendaNaTela, BuscaAoDigitarMostraAGradeEAsSetasAndamNela)
@@ -327,6 +333,31 @@ TEST_F(VendaNaTela, TeclasDosItensChegamAsAcoesDoItem)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_Delete);
     EXPECT_EQ(pedidos, (QStringList{T("Confirmação"), T("motivo")}));
     EXPECT_EQ(int(teste::Ler(direto, T("select count(*) from VENDAS_DETALHE where ID_PRODUTO = 3")).comoInteiro()), 0);
+}
+
+TEST_F(VendaNaTela, F4EscreveNoCampoSoADescricaoEscolhida)
+{
+    struct Caso {
+        const char* antes;
+        const char* resposta;
+        const char* depois;
+    };
+    const Caso casos[] = {
+        {"FEI", "FEIJAO PRETO 1KG", "FEIJAO PRETO 1KG"},
+        {"2*ARR", "", "2*ARR"}, // closed without a choice
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.antes);
+        tela->EdtProdutoP->setText(T(c.antes));
+        respostaDaBusca = T(c.resposta);
+        buscasAvancadas = 0;
+        tela->EdtProdutoP->setFocus();
+        QTest::keyClick(tela->EdtProdutoP, Qt::Key_F4);
+        EXPECT_EQ(buscasAvancadas, 1);
+        EXPECT_EQ(tela->EdtProdutoP->text(), T(c.depois));
+        EXPECT_EQ(QApplication::focusWidget(), tela->EdtProdutoP);
+    }
+    EXPECT_EQ(Itens(), 0); // the answer is only text in the field
 }
 
 } // namespace
