@@ -18,8 +18,8 @@ TEST_F(Amostra, PesquisaDetalhada)
     abrirEstoque();
     EscurecimentoAtivo = false;
     empresa("PESQUISA_POR_PARTE", "S");
-    exec(QStringLiteral("insert into MARCA (CODIGO, DESCRICAO) values (1, 'BIC')"));
-    exec(QStringLiteral("insert into MARCA (CODIGO, DESCRICAO) values (2, 'FABER-CASTELL')"));
+    exec(QStringLiteral("insert into MARCA (CODIGO, DESCRICAO) values (1, 'TRAÇO')"));
+    exec(QStringLiteral("insert into MARCA (CODIGO, DESCRICAO) values (2, 'ESCRITA FINA')"));
     const char* nomes[] = {"CANETA AZUL 0,7MM", "CADERNO 96 FOLHAS", "LAPIS PRETO Nº 2", "BORRACHA BRANCA",
                            "REGUA 30 CM", "CANETA VERMELHA", "MARCA TEXTO AMARELO", "COLA BASTAO 10G"};
     for (int i = 1; i <= 40; ++i)
