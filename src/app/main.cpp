@@ -8,6 +8,7 @@
 #include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/tela/uFechaVendaTela.h"
+#include "checkout/telas/uMenuImportarKalvo.h"
 #include "data/module/uDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
@@ -118,6 +119,12 @@ static void LigarModulos()
     tela.CaixaDoUsuarioAberto = [] { return Dados && CaixaDoUsuarioAberto(Dados->idUsuario).has_value(); };
     tela.AbrirCaixa = &AbrirCaixaNaTelaDeVenda;
     tela.NaCopia = &TModoLocal::NaCopia;
+    // F5: the import menu, over the main window.
+    tela.AbrirImportacao = [](TVendaKalvo& venda) {
+        TfrmImportarKalvo menu(venda, JanelaPrincipal());
+        menu.exec();
+        return true;
+    };
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

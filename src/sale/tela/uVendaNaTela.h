@@ -29,6 +29,8 @@ struct TLigacoesVendaNaTela {
     std::function<void()> AbrirCaixa;
     // The program works on this computer's copy (the live search then ignores the server).
     std::function<bool()> NaCopia;
+    // F5: the import menu over the open sale; false when the program has none.
+    std::function<bool(TVendaKalvo&)> AbrirImportacao;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 
