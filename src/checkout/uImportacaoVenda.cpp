@@ -27,7 +27,7 @@ struct TLinhaDaFonte {
     int grade = 0;
     double qtd = 0, qtdAtual = 0;
     Currency preco, desconto, eMedio, prCusto, prVenda;
-    bool servico = false, serial = false;
+    bool servico = false, serial = false, kit = false;
     QString descricao, unidade, codBarra;
 };
 
@@ -66,7 +66,8 @@ qint64 ItensDaVenda(db::Transacao& tr, qint64 venda)
 // The product columns every source joins in the same order after its own five.
 const char* const kColunasDoProduto =
     "coalesce(p.QTD_ATUAL, 0), coalesce(p.SERVICO, 'N'), coalesce(p.SERIAL, 'N'), coalesce(p.DESCRICAO, ''), "
-    "p.UNIDADE, p.CODBARRA, coalesce(p.E_MEDIO, 0), coalesce(p.PR_CUSTO, 0), coalesce(p.PR_VENDA, 0)";
+    "p.UNIDADE, p.CODBARRA, coalesce(p.E_MEDIO, 0), coalesce(p.PR_CUSTO, 0), coalesce(p.PR_VENDA, 0), "
+    "coalesce(p.COMPOSICAO, 'N'), coalesce(p.FABRICADO, 'N')";
 
 std::vector<TLinhaDaFonte> LerLinhas(db::Transacao& tr, const QString& sql, qint64 codigo)
 {
@@ -89,6 +90,7 @@ std::vector<TLinhaDaFonte> LerLinhas(db::Transacao& tr, const QString& sql, qint
         l.eMedio = q.campo(11).comoMoeda();
         l.prCusto = q.campo(12).comoMoeda();
         l.prVenda = q.campo(13).comoMoeda();
+        l.kit = EhKitQueNaoMove(q.campo(14).comoTexto(), q.campo(15).comoTexto());
         r.push_back(l);
     }
     return r;
@@ -343,6 +345,21 @@ TResultadoImportacao Copiar(TVendaKalvo& venda, qint64 codigo, const TCopia& c, 
                 DMEstoque->AtualizaEstoque(l.produto, l.qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
                 DMEstoque->AtualizaGrade(l.produto, l.grade, l.qtd, QStringLiteral("S"), Currency(), true);
                 DMEstoque->AtualizaComposicao(l.produto, l.qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+            }
+            // A kit lists its components, as a typed one does, so its NFC-e carries them.
+            if (l.kit) {
+                db::Consulta k(tr, QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO "
+                                                  "where FK_PRODUTO = :P order by CODIGO"));
+                k.param(QStringLiteral("P"), l.produto);
+                for (k.executar(); !k.eof(); k.proximo()) {
+                    db::Consulta c(tr, QStringLiteral("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, "
+                                                      "QTD, QTD_DEVOLVIDA) values (:C, :D, :P, :Q, 0)"));
+                    c.param(QStringLiteral("C"), Dados->Numerador(QStringLiteral("VENDAS_COMPOSICAO"), QStringLiteral("CODIGO")))
+                        .param(QStringLiteral("D"), cod)
+                        .param(QStringLiteral("P"), k.campo(0).comoInteiro())
+                        .param(QStringLiteral("Q"), k.campo(1).comoReal() * l.qtd);
+                    c.executar();
+                }
             }
             ++copiados;
             if (depoisDoItem)

@@ -282,3 +282,21 @@ TEST_F(Importacao, VinculoDaPreVendaQueFalhaSegue)
     EXPECT_EQ(Situacao("PRE_VENDA_MASTER", 31), T("I"));
     EXPECT_TRUE(Venda(V(), "FK_PRE_VENDA").nulo());
 }
+
+TEST_F(Importacao, KitLevaSeusComponentes)
+{
+    teste::Executar(direto, T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, QTD_ATUAL, COMPOSICAO, UNIDADE) "
+                              "values (6, 1, 'CESTA', 40, 10, 'S', 'UN')"));
+    teste::Executar(direto, T("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (1, 6, 1, 2)"));
+    teste::Executar(direto, T("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (2, 6, 4, 1)"));
+    Orcamento(41, 0, {{6, 2, 40, 0}});
+    imp->CopiarOrcamento(41);
+    EXPECT_EQ(Itens(), T("6x2=80.00(0.00)"));
+    QStringList r;
+    db::Consulta q(Dados->Transacao(), T("select c.ID_PRODUTO, c.QTD from VENDAS_COMPOSICAO c join VENDAS_DETALHE d "
+                                         "on d.CODIGO = c.FK_VENDA_DETALHE where d.FKVENDA = :V order by c.ID_PRODUTO"));
+    q.param(T("V"), V());
+    for (q.executar(); !q.eof(); q.proximo())
+        r << T("%1x%2").arg(q.campo(0).comoInteiro()).arg(q.campo(1).comoReal());
+    EXPECT_EQ(r.join(T(" ")), T("1x4 4x2"));
+}
