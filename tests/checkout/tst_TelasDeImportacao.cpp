@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
 
 using namespace kalvo;
@@ -96,4 +97,15 @@ TEST_F(Telas, TeclasDaJanelaPorPagina)
     EXPECT_EQ(p->lblContagem->text(), T("0 pedidos na lista"));
     QTest::keyClick(p.get(), Qt::Key_F2);
     EXPECT_EQ(vistas.size(), 1);
+}
+
+TEST_F(Telas, ColunasDeTextoDividemALarguraLivre)
+{
+    auto f = Janela(4);
+    f->resize(1000, 500);
+    f->show();
+    QApplication::processEvents();
+    const int cliente = f->grade->columnWidth(1), vendedor = f->grade->columnWidth(2);
+    EXPECT_GT(cliente, vendedor);
+    EXPECT_NEAR(double(cliente) / (cliente + vendedor), 0.55, 0.01);
 }

@@ -21,6 +21,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace kalvo {
 
 namespace {
@@ -131,6 +134,7 @@ TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai) : QDialog(pai), d(s
     });
     for (QWidget* w : {static_cast<QWidget*>(edtNumero), static_cast<QWidget*>(dtDe), static_cast<QWidget*>(dtAte)})
         w->installEventFilter(this);
+    grade->viewport()->installEventFilter(this);
     d->montado = true;
 }
 
@@ -174,6 +178,7 @@ void TfrmImportar::AtualizarLista()
     } else {
         grade->setColumnHidden(6, false);
     }
+    AjustarColunas();
     if (d->modelo.rowCount() > 0)
         grade->selectRow(0);
     const TRotulosDaContagem r = AtualizarContagem(Dados->Transacao(), f, filtro);
@@ -222,8 +227,41 @@ void TfrmImportar::Importar()
         accept();
 }
 
+// The text columns share the width the others leave, in the page's proportions.
+void TfrmImportar::AjustarColunas()
+{
+    const TDadosDaFonte& f = DadosDaFonte(d->fonte);
+    if (!d->lista)
+        return;
+    const int colunas = std::min(d->modelo.columnCount(), d->lista->quantidadeDeCampos());
+    std::vector<int> partes(size_t(std::max(colunas, 0)), 0);
+    int ocupada = 0;
+    for (int c = 0; c < colunas; ++c) {
+        const QString nome = d->lista->campo(c).nome();
+        for (const auto& [campo, parte] : f.proporcoes)
+            if (nome.compare(campo, Qt::CaseInsensitive) == 0)
+                partes[size_t(c)] = parte;
+        if (partes[size_t(c)] == 0 && !grade->isColumnHidden(c)) {
+            grade->resizeColumnToContents(c);
+            ocupada += grade->columnWidth(c);
+        }
+    }
+    const int livre = std::max(0, grade->viewport()->width() - ocupada);
+    for (int c = 0; c < colunas; ++c)
+        if (partes[size_t(c)] > 0)
+            grade->setColumnWidth(c, livre * partes[size_t(c)] / 100);
+}
+
+void TfrmImportar::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    AjustarColunas();
+}
+
 bool TfrmImportar::eventFilter(QObject* alvo, QEvent* e)
 {
+    if (alvo == grade->viewport() && e->type() == QEvent::Resize)
+        AjustarColunas();
     if (e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {

@@ -46,8 +46,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* alvo, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void AjustarColunas();
     struct Impl;
     std::unique_ptr<Impl> d;
 };
