@@ -9,6 +9,7 @@
 #include "catalogue/telas/uPesquisaPrincipio.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/tela/uFechaVendaTela.h"
+#include "checkout/telas/uMenuImportarKalvo.h"
 #include "data/module/uDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
@@ -120,6 +121,12 @@ static void LigarModulos()
     tela.AbrirCaixa = &AbrirCaixaNaTelaDeVenda;
     tela.NaCopia = &TModoLocal::NaCopia;
     tela.BuscaAvancada = [] { return PesquisarDescricaoDetalhada(JanelaPrincipal()); };
+    // F5: the import menu, over the main window.
+    tela.AbrirImportacao = [](TVendaKalvo& venda) {
+        TfrmImportarKalvo menu(venda, JanelaPrincipal());
+        menu.exec();
+        return true;
+    };
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

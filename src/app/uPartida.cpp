@@ -224,8 +224,8 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
 {
     TTelaDaPartida* p = &t;
     config.comoCaixa = true;
-    // Nothing brings a held sale back yet, so the hold is not offered.
-    config.retomaEspera = false;
+    // F5's import brings a held sale back, so the hold is offered.
+    config.retomaEspera = true;
     config.fecharNaVoltaPendente = FecharCaixaNaVolta();
     config.conferirCaixa = [p] {
         p->caixa->ConferirCaixaAoMostrar();

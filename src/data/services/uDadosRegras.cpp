@@ -92,7 +92,7 @@ const TLinhaConjunto kLinhas[] = {
      "select i.*, p.DESCRICAO, p.PR_VENDA, p.UNIDADE, p.LOCALIZACAO, p.REFERENCIA, "
      "trim(coalesce(g.TAMANHO, '') || ' ' || coalesce(g.COR, '')) as DESCRICAO_GRADE from ORCAMENTO_ITEM i "
      "left join PRODUTO p on p.CODIGO = i.FKPRODUTO left join PRODUTO_GRADE g on g.CODIGO = i.FK_GRADE "
-     "where i.FKORCAMENTO = :ORCAMENTO order by i.CODIGO",
+     "where i.FKORCAMENTO = :ORCAMENTO order by i.ITEM, i.CODIGO",
      "ORCAMENTO_ITEM"},
     {Membro<&C::qryOrcamento>, "qryOrcamento",
      "select o.*, v.NOME as VENDEDOR, t.NOME as NOME_TRANSPORTADORA from ORCAMENTO o "

@@ -78,6 +78,8 @@ class TDialogosDaTela : public ITelaDoFechamento, public ITelaDoCancelamento, pu
 public:
     TDialogosDaTela(TFrmKalvo& tela, std::function<void()> limparBusca) : FTela(tela), FLimparBusca(std::move(limparBusca)) {}
     void DefinirItens(ITelaDeItens* itens) { FItens = itens; }
+    std::function<bool()> importar;
+    bool AbrirImportacao() override { return importar && importar(); }
 
     bool Confirmar(const QString& titulo, const QString& texto, const QString& sim, const QString& nao) override
     {
@@ -221,6 +223,10 @@ struct TVendaNaTela::Impl {
         if (const auto& criar = LigacoesVendaNaTela().CriarTelaDeItens)
             telaDeItens = criar();
         dialogos.DefinirItens(telaDeItens.get());
+        dialogos.importar = [this] {
+            const auto& f = LigacoesVendaNaTela().AbrirImportacao;
+            return f && f(venda);
+        };
         if (telaDeItens)
             itens = std::make_unique<TItensDaVenda>(t, *telaDeItens, v, insercao);
     }
@@ -495,6 +501,7 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::CancelarVenda, [this] { cancelamento.btnCancVendaClick(); });
         if (tela.RetomaEspera())
             teclado.Ligar(A::Espera, [this] { espera.btnEsperaClick(); });
+        teclado.Ligar(A::Importar, [this] { espera.btnImportarClick(); });
         teclado.Ligar(A::FocarProdutoR, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::FocarProdutoD, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::Opcoes, [this] { tela.OpcoesClick(); });

@@ -31,6 +31,8 @@ struct TLigacoesVendaNaTela {
     std::function<bool()> NaCopia;
     // F4: the detailed search, modal; the chosen description, empty when none was chosen.
     std::function<QString()> BuscaAvancada;
+    // F5: the import menu over the open sale; false when the program has none.
+    std::function<bool(TVendaKalvo&)> AbrirImportacao;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 
