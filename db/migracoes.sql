@@ -1697,3 +1697,15 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
+
+--#migracao 20261216_63_ticket|Produto que imprime ticket no pedido
+-- O pedido imprime um ticket por unidade dos produtos marcados. Só entra o que falta.
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+BEGIN
+    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'PRODUTO' AND RDB$FIELD_NAME = 'IMPRIME_TICKET')) THEN
+        EXECUTE STATEMENT 'ALTER TABLE PRODUTO ADD IMPRIME_TICKET CHAR(1) DEFAULT ''N''';
+END^
+SET TERM ; ^
+COMMIT;

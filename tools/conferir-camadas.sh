@@ -118,6 +118,8 @@ declare -A ABAIXO=(
     [fiscal]="admin nfe/services printing/service"
     # The sale's NFC-e: the payment logic, the fiscal data module and its item builder.
     [checkout/nfce]="checkout fiscal fiscal/item"
+    # The order's receipts: the receipt column rules, the printing service and our layouts.
+    [checkout/cupom]="checkout printing/service platform/report"
     [app]="fiscal admin admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas people/telas catalogue/telas nfe_form"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
