@@ -12,7 +12,10 @@ using namespace kalvo;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 struct Janela : ::testing::Test {
     QStringList pedidos, erros, sucessos;
