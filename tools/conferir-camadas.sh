@@ -56,9 +56,9 @@ declare -A ABAIXO=(
     [admin]="data/numbering data/services"
     # The updater and the reseller identity: the operation log and a connection given to them.
     [admin/update]="log platform/db"
-    # The sale screen's logic: stock (and with it the data side), the scale's port and the audit
-    # trail of deleted items.
-    [sale]="catalogue printing/device register/audit"
+    # The sale screen's logic: stock (and with it the data side), the scale's port, the audit
+    # trail of deleted items and the printer escape of the order tickets.
+    [sale]="catalogue printing/posprinter register/audit"
     # The sale screen's waits on the shell's pop-up.
     [sale/ui]="shell"
     # The sale screen's form: the sale logic under the theme kit and the shell's dialogs.

@@ -2,6 +2,7 @@
 
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
+#include "data/services/uConjuntosDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Consulta.h"
@@ -14,6 +15,7 @@
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
+#include "sale/tela/uTransfComanda.h"
 #include "sale/uCancelamentoDaVenda.h"
 #include "sale/uEntradaDaVenda.h"
 #include "sale/uEsperaDaVenda.h"
@@ -23,6 +25,7 @@
 #include "sale/uLinhaDoProduto.h"
 #include "sale/uPassagemAoPagamento.h"
 #include "sale/uPesquisaProduto.h"
+#include "sale/uTransferenciaDeMesa.h"
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
 #include "shell/uDialogo.h"
@@ -494,6 +497,39 @@ struct TVendaNaTela::Impl {
         tela.FocarProduto();
     }
 
+    // Ctrl+B: refused on the copy, where another computer may be launching on the same tables.
+    void TransferirMesa()
+    {
+        if (tela.PaginaAtiva() != TPaginaVenda::Mesas)
+            return;
+        const auto& naCopia = LigacoesVendaNaTela().NaCopia;
+        if (naCopia && naCopia()) {
+            LogAviso(QStringLiteral("Kalvo"), QStringLiteral("transferir mesa recusado"),
+                     QStringLiteral("o caixa esta sem o servidor"));
+            tela.MostrarAviso(QStringLiteral("Mesas"), TextoTransferenciaNaCopia());
+            return;
+        }
+        // The destination becomes the current table, so its open sale is found or created.
+        TTransferenciaDeMesa transferencia([this](int mesa) {
+            auto& m = Dados->Conjuntos().qryMesas;
+            if (!m.ativo() || !m.localizar(QStringLiteral("CODIGO"), mesa))
+                return qint64(0);
+            venda.VendaExiste();
+            if (venda.qryVenda().ativo() && venda.qryVenda().estado() != db::EstadoDados::Navegando)
+                venda.qryVenda().gravar();
+            Dados->ComitarConexao();
+            return venda.VendaCarregada();
+        });
+        TfrmTransfComanda janela(&tela, [&](const QString& o, const QString& d) { return transferencia.Transferir(o, d); });
+        if (janela.exec() != QDialog::Accepted)
+            return;
+        auto& m = Dados->Conjuntos().qryMesas;
+        if (m.ativo())
+            m.atualizar();
+        if (venda.VendaCarregada() > 0)
+            venda.AbrirVenda(venda.VendaCarregada(), Dados->FTIpoKalvo);
+    }
+
     void LigarTeclas()
     {
         using A = TAcaoDoTeclado;
@@ -509,6 +545,7 @@ struct TVendaNaTela::Impl {
             teclado.Ligar(A::BuscaAvancada, [this] { BuscaAvancada(); });
         // The form's close asks its exit question when it works as the register.
         teclado.Ligar(A::Fechar, [this] { tela.close(); });
+        teclado.Ligar(A::TransferirMesa, [this] { TransferirMesa(); });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
