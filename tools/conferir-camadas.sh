@@ -72,7 +72,7 @@ declare -A ABAIXO=(
     [fiscal/rules]="nfe/model log"
     [fiscal/item]="fiscal/rules data/services"
     # The payment screen: the payment logic and its dialogs under the theme kit.
-    [checkout/tela]="checkout/telas"
+    [checkout/tela]="checkout/telas checkout/nfce"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # The registry's rules: the fiscal code rules, the scale layout the sale reads, the HTTPS exchange.

@@ -1,0 +1,234 @@
+// The outcome page's actions: every one ends by closing the sale, with or without a document.
+
+#include "checkout/tela/uDesfechoDaVenda.h"
+
+#include "checkout/nfce/uRegrasNFCe.h"
+#include "checkout/uFechaVenda.h"
+#include "data/module/uDados.h"
+#include "fiscal/uDmNFe.h"
+#include "log/uLogOperacao.h"
+#include "platform/db/Consulta.h"
+
+namespace kalvo {
+
+namespace {
+
+const QString kArea = QStringLiteral("Fechamento");
+
+bool Sim(const db::Valor& v)
+{
+    return v.comoTexto().trimmed().toUpper() == QLatin1String("S");
+}
+
+// Steps that enable their button again however they end.
+struct THabilitarAoSair {
+    const std::function<void(bool)>& habilitar;
+    explicit THabilitarAoSair(const std::function<void(bool)>& h) : habilitar(h)
+    {
+        if (habilitar)
+            habilitar(false);
+    }
+    ~THabilitarAoSair()
+    {
+        if (habilitar)
+            habilitar(true);
+    }
+};
+
+} // namespace
+
+TLigacoesDesfecho& LigacoesDesfecho()
+{
+    static TLigacoesDesfecho l;
+    return l;
+}
+
+void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda)
+{
+    const TLigacoesDesfecho& l = LigacoesDesfecho();
+    if (l.ResumoDosPagamentos)
+        ch.ResumoDosPagamentos = [f = l.ResumoDosPagamentos, venda] { return f(venda); };
+    if (l.RelatorioDoPedido)
+        ch.RelatorioDoPedido = [f = l.RelatorioDoPedido, venda](TImpressaoNFCe i) { f(venda, i); };
+    if (l.ImprimirDAV)
+        ch.ImprimirDAV = [f = l.ImprimirDAV, venda] { f(venda); };
+    if (l.ImprimirTickets)
+        ch.ImprimirTickets = [f = l.ImprimirTickets, venda] { f(venda); };
+    if (l.EnviarPedidoPorWhatsApp)
+        ch.EnviarPedidoPorWhatsApp = [f = l.EnviarPedidoPorWhatsApp, venda] { f(venda); };
+}
+
+TOpcoesDoDesfecho OpcoesDoDesfecho()
+{
+    TOpcoesDoDesfecho o;
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("select t.FLAG, t.TIPOIMPRESSORA, t.USAGAVETA, t.NVIAS, t.USA_TEF, t.USA_POS, "
+                                  "e.TRANSMITIR_CARTAO_AUTO, e.SEGUNDA_VIA_NFCE from EMPRESA e "
+                                  "left join VENDAS_TERMINAIS t on t.NOME = :N where e.CODIGO = :E"));
+    q.param(QStringLiteral("N"), TDados::Getcomputer()).param(QStringLiteral("E"), Dados->idEmpresa);
+    q.executar();
+    if (q.vazia())
+        return o;
+    o.Flag = q.campo(0).comoTexto().trimmed().toUpper();
+    o.TipoImpressora = q.campo(1).comoTexto().trimmed();
+    o.UsaGaveta = Sim(q.campo(2));
+    o.Vias = int(q.campo(3).comoInteiro());
+    o.SemAutomatico = Sim(q.campo(4)) && Sim(q.campo(5)) && Sim(q.campo(6));
+    o.SegundaVia = Sim(q.campo(7));
+    return o;
+}
+
+TDesfechoDaVenda::TDesfechoDaVenda(TFechaVenda& fechamento, qint64 venda, TChamadasDoDesfecho chamadas, nfe::TKvNFe* kv)
+    : fv_(fechamento), venda_(venda), ch_(std::move(chamadas)), emissao_(fechamento, venda, ch_.Emissao, kv)
+{
+}
+
+void TDesfechoDaVenda::Progresso(const QString& texto, int porcento) const
+{
+    if (ch_.Emissao.MostrarProgresso)
+        ch_.Emissao.MostrarProgresso(texto, porcento);
+}
+
+void TDesfechoDaVenda::Aviso(const QString& texto) const
+{
+    if (ch_.Emissao.MostrarAviso)
+        ch_.Emissao.MostrarAviso(QStringLiteral("Atenção"), texto);
+}
+
+void TDesfechoDaVenda::cxTransmitirClick()
+{
+    emissao_.cxTransmitirClick();
+}
+
+bool TDesfechoDaVenda::ConfirmarDesfecho(const QString& texto)
+{
+    if (ch_.Emissao.Confirmar && ch_.Emissao.Confirmar(QStringLiteral("Confirmação"), texto))
+        return true;
+    LogInfo(kArea, QStringLiteral("desfecho recusado na confirmacao"), QStringLiteral("venda %1 | %2").arg(venda_).arg(texto));
+    return false;
+}
+
+void TDesfechoDaVenda::FinalizarSemNota()
+{
+    Dados->vEnviarSefa = QStringLiteral("N");
+    emissao_.TipoEmissao = QStringLiteral("OFF");
+    THabilitarAoSair botao(ch_.HabilitarFinalizar);
+    if (!ClicouPedido)
+        Progresso(QStringLiteral("Gravando a venda"), 35);
+    fv_.FecharVenda(QStringLiteral("N"));
+    if (!ClicouPedido)
+        Progresso(QStringLiteral("Conferindo as formas de pagamento"), 75);
+    fv_.ApagarLinhasZeradas();
+    if (!ClicouPedido)
+        Progresso(QStringLiteral("Venda finalizada"), 100);
+    emissao_.vFinalizou = true;
+    if (ch_.Emissao.FecharTela)
+        ch_.Emissao.FecharTela();
+}
+
+void TDesfechoDaVenda::cxFinalizarClick()
+{
+    if (ConfirmarDesfecho(QStringLiteral("Finalizar esta venda sem emitir nota fiscal?")))
+        FinalizarSemNota();
+    else
+        emissao_.vFinalizou = false;
+}
+
+void TDesfechoDaVenda::ImprimirPedido(const TOpcoesDoDesfecho& op)
+{
+    const QString faltaPedido = QStringLiteral("A impressão do pedido ainda não está disponível neste caixa.");
+    switch (emissao_.FDestinoCupom) {
+    case TDestinoDocumento::ddCancelar:
+        return;
+    case TDestinoDocumento::ddWhatsApp:
+        if (ch_.EnviarPedidoPorWhatsApp)
+            ch_.EnviarPedidoPorWhatsApp();
+        else
+            Aviso(QStringLiteral("O envio do pedido pelo WhatsApp ainda não está disponível neste caixa. "
+                                 "Nada foi enviado."));
+        return;
+    case TDestinoDocumento::ddImprimir:
+        break;
+    }
+    if (op.TipoImpressora == QLatin1String("1") || op.TipoImpressora == QLatin1String("3")) {
+        if (ch_.ResumoDosPagamentos) {
+            db::Consulta q(Dados->Transacao(),
+                           QStringLiteral("update VENDAS_MASTER set FORMA_PAGAMENTO = :F where CODIGO = :V"));
+            q.param(QStringLiteral("F"), ch_.ResumoDosPagamentos()).param(QStringLiteral("V"), venda_);
+            q.executar();
+            Dados->ComitarConexao();
+        }
+        if (ch_.RelatorioDoPedido)
+            ch_.RelatorioDoPedido(ImpressaoPeloTipo(op.TipoImpressora));
+        else
+            Aviso(faltaPedido);
+        return;
+    }
+    if (!ch_.ImprimirDAV)
+        return Aviso(faltaPedido);
+    for (int i = 0; i < op.Vias; ++i)
+        ch_.ImprimirDAV();
+    if (op.Vias == 1 && op.SegundaVia && ch_.Emissao.Confirmar &&
+        ch_.Emissao.Confirmar(QStringLiteral("Confirmação"), QStringLiteral("Deseja Imprimir Segunda Via NFC-e?")))
+        ch_.ImprimirDAV();
+    if (ch_.ImprimirTickets)
+        ch_.ImprimirTickets();
+}
+
+void TDesfechoDaVenda::cxPedidoClick()
+{
+    if (!emissao_.PerguntarDestinoCupom(QStringLiteral("Pedido"),
+                                        QStringLiteral("Finalizar esta venda sem nota fiscal. O que fazer com o pedido?")))
+        return;
+    ClicouPedido = true;
+    struct TFim {
+        TDesfechoDaVenda& d;
+        ~TFim() { d.ClicouPedido = false; }
+    } fim{*this};
+    Progresso(QStringLiteral("Preparando a impressora"), 15);
+    Dados->vEnviarSefa = QStringLiteral("N");
+    emissao_.TipoEmissao = QStringLiteral("OFF");
+    THabilitarAoSair botao(ch_.HabilitarPedido);
+    const TOpcoesDoDesfecho op = OpcoesDoDesfecho();
+    const TImpressaoNFCe impressao = ImpressaoPeloTipo(op.TipoImpressora);
+    if (ch_.Emissao.PrepararImpressora)
+        ch_.Emissao.PrepararImpressora(impressao);
+    else if (dmNFe) {
+        if (impressao == TImpressaoNFCe::A4)
+            dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
+        else if (impressao == TImpressaoNFCe::Grafico)
+            dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
+        else
+            dmNFe->ImpressoraBobina(QStringLiteral("NFCe"));
+    }
+    if (ch_.Emissao.ProcessarMensagens)
+        ch_.Emissao.ProcessarMensagens();
+    if (op.UsaGaveta) {
+        if (ch_.AbrirGaveta)
+            ch_.AbrirGaveta();
+        else if (dmNFe)
+            dmNFe->AbrirGaveta();
+    }
+    Progresso(QStringLiteral("Imprimindo o pedido"), 45);
+    ImprimirPedido(op);
+    Progresso(QStringLiteral("Gravando a venda"), 85);
+    FinalizarSemNota();
+}
+
+void TDesfechoDaVenda::DesfechoAutomatico()
+{
+    if (emissao_.vFinalizou)
+        return;
+    fv_.ApagarLinhasZeradas();
+    const TOpcoesDoDesfecho op = OpcoesDoDesfecho();
+    if (op.SemAutomatico)
+        return;
+    if (op.Flag == QLatin1String("N"))
+        cxTransmitirClick();
+    if (op.Flag == QLatin1String("P") || vTelaPEDIDO == QLatin1String("S"))
+        cxPedidoClick();
+    if (op.Flag == QLatin1String("F"))
+        cxFinalizarClick();
+}
+
+} // namespace kalvo

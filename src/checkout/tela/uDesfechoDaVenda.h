@@ -1,0 +1,86 @@
+#pragma once
+
+#include "checkout/nfce/uEmissaoNFCe.h"
+
+#include <QString>
+#include <functional>
+
+// The outcome page's actions over one concluded sale: the NFC-e (F4), the order (F5), finishing
+// without a document (F6) and the outcome the terminal's FLAG starts by itself. Main thread only.
+namespace kalvo {
+
+class TFechaVenda;
+
+// What the outcome asks of the screen beyond the issue's own calls. The order's prints are the
+// receipts' units; unset, each answers with its text and nothing is printed.
+struct TChamadasDoDesfecho {
+    TChamadasDaEmissao Emissao;
+    std::function<void(bool habilitado)> HabilitarPedido;
+    std::function<void(bool habilitado)> HabilitarFinalizar;
+    // Unset: the fiscal data module's receipt printer.
+    std::function<void()> AbrirGaveta;
+    // The payment summary written into VENDAS_MASTER.FORMA_PAGAMENTO before an order report.
+    std::function<QString()> ResumoDosPagamentos;
+    // Printer kind 1 (A4, preview) or 3 (80 mm).
+    std::function<void(TImpressaoNFCe impressao)> RelatorioDoPedido;
+    // One copy of the order text receipt (DAV); then the sale's tickets.
+    std::function<void()> ImprimirDAV;
+    std::function<void()> ImprimirTickets;
+    // The order's PDF offered over WhatsApp.
+    std::function<void()> EnviarPedidoPorWhatsApp;
+};
+
+// The order receipts, bound in LigarModulos once their units exist; unbound, the outcome says
+// what is missing and closes the sale all the same.
+struct TLigacoesDesfecho {
+    std::function<QString(qint64 venda)> ResumoDosPagamentos;
+    std::function<void(qint64 venda, TImpressaoNFCe impressao)> RelatorioDoPedido;
+    std::function<void(qint64 venda)> ImprimirDAV;
+    std::function<void(qint64 venda)> ImprimirTickets;
+    std::function<void(qint64 venda)> EnviarPedidoPorWhatsApp;
+};
+TLigacoesDesfecho& LigacoesDesfecho();
+// The bound receipts into the outcome's calls.
+void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda);
+
+// The terminal's and company's switches of the outcome.
+struct TOpcoesDoDesfecho {
+    QString Flag;         // "N" NFC-e, "P" order, "F" finish
+    QString TipoImpressora;
+    bool UsaGaveta = false;
+    int Vias = 1;
+    bool SemAutomatico = false; // USA_TEF, USA_POS and TRANSMITIR_CARTAO_AUTO all "S"
+    bool SegundaVia = false;
+};
+TOpcoesDoDesfecho OpcoesDoDesfecho();
+
+class TDesfechoDaVenda {
+public:
+    TDesfechoDaVenda(TFechaVenda& fechamento, qint64 venda, TChamadasDoDesfecho chamadas, nfe::TKvNFe* kv = nullptr);
+
+    bool vFinalizou() const { return emissao_.vFinalizou; }
+    TEmissaoNFCe& Emissao() { return emissao_; }
+    bool ClicouPedido = false;
+    QString vTelaPEDIDO;
+
+    void cxTransmitirClick();
+    void cxPedidoClick();
+    void cxFinalizarClick();
+    // "Sim"/"Não" titled "Confirmação"; "Não" is logged.
+    bool ConfirmarDesfecho(const QString& texto);
+    void FinalizarSemNota();
+    // By the conclusion, before the outcome page shows.
+    void DesfechoAutomatico();
+
+private:
+    void Progresso(const QString& texto, int porcento) const;
+    void Aviso(const QString& texto) const;
+    void ImprimirPedido(const TOpcoesDoDesfecho& op);
+
+    TFechaVenda& fv_;
+    qint64 venda_;
+    TChamadasDoDesfecho ch_;
+    TEmissaoNFCe emissao_;
+};
+
+} // namespace kalvo
