@@ -76,7 +76,7 @@ struct TConfigTelaKalvo {
     os::IFonteDeOcio* ocio = nullptr;
     // The operator's re-login after the idle lock, modal.
     std::function<void()> reLogin;
-    // A row chosen in the options menu (each of its rows runs the Part of the system that owns it).
+    // A row chosen in the options menu (each row runs the part of the program that owns it).
     std::function<void(TOpcaoDoMenu)> aoEscolherOpcao;
     // After the exit question was answered yes: the update and the guaranteed exit.
     std::function<void()> aoFechar;
