@@ -224,8 +224,8 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
 {
     TTelaDaPartida* p = &t;
     config.comoCaixa = true;
-    // F5's import brings a held sale back, so the hold is offered.
-    config.retomaEspera = true;
+    // The hold is offered only where F5's import can bring a held sale back.
+    config.retomaEspera = bool(LigacoesVendaNaTela().AbrirImportacao);
     config.fecharNaVoltaPendente = FecharCaixaNaVolta();
     config.conferirCaixa = [p] {
         p->caixa->ConferirCaixaAoMostrar();
