@@ -1,6 +1,7 @@
 // The kalvo executable.
 
 #include "admin/update/uAtualizador.h"
+#include "admin/update/uAtualizadorConfig.h"
 #include "admin/update/uAtualizadorIdentidade.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
@@ -16,6 +17,7 @@
 #include "data/localmode/uMarvestoCliente.h"
 #include "data/localmode/uModoLocal.h"
 #include "nfe_form/uEditorNFe.h"
+#include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "fiscal/uCertificadoLocal.h"
@@ -43,6 +45,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 // A failure that escapes the start-up is logged and shown, never a silent exit; the window
 // needs an application object, and the program's own may be gone with the unwinding.
@@ -141,6 +144,25 @@ static void LigarModulos()
     // pending identity beside the program applied on the server before anything else.
     p.DefinirConexaoIdentidade = [](db::Conexao* conexao) { ObterAtualizador().DefinirConexaoIdentidade(conexao); };
     p.AplicarIdentidadePendente = &AplicarIdentidadePendente;
+    // The updater's address from CONFIG and the terminal's version, through the data side.
+    TAmbienteAtualizadorConfig atu;
+    atu.Central = []() -> db::Conexao* { return Dados ? &Dados->Conexao() : nullptr; };
+    atu.Acertar = [](db::ParametrosConexao& parametros) { AcertarParametrosDaConexao(&parametros); };
+    atu.CopiaPermanente = &TModoLocal::CopiaPermanente;
+    atu.ServidorResponde = [] {
+        const TEstadoServidor e = TSentinelaConexao::Ler().Estado;
+        return e == esConectado || e == esLento;
+    };
+    atu.ConexaoPublicada = []() -> std::optional<db::ParametrosConexao> {
+        TConfigConexao vigente;
+        if (!LerConfigConexaoVigente(vigente))
+            return std::nullopt;
+        QStringList parametros;
+        PreencherParametrosDaConexao(vigente, parametros);
+        return ParametrosDoBanco(parametros);
+    };
+    atu.Computador = &TDados::Getcomputer;
+    InstalarAtualizadorConfig(std::move(atu));
     TAmbienteModoLocal amb;
     amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
