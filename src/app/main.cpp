@@ -2,6 +2,7 @@
 
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorConfig.h"
+#include "admin/update/uCapturaLog.h"
 #include "admin/update/uAtualizadorIdentidade.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
@@ -163,6 +164,9 @@ static void LigarModulos()
     };
     atu.Computador = &TDados::Getcomputer;
     InstalarAtualizadorConfig(std::move(atu));
+    // The support service's request for the logs of a period; whatever receives it calls this.
+    LigacoesSuporte().CapturarLog = [](const QString& endereco, const QString& cnpj, const QString& de,
+                                       const QString& ate, int terminal) { CapturarLog(endereco, cnpj, de, ate, terminal); };
     TAmbienteModoLocal amb;
     amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
