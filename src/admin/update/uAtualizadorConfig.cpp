@@ -7,10 +7,13 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace kalvo {
 
@@ -18,6 +21,7 @@ namespace {
 
 const QString kArea = QStringLiteral("Atualizacao");
 constexpr int kIntervaloMs = 2000;
+constexpr int kPassoMs = 100;
 constexpr qint64 kDesistirMs = 120000;
 constexpr int kTamanhoVersao = 40; // VENDAS_TERMINAIS.VERSAO_EXE
 
@@ -90,20 +94,29 @@ void GravarVersaoNoServidor(const QString& aVersao, const TAmbienteAtualizadorCo
         LogAviso(kArea, QStringLiteral("versao no servidor"), DetalheDaExcecao(e));
         return;
     }
-    QThreadPool::globalInstance()->start([aVersao, computador, aAmbiente] {
-        GravarVersaoNoServidorAgora(aVersao, computador, aAmbiente);
+    auto parar = std::make_shared<std::atomic_bool>(false);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [parar] { *parar = true; }, Qt::SingleShotConnection);
+    QThreadPool::globalInstance()->start([aVersao, computador, aAmbiente, parar] {
+        GravarVersaoNoServidorAgora(aVersao, computador, aAmbiente, parar.get());
     });
 }
 
 void GravarVersaoNoServidorAgora(const QString& aVersao, const QString& aComputador,
-                                 const TAmbienteAtualizadorConfig& aAmbiente)
+                                 const TAmbienteAtualizadorConfig& aAmbiente, const std::atomic_bool* aParar)
 {
     QElapsedTimer relogio;
     relogio.start();
     const auto tick = [&]() -> qint64 { return aAmbiente.Tick ? aAmbiente.Tick() : relogio.elapsed(); };
+    const auto parando = [aParar] { return aParar && aParar->load(); };
     try {
         const qint64 inicio = tick();
         for (;;) {
+            if (parando()) {
+                LogInfo(kArea, QStringLiteral("versao no servidor"),
+                        QStringLiteral("o programa fechou antes de o servidor responder: fica para a proxima abertura"));
+                return;
+            }
             if (aAmbiente.ServidorResponde && aAmbiente.ServidorResponde()) {
                 const std::optional<db::ParametrosConexao> p =
                     aAmbiente.ConexaoPublicada ? aAmbiente.ConexaoPublicada() : std::nullopt;
@@ -122,10 +135,13 @@ void GravarVersaoNoServidorAgora(const QString& aVersao, const QString& aComputa
                          QStringLiteral("o servidor nao respondeu em 2 min: fica para a proxima abertura"));
                 return;
             }
-            if (aAmbiente.Dormir)
+            if (aAmbiente.Dormir) {
                 aAmbiente.Dormir(kIntervaloMs);
-            else
-                QThread::msleep(kIntervaloMs);
+            } else {
+                // In short steps: the program's exit must not wait out the pause.
+                for (int ms = 0; ms < kIntervaloMs && !parando(); ms += kPassoMs)
+                    QThread::msleep(kPassoMs);
+            }
         }
     } catch (const std::exception& e) {
         LogAviso(kArea, QStringLiteral("versao no servidor"), DetalheDaExcecao(e));

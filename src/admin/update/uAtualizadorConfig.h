@@ -6,6 +6,7 @@
 // which the start-up fills.
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -46,11 +47,12 @@ std::function<QString()> PrepararLeituraDaUrl(const TAmbienteAtualizadorConfig& 
 void GravarVersaoDoTerminal(const QString& aVersao, const TAmbienteAtualizadorConfig& aAmbiente);
 
 // From the copy: waits on a pool task for the server (every 2 s, at most 2 min) and writes the
-// version through the published description. Never throws; the outcome is one log line.
+// version through the published description. Never throws; the outcome is one log line. The
+// application's quitting ends the wait, so the exit never waits for the server.
 void GravarVersaoNoServidor(const QString& aVersao, const TAmbienteAtualizadorConfig& aAmbiente);
-// Its body, run where it is called.
+// Its body, run where it is called; aParar set ends the wait.
 void GravarVersaoNoServidorAgora(const QString& aVersao, const QString& aComputador,
-                                 const TAmbienteAtualizadorConfig& aAmbiente);
+                                 const TAmbienteAtualizadorConfig& aAmbiente, const std::atomic_bool* aParar = nullptr);
 
 // Binds the address source and the version sink of LigacoesAtualizador to this environment.
 void InstalarAtualizadorConfig(TAmbienteAtualizadorConfig aAmbiente);

@@ -77,9 +77,15 @@ int Empacotar(zip_t* z, const QString& pastaLogs, const TPeriodoLog& periodo)
     return entradas;
 }
 
+// Only the start of an answer is kept: it goes to one log line.
+constexpr qsizetype kRespostaGuardada = 64 * 1024;
+
 size_t GuardarResposta(char* dados, size_t tamanho, size_t n, void* destino)
 {
-    static_cast<QByteArray*>(destino)->append(dados, qsizetype(tamanho * n));
+    auto* corpo = static_cast<QByteArray*>(destino);
+    const qsizetype cabe = std::min<qsizetype>(qsizetype(tamanho * n), kRespostaGuardada - corpo->size());
+    if (cabe > 0)
+        corpo->append(dados, cabe);
     return tamanho * n;
 }
 

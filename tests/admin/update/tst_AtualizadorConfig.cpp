@@ -13,7 +13,9 @@
 #include "platform/db/Conexao.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -97,7 +99,8 @@ protected:
     }
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        if (QThreadPool* pool = QThreadPool::globalInstance()) // gone with an application object
+            pool->waitForDone();
         LigacoesAtualizador() = {};
         sentinela.reset();
         central.desconectar();
@@ -319,4 +322,26 @@ TEST_F(ConfigAtualizador, NaCopiaFalhaOuSemDescricaoTerminaSemEscrever)
     const QString log = Log();
     EXPECT_EQ(LinhasCom(QStringLiteral("versao no servidor")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("ErroBanco: "))) << log.toStdString();
+}
+
+// A server that never answers must not hold the program's exit for two minutes.
+TEST_F(ConfigAtualizador, NaCopiaOFechamentoDoProgramaEncerraAEspera)
+{
+    db::Conexao s;
+    s.conectar(servidor.parametros());
+    Terminais(s);
+    naCopia = true;
+    amb.Tick = {};
+    amb.Dormir = {};
+    int argc = 1;
+    char nome[] = "admin_update_config";
+    char* argv[] = {nome, nullptr};
+    QCoreApplication app(argc, argv);
+    GravarVersaoDoTerminal(QStringLiteral("kalvo 2.0.0.7"), amb);
+    QTimer::singleShot(300, &app, &QCoreApplication::quit);
+    app.exec();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(Versao(s, "caixa01"), QStringLiteral("kalvo 1.0.0.0"));
+    EXPECT_EQ(LinhasCom(QStringLiteral("o programa fechou antes de o servidor responder")), 1) << Log().toStdString();
+    EXPECT_EQ(LinhasCom(QStringLiteral("nao respondeu em 2 min")), 0);
 }
