@@ -145,6 +145,25 @@ static void LigarModulos()
     // pending identity beside the program applied on the server before anything else.
     p.DefinirConexaoIdentidade = [](db::Conexao* conexao) { ObterAtualizador().DefinirConexaoIdentidade(conexao); };
     p.AplicarIdentidadePendente = &AplicarIdentidadePendente;
+    TAmbienteModoLocal amb;
+    amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
+        TOpcoesConfirmar o;
+        o.sim = sim;
+        o.nao = nao;
+        return Confirmar(titulo, texto, o);
+    };
+    amb.EsconderJanela = [] {
+        if (QWidget* janela = JanelaPrincipal())
+            janela->hide();
+    };
+    TModoLocal::DefinirAmbiente(std::move(amb));
+    // Starting and arming the copy can take a while: the shared wait pop-up tells the operator.
+    TModoLocal::DefinirProgresso(&MostrarEsperaDaCopia);
+    LigacoesServicos().PastaNaRede = &TModoLocal::PastaNaRede;
+    // A copy that has not received the server for a day sells only with a supervisor's password.
+    TModoLocal::DefinirAutorizacaoSupervisor(&TFrmSupervisor::Autorizar);
+
     // The updater's address from CONFIG and the terminal's version, through the data side.
     TAmbienteAtualizadorConfig atu;
     atu.Central = []() -> db::Conexao* { return Dados ? &Dados->Conexao() : nullptr; };
@@ -166,25 +185,9 @@ static void LigarModulos()
     InstalarAtualizadorConfig(std::move(atu));
     // The support service's request for the logs of a period; whatever receives it calls this.
     LigacoesSuporte().CapturarLog = [](const QString& endereco, const QString& cnpj, const QString& de,
-                                       const QString& ate, int terminal) { CapturarLog(endereco, cnpj, de, ate, terminal); };
-    TAmbienteModoLocal amb;
-    amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
-    amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
-        TOpcoesConfirmar o;
-        o.sim = sim;
-        o.nao = nao;
-        return Confirmar(titulo, texto, o);
+                                       const QString& ate, int terminal) {
+        CapturarLog(endereco, cnpj, de, ate, terminal);
     };
-    amb.EsconderJanela = [] {
-        if (QWidget* janela = JanelaPrincipal())
-            janela->hide();
-    };
-    TModoLocal::DefinirAmbiente(std::move(amb));
-    // Starting and arming the copy can take a while: the shared wait pop-up tells the operator.
-    TModoLocal::DefinirProgresso(&MostrarEsperaDaCopia);
-    LigacoesServicos().PastaNaRede = &TModoLocal::PastaNaRede;
-    // A copy that has not received the server for a day sells only with a supervisor's password.
-    TModoLocal::DefinirAutorizacaoSupervisor(&TFrmSupervisor::Autorizar);
 
     // The audit trail records the balances a sale's finance reversal is about to erase.
     LigacoesServicos().RegistrarEstornoFinanceiro = &RegistrarEstornoFinanceiroNaAuditoria;

@@ -96,7 +96,8 @@ void GravarVersaoNoServidor(const QString& aVersao, const TAmbienteAtualizadorCo
     }
     auto parar = std::make_shared<std::atomic_bool>(false);
     if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [parar] { *parar = true; }, Qt::SingleShotConnection);
+        QObject::connect(
+            app, &QCoreApplication::aboutToQuit, app, [parar] { *parar = true; }, Qt::SingleShotConnection);
     QThreadPool::globalInstance()->start([aVersao, computador, aAmbiente, parar] {
         GravarVersaoNoServidorAgora(aVersao, computador, aAmbiente, parar.get());
     });
@@ -113,8 +114,9 @@ void GravarVersaoNoServidorAgora(const QString& aVersao, const QString& aComputa
         const qint64 inicio = tick();
         for (;;) {
             if (parando()) {
-                LogInfo(kArea, QStringLiteral("versao no servidor"),
-                        QStringLiteral("o programa fechou antes de o servidor responder: fica para a proxima abertura"));
+                LogInfo(
+                    kArea, QStringLiteral("versao no servidor"),
+                    QStringLiteral("o programa fechou antes de o servidor responder: fica para a proxima abertura"));
                 return;
             }
             if (aAmbiente.ServidorResponde && aAmbiente.ServidorResponde()) {

@@ -56,7 +56,8 @@ int Empacotar(zip_t* z, const QString& pastaLogs, const TPeriodoLog& periodo)
             const QString nome = dia + u'/' + info.fileName();
             QFile f(info.absoluteFilePath());
             if (!f.open(QIODevice::ReadOnly)) {
-                LogAviso(kArea, kCaptura, QStringLiteral("nao consegui ler ") + nome + QStringLiteral(": ") + f.errorString());
+                LogAviso(kArea, kCaptura,
+                         QStringLiteral("nao consegui ler ") + nome + QStringLiteral(": ") + f.errorString());
                 continue;
             }
             f.close();
@@ -67,7 +68,8 @@ int Empacotar(zip_t* z, const QString& pastaLogs, const TPeriodoLog& periodo)
                 if (fonte)
                     zip_source_free(fonte);
                 LogAviso(kArea, kCaptura,
-                         QStringLiteral("nao consegui ler ") + nome + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(z)));
+                         QStringLiteral("nao consegui ler ") + nome + QStringLiteral(": ")
+                             + QString::fromUtf8(zip_strerror(z)));
                 continue;
             }
             zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 0);
@@ -192,8 +194,7 @@ void CapturarLog(const QString& aEndereco, const QString& aCnpj, const QString& 
         LogAviso(kArea, kCaptura, QStringLiteral("endereco sem https - nada enviado"));
         return;
     }
-    const TPeriodoLog periodo =
-        PeriodoDoLog(aDe, aAte, aOpcoes.hoje.isValid() ? aOpcoes.hoje : QDate::currentDate());
+    const TPeriodoLog periodo = PeriodoDoLog(aDe, aAte, aOpcoes.hoje.isValid() ? aOpcoes.hoje : QDate::currentDate());
     const QString pastaLogs = PastaDosLogs();
     if (!QDir(pastaLogs).exists()) {
         LogAviso(kArea, kCaptura, QStringLiteral("nao ha pasta de log em ") + pastaLogs);
@@ -213,7 +214,8 @@ void CapturarLog(const QString& aEndereco, const QString& aCnpj, const QString& 
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, erroZip);
-        LogErro(kArea, kCaptura, QStringLiteral("nao consegui criar o pacote: ") + QString::fromUtf8(zip_error_strerror(&e)));
+        LogErro(kArea, kCaptura,
+                QStringLiteral("nao consegui criar o pacote: ") + QString::fromUtf8(zip_error_strerror(&e)));
         zip_error_fini(&e);
         return;
     }
@@ -224,7 +226,8 @@ void CapturarLog(const QString& aEndereco, const QString& aCnpj, const QString& 
         return;
     }
     if (zip_close(z.get()) != 0) {
-        LogErro(kArea, kCaptura, QStringLiteral("nao consegui fechar o pacote: ") + QString::fromUtf8(zip_strerror(z.get())));
+        LogErro(kArea, kCaptura,
+                QStringLiteral("nao consegui fechar o pacote: ") + QString::fromUtf8(zip_strerror(z.get())));
         return;
     }
     z.release();
@@ -252,10 +255,10 @@ void CapturarLog(const QString& aEndereco, const QString& aCnpj, const QString& 
                         + Dia(periodo.de) + QStringLiteral("&ate=") + Dia(periodo.ate);
     const Resposta r = Postar(url, corpo, aOpcoes);
     if (r.status == 200)
-        LogInfo(kArea, kCaptura,
-                QStringLiteral("log de %1 a %2 enviado (%3 bytes)").arg(aDe, aAte).arg(corpo.size()));
+        LogInfo(kArea, kCaptura, QStringLiteral("log de %1 a %2 enviado (%3 bytes)").arg(aDe, aAte).arg(corpo.size()));
     else
-        LogAviso(kArea, kCaptura, QStringLiteral("o painel respondeu %1: %2").arg(r.status).arg(QString::fromUtf8(r.corpo)));
+        LogAviso(kArea, kCaptura,
+                 QStringLiteral("o painel respondeu %1: %2").arg(r.status).arg(QString::fromUtf8(r.corpo)));
 }
 
 } // namespace kalvo

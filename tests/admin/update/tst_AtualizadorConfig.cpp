@@ -78,8 +78,8 @@ protected:
         amb.ConexaoPublicada = &ConexaoPublicada;
         amb.Computador = [] { return QStringLiteral("CAIXA01"); };
         sentinela = std::make_unique<TSentinela>(mundo.Ambiente());
-        sentinela->Iniciar({QStringLiteral("DriverID=FB"), QStringLiteral("Server=srv-loja"), QStringLiteral("Port=3050"),
-                            QStringLiteral("Database=/dados/loja.fdb")},
+        sentinela->Iniciar({QStringLiteral("DriverID=FB"), QStringLiteral("Server=srv-loja"),
+                            QStringLiteral("Port=3050"), QStringLiteral("Database=/dados/loja.fdb")},
                            QStringLiteral("CAIXA01"), QStringLiteral("kalvo"), QStringLiteral("1.0.0.0"),
                            QStringLiteral("10.0.0.5"), false);
         amb.ServidorResponde = [this] {
@@ -109,17 +109,22 @@ protected:
 
     static void Terminais(db::Conexao& c)
     {
-        teste::Executar(c, QStringLiteral("insert into VENDAS_TERMINAIS (NOME, VERSAO_EXE) values ('caixa01', 'kalvo 1.0.0.0')"));
-        teste::Executar(c, QStringLiteral("insert into VENDAS_TERMINAIS (NOME, VERSAO_EXE) values ('CAIXA02', 'kalvo 1.0.0.0')"));
+        teste::Executar(
+            c, QStringLiteral("insert into VENDAS_TERMINAIS (NOME, VERSAO_EXE) values ('caixa01', 'kalvo 1.0.0.0')"));
+        teste::Executar(
+            c, QStringLiteral("insert into VENDAS_TERMINAIS (NOME, VERSAO_EXE) values ('CAIXA02', 'kalvo 1.0.0.0')"));
     }
     static QString Versao(db::Conexao& c, const char* nome)
     {
-        return teste::Ler(c, QStringLiteral("select VERSAO_EXE from VENDAS_TERMINAIS where NOME = '%1'").arg(QLatin1String(nome)))
+        return teste::Ler(
+                   c,
+                   QStringLiteral("select VERSAO_EXE from VENDAS_TERMINAIS where NOME = '%1'").arg(QLatin1String(nome)))
             .comoTexto();
     }
     static QDateTime DataDaVersao(db::Conexao& c, const char* nome)
     {
-        return teste::Ler(c, QStringLiteral("select DATA_VERSAO_EXE from VENDAS_TERMINAIS where NOME = '%1'").arg(QLatin1String(nome)))
+        return teste::Ler(c, QStringLiteral("select DATA_VERSAO_EXE from VENDAS_TERMINAIS where NOME = '%1'")
+                                 .arg(QLatin1String(nome)))
             .comoDataHora();
     }
     QString Log() const { return QString::fromLatin1(Ler(ArquivoDoLog(QStringLiteral("Atualizacao")))); }
@@ -184,7 +189,8 @@ TEST_F(ConfigAtualizador, SemConexaoCentralNaoHaEnderecoENadaConecta)
 // in force, and a description of a database that is gone is an error, logged, with no address.
 TEST_F(ConfigAtualizador, LeituraSegueADescricaoVigente)
 {
-    teste::Executar(central, QStringLiteral("insert into CONFIG (VERSAO, FTP_SERVIDOR) values (1, 'https://antigo/a')"));
+    teste::Executar(central,
+                    QStringLiteral("insert into CONFIG (VERSAO, FTP_SERVIDOR) values (1, 'https://antigo/a')"));
     teste::BancoDeTeste novo;
     db::Conexao c;
     c.conectar(novo.parametros());
@@ -210,7 +216,8 @@ TEST_F(ConfigAtualizador, EnderecoVazioDeixaOAtualizadorOcioso)
     EXPECT_EQ(a.Estado(), eaOciosa);
     EXPECT_EQ(LinhasCom(QStringLiteral("sem URL configurada - nada a fazer")), 1);
 
-    teste::Executar(central, QStringLiteral("update CONFIG set FTP_SERVIDOR = 'https://atualiza.loja.com/kalvo/setup.zip'"));
+    teste::Executar(central,
+                    QStringLiteral("update CONFIG set FTP_SERVIDOR = 'https://atualiza.loja.com/kalvo/setup.zip'"));
     EXPECT_EQ(a.UrlManifesto(), QStringLiteral("https://atualiza.loja.com/kalvo/versao.json"));
 }
 
@@ -272,7 +279,7 @@ TEST_F(ConfigAtualizador, NaCopiaEsperaOServidorAteDoisMinutos)
     s.conectar(servidor.parametros());
     Terminais(s);
     struct Caso {
-        int volta;       // the pause after which the server answers; -1: never
+        int volta; // the pause after which the server answers; -1: never
         bool gravada;
         int pausas;
     };
@@ -292,7 +299,8 @@ TEST_F(ConfigAtualizador, NaCopiaEsperaOServidorAteDoisMinutos)
         pausaEmQueVolta = caso.volta;
 
         GravarVersaoNoServidorAgora(QStringLiteral("kalvo 2.0.0.7"), QStringLiteral("CAIXA01"), amb);
-        EXPECT_EQ(Versao(s, "caixa01"), caso.gravada ? QStringLiteral("kalvo 2.0.0.7") : QStringLiteral("kalvo 1.0.0.0"));
+        EXPECT_EQ(Versao(s, "caixa01"),
+                  caso.gravada ? QStringLiteral("kalvo 2.0.0.7") : QStringLiteral("kalvo 1.0.0.0"));
         EXPECT_EQ(LinhasCom(QStringLiteral("versao no servidor")), 1);
         EXPECT_EQ(LinhasCom(QStringLiteral("fica para a proxima abertura")), caso.gravada ? 0 : 1);
         EXPECT_EQ(int(pausas.size()), caso.pausas);

@@ -26,7 +26,10 @@ using kalvo::teste::ServidorTls;
 
 namespace {
 
-const CertificadosDeTeste& Certs() { return CertificadosDeTeste::Instancia(); }
+const CertificadosDeTeste& Certs()
+{
+    return CertificadosDeTeste::Instancia();
+}
 
 struct EntradaRecebida {
     QByteArray bytes;
@@ -100,7 +103,8 @@ protected:
     {
         servidor.reset();
         // The archive never outlives a collection.
-        EXPECT_TRUE(QDir(temporaria.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(
+            QDir(temporaria.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         qputenv("TMPDIR", tmpAntes);
         PastaDoProgramaDeTeste::TearDown();
     }
@@ -152,14 +156,14 @@ TEST(CapturaDeLogRegras, Periodo)
         const char* ateLido;
     };
     const Caso casos[] = {
-        {"2025-01-01", "2025-03-01", "2025-02-15", "2025-03-01"}, // at most 15 day folders
-        {"2025-02-15", "2025-03-01", "2025-02-15", "2025-03-01"}, // exactly 14 days between them
-        {"ontem", "2025-03-01", "2025-02-28", "2025-03-01"},      // unreadable: yesterday
-        {"2025-02-27", "", "2025-02-27", "2025-03-01"},           // unreadable: today
-        {"2025-03-05", "2025-03-01", "2025-03-05", "2025-03-05"}, // first after last: that day alone
+        {"2025-01-01", "2025-03-01", "2025-02-15", "2025-03-01"},       // at most 15 day folders
+        {"2025-02-15", "2025-03-01", "2025-02-15", "2025-03-01"},       // exactly 14 days between them
+        {"ontem", "2025-03-01", "2025-02-28", "2025-03-01"},            // unreadable: yesterday
+        {"2025-02-27", "", "2025-02-27", "2025-03-01"},                 // unreadable: today
+        {"2025-03-05", "2025-03-01", "2025-03-05", "2025-03-05"},       // first after last: that day alone
         {"2025-02-20T10:00", "2025/02/21", "2025-02-20", "2025-02-21"}, // only the positions count
-        {"2000-02-20", "2025-02-30", "2025-02-28", "2025-03-01"}, // year 2000, a day February lacks
-        {"2025-13-01", "2025-2-1", "2025-02-28", "2025-03-01"},   // month 13, too short
+        {"2000-02-20", "2025-02-30", "2025-02-28", "2025-03-01"},       // year 2000, a day February lacks
+        {"2025-13-01", "2025-2-1", "2025-02-28", "2025-03-01"},         // month 13, too short
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.de) + " / " + c.ate);
@@ -218,7 +222,9 @@ TEST_F(CapturaDeLog, DiasPedidosNoEndereco)
         QStringList entradas;
     };
     const Caso casos[] = {
-        {"??", "2025-03-01", "de=2025-02-28&ate=2025-03-01",
+        {"??",
+         "2025-03-01",
+         "de=2025-02-28&ate=2025-03-01",
          {QStringLiteral("2025-02-28/Email.log"), QStringLiteral("2025-03-01/Email.log")}},
         {"2025-02-28", "2025-02-27", "de=2025-02-28&ate=2025-02-28", {QStringLiteral("2025-02-28/Email.log")}},
     };
@@ -271,9 +277,10 @@ TEST_F(CapturaDeLog, TetoDoPacote)
     opcoes.teto = tamanho - 1; // one byte over it: refused
     Capturar(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-01"));
     EXPECT_EQ(servidor->Pedidos().size(), 2);
-    EXPECT_TRUE(Log().contains(QStringLiteral("o log de 2025-03-01 a 2025-03-01 deu %1 bytes e o teto e %2 -- peca um periodo menor")
-                                   .arg(tamanho)
-                                   .arg(tamanho - 1)))
+    EXPECT_TRUE(Log().contains(
+        QStringLiteral("o log de 2025-03-01 a 2025-03-01 deu %1 bytes e o teto e %2 -- peca um periodo menor")
+            .arg(tamanho)
+            .arg(tamanho - 1)))
         << Log().toStdString();
 }
 
