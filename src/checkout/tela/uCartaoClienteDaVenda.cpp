@@ -157,13 +157,14 @@ void TCartaoClienteDaVenda::Posicionar()
     const int esq = kMargemEsq, topo = kMargemTopo;
     const int larg = width() - kMargemEsq - kMargemDir;
     QWidget* caixa = FNome->parentWidget() != this ? FNome->parentWidget() : FNome;
-    // The name box follows the card's width, at most its design width.
-    caixa->setGeometry(esq + kEsqNome, topo + 6, std::max(120, std::min(kLargNome, larg - kEsqNome)), 26);
+    // The name box widens with the card, up to 380.
+    const int largNome = width() > 200 ? std::min(380, width() - (esq + kEsqNome) - 30) : kLargNome;
+    caixa->setGeometry(esq + kEsqNome, topo + 6, std::max(120, largNome), 26);
     if (FComCredito) {
         // The credit sentence is longer than the caption's place: it goes beside the name.
         const int x = caixa->geometry().right() + 10;
         FLegenda->setWordWrap(true);
-        FLegenda->setGeometry(x, topo, std::max(60, esq + larg - x), 38);
+        FLegenda->setGeometry(x, topo - 4, std::max(60, esq + larg - x), 50);
     } else {
         FLegenda->setWordWrap(false);
         FLegenda->setGeometry(esq, topo + 4, 90, 30);

@@ -170,6 +170,24 @@ TEST_F(CartaoCliente, ListaECartaoPeloQueFoiEncontrado)
     }
 }
 
+TEST_F(CartaoCliente, DuploCliqueEEnterNaListaCopiamONome)
+{
+    exec(T("insert into PESSOA (CODIGO, RAZAO) values (7, 'ATACADISTA A')"));
+    exec(T("insert into PESSOA (CODIGO, RAZAO) values (8, 'ATACADISTA B')"));
+    Abrir();
+    Buscar("ATAC");
+    auto* lista = cartao()->Lista();
+    ASSERT_EQ(lista->rowCount(), 2);
+    const QRect segunda = lista->visualRect(lista->model()->index(1, 0));
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, segunda.center());
+    QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, segunda.center());
+    EXPECT_EQ(nome()->text(), T("ATACADISTA B"));
+    QTest::keyClick(lista, Qt::Key_Up);
+    QTest::keyClick(lista, Qt::Key_Return);
+    EXPECT_EQ(nome()->text(), T("ATACADISTA A"));
+    EXPECT_EQ(venda("ID_CLIENTE"), T("1")); // copied only: the exit takes it
+}
+
 TEST_F(CartaoCliente, ClienteDaListaReprecificaEDesfazOsPagamentos)
 {
     exec(T("update EMPRESA set TABELA_PRECO = 'S' where CODIGO = 1"));
