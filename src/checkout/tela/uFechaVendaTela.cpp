@@ -269,8 +269,7 @@ bool TfrmFechaVenda::AbrirDeposito(const TDepositoDaLinha& linha)
 
 void TfrmFechaVenda::AcaoCliente()
 {
-    // The customer card comes with the customer search.
-    MostrarAviso(QStringLiteral("Cliente"), QStringLiteral("A troca de cliente ainda não está disponível nesta tela."));
+    AbrirCartaoCliente();
 }
 
 void TfrmFechaVenda::AcaoDesconto()
@@ -366,6 +365,7 @@ void TfrmFechaVenda::SairDoCampo(QObject* alvo)
             return;
         FLogica->EditarVenda().CpfNota = FEdtCPF->text().trimmed();
         FLogica->GravarVenda();
+        ClienteDoCpfDigitado();
     } else if (alvo == FMemoObs) {
         if (FMemoObs->toPlainText() == FLogica->Venda().Observacoes)
             return;

@@ -15,6 +15,7 @@ class QStackedWidget;
 
 namespace kalvo {
 
+class TCartaoClienteDaVenda;
 class TCartaoFormaPgto;
 class TCampoValorKalvo;
 class TFechaVenda;
@@ -204,6 +205,15 @@ private:
     QWidget* FCartaoCupom = nullptr;
     QPlainTextEdit* FMemoCupom = nullptr;
     QLabel* FRotDestino = nullptr;
+
+    // Customer card and the typed CPF (uFechaVendaVisual.cpp).
+    void AbrirCartaoCliente();
+    void SairDoCartaoCliente();
+    void EscolherClienteDaBusca();
+    void MostrarCreditoCliente();
+    void ClienteDoCpfDigitado();
+    void DepoisDoCliente(const QString& aviso);
+    TCartaoClienteDaVenda* FCartaoCliente = nullptr;
 };
 
 } // namespace kalvo

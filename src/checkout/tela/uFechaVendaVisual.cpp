@@ -4,10 +4,15 @@
 #include "checkout/tela/uFechaVendaTela.h"
 
 #include "base/TextoBR.h"
+#include "checkout/tela/uCartaoClienteDaVenda.h"
 #include "checkout/tela/uRegrasDaTelaDePagamento.h"
+#include "checkout/uClienteDaVenda.h"
 #include "checkout/uFechaVenda.h"
 #include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "register/credit/uDevolucaoController.h"
 #include "shell/theme/base/uBotaoIcone.h"
 #include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uPainelBS.h"
@@ -328,6 +333,7 @@ QWidget* TfrmFechaVenda::MontarLateral(QWidget* pai)
     FCartaoExtra = Cartao(FLateral, QStringLiteral("pnlExtraFPG"));
     RotuloEm(FCartaoExtra, 14, 8, 240, QStringLiteral("F6 · CPF/CNPJ na nota"), 11, false, kSecundario);
     FEdtCPF = Edit(FCartaoExtra, QStringLiteral("DBEdit5"), 18, 27, 232, 26, 15);
+    SoDigitosNoCampo(FEdtCPF);
     FEdtCPF->installEventFilter(this);
     auto* sep = Separador(FCartaoExtra);
     sep->setGeometry(14, 64, 240, 1);
@@ -369,6 +375,12 @@ QWidget* TfrmFechaVenda::MontarAreaCentral(QWidget* pai)
     auto* central = new QVBoxLayout(FPainelCentral);
     central->setContentsMargins(0, 0, 0, 14);
     central->setSpacing(12);
+    // Hidden until F2 opens it.
+    FCartaoCliente = new TCartaoClienteDaVenda(FPainelCentral);
+    FCartaoCliente->hide();
+    FCartaoCliente->AoEnterSemLista = [this] { FocarValor(); };
+    FCartaoCliente->AoSair = [this] { SairDoCartaoCliente(); };
+    central->addWidget(FCartaoCliente);
     FCampoValor = new TCampoValorKalvo(FPainelCentral);
     FCampoValor->setObjectName(QStringLiteral("pnlValorPgto"));
     FCampoValor->Campo()->setObjectName(QStringLiteral("edtValorPgto"));
@@ -667,6 +679,87 @@ void TfrmFechaVenda::EsconderProgresso()
     FFaixaProg->hide();
     FProgTexto.clear();
     FProgPct = 0;
+}
+
+// The customer card and the typed CPF.
+
+void TfrmFechaVenda::AbrirCartaoCliente()
+{
+    if (!FLogica)
+        return;
+    FCartaoCliente->PesquisaPorParte =
+        Dados && Dados->qryEmpresa().ativo() &&
+        Dados->qryEmpresa().campo(QStringLiteral("PESQUISA_POR_PARTE")).comoTexto().trimmed() == QLatin1String("S");
+    const auto& v = FLogica->Venda();
+    FCartaoCliente->DefinirNome(v.Nome.trimmed());
+    MostrarCreditoCliente();
+    FCartaoCliente->MostrarCartaoCliente(true);
+    if (FCartaoCliente->Nome()->isEnabled())
+        FCartaoCliente->Nome()->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmFechaVenda::SairDoCartaoCliente()
+{
+    if (!FLogica)
+        return;
+    const QString nome = FCartaoCliente->NomeDigitado();
+    if (FCartaoCliente->BuscaComLinhas() && !nome.isEmpty())
+        EscolherClienteDaBusca();
+    else if (nome != FLogica->Venda().Nome.trimmed()) {
+        // A name with no registered customer is still the sale's name.
+        db::Consulta q(Dados->Transacao(), QStringLiteral("update VENDAS_MASTER set NOME = :N where CODIGO = :V"));
+        q.param(QStringLiteral("N"), nome.isEmpty() ? QVariant() : QVariant(nome))
+            .param(QStringLiteral("V"), FLogica->Venda().Codigo);
+        q.executar();
+        Dados->ComitarConexao();
+        FLogica->RelerVenda();
+    }
+    FCartaoCliente->EsconderLista();
+    AtualizarSubtitulo();
+    FCartaoCliente->MostrarCartaoCliente(false);
+}
+
+void TfrmFechaVenda::EscolherClienteDaBusca()
+{
+    const TPessoaDaBusca* p = FCartaoCliente->Atual();
+    if (!p) {
+        MostrarFalha(QStringLiteral("Pessoa não foi encontrada!"));
+        return;
+    }
+    const TPessoaDaBusca pessoa = *p;
+    DepoisDoCliente(TornarClienteDaVenda(*FLogica, pessoa.Codigo, pessoa.Razao));
+}
+
+void TfrmFechaVenda::ClienteDoCpfDigitado()
+{
+    QString aviso;
+    if (ClienteDoCpfDaNota(*FLogica, aviso))
+        DepoisDoCliente(aviso);
+}
+
+// The sale has a new customer: caption, header and cards follow; the repricing warning last.
+void TfrmFechaVenda::DepoisDoCliente(const QString& aviso)
+{
+    MostrarCreditoCliente();
+    AtualizarSubtitulo();
+    AtualizarRecebido();
+    if (!aviso.isEmpty())
+        MostrarAviso(QStringLiteral("Atenção"), aviso);
+}
+
+void TfrmFechaVenda::MostrarCreditoCliente()
+{
+    Currency saldo;
+    const qint64 cliente = FLogica ? FLogica->Venda().IdCliente : 0;
+    if (cliente > 0) {
+        const qint64 padrao =
+            db::LerValor(Dados->Transacao(), QStringLiteral("select CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :E"),
+                         [](db::Consulta& q) { q.param(QStringLiteral("E"), Dados->idEmpresa); })
+                .comoInteiro();
+        if (cliente != padrao)
+            saldo = TDevolucaoController::SaldoCreditoCliente(cliente);
+    }
+    FCartaoCliente->MostrarLegenda(LegendaDoCliente(saldo));
 }
 
 } // namespace kalvo
