@@ -2,6 +2,7 @@
 
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorIdentidade.h"
+#include "admin/update/uInstalacao.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
 #include "catalogue/telas/uFrmBuscaWeb.h"
@@ -141,6 +142,7 @@ static void LigarModulos()
     // pending identity beside the program applied on the server before anything else.
     p.DefinirConexaoIdentidade = [](db::Conexao* conexao) { ObterAtualizador().DefinirConexaoIdentidade(conexao); };
     p.AplicarIdentidadePendente = &AplicarIdentidadePendente;
+    p.RecuperarInstalacao = &RecuperarInstalacaoAoIniciar;
     TAmbienteModoLocal amb;
     amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {

@@ -515,6 +515,8 @@ int ExecutarPrograma(int argc, char** argv)
         CaixaDaPlataforma(tcAviso, LegendaDosDialogos(), kJaEmExecucao);
         return 0;
     }
+    if (ligacoes.RecuperarInstalacao)
+        ligacoes.RecuperarInstalacao();
     if (ligacoes.HabilitarModoLocal)
         ligacoes.HabilitarModoLocal(trava);
 
