@@ -2,6 +2,7 @@
 
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorIdentidade.h"
+#include "admin/update/uAtualizadorNaVenda.h"
 #include "admin/update/uInstalacao.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
@@ -143,6 +144,14 @@ static void LigarModulos()
     p.DefinirConexaoIdentidade = [](db::Conexao* conexao) { ObterAtualizador().DefinirConexaoIdentidade(conexao); };
     p.AplicarIdentidadePendente = &AplicarIdentidadePendente;
     p.RecuperarInstalacao = &RecuperarInstalacaoAoIniciar;
+    // The sale screen's opening looks for a newer package; its closing installs a waiting one
+    // when the executable may be replaced now.
+    p.AtualizarAoAbrirAVenda = [] { AtualizarAoAbrirAVenda(ObterAtualizador(), Dados && Dados->IsGlobalOffline); };
+    p.AtualizarAoFecharAVenda = [] {
+        AtualizarAoFecharAVenda(ObterAtualizador(), [](QString& motivo) {
+            return TModoLocal::PodeTrocarExecutavel(Dados ? &Dados->Conexao() : nullptr, 5000, motivo);
+        });
+    };
     TAmbienteModoLocal amb;
     amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
