@@ -716,6 +716,17 @@ bool TAtualizador::Aplicar(QString& aErro)
     const TInicioPasso inicio = LogInicio(kArea, passo);
     const QString pasta = PastaDoPrograma();
     const QString pronta = PastaPronta();
+    IArquivosDaAtualizacao& arquivos = d->arquivos ? *d->arquivos : ArquivosDoSistema();
+    // A journal still there names originals that a new installation would overwrite: they go
+    // back first (under the lock, taken and let go inside).
+    if (QFileInfo::exists(ArquivoDoDiario(pasta))
+        && (RecuperarInstalacao(pasta, ExecutavelOriginal(), arquivos).pendentes > 0
+            || QFileInfo::exists(ArquivoDoDiario(pasta)))) {
+        aErro = QStringLiteral("A instalação anterior não voltou por inteiro: fale com o suporte antes de instalar de "
+                               "novo.");
+        LogAviso(kArea, QStringLiteral("aplicar"), aErro);
+        return false;
+    }
     // The lock file stays afterwards: deleting it while another process waits on it would let
     // two in.
     TTravaAplicacao trava;
@@ -734,7 +745,6 @@ bool TAtualizador::Aplicar(QString& aErro)
         aErro = QStringLiteral("Falta a identidade obrigatoria do pacote. Entregue a atualizacao novamente.");
         return false;
     }
-    IArquivosDaAtualizacao& arquivos = d->arquivos ? *d->arquivos : ArquivosDoSistema();
     TInstalacao instalacao(pasta, arquivos);
     bool ok = instalacao.Instalar(aErro);
     if (ok && QFileInfo::exists(pronta + kIdentidade)) {

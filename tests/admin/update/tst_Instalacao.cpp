@@ -395,12 +395,18 @@ TEST_F(Instalacao, OldSumidoFicaNoAvisoEODiarioOPreserva)
     EXPECT_EQ(Conteudo(TAtualizador::PastaPronta()), pacote);
     // The journal stays: the housekeeping spares what it names, the next start tries again.
     EXPECT_TRUE(QFileInfo::exists(ArquivoDoDiario(Pasta())));
-    Gravar(Pasta() + QStringLiteral("lib/libkalvo.so.old"), "x");
-    Gravar(Pasta() + Exe() + QStringLiteral(".old"), "programa antigo");
+    Gravar(Pasta() + Exe() + QStringLiteral(".old"), "programa antigo"); // found by support
     Gravar(Pasta() + QStringLiteral("outro.old"), "sobra");
     a->LimparRestos();
     EXPECT_TRUE(QFileInfo::exists(Pasta() + Exe() + QStringLiteral(".old")));
     EXPECT_FALSE(QFileInfo::exists(Pasta() + QStringLiteral("outro.old")));
+
+    // The next installation puts those originals back before it starts.
+    arquivos.Armar(0, 0);
+    erro.clear();
+    ASSERT_TRUE(a->Aplicar(erro)) << erro.toStdString();
+    EXPECT_TRUE(Log().contains(QStringLiteral("instalacao interrompida desfeita")));
+    ConferirInstalado("depois das pendencias");
 }
 
 TEST_F(Instalacao, IdentidadeNaCopiaFicaAoLadoDoExecutavel)
