@@ -4,6 +4,8 @@
 #include "admin/update/uAtualizadorConfig.h"
 #include "admin/update/uCapturaLog.h"
 #include "admin/update/uAtualizadorIdentidade.h"
+#include "admin/update/uAtualizadorNaVenda.h"
+#include "admin/update/uInstalacao.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
 #include "catalogue/telas/uFrmBuscaWeb.h"
@@ -145,6 +147,15 @@ static void LigarModulos()
     // pending identity beside the program applied on the server before anything else.
     p.DefinirConexaoIdentidade = [](db::Conexao* conexao) { ObterAtualizador().DefinirConexaoIdentidade(conexao); };
     p.AplicarIdentidadePendente = &AplicarIdentidadePendente;
+    p.RecuperarInstalacao = &RecuperarInstalacaoAoIniciar;
+    // The sale screen's opening looks for a newer package; its closing installs a waiting one
+    // when the executable may be replaced now.
+    p.AtualizarAoAbrirAVenda = [] { AtualizarAoAbrirAVenda(ObterAtualizador(), Dados && Dados->IsGlobalOffline); };
+    p.AtualizarAoFecharAVenda = [] {
+        AtualizarAoFecharAVenda(ObterAtualizador(), [](QString& motivo) {
+            return TModoLocal::PodeTrocarExecutavel(Dados ? &Dados->Conexao() : nullptr, 5000, motivo);
+        });
+    };
     TAmbienteModoLocal amb;
     amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {

@@ -237,6 +237,8 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
             p->ligacao->AbrirVenda();
     };
     config.depoisDeMostrar = [p] { p->caixa->MostraCaixa(); };
+    config.atualizarAoAbrir = LigacoesPartida().AtualizarAoAbrirAVenda;
+    config.atualizarAoFechar = LigacoesPartida().AtualizarAoFecharAVenda;
     config.reLogin = [p] {
         TfrmLoginOperador login(p->tela.get());
         login.exec();
@@ -515,6 +517,8 @@ int ExecutarPrograma(int argc, char** argv)
         CaixaDaPlataforma(tcAviso, LegendaDosDialogos(), kJaEmExecucao);
         return 0;
     }
+    if (ligacoes.RecuperarInstalacao)
+        ligacoes.RecuperarInstalacao();
     if (ligacoes.HabilitarModoLocal)
         ligacoes.HabilitarModoLocal(trava);
 

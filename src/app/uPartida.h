@@ -43,6 +43,12 @@ struct TLigacoesPartida {
     std::function<void(int aFaltam)> TratarCopiaDesatualizada;
     // The updater's connection for identities (nullptr on the copy).
     std::function<void(db::Conexao* aConexao)> DefinirConexaoIdentidade;
+    // Rolls back an installation cut short, before anything reads the program folder (it may
+    // execute the program again in this process).
+    std::function<void()> RecuperarInstalacao;
+    // The updater when the sale screen opens and when it closes.
+    std::function<void()> AtualizarAoAbrirAVenda;
+    std::function<void()> AtualizarAoFecharAVenda;
     // Applies a pending reseller identity of the folder; False with the message.
     std::function<bool(db::Conexao& aConexao, const QString& aPasta, QString& aMensagem)> AplicarIdentidadePendente;
     // Given to the central data module.

@@ -1,7 +1,11 @@
 #include "admin/update/uAtualizador.h"
 
+#include "admin/update/uArquivosDaAtualizacao.h"
 #include "admin/update/uAtualizadorHttp.h"
+#include "admin/update/uAtualizadorIdentidade.h"
 #include "admin/update/uAtualizadorPacote.h"
+#include "admin/update/uInstalacao.h"
+#include "admin/update/uReinicio.h"
 #include "admin/update/uTravaAplicacao.h"
 #include "base/Excecoes.h"
 #include "base/Programa.h"
@@ -104,6 +108,22 @@ struct TAtualizador::Impl {
     QString arquivoCA;
     // The address reading prepared for the running job (empty: none).
     std::function<QString()> leitorDoEndereco;
+    IArquivosDaAtualizacao* arquivos = nullptr;
+    QString executavelDoReinicio;
+    int esperaDoReinicio = 4000;
+
+    TVersao LerVersaoLocal()
+    {
+        std::function<TVersao()> leitor;
+        {
+            std::lock_guard g(trava);
+            leitor = leitorDaVersao;
+        }
+        const TVersao local = leitor ? leitor() : TVersao::DoArquivo(CaminhoDoExecutavel());
+        std::lock_guard g(trava);
+        versaoLocal = local;
+        return local;
+    }
 
     void Avisar()
     {
@@ -388,16 +408,7 @@ void TAtualizador::DefinirArquivoCA(const QString& aArquivo)
 
 bool TAtualizador::VerificarAgora()
 {
-    std::function<TVersao()> leitor;
-    {
-        std::lock_guard g(d->trava);
-        leitor = d->leitorDaVersao;
-    }
-    const TVersao local = leitor ? leitor() : TVersao::DoArquivo(CaminhoDoExecutavel());
-    {
-        std::lock_guard g(d->trava);
-        d->versaoLocal = local;
-    }
+    const TVersao local = d->LerVersaoLocal();
     if (ConsumirEntradaLocal())
         return false;
 
@@ -681,6 +692,128 @@ bool TAtualizador::ConsumirEntradaLocal()
         LogErro(kArea, QStringLiteral("entrada local"), MensagemDaExcecao(e));
         return false;
     }
+}
+
+void TAtualizador::DefinirArquivos(IArquivosDaAtualizacao* aArquivos)
+{
+    d->arquivos = aArquivos;
+}
+
+void TAtualizador::DefinirReinicio(const QString& aExecutavel, int aEsperaMs)
+{
+    d->executavelDoReinicio = aExecutavel;
+    d->esperaDoReinicio = aEsperaMs;
+}
+
+bool TAtualizador::Aplicar(QString& aErro)
+{
+    Encerrar();
+    if (!TemPacotePronto()) {
+        aErro = QStringLiteral("Não há pacote conferido para instalar.");
+        return false;
+    }
+    const QString passo = QStringLiteral("aplicar ") + VersaoPronta().Texto();
+    const TInicioPasso inicio = LogInicio(kArea, passo);
+    const QString pasta = PastaDoPrograma();
+    const QString pronta = PastaPronta();
+    IArquivosDaAtualizacao& arquivos = d->arquivos ? *d->arquivos : ArquivosDoSistema();
+    // A journal still there names originals that a new installation would overwrite: they go
+    // back first (under the lock, taken and let go inside).
+    if (QFileInfo::exists(ArquivoDoDiario(pasta))
+        && (RecuperarInstalacao(pasta, ExecutavelOriginal(), arquivos).pendentes > 0
+            || QFileInfo::exists(ArquivoDoDiario(pasta)))) {
+        aErro = QStringLiteral("A instalação anterior não voltou por inteiro: fale com o suporte antes de instalar de "
+                               "novo.");
+        LogAviso(kArea, QStringLiteral("aplicar"), aErro);
+        return false;
+    }
+    // The lock file stays afterwards: deleting it while another process waits on it would let
+    // two in.
+    TTravaAplicacao trava;
+    bool tomada = false;
+    try {
+        tomada = trava.Tomar(pasta);
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("aplicar"), MensagemDaExcecao(e));
+    }
+    if (!tomada) {
+        aErro = QStringLiteral("Outro terminal deste micro está instalando a atualização agora.");
+        LogAviso(kArea, QStringLiteral("aplicar"), aErro);
+        return false;
+    }
+    if (QFileInfo::exists(pronta + kIdentidadeObrigatoria) && !QFileInfo::exists(pronta + kIdentidade)) {
+        aErro = QStringLiteral("Falta a identidade obrigatoria do pacote. Entregue a atualizacao novamente.");
+        return false;
+    }
+    TInstalacao instalacao(pasta, arquivos);
+    bool ok = instalacao.Instalar(aErro);
+    if (ok && QFileInfo::exists(pronta + kIdentidade)) {
+        QFile f(pronta + kIdentidade);
+        QByteArray texto;
+        if (f.open(QIODevice::ReadOnly))
+            texto = f.readAll();
+        if (db::Conexao* conexao = ConexaoIdentidade(); !conexao) {
+            QString erro;
+            ok = f.error() == QFileDevice::NoError && arquivos.GravarSincronizado(pasta + kIdentidade, texto, erro);
+            if (ok)
+                LogInfo(kArea, QStringLiteral("identidade pendente"),
+                        QStringLiteral("o programa esta na copia do banco: a identidade entra na primeira abertura "
+                                       "pelo servidor"));
+            else
+                aErro = QStringLiteral("Falhou ao guardar a identidade pendente: ")
+                        + (erro.isEmpty() ? f.errorString() : erro);
+        } else {
+            try {
+                ok = AplicarIdentidade(conexao, QString::fromUtf8(texto), aErro);
+            } catch (const std::exception& e) {
+                aErro = MensagemDaExcecao(e);
+                ok = false;
+            }
+        }
+    }
+    if (!ok) {
+        instalacao.Desfazer(aErro);
+        return false;
+    }
+    instalacao.Concluir();
+    LogFim(kArea, passo, QStringLiteral("%1 arquivo(s) trocado(s)").arg(instalacao.Instalados()), inicio);
+    d->MudarEstado(eaOciosa);
+    return true;
+}
+
+void TAtualizador::LimparRestos()
+{
+    LimparRestosDaPasta(PastaDoPrograma());
+}
+
+void TAtualizador::RegistrarVersaoDoTerminal()
+{
+    try {
+        const auto& gravar = LigacoesAtualizador().GravarVersao;
+        if (!gravar)
+            return;
+        const QString texto = QFileInfo(CaminhoDoExecutavel()).fileName() + u' ' + d->LerVersaoLocal().Completa();
+        gravar(texto.left(40));
+    } catch (const std::exception& e) {
+        LogAviso(kArea, QStringLiteral("registrar versao"), MensagemDaExcecao(e));
+    } catch (...) {
+        LogAviso(kArea, QStringLiteral("registrar versao"), QStringLiteral("falha desconhecida"));
+    }
+}
+
+bool TAtualizador::Reiniciar(const QStringList& aArgumentos)
+{
+    const QString executavel = d->executavelDoReinicio.isEmpty() ? ExecutavelOriginal() : d->executavelDoReinicio;
+    QString pasta = PastaDoPrograma();
+    if (pasta.size() > 1 && pasta.endsWith(u'/'))
+        pasta.chop(1);
+    QString erro;
+    if (!IniciarDepois(executavel, aArgumentos, pasta, d->esperaDoReinicio, erro)) {
+        LogErro(kArea, QStringLiteral("reiniciar"), executavel + QStringLiteral(" | ") + erro);
+        return false;
+    }
+    LogInfo(kArea, QStringLiteral("reiniciar"), executavel);
+    return true;
 }
 
 TAtualizador& ObterAtualizador()

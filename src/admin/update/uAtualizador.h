@@ -9,6 +9,7 @@
 #include "admin/update/uAtualizadorVersao.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@ namespace kalvo {
 namespace db {
 class Conexao;
 }
+class IArquivosDaAtualizacao;
 
 enum TEstadoAtualizacao {
     eaOciosa,
@@ -95,6 +97,22 @@ public:
     bool ConsumirEntradaLocal();
     bool ConferirPacote(const QString& aArquivo);
     bool PrepararPacote(const QString& aArquivo);
+
+    // Installs the waiting package over the program folder, a running job cancelled and waited
+    // for first (a download would empty "pronta" under the moves). False with the operator's
+    // text, everything put back.
+    bool Aplicar(QString& aErro);
+    // Removes the leftovers of earlier updates.
+    void LimparRestos();
+    // Hands "<executable> <four-part version>", at most 40 characters, to the version sink.
+    void RegistrarVersaoDoTerminal();
+    // Starts the program again about four seconds from now, with these arguments; the caller
+    // then closes it. False when it could not be started.
+    bool Reiniciar(const QStringList& aArgumentos = {});
+    // The installation's file operations (the real file system when null).
+    void DefinirArquivos(IArquivosDaAtualizacao* aArquivos);
+    // What Reiniciar starts and after how long (the running executable, 4000 ms by default).
+    void DefinirReinicio(const QString& aExecutavel, int aEsperaMs);
 
     // The updater's folders under the program folder, with their trailing "/".
     static QString PastaAtualizacao();

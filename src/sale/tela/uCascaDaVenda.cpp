@@ -428,6 +428,8 @@ void TFrmKalvo::closeEvent(QCloseEvent* e)
     for (db::ConjuntoDados* c : {FConfig.venda, FConfig.itens, FConfig.pesquisa})
         if (c)
             c->fechar();
+    if (FConfig.atualizarAoFechar && !(Dados && Dados->vTarvela))
+        FConfig.atualizarAoFechar();
     FBloqueio->Ligar(false);
     LogInfo(kArea, QStringLiteral("tela do caixa fechada"));
     DefinirReferenciaLog({});

@@ -179,6 +179,8 @@ TFrmKalvo::TFrmKalvo(const TConfigTelaKalvo& config, QWidget* pai) : QMainWindow
     FConfig.sentinela->Assinar(TAoMudarServidor::De<TFrmKalvo, &TFrmKalvo::AoMudarServidor>(this));
     FModo = FConfig.modo;
     CriarTimersDoShell();
+    if (FConfig.atualizarAoAbrir && !(Dados && Dados->vTarvela))
+        FConfig.atualizarAoAbrir();
 }
 
 TFrmKalvo::~TFrmKalvo()

@@ -80,6 +80,10 @@ struct TConfigTelaKalvo {
     std::function<void(TOpcaoDoMenu)> aoEscolherOpcao;
     // After the exit question was answered yes: the update and the guaranteed exit.
     std::function<void()> aoFechar;
+    // The updater at the end of the creation and after the datasets closed at closing; the
+    // screen skips both when the back office hosts it.
+    std::function<void()> atualizarAoAbrir;
+    std::function<void()> atualizarAoFechar;
 };
 
 // The sale screen as a form: its controls, its look and its live displays. The keys, the
