@@ -352,6 +352,7 @@ TDesfechoDaVenda& TfrmFechaVenda::Desfecho()
     };
     ch.HabilitarPedido = [this](bool h) { FCxPedido->setEnabled(h); };
     ch.HabilitarFinalizar = [this](bool h) { FCxFinalizar->setEnabled(h); };
+    ch.MostrarFalha = [this](const QString& t) { MostrarFalha(t); };
     LigarRecibosDoPedido(ch, venda);
     nfe::TKvNFe* kv = nullptr;
     if (dmNFe) {
