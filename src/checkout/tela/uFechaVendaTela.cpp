@@ -354,9 +354,8 @@ TDesfechoDaVenda& TfrmFechaVenda::Desfecho()
     ch.HabilitarFinalizar = [this](bool h) { FCxFinalizar->setEnabled(h); };
     ch.MostrarFalha = [this](const QString& t) { MostrarFalha(t); };
     LigarRecibosDoPedido(ch, venda);
-    nfe::TKvNFe* kv = nullptr;
-    if (dmNFe) {
-        kv = &dmNFe->KvNFe();
+    nfe::TKvNFe* kv = MotorFiscal();
+    if (kv) {
         TChamadasFiscaisDaTela fiscal;
         fiscal.MostrarErro = [this](const QString& t, const QString& x) { Avisar(t, x, true); };
         fiscal.MostrarSucesso = [this](const QString& t, const QString& x, const QString&) { AvisarSucesso(t, x); };
@@ -373,6 +372,11 @@ int TfrmFechaVenda::EscolherBotao(const QString& titulo, const QString& texto, c
     TOpcoesEscolher opcoes;
     opcoes.nota = explicacao;
     return kalvo::Escolher(titulo, texto, botoes, opcoes);
+}
+
+nfe::TKvNFe* TfrmFechaVenda::MotorFiscal()
+{
+    return dmNFe ? &dmNFe->KvNFe() : nullptr;
 }
 
 void TfrmFechaVenda::AvisarSucesso(const QString& titulo, const QString& texto)

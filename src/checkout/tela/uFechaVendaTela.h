@@ -15,6 +15,9 @@ class QStackedWidget;
 
 namespace kalvo {
 
+namespace nfe {
+class TKvNFe;
+}
 class TCartaoFormaPgto;
 class TDesfechoDaVenda;
 class TCampoValorKalvo;
@@ -106,6 +109,8 @@ protected:
     virtual int EscolherBotao(const QString& titulo, const QString& texto, const QStringList& botoes,
                               const QString& explicacao);
     virtual void AvisarSucesso(const QString& titulo, const QString& texto);
+    // The NFC-e engine of the issue: the fiscal data module's; null without one.
+    virtual nfe::TKvNFe* MotorFiscal();
     // The picture chosen for the screen's logo; empty when none was chosen.
     virtual QString EscolherImagem();
     void showEvent(QShowEvent* e) override;
