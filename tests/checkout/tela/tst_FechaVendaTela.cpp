@@ -3,6 +3,7 @@
 
 #include "FechaVendaDeTeste.h"
 #include "ModuloDeTeste.h"
+#include "checkout/tela/uDesfechoDaVenda.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/uParcelasCR.h"
 #include "sale/uPrecoVenda.h"
@@ -724,6 +725,53 @@ TEST_F(Tela, TeclasDoDesfechoEMenu)
     QApplication::processEvents();
     EXPECT_EQ(tela->perguntas, QStringList{finalizar});
     EXPECT_TRUE(tela->NoDesfecho());
+}
+
+// The terminal's FLAG ends the sale before the page shows; the order's DAV that cannot print
+// is said titled "Falha" and the sale still closes.
+TEST_F(Tela, DesfechoPelaFlagDoTerminal)
+{
+    const QString semPedido = T("Atenção|A impressão do pedido ainda não está disponível neste caixa.");
+    const QString finalizar = T("Confirmação|Finalizar esta venda sem emitir nota fiscal?|Não/Sim");
+    struct Caso {
+        const char* flag;
+        const char* dav; // what the bound DAV answers; null: unbound
+        QStringList avisos, perguntas;
+        bool fecha;
+    };
+    const Caso casos[] = {
+        {"P", nullptr, {semPedido}, {}, true},
+        {"P", "", {}, {}, true},
+        {"P", "Erro ao imprimir!", {T("Falha|Erro ao imprimir!")}, {}, true},
+        {"F", nullptr, {}, {finalizar}, false}, // "Não": the page shows
+        {"S", nullptr, {}, {}, false},
+    };
+    int davs = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.flag << " " << (c.dav ? c.dav : "-"));
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10"));
+        exec(T("update VENDAS_TERMINAIS set FLAG = '%1', TIPOIMPRESSORA = '2'").arg(T(c.flag)));
+        LigacoesDesfecho().ImprimirDAV = nullptr;
+        if (c.dav)
+            LigacoesDesfecho().ImprimirDAV = [&davs, r = T(c.dav)](qint64 venda) {
+                davs += venda == L::kVenda;
+                return r;
+            };
+        davs = 0;
+        Abrir("30");
+        tela->SelecionarCartao(Cartao(L::kDinheiro));
+        Digitar("30");
+        Tecla(Qt::Key_Return);
+        QTest::keyClick(tela.get(), Qt::Key_F10);
+        EXPECT_EQ(tela->avisos, c.avisos);
+        EXPECT_EQ(tela->perguntas, c.perguntas);
+        EXPECT_EQ(davs, c.dav ? 1 : 0);
+        EXPECT_EQ(tela->vFinalizou(), c.fecha);
+        EXPECT_EQ(tela->isVisible(), !c.fecha);
+        EXPECT_EQ(tela->NoDesfecho(), !c.fecha);
+        EXPECT_EQ(venda("SITUACAO").trimmed(), c.fecha ? T("F") : T("X"));
+    }
+    LigacoesDesfecho().ImprimirDAV = nullptr;
 }
 
 TEST_F(Tela, NaoParaSairCancelaOTefIniciado)
