@@ -71,8 +71,9 @@ declare -A ABAIXO=(
     # Fiscal rules over the document model; the item builder over them and the data module.
     [fiscal/rules]="nfe/model log"
     [fiscal/item]="fiscal/rules data/services"
-    # The payment screen: the payment logic and its dialogs under the theme kit.
-    [checkout/tela]="checkout/telas checkout/nfce"
+    # The payment screen: the payment logic and its dialogs under the theme kit; the order
+    # receipts it prints.
+    [checkout/tela]="checkout/telas checkout/nfce checkout/cupom"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # The registry's rules: the fiscal code rules, the scale layout the sale reads, the HTTPS exchange.

@@ -12,6 +12,9 @@
 #include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uPesquisaPrincipio.h"
 #include "catalogue/uDMEstoque.h"
+#include "checkout/cupom/uImpressaoPedido.h"
+#include "checkout/cupom/uPedidoRelatorio.h"
+#include "checkout/tela/uDesfechoDaVenda.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/telas/uMenuImportarKalvo.h"
 #include "data/module/uDados.h"
@@ -39,6 +42,8 @@
 #include "app/uAcesso.h"
 #include "shell/uGanchoErro.h"
 #include "shell/uLigacoesTema.h"
+#include "shell/uPreviaRelatorio.h"
+#include "platform/report/CatalogoImpressoras.h"
 #include "shell/uRelatorioHtml.h"
 #include "shell/web/uVisualizadorHtml.h"
 #include "shell/theme/window/uJanelaTema.h"
@@ -119,6 +124,25 @@ static void LigarModulos()
         return TfrmFechaVenda::Criar(JanelaPrincipal());
     };
     LigacoesFechamento().AutorizarSupervisor = &TFrmSupervisor::Autorizar;
+
+    // The outcome page's order receipts. Delivery mode prints the customer's address.
+    const auto comEndereco = [] { return Dados && Dados->FTIpoKalvo.trimmed().toUpper() == QLatin1String("DELIVERY"); };
+    TLigacoesDesfecho& recibos = LigacoesDesfecho();
+    recibos.ResumoDosPagamentos = [](qint64 venda) {
+        return ResumoDosPagamentos(LerPagamentosDaVenda(Dados->Transacao(), venda)).left(60);
+    };
+    recibos.ImprimirDAV = [comEndereco](qint64 venda) { return ImprimirDAV(venda, comEndereco()); };
+    recibos.ImprimirTickets = [](qint64 venda) { ImprimirTickets(venda); };
+    recibos.RelatorioDoPedido = [comEndereco](qint64 venda, TImpressaoNFCe impressao) -> QString {
+        if (impressao == TImpressaoNFCe::A4) {
+            TfrmPreviaRelatorio::Exibir(PrepararPedido(venda, false, comEndereco()), QStringLiteral("Pedido"));
+            return {};
+        }
+        TPedido80mm r = ImprimirPedido80mm(venda, comEndereco(), *CatalogoDoSistema());
+        if (r.Previa)
+            TfrmPreviaRelatorio::Exibir(r.Relatorio, QStringLiteral("Pedido"));
+        return r.Aviso;
+    };
 
     // The sale screen: the item dialogs, the operator's cash register and the copy.
     TLigacoesVendaNaTela& tela = LigacoesVendaNaTela();

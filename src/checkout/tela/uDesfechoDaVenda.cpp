@@ -49,9 +49,9 @@ void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda)
     if (l.ResumoDosPagamentos)
         ch.ResumoDosPagamentos = [f = l.ResumoDosPagamentos, venda] { return f(venda); };
     if (l.RelatorioDoPedido)
-        ch.RelatorioDoPedido = [f = l.RelatorioDoPedido, venda](TImpressaoNFCe i) { f(venda, i); };
+        ch.RelatorioDoPedido = [f = l.RelatorioDoPedido, venda](TImpressaoNFCe i) { return f(venda, i); };
     if (l.ImprimirDAV)
-        ch.ImprimirDAV = [f = l.ImprimirDAV, venda] { f(venda); };
+        ch.ImprimirDAV = [f = l.ImprimirDAV, venda] { return f(venda); };
     if (l.ImprimirTickets)
         ch.ImprimirTickets = [f = l.ImprimirTickets, venda] { f(venda); };
     if (l.EnviarPedidoPorWhatsApp)
@@ -72,7 +72,7 @@ TOpcoesDoDesfecho OpcoesDoDesfecho()
     o.Flag = q.campo(0).comoTexto().trimmed().toUpper();
     o.TipoImpressora = q.campo(1).comoTexto().trimmed();
     o.UsaGaveta = Sim(q.campo(2));
-    o.Vias = int(q.campo(3).comoInteiro());
+    o.Vias = std::max(1, int(q.campo(3).comoInteiro())); // no copies set: one
     o.SemAutomatico = Sim(q.campo(4)) && Sim(q.campo(5)) && Sim(q.campo(6));
     o.SegundaVia = Sim(q.campo(7));
     return o;
@@ -93,6 +93,14 @@ void TDesfechoDaVenda::Aviso(const QString& texto) const
 {
     if (ch_.Emissao.MostrarAviso)
         ch_.Emissao.MostrarAviso(QStringLiteral("Atenção"), texto);
+}
+
+void TDesfechoDaVenda::Falha(const QString& texto) const
+{
+    if (ch_.MostrarFalha)
+        ch_.MostrarFalha(texto);
+    else if (ch_.Emissao.MostrarAviso)
+        ch_.Emissao.MostrarAviso(QStringLiteral("Falha"), texto);
 }
 
 void TDesfechoDaVenda::cxTransmitirClick()
@@ -158,19 +166,24 @@ void TDesfechoDaVenda::ImprimirPedido(const TOpcoesDoDesfecho& op)
             q.executar();
             Dados->ComitarConexao();
         }
-        if (ch_.RelatorioDoPedido)
-            ch_.RelatorioDoPedido(ImpressaoPeloTipo(op.TipoImpressora));
-        else
+        if (ch_.RelatorioDoPedido) {
+            if (const QString aviso = ch_.RelatorioDoPedido(ImpressaoPeloTipo(op.TipoImpressora)); !aviso.isEmpty())
+                Aviso(aviso);
+        } else
             Aviso(faltaPedido);
         return;
     }
     if (!ch_.ImprimirDAV)
         return Aviso(faltaPedido);
-    for (int i = 0; i < op.Vias; ++i)
-        ch_.ImprimirDAV();
-    if (op.Vias == 1 && op.SegundaVia && ch_.Emissao.Confirmar &&
+    // A printer that stays off fails every copy alike: shown once, and the sale still closes.
+    QString erro;
+    for (int i = 0; i < op.Vias && erro.isEmpty(); ++i)
+        erro = ch_.ImprimirDAV();
+    if (erro.isEmpty() && op.Vias == 1 && op.SegundaVia && ch_.Emissao.Confirmar &&
         ch_.Emissao.Confirmar(QStringLiteral("Confirmação"), QStringLiteral("Deseja Imprimir Segunda Via NFC-e?")))
-        ch_.ImprimirDAV();
+        erro = ch_.ImprimirDAV();
+    if (!erro.isEmpty())
+        Falha(erro);
     if (ch_.ImprimirTickets)
         ch_.ImprimirTickets();
 }

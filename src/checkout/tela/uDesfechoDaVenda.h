@@ -21,21 +21,24 @@ struct TChamadasDoDesfecho {
     std::function<void()> AbrirGaveta;
     // The payment summary written into VENDAS_MASTER.FORMA_PAGAMENTO before an order report.
     std::function<QString()> ResumoDosPagamentos;
-    // Printer kind 1 (A4, preview) or 3 (80 mm).
-    std::function<void(TImpressaoNFCe impressao)> RelatorioDoPedido;
-    // One copy of the order text receipt (DAV); then the sale's tickets.
-    std::function<void()> ImprimirDAV;
+    // Printer kind 1 (A4, preview) or 3 (80 mm); a warning when nothing was printed.
+    std::function<QString(TImpressaoNFCe impressao)> RelatorioDoPedido;
+    // One copy of the order text receipt (DAV), empty when printed, else the error; then the
+    // sale's tickets.
+    std::function<QString()> ImprimirDAV;
     std::function<void()> ImprimirTickets;
     // The order's PDF offered over WhatsApp.
     std::function<void()> EnviarPedidoPorWhatsApp;
+    // A receipt that could not print (title "Falha"); unset: the warning.
+    std::function<void(const QString& texto)> MostrarFalha;
 };
 
 // The order receipts, bound in LigarModulos once their units exist; unbound, the outcome says
 // what is missing and closes the sale all the same.
 struct TLigacoesDesfecho {
     std::function<QString(qint64 venda)> ResumoDosPagamentos;
-    std::function<void(qint64 venda, TImpressaoNFCe impressao)> RelatorioDoPedido;
-    std::function<void(qint64 venda)> ImprimirDAV;
+    std::function<QString(qint64 venda, TImpressaoNFCe impressao)> RelatorioDoPedido;
+    std::function<QString(qint64 venda)> ImprimirDAV;
     std::function<void(qint64 venda)> ImprimirTickets;
     std::function<void(qint64 venda)> EnviarPedidoPorWhatsApp;
 };
@@ -75,6 +78,7 @@ public:
 private:
     void Progresso(const QString& texto, int porcento) const;
     void Aviso(const QString& texto) const;
+    void Falha(const QString& texto) const;
     void ImprimirPedido(const TOpcoesDoDesfecho& op);
 
     TFechaVenda& fv_;

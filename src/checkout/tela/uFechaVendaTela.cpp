@@ -2,12 +2,15 @@
 
 #include "base/Excecoes.h"
 #include "base/TextoBR.h"
+#include "checkout/nfce/uLigacaoFiscalNFCe.h"
+#include "checkout/tela/uDesfechoDaVenda.h"
 #include "checkout/tela/uRegrasDaTelaDePagamento.h"
 #include "checkout/telas/uContaDeposito.h"
 #include "checkout/telas/uVendaPagar.h"
 #include "checkout/telas/uVinculaPagamento.h"
 #include "checkout/uFechaVenda.h"
 #include "data/module/uDados.h"
+#include "fiscal/uDmNFe.h"
 #include "log/uLogOperacao.h"
 #include "shell/theme/footer/uMenuBS.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
@@ -19,6 +22,7 @@
 #include "shell/uRelatorioExcecao.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -65,6 +69,8 @@ TfrmFechaVenda::~TfrmFechaVenda() = default;
 
 void TfrmFechaVenda::AbrirVenda(qint64 venda)
 {
+    FDesfecho.reset();
+    FSaindo = false;
     FLogica = std::make_unique<TFechaVenda>(*this, venda);
     FLogica->FComPagamento = FComPagamento;
     FLogica->FPodeEditar = FPodeEditar;
@@ -150,9 +156,36 @@ bool TfrmFechaVenda::NoDesfecho() const
     return FPaginas->currentIndex() == 1;
 }
 
+bool TfrmFechaVenda::vFinalizou() const
+{
+    return FFinalizou || (FDesfecho && FDesfecho->vFinalizou());
+}
+
+// The issue shows its own failures; the conclusion goes on to the outcome page, finance kept.
+void TfrmFechaVenda::IniciarNFCe()
+{
+    try {
+        Desfecho().cxTransmitirClick();
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("emissao automatica falhou"), MensagemDaExcecao(e));
+    }
+}
+
+void TfrmFechaVenda::DesfechoAutomatico()
+{
+    try {
+        Desfecho().DesfechoAutomatico();
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("desfecho automatico falhou"), MensagemDaExcecao(e));
+    }
+}
+
 void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
 {
     (void)desfecho;
+    // The automatic outcome may have closed the sale already.
+    if (FSaindo)
+        return;
     setWindowTitle(QStringLiteral("Tipo de Impressão"));
     FLogica->RelerVenda();
     const Currency troco = FLogica->Venda().Troco;
@@ -296,23 +329,85 @@ void TfrmFechaVenda::AcaoCPF()
     FocarDocumento();
 }
 
+TDesfechoDaVenda& TfrmFechaVenda::Desfecho()
+{
+    if (FDesfecho)
+        return *FDesfecho;
+    const qint64 venda = FLogica->Venda().Codigo;
+    TChamadasDoDesfecho ch;
+    TChamadasDaEmissao& e = ch.Emissao;
+    e.Escolher = [this](const QString& t, const QString& x, const QStringList& b, const QString& n) {
+        return EscolherBotao(t, x, b, n);
+    };
+    e.Confirmar = [this](const QString& t, const QString& x) { return Confirmar(t, x); };
+    e.MostrarAviso = [this](const QString& t, const QString& x) { MostrarAviso(t, x); };
+    e.MostrarInfo = e.MostrarAviso;
+    e.MostrarProgresso = [this](const QString& t, int p) { MostrarProgresso(t, p); };
+    e.HabilitarTransmitir = [this](bool h) { FCxTransmitir->setEnabled(h); };
+    e.ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+    e.FecharTela = [this] {
+        FSaindo = true;
+        close();
+    };
+    ch.HabilitarPedido = [this](bool h) { FCxPedido->setEnabled(h); };
+    ch.HabilitarFinalizar = [this](bool h) { FCxFinalizar->setEnabled(h); };
+    ch.MostrarFalha = [this](const QString& t) { MostrarFalha(t); };
+    LigarRecibosDoPedido(ch, venda);
+    nfe::TKvNFe* kv = MotorFiscal();
+    if (kv) {
+        TChamadasFiscaisDaTela fiscal;
+        fiscal.MostrarErro = [this](const QString& t, const QString& x) { Avisar(t, x, true); };
+        fiscal.MostrarSucesso = [this](const QString& t, const QString& x, const QString&) { AvisarSucesso(t, x); };
+        fiscal.Destino = [this] { return FDesfecho->Emissao().FDestinoCupom; };
+        LigarEmissaoFiscal(e, *FLogica, venda, *kv, std::move(fiscal));
+    }
+    FDesfecho = std::make_unique<TDesfechoDaVenda>(*FLogica, venda, std::move(ch), kv);
+    return *FDesfecho;
+}
+
+int TfrmFechaVenda::EscolherBotao(const QString& titulo, const QString& texto, const QStringList& botoes,
+                                  const QString& explicacao)
+{
+    TOpcoesEscolher opcoes;
+    opcoes.nota = explicacao;
+    return kalvo::Escolher(titulo, texto, botoes, opcoes);
+}
+
+nfe::TKvNFe* TfrmFechaVenda::MotorFiscal()
+{
+    return dmNFe ? &dmNFe->KvNFe() : nullptr;
+}
+
+void TfrmFechaVenda::AvisarSucesso(const QString& titulo, const QString& texto)
+{
+    kalvo::MostrarSucesso(titulo, texto);
+}
+
 void TfrmFechaVenda::AcaoTransmitir()
 {
-    // The fiscal issue of the outcome page comes with its own actions.
-    const bool sat = FOpcoes->TipoAplicativo == QLatin1String("S") || FOpcoes->TipoAplicativo == QLatin1String("M");
-    MostrarAviso(QStringLiteral("Atenção"), sat ? QStringLiteral("O CF-e pelo SAT ainda não está disponível neste caixa.")
-                                              : QStringLiteral("A NFC-e ainda não está disponível neste caixa."));
+    try {
+        Desfecho().cxTransmitirClick();
+    } catch (const std::exception&) {
+        // The issue showed its failure; the page stays for another attempt.
+    }
 }
 
 void TfrmFechaVenda::AcaoPedido()
 {
-    MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("A impressão do pedido ainda não está disponível neste caixa."));
+    try {
+        Desfecho().cxPedidoClick();
+    } catch (const std::exception& e) {
+        MostrarFalha(MensagemDaExcecao(e));
+    }
 }
 
 void TfrmFechaVenda::AcaoFinalizar()
 {
-    MostrarAviso(QStringLiteral("Atenção"),
-                 QStringLiteral("Finalizar sem nota fiscal ainda não está disponível neste caixa."));
+    try {
+        Desfecho().cxFinalizarClick();
+    } catch (const std::exception& e) {
+        MostrarFalha(MensagemDaExcecao(e));
+    }
 }
 
 void TfrmFechaVenda::contextMenuEvent(QContextMenuEvent* e)
@@ -533,7 +628,7 @@ void TfrmFechaVenda::keyReleaseEvent(QKeyEvent* e)
 
 bool TfrmFechaVenda::PodeFechar()
 {
-    if (FFinalizou)
+    if (FFinalizou || FSaindo)
         return true;
     if (FLogica)
         FLogica->EstornarAoSair();

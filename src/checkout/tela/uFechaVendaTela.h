@@ -16,7 +16,11 @@ class QStackedWidget;
 namespace kalvo {
 
 class TCartaoClienteDaVenda;
+namespace nfe {
+class TKvNFe;
+}
 class TCartaoFormaPgto;
+class TDesfechoDaVenda;
 class TCampoValorKalvo;
 class TFechaVenda;
 class TBotaoKalvo;
@@ -40,7 +44,7 @@ public:
     void AbrirVenda(qint64 venda) override;
     void PrepararTela(bool aComPagamento, bool aPodeEditar) override;
     void Executar() override;
-    bool vFinalizou() const override { return FFinalizou; }
+    bool vFinalizou() const override;
 
     void AplicarModo();
     void MostrarProgresso(const QString& texto, int percentual);
@@ -74,6 +78,8 @@ public:
     TMenuBS* Menu() const { return FMenu; }
     QLabel* Logo() const { return FLogo; }
     TFechaVenda& Logica() { return *FLogica; }
+    // The outcome page's actions over the open sale (built at the first use).
+    TDesfechoDaVenda& Desfecho();
 
     // ITelaDePagamento
     void MostrarAviso(const QString& titulo, const QString& texto) override;
@@ -90,6 +96,8 @@ public:
     void MostrarFalha(const QString& texto) override;
     bool AbrirParcelas(const TParcelamentoCR& linha) override;
     bool AbrirDeposito(const TDepositoDaLinha& linha) override;
+    void IniciarNFCe() override;
+    void DesfechoAutomatico() override;
     void MostrarDesfecho(const TDesfecho& desfecho) override;
 
 protected:
@@ -98,6 +106,12 @@ protected:
     virtual bool Perguntar(const QString& titulo, const QString& texto, const QString& sim, const QString& nao,
                            bool perigo);
     virtual void Avisar(const QString& titulo, const QString& texto, bool erro);
+    // A choice among buttons (the explanation under the text); -1 for Esc.
+    virtual int EscolherBotao(const QString& titulo, const QString& texto, const QStringList& botoes,
+                              const QString& explicacao);
+    virtual void AvisarSucesso(const QString& titulo, const QString& texto);
+    // The NFC-e engine of the issue: the fiscal data module's; null without one.
+    virtual nfe::TKvNFe* MotorFiscal();
     // The picture chosen for the screen's logo; empty when none was chosen.
     virtual QString EscolherImagem();
     void showEvent(QShowEvent* e) override;
@@ -147,7 +161,9 @@ private:
 
     std::unique_ptr<TFechaVenda> FLogica;
     std::unique_ptr<TOpcoesDaTela> FOpcoes;
+    std::unique_ptr<TDesfechoDaVenda> FDesfecho;
     bool FFinalizou = false;
+    bool FSaindo = false; // the outcome closes the screen: nothing is asked or reversed
     bool FComPagamento = true, FPodeEditar = true;
     bool FArrumandoBotoesFPG = false;
     int FCorrente = -1;

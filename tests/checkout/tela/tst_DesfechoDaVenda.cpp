@@ -45,9 +45,15 @@ protected:
             exec(T("update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = 10"));
         };
         ch.AbrirGaveta = [this] { ++gaveta; };
-        ch.ImprimirDAV = [this] { ++davs; };
+        ch.ImprimirDAV = [this] {
+            ++davs;
+            return resposta;
+        };
         ch.ImprimirTickets = [this] { ++tickets; };
-        ch.RelatorioDoPedido = [this](TImpressaoNFCe i) { relatorios.push_back(i); };
+        ch.RelatorioDoPedido = [this](TImpressaoNFCe i) {
+            relatorios.push_back(i);
+            return resposta;
+        };
         ch.ResumoDosPagamentos = [] { return T("DINHEIRO 10,00"); };
     }
     TDesfechoDaVenda& D()
@@ -65,6 +71,7 @@ protected:
     std::unique_ptr<TDesfechoDaVenda> desfecho;
     int escolha = 0, fechada = 0, enviadas = 0, gaveta = 0, davs = 0, tickets = 0;
     bool confirma = false;
+    QString resposta; // what the DAV or the order report answers
     QStringList perguntas, avisos, progresso;
     std::vector<TImpressaoNFCe> impressoras, relatorios;
 };
@@ -80,15 +87,27 @@ TEST_F(Desfecho, PedidoPelaImpressoraDoTerminal)
         std::vector<TImpressaoNFCe> relatorios;
         QStringList perguntas;
         const char* resumo;
+        const char* resposta = "";
+        QStringList avisos = {};
     };
     const QString segunda = T("Deseja Imprimir Segunda Via NFC-e?");
+    const QString semImpressora = T("Nenhuma impressora configurada. Verifique as configurações do terminal.");
     const Caso casos[] = {
         {"bobina, tres vias, nunca pergunta", "TIPOIMPRESSORA = '2', NVIAS = 3", "S", true, 3, 1, {}, {}, nullptr},
         {"uma via pergunta a segunda", "TIPOIMPRESSORA = '2', NVIAS = 1", "S", true, 2, 1, {}, {segunda}, nullptr},
         {"segunda via recusada", "TIPOIMPRESSORA = '2', NVIAS = 1", "S", false, 1, 1, {}, {segunda}, nullptr},
         {"sem segunda via na empresa", "TIPOIMPRESSORA = '2', NVIAS = 1", "N", true, 1, 1, {}, {}, nullptr},
+        {"vias em branco: uma", "TIPOIMPRESSORA = '2', NVIAS = null", "N", true, 1, 1, {}, {}, nullptr},
+        // the printer stays off: said once, no second copy asked, the sale still closes
+        {"impressora desligada", "TIPOIMPRESSORA = '2', NVIAS = 3", "S", true, 1, 1, {}, {}, nullptr,
+         "Erro ao imprimir!", {T("Falha | Erro ao imprimir!")}},
+        {"desligada numa via", "TIPOIMPRESSORA = '2', NVIAS = 1", "S", true, 1, 1, {}, {}, nullptr,
+         "Erro ao imprimir!", {T("Falha | Erro ao imprimir!")}},
         {"A4 no relatorio", "TIPOIMPRESSORA = '1'", "S", true, 0, 0, {TImpressaoNFCe::A4}, {}, "DINHEIRO 10,00"},
         {"80 mm no relatorio", "TIPOIMPRESSORA = '3'", "S", true, 0, 0, {TImpressaoNFCe::Grafico}, {}, "DINHEIRO 10,00"},
+        {"80 mm sem impressora", "TIPOIMPRESSORA = '3'", "S", true, 0, 0, {TImpressaoNFCe::Grafico}, {},
+         "DINHEIRO 10,00", "Nenhuma impressora configurada. Verifique as configurações do terminal.",
+         {T("Atenção | ") + semImpressora}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -99,8 +118,11 @@ TEST_F(Desfecho, PedidoPelaImpressoraDoTerminal)
         davs = tickets = fechada = 0;
         relatorios.clear();
         perguntas.clear();
+        avisos.clear();
         confirma = c.confirma;
+        resposta = T(c.resposta);
         D().cxPedidoClick();
+        EXPECT_EQ(avisos, c.avisos);
         EXPECT_EQ(davs, c.davs);
         EXPECT_EQ(tickets, c.tickets);
         EXPECT_EQ(relatorios, c.relatorios);

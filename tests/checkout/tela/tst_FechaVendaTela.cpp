@@ -3,6 +3,7 @@
 
 #include "FechaVendaDeTeste.h"
 #include "ModuloDeTeste.h"
+#include "checkout/tela/uDesfechoDaVenda.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/uParcelasCR.h"
 #include "sale/uPrecoVenda.h"
@@ -69,6 +70,17 @@ protected:
         return r;
     }
     void Avisar(const QString& titulo, const QString& texto, bool) override { avisos << titulo + u'|' + texto; }
+    // The coupon's destination and other button choices: "Imprimir" unless queued.
+    int EscolherBotao(const QString& titulo, const QString& texto, const QStringList& botoes, const QString&) override
+    {
+        escolhasVistas << titulo + u'|' + texto + u'|' + botoes.join(u'/');
+        if (escolhidos.empty())
+            return 0;
+        const int r = escolhidos.front();
+        escolhidos.erase(escolhidos.begin());
+        return r;
+    }
+    void AvisarSucesso(const QString& titulo, const QString& texto) override { avisos << titulo + u'|' + texto; }
     QString EscolherImagem() override
     {
         ++escolhas;
@@ -78,6 +90,8 @@ protected:
 public:
     QStringList imagens;
     int escolhas = 0;
+    QStringList escolhasVistas;
+    std::vector<int> escolhidos;
 };
 
 class Tela : public ::testing::Test {
@@ -666,29 +680,98 @@ TEST_F(Tela, DesfechoComPreviaDoCupomEDestino)
 
 TEST_F(Tela, TeclasDoDesfechoEMenu)
 {
-    struct Caso { int tecla; const char* aplicativo; const char* texto; };
-    const Caso casos[] = {
-        {Qt::Key_F4, "N", "A NFC-e ainda não está disponível neste caixa."},
-        {Qt::Key_F4, "S", "O CF-e pelo SAT ainda não está disponível neste caixa."},
-        {Qt::Key_F5, "N", "A impressão do pedido ainda não está disponível neste caixa."},
-        {Qt::Key_F6, "N", "Finalizar sem nota fiscal ainda não está disponível neste caixa."},
-        {Qt::Key_F3, "N", nullptr},
+    const QString finalizar = T("Confirmação|Finalizar esta venda sem emitir nota fiscal?|Não/Sim");
+    struct Caso {
+        int tecla;
+        const char* aviso;
+        const char* pergunta;
+        std::vector<bool> respostas;
+        bool finaliza;
     };
+    const Caso casos[] = {
+        // refused before anything is written: the page stays
+        {Qt::Key_F4, "Falta preencher|Informe a Versão do NFCE ", nullptr, {}, false},
+        {Qt::Key_F3, nullptr, nullptr, {}, false},
+        {Qt::Key_F6, nullptr, "finalizar", {false}, false},
+        // the order receipts are not bound here: said so, and the sale still closes
+        {Qt::Key_F5, "Atenção|A impressão do pedido ainda não está disponível neste caixa.", nullptr, {}, true},
+        {Qt::Key_F6, nullptr, "finalizar", {true}, true},
+    };
+    exec(T("update VENDAS_PARAMETROS set VERSAODF = 2"));
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.texto ? c.texto : "F3");
-        exec(T("update VENDAS_PARAMETROS set TIPO_APLICATIVO = '%1'").arg(T(c.aplicativo)));
+        SCOPED_TRACE(testing::Message() << c.tecla << " " << c.respostas.size());
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10"));
         Abrir("30");
         PagarEConcluir("30");
+        ASSERT_TRUE(tela->NoDesfecho());
+        tela->respostas = c.respostas;
+        tela->perguntas.clear();
         QTest::keyClick(tela.get(), Qt::Key(c.tecla));
-        EXPECT_TRUE(tela->NoDesfecho());
-        EXPECT_EQ(tela->avisos, c.texto ? QStringList{T("Atenção|") + T(c.texto)} : QStringList{});
+        EXPECT_EQ(tela->avisos, c.aviso ? QStringList{T(c.aviso)} : QStringList{});
+        EXPECT_EQ(tela->perguntas, c.pergunta ? QStringList{finalizar} : QStringList{});
+        EXPECT_EQ(tela->vFinalizou(), c.finaliza);
+        EXPECT_EQ(tela->isVisible(), !c.finaliza);
+        EXPECT_EQ(teste::Ler(direto, T("select SITUACAO from VENDAS_MASTER where CODIGO = 10")).comoTexto().trimmed(),
+                  c.finaliza ? T("F") : T("X"));
     }
+    exec(T("update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10"));
+    Abrir("30");
+    PagarEConcluir("30");
     ASSERT_EQ(tela->Menu()->Contagem(), 2);
     EXPECT_EQ(tela->Menu()->Item(0).Texto, T("Imprimir Pedido"));
     EXPECT_EQ(tela->Menu()->Item(1).Texto, T("Finalizar Pedido"));
+    tela->perguntas.clear();
     tela->Menu()->Escolher(1);
     QApplication::processEvents();
-    EXPECT_EQ(tela->avisos.value(0), T("Atenção|Finalizar sem nota fiscal ainda não está disponível neste caixa."));
+    EXPECT_EQ(tela->perguntas, QStringList{finalizar});
+    EXPECT_TRUE(tela->NoDesfecho());
+}
+
+// The terminal's FLAG ends the sale before the page shows; the order's DAV that cannot print
+// is said titled "Falha" and the sale still closes.
+TEST_F(Tela, DesfechoPelaFlagDoTerminal)
+{
+    const QString semPedido = T("Atenção|A impressão do pedido ainda não está disponível neste caixa.");
+    const QString finalizar = T("Confirmação|Finalizar esta venda sem emitir nota fiscal?|Não/Sim");
+    struct Caso {
+        const char* flag;
+        const char* dav; // what the bound DAV answers; null: unbound
+        QStringList avisos, perguntas;
+        bool fecha;
+    };
+    const Caso casos[] = {
+        {"P", nullptr, {semPedido}, {}, true},
+        {"P", "", {}, {}, true},
+        {"P", "Erro ao imprimir!", {T("Falha|Erro ao imprimir!")}, {}, true},
+        {"F", nullptr, {}, {finalizar}, false}, // "Não": the page shows
+        {"S", nullptr, {}, {}, false},
+    };
+    int davs = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.flag << " " << (c.dav ? c.dav : "-"));
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10"));
+        exec(T("update VENDAS_TERMINAIS set FLAG = '%1', TIPOIMPRESSORA = '2'").arg(T(c.flag)));
+        LigacoesDesfecho().ImprimirDAV = nullptr;
+        if (c.dav)
+            LigacoesDesfecho().ImprimirDAV = [&davs, r = T(c.dav)](qint64 venda) {
+                davs += venda == L::kVenda;
+                return r;
+            };
+        davs = 0;
+        Abrir("30");
+        tela->SelecionarCartao(Cartao(L::kDinheiro));
+        Digitar("30");
+        Tecla(Qt::Key_Return);
+        QTest::keyClick(tela.get(), Qt::Key_F10);
+        EXPECT_EQ(tela->avisos, c.avisos);
+        EXPECT_EQ(tela->perguntas, c.perguntas);
+        EXPECT_EQ(davs, c.dav ? 1 : 0);
+        EXPECT_EQ(tela->vFinalizou(), c.fecha);
+        EXPECT_EQ(tela->isVisible(), !c.fecha);
+        EXPECT_EQ(tela->NoDesfecho(), !c.fecha);
+        EXPECT_EQ(venda("SITUACAO").trimmed(), c.fecha ? T("F") : T("X"));
+    }
+    LigacoesDesfecho().ImprimirDAV = nullptr;
 }
 
 TEST_F(Tela, NaoParaSairCancelaOTefIniciado)

@@ -1,0 +1,186 @@
+// The whole way of a sale at the cash register: F7 from the sale screen, cash with change, F10,
+// then F4 on the outcome page against the fake SEFAZ; the coupon on a FILE port and the next
+// sale on the sale screen.
+
+#include "AmbienteSefaz.h"
+#include "LojaDaNFCe.h"
+#include "RespostasSefaz.h"
+#include "TelaDeVendaDeTeste.h"
+#include "checkout/tela/uFechaVendaTela.h"
+#include "nfe/services/KvNFe.h"
+#include "printing/danfe/KvNFeDANFeESCPOS.h"
+#include "printing/posprinter/KvPosPrinter.h"
+#include "sale/uPassagemAoPagamento.h"
+#include "sale/uVendaKalvo.h"
+#include "shell/theme/grid/uCampoValorKalvo.h"
+#include "shell/theme/grid/uCartaoFormaPgto.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace kalvo;
+using teste::T;
+
+namespace {
+
+// The screen over the fake's engine, every dialog recorded and answered at once.
+class TelaLigada : public TfrmFechaVenda {
+public:
+    explicit TelaLigada(nfe::TKvNFe& kv) : TfrmFechaVenda(nullptr), kv_(kv) {}
+    QStringList dialogos;
+
+protected:
+    bool Perguntar(const QString& titulo, const QString& texto, const QString&, const QString&, bool) override
+    {
+        dialogos << titulo + u'|' + texto;
+        return false;
+    }
+    void Avisar(const QString& titulo, const QString& texto, bool) override { dialogos << titulo + u'|' + texto; }
+    int EscolherBotao(const QString& titulo, const QString& texto, const QStringList&, const QString&) override
+    {
+        dialogos << titulo + u'|' + texto;
+        return 0; // "Imprimir"
+    }
+    void AvisarSucesso(const QString& titulo, const QString& texto) override { dialogos << titulo + u'|' + texto; }
+    nfe::TKvNFe* MotorFiscal() override { return &kv_; }
+
+private:
+    nfe::TKvNFe& kv_;
+};
+
+// The fake authorises the note the batch carries: the key and digest exist only once built.
+teste::RespostaRoteirizada Autorizar(const teste::PedidoRecebido& pedido)
+{
+    teste::RespostaRoteirizada r;
+    if (!pedido.caminho.contains("NfeAutorizacao"))
+        return r;
+    QByteArray lote = teste::SefazFalsa::ConteudoDe(pedido.corpo, "nfeDadosMsg");
+    if (const QByteArray z = teste::SefazFalsa::Descompactar(lote); !z.isEmpty())
+        lote = z;
+    const QString xml = QString::fromUtf8(lote.isEmpty() ? pedido.corpo : lote);
+    nfe::teste::Protocolo p;
+    p.chave = QRegularExpression(T("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
+    p.digVal = QRegularExpression(T("<DigestValue>([^<]+)</DigestValue>")).match(xml).captured(1);
+    r.corpo = teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, p.Xml()));
+    return r;
+}
+
+class CaminhoDaVenda : public teste::LojaDaNFCe {
+protected:
+    void SetUp() override
+    {
+        LojaDaNFCe::SetUp();
+        // What the payment screen needs of the store: a named consumer, a seller, cash at the
+        // register, and a terminal with the outcome buttons and no automatic outcome.
+        exec(T("update PESSOA set RAZAO = 'CONSUMIDOR FINAL' where CODIGO = 1"));
+        exec(T("insert into VENDEDORES (CODIGO, NOME) values (5, 'ANA')"));
+        exec(T("update VENDAS_MASTER set FK_VENDEDOR = 5, TELA = 'KALVO' where CODIGO = 10"));
+        exec(T("update EMPRESA set ID_CAIXA_GERAL = 11, ID_PLANO_VENDA = 2, PAGAMENTO_DINHEIRO = 'N', "
+               "IE = '110.042.490.114' where CODIGO = 1"));
+        exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, USAVD, USA_TEF) "
+               "values (1, 'DINHEIRO', 'D', 'S', 'S', 'N')"));
+        exec(T("update VENDAS_TERMINAIS set FLAG = 'S', USA_TEF = 'N', EXIBE_F3 = 'N', EXIBE_F4 = 'S', EXIBE_F5 = 'S', "
+               "EXIBE_F6 = 'S', EXIBE_F7 = 'N'"));
+        Item(1, kRefri, "1", "10", "10");
+        Totais("10");
+        dados->Lote = 9;
+        // An emission time that is not in the future for the local rules.
+        const int minutos = QDateTime::currentDateTime().offsetFromUtc() / 60;
+        amb.kv.Configuracoes().WebServices().TimeZoneConf.SetTimeZoneStr(
+            T("%1%2:%3")
+                .arg(minutos < 0 ? '-' : '+')
+                .arg(qAbs(minutos) / 60, 2, 10, QLatin1Char('0'))
+                .arg(qAbs(minutos) % 60, 2, 10, QLatin1Char('0')));
+        amb.sefaz.Responder(T("SP"), T("NfeStatusServico"),
+                            teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
+        amb.sefaz.Servidor().Responder(Autorizar);
+        // The coupon on the roll printer, a FILE port here.
+        danfce.SetTipoDANFE(TKvTipoImpressao::tiNFCe);
+        danfce.SetPosPrinter(&impressora);
+        impressora.SetModelo(ppEscPosEpson);
+        impressora.SetColunasFonteNormal(48);
+        impressora.SetPorta(T("FILE:") + cupom());
+        impressora.Ativar();
+        amb.kv.SetDANFE(&danfce);
+    }
+    void TearDown() override
+    {
+        LigacoesPassagem().CriarFechaVenda = nullptr;
+        amb.kv.SetDANFE(nullptr);
+        LojaDaNFCe::TearDown();
+    }
+    QString cupom() const { return pasta_.filePath(T("cupom.prn")); }
+
+    nfe::teste::Ambiente amb{{}, T("URL-QRCode=https://qrcode.exemplo/nfce\n"
+                                   "URL-ConsultaNFCe=https://consulta.exemplo/nfce\n")};
+    QTemporaryDir pasta_;
+    TKvPosPrinter impressora;
+    TKvNFeDANFeESCPOS danfce;
+};
+
+TEST_F(CaminhoDaVenda, DoF7AoF4ComTrocoNFCeAutorizadaECupomImpresso)
+{
+    teste::TelaDeVendaDeTeste telaDeVenda;
+    TVendaKalvo aVenda(telaDeVenda);
+    aVenda.AbrirVenda(kVenda, kModoKalvo);
+    struct SoAPagamento : ITelaDoFechamento {} fechamento;
+    TPassagemAoPagamento f7(telaDeVenda, fechamento, aVenda);
+    TelaLigada* aberta = nullptr;
+    LigacoesPassagem().CriarFechaVenda = [&]() -> std::unique_ptr<IFechaVenda> {
+        auto t = std::make_unique<TelaLigada>(amb.kv);
+        aberta = t.get();
+        return t;
+    };
+    bool noDesfecho = false;
+    QString troco;
+    QStringList dialogos;
+    // The operator, while the screen runs modally: 20,00 in cash for 10,00, F10, then F4.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(aberta, nullptr);
+        for (size_t i = 0; i < aberta->Cartoes().size(); ++i)
+            if (aberta->Cartoes()[i]->IdForma == 1)
+                aberta->SelecionarCartao(int(i));
+        aberta->CampoValor()->Campo()->setText(T("20,00"));
+        QTest::keyClick(aberta->CampoValor()->Campo(), Qt::Key_Return);
+        QTest::keyClick(aberta, Qt::Key_F10);
+        noDesfecho = aberta->NoDesfecho();
+        troco = aberta->findChild<QLabel*>(T("rotTrocoValorFPG"))->text();
+        QTest::keyClick(aberta, Qt::Key_F4);
+        dialogos = aberta->dialogos;
+        if (aberta->isVisible()) { // never left modal on a failure
+            ADD_FAILURE() << "a tela ficou aberta: " << dialogos.join(u'\n').toStdString();
+            aberta->done(0);
+        }
+    });
+    f7.btnFinalizaClick();
+
+    EXPECT_TRUE(noDesfecho);
+    EXPECT_EQ(troco, T("10,00"));
+    // IMPRIME 'N': no destination asked; an authorised note shows nothing to the operator
+    EXPECT_TRUE(dialogos.isEmpty()) << dialogos.join(u'\n').toStdString();
+    EXPECT_EQ(ler(T("select SITUACAO || coalesce(FLAG_NFCE, '-') from VENDAS_MASTER where CODIGO = 10")).comoTexto(),
+              T("FS"));
+    EXPECT_EQ(ler(T("select TROCO from VENDAS_MASTER where CODIGO = 10")).comoMoeda(), teste::M("10"));
+    EXPECT_EQ(ler(T("select SITUACAO || '/' || PROTOCOLO from NFCE_MASTER where FK_VENDA = 10")).comoTexto(),
+              T("T/135260000000001"));
+    const QString chave = ler(T("select CHAVE from NFCE_MASTER where FK_VENDA = 10")).comoTexto();
+    EXPECT_EQ(chave.size(), 44) << chave.toStdString();
+    QFile f(cupom());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "nenhum cupom na porta de arquivo";
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("135260000000001")) << bytes.left(400).toStdString();
+    // the sale screen moved on to a new, empty sale
+    EXPECT_NE(aVenda.VendaCarregada(), qint64(kVenda));
+    EXPECT_GT(aVenda.VendaCarregada(), 0);
+    EXPECT_EQ(ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(aVenda.VendaCarregada()))
+                  .comoTexto()
+                  .trimmed(),
+              T("X"));
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("venda concluida no caixa")), 1);
+}
+
+} // namespace
