@@ -6,6 +6,8 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 
+#include <algorithm>
+
 namespace kalvo {
 
 namespace {
@@ -59,15 +61,23 @@ const std::vector<TDadosDaFonte>& FontesDeImportacao()
         {TFonteImportacao::Pedido, 0, QStringLiteral("Pedido de venda"), QStringLiteral("Importar pedido de venda"),
          QStringLiteral("Vendas do período que podem voltar para o caixa. O selo diz em que pé cada uma está."),
          QStringLiteral("F2 · Importar pedido"), kF2, QStringLiteral("pedido"), QStringLiteral("pedidos"), kSqlPedidos,
-         kContaPedidos, {{QStringLiteral("CLIENTE"), 60}, {QStringLiteral("OBSERVACOES"), 40}}},
+         kContaPedidos, {{QStringLiteral("CLIENTE"), 60}, {QStringLiteral("OBSERVACOES"), 40}},
+         {{QStringLiteral("CODIGO"), QStringLiteral("Número")}, {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
+          {QStringLiteral("OBSERVACOES"), QStringLiteral("Observações")}, {QStringLiteral("DATA_EMISSAO"), QStringLiteral("Data")},
+          {QStringLiteral("TOTAL"), QStringLiteral("Total")}, {QStringLiteral("SITUACAO"), QStringLiteral("Status")}}},
         {TFonteImportacao::Orcamento, 1, QStringLiteral("Orçamento"), QStringLiteral("Importar orçamento"),
          QStringLiteral("Só aparecem orçamentos FECHADOS no período. O que for importado vira a venda deste caixa."),
          QStringLiteral("F3 · Importar orçamento"), kF3, QStringLiteral("orçamento"), QStringLiteral("orçamentos"),
-         kSqlOrcamentos, kContaOrcamentos, {{QStringLiteral("CLIENTE"), 100}}},
+         kSqlOrcamentos, kContaOrcamentos, {{QStringLiteral("CLIENTE"), 100}},
+         {{QStringLiteral("CODIGO"), QStringLiteral("Número")}, {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
+          {QStringLiteral("DATA"), QStringLiteral("Data")}, {QStringLiteral("TOTAL"), QStringLiteral("Total")}}},
         {TFonteImportacao::PreVenda, 4, QStringLiteral("Pré-venda"), QStringLiteral("Importar pré-venda"),
          QStringLiteral("Só aparecem pré-vendas FECHADAS no período. A venda aberta no caixa precisa estar sem itens."),
          QStringLiteral("F6 · Importar pré-venda"), kF6, QStringLiteral("pré-venda"), QStringLiteral("pré-vendas"),
-         kSqlPreVendas, kContaPreVendas, {{QStringLiteral("CLIENTE"), 55}, {QStringLiteral("VENDEDOR"), 45}}},
+         kSqlPreVendas, kContaPreVendas, {{QStringLiteral("CLIENTE"), 55}, {QStringLiteral("VENDEDOR"), 45}},
+         {{QStringLiteral("CODIGO"), QStringLiteral("Número")}, {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
+          {QStringLiteral("VENDEDOR"), QStringLiteral("Vendedor")}, {QStringLiteral("DATA"), QStringLiteral("Data")},
+          {QStringLiteral("TOTAL"), QStringLiteral("Total")}}},
     };
     return fontes;
 }
@@ -120,6 +130,14 @@ void AtualizarLista(db::ConsultaDados& q, const TDadosDaFonte& f, const TFiltroI
     q.definirSql(QString::fromLatin1(f.sqlLista));
     Filtrar(q, filtro);
     q.abrir();
+    for (int c = 0; c < q.quantidadeDeCampos(); ++c) {
+        db::Campo& campo = q.campo(c);
+        const auto t = std::find_if(f.titulos.cbegin(), f.titulos.cend(),
+                                    [&](const auto& par) { return campo.nome().compare(par.first, Qt::CaseInsensitive) == 0; });
+        campo.definirVisivel(t != f.titulos.cend());
+        if (t != f.titulos.cend())
+            campo.definirTitulo(t->second);
+    }
 }
 
 TRotulosDaContagem AtualizarContagem(db::Transacao& tr, const TDadosDaFonte& f, const TFiltroImportacao& filtro)
