@@ -15,11 +15,13 @@ namespace {
 const QString kArea = QStringLiteral("Kalvo");
 
 // The code is compared as text so that 12 also lists 120 and 1234; the period's end is the
-// day after, so that both ends are included whatever the column holds.
+// day after, so that both ends are included whatever the column holds. The sale's first NFC-e
+// is sorted by "CODIGO + 0": ordered by the key itself the engine walks the whole key index
+// for every listed sale instead of reading the sale's few rows by FK_VENDA.
 const char* const kSqlPedidos =
     "select v.CODIGO, p.RAZAO as CLIENTE, substring(v.OBSERVACOES from 1 for 180) as OBSERVACOES, v.DATA_EMISSAO, "
     "v.TOTAL, v.SITUACAO, (select first 1 n.NUMERO from NFCE_MASTER n where n.FK_VENDA = v.CODIGO and "
-    "n.SITUACAO not in ('G', 'O') order by n.CODIGO) as NUMERO_NFCE "
+    "n.SITUACAO not in ('G', 'O') order by n.CODIGO + 0) as NUMERO_NFCE "
     "from VENDAS_MASTER v left join PESSOA p on p.CODIGO = v.ID_CLIENTE "
     "where cast(v.CODIGO as varchar(18)) like :NUMERO and v.DATA_EMISSAO >= :DE and v.DATA_EMISSAO < :ATE "
     "and v.TOTAL > 0 order by v.CODIGO desc";
