@@ -3,6 +3,7 @@
 
 #include "FechamentoDeTeste.h"
 #include "checkout/uImportacaoVenda.h"
+#include "checkout/uListaImportacao.h"
 #include "data/services/uGanchosServicos.h"
 #include "log/uLogOperacao.h"
 
@@ -199,7 +200,16 @@ TEST_F(Importacao, VendaFinalizadaVoltaAoCaixa)
     const qint64 aberta = V(); // empty: the reopening clears it
     const qint64 v = VendaFinalizada(direto, 500);
     NFCe(v, "G"); // a draft does not lock
+    teste::Executar(direto, T("insert into PESSOA_CONTA (CODIGO, FKPESSOA, FKVENDA, SAIDA) values (1, 7, 500, 20)"));
+    teste::Executar(direto, T("update VENDAS_MASTER set DATA_EMISSAO = current_date where CODIGO = 500"));
     Dados->ComitarConexao();
+    const auto status = [&] {
+        db::ConsultaDados q(Dados->Transacao());
+        AtualizarLista(q, DadosDaFonte(TFonteImportacao::Pedido), {T("500"), QDate::currentDate(), QDate::currentDate()});
+        return q.vazio() ? QString() : StatusDaVenda(q.campo(T("SITUACAO")).comoTexto(), q.campo(T("OBSERVACOES")).comoTexto(),
+                                                     q.campo(T("NUMERO_NFCE")).comoInteiro()).texto;
+    };
+    EXPECT_EQ(status(), T("FINALIZADA"));
     const auto r = imp->ReabrirVenda(v);
     EXPECT_EQ(Textos(r), T("Pronto: Importação realizada com sucesso!"));
     EXPECT_TRUE(r.fechar);
@@ -210,8 +220,11 @@ TEST_F(Importacao, VendaFinalizadaVoltaAoCaixa)
                   .arg(Venda(v, "FK_USUARIO").comoInteiro()).arg(Venda(v, "FK_CAIXA").comoInteiro())
                   .arg(Venda(v, "LOTE").comoInteiro()),
               T("X N D 10 4 9"));
-    EXPECT_EQ(Contar("CRECEBER", T("FK_VENDA = 500")) + Contar("CAIXA", T("FKVENDA = 500")), 0);
+    EXPECT_EQ(Contar("CRECEBER", T("FK_VENDA = 500")) + Contar("CAIXA", T("FKVENDA = 500")) +
+                  Contar("PESSOA_CONTA", T("FKVENDA = 500")),
+              0);
     EXPECT_EQ(Contar("VENDAS_MASTER", T("CODIGO = %1").arg(aberta)), 0);
+    EXPECT_EQ(status(), T("RESERVADA"));
 }
 
 TEST_F(Importacao, FalhaNaReaberturaDeixaOFinanceiro)

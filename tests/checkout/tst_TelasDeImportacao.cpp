@@ -4,6 +4,7 @@
 #include "checkout/telas/uImportar.h"
 #include "checkout/telas/uMenuImportarKalvo.h"
 #include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/fields/uCampoData.h"
 #include "platform/db/ModeloDados.h"
 #include "shell/theme/grid/uGradeBS.h"
 
@@ -157,4 +158,48 @@ TEST_F(Telas, SeloDeCadaStatusPintadoNaCelula)
         EXPECT_EQ(f->grade->Coluna(m->colunaDoCampo(T(campo)))->TitleAlignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_EQ(f->lblContagem->text(), T("8 pedidos na lista"));
     EXPECT_EQ(f->lblTotal->text(), T("R$ 80,00"));
+}
+
+// Refusals that change nothing show each import: a cancelled sale, and a quote or pre-sale
+// into a sale that has items.
+TEST_F(Telas, TeclasQueImportamEmCadaPagina)
+{
+    teste::Executar(direto, T("insert into VENDAS_MASTER (CODIGO, SITUACAO, TOTAL, DATA_EMISSAO) values (900, 'C', 10, current_date)"));
+    teste::Executar(direto, T("insert into PRE_VENDA_MASTER (CODIGO, SITUACAO, DATA, TOTAL) values (31, 'F', current_date, 10)"));
+    Orcamento(41);
+    Lancar(1, 1);
+    const char* pedido = "Importar para a venda: Não é possível importar Pedido Cancelado";
+    const char* orcamento = "Atenção: Atenção! Não é possível importar ORÇAMENTO.\r+ Venda atual possui ITENS cadastrados!";
+    const char* preVenda = "Atenção: Atenção! Não é possível importar PRÉ-VENDA.\rA venda atual possui ITENS cadastrados!";
+    struct Caso { int pagina; Qt::Key tecla; const char* vista; };
+    const Caso casos[] = {
+        {0, Qt::Key_F2, pedido},    {0, Qt::Key_F3, ""},        {0, Qt::Key_F6, ""},
+        {1, Qt::Key_F2, orcamento}, {1, Qt::Key_F3, orcamento}, {1, Qt::Key_F6, ""},
+        {4, Qt::Key_F2, preVenda},  {4, Qt::Key_F3, ""},        {4, Qt::Key_F6, preVenda},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << "pagina " << c.pagina << " tecla " << QTest::toString(c.tecla));
+        auto f = Janela(c.pagina);
+        vistas.clear();
+        QTest::keyClick(f.get(), c.tecla);
+        EXPECT_EQ(vistas.join(T(" | ")), T(c.vista));
+        EXPECT_NE(f->result(), int(QDialog::Accepted));
+    }
+    // Enter on the list and a double click import the chosen row as well.
+    auto f = Janela(1);
+    f->show();
+    QApplication::processEvents();
+    vistas.clear();
+    QTest::keyClick(f->grade, Qt::Key_Return);
+    const QPoint linha = f->grade->visualRect(f->grade->model()->index(0, 1)).center();
+    QTest::mouseClick(f->grade->viewport(), Qt::LeftButton, {}, linha);
+    QTest::mouseDClick(f->grade->viewport(), Qt::LeftButton, {}, linha);
+    EXPECT_EQ(vistas, QStringList({T(orcamento), T(orcamento)}));
+    // Enter in a date field takes the typed date, then lists again.
+    f->dtAte->Edit()->setFocus();
+    f->dtAte->Edit()->setText(QDate::currentDate().addDays(-1).toString(T("dd/MM/yyyy")));
+    QTest::keyClick(f->dtAte->Edit(), Qt::Key_Return);
+    EXPECT_EQ(f->dtAte->Data(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(f->lblContagem->text(), T("0 orçamentos na lista"));
+    EXPECT_EQ(f->grade->model()->rowCount(), 0);
 }
