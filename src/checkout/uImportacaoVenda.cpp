@@ -12,6 +12,9 @@
 #include "platform/db/ConsultaDados.h"
 #include "sale/uVendaKalvo.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kalvo {
 
 namespace {
@@ -147,6 +150,42 @@ QString TextoDeQuantidade(double q)
     return FormatarNumero(q, 2);
 }
 
+double Qtd4(double q)
+{
+    return std::round(q * 10000.0) / 10000.0;
+}
+
+// What the components in stock allow of a kit, as the counter checks a typed kit: services and
+// nested compositions do not count. The first short component names the refusal.
+struct TKitDisponivel {
+    double kits = 0;
+    QString faltando; // the first component short of the quantity asked
+};
+
+TKitDisponivel KitDisponivel(db::Transacao& tr, qint64 kit, double pedido)
+{
+    TKitDisponivel r{pedido, {}};
+    db::Consulta c(tr, QStringLiteral("select c.QUANTIDADE, coalesce(p.QTD_ATUAL, 0), coalesce(p.DESCRICAO, '') "
+                                      "from PRODUTO_COMPOSICAO c join PRODUTO p on p.CODIGO = c.ID_PRODUTO "
+                                      "where c.FK_PRODUTO = :P and coalesce(p.SERVICO, 'N') <> 'S' "
+                                      "and coalesce(p.COMPOSICAO, 'N') <> 'S' order by c.CODIGO"));
+    c.param(QStringLiteral("P"), kit);
+    for (c.executar(); !c.eof(); c.proximo()) {
+        const double porKit = c.campo(0).comoReal();
+        const double atual = c.campo(1).comoReal();
+        if (porKit <= 0)
+            continue;
+        if (r.faltando.isEmpty() && Qtd4(atual) < Qtd4(pedido * porKit))
+            r.faltando = c.campo(2).comoTexto().trimmed();
+        r.kits = std::min(r.kits, Qtd4(atual / porKit));
+    }
+    // Whole kits when whole ones were asked: half a basket is not sold.
+    if (pedido == std::floor(pedido))
+        r.kits = std::floor(r.kits);
+    r.kits = std::max(r.kits, 0.0);
+    return r;
+}
+
 } // namespace
 
 struct TImportacaoVenda::Impl {
@@ -269,6 +308,23 @@ TResultadoImportacao Copiar(TVendaKalvo& venda, qint64 codigo, const TCopia& c, 
         for (TLinhaDaFonte& l : f.linhas) {
             // Services never move stock, so they stay out of the check.
             const bool confere = bloqueia && !l.servico;
+            // A kit moves its components, never itself: they are what is checked.
+            if (confere && l.kit && !l.serial) {
+                const TKitDisponivel k = KitDisponivel(tr, l.produto, l.qtd);
+                if (!c.preVenda && !k.faltando.isEmpty()) {
+                    avisos.push_back({Tipo::Aviso, QStringLiteral("Atenção"),
+                                      QStringLiteral("Estoque insuficiente do componente \"") + k.faltando +
+                                          QStringLiteral("\" para montar o kit.")});
+                    continue;
+                }
+                if (c.preVenda) {
+                    if (k.kits <= 0)
+                        continue;
+                    l.qtd = std::min(l.qtd, k.kits);
+                }
+                aCopiar.push_back(l);
+                continue;
+            }
             if (!c.preVenda && confere && l.qtd > l.qtdAtual) {
                 avisos.push_back({Tipo::Aviso, QStringLiteral("Atenção"),
                                   QStringLiteral("Produto: ") + l.descricao + QStringLiteral("\n") +

@@ -6,6 +6,8 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 
+#include <algorithm>
+
 namespace kalvo {
 
 namespace {
@@ -13,11 +15,13 @@ namespace {
 const QString kArea = QStringLiteral("Kalvo");
 
 // The code is compared as text so that 12 also lists 120 and 1234; the period's end is the
-// day after, so that both ends are included whatever the column holds.
+// day after, so that both ends are included whatever the column holds. The sale's first NFC-e
+// is sorted by "CODIGO + 0": ordered by the key itself the engine walks the whole key index
+// for every listed sale instead of reading the sale's few rows by FK_VENDA.
 const char* const kSqlPedidos =
     "select v.CODIGO, p.RAZAO as CLIENTE, substring(v.OBSERVACOES from 1 for 180) as OBSERVACOES, v.DATA_EMISSAO, "
     "v.TOTAL, v.SITUACAO, (select first 1 n.NUMERO from NFCE_MASTER n where n.FK_VENDA = v.CODIGO and "
-    "n.SITUACAO not in ('G', 'O') order by n.CODIGO) as NUMERO_NFCE "
+    "n.SITUACAO not in ('G', 'O') order by n.CODIGO + 0) as NUMERO_NFCE "
     "from VENDAS_MASTER v left join PESSOA p on p.CODIGO = v.ID_CLIENTE "
     "where cast(v.CODIGO as varchar(18)) like :NUMERO and v.DATA_EMISSAO >= :DE and v.DATA_EMISSAO < :ATE "
     "and v.TOTAL > 0 order by v.CODIGO desc";
@@ -59,15 +63,23 @@ const std::vector<TDadosDaFonte>& FontesDeImportacao()
         {TFonteImportacao::Pedido, 0, QStringLiteral("Pedido de venda"), QStringLiteral("Importar pedido de venda"),
          QStringLiteral("Vendas do período que podem voltar para o caixa. O selo diz em que pé cada uma está."),
          QStringLiteral("F2 · Importar pedido"), kF2, QStringLiteral("pedido"), QStringLiteral("pedidos"), kSqlPedidos,
-         kContaPedidos, {{QStringLiteral("CLIENTE"), 60}, {QStringLiteral("OBSERVACOES"), 40}}},
+         kContaPedidos, {{QStringLiteral("CLIENTE"), 60}, {QStringLiteral("OBSERVACOES"), 40}},
+         {{QStringLiteral("CODIGO"), QStringLiteral("Número")}, {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
+          {QStringLiteral("OBSERVACOES"), QStringLiteral("Observações")}, {QStringLiteral("DATA_EMISSAO"), QStringLiteral("Data")},
+          {QStringLiteral("TOTAL"), QStringLiteral("Total")}, {QStringLiteral("SITUACAO"), QStringLiteral("Status")}}},
         {TFonteImportacao::Orcamento, 1, QStringLiteral("Orçamento"), QStringLiteral("Importar orçamento"),
          QStringLiteral("Só aparecem orçamentos FECHADOS no período. O que for importado vira a venda deste caixa."),
          QStringLiteral("F3 · Importar orçamento"), kF3, QStringLiteral("orçamento"), QStringLiteral("orçamentos"),
-         kSqlOrcamentos, kContaOrcamentos, {{QStringLiteral("CLIENTE"), 100}}},
+         kSqlOrcamentos, kContaOrcamentos, {{QStringLiteral("CLIENTE"), 100}},
+         {{QStringLiteral("CODIGO"), QStringLiteral("Número")}, {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
+          {QStringLiteral("DATA"), QStringLiteral("Data")}, {QStringLiteral("TOTAL"), QStringLiteral("Total")}}},
         {TFonteImportacao::PreVenda, 4, QStringLiteral("Pré-venda"), QStringLiteral("Importar pré-venda"),
          QStringLiteral("Só aparecem pré-vendas FECHADAS no período. A venda aberta no caixa precisa estar sem itens."),
          QStringLiteral("F6 · Importar pré-venda"), kF6, QStringLiteral("pré-venda"), QStringLiteral("pré-vendas"),
-         kSqlPreVendas, kContaPreVendas, {{QStringLiteral("CLIENTE"), 55}, {QStringLiteral("VENDEDOR"), 45}}},
+         kSqlPreVendas, kContaPreVendas, {{QStringLiteral("CLIENTE"), 55}, {QStringLiteral("VENDEDOR"), 45}},
+         {{QStringLiteral("CODIGO"), QStringLiteral("Número")}, {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
+          {QStringLiteral("VENDEDOR"), QStringLiteral("Vendedor")}, {QStringLiteral("DATA"), QStringLiteral("Data")},
+          {QStringLiteral("TOTAL"), QStringLiteral("Total")}}},
     };
     return fontes;
 }
@@ -120,6 +132,14 @@ void AtualizarLista(db::ConsultaDados& q, const TDadosDaFonte& f, const TFiltroI
     q.definirSql(QString::fromLatin1(f.sqlLista));
     Filtrar(q, filtro);
     q.abrir();
+    for (int c = 0; c < q.quantidadeDeCampos(); ++c) {
+        db::Campo& campo = q.campo(c);
+        const auto t = std::find_if(f.titulos.cbegin(), f.titulos.cend(),
+                                    [&](const auto& par) { return campo.nome().compare(par.first, Qt::CaseInsensitive) == 0; });
+        campo.definirVisivel(t != f.titulos.cend());
+        if (t != f.titulos.cend())
+            campo.definirTitulo(t->second);
+    }
 }
 
 TRotulosDaContagem AtualizarContagem(db::Transacao& tr, const TDadosDaFonte& f, const TFiltroImportacao& filtro)

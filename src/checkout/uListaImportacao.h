@@ -26,6 +26,7 @@ struct TDadosDaFonte {
     const char* sqlLista;
     const char* sqlContagem;
     std::vector<std::pair<QString, int>> proporcoes; // column -> share of the free width
+    std::vector<std::pair<QString, QString>> titulos; // the shown columns and their titles
 };
 
 const std::vector<TDadosDaFonte>& FontesDeImportacao();
@@ -48,7 +49,8 @@ QString TextoDaContagem(qint64 quantidade, const TDadosDaFonte& f);
 // "R$ 1.234,56".
 QString TextoDoTotalDaLista(Currency total);
 
-// Opens the page's list on q with the filter (the number as a prefix).
+// Opens the page's list on q with the filter (the number as a prefix); the columns without a
+// title are read but not shown.
 void AtualizarLista(db::ConsultaDados& q, const TDadosDaFonte& f, const TFiltroImportacao& filtro);
 
 struct TRotulosDaContagem {

@@ -3,11 +3,29 @@
 
 #include "FechamentoDeTeste.h"
 #include "checkout/uImportacaoVenda.h"
+#include "checkout/uListaImportacao.h"
+#include "data/services/uGanchosServicos.h"
+#include "log/uLogOperacao.h"
+
+#include <QFile>
 
 using namespace kalvo;
 using namespace kalvo::teste;
 
 namespace {
+
+// Warning lines of today's "Kalvo" log that carry the text.
+int Avisos(const QString& texto)
+{
+    QFile f(ArquivoDoLog(T("Kalvo")));
+    int n = 0;
+    if (f.open(QIODevice::ReadOnly))
+        while (!f.atEnd()) {
+            const QString linha = QString::fromLatin1(f.readLine());
+            n += linha.contains(T("[AVISO]")) && linha.contains(texto);
+        }
+    return n;
+}
 
 struct Linha {
     int produto;
@@ -109,15 +127,18 @@ qint64 VendaFinalizada(db::Conexao& c, qint64 codigo)
 TEST_F(Importacao, ReaberturaRecusada)
 {
     const qint64 v = VendaFinalizada(direto, 500);
-    struct Caso { const char* nome; const char* preparar; const char* erro; const char* aviso; };
+    struct Caso { const char* nome; const char* preparar; const char* erro; const char* aviso; const char* log; };
     const Caso casos[] = {
-        {"cancelada", "update VENDAS_MASTER set SITUACAO = 'C' where CODIGO = 500", "Não é possível importar Pedido Cancelado", ""},
+        {"cancelada", "update VENDAS_MASTER set SITUACAO = 'C' where CODIGO = 500", "Não é possível importar Pedido Cancelado",
+         "", ""},
         {"NFC-e autorizada", "update VENDAS_MASTER set SITUACAO = 'F' where CODIGO = 500",
-         "Já existe NFC-e gerada para esta venda!", ""},
+         "Já existe NFC-e gerada para esta venda!", "", ""},
         {"NFC-e em duplicidade", "update NFCE_MASTER set SITUACAO = 'D'", "",
-         "Nota em duplicidade: A NFC-e nº 77, série 1, desta venda está em DUPLICIDADE"},
+         "Nota em duplicidade: A NFC-e nº 77, série 1, desta venda está em DUPLICIDADE",
+         "| importacao recusada: NFC-e em duplicidade | venda 500 | NFC-e 77 serie 1"},
         {"devolucao", "delete from NFCE_MASTER", "Esta venda possui DEVOLUCAO vinculada (aberta ou finalizada).\r\n"
-                                                 "Estorne/cancele a devolucao antes de importar a venda.", ""},
+                                                 "Estorne/cancele a devolucao antes de importar a venda.",
+         "", "| importacao recusada | a venda tem devolucao vinculada (aberta ou finalizada)"},
     };
     NFCe(v, "T");
     teste::Executar(direto, T("insert into DEVOLUCAO_MASTER (CODIGO, FK_VENDA, SITUACAO) values (1, 500, 'A')"));
@@ -139,7 +160,39 @@ TEST_F(Importacao, ReaberturaRecusada)
         EXPECT_NE(Situacao("VENDAS_MASTER", 500), T("X"));
         EXPECT_EQ(Contar("CRECEBER", T("FK_VENDA = 500")), 1);
         EXPECT_EQ(V(), aberta);
+        if (*c.log) {
+            EXPECT_EQ(Avisos(T(c.log)), 1);
+        }
     }
+    EXPECT_EQ(Avisos(T("| importacao recusada")), 2);
+}
+
+// The billing module that cannot take the boletos back refuses the reversal: the sale stays
+// finished with its finance, and the open sale stays where it was.
+TEST_F(Importacao, EstornoRecusadoNaoMudaNada)
+{
+    const qint64 aberta = V();
+    const qint64 v = VendaFinalizada(direto, 500);
+    Dados->ComitarConexao();
+    struct Restaurar {
+        ~Restaurar() { LigacoesServicos().BaixarBoletosDaVenda = nullptr; }
+    } restaurar;
+    LigacoesServicos().BaixarBoletosDaVenda = [](qint64, QString& motivo) {
+        motivo = T("Boleto 12 ainda registrado no banco.");
+        return false;
+    };
+    QString erro;
+    try {
+        imp->ReabrirVenda(v);
+    } catch (const Exception& e) {
+        erro = MensagemDaExcecao(e);
+    }
+    EXPECT_TRUE(erro.startsWith(T("Boleto 12 ainda registrado no banco.\r\n\r\nA venda NAO foi cancelada."))) << erro.toStdString();
+    EXPECT_EQ(Situacao("VENDAS_MASTER", 500), T("F"));
+    EXPECT_EQ(Venda(v, "FLAG_NFCE").comoTexto(), T("S"));
+    EXPECT_EQ(Contar("CRECEBER", T("FK_VENDA = 500")) + Contar("CAIXA", T("FKVENDA = 500")), 2);
+    EXPECT_EQ(Contar("VENDAS_MASTER", T("CODIGO = %1").arg(aberta)), 1);
+    EXPECT_EQ(V(), aberta);
 }
 
 TEST_F(Importacao, VendaFinalizadaVoltaAoCaixa)
@@ -147,7 +200,16 @@ TEST_F(Importacao, VendaFinalizadaVoltaAoCaixa)
     const qint64 aberta = V(); // empty: the reopening clears it
     const qint64 v = VendaFinalizada(direto, 500);
     NFCe(v, "G"); // a draft does not lock
+    teste::Executar(direto, T("insert into PESSOA_CONTA (CODIGO, FKPESSOA, FKVENDA, SAIDA) values (1, 7, 500, 20)"));
+    teste::Executar(direto, T("update VENDAS_MASTER set DATA_EMISSAO = current_date where CODIGO = 500"));
     Dados->ComitarConexao();
+    const auto status = [&] {
+        db::ConsultaDados q(Dados->Transacao());
+        AtualizarLista(q, DadosDaFonte(TFonteImportacao::Pedido), {T("500"), QDate::currentDate(), QDate::currentDate()});
+        return q.vazio() ? QString() : StatusDaVenda(q.campo(T("SITUACAO")).comoTexto(), q.campo(T("OBSERVACOES")).comoTexto(),
+                                                     q.campo(T("NUMERO_NFCE")).comoInteiro()).texto;
+    };
+    EXPECT_EQ(status(), T("FINALIZADA"));
     const auto r = imp->ReabrirVenda(v);
     EXPECT_EQ(Textos(r), T("Pronto: Importação realizada com sucesso!"));
     EXPECT_TRUE(r.fechar);
@@ -158,8 +220,11 @@ TEST_F(Importacao, VendaFinalizadaVoltaAoCaixa)
                   .arg(Venda(v, "FK_USUARIO").comoInteiro()).arg(Venda(v, "FK_CAIXA").comoInteiro())
                   .arg(Venda(v, "LOTE").comoInteiro()),
               T("X N D 10 4 9"));
-    EXPECT_EQ(Contar("CRECEBER", T("FK_VENDA = 500")) + Contar("CAIXA", T("FKVENDA = 500")), 0);
+    EXPECT_EQ(Contar("CRECEBER", T("FK_VENDA = 500")) + Contar("CAIXA", T("FKVENDA = 500")) +
+                  Contar("PESSOA_CONTA", T("FKVENDA = 500")),
+              0);
     EXPECT_EQ(Contar("VENDAS_MASTER", T("CODIGO = %1").arg(aberta)), 0);
+    EXPECT_EQ(status(), T("RESERVADA"));
 }
 
 TEST_F(Importacao, FalhaNaReaberturaDeixaOFinanceiro)
@@ -189,6 +254,7 @@ TEST_F(Importacao, OrcamentoComSerieEVendaComItens)
     EXPECT_EQ(Textos(r), T("Número de série: Ficaram de fora da importação os itens que controlam número de série: CELULAR. "
                            "Lance cada unidade no caixa, informando a série. | Pronto: Importação realizada com sucesso!"));
     EXPECT_EQ(Itens(), T("1x2=19.00(1.00) 4x1=20.00(0.00)"));
+    EXPECT_EQ(Avisos(T("| importacao sem os itens com serie | CELULAR")), 1);
     EXPECT_EQ(Situacao("ORCAMENTO", 41), T("I"));
     EXPECT_EQ(Venda(V(), "FKORCAMENTO").comoInteiro(), 41);
     EXPECT_EQ(Venda(V(), "ID_CLIENTE").comoInteiro(), 7);
@@ -281,6 +347,7 @@ TEST_F(Importacao, VinculoDaPreVendaQueFalhaSegue)
     EXPECT_EQ(Itens(), T("1x1=10.00(0.00)"));
     EXPECT_EQ(Situacao("PRE_VENDA_MASTER", 31), T("I"));
     EXPECT_TRUE(Venda(V(), "FK_PRE_VENDA").nulo());
+    EXPECT_EQ(Avisos(T("| vinculo da pre-venda nao gravado | coluna ausente")), 1);
 }
 
 TEST_F(Importacao, KitLevaSeusComponentes)
@@ -299,4 +366,47 @@ TEST_F(Importacao, KitLevaSeusComponentes)
     for (q.executar(); !q.eof(); q.proximo())
         r << T("%1x%2").arg(q.campo(0).comoInteiro()).arg(q.campo(1).comoReal());
     EXPECT_EQ(r.join(T(" ")), T("1x4 4x2"));
+}
+
+// A kit moves its components, never itself: with negative stock blocked its components are
+// what the import checks, as at the counter, whatever the kit's own balance says.
+TEST_F(Importacao, KitConfereOEstoqueDosComponentes)
+{
+    const char* kit[] = {
+        "update EMPRESA set BLOQUEAR_ESTOQUE_NEGATIVO = 'S'",
+        "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, QTD_ATUAL, COMPOSICAO, UNIDADE) "
+        "values (6, 1, 'CESTA', 40, 0, 'S', 'UN')",
+        "insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (1, 6, 1, 2)",
+        "insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (2, 6, 4, 1)",
+        // A service in the kit never limits it.
+        "insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (3, 6, 3, 1)",
+    };
+    for (const char* s : kit)
+        teste::Executar(direto, T(s));
+    Orcamento(41, 0, {{6, 2, 40, 0}});
+    Orcamento(42, 0, {{6, 5, 40, 0}});
+    PreVenda(31, 0, {{6, 5, 40, 0}});
+    PreVenda(32, 0, {{6, 1, 40, 0}, {1, 1, 10, 0}});
+    struct Caso { const char* nome; bool preVenda; int codigo; const char* itens; const char* textos; double cadeiras; };
+    const Caso casos[] = {
+        {"orcamento que cabe", false, 41, "6x2=80.00(0.00)", "Pronto: Importação realizada com sucesso!", 1},
+        {"orcamento que nao cabe", false, 42, "",
+         "Atenção: Estoque insuficiente do componente \"CADEIRA\" para montar o kit. | "
+         "Atenção: Sem produtos para serem importados.\nImportação não efetuada.", 3},
+        {"pre-venda cortada", true, 31, "6x3=120.00(0.00)", "Pronto: Importação realizada com sucesso!", 0},
+        {"pre-venda sem componente", true, 32, "1x1=10.00(0.00)", "Pronto: Importação realizada com sucesso!", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::Executar(direto, T("delete from VENDAS_COMPOSICAO"));
+        teste::Executar(direto, T("delete from VENDAS_DETALHE"));
+        if (c.codigo != 32)
+            teste::Executar(direto, T("update PRODUTO set QTD_ATUAL = 3 where CODIGO = 4"));
+        Dados->ComitarConexao();
+        const auto r = c.preVenda ? imp->CopiarPreVenda(c.codigo) : imp->CopiarOrcamento(c.codigo);
+        EXPECT_EQ(Textos(r), T(c.textos));
+        EXPECT_EQ(Itens(), T(c.itens));
+        EXPECT_DOUBLE_EQ(Estoque(4), c.cadeiras);
+    }
+    EXPECT_EQ(Situacao("ORCAMENTO", 42), T("F"));
 }

@@ -83,4 +83,9 @@ TEST_F(Lista, NumeroComoPrefixoEPeriodoInclusivo)
     quebrada.sqlContagem = "select count(*) from TABELA_QUE_NAO_EXISTE";
     const auto r = AtualizarContagem(Dados->Transacao(), quebrada, {T("1"), d13, d13});
     EXPECT_TRUE(r.contagem.isEmpty() && r.total.isEmpty());
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("[ERRO ] u=")) , 1);
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("| contagem da lista de importacao | ")), 1);
+    // Each list names its page: 0 sale orders, 1 quotes.
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("| consultando a lista de importacao | pagina 0")), 4);
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("| consultando a lista de importacao | pagina 1")), 2);
 }

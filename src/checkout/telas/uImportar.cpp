@@ -6,56 +6,66 @@
 #include "data/module/uDados.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/ModeloDados.h"
+#include "shell/theme/base/uAlinhamento.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCabecalhoBS.h"
+#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/base/uPainelBS.h"
+#include "shell/theme/fields/uAbasBS.h"
+#include "shell/theme/fields/uCaixaCampo.h"
+#include "shell/theme/fields/uCampoData.h"
+#include "shell/theme/footer/uRodapeBS.h"
+#include "shell/theme/grid/uGradeBS.h"
+#include "shell/theme/grid/uPintoresGrade.h"
+#include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
-#include <QStyledItemDelegate>
-#include <QTabBar>
-#include <QTableView>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <vector>
 
 namespace kalvo {
 
 namespace {
 
-// The sale-order status drawn as a badge over the row's plain background.
-class TSeloDoStatus : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int colObs = 2, colNFCe = 6;
-    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override
-    {
-        const QAbstractItemModel* m = i.model();
-        const TStatusDaVenda s = StatusDaVenda(i.data().toString(), m->index(i.row(), colObs).data().toString(),
-                                               m->index(i.row(), colNFCe).data().toLongLong());
-        p->fillRect(o.rect, o.palette.base());
-        if (s.texto.isEmpty())
-            return;
-        QRect r = o.rect.adjusted(4, 3, -4, -3);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(Qt::NoPen);
-        p->setBrush(QColor(s.cor));
-        p->drawRoundedRect(r, 6, 6);
-        p->setPen(Qt::white);
-        p->drawText(r, Qt::AlignCenter, s.texto);
-        p->restore();
-    }
-};
+// Columns that keep their own width; the text columns share what is left.
+const struct {
+    const char* campo;
+    int largura;
+} kLargurasFixas[] = {{"CODIGO", 96}, {"DATA_EMISSAO", 110}, {"DATA", 110}, {"TOTAL", 130}, {"SITUACAO", 150}};
 
 TFonteImportacao FonteDoIndice(int indice)
 {
     return indice == 1 ? TFonteImportacao::Orcamento : indice == 4 ? TFonteImportacao::PreVenda : TFonteImportacao::Pedido;
+}
+
+QLabel* Rotulo(QWidget* pai, const QString& texto, const QRect& onde, bool negrito, const QColor& cor = CorTexto)
+{
+    auto* r = new QLabel(texto, pai);
+    r->setTextFormat(Qt::PlainText);
+    r->setFont(FonteDoTema(13, negrito));
+    QPalette pal = r->palette();
+    pal.setColor(QPalette::WindowText, cor);
+    r->setPalette(pal);
+    if (onde.isValid())
+        r->setGeometry(onde);
+    return r;
+}
+
+TBotaoBS* Botao(QWidget* pai, const char* nome, const QString& legenda, TFuncaoBotao funcao, TCorBS cor)
+{
+    auto* b = new TBotaoBS(pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->SetFuncao(funcao);
+    b->SetCor(cor);
+    b->resize(b->width(), 46);
+    b->SetLarguraAutomatica(true);
+    b->SetCaption(legenda);
+    return b;
 }
 
 } // namespace
@@ -64,83 +74,140 @@ struct TfrmImportar::Impl {
     explicit Impl(TVendaKalvo& v) : venda(v) {}
     TVendaKalvo& venda;
     std::unique_ptr<db::ConsultaDados> lista;
-    db::ModeloDados modelo;
-    TSeloDoStatus* selo = nullptr;
+    TRodapeBS* rodape = nullptr;
+    QWidget* fundo = nullptr;
     TFonteImportacao fonte = TFonteImportacao::Pedido;
     bool montado = false;
 };
 
-TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai) : QDialog(pai), d(std::make_unique<Impl>(venda))
+TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai)
+    : QDialog(pai, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      d(std::make_unique<Impl>(venda))
 {
+    setObjectName(QStringLiteral("frmImportar"));
     setWindowTitle(QStringLiteral("Importar para a venda"));
-    resize(900, 560);
-    auto* l = new QVBoxLayout(this);
-    lblTitulo = new QLabel(this);
-    lblSubtitulo = new QLabel(this);
-    l->addWidget(lblTitulo);
-    l->addWidget(lblSubtitulo);
-    auto* filtro = new QHBoxLayout;
-    edtNumero = new QLineEdit(this);
+    resize(980, 620);
+    setFont(FonteDoTema(13));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorPagina);
+    setPalette(pal);
+
+    Cabecalho = CriarCabecalho(this, QString(), QString());
+    Cabecalho->setObjectName(QStringLiteral("pnCabecalho"));
+    lblTitulo = Cabecalho->RotuloTitulo();
+    lblSubtitulo = Cabecalho->RotuloSubtitulo();
+
+    // Bottom first: the footer takes the lowest place, the list's totals go above it.
+    d->rodape = new TRodapeBS(this);
+    d->rodape->setObjectName(QStringLiteral("pnRodape"));
+    btnImportar = Botao(d->rodape, "btnImportar", QString(), fnGravar, cbSuccess);
+    btnAtualizar = Botao(d->rodape, "btnAtualizar", QStringLiteral("F5 · Atualizar"), fnAtualizar, cbPrimary);
+    btnFechar = Botao(d->rodape, "btnFechar", QStringLiteral("ESC · Fechar"), fnSair, cbSecondary);
+
+    auto* totais = new TPainelBS(this);
+    totais->setObjectName(QStringLiteral("pnTotais"));
+    DefinirAlinhamento(totais, alBottom);
+    DefinirMargens(totais, QMargins(14, 0, 14, 4));
+    totais->resize(width(), 30);
+    totais->SetCorFundo(CorPagina);
+    auto* linhaTotais = new QHBoxLayout(totais);
+    linhaTotais->setContentsMargins(6, 0, 6, 0);
+    lblContagem = Rotulo(totais, QString(), {}, false, CorTextoSecundario);
+    lblContagem->setObjectName(QStringLiteral("lblContagem"));
+    lblTotal = Rotulo(totais, QString(), {}, true);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    linhaTotais->addWidget(lblContagem);
+    linhaTotais->addStretch();
+    linhaTotais->addWidget(lblTotal);
+
+    auto* filtro = new TPainelBS(this);
+    filtro->setObjectName(QStringLiteral("pnFiltro"));
+    DefinirAlinhamento(filtro, alTop);
+    DefinirMargens(filtro, QMargins(14, 12, 14, 0));
+    // The docking keeps the top controls in the order of their places.
+    filtro->setGeometry(0, 100, width(), 66);
+    filtro->ComoCartao(CorPagina);
+    edtNumero = new QLineEdit(filtro);
+    edtNumero->setObjectName(QStringLiteral("edtNumero"));
+    edtNumero->setFrame(false);
     edtNumero->setPlaceholderText(QStringLiteral("Número do documento"));
-    dtDe = new QDateEdit(QDate::currentDate(), this);
-    dtAte = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* e : {dtDe, dtAte}) {
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
+    edtNumero->setGeometry(18, 16, 210, 34);
+    EncaixarEmCaixa(edtNumero);
+    Rotulo(filtro, QStringLiteral("Período"), QRect(250, 22, 64, 22), true);
+    dtDe = new TCampoData(filtro);
+    dtDe->setObjectName(QStringLiteral("dtDe"));
+    dtDe->setGeometry(316, 12, 160, 42);
+    Rotulo(filtro, QStringLiteral("até"), QRect(486, 22, 30, 22), true);
+    dtAte = new TCampoData(filtro);
+    dtAte->setObjectName(QStringLiteral("dtAte"));
+    dtAte->setGeometry(520, 12, 160, 42);
+    for (TCampoData* c : {dtDe, dtAte}) {
+        c->SetData(QDate::currentDate());
+        c->SetHint(QStringLiteral("Digite a data ou F4 para o calendário"));
     }
-    auto* filtrar = new QPushButton(QStringLiteral("Filtrar"), this);
-    filtro->addWidget(edtNumero);
-    filtro->addWidget(new QLabel(QStringLiteral("Período"), this));
-    filtro->addWidget(dtDe);
-    filtro->addWidget(new QLabel(QStringLiteral("até"), this));
-    filtro->addWidget(dtAte);
-    filtro->addWidget(filtrar);
-    l->addLayout(filtro);
-    abas = new QTabBar(this);
+    btnFiltrar = Botao(filtro, "btnFiltrar", QStringLiteral("Filtrar"), fnConsultar, cbPrimary);
+    btnFiltrar->SetLarguraAutomatica(false);
+    btnFiltrar->setGeometry(698, 10, 110, 46);
+
+    abas = new TAbasBS(this);
+    abas->setObjectName(QStringLiteral("abasFonte"));
+    DefinirAlinhamento(abas, alTop);
+    DefinirMargens(abas, QMargins(14, 10, 14, 0));
+    abas->setFixedHeight(40);
+    abas->move(0, 200);
+    abas->SetColor(CorPagina);
+    QStringList itens;
     for (const auto& f : FontesDeImportacao())
-        abas->addTab(f.aba);
-    l->addWidget(abas);
-    grade = new QTableView(this);
+        itens << f.aba;
+    abas->SetItens(itens);
+
+    auto* cartao = new TPainelBS(this);
+    cartao->setObjectName(QStringLiteral("pnLista"));
+    DefinirAlinhamento(cartao, alClient);
+    DefinirMargens(cartao, QMargins(14, 8, 14, 8));
+    cartao->ComoCartao(CorPagina);
+    grade = new TGradeBS(cartao);
+    grade->setObjectName(QStringLiteral("grdLista"));
+    DefinirAlinhamento(grade, alClient);
+    DefinirMargens(grade, QMargins(10, 10, 10, 10));
+    grade->setFrameShape(QFrame::NoFrame);
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->SetModelo(gmLista);
+    grade->SetReadOnly(true);
+    grade->SetEdicao(false);
+    grade->SetBotaoIncluir(false);
+    grade->SetTextoVazio(QStringLiteral("Nada na lista para este filtro"));
+    AplicarVisualGrade(grade);
     grade->verticalHeader()->hide();
-    grade->setModel(&d->modelo);
-    d->selo = new TSeloDoStatus(grade);
-    l->addWidget(grade, 1);
-    auto* rodape = new QHBoxLayout;
-    lblContagem = new QLabel(this);
-    lblTotal = new QLabel(this);
-    btnImportar = new QPushButton(this);
-    btnAtualizar = new QPushButton(QStringLiteral("F5 · Atualizar"), this);
-    btnFechar = new QPushButton(QStringLiteral("ESC · Fechar"), this);
-    rodape->addWidget(lblContagem);
-    rodape->addWidget(lblTotal);
-    rodape->addStretch();
-    rodape->addWidget(btnImportar);
-    rodape->addWidget(btnAtualizar);
-    rodape->addWidget(btnFechar);
-    l->addLayout(rodape);
-    for (QPushButton* b : {filtrar, btnImportar, btnAtualizar, btnFechar})
-        b->setAutoDefault(false);
-    connect(filtrar, &QPushButton::clicked, this, [this] { AtualizarLista(); });
-    connect(btnAtualizar, &QPushButton::clicked, this, [this] { AtualizarLista(); });
-    connect(btnImportar, &QPushButton::clicked, this, [this] { Importar(); });
-    connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grade, &QTableView::doubleClicked, this, [this] { Importar(); });
-    connect(abas, &QTabBar::currentChanged, this, [this](int i) {
+
+    connect(btnFiltrar, &TBotaoBS::OnClick, this, [this] { AtualizarLista(); });
+    connect(btnAtualizar, &TBotaoBS::OnClick, this, [this] { AtualizarLista(); });
+    connect(btnImportar, &TBotaoBS::OnClick, this, [this] { Importar(); });
+    connect(btnFechar, &TBotaoBS::OnClick, this, &QDialog::reject);
+    connect(grade, &QAbstractItemView::doubleClicked, this, [this] { Importar(); });
+    connect(grade, &TGradeBS::OnDesenharCelula, this,
+            [this](QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State e) { PintarStatus(p, r, i, e); });
+    connect(abas, &TAbasBS::OnTrocar, this, [this] {
         if (d->montado)
-            DefinirPagina(FontesDeImportacao()[size_t(i)].indice);
+            DefinirPagina(FontesDeImportacao()[size_t(abas->Indice())].indice);
     });
-    for (QWidget* w : {static_cast<QWidget*>(edtNumero), static_cast<QWidget*>(dtDe), static_cast<QWidget*>(dtAte)})
-        w->installEventFilter(this);
-    grade->viewport()->installEventFilter(this);
+    for (QObject* o : {static_cast<QObject*>(edtNumero), static_cast<QObject*>(dtDe->Edit()),
+                       static_cast<QObject*>(dtAte->Edit()), static_cast<QObject*>(grade)})
+        o->installEventFilter(this);
+    AplicarTema(this);
+    AlinharControles(this);
+    d->rodape->Arrumar();
+    d->fundo = EscurecerFundo();
     d->montado = true;
 }
 
 TfrmImportar::~TfrmImportar()
 {
-    d->modelo.definirConjunto(nullptr);
+    grade->DefinirConjunto(nullptr);
+    ClarearFundo(d->fundo);
 }
 
 int TfrmImportar::Pagina() const
@@ -154,32 +221,35 @@ void TfrmImportar::DefinirPagina(int indice)
     const TDadosDaFonte& f = DadosDaFonte(d->fonte);
     const bool montado = d->montado;
     d->montado = false;
-    abas->setCurrentIndex(int(d->fonte));
+    abas->SetIndice(int(d->fonte));
     d->montado = montado;
-    lblTitulo->setText(f.titulo);
-    lblSubtitulo->setText(f.subtitulo);
-    btnImportar->setText(f.botao);
+    Cabecalho->SetTitulo(f.titulo);
+    Cabecalho->SetSubtitulo(f.subtitulo);
+    btnImportar->SetCaption(f.botao);
+    AlinharControles(this);
+    d->rodape->Arrumar();
     AtualizarLista();
 }
 
 void TfrmImportar::AtualizarLista()
 {
     const TDadosDaFonte& f = DadosDaFonte(d->fonte);
-    const TFiltroImportacao filtro{edtNumero->text(), dtDe->date(), dtAte->date()};
-    d->modelo.definirConjunto(nullptr);
+    const TFiltroImportacao filtro{edtNumero->text(), dtDe->Data(), dtAte->Data()};
+    grade->DefinirConjunto(nullptr);
     d->lista = std::make_unique<db::ConsultaDados>(Dados->Transacao());
+    d->lista->definirSomenteLeitura(true);
     kalvo::AtualizarLista(*d->lista, f, filtro);
-    d->modelo.definirConjunto(d->lista.get());
-    for (int c = 0; c < d->modelo.columnCount(); ++c)
-        grade->setItemDelegateForColumn(c, nullptr);
-    if (d->fonte == TFonteImportacao::Pedido) {
-        grade->setItemDelegateForColumn(5, d->selo);
-        grade->setColumnHidden(6, true);
-    } else {
-        grade->setColumnHidden(6, false);
+    grade->DefinirConjunto(d->lista.get());
+    AlinharTitulosNumericos(grade);
+    // Numbers and money read from the right, so their titles stand over them.
+    for (int c = 0; c < grade->QuantidadeDeColunas(); ++c) {
+        TColunaBS* coluna = grade->Coluna(c);
+        if (coluna && (EhCampoInteiro(coluna->Field()) || EhCampoDecimal(coluna->Field())))
+            coluna->TitleAlignment = Qt::AlignRight | Qt::AlignVCenter;
     }
+    grade->horizontalHeader()->viewport()->update();
     AjustarColunas();
-    if (d->modelo.rowCount() > 0)
+    if (d->lista->quantidade() > 0)
         grade->selectRow(0);
     const TRotulosDaContagem r = AtualizarContagem(Dados->Transacao(), f, filtro);
     lblContagem->setText(r.contagem);
@@ -227,29 +297,49 @@ void TfrmImportar::Importar()
         accept();
 }
 
+// The status badge over the row's plain background, from the sale's situation, observations
+// and NFC-e number at the painted row.
+void TfrmImportar::PintarStatus(QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State estado)
+{
+    if (d->fonte != TFonteImportacao::Pedido || !d->lista || FonteVaziaDaGrade(grade))
+        return;
+    const db::Campo* campo = grade->ModeloDosDados()->campoDaColuna(i.column());
+    if (!campo || campo->nome().compare(QLatin1String("SITUACAO"), Qt::CaseInsensitive) != 0)
+        return;
+    const auto valor = [&](const char* nome) -> const db::Valor& {
+        return d->lista->valorEm(i.row(), d->lista->campo(QString::fromLatin1(nome)).indice());
+    };
+    const TStatusDaVenda s =
+        StatusDaVenda(valor("SITUACAO").comoTexto(), valor("OBSERVACOES").comoTexto(), valor("NUMERO_NFCE").comoInteiro());
+    PintarFundoLinhaSemRealce(*p, grade, r, i.column(), grade->LinhaEmNegrito(), CelulaNaLinhaAtual(grade, r, estado));
+    if (!s.texto.isEmpty())
+        PintarSeloNaCelula(*p, r, s.texto, QColor(s.cor));
+}
+
 // The text columns share the width the others leave, in the page's proportions.
 void TfrmImportar::AjustarColunas()
 {
-    const TDadosDaFonte& f = DadosDaFonte(d->fonte);
-    if (!d->lista)
+    if (!d->lista || !grade->ModeloDosDados())
         return;
-    const int colunas = std::min(d->modelo.columnCount(), d->lista->quantidadeDeCampos());
-    std::vector<int> partes(size_t(std::max(colunas, 0)), 0);
-    int ocupada = 0;
-    for (int c = 0; c < colunas; ++c) {
-        const QString nome = d->lista->campo(c).nome();
-        for (const auto& [campo, parte] : f.proporcoes)
-            if (nome.compare(campo, Qt::CaseInsensitive) == 0)
-                partes[size_t(c)] = parte;
-        if (partes[size_t(c)] == 0 && !grade->isColumnHidden(c)) {
-            grade->resizeColumnToContents(c);
-            ocupada += grade->columnWidth(c);
-        }
+    db::ModeloDados* m = grade->ModeloDosDados();
+    for (const auto& c : kLargurasFixas) {
+        const int i = m->colunaDoCampo(QString::fromLatin1(c.campo));
+        if (i >= 0)
+            grade->setColumnWidth(i, c.largura);
     }
-    const int livre = std::max(0, grade->viewport()->width() - ocupada);
-    for (int c = 0; c < colunas; ++c)
-        if (partes[size_t(c)] > 0)
-            grade->setColumnWidth(c, livre * partes[size_t(c)] / 100);
+    QStringList pesos;
+    for (const auto& [campo, parte] : DadosDaFonte(d->fonte).proporcoes)
+        pesos << campo + QLatin1Char('=') + QString::number(parte);
+    DistribuirLarguras(grade, pesos.join(QLatin1Char(';')));
+}
+
+void TfrmImportar::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    AlinharControles(this);
+    d->rodape->Arrumar();
+    AjustarColunas();
+    grade->setFocus();
 }
 
 void TfrmImportar::resizeEvent(QResizeEvent* e)
@@ -260,11 +350,17 @@ void TfrmImportar::resizeEvent(QResizeEvent* e)
 
 bool TfrmImportar::eventFilter(QObject* alvo, QEvent* e)
 {
-    if (alvo == grade->viewport() && e->type() == QEvent::Resize)
-        AjustarColunas();
     if (e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            if (alvo == grade) {
+                Importar();
+                return true;
+            }
+            // The date field takes the typed date first, then the list follows it.
+            for (TCampoData* c : {dtDe, dtAte})
+                if (alvo == c->Edit())
+                    static_cast<QObject*>(c)->eventFilter(alvo, e);
             AtualizarLista();
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStyle>
 #include <functional>
 #include <memory>
 
@@ -8,13 +9,14 @@
 // row into the open sale.
 class QLabel;
 class QLineEdit;
-class QDateEdit;
-class QPushButton;
-class QTabBar;
-class QTableView;
 
 namespace kalvo {
 
+class TAbasBS;
+class TBotaoBS;
+class TCabecalhoBS;
+class TCampoData;
+class TGradeBS;
 class TVendaKalvo;
 
 class TfrmImportar : public QDialog {
@@ -28,28 +30,32 @@ public:
     void AtualizarLista();
     void Importar();
 
-    QLineEdit* edtNumero = nullptr;
-    QDateEdit* dtDe = nullptr;
-    QDateEdit* dtAte = nullptr;
-    QTabBar* abas = nullptr;
-    QTableView* grade = nullptr;
+    TCabecalhoBS* Cabecalho = nullptr;
     QLabel* lblTitulo = nullptr;
     QLabel* lblSubtitulo = nullptr;
+    QLineEdit* edtNumero = nullptr;
+    TCampoData* dtDe = nullptr;
+    TCampoData* dtAte = nullptr;
+    TBotaoBS* btnFiltrar = nullptr;
+    TAbasBS* abas = nullptr;
+    TGradeBS* grade = nullptr;
     QLabel* lblContagem = nullptr;
     QLabel* lblTotal = nullptr;
-    QPushButton* btnImportar = nullptr;
-    QPushButton* btnAtualizar = nullptr;
-    QPushButton* btnFechar = nullptr;
+    TBotaoBS* btnImportar = nullptr;
+    TBotaoBS* btnAtualizar = nullptr;
+    TBotaoBS* btnFechar = nullptr;
     // Tests: shows the import's messages in place of the shell's dialogs.
     std::function<void(int tipo, const QString& titulo, const QString& texto)> mostrarMensagem;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* alvo, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     void AjustarColunas();
+    void PintarStatus(QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State estado);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -2,36 +2,83 @@
 
 #include "base/Excecoes.h"
 #include "checkout/telas/uImportar.h"
+#include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCabecalhoBS.h"
+#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/base/uDesenhoTema.h"
+#include "shell/theme/footer/uRodapeBS.h"
+#include "shell/theme/window/uJanelaTema.h"
 
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kalvo {
 
-TfrmImportarKalvo::TfrmImportarKalvo(TVendaKalvo& venda, QWidget* pai) : QDialog(pai), FVenda(venda)
+TfrmImportarKalvo::TfrmImportarKalvo(TVendaKalvo& venda, QWidget* pai)
+    : QDialog(pai, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FVenda(venda)
 {
-    setWindowTitle(QStringLiteral("Importar para a venda"));
-    auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel(QStringLiteral("Importar para a venda"), this);
-    titulo->setObjectName(QStringLiteral("lblTitulo"));
-    l->addWidget(titulo);
-    l->addWidget(new QLabel(QStringLiteral("Escolha de onde vem o que vai entrar nesta venda."), this));
+    setObjectName(QStringLiteral("frmImportarKalvo"));
+    const QString titulo = QStringLiteral("Importar para a venda");
+    setWindowTitle(titulo);
+    setFixedSize(460, 350);
+    setFont(FonteDoTema(13));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CorPagina);
+    setPalette(pal);
+    Cabecalho = CriarCabecalho(this, titulo, QStringLiteral("Escolha de onde vem o que vai entrar nesta venda."));
+    Cabecalho->setObjectName(QStringLiteral("pnCabecalho"));
+
     const struct {
+        TBotaoBS** campo;
+        const char* nome;
         const char* texto;
         int pagina;
-    } botoes[] = {{"F2 · Pedido de venda", 0}, {"F3 · Orçamento", 1}, {"F5 · Pré-venda", 4}};
+    } botoes[] = {{&btnPedido, "btnPedido", "F2 · Pedido de venda", 0},
+                  {&btnOrcamento, "btnOrcamento", "F3 · Orçamento", 1},
+                  {&btnPreVenda, "btnPreVenda", "F5 · Pré-venda", 4}};
+    int topo = Cabecalho->height() + 20;
     for (const auto& b : botoes) {
-        auto* p = new QPushButton(QString::fromUtf8(b.texto), this);
+        auto* bt = new TBotaoBS(this);
+        bt->setObjectName(QString::fromLatin1(b.nome));
+        bt->SetCor(cbPrimary);
+        bt->SetTom(tmContorno);
+        bt->SetCaption(QString::fromUtf8(b.texto));
+        bt->setGeometry(24, topo, width() - 48, 54);
         const int pagina = b.pagina;
-        connect(p, &QPushButton::clicked, this, [this, pagina] { AbrirImportacao(pagina); });
-        l->addWidget(p);
+        connect(bt, &TBotaoBS::OnClick, this, [this, pagina] { AbrirImportacao(pagina); });
+        *b.campo = bt;
+        topo += 62;
     }
-    auto* fechar = new QPushButton(QStringLiteral("ESC · Fechar"), this);
-    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
-    l->addWidget(fechar);
+    auto* rodape = new TRodapeBS(this);
+    rodape->setObjectName(QStringLiteral("pnRodape"));
+    btnFechar = new TBotaoBS(rodape);
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    btnFechar->SetFuncao(fnSair);
+    btnFechar->SetCor(cbSecondary);
+    btnFechar->resize(btnFechar->width(), 46);
+    btnFechar->SetLarguraAutomatica(true);
+    btnFechar->SetCaption(QStringLiteral("ESC · Fechar"));
+    connect(btnFechar, &TBotaoBS::OnClick, this, &QDialog::reject);
+    AplicarTema(this);
+    rodape->Arrumar();
+    FFundo = EscurecerFundo();
+}
+
+TfrmImportarKalvo::~TfrmImportarKalvo()
+{
+    if (Dados && Dados->vForm == this)
+        Dados->vForm = nullptr;
+    ClarearFundo(FFundo);
+}
+
+bool TfrmImportarKalvo::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && Dados)
+        Dados->vForm = this;
+    return QDialog::event(e);
 }
 
 void TfrmImportarKalvo::AbrirImportacao(int pagina)
