@@ -266,6 +266,24 @@ TEST_F(JanelaCentral, MontagemEColunaAusente)
     EXPECT_EQ(Pendentes(), S("1 alteração por gravar (F2)"));
 }
 
+TEST_F(JanelaCentral, MontagemQueFalhaNaoMostraJanela)
+{
+    // A page that fails while being prepared: the window is not shown, the failure logged.
+    struct PaginaQueFalha : PaginaDeTeste {
+        using PaginaDeTeste::PaginaDeTeste;
+        void AplicarPermissao(const TPodeAbrir&) override { throw Exception(S("página quebrada")); }
+    };
+    try {
+        TJanelaCentralConfig j(nullptr, {}, [](QWidget* pai) { return new PaginaQueFalha(pai); });
+        ADD_FAILURE() << "montou";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(MensagemDe(e), S("página quebrada"));
+    }
+    EXPECT_EQ(log(S("montar a Central")), 2); // the step's start and the error
+    EXPECT_EQ(log(S("montar a Central (fim)")), 0);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(), 0);
+}
+
 TEST_F(JanelaCentral, BuscaDestacaEPercorre)
 {
     Abrir();

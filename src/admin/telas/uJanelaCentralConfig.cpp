@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace kalvo {
 
@@ -115,19 +116,33 @@ QString TextoDaGravacao(int aQuantas, const QTime& aHora)
     return QString::number(aQuantas) + QStringLiteral(" alterações gravadas às ") + hora + QLatin1Char('.');
 }
 
-// A data change of any query refreshes the pending-changes line.
+// A data change of any query refreshes the pending-changes line. It lets go of the queries
+// itself, so that the order the window's parts are freed in does not matter.
 class TJanelaCentralConfig::Observador : public db::ObservadorDados {
 public:
     explicit Observador(TJanelaCentralConfig& j) : j_(j) {}
-    void avisar(db::ConjuntoDados&, const db::AvisoDados& aviso) override
+    ~Observador()
+    {
+        for (auto* c : conjuntos_)
+            c->deixarDeObservar(this);
+    }
+    void Observar(db::ConjuntoDados* c)
+    {
+        conjuntos_.push_back(c);
+        c->observar(this);
+    }
+    void avisar(db::ConjuntoDados& c, const db::AvisoDados& aviso) override
     {
         using T = db::AvisoDados::Tipo;
-        if (aviso.tipo == T::CampoAlterado || aviso.tipo == T::Estado || aviso.tipo == T::Recarregado)
+        if (aviso.tipo == T::Destruido)
+            conjuntos_.erase(std::remove(conjuntos_.begin(), conjuntos_.end(), &c), conjuntos_.end());
+        else if (aviso.tipo == T::CampoAlterado || aviso.tipo == T::Estado || aviso.tipo == T::Recarregado)
             j_.AtualizarPendentes();
     }
 
 private:
     TJanelaCentralConfig& j_;
+    std::vector<db::ConjuntoDados*> conjuntos_;
 };
 
 TJanelaCentralConfig::TJanelaCentralConfig(QWidget* aOwner, TPodeAbrir aPode, const TFabricaPaginaConfig& aFabrica,
@@ -148,9 +163,7 @@ TJanelaCentralConfig::TJanelaCentralConfig(QWidget* aOwner, TPodeAbrir aPode, co
 TJanelaCentralConfig::~TJanelaCentralConfig()
 {
     qApp->removeEventFilter(this);
-    if (FDados && FObservador)
-        for (auto* q : FDados->Consultas())
-            q->deixarDeObservar(FObservador.get());
+    FObservador.reset();
     // The page's controls hold links into the queries: they go first.
     delete FComputador;
     FComputador = nullptr;
@@ -173,6 +186,7 @@ void TJanelaCentralConfig::MontarTela()
     FBusca = new QLineEdit;
     FBusca->setObjectName(QStringLiteral("edBusca"));
     FBusca->setPlaceholderText(QStringLiteral("Buscar configuração  (Ctrl+F)"));
+    FBusca->setFrame(false); // the box draws the border
     auto* lupa = new TBotaoIcone;
     lupa->setObjectName(QStringLiteral("btBuscar"));
     lupa->SetGlifoAlt(QStringLiteral("?"));
@@ -313,7 +327,7 @@ void TJanelaCentralConfig::LigarAssunto(TPaginaConfig* aPagina)
     }
     FObservador = std::make_unique<Observador>(*this);
     for (auto* q : FDados->Consultas())
-        q->observar(FObservador.get());
+        FObservador->Observar(q);
     FOpcoes = aPagina->findChildren<TOpcaoBS*>();
     std::stable_sort(FOpcoes.begin(), FOpcoes.end(), [aPagina](TOpcaoBS* a, TOpcaoBS* b) {
         return OrdemNaPagina(a, aPagina) < OrdemNaPagina(b, aPagina);
