@@ -219,8 +219,9 @@ TEST(TextosDaCentral, PendentesEGravadas)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.quantas);
         EXPECT_EQ(TextoDasPendencias(c.quantas), QString::fromUtf8(c.pendentes));
-        if (c.gravadas)
+        if (c.gravadas) {
             EXPECT_EQ(TextoDaGravacao(c.quantas, QTime(9, 5)), QString::fromUtf8(c.gravadas));
+        }
     }
 }
 
@@ -258,7 +259,8 @@ TEST_F(JanelaCentral, MontagemEColunaAusente)
     // Ticked by code it lists nothing; the bound rows carry their titles as labels.
     pagina->peso->click();
     pagina->caixa->click();
-    QApplication::processEvents(); // the queued hand-over of the check box
+    EXPECT_EQ(Pendentes(), S("Nenhuma alteração por gravar")); // the click ends first
+    QApplication::processEvents(); // then the queued hand-over of the check box
     const auto alt = janela->Controlador().Alteracoes();
     ASSERT_EQ(alt.size(), 1u);
     EXPECT_EQ(alt[0].Campo, "EH_CAIXA");
@@ -420,8 +422,9 @@ TEST_F(JanelaCentral, TrocarDeComputador)
         EXPECT_EQ(operador.Titulos(), QStringList{S("Alterações não gravadas")});
         EXPECT_EQ(janela->DadosConfig().NomeTerminal(), c.troca ? QStringLiteral("BALCAO") : TDados::Getcomputer());
         EXPECT_EQ(SerieNoBanco(), S(c.serieAqui));
-        if (c.troca)
+        if (c.troca) {
             EXPECT_EQ(pagina->serie->text(), "002");
+        }
         EXPECT_EQ(Pendentes(), c.troca ? S("Nenhuma alteração por gravar") : S("1 alteração por gravar (F2)"));
         if (!c.troca)
             janela->Controlador().Descartar();

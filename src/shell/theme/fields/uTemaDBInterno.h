@@ -24,8 +24,21 @@ inline bool EditarSemLer(db::LigacaoCampo& link, bool& gravando)
     return link.editar();
 }
 
-// The text an edit shows for a field: empty for none or null.
-inline QString TextoDoCampo(const db::Campo* c) { return c ? c->textoExibido() : QString(); }
+// The text an edit shows for a field: empty for none or null. A fixed-width text column comes
+// padded with blanks, which the operator would otherwise have to delete before typing.
+inline QString TextoDoCampo(const db::Campo* c)
+{
+    if (!c)
+        return {};
+    QString t = c->textoExibido();
+    if (c->tipo() == db::TipoCampo::Texto) {
+        qsizetype n = t.size();
+        while (n > 0 && t.at(n - 1) == QLatin1Char(' '))
+            --n;
+        t.truncate(n);
+    }
+    return t;
+}
 
 // Writes an edit's text: empty is null; numbers and dates are read as pt-BR text.
 inline void GravarTexto(db::Campo& c, const QString& texto)

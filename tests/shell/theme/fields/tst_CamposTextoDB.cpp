@@ -95,6 +95,8 @@ TEST_F(TextosNoBanco, EditEscreveAoSairEDeixaOQueNaoMudou)
     EXPECT_EQ(nome->text(), "caixa");
     EXPECT_EQ(nome->maxLength(), 8);
     EXPECT_EQ(preco->text(), "12,50");
+    TEditDB* ativo = Ligado<TEditDB>("ATIVO", 90);
+    EXPECT_EQ(ativo->text(), "S"); // a char(2) column without its padding
 
     // Passing through, or typing the same text back, is no change.
     preco->setFocus();
@@ -261,8 +263,9 @@ TEST_F(TextosNoBanco, LigacaoPeloNome)
         EXPECT_EQ(ConjuntoDB(w), nullptr);
         EXPECT_TRUE(LigarControleDB(w, q_.get()));
         EXPECT_EQ(ConjuntoDB(w), q_.get());
-        if (w == lista)
+        if (w == lista) {
             EXPECT_EQ(lista->Texto(), "Sim"); // it reads the row once bound
+        }
         EXPECT_TRUE(LigarControleDB(w, nullptr));
         EXPECT_EQ(ConjuntoDB(w), nullptr);
         EXPECT_EQ(CampoDB(w), QString::fromLatin1(campos[i])); // the name outlives the binding
