@@ -398,6 +398,34 @@ TEST_F(JanelaCentral, GravarTudo)
     EXPECT_EQ(Pendentes(), S("1 alteração por gravar (F2)"));
 }
 
+TEST_F(JanelaCentral, SairComCampoQueNaoEntra)
+{
+    Abrir();
+    // A text the column cannot take stays in the edit; leaving stops on it.
+    auto* velocidade = qobject_cast<TEditDB*>(janela->ControleDoCampo(S("VENDAS_TERMINAIS.VELOCIDADE")));
+    ASSERT_NE(velocidade, nullptr);
+    Digitar(velocidade, QStringLiteral("rapida"));
+    pagina->serie->setFocus();
+    EXPECT_EQ(velocidade->text(), "rapida");
+    Operador operador;
+    Tecla(Qt::Key_Escape);
+    ASSERT_EQ(operador.Titulos(), QStringList{S("Confira o campo")});
+    EXPECT_TRUE(janela->isVisible());
+
+    // Put right, the question comes; "Descartar" leaves with the row as it was.
+    Digitar(velocidade, QStringLiteral("19200"));
+    pagina->serie->setFocus();
+    operador.Responder(QStringLiteral("Descartar"));
+    Tecla(Qt::Key_Escape);
+    EXPECT_EQ(operador.Titulos(), (QStringList{S("Confira o campo"), S("Alterações não gravadas")}));
+    EXPECT_FALSE(janela->isVisible());
+    EXPECT_EQ(Ler(direto, QStringLiteral("select VELOCIDADE from VENDAS_TERMINAIS where NOME = '%1'")
+                              .arg(TDados::Getcomputer()))
+                  .comoInteiro(),
+              9600);
+    EXPECT_EQ(log(S("antes de sair")), 1);
+}
+
 TEST_F(JanelaCentral, TrocarDeComputador)
 {
     Abrir();
