@@ -225,6 +225,25 @@ TEST(TextosDaCentral, PendentesEGravadas)
     }
 }
 
+TEST(CentralCompleta, PermissaoPeloItemDoMenu)
+{
+    // The full centre's pages ask the menu: a disabled item refuses, a missing one allows.
+    std::map<QString, bool> perguntas;
+    JanelaEsteComputador() = [&](const TPodeAbrir& pode) {
+        for (const char* m : {"MnTerminais", "MnLigado", "MnAusente"})
+            perguntas[QString::fromLatin1(m)] = pode(QString::fromLatin1(m));
+        return true;
+    };
+    TfrmCentralConfig::Abrir([](const QString& m) -> std::optional<bool> {
+        if (m == QLatin1String("MnAusente"))
+            return std::nullopt;
+        return m == QLatin1String("MnLigado");
+    });
+    JanelaEsteComputador() = nullptr;
+    EXPECT_EQ(perguntas, (std::map<QString, bool>{{"MnAusente", true}, {"MnLigado", true}, {"MnTerminais", false}}));
+    TfrmCentralConfig::Abrir({}); // unbound: nothing opens, nothing raised
+}
+
 TEST_F(JanelaCentral, MontagemEColunaAusente)
 {
     QStringList perguntados;
