@@ -69,4 +69,25 @@ bool TfrmCentralConfig::AbrirEsteComputador(const TPodeAbrir& aPode)
     }
 }
 
+void TfrmCentralConfig::Abrir(const TAcharMenuCentral& aAcharMenu)
+{
+    LogPasso(kArea, QStringLiteral("abrir a Central"));
+    const TJanelaEsteComputador& janela = JanelaEsteComputador();
+    if (!janela) {
+        LogAviso(kArea, QStringLiteral("abrir a Central"),
+                 QStringLiteral("a central de configuracoes nao faz parte deste programa ainda; nada foi aberto"));
+        return;
+    }
+    const TPodeAbrir pode = [aAcharMenu](const QString& aMenu) {
+        const std::optional<bool> item = aAcharMenu ? aAcharMenu(aMenu) : std::nullopt;
+        return !item || *item;
+    };
+    try {
+        janela(pode);
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("abrir a Central"), MensagemDe(e));
+        throw;
+    }
+}
+
 } // namespace kalvo

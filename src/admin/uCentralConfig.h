@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kalvo {
 
@@ -10,6 +11,8 @@ namespace db { class Conexao; }
 
 // The permission test the configuration pages ask: a menu name, whether it may be opened.
 using TPodeAbrir = std::function<bool(const QString& aMenu)>;
+// The menu item of a menu name: whether it is enabled; nullopt when there is no such item.
+using TAcharMenuCentral = std::function<std::optional<bool>(const QString& aMenu)>;
 
 // The configuration centre. The login uses its permission rule and its "this computer" entry.
 class TfrmCentralConfig {
@@ -25,6 +28,9 @@ public:
     // Opens the centre on this computer's page, passing the permission test; True when settings
     // were saved. A failure is logged and raised again.
     static bool AbrirEsteComputador(const TPodeAbrir& aPode);
+    // The full centre: a page may be opened unless its menu item is there and disabled. The
+    // program carries only this computer's page, so this opens the same window.
+    static void Abrir(const TAcharMenuCentral& aAcharMenu);
 };
 
 // The window behind AbrirEsteComputador. While it is not bound the entry only logs that there
