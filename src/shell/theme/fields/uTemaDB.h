@@ -3,6 +3,9 @@
 #include "shell/theme/fields/uCampoData.h"
 #include "shell/theme/fields/uCampoLista.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <memory>
@@ -13,8 +16,9 @@ class ConjuntoDados;
 class LigacaoCampo;
 } // namespace kalvo::db
 
-// The data-aware twins of the list and date fields: each shows one field of a dataset and
-// writes the operator's choice into it, putting the dataset in edit mode when it can.
+// The data-aware twins of the list and date fields, the edit, the check box and the memo: each
+// shows one field of a dataset and writes the operator's choice into it, putting the dataset
+// in edit mode when it can.
 namespace kalvo {
 
 // A list field that stores a key per item (the item's text when it has no key). A null field
@@ -83,5 +87,109 @@ private:
     std::unique_ptr<db::LigacaoCampo> FLink;
     bool FGravando = false;
 };
+
+// A single-line edit of one field, in the field's display text (pt-BR numbers and dates).
+// Typing puts the row in edit; the text is written when the edit loses the focus, on Enter
+// and when the dataset asks for pending values (a post, or ConsolidarEdicao), and only when
+// the operator changed it. An emptied edit stores null. A text the field cannot take raises
+// on the dataset's request (so the post stops) and goes to the kit's error hook otherwise.
+class TEditDB : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEditDB(QWidget* pai = nullptr);
+    ~TEditDB() override;
+
+    QString DataField() const;
+    void SetDataField(const QString& valor);
+    db::ConjuntoDados* DataSource() const;
+    void SetDataSource(db::ConjuntoDados* valor);
+    db::Campo* Campo() const;
+    // The operator's text is not yet in the field.
+    bool Modificado() const { return FModificado; }
+
+private:
+    void Ler();
+    void Editou();
+    void Escrever(bool aPropagar);
+
+    std::unique_ptr<db::LigacaoCampo> FLink;
+    bool FGravando = false;
+    bool FModificado = false;
+};
+
+// A check box storing one text for ticked and another for clear ("S" and "N" unless set).
+// The field's value is compared trimmed and ignoring case; null or any other value shows
+// clear. A click puts the row in edit and the value waits, as the edit's text does, for the
+// focus to leave or the dataset to ask.
+class TCheckBoxDB : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TCheckBoxDB(QWidget* pai = nullptr);
+    ~TCheckBoxDB() override;
+
+    QString ValorMarcado() const { return FMarcado; }
+    QString ValorDesmarcado() const { return FDesmarcado; }
+    void SetValores(const QString& aMarcado, const QString& aDesmarcado);
+    QString DataField() const;
+    void SetDataField(const QString& valor);
+    db::ConjuntoDados* DataSource() const;
+    void SetDataSource(db::ConjuntoDados* valor);
+    db::Campo* Campo() const;
+    bool Modificado() const { return FModificado; }
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void Ler();
+    void Clicou();
+    void Escrever();
+
+    std::unique_ptr<db::LigacaoCampo> FLink;
+    QString FMarcado = QStringLiteral("S");
+    QString FDesmarcado = QStringLiteral("N");
+    bool FGravando = false;
+    bool FModificado = false;
+};
+
+// A multi-line edit of a text or memo field, with the edit's rules.
+class TMemoDB : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemoDB(QWidget* pai = nullptr);
+    ~TMemoDB() override;
+
+    QString DataField() const;
+    void SetDataField(const QString& valor);
+    db::ConjuntoDados* DataSource() const;
+    void SetDataSource(db::ConjuntoDados* valor);
+    db::Campo* Campo() const;
+    bool Modificado() const { return FModificado; }
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void Ler();
+    void Editou();
+    void Escrever(bool aPropagar);
+
+    std::unique_ptr<db::LigacaoCampo> FLink;
+    bool FGravando = false;
+    bool FModificado = false;
+};
+
+// Binding by name, for screens whose controls name a data source ("dsTerminal") that the
+// screen resolves to a dataset later. These work on the five twins above; on any other
+// control they do nothing and answer empty or false.
+bool EhControleDB(const QWidget* aControle);
+// Keeps the source name on the control and sets its DataField.
+void DefinirFonteDB(QWidget* aControle, const QString& aFonte, const QString& aCampo);
+QString FonteDB(const QWidget* aControle);
+QString CampoDB(const QWidget* aControle);
+// Sets the control's DataSource (nullptr unbinds); false when it is no twin.
+bool LigarControleDB(QWidget* aControle, db::ConjuntoDados* aConjunto);
+// The control's dataset; nullptr when unbound or no twin.
+db::ConjuntoDados* ConjuntoDB(const QWidget* aControle);
 
 } // namespace kalvo

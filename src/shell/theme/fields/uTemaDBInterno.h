@@ -24,4 +24,23 @@ inline bool EditarSemLer(db::LigacaoCampo& link, bool& gravando)
     return link.editar();
 }
 
+// The text an edit shows for a field: empty for none or null.
+inline QString TextoDoCampo(const db::Campo* c) { return c ? c->textoExibido() : QString(); }
+
+// Writes an edit's text: empty is null; numbers and dates are read as pt-BR text.
+inline void GravarTexto(db::Campo& c, const QString& texto)
+{
+    if (texto.isEmpty())
+        c.limpar();
+    else
+        c.definir(QVariant(texto));
+}
+
+// A pending value survives the notices of an edit in progress (another control starting the
+// edit, a field changing); anything else shows the row again.
+inline bool ManterPendente(const db::LigacaoCampo& link, bool modificado)
+{
+    return modificado && link.conjunto() && link.conjunto()->editando();
+}
+
 } // namespace kalvo
