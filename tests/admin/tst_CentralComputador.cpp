@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <openssl/pkcs12.h>
 
@@ -574,21 +575,31 @@ TEST(RespostaDoCertificado, OsNovosCertificados)
 
 TEST_F(CentralComputador, AmostrasDasAbas)
 {
-    // Saved for a look when KALVO_AMOSTRAS names a folder.
+    // Saved for a look when KALVO_AMOSTRAS names a folder: the page, then each tab's whole column.
     const QString destino = qEnvironmentVariable("KALVO_AMOSTRAS");
+    const auto guardar = [&destino](const QImage& img, const QString& nome) {
+        ASSERT_FALSE(img.isNull());
+        if (!destino.isEmpty())
+            img.save(destino + u'/' + nome);
+    };
+    // A row as the centre leaves it when the database lacks its column.
+    TOpcaoBS* peso = pagina->OpcaoDe(QStringLiteral("dsTerminal"), QStringLiteral("LER_PESO"));
+    ASSERT_TRUE(peso);
+    peso->setEnabled(false);
+    peso->SetDica(S("Indisponível: o banco ainda não tem esta opção. Entre no sistema de novo para a atualização do "
+                    "banco terminar."));
     pagina->show();
     for (int i = 0; i < AbasDoComputador().size(); ++i) {
         pagina->Abas()->SetIndice(i);
         QApplication::processEvents();
-        const QImage img = pagina->grab().toImage();
-        ASSERT_FALSE(img.isNull());
         EXPECT_EQ(pagina->Paginas()->currentIndex(), i);
-        if (!destino.isEmpty())
-            img.save(QStringLiteral("%1/77-aba%2.png").arg(destino).arg(i + 1));
+        guardar(pagina->grab().toImage(), QStringLiteral("77-aba%1.png").arg(i + 1));
+        auto* rolagem = qobject_cast<QScrollArea*>(pagina->Paginas()->currentWidget());
+        ASSERT_TRUE(rolagem && rolagem->widget());
+        guardar(rolagem->widget()->grab().toImage(), QStringLiteral("77-aba%1-inteira.png").arg(i + 1));
     }
     pagina->AplicarPermissao([](const QString&) { return false; });
     pagina->Abas()->SetIndice(0);
     QApplication::processEvents();
-    if (!destino.isEmpty())
-        pagina->grab().toImage().save(destino + QStringLiteral("/77-somente-leitura.png"));
+    guardar(pagina->grab().toImage(), QStringLiteral("77-somente-leitura.png"));
 }

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -76,44 +77,74 @@ protected:
     }
 };
 
-// A white card: its title, then its children one under the other.
-class TCartaoDeOpcoes : public TConteinerBS {
+// A white card: its title, then its children one under the other, as tall as they are. A
+// panel, so that the option rows inside paint over its white.
+class TCartaoDeOpcoes : public TPainelBS {
 public:
-    TCartaoDeOpcoes(QWidget* pai, const QString& titulo) : TConteinerBS(pai), FTitulo(titulo) { resize(400, 60); }
-
-protected:
-    void AlignControls() override
+    TCartaoDeOpcoes(QWidget* pai, const QString& titulo) : TPainelBS(pai), FTitulo(titulo)
     {
-        int y = FTitulo.isEmpty() ? 14 : 44;
-        for (QWidget* w : FilhosVisiveis()) {
-            w->setGeometry(18, y, std::max(width() - 36, 60), w->height());
-            y += w->height() + 10;
-        }
-        if (height() != y + 6)
-            resize(width(), y + 6);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), CorPagina);
-        QPainterPath caminho;
-        caminho.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.fillPath(caminho, CorBranca);
-        p.setPen(CorLinha);
-        p.drawPath(caminho);
-        if (!FTitulo.isEmpty()) {
+        ComoCartao(CorPagina);
+        resize(400, 60);
+        connect(this, &TPainelBS::OnPintar, this, [this](QPainter* p) {
+            if (FTitulo.isEmpty())
+                return;
             QFont f = font();
             f.setPixelSize(15);
             f.setBold(true);
-            p.setFont(f);
-            p.setPen(CorTexto);
-            p.drawText(QRect(18, 12, width() - 36, 22), Qt::AlignLeft | Qt::AlignVCenter, FTitulo);
-        }
+            p->setFont(f);
+            p->setPen(CorTexto);
+            p->drawText(QRect(18, 12, width() - 36, 22), Qt::AlignLeft | Qt::AlignVCenter, FTitulo);
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        TPainelBS::resizeEvent(e);
+        Arrumar();
+    }
+    void childEvent(QChildEvent* e) override
+    {
+        TPainelBS::childEvent(e);
+        if (e->added() && e->child()->isWidgetType())
+            e->child()->installEventFilter(this);
+        if (e->added() || e->removed())
+            Arrumar();
+    }
+    bool eventFilter(QObject* alvo, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide)
+            Arrumar();
+        return TPainelBS::eventFilter(alvo, e);
     }
 
 private:
+    void Arrumar()
+    {
+        if (FArrumando) {
+            FPendente = true; // a child resized itself to its new width: another pass
+            return;
+        }
+        FArrumando = true;
+        do {
+            FPendente = false;
+            int y = FTitulo.isEmpty() ? 14 : 44;
+            for (QObject* o : children()) {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (!w || w->isHidden())
+                    continue;
+                w->setGeometry(18, y, std::max(width() - 36, 60), w->height());
+                y += w->height() + 10;
+            }
+            if (height() != y + 6)
+                resize(width(), y + 6);
+        } while (FPendente);
+        FArrumando = false;
+    }
+
     QString FTitulo;
+    bool FArrumando = false;
+    bool FPendente = false;
 };
 
 QLabel* Rotulo(QWidget* pai, const QString& texto, int tamanho, const QColor& cor, bool negrito = false)
