@@ -538,6 +538,18 @@ TEST_F(CentralComputador, InstalarOCertificado)
                           "certificado."));
     EXPECT_FALSE(loja.exists(QStringLiteral("filial.pfx")));
 
+    // The folder cannot be made: the copy's failure in words, the file not taken.
+    {
+        QFile ini(pasta->arquivo(QStringLiteral("Instalacao.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(QStringLiteral("\r\n[Fiscal]\r\nPastaCertificados=%1/sub\r\n").arg(Fora("arquivo", "x")).toUtf8());
+    }
+    instalar(Fora("empresa2.pfx", t.empresa.pfx));
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].tipo, tdErro);
+    EXPECT_TRUE(Ultima().startsWith(S("Não foi possível instalar o certificado: "))) << Ultima().toStdString();
+    EXPECT_EQ(log(S("instalar certificado")), 1);
+
     // Cancelled chooser: nothing.
     instalar(QString());
     EXPECT_TRUE(mensagens.empty());

@@ -439,6 +439,8 @@ void TfrmCentralComputador::Preparar(TConfiguracoesController& aControlador, TTr
 {
     FControlador = &aControlador;
     FTrocarTerminal = std::move(aTrocarTerminal);
+    if (!aAtual.trimmed().isEmpty())
+        FEste = aAtual.trimmed();
     FPodeMudar = true;
     FMudandoTerminal = true;
     FTerminais->SetItens(aTerminais);
@@ -586,11 +588,17 @@ bool TfrmCentralComputador::TerminalAlterado() const
 {
     if (!FControlador)
         return false;
-    FControlador->ConsolidarEdicao();
-    for (const TAlteracaoConfig& a : FControlador->Alteracoes())
-        if (a.Tabela == kTabelaTerminal)
-            return true;
-    return false;
+    try {
+        FControlador->ConsolidarEdicao();
+        for (const TAlteracaoConfig& a : FControlador->Alteracoes())
+            if (a.Tabela == kTabelaTerminal)
+                return true;
+        return false;
+    } catch (const std::exception& e) {
+        // A value the row does not take is a change not yet written.
+        LogAviso(kArea, QStringLiteral("levar os campos para a linha"), DetalheDaExcecao(e));
+        return true;
+    }
 }
 
 bool TfrmCentralComputador::TestePodeRodar(const QString& aTitulo)
