@@ -160,35 +160,67 @@ const std::vector<TOpcaoDoComputador> kOpcoes = {
      "O código de ativação do aparelho, o mesmo para todos os SAT da empresa."},
 };
 
-QStringList Faixa(const char* prefixo, int de, int ate)
-{
-    QStringList r;
-    for (int i = de; i <= ate; ++i)
-        r << QString::fromUtf8(prefixo) + QString::number(i);
-    return r;
-}
+// How a list stores its items: by position from "0", by the item's own text, or by the values given.
+enum TGuarda { gPosicao, gTexto, gValores };
 
-// Each item stores its position from "0".
-TListaDoComputador PorPosicao(const QStringList& itens)
-{
-    return {itens, Faixa("", 0, int(itens.size()) - 1)};
-}
+struct TListaFixa {
+    const char* Coluna;
+    TGuarda Guarda;
+    std::vector<const char*> Itens;
+    std::vector<const char*> Valores;
+};
 
-TListaDoComputador PeloTexto(const QStringList& itens) { return {itens, itens}; }
-
-QStringList Textos(std::initializer_list<const char*> t)
-{
-    QStringList r;
-    for (const char* s : t)
-        r << QString::fromUtf8(s);
-    return r;
-}
+const std::vector<TListaFixa> kListas = {
+    {"FLAG", gValores,
+     {"O operador escolhe (botões abaixo)", "Transmitir a NFC-e", "Pedido não fiscal", "Finalizar sem documento"},
+     {"", "N", "P", "F"}},
+    {"TIPOFECHAMENTO", gPosicao, {"A4 padrão", "A4 detalhado", "Bobina detalhado", "Bobina sintético"}, {}},
+    {"PAPEL_SEM_SERVIDOR", gValores, {"Nenhum (o padrão)", "Caixa", "Tarvela remoto"}, {"N", "C", "Q"}},
+    {"TIPOIMPRESSORA", gValores, {"A4", "Bobina ESC/POS", "Bobina gráfica"}, {"1", "2", "3"}},
+    {"MODELO", gTexto,
+     {"TEXTO", "ELGIN", "EPSON", "BEMATECH", "DARUMA", "VOX", "DIEBOLD", "EPSONP2", "POSSTAR", "GPRINTER", "JIANG"}, {}},
+    {"VELOCIDADE", gTexto,
+     {"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800", "7200", "9600", "14400", "19200", "38400",
+      "57600", "115200", "128000"},
+     {}},
+    // The names the receipt printer's set-up reads back.
+    {"PAGINA_CODIGO", gTexto, {"pcNone", "pc437", "pc850", "pc852", "pc860", "pcUTF8", "pc1252"}, {}},
+    {"BALANCA_MARCA", gPosicao,
+     {"Nenhum", "Filizola", "Toledo", "Toledo 2090", "Toledo 2180", "Urano", "LucasTec", "Magna", "Digitron", "Magellan",
+      "Urano POP", "Lider", "Rinnert", "Muller", "Saturno", "AFTS", "Genérica", "Libratek", "Micheletti", "Alfa",
+      "Toledo 9091/8530/8540", "Weightech WT1000", "Marel CG62XL", "Weightech WT3000 ABS", "Toledo 2090N",
+      "Toledo BCS21", "Precision", "Digitron UL", "Libratek WT3000IR"},
+     {}},
+    {"BALANCA_PORTA", gTexto, {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "COM10"}, {}},
+    {"BALANCA_VELOCIDADE", gTexto,
+     {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000", "57600"}, {}},
+    {"BALANCA_DATABITS", gTexto, {"5", "6", "7", "8"}, {}},
+    {"BALANCA_PARIDADE", gPosicao, {"Nenhuma", "Ímpar", "Par", "Marca", "Espaço"}, {}},
+    {"BALANCA_STOPBITS", gPosicao, {"1", "1,5", "2"}, {}},
+    {"BALANCA_HANDSHAKING", gPosicao, {"Nenhum", "XON/XOFF", "RTS/CTS", "DTR/DSR"}, {}},
+    // The TEF component's manager kinds, stored by position as existing rows hold them.
+    {"TEF_GERENCIADOR", gPosicao,
+     {"tefApiNenhum", "tefApiPayGoWeb", "tefApiCliSiTEF", "tefApiElgin", "tefStoneAutoTEF", "tefAditumAPI",
+      "tefScopeAPI", "tefDestaxaAPI", "tefTPag", "tefEquals", "tefDirectPin", "tefTXT", "tefAuttar"},
+     {}},
+    {"TEF_PENDENCIA_INICIALIZACAO", gPosicao, {"Não fazer nada", "Processar as pendentes", "Cancelar ou estornar"}, {}},
+    {"TEF_TRANSACAO_PENDENTE", gPosicao, {"Confirmar", "Estornar", "Perguntar"}, {}},
+    {"TEF_QRCODE", gPosicao, {"Não suportado", "Automático", "No PIN-pad", "Na tela", "Impresso"}, {}},
+    {"TEF_VIA_CLIENTE", gPosicao, {"Imprimir", "Perguntar", "Não imprimir"}, {}},
+    // The SAT component's library kinds, stored by name.
+    {"TIPO_SAT_DLL", gTexto, {"satNenhum", "satDinamico_cdecl", "satDinamico_stdcall", "mfe_Integrador_XML"}, {}},
+};
 
 } // namespace
 
 const QStringList& AbasDoComputador()
 {
-    static const QStringList abas = Textos({kModo, kImpressoras, kNFCe, kBalanca, kTef, kSat});
+    static const QStringList abas = [] {
+        QStringList r;
+        for (const char* a : {kModo, kImpressoras, kNFCe, kBalanca, kTef, kSat})
+            r << QString::fromUtf8(a);
+        return r;
+    }();
     return abas;
 }
 
@@ -196,62 +228,20 @@ const std::vector<TOpcaoDoComputador>& OpcoesDoComputador() { return kOpcoes; }
 
 TListaDoComputador ListaDaColuna(const QString& aColuna)
 {
-    const std::string c = aColuna.toStdString();
-    if (c == "FLAG")
-        return {Textos({"O operador escolhe (botões abaixo)", "Transmitir a NFC-e", "Pedido não fiscal",
-                        "Finalizar sem documento"}),
-                Textos({"", "N", "P", "F"})};
-    if (c == "TIPOFECHAMENTO")
-        return PorPosicao(Textos({"A4 padrão", "A4 detalhado", "Bobina detalhado", "Bobina sintético"}));
-    if (c == "PAPEL_SEM_SERVIDOR")
-        return {Textos({"Nenhum (o padrão)", "Caixa", "Tarvela remoto"}), Textos({"N", "C", "Q"})};
-    if (c == "TIPOIMPRESSORA")
-        return {Textos({"A4", "Bobina ESC/POS", "Bobina gráfica"}), Textos({"1", "2", "3"})};
-    if (c == "MODELO")
-        return PeloTexto(Textos({"TEXTO", "ELGIN", "EPSON", "BEMATECH", "DARUMA", "VOX", "DIEBOLD", "EPSONP2",
-                                 "POSSTAR", "GPRINTER", "JIANG"}));
-    if (c == "VELOCIDADE")
-        return PeloTexto(Textos({"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800", "7200",
-                                 "9600", "14400", "19200", "38400", "57600", "115200", "128000"}));
-    // The names the receipt printer's set-up reads back.
-    if (c == "PAGINA_CODIGO")
-        return PeloTexto(Textos({"pcNone", "pc437", "pc850", "pc852", "pc860", "pcUTF8", "pc1252"}));
-    if (c == "BALANCA_MARCA")
-        return PorPosicao(Textos({"Nenhum", "Filizola", "Toledo", "Toledo 2090", "Toledo 2180", "Urano", "LucasTec",
-                                  "Magna", "Digitron", "Magellan", "Urano POP", "Lider", "Rinnert", "Muller", "Saturno",
-                                  "AFTS", "Genérica", "Libratek", "Micheletti", "Alfa", "Toledo 9091/8530/8540",
-                                  "Weightech WT1000", "Marel CG62XL", "Weightech WT3000 ABS", "Toledo 2090N",
-                                  "Toledo BCS21", "Precision", "Digitron UL", "Libratek WT3000IR"}));
-    if (c == "BALANCA_PORTA")
-        return PeloTexto(Faixa("COM", 1, 10));
-    if (c == "BALANCA_VELOCIDADE")
-        return PeloTexto(Textos({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
-                                 "56000", "57600"}));
-    if (c == "BALANCA_DATABITS")
-        return PeloTexto(Textos({"5", "6", "7", "8"}));
-    if (c == "BALANCA_PARIDADE")
-        return PorPosicao(Textos({"Nenhuma", "Ímpar", "Par", "Marca", "Espaço"}));
-    if (c == "BALANCA_STOPBITS")
-        return PorPosicao(Textos({"1", "1,5", "2"}));
-    if (c == "BALANCA_HANDSHAKING")
-        return PorPosicao(Textos({"Nenhum", "XON/XOFF", "RTS/CTS", "DTR/DSR"}));
-    // The TEF component's manager kinds, stored by position as existing rows hold them.
-    if (c == "TEF_GERENCIADOR")
-        return PorPosicao(Textos({"tefApiNenhum", "tefApiPayGoWeb", "tefApiCliSiTEF", "tefApiElgin", "tefStoneAutoTEF",
-                                  "tefAditumAPI", "tefScopeAPI", "tefDestaxaAPI", "tefTPag", "tefEquals",
-                                  "tefDirectPin", "tefTXT", "tefAuttar"}));
-    if (c == "TEF_PENDENCIA_INICIALIZACAO")
-        return PorPosicao(Textos({"Não fazer nada", "Processar as pendentes", "Cancelar ou estornar"}));
-    if (c == "TEF_TRANSACAO_PENDENTE")
-        return PorPosicao(Textos({"Confirmar", "Estornar", "Perguntar"}));
-    if (c == "TEF_QRCODE")
-        return PorPosicao(Textos({"Não suportado", "Automático", "No PIN-pad", "Na tela", "Impresso"}));
-    if (c == "TEF_VIA_CLIENTE")
-        return PorPosicao(Textos({"Imprimir", "Perguntar", "Não imprimir"}));
-    // The SAT component's library kinds, stored by name.
-    if (c == "TIPO_SAT_DLL")
-        return PeloTexto(Textos({"satNenhum", "satDinamico_cdecl", "satDinamico_stdcall", "mfe_Integrador_XML"}));
-    return {};
+    TListaDoComputador r;
+    for (const TListaFixa& l : kListas) {
+        if (aColuna != QLatin1String(l.Coluna))
+            continue;
+        for (size_t i = 0; i < l.Itens.size(); ++i) {
+            r.Itens << QString::fromUtf8(l.Itens[i]);
+            switch (l.Guarda) {
+            case gPosicao: r.Valores << QString::number(i); break;
+            case gTexto: r.Valores << r.Itens.back(); break;
+            case gValores: r.Valores << QString::fromUtf8(l.Valores.at(i)); break;
+            }
+        }
+    }
+    return r;
 }
 
 bool EhEsteComputador(const QString& aEscolhido, const QString& aEste)
@@ -282,7 +272,7 @@ QStringList EntradasDePorta(QStringList aSeriais, const QStringList& aFilas)
 {
     std::sort(aSeriais.begin(), aSeriais.end());
     QStringList r = aSeriais;
-    r << Faixa("LPT", 1, 3);
+    r << QStringLiteral("LPT1") << QStringLiteral("LPT2") << QStringLiteral("LPT3");
     for (const QString& f : aFilas)
         r << QStringLiteral("RAW:") + f;
     return r;

@@ -1,6 +1,7 @@
 #include "admin/uOpcoesDoComputador.h"
 #include "fiscal/uRegrasConfiguraNFe.h"
 #include "payments/tef/KvTEFAPITipos.h"
+#include "sat/base/KvSATClass.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ TEST(OpcoesDoComputador, ValoresQueOsLeitoresEntendem)
         EXPECT_EQ(tef.Itens.at(i), NomeTipoTEF(i));
         EXPECT_EQ(tef.Valores.at(i), QString::number(i));
     }
+    // One name for each of the SAT component's library kinds.
+    EXPECT_EQ(ListaDaColuna(QStringLiteral("TIPO_SAT_DLL")).Itens.size(), int(TKvSATModelo::mfe_Integrador_XML) + 1);
 }
 
 TEST(OpcoesDoComputador, TabelaDasOpcoes)

@@ -239,7 +239,12 @@ TAmbienteCentralComputador TAmbienteCentralComputador::Real()
 {
     TAmbienteCentralComputador a;
     a.Mensagem = [](int tipo, const QString& titulo, const QString& texto) {
-        MostrarDialogo(TTipoDialogo(tipo), titulo, texto, {QStringLiteral("OK")}, {}, {}, 0, false);
+        switch (tipo) {
+        case tdAviso: MostrarAviso(titulo, texto); break;
+        case tdErro: MostrarErro(titulo, texto); break;
+        case tdSucesso: MostrarSucesso(titulo, texto); break;
+        default: MostrarInfo(titulo, texto); break;
+        }
     };
     a.Confirmar = [](const QString& titulo, const QString& texto) { return kalvo::Confirmar(titulo, texto); };
     a.AbrirArquivo = [](const QString& titulo, const QString& filtro, const QString& pasta) {
