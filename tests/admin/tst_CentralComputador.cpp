@@ -15,6 +15,7 @@
 #include "shell/theme/fields/uOpcaoBS.h"
 #include "shell/theme/fields/uTemaDB.h"
 #include "shell/uDialogo.h"
+#include "platform/db/Consulta.h"
 
 #include <QAction>
 #include <QApplication>
@@ -220,6 +221,38 @@ TEST_F(CentralComputador, CadaOpcaoTemSuaColunaNoBanco)
         ASSERT_TRUE(linha) << o.Coluna;
         EXPECT_TRUE(linha->Casa(S(o.Coluna).toLower()));
     }
+}
+
+TEST_F(CentralComputador, OQueAPaginaEscolheChegaAoBanco)
+{
+    struct Caso { const char* coluna; const char* item; const char* gravado; };
+    const Caso casos[] = {
+        {"TEF_GERENCIADOR", "tefAuttar", "12"},          // a SMALLINT column, by position
+        {"PAGINA_CODIGO", "pcUTF8", "pcUTF8"},
+        {"BALANCA_STOPBITS", "1,5", "1"},
+        {"TIPO_SAT_DLL", "mfe_Integrador_XML", "mfe_Integrador_XML"},
+        {"FLAG", "Finalizar sem documento", "F"},
+    };
+    for (const auto& c : casos) {
+        auto* lista = Controle<TCampoListaDB>(c.coluna);
+        ASSERT_TRUE(lista) << c.coluna;
+        lista->SetItemIndex(lista->Itens().indexOf(S(c.item)));
+    }
+    Controle<QCheckBox>("LER_PESO")->click();
+    Controle<QCheckBox>("EH_CAIXA")->click();
+    EXPECT_EQ(ctl->Gravar(), int(std::size(casos)) + 2);
+    // This computer's row as written, every column as text.
+    const auto gravado = [this](const char* coluna) {
+        db::Transacao tr(direto, db::OpcoesTransacao::Leitura());
+        db::Consulta q(tr, QStringLiteral("select * from VENDAS_TERMINAIS where NOME = :N"));
+        q.param(QStringLiteral("N"), TDados::Getcomputer());
+        q.executar();
+        return q.eof() ? QString() : q.campo(S(coluna)).comoTexto().trimmed();
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(gravado(c.coluna), S(c.gravado)) << c.coluna;
+    EXPECT_EQ(gravado("LER_PESO"), S("S"));
+    EXPECT_EQ(gravado("EH_CAIXA"), S("N"));
 }
 
 TEST_F(CentralComputador, TesteDoTefEDoSat)
