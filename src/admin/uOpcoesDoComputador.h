@@ -35,7 +35,7 @@ const QStringList& AbasDoComputador();
 const std::vector<TOpcaoDoComputador>& OpcoesDoComputador();
 
 // The items of a list and the values they store, side by side (a value equal to its item
-// when the Part gives none). Empty for a column without a list.
+// when the list has no codes of its own). Empty for a column without a list.
 struct TListaDoComputador {
     QStringList Itens;
     QStringList Valores;
