@@ -56,8 +56,9 @@ declare -A ABAIXO=(
     [admin]="data/numbering data/services"
     # The updater and the reseller identity: the operation log and a connection given to them.
     [admin/update]="log platform/db"
-    # The configuration centre's window and its pages: the centre's rules under the theme kit.
-    [admin/telas]="admin shell"
+    # The configuration centre's window and its pages: the centre's rules under the theme kit;
+    # this computer's page reads the company certificate through the fiscal data module.
+    [admin/telas]="admin shell fiscal"
     # The sale screen's logic: stock (and with it the data side), the scale's port, the audit
     # trail of deleted items and the printer escape of the order tickets.
     [sale]="catalogue printing/posprinter register/audit"
