@@ -1,5 +1,7 @@
 // The kalvo executable.
 
+#include "admin/telas/uCentralComputador.h"
+#include "admin/telas/uJanelaCentralConfig.h"
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorConfig.h"
 #include "admin/update/uCapturaLog.h"
@@ -76,6 +78,13 @@ static void LigarModulos()
     LigacoesPartida().Sentinela = std::make_shared<TSentinelaDados>();
     LigacoesAcesso().DefinirUsuarioNaSentinela = &TSentinelaConexao::DefinirUsuario;
     LigacoesAcesso().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
+
+    // The configuration centre's window, on this computer's page (the login and the sale screen open it).
+    JanelaEsteComputador() = [](const TPodeAbrir& aPode) {
+        return TJanelaCentralConfig::AbrirEsteComputador(
+            aPode, [](QWidget* aPai) -> TPaginaConfig* { return new TfrmCentralComputador(aPai); });
+    };
+    LigacoesCentralConfig().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
 
     // The modules created at start-up that are part of the program.
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
