@@ -316,7 +316,7 @@ QString DescreverCertificadoDoComputador(const TConfigCertificado& aConfig, cons
             + aCert.Titular + exp + u'.';
     case TOrigemCertificado::ocArquivo:
         if (!arquivo)
-            return QStringLiteral("O certificado não está instalado no Windows deste computador; usa o arquivo ")
+            return QStringLiteral("O certificado não está instalado neste computador; usa o arquivo ")
                 + aCert.ArquivoPFX + u'.';
         if (naRede && naRede(aCert.ArquivoPFX))
             return QStringLiteral("O arquivo do certificado está numa pasta da rede (") + aCert.ArquivoPFX
@@ -326,8 +326,8 @@ QString DescreverCertificadoDoComputador(const TConfigCertificado& aConfig, cons
         break;
     }
     if (!arquivo)
-        return QStringLiteral("O certificado da empresa não está instalado neste computador: instale o .pfx no Windows "
-                              "do usuário que abre o sistema.");
+        return QStringLiteral("O certificado da empresa não está instalado neste computador: instale o .pfx pelo botão "
+                              "\"Instalar neste computador\" da Central.");
     if (!aConfig.ArquivoPFX.isEmpty())
         return QStringLiteral("O arquivo do certificado não está neste computador (") + aConfig.ArquivoPFX
             + QStringLiteral("): copie o .pfx para esse mesmo caminho.");

@@ -3,6 +3,7 @@
 
 #include "CentralDeTeste.h"
 
+#include "admin/telas/uCentralComputador.h"
 #include "admin/telas/uJanelaCentralConfig.h"
 #include "admin/telas/uPaginaConfig.h"
 #include "shell/theme/base/uBotaoBS.h"
@@ -13,6 +14,7 @@
 #include "shell/uDialogo.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -489,6 +491,46 @@ TEST_F(JanelaCentral, TrocarDeComputador)
     EXPECT_EQ(janela->DadosConfig().NomeTerminal(), "BALCAO");
     EXPECT_EQ(pagina->serie->text(), "002");
     EXPECT_EQ(log(S("trocar de computador")), linhas + 1);
+}
+
+// The window over this computer's real page on a fully migrated database: every option of the
+// page is bound (none disabled as missing), and an edit reaches the computer's row with F2.
+class CentralComAPaginaDoComputador : public JanelaCentral {
+protected:
+    void PrepararBanco() override {}
+};
+
+TEST_F(CentralComAPaginaDoComputador, TodaOpcaoLigadaEGravada)
+{
+    janela = std::make_unique<TJanelaCentralConfig>(nullptr, [](const QString&) { return true; },
+                                                    [](QWidget* pai) -> TPaginaConfig* {
+                                                        return new TfrmCentralComputador(pai);
+                                                    });
+    janela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+    const auto linhas = janela->Pagina()->findChildren<TOpcaoBS*>();
+    ASSERT_FALSE(linhas.isEmpty());
+    QStringList desligadas;
+    for (TOpcaoBS* o : linhas)
+        if (!o->Habilitada())
+            desligadas << o->Titulo();
+    EXPECT_TRUE(desligadas.isEmpty()) << desligadas.join(u'|').toStdString();
+    EXPECT_EQ(log(S("coluna ausente")), 0);
+    EXPECT_EQ(Pendentes(), S("Nenhuma alteração por gravar"));
+
+    auto* serie = qobject_cast<TEditDB*>(janela->ControleDoCampo(QStringLiteral("VENDAS_TERMINAIS.SERIE")));
+    ASSERT_NE(serie, nullptr);
+    Operador operador;
+    Digitar(serie, QStringLiteral("7"));
+    Tecla(Qt::Key_Return);
+    EXPECT_EQ(Pendentes(), S("1 alteração por gravar (F2)"));
+    Tecla(Qt::Key_F2);
+    EXPECT_EQ(SerieNoBanco(), "7");
+    EXPECT_TRUE(janela->Gravou());
+
+    const QString destino = qEnvironmentVariable("KALVO_AMOSTRAS");
+    if (!destino.isEmpty())
+        janela->grab().save(destino + QStringLiteral("/77-janela.png"));
 }
 
 // The program on its copy: the centre edits the server's row through a connection of its own.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -292,6 +293,8 @@ void Exigir(bool ok, const char* passo)
 ServidorTls::ServidorTls(const QByteArray& certPem, const QByteArray& chavePem, const QByteArray& caClientesPem)
     : d(std::make_unique<Impl>())
 {
+    // A client that hangs up while an answer is written must not end the test process.
+    std::signal(SIGPIPE, SIG_IGN);
     d->ctx = SSL_CTX_new(TLS_server_method());
     Exigir(d->ctx, "contexto");
     SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
