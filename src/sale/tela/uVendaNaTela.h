@@ -15,6 +15,7 @@ class ConjuntoDados;
 class ITelaDeItens;
 class TEnterDaLinha;
 class TFrmKalvo;
+class TMesasNaTela;
 class TPesquisaProduto;
 class TTecladoDoCaixa;
 class TVendaKalvo;
@@ -64,6 +65,7 @@ public:
 
     TEnterDaLinha& Enter();
     TPesquisaProduto& Pesquisa();
+    TMesasNaTela& Mesas();
 
 private:
     struct Impl;
