@@ -15,6 +15,7 @@
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
 #include "sale/tela/uMesasNaTela.h"
+#include "sale/tela/uPedidosNaTela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uTransfComanda.h"
 #include "sale/uCancelamentoDaVenda.h"
@@ -258,6 +259,7 @@ struct TVendaNaTela::Impl {
     std::unique_ptr<ITelaDeItens> telaDeItens;
     std::unique_ptr<TItensDaVenda> itens;
     TMesasNaTela* mesas = nullptr; // owned by the form
+    std::unique_ptr<TPedidosNaTela> pedidos;
     bool mesasConfiguradas = false;
     std::unique_ptr<TPesquisaProduto> pesquisa;
     TTimerDaBusca timer;
@@ -565,6 +567,8 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::TransferirMesa, [this] { TransferirMesa(); });
         teclado.Ligar(A::AbrirMesa, [this] { mesas->btnAbrirMesaClick(); });
         teclado.Ligar(A::AtualizarMesas, [this] { mesas->btnAtualizaMesaClick(); });
+        teclado.Ligar(A::ImprimirPedidos, [this] { pedidos->btnImprimirPedidosClick(); });
+        teclado.Ligar(A::ImprimirItem, [this] { pedidos->btnImprimeItemClick(); });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
@@ -601,6 +605,7 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     new TEscolhaNaBusca(tela, gradeDeBusca);
     d->mesas = new TMesasNaTela(tela, venda, tela.FonteDeOcio());
     d->dialogos.mesas = d->mesas;
+    d->pedidos = std::make_unique<TPedidosNaTela>(tela, venda);
     d->LigarTeclas();
 }
 
@@ -650,6 +655,7 @@ void TVendaNaTela::AbrirVenda()
 }
 
 TMesasNaTela& TVendaNaTela::Mesas() { return *d->mesas; }
+TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }
 TPesquisaProduto& TVendaNaTela::Pesquisa() { return *d->pesquisa; }

@@ -16,6 +16,7 @@ class ITelaDeItens;
 class TEnterDaLinha;
 class TFrmKalvo;
 class TMesasNaTela;
+class TPedidosNaTela;
 class TPesquisaProduto;
 class TTecladoDoCaixa;
 class TVendaKalvo;
@@ -66,6 +67,7 @@ public:
     TEnterDaLinha& Enter();
     TPesquisaProduto& Pesquisa();
     TMesasNaTela& Mesas();
+    TPedidosNaTela& Pedidos();
 
 private:
     struct Impl;
