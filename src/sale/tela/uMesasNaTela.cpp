@@ -13,6 +13,7 @@
 #include "sale/tela/uTimerDasMesas.h"
 #include "sale/uMesasDaVenda.h"
 #include "sale/uVendaKalvo.h"
+#include "shell/theme/base/uCoresTema.h"
 #include "shell/theme/base/uPainelBS.h"
 #include "shell/uDialogo.h"
 
@@ -208,8 +209,8 @@ void TMesasNaTela::AtualizarPainelDaMesa()
         pilula->setAccessibleName(c.pilula);
         // Amber for an occupied table, green for a free one.
         const QColor base = c.pilula.contains(QStringLiteral("OCUPADA")) ? QColor(185, 137, 0) : QColor(25, 135, 84);
-        pilula->SetCorFundo(base.lighter(182));
-        pilula->SetCorBorda(base.lighter(135));
+        pilula->SetCorFundo(AjustarLuz(base, -82));
+        pilula->SetCorBorda(AjustarLuz(base, -35));
         pilula->setToolTip(c.pilula);
         pilula->update();
     }

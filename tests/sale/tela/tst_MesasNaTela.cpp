@@ -369,8 +369,9 @@ TEST_F(MesasNaTela, AtualizacaoAutomaticaPeloTerminal)
         Dados->ComitarConexao();
         mesas->ConfigurarAtualizacaoDasMesas();
         EXPECT_EQ(mesas->Timer().Timer().isActive(), c.ligado);
-        if (c.ligado)
+        if (c.ligado) {
             EXPECT_EQ(mesas->Timer().Timer().interval(), c.intervaloMs);
+        }
     }
 }
 
