@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 
 namespace kalvo {
 
@@ -57,6 +58,17 @@ void Desfazer()
 }
 
 } // namespace
+
+TDesenhoDaMesa DesenhoDaMesa(const QString& situacao, const QString& nome)
+{
+    TDesenhoDaMesa r;
+    r.ocupada = situacao.trimmed() != u"L";
+    r.mostraNome = r.ocupada && !nome.trimmed().isEmpty();
+    r.figura = !r.ocupada ? TFiguraDaMesa::Livre : r.mostraNome ? TFiguraDaMesa::Nenhuma : TFiguraDaMesa::Ocupada;
+    r.fundoDoNumero = r.ocupada ? QColor(255, 243, 205) : QColor(209, 231, 221);
+    r.corDoNumero = r.ocupada ? AjustarLuz(QColor(185, 137, 0), 55) : AjustarLuz(QColor(25, 135, 84), 30);
+    return r;
+}
 
 bool PedeNomeDaMesa()
 {
@@ -132,7 +144,37 @@ void TMesasNaTela::Ligar()
     d->tela.DBCtrlGrid1->MostrarNome = true;
     connect(d->tela.DBCtrlGrid1, &TGradeDeCartoes::OnClicar, this, [this] { ImgOcupadoClick(); });
     connect(d->tela.DBCtrlGrid1, &TGradeDeCartoes::OnDuploClique, this, [this] { imgLivreDblClick(); });
+    connect(d->tela.DBCtrlGrid1, &TGradeDeCartoes::OnDesenharCartao, this,
+            [this](QPainter* p, const QRect& cartao, int registro) { DBCtrlGrid1PaintPanel(*p, cartao, registro); });
     RecarregarMesas();
+}
+
+void TMesasNaTela::DBCtrlGrid1PaintPanel(QPainter& p, const QRect& cartao, int registro)
+{
+    auto& m = d->Mesas();
+    const db::Campo* codigo = m.acharCampo(QStringLiteral("CODIGO"));
+    const db::Campo* situacao = m.acharCampo(QStringLiteral("SITUACAO"));
+    const db::Campo* nome = m.acharCampo(QStringLiteral("NOME"));
+    if (d->tela.PaginaAtiva() != TPaginaVenda::Mesas || !codigo || !situacao || !nome)
+        return;
+    const TDesenhoDaMesa c = DesenhoDaMesa(m.valorEm(registro, situacao->indice()).comoTexto(),
+                                           m.valorEm(registro, nome->indice()).comoTexto());
+    const QRect numero(cartao.left(), cartao.top(), cartao.width(), 22);
+    p.fillRect(numero, c.fundoDoNumero);
+    p.setPen(c.corDoNumero);
+    QFont f = p.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(numero, Qt::AlignCenter | Qt::TextSingleLine,
+               QStringLiteral("%1").arg(m.valorEm(registro, codigo->indice()).comoInteiro(), 3, 10, QLatin1Char('0')));
+    // No picture files ship with the program: the state word stands in for the pictures.
+    if (c.figura != TFiguraDaMesa::Nenhuma) {
+        f.setBold(false);
+        p.setFont(f);
+        p.setPen(c.corDoNumero);
+        p.drawText(cartao.adjusted(0, 22, 0, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                   c.figura == TFiguraDaMesa::Livre ? QStringLiteral("LIVRE") : QStringLiteral("OCUPADA"));
+    }
 }
 
 void TMesasNaTela::RecarregarMesas()

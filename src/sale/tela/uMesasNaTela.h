@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+
+class QPainter;
+class QRect;
 
 // The tables page of the sale screen over the central data module's table list: opening a table
 // (by its card or by number, with the name prompt), putting its sale on the screen, reloading and
@@ -17,6 +21,16 @@ struct TOpcoesPedirTexto;
 class TFrmKalvo;
 class TTimerDasMesas;
 class TVendaKalvo;
+
+// One table's card: occupied is anything but "L"; the name shows for an occupied table with one,
+// the free picture for a free table, the occupied picture for an occupied table without a name.
+enum class TFiguraDaMesa { Nenhuma, Livre, Ocupada };
+struct TDesenhoDaMesa {
+    bool ocupada = false, mostraNome = false;
+    TFiguraDaMesa figura = TFiguraDaMesa::Nenhuma;
+    QColor fundoDoNumero, corDoNumero;
+};
+TDesenhoDaMesa DesenhoDaMesa(const QString& situacao, const QString& nome);
 
 // The terminal row's table settings of this computer; a read failure counts as off.
 bool PedeNomeDaMesa();
@@ -43,6 +57,8 @@ public:
     void AtualizarMesas();
     void ContarMesas();
     void AtualizarPainelDaMesa();
+    // One card's state colours and picture, over what the grid drew.
+    void DBCtrlGrid1PaintPanel(QPainter& p, const QRect& cartao, int registro);
     void ConferirTotalDaMesa(qint64 venda);
     void ConfigurarAtualizacaoDasMesas();
     // The current table's open sale, made when the table is occupied and has none; loaded.

@@ -34,6 +34,31 @@ namespace {
 
 QString T(const char* s) { return QString::fromUtf8(s); }
 
+TEST(CartaoDaMesa, NomeFiguraECoresPeloEstado)
+{
+    struct Caso {
+        const char* situacao;
+        const char* nome;
+        bool ocupada, mostraNome;
+        TFiguraDaMesa figura;
+    };
+    const Caso casos[] = {
+        {"L", "", false, false, TFiguraDaMesa::Livre},
+        {"L", "ANA", false, false, TFiguraDaMesa::Livre}, // a stale name never shows on a free table
+        {"O", "ANA", true, true, TFiguraDaMesa::Nenhuma},
+        {"O", "  ", true, false, TFiguraDaMesa::Ocupada},
+        {"", "", true, false, TFiguraDaMesa::Ocupada}, // anything but "L" is occupied
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.situacao << "/" << c.nome);
+        const TDesenhoDaMesa d = DesenhoDaMesa(T(c.situacao), T(c.nome));
+        EXPECT_EQ(d.ocupada, c.ocupada);
+        EXPECT_EQ(d.mostraNome, c.mostraNome);
+        EXPECT_EQ(d.figura, c.figura);
+        EXPECT_EQ(d.fundoDoNumero, c.ocupada ? QColor(255, 243, 205) : QColor(209, 231, 221));
+    }
+}
+
 struct Ponte : TTelaDeVendaRepassada {};
 
 // The payment screen: concludes the sale it was given, as the operator would.
