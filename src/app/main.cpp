@@ -33,12 +33,14 @@
 #include "payments/pix/uDmPix.h"
 #include "people/telas/uParametros.h"
 #include "printing/service/udmImpressao.h"
+#include "printing/posprinter/KvPosPrinter.h"
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
 #include "register/cash/uCaixaNaTela.h"
 #include "register/dialogs/uTelaDeItensKalvo.h"
 #include "sale/uCancelamentoDaVenda.h"
 #include "sale/uPassagemAoPagamento.h"
+#include "sale/tela/uPedidosNaTela.h"
 #include "sale/tela/uVendaNaTela.h"
 #include "sale/ui/uEsperaDaCopia.h"
 #include "app/uAcesso.h"
@@ -165,6 +167,16 @@ static void LigarModulos()
         TfrmImportarKalvo menu(venda, JanelaPrincipal());
         menu.exec();
         return true;
+    };
+
+    // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.
+    LigacoesPedidosDaMesa().Configurar = [](const QString& impressora) {
+        DMImpressao->ConfiguraImpressora(impressora);
+        return DMImpressao->KvPosPrinter1().Ativo();
+    };
+    LigacoesPedidosDaMesa().Imprimir = [](const QStringList& texto) {
+        DMImpressao->ImprimeLogo();
+        DMImpressao->ImprimeTexto(texto);
     };
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.

@@ -77,6 +77,48 @@ bool TotalDaMesaDesatualizado(db::Transacao& tr, qint64 venda)
     return dif >= Currency::FromString(QStringLiteral("0,005"));
 }
 
+bool ReservarMesa(db::Transacao& tr, int mesa)
+{
+    try {
+        db::Consulta s(tr, QStringLiteral("select CODIGO from MESAS where CODIGO = :M with lock"));
+        s.param(QStringLiteral("M"), mesa);
+        s.executar();
+        return !s.eof();
+    } catch (const db::ErroBanco& e) {
+        if (!e.eh(db::TipoErroBanco::RegistroTravado))
+            throw;
+        return false;
+    }
+}
+
+TContagemDasMesas ContarMesas(db::Transacao& tr)
+{
+    db::Consulta s(tr, QStringLiteral("select coalesce(sum(case when SITUACAO = 'O' then 1 else 0 end), 0), count(*) "
+                                      "from MESAS"));
+    s.executar();
+    if (s.eof())
+        return {};
+    const int ocupadas = int(s.campo(0).comoInteiro());
+    return {int(s.campo(1).comoInteiro()) - ocupadas, ocupadas};
+}
+
+QString TextoDaContagem(const TContagemDasMesas& c)
+{
+    return QStringLiteral("%1 livres · %2 ocupadas").arg(c.livres).arg(c.ocupadas);
+}
+
+TCabecalhoDaMesa CabecalhoDaMesa(bool temMesa, const QString& situacao, const QString& nome)
+{
+    if (!temMesa)
+        return {false, {}, QStringLiteral("Nenhuma mesa cadastrada neste sistema.")};
+    if (situacao.trimmed() != u"O")
+        return {true, QStringLiteral("LIVRE"), QStringLiteral("Duplo clique na mesa para abrir  ·  Ctrl+N abre pelo número")};
+    const QString quem = nome.trimmed();
+    return {true, QStringLiteral("OCUPADA"),
+            (quem.isEmpty() ? QStringLiteral("Lançando nesta mesa") : quem) +
+                QStringLiteral("  ·  F7 fecha a conta  ·  Ctrl+B transfere")};
+}
+
 QString TextoMesaInexistente(int mesa)
 {
     return QStringLiteral("Não existe mesa com o número %1.").arg(mesa);

@@ -31,6 +31,25 @@ bool TotalDaMesaDesatualizado(db::Transacao& tr, qint64 venda);
 QString TextoMesaInexistente(int mesa);
 QString TextoMesaJaOcupada(int mesa);
 
+// Holds the table's row until the transaction ends. Whoever makes a table's sale holds it first
+// and then looks for the sale again: of two terminals that found none, the second waits for the
+// first and then finds its sale. False when the other terminal kept the row past the wait.
+bool ReservarMesa(db::Transacao& tr, int mesa);
+
+// "%d livres · %d ocupadas" over all tables.
+struct TContagemDasMesas {
+    int livres = 0, ocupadas = 0;
+};
+TContagemDasMesas ContarMesas(db::Transacao& tr);
+QString TextoDaContagem(const TContagemDasMesas& c);
+
+// The pill and the hint above the current table's items.
+struct TCabecalhoDaMesa {
+    bool pilulaVisivel = false;
+    QString pilula, dica;
+};
+TCabecalhoDaMesa CabecalhoDaMesa(bool temMesa, const QString& situacao, const QString& nome);
+
 // The newest sale launched on a table (0 and empty when none).
 struct TVendaDaMesa {
     qint64 Codigo = 0;

@@ -1427,6 +1427,14 @@ void TFrmKalvo::AjustarCaixaRapido(bool rapido)
     OrdenarCelulas(pn_prod);
 }
 
+os::IFonteDeOcio& TFrmKalvo::FonteDeOcio() const { return FConfig.ocio ? *FConfig.ocio : *FOcioProprio; }
+
+bool TFrmKalvo::AbaVisivel(const QWidget* aba) const
+{
+    return aba && (PageControl2->currentWidget() == aba || std::find(std::begin(FAbaPaginas), std::end(FAbaPaginas), aba) !=
+                                                              std::end(FAbaPaginas));
+}
+
 TPaginaVenda TFrmKalvo::PaginaAtiva() const
 {
     QWidget* w = PageControl2->currentWidget();

@@ -152,6 +152,10 @@ public:
     void DefinirAcoesDoCaixaLiberadas(bool liberadas) { FAcoesDoCaixaLiberadas = liberadas; }
     // The idle lock's timer (TimerInatividade) and the clock's (Timer1).
     QTimer* TimerInatividade() const;
+    // The idle source the screen's timers read (the tables' refresh too).
+    os::IFonteDeOcio& FonteDeOcio() const;
+    // A mode page the operator can reach (in the tab strip, or the only page).
+    bool AbaVisivel(const QWidget* aba) const;
     QTimer* Timer1 = nullptr;
     // Close without the exit question (the close-through-the-server flow).
     bool FSairSemPerguntar = false;

@@ -14,6 +14,8 @@
 #include "sale/tela/uEnterDaLinha.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
+#include "sale/tela/uMesasNaTela.h"
+#include "sale/tela/uPedidosNaTela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uTransfComanda.h"
 #include "sale/uCancelamentoDaVenda.h"
@@ -81,6 +83,17 @@ class TDialogosDaTela : public ITelaDoFechamento, public ITelaDoCancelamento, pu
 public:
     TDialogosDaTela(TFrmKalvo& tela, std::function<void()> limparBusca) : FTela(tela), FLimparBusca(std::move(limparBusca)) {}
     void DefinirItens(ITelaDeItens* itens) { FItens = itens; }
+    TMesasNaTela* mesas = nullptr;
+    void LiberarMesaAtual() override
+    {
+        if (mesas)
+            mesas->LiberarMesaConcluida();
+    }
+    void LiberarMesaCancelada() override
+    {
+        if (mesas)
+            mesas->LiberarMesaCancelada();
+    }
     std::function<bool()> importar;
     bool AbrirImportacao() override { return importar && importar(); }
 
@@ -245,6 +258,9 @@ struct TVendaNaTela::Impl {
     TEsperaDaVenda espera;
     std::unique_ptr<ITelaDeItens> telaDeItens;
     std::unique_ptr<TItensDaVenda> itens;
+    TMesasNaTela* mesas = nullptr; // owned by the form
+    std::unique_ptr<TPedidosNaTela> pedidos;
+    bool mesasConfiguradas = false;
     std::unique_ptr<TPesquisaProduto> pesquisa;
     TTimerDaBusca timer;
     std::unique_ptr<TBuscaAoDigitar> busca;
@@ -286,7 +302,10 @@ struct TVendaNaTela::Impl {
     {
         if (!pesquisa)
             return false;
-        if (venda.VendaCarregada() == 0)
+        // On the tables page a sale is made only for an occupied table, holding it first.
+        if (venda.VendaCarregada() == 0 && mesas && tela.PaginaAtiva() == TPaginaVenda::Mesas)
+            mesas->CarregarVendaDaMesa();
+        else if (venda.VendaCarregada() == 0)
             venda.VendaExiste();
         const auto& v = venda.qryVenda();
         if (venda.VendaCarregada() == 0 || !v.ativo())
@@ -546,6 +565,10 @@ struct TVendaNaTela::Impl {
         // The form's close asks its exit question when it works as the register.
         teclado.Ligar(A::Fechar, [this] { tela.close(); });
         teclado.Ligar(A::TransferirMesa, [this] { TransferirMesa(); });
+        teclado.Ligar(A::AbrirMesa, [this] { mesas->btnAbrirMesaClick(); });
+        teclado.Ligar(A::AtualizarMesas, [this] { mesas->btnAtualizaMesaClick(); });
+        teclado.Ligar(A::ImprimirPedidos, [this] { pedidos->btnImprimirPedidosClick(); });
+        teclado.Ligar(A::ImprimirItem, [this] { pedidos->btnImprimeItemClick(); });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
@@ -580,6 +603,9 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     d->linha = std::make_unique<TLinhaDeEntradaNaTela>(tela, *d->enter);
     new TSetasDaEntrada(tela, gradeDeBusca, venda.qryItem());
     new TEscolhaNaBusca(tela, gradeDeBusca);
+    d->mesas = new TMesasNaTela(tela, venda, tela.FonteDeOcio());
+    d->dialogos.mesas = d->mesas;
+    d->pedidos = std::make_unique<TPedidosNaTela>(tela, venda);
     d->LigarTeclas();
 }
 
@@ -613,7 +639,23 @@ void TVendaNaTela::Preparar()
     LogPasso(kArea, QStringLiteral("tela de venda ligada"), QStringLiteral("empresa %1").arg(empresa));
 }
 
-void TVendaNaTela::AbrirVenda() { d->GarantirVenda(); }
+void TVendaNaTela::AbrirVenda()
+{
+    // The tables' list and refresh come with the first showing, when the tabs are set by mode.
+    if (!d->mesasConfiguradas && Dados) {
+        d->mesasConfiguradas = true;
+        d->mesas->Ligar();
+        d->mesas->ConfigurarAtualizacaoDasMesas();
+    }
+    if (d->tela.PaginaAtiva() == TPaginaVenda::Mesas) {
+        d->mesas->RecarregarMesas();
+        d->mesas->ImgOcupadoClick();
+    }
+    d->GarantirVenda();
+}
+
+TMesasNaTela& TVendaNaTela::Mesas() { return *d->mesas; }
+TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }
 TPesquisaProduto& TVendaNaTela::Pesquisa() { return *d->pesquisa; }

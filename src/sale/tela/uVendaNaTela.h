@@ -15,6 +15,8 @@ class ConjuntoDados;
 class ITelaDeItens;
 class TEnterDaLinha;
 class TFrmKalvo;
+class TMesasNaTela;
+class TPedidosNaTela;
 class TPesquisaProduto;
 class TTecladoDoCaixa;
 class TVendaKalvo;
@@ -64,6 +66,8 @@ public:
 
     TEnterDaLinha& Enter();
     TPesquisaProduto& Pesquisa();
+    TMesasNaTela& Mesas();
+    TPedidosNaTela& Pedidos();
 
 private:
     struct Impl;
