@@ -2,13 +2,17 @@
 // SYNC_LOCAL_ESTADO on the copy. Configured by marvesto_falso.ini in its folder:
 //   [Copia] Porta, Banco, Senha  the copy's engine
 //           Armar=1              answers "L" (armed) and "E" (back to mirror)
-//           Drenar=1             uploads the pending queue (ESTADO 'P' -> 'O')
+//           Drenar=1             uploads the pending queue (ESTADO 'P' -> 'O'); with [Servidor]
+//                                set, the copy's rows go to the server first (SubidaFalsa.h) and a
+//                                failed upload leaves the queue 'P' with its ERRO
+//   [Servidor] Host, Porta, Banco, Senha  the store's server the upload goes to
 //           Ouvir=<porta>        listens on that TCP port (an engine that comes up)
 //           Motor=1              brings up a private Firebird server for the copy (the script in
 //                                KALVO_FB_SCRIPT), sets its SYSDBA password to the copy's and
 //                                writes its port in Banco.ini [COPIA] PORTA; stops it at the end
 // It logs "iniciado" and "acordado" lines to marvesto_falso.log and ends after 120 s or when a
 // file "parar" shows up.
+#include "SubidaFalsa.h"
 #include "base/IniFile.h"
 #include "data/localmode/uMarvestoCliente.h"
 #include "platform/db/Conexao.h"
@@ -53,8 +57,39 @@ int ouvir(int porta)
     return fd;
 }
 
-void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar)
+// The copy's rows to the server, when there is a queue to drain and a server to drain it to.
+void subir(db::Conexao& c, db::Conexao* servidor, const db::ParametrosConexao& ps, const QString& pasta)
 {
+    if (!servidor || ps.banco.isEmpty())
+        return;
+    if (db::LerValor(c, QStringLiteral("select count(*) from SYNC_LOCAL_TX where ESTADO = 'P'")).comoInteiro() == 0)
+        return;
+    if (!servidor->conectado())
+        servidor->conectar(ps);
+    const teste::TSubida r = teste::SubirDaCopia(c, *servidor);
+    registrar(pasta, QStringLiteral("subida %1 linhas %2 contadores").arg(r.linhas).arg(r.contadores));
+}
+
+void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar, db::Conexao* servidor = nullptr,
+             const db::ParametrosConexao& ps = {})
+{
+    if (drenar) {
+        try {
+            subir(c, servidor, ps, pasta);
+        } catch (const std::exception& e) {
+            const QString erro = QString::fromUtf8(e.what()).left(500);
+            registrar(pasta, QStringLiteral("erro subida ") + erro);
+            if (servidor)
+                servidor->desconectar();
+            db::Transacao te(c, db::OpcoesTransacao::Gravacao());
+            te.iniciar();
+            db::Consulta u(te, QStringLiteral("update SYNC_LOCAL_TX set ERRO = :E where ESTADO = 'P'"));
+            u.param(QStringLiteral("E"), erro);
+            u.executar();
+            te.commit();
+            drenar = false;
+        }
+    }
     db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
     tr.iniciar();
     if (armar) {
@@ -140,7 +175,12 @@ int main(int argc, char** argv)
     p.porta = cfg.ReadInteger(QStringLiteral("Copia"), QStringLiteral("Porta"), 0);
     p.banco = cfg.ReadString(QStringLiteral("Copia"), QStringLiteral("Banco"));
     p.senha = cfg.ReadStringComoEscrito(QStringLiteral("Copia"), QStringLiteral("Senha"));
-    db::Conexao c;
+    db::ParametrosConexao ps;
+    ps.servidor = cfg.ReadString(QStringLiteral("Servidor"), QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    ps.porta = cfg.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("Porta"), 0);
+    ps.banco = cfg.ReadString(QStringLiteral("Servidor"), QStringLiteral("Banco"));
+    ps.senha = cfg.ReadStringComoEscrito(QStringLiteral("Servidor"), QStringLiteral("Senha"));
+    db::Conexao c, servidor;
     QString raiz;
     if (cfg.ReadBool(QStringLiteral("Copia"), QStringLiteral("Motor"), false))
         raiz = subirMotor(pasta, p);
@@ -154,7 +194,7 @@ int main(int argc, char** argv)
             try {
                 if (!c.conectado())
                     c.conectar(p);
-                atender(c, pasta, armar, drenar);
+                atender(c, pasta, armar, drenar, &servidor, ps);
             } catch (const std::exception& e) {
                 registrar(pasta, QStringLiteral("erro ") + QString::fromUtf8(e.what()));
                 c.desconectar();
@@ -164,6 +204,7 @@ int main(int argc, char** argv)
     if (ouvinte >= 0)
         ::close(ouvinte);
     c.desconectar();
+    servidor.desconectar();
     if (!raiz.isEmpty())
         QProcess::execute(QStringLiteral("bash"), {qEnvironmentVariable("KALVO_FB_SCRIPT"), QStringLiteral("stop"), raiz});
     return 0;
