@@ -100,3 +100,28 @@ TEST_F(SerieDono, QuemNumeraASerieComDono)
     }
     EXPECT_EQ(ultimo("8"), 3 + qint64(std::size(casos)));
 }
+
+TEST_F(SerieDono, ASubidaNuncaFazOContadorVoltar)
+{
+    // A number used on the server since the copy went off is never handed out again.
+    struct Caso {
+        const char* serie;
+        int enviado;
+        qint64 fica;
+    };
+    const Caso casos[] = {{"7", 30, 50}, {"7", 60, 60}, {"8", 1, 3}};
+    teste::Executar(c, QStringLiteral("insert into CONTADOR_FISCAL (FKEMPRESA, MODELO, SERIE, ULTIMO_NUMERO) "
+                                      "values (1, '65', '7', 50)"));
+    db::Conexao s;
+    entrar(s, {nullptr, "1"});
+    for (const auto& x : casos) {
+        SCOPED_TRACE(x.serie);
+        ASSERT_TRUE(aceitou(s, QStringLiteral("update CONTADOR_FISCAL set ULTIMO_NUMERO = %1 where SERIE = '%2'")
+                                   .arg(x.enviado)
+                                   .arg(QLatin1String(x.serie))));
+        EXPECT_EQ(ultimo(x.serie), x.fica);
+    }
+    // Outside the upload the owner may still set it back (the counter's own correction).
+    ASSERT_TRUE(aceitou(c, QStringLiteral("update CONTADOR_FISCAL set ULTIMO_NUMERO = 10 where SERIE = '7'")));
+    EXPECT_EQ(ultimo("7"), 10);
+}

@@ -109,7 +109,7 @@ void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar, db::
         }
     }
     if (drenar) {
-        db::Consulta u(tr, QStringLiteral("update SYNC_LOCAL_TX set ESTADO = 'O' where ESTADO = 'P'"));
+        db::Consulta u(tr, QStringLiteral("update SYNC_LOCAL_TX set ESTADO = 'O', ERRO = null where ESTADO = 'P'"));
         u.executar();
     }
     tr.commit();
