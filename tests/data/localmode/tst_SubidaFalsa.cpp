@@ -93,3 +93,38 @@ TEST_F(SubidaFalsa, FalhaNoMeioNaoDeixaNadaPelaMetade)
     Executar(servidor, QStringLiteral("drop trigger TR_TESTE"));
     EXPECT_EQ(teste::SubirDaCopia(copia, servidor).linhas, 4);
 }
+
+TEST_F(SubidaFalsa, ReferenciasSeguemSejaQualForAOrdemDasTabelas)
+{
+    // The cash entry points at a receivable listed after it, and at its parent entry.
+    const qint64 caixa = InicioDoBloco(6) + 1, receber = InicioDoBloco(7) + 1;
+    Executar(copia, QStringLiteral("insert into CRECEBER (CODIGO, FK_VENDA, DOC) values (%1, %2, 'R1')").arg(receber).arg(kVenda));
+    Executar(copia, QStringLiteral("insert into CAIXA (CODIGO, FKVENDA, FKRECEBER, DOC) values (%1, %2, %3, 'C1')")
+                        .arg(caixa)
+                        .arg(kVenda)
+                        .arg(receber));
+    Executar(copia, QStringLiteral("insert into CAIXA (CODIGO, FK_PAI, DOC) values (%1, %2, 'C2')").arg(caixa + 1).arg(caixa));
+    EXPECT_EQ(teste::SubirDaCopia(copia, servidor).linhas, 7);
+    EXPECT_EQ(texto(QStringLiteral("select c.DOC || ':' || r.DOC || ':' || c.FKVENDA || ':' || r.FK_VENDA from CAIXA c "
+                                   "join CRECEBER r on r.CODIGO = c.FKRECEBER")),
+              QStringLiteral("C1:R1:6:6"));
+    EXPECT_EQ(texto(QStringLiteral("select p.DOC from CAIXA c join CAIXA p on p.CODIGO = c.FK_PAI where c.DOC = 'C2'")),
+              QStringLiteral("C1"));
+    EXPECT_LT(Ler(servidor, QStringLiteral("select max(CODIGO) from CAIXA")).comoInteiro(), InicioDoBloco(1));
+}
+
+TEST_F(SubidaFalsa, VendaVistaPelaMetadeEsperaAProximaRodada)
+{
+    // An item whose sale the upload did not see (it was written meanwhile) never reaches the
+    // server with the copy's key: the round carries nothing and the next one carries both.
+    Executar(copia, QStringLiteral("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, QTD, PRECO) values (%1, %2, 1, 1, 1)")
+                        .arg(kItem + 2)
+                        .arg(kVenda + 1));
+    EXPECT_THROW(teste::SubirDaCopia(copia, servidor), std::exception);
+    EXPECT_EQ(Ler(servidor, QStringLiteral("select count(*) from VENDAS_DETALHE")).comoInteiro(), 0);
+    Executar(copia, QStringLiteral("insert into VENDAS_MASTER (CODIGO, SITUACAO, TOTAL) values (%1, 'F', 1)").arg(kVenda + 1));
+    EXPECT_EQ(teste::SubirDaCopia(copia, servidor).linhas, 6);
+    EXPECT_EQ(texto(QStringLiteral("select m.TOTAL from VENDAS_DETALHE d join VENDAS_MASTER m on m.CODIGO = d.FKVENDA where d.ITEM = 1 "
+                                   "and d.PRECO = 1")),
+              QStringLiteral("1.00"));
+}

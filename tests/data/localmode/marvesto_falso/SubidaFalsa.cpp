@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kalvo::teste {
 
 namespace {
@@ -62,6 +64,14 @@ QHash<QString, QString> Referencias(const QString& texto)
     return r;
 }
 
+bool Sobe(const QString& tabela)
+{
+    const auto& p = PoliticaDoPerfil(0);
+    return std::any_of(p.begin(), p.end(), [&](const TTabelaLocal& t) {
+        return t.Destino == dlSobe && t.Faixa > 0 && t.Nome.compare(tabela, Qt::CaseInsensitive) == 0;
+    });
+}
+
 qint64 NovaChave(db::Transacao& tr, db::Conexao& servidor, const TTabelaLocal& t, const QString& chave)
 {
     if (t.ChaveServidor == csGerador && !t.Gerador.isEmpty())
@@ -94,10 +104,10 @@ int SubirTabela(db::Transacao& deCopia, db::Transacao& tr, db::Conexao& servidor
     const QString insere =
         QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, citadas.join(u','), marcas.join(u','));
     auto& daTabela = mapa[t.Nome];
+    const int ic = int(campos.indexOf(chave));
     int n = 0;
     for (int i = 0; i < linhas.quantidadeDeLinhas(); ++i) {
         const auto& l = linhas.linha(i);
-        const int ic = int(campos.indexOf(chave));
         const qint64 antiga = l[size_t(ic)].comoInteiro();
         if (daTabela.contains(antiga))
             continue;
@@ -108,11 +118,20 @@ int SubirTabela(db::Transacao& deCopia, db::Transacao& tr, db::Conexao& servidor
             if (c == ic) {
                 v = db::Valor::inteiro(nova);
             } else if (!v.nulo() && refs.contains(campos[c].toUpper())) {
-                // A reference into a row carried before follows it; one to a server row stays.
-                const auto& alvo = mapa.value(refs.value(campos[c].toUpper()));
+                // A reference into a row carried before follows it; one to a server row stays. One
+                // into the copy's band that was not carried is a row written while this upload read:
+                // the whole upload waits for the next round rather than leave a copy key behind.
+                const QString pai = refs.value(campos[c].toUpper());
+                const auto& alvo = mapa.value(pai);
                 const auto achou = alvo.find(v.comoInteiro());
                 if (achou != alvo.end())
                     v = db::Valor::inteiro(*achou);
+                else if (v.comoInteiro() >= InicioDoBloco(1) && Sobe(pai))
+                    throw Exception(QStringLiteral("%1 %2 aponta para %3 %4, que ainda nao subiu")
+                                        .arg(t.Nome)
+                                        .arg(antiga)
+                                        .arg(pai)
+                                        .arg(v.comoInteiro()));
             }
             q.param(c, v);
         }
@@ -155,6 +174,33 @@ int SubirContadores(db::Transacao& deCopia, db::Transacao& tr)
     return n;
 }
 
+// The uploaded tables with every referenced table before the ones pointing at it (a table may
+// point at itself: its rows go in key order); a cycle keeps the policy's order.
+std::vector<TTabelaLocal> NaOrdemDasReferencias()
+{
+    std::vector<TTabelaLocal> falta;
+    for (const TTabelaLocal& t : PoliticaDoPerfil(0))
+        if (t.Destino == dlSobe && t.Faixa > 0)
+            falta.push_back(t);
+    std::vector<TTabelaLocal> ordem;
+    QStringList feitas;
+    while (!falta.empty()) {
+        auto pronta = std::find_if(falta.begin(), falta.end(), [&](const TTabelaLocal& t) {
+            const QHash<QString, QString> refs = Referencias(t.Referencias);
+            return std::all_of(refs.cbegin(), refs.cend(), [&](const QString& pai) {
+                return pai == t.Nome.toUpper() || feitas.contains(pai)
+                    || std::none_of(falta.begin(), falta.end(), [&](const TTabelaLocal& f) { return f.Nome.toUpper() == pai; });
+            });
+        });
+        if (pronta == falta.end())
+            pronta = falta.begin();
+        feitas << pronta->Nome.toUpper();
+        ordem.push_back(*pronta);
+        falta.erase(pronta);
+    }
+    return ordem;
+}
+
 } // namespace
 
 TSubida SubirDaCopia(db::Conexao& copia, db::Conexao& servidor)
@@ -168,9 +214,8 @@ TSubida SubirDaCopia(db::Conexao& copia, db::Conexao& servidor)
     try {
         db::LerValor(tr, QStringLiteral("select rdb$set_context('USER_SESSION', 'SYNC_SUBIDA', '1') from RDB$DATABASE"));
         Mapa mapa = LerMapa(tr);
-        for (const TTabelaLocal& t : PoliticaDoPerfil(0))
-            if (t.Destino == dlSobe && t.Faixa > 0)
-                r.linhas += SubirTabela(deCopia, tr, servidor, t, mapa);
+        for (const TTabelaLocal& t : NaOrdemDasReferencias())
+            r.linhas += SubirTabela(deCopia, tr, servidor, t, mapa);
         r.contadores = SubirContadores(deCopia, tr);
         db::LerValor(tr, QStringLiteral("select rdb$set_context('USER_SESSION', 'SYNC_SUBIDA', null) from RDB$DATABASE"));
         tr.commit();

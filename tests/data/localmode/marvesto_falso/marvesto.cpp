@@ -5,11 +5,11 @@
 //           Drenar=1             uploads the pending queue (ESTADO 'P' -> 'O'); with [Servidor]
 //                                set, the copy's rows go to the server first (SubidaFalsa.h) and a
 //                                failed upload leaves the queue 'P' with its ERRO
-//   [Servidor] Host, Porta, Banco, Senha  the store's server the upload goes to
 //           Ouvir=<porta>        listens on that TCP port (an engine that comes up)
 //           Motor=1              brings up a private Firebird server for the copy (the script in
 //                                KALVO_FB_SCRIPT), sets its SYSDBA password to the copy's and
 //                                writes its port in Banco.ini [COPIA] PORTA; stops it at the end
+//   [Servidor] Host, Porta, Banco, Senha  the store's server the upload goes to
 // It logs "iniciado" and "acordado" lines to marvesto_falso.log and ends after 120 s or when a
 // file "parar" shows up.
 #include "SubidaFalsa.h"
@@ -58,24 +58,29 @@ int ouvir(int porta)
 }
 
 // The copy's rows to the server, when there is a queue to drain and a server to drain it to.
-void subir(db::Conexao& c, db::Conexao* servidor, const db::ParametrosConexao& ps, const QString& pasta)
+// Gives the highest queue entry the upload covers: one written while it ran waits for the next
+// round (-1: no upload, every pending entry drains as before).
+qint64 subir(db::Conexao& c, db::Conexao* servidor, const db::ParametrosConexao& ps, const QString& pasta)
 {
     if (!servidor || ps.banco.isEmpty())
-        return;
-    if (db::LerValor(c, QStringLiteral("select count(*) from SYNC_LOCAL_TX where ESTADO = 'P'")).comoInteiro() == 0)
-        return;
+        return -1;
+    const db::Valor ultima = db::LerValor(c, QStringLiteral("select max(coalesce(SEQ, 0)) from SYNC_LOCAL_TX where ESTADO = 'P'"));
+    if (ultima.nulo())
+        return -1;
     if (!servidor->conectado())
         servidor->conectar(ps);
     const teste::TSubida r = teste::SubirDaCopia(c, *servidor);
     registrar(pasta, QStringLiteral("subida %1 linhas %2 contadores").arg(r.linhas).arg(r.contadores));
+    return ultima.comoInteiro();
 }
 
 void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar, db::Conexao* servidor = nullptr,
              const db::ParametrosConexao& ps = {})
 {
+    qint64 ate = -1;
     if (drenar) {
         try {
-            subir(c, servidor, ps, pasta);
+            ate = subir(c, servidor, ps, pasta);
         } catch (const std::exception& e) {
             const QString erro = QString::fromUtf8(e.what()).left(500);
             registrar(pasta, QStringLiteral("erro subida ") + erro);
@@ -109,7 +114,9 @@ void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar, db::
         }
     }
     if (drenar) {
-        db::Consulta u(tr, QStringLiteral("update SYNC_LOCAL_TX set ESTADO = 'O', ERRO = null where ESTADO = 'P'"));
+        db::Consulta u(tr, QStringLiteral("update SYNC_LOCAL_TX set ESTADO = 'O', ERRO = null where ESTADO = 'P' and "
+                                          "(cast(:ATE as bigint) < 0 or coalesce(SEQ, 0) <= cast(:ATE as bigint))"));
+        u.param(QStringLiteral("ATE"), ate);
         u.executar();
     }
     tr.commit();
