@@ -105,7 +105,9 @@ CREATE TABLE CONEXAO_LOJA (
 COMMIT;
 --#migracao R:trg_contador_fiscal_serie_dono|Recusa numerar série fiscal que tem outro dono
 -- Só a instalação dona da série (SYNC_NO_ID da sessão) mexe no contador dela.
--- A série é comparada sem zeros à esquerda, como o dono é gravado.
+-- A série é comparada sem zeros à esquerda, como o dono é gravado. A subida da
+-- cópia (SYNC_SUBIDA) passa: traz o contador que o dono já numerou sem o servidor,
+-- e nunca o faz voltar (um número já usado não sai de novo).
 SET TERM ^ ;
 CREATE OR ALTER TRIGGER CONTADOR_FISCAL_SERIE_DONO FOR CONTADOR_FISCAL
 ACTIVE BEFORE INSERT OR UPDATE POSITION 0
@@ -114,6 +116,12 @@ AS
     DECLARE VARIABLE DONO VARCHAR(38);
     DECLARE VARIABLE SESSAO VARCHAR(255);
 BEGIN
+    IF (RDB$GET_CONTEXT('USER_SESSION', 'SYNC_SUBIDA') IS NOT NULL) THEN
+    BEGIN
+        IF (UPDATING AND NEW.ULTIMO_NUMERO < OLD.ULTIMO_NUMERO) THEN
+            NEW.ULTIMO_NUMERO = OLD.ULTIMO_NUMERO;
+        EXIT;
+    END
     SERIE_SEM_ZEROS = TRIM(NEW.SERIE);
     WHILE (CHAR_LENGTH(SERIE_SEM_ZEROS) > 1 AND LEFT(SERIE_SEM_ZEROS, 1) = '0') DO
         SERIE_SEM_ZEROS = SUBSTRING(SERIE_SEM_ZEROS FROM 2);

@@ -2,13 +2,17 @@
 // SYNC_LOCAL_ESTADO on the copy. Configured by marvesto_falso.ini in its folder:
 //   [Copia] Porta, Banco, Senha  the copy's engine
 //           Armar=1              answers "L" (armed) and "E" (back to mirror)
-//           Drenar=1             uploads the pending queue (ESTADO 'P' -> 'O')
+//           Drenar=1             uploads the pending queue (ESTADO 'P' -> 'O'); with [Servidor]
+//                                set, the copy's rows go to the server first (SubidaFalsa.h) and a
+//                                failed upload leaves the queue 'P' with its ERRO
 //           Ouvir=<porta>        listens on that TCP port (an engine that comes up)
 //           Motor=1              brings up a private Firebird server for the copy (the script in
 //                                KALVO_FB_SCRIPT), sets its SYSDBA password to the copy's and
 //                                writes its port in Banco.ini [COPIA] PORTA; stops it at the end
+//   [Servidor] Host, Porta, Banco, Senha  the store's server the upload goes to
 // It logs "iniciado" and "acordado" lines to marvesto_falso.log and ends after 120 s or when a
 // file "parar" shows up.
+#include "SubidaFalsa.h"
 #include "base/IniFile.h"
 #include "data/localmode/uMarvestoCliente.h"
 #include "platform/db/Conexao.h"
@@ -53,8 +57,44 @@ int ouvir(int porta)
     return fd;
 }
 
-void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar)
+// The copy's rows to the server, when there is a queue to drain and a server to drain it to.
+// Gives the highest queue entry the upload covers: one written while it ran waits for the next
+// round (-1: no upload, every pending entry drains as before).
+qint64 subir(db::Conexao& c, db::Conexao* servidor, const db::ParametrosConexao& ps, const QString& pasta)
 {
+    if (!servidor || ps.banco.isEmpty())
+        return -1;
+    const db::Valor ultima = db::LerValor(c, QStringLiteral("select max(coalesce(SEQ, 0)) from SYNC_LOCAL_TX where ESTADO = 'P'"));
+    if (ultima.nulo())
+        return -1;
+    if (!servidor->conectado())
+        servidor->conectar(ps);
+    const teste::TSubida r = teste::SubirDaCopia(c, *servidor);
+    registrar(pasta, QStringLiteral("subida %1 linhas %2 contadores").arg(r.linhas).arg(r.contadores));
+    return ultima.comoInteiro();
+}
+
+void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar, db::Conexao* servidor = nullptr,
+             const db::ParametrosConexao& ps = {})
+{
+    qint64 ate = -1;
+    if (drenar) {
+        try {
+            ate = subir(c, servidor, ps, pasta);
+        } catch (const std::exception& e) {
+            const QString erro = QString::fromUtf8(e.what()).left(500);
+            registrar(pasta, QStringLiteral("erro subida ") + erro);
+            if (servidor)
+                servidor->desconectar();
+            db::Transacao te(c, db::OpcoesTransacao::Gravacao());
+            te.iniciar();
+            db::Consulta u(te, QStringLiteral("update SYNC_LOCAL_TX set ERRO = :E where ESTADO = 'P'"));
+            u.param(QStringLiteral("E"), erro);
+            u.executar();
+            te.commit();
+            drenar = false;
+        }
+    }
     db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
     tr.iniciar();
     if (armar) {
@@ -74,7 +114,9 @@ void atender(db::Conexao& c, const QString& pasta, bool armar, bool drenar)
         }
     }
     if (drenar) {
-        db::Consulta u(tr, QStringLiteral("update SYNC_LOCAL_TX set ESTADO = 'O' where ESTADO = 'P'"));
+        db::Consulta u(tr, QStringLiteral("update SYNC_LOCAL_TX set ESTADO = 'O', ERRO = null where ESTADO = 'P' and "
+                                          "(cast(:ATE as bigint) < 0 or coalesce(SEQ, 0) <= cast(:ATE as bigint))"));
+        u.param(QStringLiteral("ATE"), ate);
         u.executar();
     }
     tr.commit();
@@ -140,7 +182,12 @@ int main(int argc, char** argv)
     p.porta = cfg.ReadInteger(QStringLiteral("Copia"), QStringLiteral("Porta"), 0);
     p.banco = cfg.ReadString(QStringLiteral("Copia"), QStringLiteral("Banco"));
     p.senha = cfg.ReadStringComoEscrito(QStringLiteral("Copia"), QStringLiteral("Senha"));
-    db::Conexao c;
+    db::ParametrosConexao ps;
+    ps.servidor = cfg.ReadString(QStringLiteral("Servidor"), QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    ps.porta = cfg.ReadInteger(QStringLiteral("Servidor"), QStringLiteral("Porta"), 0);
+    ps.banco = cfg.ReadString(QStringLiteral("Servidor"), QStringLiteral("Banco"));
+    ps.senha = cfg.ReadStringComoEscrito(QStringLiteral("Servidor"), QStringLiteral("Senha"));
+    db::Conexao c, servidor;
     QString raiz;
     if (cfg.ReadBool(QStringLiteral("Copia"), QStringLiteral("Motor"), false))
         raiz = subirMotor(pasta, p);
@@ -154,7 +201,7 @@ int main(int argc, char** argv)
             try {
                 if (!c.conectado())
                     c.conectar(p);
-                atender(c, pasta, armar, drenar);
+                atender(c, pasta, armar, drenar, &servidor, ps);
             } catch (const std::exception& e) {
                 registrar(pasta, QStringLiteral("erro ") + QString::fromUtf8(e.what()));
                 c.desconectar();
@@ -164,6 +211,7 @@ int main(int argc, char** argv)
     if (ouvinte >= 0)
         ::close(ouvinte);
     c.desconectar();
+    servidor.desconectar();
     if (!raiz.isEmpty())
         QProcess::execute(QStringLiteral("bash"), {qEnvironmentVariable("KALVO_FB_SCRIPT"), QStringLiteral("stop"), raiz});
     return 0;
