@@ -22,7 +22,7 @@ class TKvSATExtratoClass;
 
 // The graphic receipt's own fixed settings, handed to whoever makes it.
 struct TAjustesExtratoGrafico {
-    double EspacoFinal = 50;
+    int EspacoFinal = 50;
     int LogoWidth = 100;
     int LogoHeigth = 70;
 };
