@@ -120,11 +120,14 @@ declare -A ABAIXO=(
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode.
     [fiscal]="admin nfe/services printing/service"
+    # The SAT data module: the SAT component configured like the fiscal data module, whose
+    # readings of the company's row it shares, and the receipt printer's settings of the terminal.
+    [sat/modulo]="fiscal sat/comp"
     # The sale's NFC-e: the payment logic, the fiscal data module and its item builder.
     [checkout/nfce]="checkout fiscal fiscal/item"
     # The order's receipts: the receipt column rules, the printing service and our layouts.
     [checkout/cupom]="checkout printing/service platform/report"
-    [app]="fiscal admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas people/telas catalogue/telas nfe_form"
+    [app]="fiscal sat/modulo admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas people/telas catalogue/telas nfe_form"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

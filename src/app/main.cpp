@@ -38,6 +38,7 @@
 #include "register/audit/ui/uSupervisor.h"
 #include "register/cash/uCaixaNaTela.h"
 #include "register/dialogs/uTelaDeItensKalvo.h"
+#include "sat/modulo/uDMSat.h"
 #include "sale/uCancelamentoDaVenda.h"
 #include "sale/uPassagemAoPagamento.h"
 #include "sale/tela/uPedidosNaTela.h"
@@ -124,6 +125,15 @@ static void LigarModulos()
         return donos;
     };
     TSentinelaConexao::DefinirLeitorCertificado(&LeitorCertificadoSentinela);
+
+    // The SAT data module after the fiscal one; "Testar o SAT" of this computer's page through it.
+    // Its CF-e receipts are bound in LigacoesSat() once the printing side has them.
+    DefinirModuloDaPartida(QStringLiteral("TDMSat"), &CriarDMSat, &LiberarDMSat);
+    LigacoesCentralComputador().TesteSat = [] {
+        CriarDMSat();
+        const TTesteSat t = DMSat->TestarSat();
+        return TRespostaTesteSat{t.Pronto, t.Resposta};
+    };
 
     // PIX: the refund offer of a kept cancellation, and its dialogs.
     LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };
