@@ -337,7 +337,12 @@ struct TKvSATExtratoESCPOS::Impl {
 
     QString Serie(int nserie) const { return FormatarDecimalBR(nserie, QStringLiteral("000,000,000")); }
     static QDateTime Emissao(const cfe::Tide& ide) { return QDateTime(ide.dEmi(), ide.hEmi()); }
-    static QString DataLinha(const cfe::Tide& ide) { return DataHoraBR(Emissao(ide), QStringLiteral("DD/MM/YYYY - hh:nn:ss")); }
+    // Day and time apart: the format routine quotes " - " into stray apostrophes.
+    static QString DataLinha(const cfe::Tide& ide)
+    {
+        const QDateTime em = Emissao(ide);
+        return DataBR(em, QStringLiteral("DD/MM/YYYY")) + QStringLiteral(" - ") + DataBR(em, QStringLiteral("hh:nn:ss"));
+    }
 
     QString TagBarras() const { return Suporta("<code128c>") ? QStringLiteral("code128c") : QStringLiteral("code128"); }
 
