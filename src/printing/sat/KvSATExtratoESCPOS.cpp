@@ -509,7 +509,7 @@ struct TKvSATExtratoESCPOS::Impl {
     }
 
     // The buffer's text without tags, escaped marks back to the characters they stand for.
-    QString TextoSemTags(TKvSATExtratoLayOut layout)
+    QString TextoSemTags(TKvSATExtratoLayOut layout, bool semBarras = false)
     {
         ExigirPosPrinter();
         const bool qr = r.ImprimeQRCode;
@@ -526,6 +526,10 @@ struct TKvSATExtratoESCPOS::Impl {
         }
         r.ImprimeQRCode = qr;
         P().Buffer().Clear();
+        // the graphic receipt draws no barcode: its digits would repeat the key's line
+        static const QRegularExpression barras(QStringLiteral("<(code128c?)>[^<>]*</\\1>(\r\n)?"));
+        if (semBarras)
+            texto.remove(barras);
         static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
         texto.remove(tag);
         texto.replace(QChar(char16_t(cMenorLiteral)), u'<').replace(QChar(char16_t(cMaiorLiteral)), u'>');
@@ -603,7 +607,7 @@ QString TKvSATExtratoESCPOS::GerarTextoSemTags(TKvSATExtratoLayOut layout, cfe::
         TKvSATExtratoClass::ImprimirExtratoResumido(ACFe);
     else
         TKvSATExtratoClass::ImprimirExtrato(ACFe);
-    return d->TextoSemTags(layout);
+    return d->TextoSemTags(layout, true);
 }
 
 } // namespace kalvo

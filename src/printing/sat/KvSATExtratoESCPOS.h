@@ -42,7 +42,7 @@ public:
     // The full receipt as plain text: no tags, no QR code. ImprimeQRCode is put back and the
     // buffer emptied, also after a failure.
     QString GerarImpressaoFiscalMFe(cfe::TCFe* ACFe = nullptr);
-    // Any of the three receipts as plain text, QR left out, for the graphic receipt.
+    // Any of the three receipts as plain text, QR and barcodes left out, for the graphic receipt.
     QString GerarTextoSemTags(TKvSATExtratoLayOut layout, cfe::TCFe* ACFe = nullptr,
                               cfe::TCFeCanc* ACFeCanc = nullptr);
 

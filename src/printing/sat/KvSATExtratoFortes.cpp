@@ -23,15 +23,21 @@ namespace kalvo {
 namespace {
 
 constexpr double kLarguraPapel = 80;   // mm
-constexpr int kColunas = 48;           // characters of the text at the font below
+constexpr int kColunas = 56; // characters of a line: the widest the printer layout writes
 constexpr double kMmPorPixelTela = 25.4 / 96;
 constexpr double kLadoQR = 32;         // mm, quiet zone included
 
-TFonteLayout FonteDoExtrato()
+// The monospaced size at which kColunas characters fill the width, measured as drawn (the
+// installed font's advance, not an assumed one).
+TFonteLayout FonteDoExtrato(double larguraMm)
 {
     TFonteLayout f;
     f.familia = QStringLiteral("DejaVu Sans Mono");
-    f.tamanho = 7;
+    f.tamanho = 10;
+    const double medida =
+        QFontMetricsF(FonteDoDesenho(f)).horizontalAdvance(QString(kColunas, u'M')) / PontosPorMmDoDesenho;
+    if (medida > 0)
+        f.tamanho = 10 * larguraMm / medida * 0.98;
     return f;
 }
 
@@ -52,7 +58,7 @@ struct TKvSATExtratoFortes::Impl {
 
     explicit Impl(TKvSATExtratoFortes& dono) : r(dono)
     {
-        impressora.SetColunasFonteNormal(kColunas);
+        impressora.SetColunasFonteNormal(kColunas); // plain text: every font as wide
         impressora.ConfigLogo().IgnorarLogo = true;
         texto.SetPosPrinter(&impressora);
     }
@@ -63,7 +69,8 @@ struct TKvSATExtratoFortes::Impl {
         texto.ImprimeMsgOlhoNoImposto = r.ImprimeMsgOlhoNoImposto;
         texto.ImprimeCPFNaoInformado = r.ImprimeCPFNaoInformado;
         texto.MsgAppQRCode = r.MsgAppQRCode;
-        texto.ImprimeEmUmaLinha = r.ImprimeEmUmaLinha;
+        // two lines per item on paper: the description is not cut to fit the numbers
+        texto.ImprimeEmUmaLinha = false;
         texto.ImprimeDescAcrescItem = r.ImprimeDescAcrescItem;
         texto.ImprimeCodigoEan = r.ImprimeCodigoEan;
         texto.ImprimeQRCodeLateral = false;
@@ -91,9 +98,9 @@ struct TKvSATExtratoFortes::Impl {
         while (!linhas.isEmpty() && linhas.last().trimmed().isEmpty())
             linhas.removeLast();
 
-        const TFonteLayout fonte = FonteDoExtrato();
-        const double alturaLinha = AlturaDaLinha(fonte);
         const double largura = kLarguraPapel - r.MargemEsquerda - r.MargemDireita;
+        const TFonteLayout fonte = FonteDoExtrato(largura);
+        const double alturaLinha = AlturaDaLinha(fonte);
         TPaginaPreparada pagina;
         double y = r.MargemSuperior;
         const QImage logo = LogoDoArquivo();
