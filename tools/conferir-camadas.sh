@@ -41,6 +41,9 @@ declare -A ABAIXO=(
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
     [printing/danfe]="printing/posprinter nfe/model"
+    # The CF-e receipts: the receipt printer's text routines, the SAT component's receipt base,
+    # and our layouts for the graphic one.
+    [printing/sat]="printing/danfe sat/comp platform/report"
     # The component links its printer through the printer's own interface.
     [nfe/services]="printing/danfe"
     # The printing service reads the terminal's row and the logo through the data module.
