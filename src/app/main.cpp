@@ -38,6 +38,8 @@
 #include "register/audit/ui/uSupervisor.h"
 #include "register/cash/uCaixaNaTela.h"
 #include "register/dialogs/uTelaDeItensKalvo.h"
+#include "printing/sat/KvSATExtratoESCPOS.h"
+#include "printing/sat/KvSATExtratoFortes.h"
 #include "sat/modulo/uDMSat.h"
 #include "sale/uCancelamentoDaVenda.h"
 #include "sale/uPassagemAoPagamento.h"
@@ -127,7 +129,19 @@ static void LigarModulos()
     TSentinelaConexao::DefinirLeitorCertificado(&LeitorCertificadoSentinela);
 
     // The SAT data module after the fiscal one; "Testar o SAT" of this computer's page through it.
-    // Its CF-e receipts are bound in LigacoesSat() once the printing side has them.
+    // Its CF-e receipts come from the printing side: ESC/POS on its printer, or the graphic one.
+    LigacoesSat().CriarExtratoESCPOS = [](TKvPosPrinter& p) -> std::unique_ptr<TKvSATExtratoClass> {
+        auto e = std::make_unique<TKvSATExtratoESCPOS>();
+        e->SetPosPrinter(&p);
+        return e;
+    };
+    LigacoesSat().CriarExtratoFortes = [](const TAjustesExtratoGrafico& a) -> std::unique_ptr<TKvSATExtratoClass> {
+        auto e = std::make_unique<TKvSATExtratoFortes>();
+        e->EspacoFinal = a.EspacoFinal;
+        e->LogoWidth = a.LogoWidth;
+        e->LogoHeigth = a.LogoHeigth;
+        return e;
+    };
     DefinirModuloDaPartida(QStringLiteral("TDMSat"), &CriarDMSat, &LiberarDMSat);
     LigacoesCentralComputador().TesteSat = [] {
         CriarDMSat();

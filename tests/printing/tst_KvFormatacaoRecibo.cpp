@@ -111,6 +111,9 @@ TEST(FormatacaoRecibo, Datas)
     EXPECT_EQ(S(DataBR(dh)), "07/03/2025");
     EXPECT_EQ(S(DataHoraBR(dh)), "07/03/2025 09:05:04");
     EXPECT_EQ(S(DataHoraBR(dh, "hh:mm")), "09:05"); // minutes after an hour
+    // Literal runs of different characters side by side, and an apostrophe among them.
+    EXPECT_EQ(S(DataHoraBR(dh, "DD/MM/YYYY - hh:nn:ss")), "07/03/2025 - 09:05:04");
+    EXPECT_EQ(S(DataHoraBR(dh, "DD 'MM")), "07 '03");
     EXPECT_EQ(S(DataBR(QDate(2025, 12, 31), "MM/YYYY")), "12/2025");
     EXPECT_EQ(S(DataBR(QDateTime())), "");
     EXPECT_EQ(S(DataHoraRegional(dh)), "07/03/2025 09:05:04");

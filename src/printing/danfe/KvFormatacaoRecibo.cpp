@@ -43,6 +43,12 @@ QString Aparar(const QString& texto)
 QString FormatoQt(const QString& formato)
 {
     QString r;
+    QString literal; // consecutive literal characters quoted as one run: Qt reads '' as an apostrophe
+    const auto fecharLiteral = [&] {
+        if (!literal.isEmpty())
+            r += u'\'' + literal.replace(u'\'', QStringLiteral("''")) + u'\'';
+        literal.clear();
+    };
     bool depoisDaHora = false;
     for (qsizetype i = 0; i < formato.size();) {
         const QChar c = formato.at(i).toLower();
@@ -65,13 +71,15 @@ QString FormatoQt(const QString& formato)
         else if (c == u'z')
             qt = u'z';
         if (qt.isNull()) {
-            r += u'\'' + formato.mid(i, n).replace(u'\'', QStringLiteral("''")) + u'\'';
+            literal += formato.mid(i, n);
         } else {
+            fecharLiteral();
             r += QString(n, qt);
             depoisDaHora = c == u'h';
         }
         i += n;
     }
+    fecharLiteral();
     return r;
 }
 
