@@ -56,6 +56,8 @@ declare -A ABAIXO=(
     [admin]="data/numbering data/services"
     # The updater and the reseller identity: the operation log and a connection given to them.
     [admin/update]="log platform/db"
+    # The administration screens: the rules under the shell's dialogs.
+    [admin/telas]="admin shell"
     # The sale screen's logic: stock (and with it the data side), the scale's port, the audit
     # trail of deleted items and the printer escape of the order tickets.
     [sale]="catalogue printing/posprinter register/audit"
@@ -121,7 +123,7 @@ declare -A ABAIXO=(
     [checkout/nfce]="checkout fiscal fiscal/item"
     # The order's receipts: the receipt column rules, the printing service and our layouts.
     [checkout/cupom]="checkout printing/service platform/report"
-    [app]="fiscal admin admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas people/telas catalogue/telas nfe_form"
+    [app]="fiscal admin admin/update admin/telas catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas people/telas catalogue/telas nfe_form"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )
