@@ -7,6 +7,7 @@
 #include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
 #include "data/services/uMensagemZap.h"
+#include "dfe/codes/KvDFeUtil.h"
 #include "platform/os/ObjetoNomeado.h"
 
 #include <QDesktopServices>
@@ -43,15 +44,6 @@ TAmbienteWhatsApp& AmbienteWhatsApp()
 }
 
 const QString& UltimaFalhaWhatsApp() { return Falha(); }
-
-QString ApenasDigitos(const QString& texto)
-{
-    QString r;
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            r += c;
-    return r;
-}
 
 bool TWhatsApp::ServidorAtivo() { return ObjetoNomeadoExiste(AmbienteWhatsApp().NomeServidor); }
 

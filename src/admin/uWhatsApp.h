@@ -66,6 +66,4 @@ public:
     static QString AssinaturaMembro();
 };
 
-QString ApenasDigitos(const QString& texto);
-
 } // namespace kalvo

@@ -2,6 +2,7 @@
 
 #include "admin/telas/uDialogosWhatsApp.h"
 
+#include "dfe/codes/KvDFeUtil.h"
 #include "shell/uDialogo.h"
 
 #include <QFileInfo>
