@@ -5,6 +5,7 @@
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorConfig.h"
 #include "admin/update/uCapturaLog.h"
+#include "admin/telas/uDialogosWhatsApp.h"
 #include "admin/update/uAtualizadorIdentidade.h"
 #include "admin/update/uAtualizadorNaVenda.h"
 #include "admin/update/uInstalacao.h"
@@ -14,6 +15,7 @@
 #include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uPesquisaPrincipio.h"
 #include "catalogue/uDMEstoque.h"
+#include "checkout/cupom/uCupomPedido.h"
 #include "checkout/cupom/uImpressaoPedido.h"
 #include "checkout/cupom/uPedidoRelatorio.h"
 #include "checkout/tela/uDesfechoDaVenda.h"
@@ -26,6 +28,7 @@
 #include "data/localmode/uModoLocal.h"
 #include "nfe_form/uEditorNFe.h"
 #include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "fiscal/uCertificadoLocal.h"
@@ -306,6 +309,33 @@ static void LigarModulos()
         if (!Dados || !Dados->qryEmpresa().ativo())
             return QString();
         return Dados->qryEmpresa().campo(QStringLiteral("RAZAO")).comoTexto();
+    };
+
+    // WhatsApp: the viewer's report and the outcome page's order go through the number dialog
+    // into the messaging queue.
+    v.EnviarWhatsApp = [](const QString& titulo, const QString& fone, const QString& empresa, const QString& cliente,
+                          const QString& origem, const QString& anexo, const QString& mensagem) {
+        return TDialogosWhatsApp::PerguntarEEnviar(titulo, fone, mensagem, anexo, origem, cliente, empresa);
+    };
+    recibos.EnviarPedidoPorWhatsApp = [comEndereco](qint64 venda) {
+        const QString documento = QStringLiteral("pedido");
+        const QString pdf = GerarPdfDoPedido(venda, comEndereco());
+        db::Consulta q(Dados->Transacao(),
+                       QStringLiteral("select v.TOTAL, v.DESCONTO, p.RAZAO, p.CELULAR1, p.FONE1 from VENDAS_MASTER v "
+                                      "left join PESSOA p on p.CODIGO = v.ID_CLIENTE where v.CODIGO = :V"));
+        q.param(QStringLiteral("V"), venda);
+        q.executar();
+        if (q.vazia())
+            return;
+        const QString texto = TextoDaMensagemDaVenda(venda, q.campo(QStringLiteral("TOTAL")).comoMoeda(),
+                                                     q.campo(QStringLiteral("DESCONTO")).comoMoeda());
+        const QString fantasia = Dados->qryEmpresa().ativo()
+            ? Dados->qryEmpresa().campo(QStringLiteral("FANTASIA")).comoTexto() : QString();
+        TDialogosWhatsApp::PerguntarEEnviar(QStringLiteral("Enviar ") + documento + QStringLiteral(" por WhatsApp"),
+                                            TelefoneSugerido(q.campo(QStringLiteral("CELULAR1")).comoTexto(),
+                                                             q.campo(QStringLiteral("FONE1")).comoTexto()),
+                                            MensagemDoEnvio(texto, documento, !pdf.isEmpty()), pdf,
+                                            QStringLiteral("VENDA"), q.campo(QStringLiteral("RAZAO")).comoTexto(), fantasia);
     };
 }
 

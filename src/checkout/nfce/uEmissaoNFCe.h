@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/uWhatsApp.h"
 #include "checkout/nfce/uRegrasNFCe.h"
 
 #include <QString>
@@ -14,9 +15,6 @@ class TFechaVenda;
 namespace nfe {
 class TKvNFe;
 }
-
-// Where the customer's copy of a document goes; ddCancelar: nowhere.
-enum class TDestinoDocumento { ddImprimir, ddWhatsApp, ddCancelar };
 
 // What the issue asks of the payment screen and of the steps that follow it. An unset dialog
 // answers as Esc or "Não"; an unset later step is described at its member.

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cctype>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -28,19 +30,66 @@ QString EnderecoWhatsApp(const QString& fone)
     return QStringLiteral("55") + f.left(2) + f.mid(2, 10).trimmed() + QString::fromLatin1(kSufixoWhatsApp);
 }
 
-QString AssinarMensagemFalabox(const QString& endereco, const QString& mensagem, const QString& data, const QString& hora)
+QString BuildFalaboxDosBytes(const QByteArray& bruto)
 {
-    const TConfigInstalacao inst = LerConfigInstalacao(PastaDoPrograma());
-    const QByteArray chave = inst.ChaveSeloMensagem.toUtf8();
-    if (chave.isEmpty())
+    if (bruto.isEmpty() || bruto.size() > 4096)
         return {};
-    const QByteArray texto = (inst.BuildFalabox + u'\n' + endereco + u'\n' + mensagem + u'\n' + data + u'\n' + hora).toUtf8();
+    return AparaSelo(QString::fromUtf8(bruto));
+}
+
+QString LerBuildFalabox()
+{
+    try {
+        return BuildFalaboxDosBytes(LerConfigInstalacao(PastaDoPrograma()).BuildFalabox.toUtf8());
+    } catch (...) {
+        return {};
+    }
+}
+
+QString AparaSelo(const QString& texto)
+{
+    qsizetype i = 0;
+    qsizetype f = texto.size();
+    while (i < f && texto.at(i).unicode() <= 0x20)
+        ++i;
+    while (f > i && texto.at(f - 1).unicode() <= 0x20)
+        --f;
+    return texto.mid(i, f - i);
+}
+
+QString MontarTextoSelo(const QString& a, const QString& b, const QString& c, const QString& d)
+{
+    return AparaSelo(a) + u'\n' + AparaSelo(b) + u'\n' + AparaSelo(c) + u'\n' + AparaSelo(d);
+}
+
+bool ChaveSeloValida(const QByteArray& chave)
+{
+    return chave.size() == 64
+        && std::all_of(chave.begin(), chave.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+}
+
+QString HmacSha256Hex(const QByteArray& chave, const QByteArray& dados)
+{
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (!HMAC(EVP_sha256(), chave.constData(), int(chave.size()), reinterpret_cast<const unsigned char*>(texto.constData()),
-              size_t(texto.size()), md, &n))
+    if (!HMAC(EVP_sha256(), chave.constData(), int(chave.size()), reinterpret_cast<const unsigned char*>(dados.constData()),
+              size_t(dados.size()), md, &n))
         return {};
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(n)).toHex());
+}
+
+QString CalcularSeloFalabox(const QByteArray& chave, const QString& build, const QString& a, const QString& b,
+                            const QString& c, const QString& d)
+{
+    if (!ChaveSeloValida(chave))
+        return {};
+    return HmacSha256Hex(chave, (build + u'\n' + MontarTextoSelo(a, b, c, d)).toUtf8());
+}
+
+QString AssinarMensagemFalabox(const QString& endereco, const QString& mensagem, const QString& data, const QString& hora)
+{
+    const QByteArray chave = LerConfigInstalacao(PastaDoPrograma()).ChaveSeloMensagem.toUtf8();
+    return CalcularSeloFalabox(chave, LerBuildFalabox(), endereco, mensagem, data, hora);
 }
 
 void TDados::InsereMensagemZap(const QString& anexo, const QString& fone, const QString& Mensagem,
@@ -56,8 +105,9 @@ void TDados::InsereMensagemZap(const QString& anexo, const QString& fone, const 
                                                 hora.toString(QStringLiteral("hh:mm:ss")));
     // A row without its seal would never be delivered: refuse it here, where it can be told.
     if (selo.isEmpty())
-        throw Exception(QStringLiteral("A mensagem não foi para a fila do WhatsApp: falta a chave do selo das mensagens "
-                                       "no Instalacao.ini desta pasta. Chame o técnico."));
+        throw Exception(QStringLiteral("A mensagem não foi para a fila do WhatsApp: a chave do selo das mensagens "
+                                       "([Falabox] ChaveSelo no Instalacao.ini desta pasta) falta ou não tem 64 dígitos "
+                                       "hexadecimais. Chame o técnico."));
 
     auto& q = Conjuntos().qryMensagemZap;
     qint64 codigo = 0;

@@ -35,7 +35,7 @@ namespace {
 
 Currency V(const char* texto) { return Currency::FromString(QString::fromLatin1(texto)); }
 
-const QString kChaveSelo = QStringLiteral("chave-do-selo-de-teste");
+const QString kChaveSelo = QStringLiteral("9f3c2a7b5e1d4c8a0b6f2e9d7c3a1b5e4d8c2f6a0e9b7d3c1a5f8e2b4d6c0a9f");
 const QString kBuild = QStringLiteral("falabox-teste-7");
 
 // The central data module opened on a fresh database with one company and its settings rows.
@@ -835,6 +835,20 @@ TEST_F(Servicos, SemChaveDoSeloNadaVaiParaAFila)
                  Exception);
     EXPECT_EQ(contar("select count(*) from MENSAGEM_ZAP"), 0);
     EXPECT_TRUE(AssinarMensagemFalabox(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")).isEmpty());
+
+    // A key out of its 64-hex form is refused the same way.
+    QFile ini(outra.arquivo(QStringLiteral("Instalacao.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("\n[Falabox]\nChaveSelo=%1\n").arg(kChaveSelo.left(63)).toUtf8());
+    ini.close();
+    try {
+        dados->InsereMensagemZap(QString(), QStringLiteral("11 3456-7890"), QStringLiteral("x"), QString(), QString(),
+                                 QString(), QStringLiteral("T"));
+        ADD_FAILURE() << "queued with a 63-character key";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("64 dígitos hexadecimais"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(contar("select count(*) from MENSAGEM_ZAP"), 0);
 }
 
 // ---------------------------------------------------------------- credit line and logo
