@@ -12,6 +12,7 @@
 #include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uPesquisaPrincipio.h"
 #include "catalogue/uDMEstoque.h"
+#include "checkout/reimpressao/uReimprimirPedido.h"
 #include "checkout/cupom/uImpressaoPedido.h"
 #include "checkout/cupom/uPedidoRelatorio.h"
 #include "checkout/tela/uDesfechoDaVenda.h"
@@ -157,6 +158,9 @@ static void LigarModulos()
         menu.exec();
         return true;
     };
+    // Ctrl+I and Ctrl+P: the reprints of the NFC-e and of the order receipt.
+    tela.ReimprimirNFCe = &MostrarReimprimirNFCe;
+    tela.ReimprimirPedido = &MostrarReimprimirPedido;
 
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();

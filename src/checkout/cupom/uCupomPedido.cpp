@@ -30,7 +30,7 @@ QString TituloDoDav(const TDadosDoDav& d, const QString& texto)
 {
     if (d.Reimpressao.isEmpty())
         return TituloEmNegrito(texto, d.Colunas);
-    return QStringLiteral("<n>") + TituloCentrado(texto, d.Colunas) + QStringLiteral("</n>");
+    return QStringLiteral("<n>") + TituloDaReimpressao(texto, d.Colunas) + QStringLiteral("</n>");
 }
 
 QString Quantidade(double qtd)
@@ -56,7 +56,7 @@ QString TituloEstrelado(const QString& texto, int largura)
     return QString(esquerda, QLatin1Char('*')) + texto + QString(resto - esquerda, QLatin1Char('*'));
 }
 
-QString TituloCentrado(const QString& texto, int largura)
+QString TituloDaReimpressao(const QString& texto, int largura)
 {
     if (texto.size() >= largura)
         return texto;

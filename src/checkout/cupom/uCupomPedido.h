@@ -75,7 +75,7 @@ QString CodigoQuatroDigitos(qint64 codigo);
 QString TituloEstrelado(const QString& texto, int largura);
 // t centred in w with (w - length) div 2 stars in front and the rest behind; a text not
 // shorter than w stays whole.
-QString TituloCentrado(const QString& texto, int largura);
+QString TituloDaReimpressao(const QString& texto, int largura);
 // Description padded with dots (or cut) to 20, then ": " and the value.
 QString LinhaDePagamentoDoDav(const TPagamentoDoCupom& p);
 // Two instalments per line.

@@ -546,6 +546,10 @@ struct TVendaNaTela::Impl {
         // The form's close asks its exit question when it works as the register.
         teclado.Ligar(A::Fechar, [this] { tela.close(); });
         teclado.Ligar(A::TransferirMesa, [this] { TransferirMesa(); });
+        if (const auto& f = LigacoesVendaNaTela().ReimprimirNFCe)
+            teclado.Ligar(A::ReimprimirNfce, [this, f] { f(&tela); });
+        if (const auto& f = LigacoesVendaNaTela().ReimprimirPedido)
+            teclado.Ligar(A::ReimprimirPedido, [this, f] { f(&tela); });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
