@@ -28,8 +28,10 @@ protected:
         dados->qryEmpresa().fechar();
         dados->qryEmpresa().abrir();
         exec(T("update VENDAS_MASTER set DATA_EMISSAO = '2024-03-05' where CODIGO = 27"));
-        exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (30, 1, '2024-03-13', 5, 'C')"));
-        exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (31, 1, '2024-03-13', 1234.5, 'A')"));
+        exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (30, 1, "
+               "'2024-03-13', 5, 'C')"));
+        exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (31, 1, "
+               "'2024-03-13', 1234.5, 'A')"));
     }
     static void Periodo(TJanelaDeReimpressao& j)
     {

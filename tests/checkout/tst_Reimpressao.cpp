@@ -52,14 +52,20 @@ TEST_F(Reimpressao, PeriodoPorDatasAsDuasPontasIncluidas)
            "(1, 101, '1', 'T', '2024-03-05', 15, 10)"));
     exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO, TOTAL) values "
            "(2, 102, '1', 'O', '2024-03-13', 20)"));
-    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO) values (3, 103, '1', 'C', '2024-03-06')"));
-    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO) values (4, 104, '1', 'R', '2024-03-07')"));
-    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO) values (5, 105, '1', 'T', '2024-03-14')"));
+    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO) values (3, 103, '1', 'C', "
+           "'2024-03-06')"));
+    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO) values (4, 104, '1', 'R', "
+           "'2024-03-07')"));
+    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO) values (5, 105, '1', 'T', "
+           "'2024-03-14')"));
     exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, ID_CLIENTE, TOTAL, SITUACAO) values "
            "(28, 1, '2024-03-05', 15, 10, 'F')"));
-    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (29, 1, '2024-03-13', 20, 'A')"));
-    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (30, 1, '2024-03-10', 5, 'C')"));
-    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (31, 2, '2024-03-10', 5, 'F')"));
+    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (29, 1, '2024-03-13', "
+           "20, 'A')"));
+    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (30, 1, '2024-03-10', "
+           "5, 'C')"));
+    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (31, 2, '2024-03-10', "
+           "5, 'F')"));
     exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL) values (32, 1, '2024-03-11', 5)"));
 
     struct Caso {
@@ -96,43 +102,44 @@ TEST_F(Reimpressao, PeriodoPorDatasAsDuasPontasIncluidas)
 // and five instalments, two per line.
 TEST_F(Reimpressao, DavDe48ColunasLinhaPorLinha)
 {
-    const QString esperado = T(
-        "</ce><n>LOJA BOA</n>\n"
-        "RUA A,10\n"
-        "CENTRO - CURITIBA-PR\n"
-        "Fone: 4133334444\n"
-        "</linha_simples>\n"
-        "<n>******************DAV No. 0027******************</n>\n"
-        "* REIMPRESSAO 17/12/2026 09:05 *\n"
-        "</linha_dupla>\n"
-        "</ae>Cliente...: 0015=>") + EscaparTags(T("</abre_gaveta>ANA")) + T("\n"
-        "Telefone..: 4130303030 \n"
-        "Emitido em:16/12/2026\n"
-        "Hora......:09:05:00\n"
-        "Vendedor..:JOAO\n"
-        "</linha_simples>\n"
-        "@CABECALHO@"
-        "</linha_simples>\n"
-        "@ITENS@"
-        "</linha_simples>\n"
-        "<ae><n>SubtTotal..: 45,00\n"
-        "Total......: 45,00\n"
-        "Valor Pago.: 50,00\n"
-        "Troco......: 5,00\n"
-        "<mp_espaco>\n"
-        "<n>***************Forma de pagamento***************</n>\n"
-        "DINHEIRO............: 50,00\n"
-        "<n>********************Parcelas********************</n>\n"
-        "10/01/2027 10,00 10/02/2027 20,00\n"
-        "10/03/2027 30,00 10/04/2027 40,00\n"
-        "10/05/2027 50,00\n"
-        "</linha_simples>\n"
-        "</linha_simples>\n"
-        "<ce><n>DOCUMENTO NAO FISCAL</n></ce>\n"
-        "<ce>!!DAV DEVE SER FINALIZADO!!</ce>\n"
-        "<ce>**Obrigado Pela Preferência**</ce>\n"
-        "</linha_dupla>\n"
-        "</corte>");
+    const QString esperado = T("</ce><n>LOJA BOA</n>\n"
+                               "RUA A,10\n"
+                               "CENTRO - CURITIBA-PR\n"
+                               "Fone: 4133334444\n"
+                               "</linha_simples>\n"
+                               "<n>******************DAV No. 0027******************</n>\n"
+                               "* REIMPRESSAO 17/12/2026 09:05 *\n"
+                               "</linha_dupla>\n"
+                               "</ae>Cliente...: 0015=>")
+                             + EscaparTags(T("</abre_gaveta>ANA"))
+                             + T("\n"
+                                 "Telefone..: 4130303030 \n"
+                                 "Emitido em:16/12/2026\n"
+                                 "Hora......:09:05:00\n"
+                                 "Vendedor..:JOAO\n"
+                                 "</linha_simples>\n"
+                                 "@CABECALHO@"
+                                 "</linha_simples>\n"
+                                 "@ITENS@"
+                                 "</linha_simples>\n"
+                                 "<ae><n>SubtTotal..: 45,00\n"
+                                 "Total......: 45,00\n"
+                                 "Valor Pago.: 50,00\n"
+                                 "Troco......: 5,00\n"
+                                 "<mp_espaco>\n"
+                                 "<n>***************Forma de pagamento***************</n>\n"
+                                 "DINHEIRO............: 50,00\n"
+                                 "<n>********************Parcelas********************</n>\n"
+                                 "10/01/2027 10,00 10/02/2027 20,00\n"
+                                 "10/03/2027 30,00 10/04/2027 40,00\n"
+                                 "10/05/2027 50,00\n"
+                                 "</linha_simples>\n"
+                                 "</linha_simples>\n"
+                                 "<ce><n>DOCUMENTO NAO FISCAL</n></ce>\n"
+                                 "<ce>!!DAV DEVE SER FINALIZADO!!</ce>\n"
+                                 "<ce>**Obrigado Pela Preferência**</ce>\n"
+                                 "</linha_dupla>\n"
+                                 "</corte>");
     const QStringList texto = TextoDoDav(Dav(27));
     const QString junto = texto.join(u'\n');
     // The item block is the landed column rules' (tested on their own); here its place and tags.
@@ -143,7 +150,8 @@ TEST_F(Reimpressao, DavDe48ColunasLinhaPorLinha)
         else if (l.startsWith(T("<c>")))
             itens += l + u'\n';
     }
-    EXPECT_EQ(cabecalho, T("<c><n>COD    DESCRICAO</c></n>\n<c><n>                   QTD UND   VL.UN  DESC   TOTAL</c></n>\n"));
+    EXPECT_EQ(cabecalho,
+              T("<c><n>COD    DESCRICAO</c></n>\n<c><n>                   QTD UND   VL.UN  DESC   TOTAL</c></n>\n"));
     EXPECT_EQ(itens, T("<c>12     CAFE</c>\n<c>                     1 UN    30,00  0,00   30,00</c>\n"
                        "<c>13     REFRIGERANTE</c>\n<c>                     3 UN     5,00  0,00   15,00</c>\n"));
     EXPECT_EQ(junto, QString(esperado).replace(T("@CABECALHO@"), cabecalho).replace(T("@ITENS@"), itens))
@@ -191,10 +199,10 @@ TEST_F(Reimpressao, DeliveryHoraDaVendaEDescontoDosItens)
     const QStringList texto = TextoDoDav(Dav(27));
     const int i = int(texto.indexOf(T("</ae>Cliente...: 0015=>") + EscaparTags(T("</abre_gaveta>ANA"))));
     ASSERT_GE(i, 0);
-    EXPECT_EQ(texto.mid(i + 1, 7), QStringList({T("CNPJ/CPF..:12345678909"), T("Endereco..: RUA B,5"),
-                                                T("Comp......:AP 2"), T("Bairro....: BATEL"),
-                                                T("Cidade....: CURITIBA-PR"), T("CEP.......: 80000000"),
-                                                T("Telefone..: 4130303030 ")}));
+    EXPECT_EQ(texto.mid(i + 1, 7),
+              QStringList({T("CNPJ/CPF..:12345678909"), T("Endereco..: RUA B,5"), T("Comp......:AP 2"),
+                           T("Bairro....: BATEL"), T("Cidade....: CURITIBA-PR"), T("CEP.......: 80000000"),
+                           T("Telefone..: 4130303030 ")}));
     EXPECT_TRUE(texto.contains(T("Hora......:14:03:07")));
     EXPECT_TRUE(texto.contains(T("<ae><n>SubtTotal..: 43,00")));
     EXPECT_TRUE(texto.contains(T("Desconto...: 02,00")));
@@ -216,9 +224,12 @@ TEST_F(Reimpressao, DeliveryHoraDaVendaEDescontoDosItens)
 TEST_F(Reimpressao, RecusasSemImprimir)
 {
     InserirEmpresa(direto, 2, T("OUTRA"));
-    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (7, 2, '2024-03-10', 5, 'F')"));
-    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (8, 1, '2024-03-10', 5, 'C ')"));
-    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (9, 1, '2024-03-10', 5, 'F')"));
+    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (7, 2, '2024-03-10', "
+           "5, 'F')"));
+    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (8, 1, '2024-03-10', "
+           "5, 'C ')"));
+    exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, DATA_EMISSAO, TOTAL, SITUACAO) values (9, 1, '2024-03-10', "
+           "5, 'F')"));
     struct Caso {
         qint64 venda;
         TAvisoDaReimpressao::TTipo tipo;

@@ -29,10 +29,11 @@ QString SqlDasNFCeDoPeriodo()
 
 QString SqlDasVendasDoPeriodo()
 {
-    return QStringLiteral("select v.CODIGO as NUMERO, v.DATA_EMISSAO, p.RAZAO, v.SITUACAO, v.TOTAL from VENDAS_MASTER v "
-                          "left join PESSOA p on p.CODIGO = v.ID_CLIENTE "
-                          "where v.DATA_EMISSAO between :INICIO and :FIM and coalesce(v.SITUACAO, '') <> 'C' "
-                          "and v.FKEMPRESA = :EMPRESA order by v.CODIGO desc");
+    return QStringLiteral(
+        "select v.CODIGO as NUMERO, v.DATA_EMISSAO, p.RAZAO, v.SITUACAO, v.TOTAL from VENDAS_MASTER v "
+        "left join PESSOA p on p.CODIGO = v.ID_CLIENTE "
+        "where v.DATA_EMISSAO between :INICIO and :FIM and coalesce(v.SITUACAO, '') <> 'C' "
+        "and v.FKEMPRESA = :EMPRESA order by v.CODIGO desc");
 }
 
 void FiltrarNFCeDoPeriodo(db::ConsultaDados& q, const QDate& inicio, const QDate& fim)
@@ -129,8 +130,8 @@ TAvisoDaReimpressao ReimprimirDAV(qint64 venda)
     if (t.ativo() && !t.vazio())
         colunas = t.campo(QStringLiteral("COLUNAS")).valor().comoTexto();
     const auto& e = Dados->qryEmpresa();
-    const qint64 empresa = e.ativo() && !e.vazio() ? e.campo(QStringLiteral("CODIGO")).valor().comoInteiro()
-                                                   : qint64(Dados->idEmpresa);
+    const qint64 empresa =
+        e.ativo() && !e.vazio() ? e.campo(QStringLiteral("CODIGO")).valor().comoInteiro() : qint64(Dados->idEmpresa);
     const TDavDaReimpressao r = LerDavDaReimpressao(Dados->Transacao(), venda, empresa, colunas, Dados->TerminalCaixa,
                                                     QDateTime::currentDateTime());
     if (!r.Dados)

@@ -20,8 +20,9 @@ void ReimprimirNFCe(qint64 codigo, qint64 numero)
         throw Exception(QStringLiteral("Selecione a NFC-e que deseja reimprimir."));
     LogPasso(kArea, QStringLiteral("reimprimir NFCe"), QStringLiteral("codigo=%1 numero=%2").arg(codigo).arg(numero));
 
-    db::Consulta q(Dados->Transacao(), QStringLiteral("select NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, TRIB_EST "
-                                                      "from NFCE_MASTER where CODIGO = :C"));
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("select NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, TRIB_EST "
+                                  "from NFCE_MASTER where CODIGO = :C"));
     q.param(QStringLiteral("C"), codigo);
     q.executar();
     if (q.vazia())
@@ -47,7 +48,8 @@ void ReimprimirNFCe(qint64 codigo, qint64 numero)
                     .arg(MensagemDaExcecao(e)));
         throw;
     }
-    LogInfo(kArea, QStringLiteral("NFCe reimpressa"), QStringLiteral("codigo=%1 numero=%2 serie=%3").arg(codigo).arg(nota).arg(serie));
+    LogInfo(kArea, QStringLiteral("NFCe reimpressa"),
+            QStringLiteral("codigo=%1 numero=%2 serie=%3").arg(codigo).arg(nota).arg(serie));
 }
 
 } // namespace kalvo

@@ -133,7 +133,10 @@ TJanelaDeReimpressao::TJanelaDeReimpressao(const QString& nome, const QString& t
 
 TJanelaDeReimpressao::~TJanelaDeReimpressao() = default;
 
-db::ConsultaDados& TJanelaDeReimpressao::qryVenda() const { return d->qryVenda; }
+db::ConsultaDados& TJanelaDeReimpressao::qryVenda() const
+{
+    return d->qryVenda;
+}
 
 void TJanelaDeReimpressao::Colunas(const std::vector<std::pair<QString, QString>>& titulos)
 {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kalvo {
 
@@ -38,8 +40,8 @@ public:
     TGradeBS* DBGrid2 = nullptr;
 
 protected:
-    TJanelaDeReimpressao(const QString& nome, const QString& titulo, const QString& subtitulo,
-                         const QString& pesquisar, const QString& imprimir, QWidget* pai);
+    TJanelaDeReimpressao(const QString& nome, const QString& titulo, const QString& subtitulo, const QString& pesquisar,
+                         const QString& imprimir, QWidget* pai);
     // The list's titles and money column, set each time it opens.
     void Colunas(const std::vector<std::pair<QString, QString>>& titulos);
     void showEvent(QShowEvent* e) override;

@@ -20,10 +20,17 @@ TfrmReimprimirPedido::TfrmReimprimirPedido(QWidget* pai)
              {QStringLiteral("TOTAL"), QStringLiteral("Total")}});
     aoAvisar = [](const TAvisoDaReimpressao& a) {
         switch (a.Tipo) {
-        case TAvisoDaReimpressao::Info: MostrarInfo(a.Titulo, a.Texto); break;
-        case TAvisoDaReimpressao::Aviso: MostrarAviso(a.Titulo, a.Texto); break;
-        case TAvisoDaReimpressao::Erro: MostrarErro(a.Titulo, a.Texto); break;
-        case TAvisoDaReimpressao::Nenhum: break;
+        case TAvisoDaReimpressao::Info:
+            MostrarInfo(a.Titulo, a.Texto);
+            break;
+        case TAvisoDaReimpressao::Aviso:
+            MostrarAviso(a.Titulo, a.Texto);
+            break;
+        case TAvisoDaReimpressao::Erro:
+            MostrarErro(a.Titulo, a.Texto);
+            break;
+        case TAvisoDaReimpressao::Nenhum:
+            break;
         }
     };
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, [this] { btnPedidoClick(); });
@@ -32,8 +39,8 @@ TfrmReimprimirPedido::TfrmReimprimirPedido(QWidget* pai)
 void TfrmReimprimirPedido::btnFiltrarClick()
 {
     const auto& e = Dados->qryEmpresa();
-    const qint64 empresa = e.ativo() && !e.vazio() ? e.campo(QStringLiteral("CODIGO")).valor().comoInteiro()
-                                                   : qint64(Dados->idEmpresa);
+    const qint64 empresa =
+        e.ativo() && !e.vazio() ? e.campo(QStringLiteral("CODIGO")).valor().comoInteiro() : qint64(Dados->idEmpresa);
     FiltrarVendasDoPeriodo(qryVenda(), maskInicio->Data(), maskFim->Data(), empresa);
     DBGrid2->DefinirConjunto(&qryVenda());
     if (TColunaBS* c = DBGrid2->ColunaDoCampo(QStringLiteral("TOTAL")))

@@ -45,8 +45,9 @@ protected:
     void Nota(int codigo, int numero, const char* situacao)
     {
         db::Transacao tr(direto);
-        db::Consulta q(tr, T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, TRIB_EST) "
-                              "values (:C, :N, '1', :S, :X, 1.5, 0.25, 2)"));
+        db::Consulta q(tr,
+                       T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, TRIB_EST) "
+                         "values (:C, :N, '1', :S, :X, 1.5, 0.25, 2)"));
         q.param(T("C"), codigo).param(T("N"), numero).param(T("S"), T(situacao)).param(T("X"), xml);
         q.executar();
         tr.commit();
@@ -140,7 +141,8 @@ TEST_F(ReimpressaoNFCe, RecusasETextos)
         xml = T(gravado);
         Nota(3, 125, "T");
         const QString falha = Falha(3, 125);
-        EXPECT_TRUE(falha.startsWith(T("Não há XML gravado para este documento - nada a imprimir.\n"))) << falha.toStdString();
+        EXPECT_TRUE(falha.startsWith(T("Não há XML gravado para este documento - nada a imprimir.\n")))
+            << falha.toStdString();
         EXPECT_TRUE(TodoOLog().contains(T("falha ao reimprimir NFCe")));
         EXPECT_TRUE(TodoOLog().contains(T("codigo=3 numero=125 serie=1 situacao=T xml=%1 bytes").arg(xml.size())));
     }
