@@ -130,7 +130,9 @@ declare -A ABAIXO=(
     [checkout/nfce]="checkout fiscal fiscal/item"
     # The order's receipts: the receipt column rules, the printing service and our layouts.
     [checkout/cupom]="checkout printing/service platform/report"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas people/telas catalogue/telas nfe_form"
+    # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
+    [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

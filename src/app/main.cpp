@@ -16,6 +16,7 @@
 #include "catalogue/telas/uPesquisaPrincipio.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/cupom/uCupomPedido.h"
+#include "checkout/reimpressao/uReimprimirPedido.h"
 #include "checkout/cupom/uImpressaoPedido.h"
 #include "checkout/cupom/uPedidoRelatorio.h"
 #include "checkout/tela/uDesfechoDaVenda.h"
@@ -195,6 +196,9 @@ static void LigarModulos()
         menu.exec();
         return true;
     };
+    // Ctrl+I and Ctrl+P: the reprints of the NFC-e and of the order receipt.
+    tela.ReimprimirNFCe = &MostrarReimprimirNFCe;
+    tela.ReimprimirPedido = &MostrarReimprimirPedido;
 
     // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.
     LigacoesPedidosDaMesa().Configurar = [](const QString& impressora) {

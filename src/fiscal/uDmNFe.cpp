@@ -11,6 +11,7 @@
 #include "fiscal/uRegrasConfiguraNFe.h"
 #include "log/uLogOperacao.h"
 #include "nfe/services/KvNFe.h"
+#include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/ConsultaDados.h"
 #include "printing/device/KvDevice.h"
 #include "printing/posprinter/KvPosPrinter.h"
@@ -347,6 +348,50 @@ void TdmNFe::ImpressoraA4NFe(const QString&)
 {
     throw Exception(QStringLiteral("A impressão da NF-e ainda não existe neste programa (falta o leiaute \"DANFE "
                                    "A4\")."));
+}
+
+QString TextoSemXmlGravado()
+{
+    return QStringLiteral("Não há XML gravado para este documento - nada a imprimir.\nAcontece com registro "
+                          "inutilizado, gravado sem transmitir ou com o XML corrompido no banco. Confira a situação do "
+                          "documento na consulta de NFC-e.");
+}
+
+void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QString& Tipo, Currency TRIBF,
+                         Currency TRIBM, Currency TRIBE)
+{
+    auto& notas = d->kvNFe.NotasFiscais();
+    notas.Clear();
+    bool carregou = false;
+    try {
+        carregou = !XML.trimmed().isEmpty() && notas.LoadFromString(XML) && notas.Count() > 0;
+    } catch (const std::exception& e) {
+        LogAviso(kFiscal, QStringLiteral("XML gravado ilegivel"), MensagemDaExcecao(e));
+    }
+    if (!carregou) {
+        notas.Clear();
+        throw Exception(TextoSemXmlGravado());
+    }
+    if (Tipo == QLatin1String("NFCe")) {
+        auto& t = Dados->qryTerminal();
+        t.fechar();
+        t.param(QStringLiteral("nome"), TDados::Getcomputer());
+        t.abrir();
+        ImpressoraDoTerminal(Tipo);
+        ConfiguraNFe(Tipo, QString());
+    } else {
+        ImpressoraA4NFe(Tipo);
+    }
+    // The roll receipt has no PDF form in this program, so a reprint writes none.
+    TDANFCeDoModulo& r = d->danfce;
+    r.vTribFed = TRIBF;
+    r.vTribMun = TRIBM;
+    r.vTribEst = TRIBE;
+    const QString situacao = Situacao.trimmed();
+    if (situacao == QLatin1String("3") || situacao == QLatin1String("C"))
+        notas.ImprimirCancelado();
+    else
+        notas.Imprimir();
 }
 
 void TdmNFe::KvNFeStatusChange()

@@ -5,6 +5,7 @@
 // applies the company's settings again, so a change in the configuration centre holds at the
 // next document without a restart. No widgets: the wait pop-up is reached through hooks.
 
+#include "base/Currency.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "nfe/model/KvNFeTipos.h"
 
@@ -58,6 +59,12 @@ public:
     void ImpressoraGraficoNFCe(const QString& Tipo);
     void ImpressoraA4NFe(const QString& Tipo);
 
+    // Prints a stored document again: "NFCe" on this terminal's printer (marked cancelled for
+    // Situacao "3" or "C"), any other kind on the A4 printer; the approximate taxes federal,
+    // municipal and state go on the receipt. An XML that gives no document is refused.
+    void ImprimirNFe(const QString& XML, const QString& Situacao, const QString& Tipo, Currency TRIBF,
+                     Currency TRIBM, Currency TRIBE);
+
     // The card network and acquirer of a card payment line; they only compute (the resolved
     // network reads the payment form's default network on the central connection).
     nfe::TBandeiraCartao DeduzirBandeiraNFCe(const QString& ANome) const;
@@ -76,6 +83,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// "Não há XML gravado para este documento - nada a imprimir." and why that happens.
+QString TextoSemXmlGravado();
 
 // The text the wait pop-up shows for an engine status (an ordinal of TStatusKvNFe); empty
 // for idle and for the statuses that only let the message loop run.

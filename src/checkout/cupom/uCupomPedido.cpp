@@ -26,6 +26,13 @@ QString TituloEmNegrito(const QString& texto, int largura)
     return QStringLiteral("<n>") + TituloEstrelado(texto, largura) + QStringLiteral("</n>");
 }
 
+QString TituloDoDav(const TDadosDoDav& d, const QString& texto)
+{
+    if (d.Reimpressao.isEmpty())
+        return TituloEmNegrito(texto, d.Colunas);
+    return QStringLiteral("<n>") + TituloDaReimpressao(texto, d.Colunas) + QStringLiteral("</n>");
+}
+
 QString Quantidade(double qtd)
 {
     return FormatFloatBR(QString(), qtd);
@@ -47,6 +54,14 @@ QString TituloEstrelado(const QString& texto, int largura)
     if (resto % 2 != 0 && esquerda % 2 != 0)
         ++esquerda; // x.5 goes to the even neighbour
     return QString(esquerda, QLatin1Char('*')) + texto + QString(resto - esquerda, QLatin1Char('*'));
+}
+
+QString TituloDaReimpressao(const QString& texto, int largura)
+{
+    if (texto.size() >= largura)
+        return texto;
+    const int resto = largura - int(texto.size());
+    return QString(resto / 2, QLatin1Char('*')) + texto + QString(resto - resto / 2, QLatin1Char('*'));
 }
 
 QString LinhaDePagamentoDoDav(const TPagamentoDoCupom& p)
@@ -77,7 +92,9 @@ QStringList TextoDoDav(const TDadosDoDav& d)
     sl << E(em.Bairro.trimmed()) + QStringLiteral(" - ") + E(em.Cidade.trimmed()) + QLatin1Char('-') + E(em.Uf.trimmed());
     sl << QStringLiteral("Fone: ") + E(em.Fone.trimmed());
     sl << QStringLiteral("</linha_simples>");
-    sl << TituloEmNegrito(QStringLiteral("DAV No. ") + CodigoQuatroDigitos(d.Venda), d.Colunas);
+    sl << TituloDoDav(d, QStringLiteral("DAV No. ") + CodigoQuatroDigitos(d.Venda));
+    if (!d.Reimpressao.isEmpty())
+        sl << QStringLiteral("* REIMPRESSAO ") + d.Reimpressao + QStringLiteral(" *");
     sl << QStringLiteral("</linha_dupla>");
     sl << QStringLiteral("</ae>Cliente...: ") + CodigoQuatroDigitos(c.Codigo) + QStringLiteral("=>") + E(c.Razao);
     if (d.ImprimirEndereco) {
@@ -123,13 +140,13 @@ QStringList TextoDoDav(const TDadosDoDav& d)
     }
     sl << QStringLiteral("<mp_espaco>");
     if (d.TerminalCaixa) {
-        sl << TituloEmNegrito(QStringLiteral("Forma de pagamento"), d.Colunas);
+        sl << TituloDoDav(d, QStringLiteral("Forma de pagamento"));
         for (const TPagamentoDoCupom& p : d.Pagamentos)
             if (p.Valor > Currency())
                 sl << LinhaDePagamentoDoDav(p);
     }
     if (!d.Parcelas.empty()) {
-        sl << TituloEmNegrito(QStringLiteral("Parcelas"), d.Colunas);
+        sl << TituloDoDav(d, QStringLiteral("Parcelas"));
         sl << LinhasDasParcelasDoDav(d.Parcelas);
     }
     if (!d.Observacoes.trimmed().isEmpty()) {

@@ -53,6 +53,9 @@ struct TDadosDoDav {
     bool TerminalCaixa = true; // a pre-sale terminal shows only the total
     int Colunas = 0;           // the terminal's COLUNAS, for the starred headings
     int Largura = 42;          // the item block's width
+    // "dd/mm/yyyy hh:nn" of a reprint, stamped under the title; a reprint centres its headings
+    // without cutting them. Empty on the first print.
+    QString Reimpressao;
     Currency Subtotal, Desconto, Total, ValorPago, Troco;
     std::vector<TItemDoCupom> Itens;
     std::vector<TPagamentoDoCupom> Pagamentos;
@@ -70,6 +73,9 @@ QString CodigoQuatroDigitos(qint64 codigo);
 // t centred in w with "*" on both sides (the left count rounded half to even, as the old
 // receipts did); a text not shorter than w is cut to w.
 QString TituloEstrelado(const QString& texto, int largura);
+// t centred in w with (w - length) div 2 stars in front and the rest behind; a text not
+// shorter than w stays whole.
+QString TituloDaReimpressao(const QString& texto, int largura);
 // Description padded with dots (or cut) to 20, then ": " and the value.
 QString LinhaDePagamentoDoDav(const TPagamentoDoCupom& p);
 // Two instalments per line.

@@ -569,6 +569,10 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::AtualizarMesas, [this] { mesas->btnAtualizaMesaClick(); });
         teclado.Ligar(A::ImprimirPedidos, [this] { pedidos->btnImprimirPedidosClick(); });
         teclado.Ligar(A::ImprimirItem, [this] { pedidos->btnImprimeItemClick(); });
+        if (const auto& f = LigacoesVendaNaTela().ReimprimirNFCe)
+            teclado.Ligar(A::ReimprimirNfce, [this, f] { f(&tela); });
+        if (const auto& f = LigacoesVendaNaTela().ReimprimirPedido)
+            teclado.Ligar(A::ReimprimirPedido, [this, f] { f(&tela); });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+class QWidget;
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,9 @@ struct TLigacoesVendaNaTela {
     std::function<QString()> BuscaAvancada;
     // F5: the import menu over the open sale; false when the program has none.
     std::function<bool(TVendaKalvo&)> AbrirImportacao;
+    // Ctrl+I and Ctrl+P (and its menu row): the reprint windows, modal over the screen.
+    std::function<void(QWidget* tela)> ReimprimirNFCe;
+    std::function<void(QWidget* tela)> ReimprimirPedido;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 

@@ -129,6 +129,13 @@ protected:
             ++buscasAvancadas;
             return respostaDaBusca;
         };
+        // The reprints open over the screen itself ("?" marks another parent).
+        LigacoesVendaNaTela().ReimprimirNFCe = [this](QWidget* t) {
+            reimpressoes << T("nfce") + (t == tela.get() ? T("") : T("?"));
+        };
+        LigacoesVendaNaTela().ReimprimirPedido = [this](QWidget* t) {
+            reimpressoes << T("pedido") + (t == tela.get() ? T("") : T("?"));
+        };
         venda = std::make_unique<TVendaKalvo>(ponte);
         sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta());
         busca = TVendaNaTela::CriarGradeDeBusca();
@@ -171,6 +178,7 @@ protected:
     }
     int Itens() { return int(teste::Ler(direto, T("select count(*) from VENDAS_DETALHE")).comoInteiro()); }
 
+    QStringList reimpressoes;
     std::unique_ptr<teste::PastaDoSistema> pasta;
     std::unique_ptr<teste::BancoDeTeste> banco;
     db::Conexao direto;
@@ -333,6 +341,14 @@ TEST_F(VendaNaTela, TeclasDosItensChegamAsAcoesDoItem)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_Delete);
     EXPECT_EQ(pedidos, (QStringList{T("Confirmação"), T("motivo")}));
     EXPECT_EQ(int(teste::Ler(direto, T("select count(*) from VENDAS_DETALHE where ID_PRODUTO = 3")).comoInteiro()), 0);
+}
+
+TEST_F(VendaNaTela, CtrlIECtrlPAbremAsReimpressoesSobreATela)
+{
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(reimpressoes, QStringList({T("nfce"), T("pedido")}));
 }
 
 TEST_F(VendaNaTela, F4EscreveNoCampoSoADescricaoEscolhida)
