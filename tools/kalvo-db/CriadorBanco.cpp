@@ -122,6 +122,10 @@ void registrarTerminal(const db::ParametrosConexao& p)
         porta.param(QStringLiteral("NOME"), NomeDoComputador());
         porta.executar();
     }
+    // The company's default seller (VENDEDOR_PADRAO): without it no sale concludes.
+    db::Consulta vendedor(tr, QStringLiteral(
+        "UPDATE OR INSERT INTO VENDEDORES (CODIGO, EMPRESA, NOME) VALUES (1, 1, 'CAIXA') MATCHING (CODIGO)"));
+    vendedor.executar();
     // Homologation with the published test CSC; the certificate's password comes from whoever
     // generated the demo certificate (scripts/demo.sh), never from here.
     db::Consulta fiscal(tr, QStringLiteral(
