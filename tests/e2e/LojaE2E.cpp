@@ -3,6 +3,7 @@
 #include "BancoDeTeste.h"
 #include "CertificadosDeTeste.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -112,6 +113,30 @@ db::Conexao& LojaE2E::Direto()
         FDireto->conectar(p);
     }
     return *FDireto;
+}
+
+int LojaE2E::LinhasDoLog(const QString& area, const QString& texto) const
+{
+    QFile f(FPasta.filePath(T("logs/%1/%2.log").arg(QDate::currentDate().toString(Qt::ISODate), area)));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    while (!f.atEnd())
+        if (QString::fromLatin1(f.readLine()).contains(texto))
+            ++n;
+    return n;
+}
+
+int LojaE2E::Rodar(const QString& programa, const QStringList& argumentos, QString* saida)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (saida)
+        *saida = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 void LojaE2E::Executar(const QString& sql) { teste::Executar(Direto(), sql); }

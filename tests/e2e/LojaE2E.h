@@ -33,6 +33,10 @@ public:
     // The store's database beside the program, for the checks.
     void Executar(const QString& sql);
     db::Valor Ler(const QString& sql);
+    // Lines of today's log of an area, in the store folder, that carry that text.
+    int LinhasDoLog(const QString& area, const QString& texto) const;
+    // Runs a checker (xmllint, xmlsec1); its exit code, its output in `saida`.
+    static int Rodar(const QString& programa, const QStringList& argumentos, QString* saida = nullptr);
 
 private:
     bool Montar();

@@ -183,6 +183,35 @@ TEST(VendaOnline, DoLoginAoCupomAutorizado)
     EXPECT_EQ(chave.size(), 44) << chave.toStdString();
     const QString protocolo = loja.Ler(T("select PROTOCOLO from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto();
     EXPECT_FALSE(protocolo.isEmpty());
+    // Payment lines: the change on the first cash line; the register's movement of the sale.
+    EXPECT_EQ(loja.Ler(T("select count(*) from VENDAS_FPG where VENDAS_MASTER = %1").arg(venda)).comoInteiro(), 1);
+    EXPECT_EQ(loja.Ler(T("select first 1 VALOR || '/' || TROCO from VENDAS_FPG where VENDAS_MASTER = %1 and ID_FORMA = 1 "
+                         "order by CODIGO").arg(venda)).comoTexto(),
+              T("60.00/6.14"));
+    // The register's money: the float left the general account at the opening; a cash sale posts
+    // nothing there (its lines are counted at the closing).
+    EXPECT_EQ(loja.Ler(T("select sum(SAIDA) from CAIXA where DOC starting with 'ABRE.'")).comoMoeda().ToString(),
+              T("100,00"));
+    EXPECT_EQ(loja.Ler(T("select count(*) from CAIXA where FKVENDA = %1").arg(venda)).comoInteiro(), 0);
+    // The XML stored: valid against the official schema, its signature checked by xmlsec1.
+    QFile xml(loja.Pasta() + T("/nota.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write(loja.Ler(T("select XML from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto().toUtf8());
+    xml.close();
+    const bool comProtocolo = loja.Ler(T("select XML from NFCE_MASTER where FK_VENDA = %1").arg(venda))
+                                  .comoTexto()
+                                  .contains(T("<nfeProc"));
+    const QString esquema = loja.Pasta() + (comProtocolo ? T("/Schemas/procNFe_v4.00.xsd") : T("/Schemas/nfe_v4.00.xsd"));
+    QString saidaXml;
+    EXPECT_EQ(teste::LojaE2E::Rodar(T("xmllint"), {T("--noout"), T("--schema"), esquema, xml.fileName()}, &saidaXml), 0)
+        << saidaXml.toStdString();
+    EXPECT_EQ(teste::LojaE2E::Rodar(T("xmlsec1"), {T("--verify"), T("--trusted-pem"), loja.Pasta() + T("/ca.pem"),
+                                                   T("--id-attr:Id"), T("infNFe"), xml.fileName()},
+                                    &saidaXml),
+              0)
+        << saidaXml.toStdString();
+    // The day's trail.
+    EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("venda concluida no caixa")), 1);
     QFile cupom(loja.Cupom());
     ASSERT_TRUE(cupom.open(QIODevice::ReadOnly)) << "nenhum cupom na porta de arquivo";
     const QByteArray bytes = cupom.readAll();
