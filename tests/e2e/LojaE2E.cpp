@@ -130,13 +130,14 @@ int LojaE2E::LinhasDoLog(const QString& area, const QString& texto) const
 int LojaE2E::Rodar(const QString& programa, const QStringList& argumentos, QString* saida)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programa, argumentos);
     if (!p.waitForFinished(60000))
         return -1;
+    const int codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    // The diagnostics only when it failed: a checker's notes on stderr are not its answer.
     if (saida)
-        *saida = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *saida = QString::fromUtf8(p.readAllStandardOutput() + (codigo != 0 ? p.readAllStandardError() : QByteArray()));
+    return codigo;
 }
 
 void LojaE2E::Executar(const QString& sql) { teste::Executar(Direto(), sql); }

@@ -35,7 +35,8 @@ public:
     db::Valor Ler(const QString& sql);
     // Lines of today's log of an area, in the store folder, that carry that text.
     int LinhasDoLog(const QString& area, const QString& texto) const;
-    // Runs a checker (xmllint, xmlsec1); its exit code, its output in `saida`.
+    // Runs a checker (xmllint, xmlsec1, zbarimg); its exit code, its answer in `saida` (with its
+    // diagnostics when it failed).
     static int Rodar(const QString& programa, const QStringList& argumentos, QString* saida = nullptr);
 
 private:

@@ -5,6 +5,7 @@
 
 #include "LojaE2E.h"
 #include "OperadorE2E.h"
+#include "RenderizadorEscPos.h"
 #include "AmbienteSefaz.h"
 #include "RespostasSefaz.h"
 
@@ -216,4 +217,15 @@ TEST(VendaOnline, DoLoginAoCupomAutorizado)
     ASSERT_TRUE(cupom.open(QIODevice::ReadOnly)) << "nenhum cupom na porta de arquivo";
     const QByteArray bytes = cupom.readAll();
     EXPECT_EQ(bytes.count(protocolo.toLatin1()), 1) << bytes.left(400).toStdString();
+    // The receipt's QR code, drawn and decoded, is the note's own.
+    const QString xmlDaNota = loja.Ler(T("select XML from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto();
+    const QString qrCode = QRegularExpression(T("<qrCode>(?:<!\\[CDATA\\[)?(.*?)(?:\\]\\]>)?</qrCode>"))
+                               .match(xmlDaNota)
+                               .captured(1);
+    ASSERT_FALSE(qrCode.isEmpty());
+    const QString png = loja.Pasta() + T("/cupom.png");
+    ASSERT_TRUE(teste::DesenharEscPos(bytes).save(png));
+    QString lido;
+    EXPECT_EQ(teste::LojaE2E::Rodar(T("zbarimg"), {T("--raw"), T("-q"), T("-Sdisable"), T("-Sqrcode.enable"), png}, &lido), 0);
+    EXPECT_EQ(lido.trimmed(), QString(qrCode).replace(T("&amp;"), T("&")));
 }
