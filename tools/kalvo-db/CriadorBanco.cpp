@@ -107,6 +107,33 @@ void registrarTerminal(const db::ParametrosConexao& p)
     q.param(QStringLiteral("NOME"), NomeDoComputador());
     q.param(QStringLiteral("EMPRESA"), empresa.campo(0).nulo() ? QVariant() : QVariant(empresa.campo(0).comoInteiro()));
     q.executar();
+    // The demo's register prints its NFC-e on a roll printer whose port is a file beside the
+    // database, asks no destination, and leaves the outcome of each sale to the operator (F4).
+    db::Consulta impressora(tr, QStringLiteral(
+        "UPDATE VENDAS_TERMINAIS SET TIPOIMPRESSORA = '2', MODELO = 'EPSON', PAGINA_CODIGO = 'pc860', "
+        "FLAG = 'S', IMPRIME = 'N' WHERE NOME = :NOME"));
+    impressora.param(QStringLiteral("NOME"), NomeDoComputador());
+    impressora.executar();
+    // A server's folder is not this computer's; a path longer than the column keeps the default.
+    const QString arquivo = QStringLiteral("FILE:") + QFileInfo(p.banco).absolutePath() + QStringLiteral("/impressora.prn");
+    if (p.servidor.isEmpty() && arquivo.size() <= 50) {
+        db::Consulta porta(tr, QStringLiteral("UPDATE VENDAS_TERMINAIS SET PORTA = :PORTA WHERE NOME = :NOME"));
+        porta.param(QStringLiteral("PORTA"), arquivo);
+        porta.param(QStringLiteral("NOME"), NomeDoComputador());
+        porta.executar();
+    }
+    // The company's default seller (VENDEDOR_PADRAO): without it no sale concludes.
+    db::Consulta vendedor(tr, QStringLiteral(
+        "UPDATE OR INSERT INTO VENDEDORES (CODIGO, EMPRESA, NOME) VALUES (1, 1, 'CAIXA') MATCHING (CODIGO)"));
+    vendedor.executar();
+    // Homologation with the published test CSC; the certificate's password comes from whoever
+    // generated the demo certificate (scripts/demo.sh), never from here.
+    db::Consulta fiscal(tr, QStringLiteral(
+        "UPDATE VENDAS_PARAMETROS SET AMBIENTE = 1, IDTOKEN = '000001', TOKEN = :TOKEN, SENHACERTIFICADO = :SENHA"));
+    fiscal.param(QStringLiteral("TOKEN"), QStringLiteral("DEMONSTRACAO-CSC-0001"));
+    const QString senha = qEnvironmentVariable("KALVO_DEMO_SENHA_CERTIFICADO");
+    fiscal.param(QStringLiteral("SENHA"), senha.isEmpty() ? QVariant() : QVariant(senha));
+    fiscal.executar();
     tr.commit();
 }
 

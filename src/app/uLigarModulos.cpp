@@ -1,0 +1,335 @@
+// The program's bindings, in a library so the whole-program tests bind what the executable binds.
+
+#include "app/uLigarModulos.h"
+#include "admin/telas/uCentralComputador.h"
+#include "admin/telas/uJanelaCentralConfig.h"
+#include "admin/update/uAtualizador.h"
+#include "admin/update/uAtualizadorConfig.h"
+#include "admin/update/uCapturaLog.h"
+#include "admin/telas/uDialogosWhatsApp.h"
+#include "admin/update/uAtualizadorIdentidade.h"
+#include "admin/update/uAtualizadorNaVenda.h"
+#include "admin/update/uInstalacao.h"
+#include "app/uPartida.h"
+#include "base/Excecoes.h"
+#include "catalogue/telas/uFrmBuscaWeb.h"
+#include "catalogue/telas/uFrmPesquisaProduto.h"
+#include "catalogue/telas/uPesquisaPrincipio.h"
+#include "catalogue/uDMEstoque.h"
+#include "checkout/cupom/uCupomPedido.h"
+#include "checkout/reimpressao/uReimprimirPedido.h"
+#include "checkout/cupom/uImpressaoPedido.h"
+#include "checkout/cupom/uPedidoRelatorio.h"
+#include "checkout/tela/uDesfechoDaVenda.h"
+#include "checkout/tela/uFechaVendaTela.h"
+#include "checkout/telas/uMenuImportarKalvo.h"
+#include "data/module/uDados.h"
+#include "data/services/uCreditoDocumentos.h"
+#include "data/services/uGanchosServicos.h"
+#include "data/localmode/uMarvestoCliente.h"
+#include "data/localmode/uModoLocal.h"
+#include "nfe_form/uEditorNFe.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "data/watchdog/uSentinelaConexao.h"
+#include "fiscal/uCertificadoLocal.h"
+#include "fiscal/uDmNFe.h"
+#include "payments/pix/uDmPix.h"
+#include "people/telas/uParametros.h"
+#include "printing/service/udmImpressao.h"
+#include "printing/posprinter/KvPosPrinter.h"
+#include "register/audit/uAuditoriaKalvo.h"
+#include "register/audit/ui/uSupervisor.h"
+#include "register/cash/uCaixaNaTela.h"
+#include "register/dialogs/uTelaDeItensKalvo.h"
+#include "printing/sat/KvSATExtratoESCPOS.h"
+#include "printing/sat/KvSATExtratoFortes.h"
+#include "sat/modulo/uDMSat.h"
+#include "sale/uCancelamentoDaVenda.h"
+#include "sale/uPassagemAoPagamento.h"
+#include "sale/tela/uPedidosNaTela.h"
+#include "sale/tela/uVendaNaTela.h"
+#include "sale/ui/uEsperaDaCopia.h"
+#include "app/uAcesso.h"
+#include "shell/uGanchoErro.h"
+#include "shell/uLigacoesTema.h"
+#include "shell/uPreviaRelatorio.h"
+#include "platform/report/CatalogoImpressoras.h"
+#include "shell/uRelatorioHtml.h"
+#include "shell/web/uVisualizadorHtml.h"
+#include "shell/theme/window/uJanelaTema.h"
+#include "shell/uDialogo.h"
+#include "shell/ufrmStatus.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+// Every seam of the program is bound from here and only from here: the modules that exist go to
+// the start-up, the login, the data module's services and the reports; a member left unbound
+// means that module is absent (the billing module and the person registry's picture check are
+// not part of this program yet).
+void kalvo::LigarModulos()
+{
+    using namespace kalvo;
+    LigarTema();
+    LigacoesPartida().Sentinela = std::make_shared<TSentinelaDados>();
+    LigacoesAcesso().DefinirUsuarioNaSentinela = &TSentinelaConexao::DefinirUsuario;
+    LigacoesAcesso().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
+
+    // The configuration centre's window, on this computer's page (the login and the sale screen open it).
+    JanelaEsteComputador() = [](const TPodeAbrir& aPode) {
+        return TJanelaCentralConfig::AbrirEsteComputador(
+            aPode, [](QWidget* aPai) -> TPaginaConfig* { return new TfrmCentralComputador(aPai); });
+    };
+    LigacoesCentralConfig().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
+
+    // The modules created at start-up that are part of the program.
+    DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
+    DefinirModuloDaPartida(QStringLiteral("TDMEstoque"), &CriarDMEstoque, &LiberarDMEstoque);
+    DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
+    DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
+    DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
+
+    // The NF-e editor's F5: the catalogue's product search of the note's company.
+    LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
+        Currency preco;
+        const qint64 codigo = PesquisarProdutoDaEmpresa(empresa, &preco, JanelaPrincipal());
+        if (codigo <= 0)
+            return std::nullopt;
+        return TProdutoEscolhidoNFe{codigo, preco};
+    };
+
+    // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
+    // the owners of document reports, and its certificate for the watchdog.
+    TLigacoesNFe& nfe = LigacoesNFe();
+    nfe.MostrarEspera = [](const QString& texto) {
+        TfrmStatus* s = TfrmStatus::Compartilhado();
+        s->ShowStatus(texto);
+        s->raise();
+    };
+    nfe.EsconderEspera = [] {
+        if (TfrmStatus* s = TfrmStatus::Compartilhado(); s->isVisible())
+            s->CloseStatus();
+    };
+    nfe.ProcessarEventos = [] { QApplication::processEvents(); };
+    LigacoesCreditoDocumentos().Modulos = [] {
+        std::vector<IDonoDeRelatorios*> donos;
+        if (dmNFe)
+            donos.push_back(dmNFe);
+        return donos;
+    };
+    TSentinelaConexao::DefinirLeitorCertificado(&LeitorCertificadoSentinela);
+
+    // The SAT data module after the fiscal one; "Testar o SAT" of this computer's page through it.
+    // Its CF-e receipts come from the printing side: ESC/POS on its printer, or the graphic one.
+    LigacoesSat().CriarExtratoESCPOS = [](TKvPosPrinter& p) -> std::unique_ptr<TKvSATExtratoClass> {
+        auto e = std::make_unique<TKvSATExtratoESCPOS>();
+        e->SetPosPrinter(&p);
+        return e;
+    };
+    LigacoesSat().CriarExtratoFortes = [](const TAjustesExtratoGrafico& a) -> std::unique_ptr<TKvSATExtratoClass> {
+        auto e = std::make_unique<TKvSATExtratoFortes>();
+        e->EspacoFinal = a.EspacoFinal;
+        e->LogoWidth = a.LogoWidth;
+        e->LogoHeigth = a.LogoHeigth;
+        return e;
+    };
+    DefinirModuloDaPartida(QStringLiteral("TDMSat"), &CriarDMSat, &LiberarDMSat);
+    LigacoesCentralComputador().TesteSat = [] {
+        CriarDMSat();
+        const TTesteSat t = DMSat->TestarSat();
+        return TRespostaTesteSat{t.Pronto, t.Resposta};
+    };
+
+    // PIX: the refund offer of a kept cancellation, and its dialogs.
+    LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };
+    LigacoesPix().avisar = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    LigacoesCancelamento().OferecerDevolucaoPix = [](qint64 venda) { DmPix().OferecerDevolucaoVenda(venda); };
+
+    // F7: the payment screen over the main window; its guarded steps ask the supervisor window.
+    LigacoesPassagem().CriarFechaVenda = []() -> std::unique_ptr<IFechaVenda> {
+        return TfrmFechaVenda::Criar(JanelaPrincipal());
+    };
+    LigacoesFechamento().AutorizarSupervisor = &TFrmSupervisor::Autorizar;
+
+    // The outcome page's order receipts. Delivery mode prints the customer's address.
+    const auto comEndereco = [] { return Dados && Dados->FTIpoKalvo.trimmed().toUpper() == QLatin1String("DELIVERY"); };
+    TLigacoesDesfecho& recibos = LigacoesDesfecho();
+    recibos.ResumoDosPagamentos = [](qint64 venda) {
+        return ResumoDosPagamentos(LerPagamentosDaVenda(Dados->Transacao(), venda)).left(60);
+    };
+    recibos.ImprimirDAV = [comEndereco](qint64 venda) { return ImprimirDAV(venda, comEndereco()); };
+    recibos.ImprimirTickets = [](qint64 venda) { ImprimirTickets(venda); };
+    recibos.RelatorioDoPedido = [comEndereco](qint64 venda, TImpressaoNFCe impressao) -> QString {
+        if (impressao == TImpressaoNFCe::A4) {
+            TfrmPreviaRelatorio::Exibir(PrepararPedido(venda, false, comEndereco()), QStringLiteral("Pedido"));
+            return {};
+        }
+        TPedido80mm r = ImprimirPedido80mm(venda, comEndereco(), *CatalogoDoSistema());
+        if (r.Previa)
+            TfrmPreviaRelatorio::Exibir(r.Relatorio, QStringLiteral("Pedido"));
+        return r.Aviso;
+    };
+
+    // The sale screen: the item dialogs, the operator's cash register and the copy.
+    TLigacoesVendaNaTela& tela = LigacoesVendaNaTela();
+    tela.CriarTelaDeItens = []() -> std::unique_ptr<ITelaDeItens> { return std::make_unique<TTelaDeItensKalvo>(); };
+    tela.CaixaDoUsuarioAberto = [] { return Dados && CaixaDoUsuarioAberto(Dados->idUsuario).has_value(); };
+    tela.AbrirCaixa = &AbrirCaixaNaTelaDeVenda;
+    tela.NaCopia = &TModoLocal::NaCopia;
+    tela.BuscaAvancada = [] { return PesquisarDescricaoDetalhada(JanelaPrincipal()); };
+    // F5: the import menu, over the main window.
+    tela.AbrirImportacao = [](TVendaKalvo& venda) {
+        TfrmImportarKalvo menu(venda, JanelaPrincipal());
+        menu.exec();
+        return true;
+    };
+    // Ctrl+I and Ctrl+P: the reprints of the NFC-e and of the order receipt.
+    tela.ReimprimirNFCe = &MostrarReimprimirNFCe;
+    tela.ReimprimirPedido = &MostrarReimprimirPedido;
+
+    // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.
+    LigacoesPedidosDaMesa().Configurar = [](const QString& impressora) {
+        DMImpressao->ConfiguraImpressora(impressora);
+        return DMImpressao->KvPosPrinter1().Ativo();
+    };
+    LigacoesPedidosDaMesa().Imprimir = [](const QStringList& texto) {
+        DMImpressao->ImprimeLogo();
+        DMImpressao->ImprimeTexto(texto);
+    };
+
+    // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
+    TLigacoesPartida& p = LigacoesPartida();
+    p.HabilitarModoLocal = &TModoLocal::Habilitar;
+    p.DefinirContadorDaCopia = [](TContadorDeMigracoes contador) {
+        TModoLocal::DefinirContadorDeMigracoes(std::move(contador));
+    };
+    p.NaCopia = &TModoLocal::NaCopia;
+    p.TratarCopiaDesatualizada = &TModoLocal::TratarCopiaDesatualizada;
+    p.ModoLocal = std::make_shared<TModoLocalDados>();
+    // The updater: the connection it applies identities through (none on the copy), and a
+    // pending identity beside the program applied on the server before anything else.
+    p.DefinirConexaoIdentidade = [](db::Conexao* conexao) { ObterAtualizador().DefinirConexaoIdentidade(conexao); };
+    p.AplicarIdentidadePendente = &AplicarIdentidadePendente;
+    p.RecuperarInstalacao = &RecuperarInstalacaoAoIniciar;
+    // The sale screen's opening looks for a newer package; its closing installs a waiting one
+    // when the executable may be replaced now.
+    p.AtualizarAoAbrirAVenda = [] { AtualizarAoAbrirAVenda(ObterAtualizador(), Dados && Dados->IsGlobalOffline); };
+    p.AtualizarAoFecharAVenda = [] {
+        AtualizarAoFecharAVenda(ObterAtualizador(), [](QString& motivo) {
+            return TModoLocal::PodeTrocarExecutavel(Dados ? &Dados->Conexao() : nullptr, 5000, motivo);
+        });
+    };
+    TAmbienteModoLocal amb;
+    amb.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    amb.Confirmar = [](const QString& titulo, const QString& texto, const QString& sim, const QString& nao) {
+        TOpcoesConfirmar o;
+        o.sim = sim;
+        o.nao = nao;
+        return Confirmar(titulo, texto, o);
+    };
+    amb.EsconderJanela = [] {
+        if (QWidget* janela = JanelaPrincipal())
+            janela->hide();
+    };
+    TModoLocal::DefinirAmbiente(std::move(amb));
+    // Starting and arming the copy can take a while: the shared wait pop-up tells the operator.
+    TModoLocal::DefinirProgresso(&MostrarEsperaDaCopia);
+    LigacoesServicos().PastaNaRede = &TModoLocal::PastaNaRede;
+    // A copy that has not received the server for a day sells only with a supervisor's password.
+    TModoLocal::DefinirAutorizacaoSupervisor(&TFrmSupervisor::Autorizar);
+
+    // The updater's address from CONFIG and the terminal's version, through the data side.
+    TAmbienteAtualizadorConfig atu;
+    atu.Central = []() -> db::Conexao* { return Dados ? &Dados->Conexao() : nullptr; };
+    atu.Acertar = [](db::ParametrosConexao& parametros) { AcertarParametrosDaConexao(&parametros); };
+    atu.CopiaPermanente = &TModoLocal::CopiaPermanente;
+    atu.ServidorResponde = [] {
+        const TEstadoServidor e = TSentinelaConexao::Ler().Estado;
+        return e == esConectado || e == esLento;
+    };
+    atu.ConexaoPublicada = []() -> std::optional<db::ParametrosConexao> {
+        TConfigConexao vigente;
+        if (!LerConfigConexaoVigente(vigente))
+            return std::nullopt;
+        QStringList parametros;
+        PreencherParametrosDaConexao(vigente, parametros);
+        return ParametrosDoBanco(parametros);
+    };
+    atu.Computador = &TDados::Getcomputer;
+    InstalarAtualizadorConfig(std::move(atu));
+    // The support service's request for the logs of a period; whatever receives it calls this.
+    LigacoesSuporte().CapturarLog = [](const QString& endereco, const QString& cnpj, const QString& de,
+                                       const QString& ate, int terminal) {
+        CapturarLog(endereco, cnpj, de, ate, terminal);
+    };
+
+    // The audit trail records the balances a sale's finance reversal is about to erase.
+    LigacoesServicos().RegistrarEstornoFinanceiro = &RegistrarEstornoFinanceiroNaAuditoria;
+
+    // The credit line of the fiscal documents reaches every open screen that owns such reports.
+    LigacoesCreditoDocumentos().Telas = [] {
+        std::vector<IDonoDeRelatorios*> donos;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* dono = dynamic_cast<IDonoDeRelatorios*>(w))
+                donos.push_back(dono);
+        return donos;
+    };
+
+    // HTML reports read the company and the user from the data module and open in the viewer.
+    TLigacoesRelatorioHtml& r = LigacoesRelatorioHtml();
+    r.Empresa = []() -> std::optional<std::pair<QString, QString>> {
+        if (!Dados || !Dados->qryEmpresa().ativo())
+            return std::nullopt;
+        const auto& e = Dados->qryEmpresa();
+        return std::make_pair(e.campo(QStringLiteral("RAZAO")).comoTexto(), e.campo(QStringLiteral("CNPJ")).comoTexto());
+    };
+    r.Logo = []() -> std::optional<QByteArray> {
+        if (!Dados || !Dados->qryEmpresa().ativo())
+            return std::nullopt;
+        const db::Campo* logo = Dados->qryEmpresa().acharCampo(QStringLiteral("LOGOMARCA"));
+        if (!logo || logo->nulo())
+            return std::nullopt;
+        return logo->comoBytes();
+    };
+    r.Usuario = []() { return Dados ? Dados->vUsuario : QString(); };
+    r.Transacao = []() -> db::Transacao* { return Dados ? &Dados->TransacaoLeitura() : nullptr; };
+    InstalarVisualizadorHtml();
+    TLigacoesVisualizador& v = LigacoesVisualizadorHtml();
+    v.Transacao = []() -> db::Transacao* { return Dados ? &Dados->TransacaoLeitura() : nullptr; };
+    v.RazaoEmpresa = []() {
+        if (!Dados || !Dados->qryEmpresa().ativo())
+            return QString();
+        return Dados->qryEmpresa().campo(QStringLiteral("RAZAO")).comoTexto();
+    };
+
+    // WhatsApp: the viewer's report and the outcome page's order go through the number dialog
+    // into the messaging queue.
+    v.EnviarWhatsApp = [](const QString& titulo, const QString& fone, const QString& empresa, const QString& cliente,
+                          const QString& origem, const QString& anexo, const QString& mensagem) {
+        return TDialogosWhatsApp::PerguntarEEnviar(titulo, fone, mensagem, anexo, origem, cliente, empresa);
+    };
+    recibos.EnviarPedidoPorWhatsApp = [comEndereco](qint64 venda) {
+        const QString documento = QStringLiteral("pedido");
+        const QString pdf = GerarPdfDoPedido(venda, comEndereco());
+        db::Consulta q(Dados->Transacao(),
+                       QStringLiteral("select v.TOTAL, v.DESCONTO, p.RAZAO, p.CELULAR1, p.FONE1 from VENDAS_MASTER v "
+                                      "left join PESSOA p on p.CODIGO = v.ID_CLIENTE where v.CODIGO = :V"));
+        q.param(QStringLiteral("V"), venda);
+        q.executar();
+        if (q.vazia())
+            return;
+        const QString texto = TextoDaMensagemDaVenda(venda, q.campo(QStringLiteral("TOTAL")).comoMoeda(),
+                                                     q.campo(QStringLiteral("DESCONTO")).comoMoeda());
+        const QString fantasia = Dados->qryEmpresa().ativo()
+            ? Dados->qryEmpresa().campo(QStringLiteral("FANTASIA")).comoTexto() : QString();
+        TDialogosWhatsApp::PerguntarEEnviar(QStringLiteral("Enviar ") + documento + QStringLiteral(" por WhatsApp"),
+                                            TelefoneSugerido(q.campo(QStringLiteral("CELULAR1")).comoTexto(),
+                                                             q.campo(QStringLiteral("FONE1")).comoTexto()),
+                                            MensagemDoEnvio(texto, documento, !pdf.isEmpty()), pdf,
+                                            QStringLiteral("VENDA"), q.campo(QStringLiteral("RAZAO")).comoTexto(), fantasia);
+    };
+}

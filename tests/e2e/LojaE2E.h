@@ -1,0 +1,52 @@
+#pragma once
+
+// A store folder as an installation leaves it, made from the demo store's template (built once
+// per run by kalvo-db create --demo): the database, Banco.ini and the enciphered connection, the
+// schemas and report layouts, the company certificate, and the fake SEFAZ's endpoint table and
+// root in Instalacao.ini [Fiscal] ArquivoCA. The receipt printer is a file of the folder.
+
+#include "SefazFalsa.h"
+
+#include "platform/db/Conexao.h"
+#include "platform/db/Valor.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kalvo::teste {
+
+class LojaE2E {
+public:
+    LojaE2E();
+    ~LojaE2E();
+    LojaE2E(const LojaE2E&) = delete;
+    LojaE2E& operator=(const LojaE2E&) = delete;
+
+    // Empty when the folder is ready; else what went wrong.
+    const QString& Falha() const { return FFalha; }
+    QString Pasta() const { return FPasta.path(); }
+    QString Banco() const;
+    QString Cupom() const;
+    SefazFalsa& Sefaz() { return *FSefaz; }
+
+    // The store's database beside the program, for the checks.
+    void Executar(const QString& sql);
+    db::Valor Ler(const QString& sql);
+    // Lines of today's log of an area, in the store folder, that carry that text.
+    int LinhasDoLog(const QString& area, const QString& texto) const;
+    // Runs a checker (xmllint, xmlsec1, zbarimg); its exit code, its answer in `saida` (with its
+    // diagnostics when it failed).
+    static int Rodar(const QString& programa, const QStringList& argumentos, QString* saida = nullptr);
+
+private:
+    bool Montar();
+    db::Conexao& Direto();
+
+    QTemporaryDir FPasta;
+    std::unique_ptr<SefazFalsa> FSefaz;
+    std::unique_ptr<db::Conexao> FDireto;
+    QString FFalha;
+};
+
+} // namespace kalvo::teste
