@@ -7,6 +7,7 @@
 #include "OperadorE2E.h"
 #include "RenderizadorEscPos.h"
 #include "AmbienteSefaz.h"
+#include "AutorizacaoDoLote.h"
 #include "RespostasSefaz.h"
 
 #include "app/uAcesso.h"
@@ -35,22 +36,6 @@ namespace {
 
 QString T(const char* s) { return QString::fromUtf8(s); }
 
-// The fake authorises the note the batch carries: its key and digest exist only once built.
-teste::RespostaRoteirizada Autorizar(const teste::PedidoRecebido& pedido)
-{
-    teste::RespostaRoteirizada r;
-    if (!pedido.caminho.contains("NfeAutorizacao"))
-        return r;
-    QByteArray lote = teste::SefazFalsa::ConteudoDe(pedido.corpo, "nfeDadosMsg");
-    if (const QByteArray z = teste::SefazFalsa::Descompactar(lote); !z.isEmpty())
-        lote = z;
-    const QString xml = QString::fromUtf8(lote.isEmpty() ? pedido.corpo : lote);
-    nfe::teste::Protocolo p;
-    p.chave = QRegularExpression(T("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
-    p.digVal = QRegularExpression(T("<DigestValue>([^<]+)</DigestValue>")).match(xml).captured(1);
-    r.corpo = teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, p.Xml()));
-    return r;
-}
 
 TFrmKalvo* TelaDeVenda() { return qobject_cast<TFrmKalvo*>(JanelaPrincipal()); }
 
@@ -89,7 +74,7 @@ TEST(VendaOnline, DoLoginAoCupomAutorizado)
     ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
     loja.Sefaz().Responder(T("SP"), T("NfeStatusServico"),
                            teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
-    loja.Sefaz().Servidor().Responder(Autorizar);
+    loja.Sefaz().Servidor().Responder(nfe::teste::AutorizarOLote);
     const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
 
     int itens = 0;

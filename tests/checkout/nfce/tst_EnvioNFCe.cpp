@@ -3,6 +3,7 @@
 
 #include "AmbienteSefaz.h"
 #include "LojaDaNFCe.h"
+#include "AutorizacaoDoLote.h"
 #include "RespostasSefaz.h"
 #include "base/Excecoes.h"
 #include "catalogue/uDMEstoque.h"
@@ -543,28 +544,11 @@ TEST_F(EmissaoLigada, StatusMudoEmiteEmContingenciaSemNumeroPendente)
     EXPECT_EQ(Pedidos("NfeAutorizacao"), 0);
 }
 
-// The fake authorises whatever note the request carries: its key and digest read from the
-// batch, as the authority would, since the key exists only once the screen has built the note.
-teste::RespostaRoteirizada AutorizarOPedido(const teste::PedidoRecebido& pedido)
-{
-    teste::RespostaRoteirizada r;
-    if (!pedido.caminho.contains("NfeAutorizacao"))
-        return r;
-    QByteArray lote = teste::SefazFalsa::ConteudoDe(pedido.corpo, "nfeDadosMsg");
-    if (const QByteArray z = teste::SefazFalsa::Descompactar(lote); !z.isEmpty())
-        lote = z;
-    const QString xml = QString::fromUtf8(lote.isEmpty() ? pedido.corpo : lote);
-    nfe::teste::Protocolo p;
-    p.chave = QRegularExpression(T("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
-    p.digVal = QRegularExpression(T("<DigestValue>([^<]+)</DigestValue>")).match(xml).captured(1);
-    r.corpo = teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, p.Xml()));
-    return r;
-}
 
 TEST_F(EmissaoLigada, AutorizadaPelaTelaGuardaOProtocoloEFechaAVenda)
 {
     Responder("NfeStatusServico", nfe::teste::Documento(107));
-    amb.sefaz.Servidor().Responder(AutorizarOPedido);
+    amb.sefaz.Servidor().Responder(nfe::teste::AutorizarOLote);
     RegrasLocaisValidas();
     EXPECT_TRUE(Transmitir());
     EXPECT_TRUE(avisos.isEmpty()) << avisos.join(T("\n")).toStdString();

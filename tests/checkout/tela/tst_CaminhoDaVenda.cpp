@@ -4,6 +4,7 @@
 
 #include "AmbienteSefaz.h"
 #include "LojaDaNFCe.h"
+#include "AutorizacaoDoLote.h"
 #include "RespostasSefaz.h"
 #include "TelaDeVendaDeTeste.h"
 #include "checkout/tela/uFechaVendaTela.h"
@@ -52,22 +53,6 @@ private:
     nfe::TKvNFe& kv_;
 };
 
-// The fake authorises the note the batch carries: the key and digest exist only once built.
-teste::RespostaRoteirizada Autorizar(const teste::PedidoRecebido& pedido)
-{
-    teste::RespostaRoteirizada r;
-    if (!pedido.caminho.contains("NfeAutorizacao"))
-        return r;
-    QByteArray lote = teste::SefazFalsa::ConteudoDe(pedido.corpo, "nfeDadosMsg");
-    if (const QByteArray z = teste::SefazFalsa::Descompactar(lote); !z.isEmpty())
-        lote = z;
-    const QString xml = QString::fromUtf8(lote.isEmpty() ? pedido.corpo : lote);
-    nfe::teste::Protocolo p;
-    p.chave = QRegularExpression(T("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
-    p.digVal = QRegularExpression(T("<DigestValue>([^<]+)</DigestValue>")).match(xml).captured(1);
-    r.corpo = teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, p.Xml()));
-    return r;
-}
 
 class CaminhoDaVenda : public teste::LojaDaNFCe {
 protected:
@@ -97,7 +82,7 @@ protected:
                 .arg(qAbs(minutos) % 60, 2, 10, QLatin1Char('0')));
         amb.sefaz.Responder(T("SP"), T("NfeStatusServico"),
                             teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
-        amb.sefaz.Servidor().Responder(Autorizar);
+        amb.sefaz.Servidor().Responder(nfe::teste::AutorizarOLote);
         // The coupon on the roll printer, a FILE port here.
         danfce.SetTipoDANFE(TKvTipoImpressao::tiNFCe);
         danfce.SetPosPrinter(&impressora);
