@@ -14,6 +14,7 @@
 #include "sat/cfe/dfeCFe.h"
 #include "sat/comp/KvSAT.h"
 #include "sat/comp/KvSATExtratoClass.h"
+#include "printing/sat/KvSATExtratoESCPOS.h"
 #include "sat/modulo/uDMSat.h"
 
 #include <QDate>
@@ -57,7 +58,12 @@ class ModuloSat : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LigacoesSat().CriarExtratoESCPOS = [](TKvPosPrinter& p) -> std::unique_ptr<TKvSATExtratoClass> {
+        LigacoesSat().CriarExtratoESCPOS = [this](TKvPosPrinter& p) -> std::unique_ptr<TKvSATExtratoClass> {
+            if (extratoDoPrograma) {
+                auto e = std::make_unique<TKvSATExtratoESCPOS>();
+                e->SetPosPrinter(&p);
+                return e;
+            }
             return std::make_unique<ExtratoDeTeste>(&p);
         };
         LigacoesSat().CriarExtratoFortes = [](const TAjustesExtratoGrafico&) -> std::unique_ptr<TKvSATExtratoClass> {
@@ -143,6 +149,7 @@ protected:
             + "|20260310101112|" + ChaveAutorizado.toLatin1() + "|1.00||sig";
     }
 
+    bool extratoDoPrograma = false; // the printing side's ESC/POS receipt instead of the stand-in
     std::unique_ptr<teste::PastaDoSistema> pasta;
     std::unique_ptr<teste::BancoDeTeste> banco;
     db::Conexao direto;
@@ -425,6 +432,45 @@ TEST_F(ModuloSat, VendaAbaixoDaTelaEOsCodigos)
         const QString arq = it.next();
         EXPECT_FALSE(Ler(arq).contains("Ativa#8812")) << arq.toStdString();
     }
+}
+
+// The same road with the program's own ESC/POS receipt bound, as the start-up binds it.
+class ModuloSatComOExtrato : public ModuloSat {
+protected:
+    ModuloSatComOExtrato() { extratoDoPrograma = true; }
+};
+
+TEST_F(ModuloSatComOExtrato, VendaImpressaNoExtratoDoPrograma)
+{
+    Parametros(QStringLiteral(", CFE_VERSAO, TIPO_APLICATIVO"), QStringLiteral(", '0,08', 'S'"));
+    Terminal();
+    int proxima = 30;
+    DMSat->ConfiguraSAT();
+    Sat().OnGetNumeroSessao = [&](int& n) { n = proxima++; };
+    Roteiro("ConsultarSAT={sessao}|08000|SAT em opera\xe7\xe3o\nEnviarDadosVenda=" + Venda6000("{sessao}") + "\n");
+    Sat().Inicializar();
+    Sat().InicializaCFe();
+    cfe::TDetCollectionItem& item = Sat().CFe().Det.New();
+    item.nItem = 1;
+    item.Prod.cProd = QStringLiteral("001");
+    item.Prod.xProd = QStringLiteral("Arroz 5 kg");
+    item.Prod.CFOP = QStringLiteral("5102");
+    item.Prod.uCom = QStringLiteral("UN");
+    item.Prod.qCom = 1;
+    item.Prod.vUnCom = 25.9;
+    Sat().CFe().Pagto.New().vMP = cfe::teste::Valor("30");
+    Sat().EnviarDadosVenda();
+    ASSERT_EQ(Sat().Resposta.codigoDeRetorno, 6000);
+
+    Sat().ImprimirExtrato();
+    const QByteArray impresso = Ler(saida);
+    EXPECT_FALSE(impresso.isEmpty());
+    EXPECT_FALSE(impresso.contains("Ativa#8812"));
+    // The receipt shows the CF-e the device answered (its sample sale), in the printer's bytes.
+    EXPECT_TRUE(impresso.contains("EXTRATO No.")) << impresso.toStdString();
+    EXPECT_TRUE(impresso.contains("CNPJ:11.222.333/0001-81"));
+    EXPECT_TRUE(impresso.contains("TOTAL R$"));
+    EXPECT_FALSE(impresso.contains("<n>") || impresso.contains("</n>")) << "tags left untranslated";
 }
 
 TEST_F(ModuloSat, SessaoDeOutraVendaEPerseguida)
