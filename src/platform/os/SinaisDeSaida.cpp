@@ -96,9 +96,6 @@ bool gPronto = false;
 
 void Preparar()
 {
-    // A peer that hangs up in the middle of a TLS write (SEFAZ, a PSP, the updater) must give a
-    // write error, not end the program: OpenSSL writes to the socket without MSG_NOSIGNAL.
-    signal(SIGPIPE, SIG_IGN);
     if (pipe2(gAoLaco, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     if (pipe2(gAoPrazo, O_CLOEXEC) != 0 || fcntl(gAoPrazo[1], F_SETFL, O_NONBLOCK) != 0)
@@ -183,6 +180,9 @@ void InstalarSinaisDeSaida(TAoSinalDeSaida aAoPrimeiro, int aPrazoMs)
     gEntregar = e.notificador && e.aoPrimeiro;
     for (int s : kSinais)
         Colocar(s);
+    // A peer that hangs up in the middle of a TLS write (SEFAZ, a PSP, the updater) must give a
+    // write error, not end the program: OpenSSL writes to the socket without MSG_NOSIGNAL.
+    signal(SIGPIPE, SIG_IGN);
     gInstalado = true;
 }
 

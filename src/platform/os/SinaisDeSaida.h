@@ -12,10 +12,10 @@ namespace kalvo::os {
 // signal, the process ends at once (_exit) with 128 + the signal and a line on the standard error.
 using TAoSinalDeSaida = std::function<void(int aSinal)>;
 
-// Installs our handlers and sets the callback (the first call also ignores SIGPIPE); call it from the thread of the application
-// object. Without an application object, or without a callback, a first signal ends the
-// process at once as a second does. May be called again (a new application object, a new
-// callback).
+// Installs our handlers (and ignores SIGPIPE) and sets the callback; call it from the thread of
+// the application object. Without an application object, or without a callback, a first signal
+// ends the process at once as a second does. May be called again (a new application object, a
+// new callback).
 void InstalarSinaisDeSaida(TAoSinalDeSaida aAoPrimeiro, int aPrazoMs = 2000);
 
 // Puts our handlers back where another took their place (the Firebird client library installs

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace kalvo::os;
@@ -70,6 +71,19 @@ TEST_F(SinaisDeSaida, RetomaSoOLugarQueOutroTomou)
     EXPECT_EQ(tomados, QStringLiteral("SIGINT (%1), SIGHUP (ignorado)")
                            .arg(QString::fromLocal8Bit(program_invocation_short_name)));
     EXPECT_TRUE(SinaisDeSaidaSaoNossos());
+}
+
+TEST_F(SinaisDeSaida, PeerQueDesligaDaErroDeEscritaEnaoEncerra)
+{
+    signal(SIGPIPE, SIG_DFL);
+    InstalarSinaisDeSaida({});
+    int par[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, par), 0);
+    close(par[1]);
+    // A plain write, as OpenSSL does it: without the ignore the process would die here.
+    EXPECT_EQ(write(par[0], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(par[0]);
 }
 
 TEST_F(SinaisDeSaida, PrimeiroPeloLacoEOPrazoEncerraUmFechamentoQueNaoAcaba)
