@@ -5,11 +5,13 @@
 #include "base/Programa.h"
 #include "data/module/uDados.h"
 #include "data/localmode/uModoLocal.h"
+#include "dfe/codes/KvDFeChaveAcesso.h"
 #include "dfe/crypto/KvDFeSSL.h"
 #include "fiscal/uCertificadoLocal.h"
 #include "fiscal/uDANFCeDoModulo.h"
 #include "fiscal/uRegrasConfiguraNFe.h"
 #include "log/uLogOperacao.h"
+#include "nfe/model/KvNFeEventoXmlWriter.h"
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/ConsultaDados.h"
@@ -350,6 +352,46 @@ void TdmNFe::ImpressoraA4NFe(const QString&)
                                    "A4\")."));
 }
 
+namespace {
+
+QString TextoSemEventoDeCancelamento()
+{
+    return QStringLiteral("A NFC-e está cancelada, mas não há XML do cancelamento legível para ela - nada a imprimir.\n"
+                          "O evento de cancelamento falta, está corrompido no banco ou é de outra nota. Confira a "
+                          "situação do documento na consulta de NFC-e.");
+}
+
+// The stored cancellation of the note with that key into the event batch; empty when it loaded,
+// else why not (and the batch stays empty).
+QString CarregarEventoDeCancelamento(nfe::TEventoNFe& lote, const QString& xml, const QString& chave)
+{
+    lote.Evento.Clear();
+    if (xml.trimmed().isEmpty())
+        return QStringLiteral("sem XML do cancelamento");
+    bool lido = false;
+    try {
+        lido = lote.LerXMLFromString(xml);
+    } catch (const std::exception& e) {
+        lote.Evento.Clear();
+        return MensagemDaExcecao(e);
+    }
+    QString falha;
+    if (!lido || lote.Evento.Count() != 1) {
+        falha = QStringLiteral("XML do cancelamento quebrado");
+    } else {
+        const nfe::TInfEvento& ev = lote.Evento.Items(0).InfEvento;
+        if (ev.tpEvento != TKvTipoEvento::teCancelamento && ev.tpEvento != TKvTipoEvento::teCancSubst)
+            falha = QStringLiteral("o evento gravado nao e um cancelamento (%1)").arg(ev.TipoEvento());
+        else if (RemoverPrefixoChaveAcesso(ev.chNFe) != chave)
+            falha = QStringLiteral("o cancelamento gravado e da chave %1").arg(ev.chNFe);
+    }
+    if (!falha.isEmpty())
+        lote.Evento.Clear();
+    return falha;
+}
+
+} // namespace
+
 QString TextoSemXmlGravado()
 {
     return QStringLiteral("Não há XML gravado para este documento - nada a imprimir.\nAcontece com registro "
@@ -358,10 +400,13 @@ QString TextoSemXmlGravado()
 }
 
 void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QString& Tipo, Currency TRIBF,
-                         Currency TRIBM, Currency TRIBE)
+                         Currency TRIBM, Currency TRIBE, const QString& XMLCancelamento)
 {
     auto& notas = d->kvNFe.NotasFiscais();
+    auto& eventos = d->kvNFe.EventoNFe().Evento;
     notas.Clear();
+    // An event left by an earlier operation must never print beside this note.
+    eventos.Clear();
     bool carregou = false;
     try {
         carregou = !XML.trimmed().isEmpty() && notas.LoadFromString(XML) && notas.Count() > 0;
@@ -371,6 +416,18 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
     if (!carregou) {
         notas.Clear();
         throw Exception(TextoSemXmlGravado());
+    }
+    const QString situacao = Situacao.trimmed();
+    const bool cancelada = situacao == QLatin1String("3") || situacao == QLatin1String("C");
+    if (cancelada) {
+        const QString falha =
+            CarregarEventoDeCancelamento(d->kvNFe.EventoNFe(), XMLCancelamento, notas.Items(0).NumID());
+        if (!falha.isEmpty()) {
+            LogAviso(kFiscal, QStringLiteral("XML do cancelamento ausente ou ilegivel"),
+                     QStringLiteral("%1 | %2 bytes").arg(falha).arg(XMLCancelamento.size()));
+            notas.Clear();
+            throw Exception(TextoSemEventoDeCancelamento());
+        }
     }
     if (Tipo == QLatin1String("NFCe")) {
         auto& t = Dados->qryTerminal();
@@ -387,8 +444,7 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
     r.vTribFed = TRIBF;
     r.vTribMun = TRIBM;
     r.vTribEst = TRIBE;
-    const QString situacao = Situacao.trimmed();
-    if (situacao == QLatin1String("3") || situacao == QLatin1String("C"))
+    if (cancelada)
         notas.ImprimirCancelado();
     else
         notas.Imprimir();

@@ -59,11 +59,13 @@ public:
     void ImpressoraGraficoNFCe(const QString& Tipo);
     void ImpressoraA4NFe(const QString& Tipo);
 
-    // Prints a stored document again: "NFCe" on this terminal's printer (marked cancelled for
-    // Situacao "3" or "C"), any other kind on the A4 printer; the approximate taxes federal,
-    // municipal and state go on the receipt. An XML that gives no document is refused.
-    void ImprimirNFe(const QString& XML, const QString& Situacao, const QString& Tipo, Currency TRIBF,
-                     Currency TRIBM, Currency TRIBE);
+    // Prints a stored document again: "NFCe" on this terminal's printer, any other kind on the
+    // A4 printer; the approximate taxes federal, municipal and state go on the receipt. An XML
+    // that gives no document is refused. For Situacao "3" or "C" the printout is the stored
+    // cancellation event (XMLCancelamento); without a readable cancellation of this note
+    // nothing prints, since the cancellation layout says nothing of its own.
+    void ImprimirNFe(const QString& XML, const QString& Situacao, const QString& Tipo, Currency TRIBF, Currency TRIBM,
+                     Currency TRIBE, const QString& XMLCancelamento = QString());
 
     // The card network and acquirer of a card payment line; they only compute (the resolved
     // network reads the payment form's default network on the central connection).

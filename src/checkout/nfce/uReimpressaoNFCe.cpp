@@ -21,7 +21,7 @@ void ReimprimirNFCe(qint64 codigo, qint64 numero)
     LogPasso(kArea, QStringLiteral("reimprimir NFCe"), QStringLiteral("codigo=%1 numero=%2").arg(codigo).arg(numero));
 
     db::Consulta q(Dados->Transacao(),
-                   QStringLiteral("select NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, TRIB_EST "
+                   QStringLiteral("select NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, TRIB_EST, XML_CANCELAMENTO "
                                   "from NFCE_MASTER where CODIGO = :C"));
     q.param(QStringLiteral("C"), codigo);
     q.executar();
@@ -35,7 +35,7 @@ void ReimprimirNFCe(qint64 codigo, qint64 numero)
         if (!dmNFe)
             throw Exception(QStringLiteral("O módulo fiscal não está carregado."));
         dmNFe->ImprimirNFe(xml, situacao, QStringLiteral("NFCe"), q.campo(4).comoMoeda(), q.campo(5).comoMoeda(),
-                           q.campo(6).comoMoeda());
+                           q.campo(6).comoMoeda(), q.campo(7).comoTexto());
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {

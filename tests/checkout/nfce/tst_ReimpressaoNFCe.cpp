@@ -8,6 +8,7 @@
 #include "checkout/nfce/uReimpressaoNFCe.h"
 #include "fiscal/uDANFCeDoModulo.h"
 #include "fiscal/uDmNFe.h"
+#include "nfe/model/KvNFeEventoXmlWriter.h"
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/Consulta.h"
@@ -35,6 +36,7 @@ protected:
         nfe::NotaFiscal& nota = kv.NotasFiscais().Add();
         PreencherNFCe(nota.NFe());
         xml = nota.GerarXML();
+        chave = nota.NumID();
         Nota(1, 123, "T");
     }
     void TearDown() override
@@ -42,13 +44,13 @@ protected:
         LiberarDmNFe();
         LojaDaNFCe::TearDown();
     }
-    void Nota(int codigo, int numero, const char* situacao)
+    void Nota(int codigo, int numero, const char* situacao, const QString& cancelamento = QString())
     {
         db::Transacao tr(direto);
-        db::Consulta q(tr,
-                       T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, TRIB_EST) "
-                         "values (:C, :N, '1', :S, :X, 1.5, 0.25, 2)"));
+        db::Consulta q(tr, T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, XML, TRIB_FED, TRIB_MUN, "
+                             "TRIB_EST, XML_CANCELAMENTO) values (:C, :N, '1', :S, :X, 1.5, 0.25, 2, :XC)"));
         q.param(T("C"), codigo).param(T("N"), numero).param(T("S"), T(situacao)).param(T("X"), xml);
+        q.param(T("XC"), cancelamento.isNull() ? QVariant() : QVariant(cancelamento));
         q.executar();
         tr.commit();
     }
@@ -79,7 +81,7 @@ protected:
         return tudo;
     }
     // The receipt as the sale printed it: the same module, printer and taxes.
-    QByteArray PrimeiraImpressao()
+    QByteArray PrimeiraImpressao(bool cancelamento = false)
     {
         auto& t = Dados->qryTerminal();
         t.fechar();
@@ -94,13 +96,49 @@ protected:
         r.vTribFed = M("1,5");
         r.vTribMun = M("0,25");
         r.vTribEst = M("2");
-        notas.Imprimir();
+        if (cancelamento) {
+            // The event batch as the authority's answer to the cancellation leaves it.
+            auto& lote = dmNFe->KvNFe().EventoNFe().Evento;
+            lote.Clear();
+            nfe::TInfEventoCollectionItem& e = lote.New();
+            e.InfEvento.chNFe = chave;
+            e.InfEvento.tpEvento = TKvTipoEvento::teCancelamento;
+            e.InfEvento.dhEvento = QDateTime(QDate(2026, 12, 16), QTime(10, 45, 0));
+            e.InfEvento.nSeqEvento = 1;
+            e.InfEvento.versaoEvento = T("1.00");
+            e.InfEvento.detEvento.xJust = T("Cliente desistiu da compra no caixa");
+            e.RetInfEvento.tpAmb = TKvTipoAmbiente::taProducao;
+            e.RetInfEvento.xMotivo = T("Evento registrado e vinculado a NF-e");
+            e.RetInfEvento.nProt = T("135260000067890");
+            e.RetInfEvento.dhRegEvento = QDateTime(QDate(2026, 12, 16), QTime(10, 45, 3));
+            notas.ImprimirCancelado();
+        } else {
+            notas.Imprimir();
+        }
         const QByteArray bytes = Impresso();
         QFile::remove(saida);
         return bytes;
     }
 
-    QString saida, xml;
+    // The cancellation as stored in XML_CANCELAMENTO: the signed event and the authority's answer.
+    static QString EventoGravado(const QString& daNota, const char* tipo = "110111",
+                                 const char* detalhe = "<xJust>Cliente desistiu da compra no caixa</xJust>")
+    {
+        return T("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
+                 "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento versao=\"1.00\"><infEvento Id=\"ID%2%101\">"
+                 "<cOrgao>35</cOrgao><tpAmb>1</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>%1</chNFe>"
+                 "<dhEvento>2026-12-16T10:45:00-03:00</dhEvento><tpEvento>%2</tpEvento><nSeqEvento>1</nSeqEvento>"
+                 "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+                 "<nProt>135260000012345</nProt>%3</detEvento></infEvento></evento><retEvento versao=\"1.00\">"
+                 "<infEvento Id=\"ID135260000067890\"><tpAmb>1</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+                 "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+                 "<chNFe>%1</chNFe><tpEvento>%2</tpEvento><nSeqEvento>1</nSeqEvento>"
+                 "<dhRegEvento>2026-12-16T10:45:03-03:00</dhRegEvento><nProt>135260000067890</nProt></infEvento>"
+                 "</retEvento></procEventoNFe>")
+            .arg(daNota, T(tipo), T(detalhe));
+    }
+
+    QString saida, xml, chave;
 };
 
 TEST_F(ReimpressaoNFCe, ImpressaIgualAoCupomDaVendaComOsTributos)
@@ -119,15 +157,57 @@ TEST_F(ReimpressaoNFCe, ImpressaIgualAoCupomDaVendaComOsTributos)
     EXPECT_TRUE(log.contains(T("NFCe reimpressa")));
 }
 
-TEST_F(ReimpressaoNFCe, CanceladaSaiMarcada)
+TEST_F(ReimpressaoNFCe, CanceladaSaiComOEventoGravado)
 {
-    const QByteArray normal = PrimeiraImpressao();
-    Nota(2, 124, "C");
-    const QString falha = Falha(2, 124);
-    if (falha.isEmpty())
-        EXPECT_NE(Impresso(), normal);
-    else // the roll receipt of a cancelled note is its cancellation event
-        EXPECT_TRUE(falha.contains(T("Evento"))) << falha.toStdString();
+    const QByteArray golden = PrimeiraImpressao(true);
+    for (const char* parte : {"EVENTO", "110111", "135260000067890", "Cliente desistiu da compra no caixa"})
+        EXPECT_TRUE(golden.contains(parte)) << parte;
+    dmNFe->KvNFe().EventoNFe().Evento.Clear();
+    int codigo = 2;
+    for (const char* situacao : {"C", "3"}) {
+        SCOPED_TRACE(situacao);
+        Nota(codigo, 122 + codigo, situacao, EventoGravado(chave));
+        EXPECT_EQ(Falha(codigo, 122 + codigo), QString());
+        EXPECT_EQ(Impresso(), golden);
+        QFile::remove(saida);
+        ++codigo;
+    }
+}
+
+TEST_F(ReimpressaoNFCe, CanceladaSemOEventoDelaNaoImprime)
+{
+    // The engine still holds a good cancellation of this very note: it must not stand in.
+    ASSERT_FALSE(PrimeiraImpressao(true).isEmpty());
+    QString outra = chave;
+    outra.replace(25, 9, T("000000999"));
+    const struct {
+        const char* caso;
+        QString gravado, motivo;
+    } casos[] = {
+        {"none", QString(), T("sem XML do cancelamento | 0 bytes")},
+        {"broken", T("<procEventoNFe><evento>quebrado"), T("XML do cancelamento quebrado | 31 bytes")},
+        {"another note's", EventoGravado(outra), T("o cancelamento gravado e da chave ") + outra},
+        {"a correction letter", EventoGravado(chave, "110110", "<xCorrecao>Endereco errado</xCorrecao>"),
+         T("o evento gravado nao e um cancelamento (110110)")},
+    };
+    int codigo = 2;
+    for (const auto& [caso, gravado, motivo] : casos) {
+        SCOPED_TRACE(caso);
+        Nota(codigo, 122 + codigo, "C", gravado);
+        const QString falha = Falha(codigo, 122 + codigo);
+        EXPECT_TRUE(
+            falha.startsWith(T("A NFC-e está cancelada, mas não há XML do cancelamento legível para ela - nada a "
+                               "imprimir.\n")))
+            << falha.toStdString();
+        const QString log = TodoOLog();
+        EXPECT_TRUE(log.contains(T("XML do cancelamento ausente ou ilegivel"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(motivo)) << motivo.toStdString();
+        EXPECT_TRUE(log.contains(T("falha ao reimprimir NFCe")));
+        EXPECT_TRUE(log.contains(
+            T("codigo=%1 numero=%2 serie=1 situacao=C xml=%3 bytes").arg(codigo).arg(122 + codigo).arg(xml.size())));
+        EXPECT_FALSE(QFile::exists(saida));
+        ++codigo;
+    }
 }
 
 TEST_F(ReimpressaoNFCe, RecusasETextos)
