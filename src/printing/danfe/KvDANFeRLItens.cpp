@@ -26,7 +26,7 @@ struct TDefinicao {
 const TDefinicao kCompleto[] = {
     {"cProd", "CÓDIGO PRODUTO", 16, Al::Esquerda},
     {"xProd", "DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Al::Esquerda},
-    {"NCM", "NCM/SH", 11, Al::Centro},
+    {"NCM", "NCM/SH", 12, Al::Centro},
     {"CST", "O/CST", 7, Al::Centro},
     {"CFOP", "CFOP", 7, Al::Centro},
     {"uCom", "UN", 7, Al::Centro},
