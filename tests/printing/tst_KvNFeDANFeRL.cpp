@@ -194,7 +194,8 @@ TEST_F(DANFeA4, RetratoDeTresItensDuasParcelasETransportador)
     // every column of every item, in the order of the items
     const std::map<QString, QStringList> colunas = {
         {QStringLiteral("cProd"), {"P001", "P002", "P003"}},
-        {QStringLiteral("xProd"), {"CAFÉ TORRADO E MOÍDO 500G", "AÇÚCAR <b>CRISTAL</b> & CIA 1KG", "FILTRO DE PAPEL 103"}},
+        {QStringLiteral("xProd"),
+         {"CAFÉ TORRADO E MOÍDO 500G", "AÇÚCAR <b>CRISTAL</b> & CIA 1KG", "FILTRO DE PAPEL 103"}},
         {QStringLiteral("NCM"), {"09012100", "17019900", "48236900"}},
         {QStringLiteral("CST"), {"000", "000", "000"}},
         {QStringLiteral("CFOP"), {"5102", "5102", "5102"}},
@@ -272,6 +273,7 @@ TEST(CarimbosDoDANFe, Tabela)
         c.detalhe = QString::fromUtf8(detalhe);
         return c;
     };
+    // clang-format off
     const Caso casos[] = {
         {"autorizada em producao", TKvTipoAmbiente::taProducao, TKvTipoEmissao::teNormal, "135", false, "", {}},
         {"homologacao", TKvTipoAmbiente::taHomologacao, TKvTipoEmissao::teNormal, "135", false, "",
@@ -290,6 +292,7 @@ TEST(CarimbosDoDANFe, Tabela)
         {"EPEC sem registro", TKvTipoAmbiente::taProducao, TKvTipoEmissao::teDPEC, "", false, "",
          {com(semValor, "EPEC SEM O NÚMERO DO REGISTRO")}},
     };
+    // clang-format on
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         nfe::TNFe nota;
@@ -371,7 +374,8 @@ TEST_F(DANFeA4, PDFNaPastaDoDANFEComONomeDaBase)
     danfe.ImprimirDANFEPDF(nullptr);
     const QString pasta = danfe.CaminhoPDFDoDocumento(Pasta() + QStringLiteral("pdf/"));
     EXPECT_NE(pasta, Pasta() + QStringLiteral("pdf/"));
-    EXPECT_TRUE(QDir::cleanPath(danfe.ArquivoPDF()).startsWith(QDir::cleanPath(pasta))) << danfe.ArquivoPDF().toStdString();
+    EXPECT_TRUE(QDir::cleanPath(danfe.ArquivoPDF()).startsWith(QDir::cleanPath(pasta)))
+        << danfe.ArquivoPDF().toStdString();
     EXPECT_TRUE(danfe.ArquivoPDF().contains(QStringLiteral("11222333000181")));
     EXPECT_TRUE(teste::LerArquivo(danfe.ArquivoPDF()).startsWith("%PDF"));
 
@@ -400,6 +404,7 @@ TEST_F(DANFeA4, CopiasNaImpressoraPeloNomeSemDialogo)
     LigacoesSaidaRelatorio().MostrarStatus = [&](const QString& t) { status << t; };
     LigacoesSaidaRelatorio().EsconderStatus = [&] { status << QStringLiteral("-"); };
     danfe.MostraStatus = true;
+    danfe.MostraPreview = true; // without a screen to show it on, it prints straight away
     const int umaVia = int(danfe.PrepararDANFE().paginas.size());
     danfe.ImprimirDANFE(nullptr);
     EXPECT_EQ(teste::PaginasDoPdf(teste::LerArquivo(Pasta() + QStringLiteral("Laser.pdf"))), 2 * umaVia);
@@ -413,7 +418,6 @@ TEST_F(DANFeA4, CopiasNaImpressoraPeloNomeSemDialogo)
         copias = c;
         EXPECT_EQ(int(r.paginas.size()), umaVia);
     };
-    danfe.MostraPreview = true;
     QFile::remove(Pasta() + QStringLiteral("Laser.pdf"));
     danfe.ImprimirDANFE(nullptr);
     EXPECT_EQ(fila, QStringLiteral("Laser"));

@@ -7,6 +7,7 @@ namespace kalvo {
 namespace {
 
 // The 107 symbols of Code 128 as bar and space widths; 105 is the start of set C, 106 the stop.
+// clang-format off
 constexpr const char* kSimbolos128[] = {
     "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",
     "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",
@@ -20,6 +21,7 @@ constexpr const char* kSimbolos128[] = {
     "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311", "113141",
     "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
 };
+// clang-format on
 constexpr int kInicioC = 105;
 constexpr int kParada = 106;
 

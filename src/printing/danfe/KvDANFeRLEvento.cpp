@@ -21,7 +21,10 @@ using Al = TAlinhamentoTexto;
 constexpr double kLarguraA4 = 210;
 constexpr double kAlturaA4 = 297;
 
-QString U(const char* t) { return QString::fromUtf8(t); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
 
 QString Ambiente(TKvTipoAmbiente a)
 {
@@ -52,9 +55,10 @@ public:
         const QRectF titulo(x0, y, W, 16);
         f.Moldura(titulo);
         f.Imagem(QRectF(x0 + 1.5, y + 1.5, 13, 13), logo_);
-        const QString nome = cce ? U("CARTA DE CORREÇÃO ELETRÔNICA")
-                                 : nfe::TInfEvento::DescricaoTipoEvento(ev.tpEvento).toUpper();
-        f.Texto(QStringLiteral("Evento.titulo"), QRectF(x0 + 16, y + 1.5, W - 32, 0), nome, Fonte(12, true), Al::Centro);
+        const QString nome =
+            cce ? U("CARTA DE CORREÇÃO ELETRÔNICA") : nfe::TInfEvento::DescricaoTipoEvento(ev.tpEvento).toUpper();
+        f.Texto(QStringLiteral("Evento.titulo"), QRectF(x0 + 16, y + 1.5, W - 32, 0), nome, Fonte(12, true),
+                Al::Centro);
         f.Linhas(QStringLiteral("Aviso"), QRectF(x0 + 16, y + 8, W - 32, 0),
                  {U("Não possui valor fiscal, simples representação do evento indicado abaixo."),
                   QStringLiteral("CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA")},
@@ -82,15 +86,15 @@ public:
                {"dEmi", U("DATA DE EMISSÃO"), 0.4, n ? DataHoraBR(n->Ide.dEmi) : QString(), Al::Centro}});
         y += TFolha::kAlturaCampo;
         if (n) {
-            Linha(f, y,
-                  {{"Emitente", QStringLiteral("EMITENTE"), 0.7, r.ManterNomeImpresso(n->Emit.xNome, n->Emit.xFant)},
-                   {"Emit.CNPJCPF", QStringLiteral("CNPJ / CPF"), 0.3, MascararCNPJouCPF(n->Emit.CNPJCPF),
-                    Al::Centro}});
+            Linha(
+                f, y,
+                {{"Emitente", QStringLiteral("EMITENTE"), 0.7, r.ManterNomeImpresso(n->Emit.xNome, n->Emit.xFant)},
+                 {"Emit.CNPJCPF", QStringLiteral("CNPJ / CPF"), 0.3, MascararCNPJouCPF(n->Emit.CNPJCPF), Al::Centro}});
             y += TFolha::kAlturaCampo;
-            Linha(f, y,
-                  {{"Dest.xNome", U("DESTINATÁRIO"), 0.7, n->Dest.xNome},
-                   {"Dest.CNPJCPF", QStringLiteral("CNPJ / CPF"), 0.3, MascararCNPJouCPF(n->Dest.CNPJCPF),
-                    Al::Centro}});
+            Linha(
+                f, y,
+                {{"Dest.xNome", U("DESTINATÁRIO"), 0.7, n->Dest.xNome},
+                 {"Dest.CNPJCPF", QStringLiteral("CNPJ / CPF"), 0.3, MascararCNPJouCPF(n->Dest.CNPJCPF), Al::Centro}});
             y += TFolha::kAlturaCampo;
         }
         y += 1;

@@ -126,8 +126,7 @@ void TFolha::Campo(const QString& objeto, const QRectF& r, const QString& rotulo
     const QRectF dentro = r.adjusted(kRecuo, 0.3, -kRecuo, 0);
     Texto(objeto + QStringLiteral(".rotulo"), QRectF(dentro.x(), dentro.y(), dentro.width(), 0), rotulo, f_.rotulo);
     const double y = dentro.y() + AlturaDaLinha(f_.rotulo);
-    Texto(objeto, QRectF(dentro.x(), y, dentro.width(), 0), valor, negrito ? f_.valorNegrito : f_.valor,
-          alinhamento);
+    Texto(objeto, QRectF(dentro.x(), y, dentro.width(), 0), valor, negrito ? f_.valorNegrito : f_.valor, alinhamento);
 }
 
 double TFolha::Titulo(const QString& texto, double x, double y, double largura)

@@ -17,7 +17,7 @@ namespace kalvo::danfe {
 
 // Noto Sans stands in for the DANFE's sans-serif.
 TFonteLayout Fonte(double pontos, bool negrito = false);
-double AlturaDaLinha(const TFonteLayout& fonte); // mm
+double AlturaDaLinha(const TFonteLayout& fonte);                        // mm
 double LarguraDoTexto(const QString& texto, const TFonteLayout& fonte); // mm
 // Smaller, down to `minimo` points, until the text fits the width.
 TFonteLayout Caber(const QString& texto, TFonteLayout fonte, double largura, double minimo = 4.5);
@@ -59,7 +59,7 @@ public:
     void Imagem(const QRectF& r, const QImage& imagem);
     void Barras(const QRectF& r, const QString& digitos);
 
-    static constexpr double kAlturaCampo = 7;   // mm, label and one value line
+    static constexpr double kAlturaCampo = 7; // mm, label and one value line
     static constexpr double kAlturaTitulo = 3.4;
     static constexpr double kRecuo = 0.7; // text inside a frame
 

@@ -23,6 +23,7 @@ struct TDefinicao {
     Al alinhamento;
 };
 
+// clang-format off
 const TDefinicao kCompleto[] = {
     {"cProd", "CÓDIGO PRODUTO", 16, Al::Esquerda},
     {"xProd", "DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Al::Esquerda},
@@ -49,6 +50,7 @@ const TDefinicao kSimplificado[] = {
     {"vUnCom", "VALOR UNIT.", 22, Al::Direita},
     {"vProd", "VALOR TOTAL", 24, Al::Direita},
 };
+// clang-format on
 
 constexpr double kAlturaCabecalho = 6;
 constexpr double kFolgaLinha = 0.8;
@@ -70,8 +72,8 @@ TTabelaItens::TTabelaItens(const TKvNFeDANFEClass& danfe, const nfe::TNFe& nota,
     auto incluir = [&](const TDefinicao& d) {
         if (QLatin1String(d.objeto) == QLatin1String("vDesc") && !desconto)
             return;
-        colunas.push_back({QString::fromLatin1(d.objeto), QString::fromUtf8(d.rotulo), d.largura * escala,
-                           int(d.alinhamento)});
+        colunas.push_back(
+            {QString::fromLatin1(d.objeto), QString::fromUtf8(d.rotulo), d.largura * escala, int(d.alinhamento)});
         fixas += d.largura * escala;
     };
     if (modelo == TModeloTabela::Completo)
@@ -203,8 +205,8 @@ void TTabelaItens::Desenhar(TFolha& f, double x, double y, const TLinhaItem& lin
     for (size_t i = 0; i < colunas.size(); ++i) {
         const TColuna& c = colunas[i];
         f.Linhas(QStringLiteral("Item.") + c.objeto,
-                 QRectF(x + TFolha::kRecuo, y + kFolgaLinha / 2, c.largura - 2 * TFolha::kRecuo, 0),
-                 linha.celulas[i], FonteItem(), Al(c.alinhamento));
+                 QRectF(x + TFolha::kRecuo, y + kFolgaLinha / 2, c.largura - 2 * TFolha::kRecuo, 0), linha.celulas[i],
+                 FonteItem(), Al(c.alinhamento));
         x += c.largura;
     }
 }

@@ -29,12 +29,14 @@ constexpr double kAlturaRodape = 3;
 constexpr double kMinimoAdicionais = 25;
 constexpr double kMaximoAdicionais = 60;
 
-QString U(const char* t) { return QString::fromUtf8(t); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
 
 class TRetrato {
 public:
-    TRetrato(const TKvNFeDANFEClass& danfe, const nfe::TNFe& nota, const QImage& logo)
-        : r(danfe), n(nota), logo_(logo)
+    TRetrato(const TKvNFeDANFEClass& danfe, const nfe::TNFe& nota, const QImage& logo) : r(danfe), n(nota), logo_(logo)
     {
         x0 = danfe.MargemEsquerda;
         W = kLarguraA4 - danfe.MargemEsquerda - danfe.MargemDireita;
@@ -48,8 +50,7 @@ public:
         TTabelaItens tabela(r, n, W);
         std::vector<TLinhaItem> linhas = tabela.Linhas();
         const TFonteLayout fonteAd = Fonte(6);
-        QStringList adicionais =
-            QuebrarTexto(DadosAdicionais(r, n), fonteAd, W - 60 * escala - 2 * TFolha::kRecuo);
+        QStringList adicionais = QuebrarTexto(DadosAdicionais(r, n), fonteAd, W - 60 * escala - 2 * TFolha::kRecuo);
         const double lhAd = AlturaDaLinha(fonteAd);
 
         size_t proxima = 0;
@@ -137,10 +138,7 @@ private:
 
     double L(double largura200) const { return largura200 * escala; }
 
-    bool MostraISSQN() const
-    {
-        return r.ExibeDadosISSQN || n.Total.ISSQNtot.vServ != Currency();
-    }
+    bool MostraISSQN() const { return r.ExibeDadosISSQN || n.Total.ISSQNtot.vServ != Currency(); }
 
     QString Valor(Currency v) const { return Dinheiro(v); }
 
@@ -172,8 +170,8 @@ private:
             linhas = QuebrarTexto(recebemos, fonte, larguraTexto);
         }
         f.Linhas(QStringLiteral("Canhoto"), texto.adjusted(TFolha::kRecuo, 0.4, -TFolha::kRecuo, -0.2), linhas, fonte);
-        f.Campo(QStringLiteral("DataRecebimento"), QRectF(x0, yb + 8.5, L(40), 8.5), QStringLiteral("DATA DE RECEBIMENTO"),
-                {});
+        f.Campo(QStringLiteral("DataRecebimento"), QRectF(x0, yb + 8.5, L(40), 8.5),
+                QStringLiteral("DATA DE RECEBIMENTO"), {});
         f.Campo(QStringLiteral("Recebedor"), QRectF(x0 + L(40), yb + 8.5, W - wNota - L(40), 8.5),
                 U("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), {});
         const QRectF nota(x0 + W - wNota, yb, wNota, 17);
@@ -221,8 +219,8 @@ private:
         double yt = textos.y() + std::max(0.0, (textos.height() - hTexto) / 2);
         yt += f.Linhas(QStringLiteral("Emitente"), QRectF(textos.x(), yt, textos.width(), 0), nome, fNome, Al::Centro)
               * AlturaDaLinha(fNome);
-        f.Linhas(QStringLiteral("EnderecoEmitente"),
-                 QRectF(textos.x(), yt, textos.width(), textos.bottom() - yt), endereco, fEnd, Al::Centro);
+        f.Linhas(QStringLiteral("EnderecoEmitente"), QRectF(textos.x(), yt, textos.width(), textos.bottom() - yt),
+                 endereco, fEnd, Al::Centro);
 
         // the DANFE box
         f.Moldura(QRectF(xD, y, wD, kAlturaCabecalho));
@@ -250,8 +248,8 @@ private:
         f.Moldura(QRectF(xK, y, wK, 13));
         if (chave.size() == 44)
             f.Barras(QRectF(xK + 3, y + 1.5, wK - 6, 10), chave);
-        f.Campo(QStringLiteral("Chave"), QRectF(xK, y + 13, wK, TFolha::kAlturaCampo), QStringLiteral("CHAVE DE ACESSO"),
-                FormatarChaveAcessoDFe(chave), Al::Centro, true);
+        f.Campo(QStringLiteral("Chave"), QRectF(xK, y + 13, wK, TFolha::kAlturaCampo),
+                QStringLiteral("CHAVE DE ACESSO"), FormatarChaveAcessoDFe(chave), Al::Centro, true);
         const QRectF consulta(xK, y + 20, wK, kAlturaCabecalho - 20);
         f.Moldura(consulta);
         const TFonteLayout fConsulta = Fonte(7);
@@ -259,10 +257,10 @@ private:
             QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no "
                            "site da Sefaz Autorizadora"),
             fConsulta, wK - 4);
-        f.Linhas(QStringLiteral("Consulta"),
-                 QRectF(xK + 2, consulta.y() + (consulta.height() - texto.size() * AlturaDaLinha(fConsulta)) / 2,
-                        wK - 4, 0),
-                 texto, fConsulta, Al::Centro);
+        f.Linhas(
+            QStringLiteral("Consulta"),
+            QRectF(xK + 2, consulta.y() + (consulta.height() - texto.size() * AlturaDaLinha(fConsulta)) / 2, wK - 4, 0),
+            texto, fConsulta, Al::Centro);
 
         double yl = y + kAlturaCabecalho;
         f.Campo(QStringLiteral("natOp"), QRectF(x0, yl, wE + wD, TFolha::kAlturaCampo), U("NATUREZA DA OPERAÇÃO"),
@@ -308,9 +306,10 @@ private:
         const auto& d = n.Dest;
         const QString documento = !d.CNPJCPF.isEmpty() ? MascararCNPJouCPF(d.CNPJCPF) : d.idEstrangeiro;
         const QDateTime saida = n.Ide.dSaiEnt;
-        const QString hora = saida.isValid() ? DataBR(saida, QStringLiteral("hh:nn:ss"))
-                                             : (n.Ide.hSaiEnt.isValid() ? n.Ide.hSaiEnt.toString(QStringLiteral("HH:mm:ss"))
-                                                                        : QString());
+        const QString hora =
+            saida.isValid()
+                ? DataBR(saida, QStringLiteral("hh:nn:ss"))
+                : (n.Ide.hSaiEnt.isValid() ? n.Ide.hSaiEnt.toString(QStringLiteral("HH:mm:ss")) : QString());
         Linha(f, y,
               {{"Dest.xNome", QStringLiteral("NOME / RAZÃO SOCIAL"), 125, d.xNome},
                {"Dest.CNPJCPF", QStringLiteral("CNPJ / CPF"), 45, documento, Al::Centro},
@@ -347,8 +346,8 @@ private:
             f.Moldura(caixa);
             f.Texto(QStringLiteral("Fatura"), caixa.adjusted(TFolha::kRecuo, 0.5, -TFolha::kRecuo, 0),
                     U("Número: ") + c.Fat.nFat.trimmed() + QStringLiteral("   Valor Original: R$ ") + Valor(c.Fat.vOrig)
-                        + QStringLiteral("   Valor Desconto: R$ ") + Valor(c.Fat.vDesc)
-                        + U("   Valor Líquido: R$ ") + Valor(c.Fat.vLiq),
+                        + QStringLiteral("   Valor Desconto: R$ ") + Valor(c.Fat.vDesc) + U("   Valor Líquido: R$ ")
+                        + Valor(c.Fat.vLiq),
                     Fonte(6.5));
             y += caixa.height();
         }
@@ -392,16 +391,16 @@ private:
                {"vFCPUFDest", QStringLiteral("V. FCP UF DEST."), 25, Valor(t.vFCPUFDest), d},
                {"vProd", QStringLiteral("V. TOTAL PRODUTOS"), 25, Valor(t.vProd), d}});
         y += TFolha::kAlturaCampo;
-        Linha(f, y,
-              {{"vFrete", QStringLiteral("VALOR DO FRETE"), 25, Valor(t.vFrete), d},
-               {"vSeg", QStringLiteral("VALOR DO SEGURO"), 25, Valor(t.vSeg), d},
-               {"vDesc", QStringLiteral("DESCONTO"), 25,
-                Valor(Currency::FromDouble(r.CalcularValorDescontoTotal(n))), d},
-               {"vOutro", QStringLiteral("OUTRAS DESPESAS"), 25, Valor(t.vOutro), d},
-               {"vIPI", QStringLiteral("VALOR TOTAL IPI"), 25, Valor(t.vIPI), d},
-               {"vICMSUFDest", QStringLiteral("V. ICMS UF DEST."), 25, Valor(t.vICMSUFDest), d},
-               {"vTotTrib", QStringLiteral("V. TOT. TRIB."), 25, tributos, d},
-               {"vNF", QStringLiteral("V. TOTAL DA NOTA"), 25, Valor(t.vNF), d}});
+        Linha(
+            f, y,
+            {{"vFrete", QStringLiteral("VALOR DO FRETE"), 25, Valor(t.vFrete), d},
+             {"vSeg", QStringLiteral("VALOR DO SEGURO"), 25, Valor(t.vSeg), d},
+             {"vDesc", QStringLiteral("DESCONTO"), 25, Valor(Currency::FromDouble(r.CalcularValorDescontoTotal(n))), d},
+             {"vOutro", QStringLiteral("OUTRAS DESPESAS"), 25, Valor(t.vOutro), d},
+             {"vIPI", QStringLiteral("VALOR TOTAL IPI"), 25, Valor(t.vIPI), d},
+             {"vICMSUFDest", QStringLiteral("V. ICMS UF DEST."), 25, Valor(t.vICMSUFDest), d},
+             {"vTotTrib", QStringLiteral("V. TOT. TRIB."), 25, tributos, d},
+             {"vNF", QStringLiteral("V. TOTAL DA NOTA"), 25, Valor(t.vNF), d}});
         y += TFolha::kAlturaCampo;
         return y - y0 + 1;
     }
@@ -474,8 +473,7 @@ private:
     int Adicionais(TFolha& f, double y, double altura, const QStringList& linhas, const TFonteLayout& fonte,
                    bool continuacao = false)
     {
-        y += f.Titulo(continuacao ? U("DADOS ADICIONAIS (CONTINUAÇÃO)") : QStringLiteral("DADOS ADICIONAIS"), x0, y,
-                      W);
+        y += f.Titulo(continuacao ? U("DADOS ADICIONAIS (CONTINUAÇÃO)") : QStringLiteral("DADOS ADICIONAIS"), x0, y, W);
         const double wFisco = L(60);
         const QRectF info(x0, y, W - wFisco, altura);
         f.Moldura(info);
@@ -485,8 +483,8 @@ private:
         const int n = f.Linhas(QStringLiteral("infCpl"),
                                QRectF(x0 + TFolha::kRecuo, yt, info.width() - 2 * TFolha::kRecuo, info.bottom() - yt),
                                linhas, fonte);
-        f.Campo(QStringLiteral("Fisco"), QRectF(x0 + W - wFisco, y, wFisco, altura), QStringLiteral("RESERVADO AO FISCO"),
-                {});
+        f.Campo(QStringLiteral("Fisco"), QRectF(x0 + W - wFisco, y, wFisco, altura),
+                QStringLiteral("RESERVADO AO FISCO"), {});
         return n;
     }
 

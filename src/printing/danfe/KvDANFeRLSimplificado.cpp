@@ -23,7 +23,10 @@ constexpr double kAlturaEmitente = 26;
 constexpr double kAlturaChave = 20;
 constexpr double kAlturaRodape = 3;
 
-QString U(const char* t) { return QString::fromUtf8(t); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
 
 class TSimplificado {
 public:
@@ -136,15 +139,13 @@ private:
         f.Moldura(QRectF(xD, y, wD, kAlturaEmitente));
         const TFonteLayout fDados = Fonte(7.5, true);
         const double lh = AlturaDaLinha(fDados);
-        f.Texto(QStringLiteral("DANFE"), QRectF(xD, y + 1, wD, 0), QStringLiteral("DANFE SIMPLIFICADO"), Fonte(10, true),
-                Al::Centro);
+        f.Texto(QStringLiteral("DANFE"), QRectF(xD, y + 1, wD, 0), QStringLiteral("DANFE SIMPLIFICADO"),
+                Fonte(10, true), Al::Centro);
         double yd = y + 6.5;
         f.Texto(QStringLiteral("tpNF"), QRectF(xD, yd, wD, 0),
-                n.Ide.tpNF == TTipoNFe::tnSaida ? U("1 - SAÍDA") : QStringLiteral("0 - ENTRADA"), Fonte(7),
-                Al::Centro);
+                n.Ide.tpNF == TTipoNFe::tnSaida ? U("1 - SAÍDA") : QStringLiteral("0 - ENTRADA"), Fonte(7), Al::Centro);
         yd += lh;
-        f.Texto(QStringLiteral("Numero"), QRectF(xD, yd, wD / 2, 0), U("Nº ") + NumeroDaNota(r, n), fDados,
-                Al::Centro);
+        f.Texto(QStringLiteral("Numero"), QRectF(xD, yd, wD / 2, 0), U("Nº ") + NumeroDaNota(r, n), fDados, Al::Centro);
         f.Texto(QStringLiteral("Serie"), QRectF(xD + wD / 2, yd, wD / 2, 0), U("SÉRIE ") + SerieDaNota(n), fDados,
                 Al::Centro);
         yd += lh;
@@ -170,8 +171,8 @@ private:
         yk += kAlturaChave;
         f.Campo(QStringLiteral("Protocolo"), QRectF(x0, yk, W / 2, TFolha::kAlturaCampo),
                 U("PROTOCOLO DE AUTORIZAÇÃO DE USO"), TextoDoProtocolo(r, n), Al::Centro, true);
-        f.Campo(QStringLiteral("natOp"), QRectF(x0 + W / 2, yk, W / 2, TFolha::kAlturaCampo),
-                U("NATUREZA DA OPERAÇÃO"), n.Ide.natOp);
+        f.Campo(QStringLiteral("natOp"), QRectF(x0 + W / 2, yk, W / 2, TFolha::kAlturaCampo), U("NATUREZA DA OPERAÇÃO"),
+                n.Ide.natOp);
         return kAlturaEmitente + kAlturaChave + TFolha::kAlturaCampo + 1;
     }
 
