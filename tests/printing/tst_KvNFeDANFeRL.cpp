@@ -217,7 +217,20 @@ TEST_F(DANFeA4, RetratoDeTresItensDuasParcelasETransportador)
     EXPECT_TRUE(Objetos(p, QStringLiteral("Carimbo")).isEmpty()); // authorised in production
     EXPECT_EQ(p.codigosDeBarras.size(), 1u);
     EXPECT_EQ(p.codigosDeBarras.at(0).dados, kChave);
-    (void)nota;
+
+    // the stub at the foot of the page
+    danfe.PosCanhoto = nfe::TPosRecibo::prRodape;
+    const TRelatorioPreparado rodape = danfe.PrepararDANFE(&nota);
+    ASSERT_EQ(rodape.paginas.size(), 1u);
+    double topoDoCanhoto = 0, topoDoEmitente = 0;
+    for (const TTextoPreparado& t : rodape.paginas[0].textos) {
+        if (t.objeto == u"Canhoto")
+            topoDoCanhoto = std::max(topoDoCanhoto, t.caixa.y());
+        if (t.objeto == u"Emitente")
+            topoDoEmitente = t.caixa.y();
+    }
+    EXPECT_GT(topoDoCanhoto, 260);
+    EXPECT_LT(topoDoEmitente, 30);
 }
 
 TEST_F(DANFeA4, CentoEVinteItensRepetemOCabecalhoETotalizamUmaVez)
@@ -511,4 +524,35 @@ TEST_F(DANFeA4, PaginaDaCartaDeCorrecao)
     danfe.ImprimirEVENTOPDF(nullptr);
     EXPECT_EQ(danfe.ArquivoPDF(), Pasta() + QStringLiteral("110110") + kChave + QStringLiteral("02-procEventoNFe.pdf"));
     EXPECT_TRUE(teste::LerArquivo(danfe.ArquivoPDF()).startsWith("%PDF"));
+}
+
+// Nothing of either layout, on any page, goes into the margins the caller gives.
+TEST_F(DANFeA4, NadaNasMargens)
+{
+    Nota(ComItens(xml, 60));
+    struct Caso {
+        double esquerda, direita, topo, base;
+    };
+    const Caso casos[] = {{5, 5, 5, 5}, {12, 8, 15, 20}};
+    for (TKvTipoImpressao tipo : {TKvTipoImpressao::tiRetrato, TKvTipoImpressao::tiSimplificado})
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(int(tipo));
+            SCOPED_TRACE(c.esquerda);
+            danfe.SetTipoDANFE(tipo);
+            danfe.MargemEsquerda = c.esquerda;
+            danfe.MargemDireita = c.direita;
+            danfe.MargemSuperior = c.topo;
+            danfe.MargemInferior = c.base;
+            const QRectF util(c.esquerda - 0.01, c.topo - 0.01, 210 - c.esquerda - c.direita + 0.02,
+                              297 - c.topo - c.base + 0.02);
+            const TRelatorioPreparado r = danfe.PrepararDANFE();
+            for (const TPaginaPreparada& p : r.paginas) {
+                for (const TLinhaPreparada& l : p.linhas)
+                    EXPECT_TRUE(util.contains(l.linha.p1()) && util.contains(l.linha.p2())) << l.linha.x1();
+                for (const TTextoPreparado& t : p.textos)
+                    EXPECT_TRUE(util.contains(t.caixa)) << t.objeto.toStdString();
+                for (const TCodigoBarrasPreparado& b : p.codigosDeBarras)
+                    EXPECT_TRUE(util.contains(b.caixa));
+            }
+        }
 }

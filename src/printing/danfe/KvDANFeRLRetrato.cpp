@@ -195,7 +195,7 @@ private:
         // issuer
         const QRectF caixaEmit(x0, y, wE, kAlturaCabecalho);
         f.Moldura(caixaEmit);
-        f.Texto(QStringLiteral("Emitente.rotulo"), QRectF(x0 + TFolha::kRecuo, y + 0.3, wE, 0),
+        f.Texto(QStringLiteral("Emitente.rotulo"), QRectF(x0 + TFolha::kRecuo, y + 0.3, wE - 2 * TFolha::kRecuo, 0),
                 U("IDENTIFICAÇÃO DO EMITENTE"), f.Fontes().rotulo);
         QRectF textos = caixaEmit.adjusted(TFolha::kRecuo, 3, -TFolha::kRecuo, -0.5);
         if (!logo_.isNull()) {
@@ -477,7 +477,7 @@ private:
         const double wFisco = L(60);
         const QRectF info(x0, y, W - wFisco, altura);
         f.Moldura(info);
-        f.Texto(QStringLiteral("infCpl.rotulo"), QRectF(x0 + TFolha::kRecuo, y + 0.3, info.width(), 0),
+        f.Texto(QStringLiteral("infCpl.rotulo"), QRectF(x0 + TFolha::kRecuo, y + 0.3, info.width() - 2 * TFolha::kRecuo, 0),
                 U("INFORMAÇÕES COMPLEMENTARES"), f.Fontes().rotulo);
         const double yt = y + 0.3 + AlturaDaLinha(f.Fontes().rotulo);
         const int n = f.Linhas(QStringLiteral("infCpl"),

@@ -235,7 +235,7 @@ private:
         y += f.Titulo(QStringLiteral("DADOS ADICIONAIS"), x0, y, W);
         const QRectF caixa(x0, y, W, altura);
         f.Moldura(caixa);
-        f.Texto(QStringLiteral("infCpl.rotulo"), QRectF(x0 + TFolha::kRecuo, y + 0.3, W, 0),
+        f.Texto(QStringLiteral("infCpl.rotulo"), QRectF(x0 + TFolha::kRecuo, y + 0.3, W - 2 * TFolha::kRecuo, 0),
                 U("INFORMAÇÕES COMPLEMENTARES"), f.Fontes().rotulo);
         const double yt = y + 0.3 + AlturaDaLinha(f.Fontes().rotulo);
         return f.Linhas(QStringLiteral("infCpl"),
