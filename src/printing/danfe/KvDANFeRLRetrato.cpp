@@ -477,7 +477,8 @@ private:
         const double wFisco = L(60);
         const QRectF info(x0, y, W - wFisco, altura);
         f.Moldura(info);
-        f.Texto(QStringLiteral("infCpl.rotulo"), QRectF(x0 + TFolha::kRecuo, y + 0.3, info.width() - 2 * TFolha::kRecuo, 0),
+        f.Texto(QStringLiteral("infCpl.rotulo"),
+                QRectF(x0 + TFolha::kRecuo, y + 0.3, info.width() - 2 * TFolha::kRecuo, 0),
                 U("INFORMAÇÕES COMPLEMENTARES"), f.Fontes().rotulo);
         const double yt = y + 0.3 + AlturaDaLinha(f.Fontes().rotulo);
         const int n = f.Linhas(QStringLiteral("infCpl"),
