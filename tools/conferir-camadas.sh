@@ -40,7 +40,8 @@ declare -A ABAIXO=(
     [sat/integrator]="dfe/xml"
     [printing/device]="platform/os"
     [printing/posprinter]="printing/device"
-    [printing/danfe]="printing/posprinter nfe/model"
+    # The A4 DANFE draws through our report layer.
+    [printing/danfe]="printing/posprinter nfe/model platform/report"
     # The CF-e receipts: the receipt printer's text routines, the SAT component's receipt base,
     # and our layouts for the graphic one.
     [printing/sat]="printing/danfe sat/comp platform/report"

@@ -56,6 +56,7 @@
 #include "shell/uLigacoesTema.h"
 #include "shell/uPreviaRelatorio.h"
 #include "platform/report/CatalogoImpressoras.h"
+#include "platform/report/SaidaRelatorio.h"
 #include "shell/uRelatorioHtml.h"
 #include "shell/web/uVisualizadorHtml.h"
 #include "shell/theme/window/uJanelaTema.h"
@@ -277,6 +278,21 @@ void kalvo::LigarModulos()
             if (auto* dono = dynamic_cast<IDonoDeRelatorios*>(w))
                 donos.push_back(dono);
         return donos;
+    };
+
+    // The printouts drawn by the report layer (the A4 DANFE): the shell's preview, and the
+    // shared wait pop-up while they are prepared.
+    TLigacoesSaidaRelatorio& saida = LigacoesSaidaRelatorio();
+    saida.Previa = [](const TRelatorioPreparado& relatorio, const QString& titulo, const QString& impressora,
+                      int copias) { TfrmPreviaRelatorio::Exibir(relatorio, titulo, impressora, copias); };
+    saida.MostrarStatus = [](const QString& texto) {
+        TfrmStatus* s = TfrmStatus::Compartilhado();
+        s->ShowStatus(texto);
+        s->raise();
+    };
+    saida.EsconderStatus = [] {
+        if (TfrmStatus* s = TfrmStatus::Compartilhado(); s->isVisible())
+            s->CloseStatus();
     };
 
     // HTML reports read the company and the user from the data module and open in the viewer.

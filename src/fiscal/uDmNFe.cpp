@@ -15,6 +15,7 @@
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/ConsultaDados.h"
+#include "printing/danfe/KvNFeDANFeRL.h"
 #include "printing/device/KvDevice.h"
 #include "printing/posprinter/KvPosPrinter.h"
 #include "printing/service/uAjustesImpressora.h"
@@ -91,6 +92,7 @@ struct TdmNFe::Impl {
     nfe::TKvNFe kvNFe;
     TKvPosPrinter posPrinter;
     TDANFCeDoModulo danfce;
+    TKvNFeDANFeRL danfeA4;
     bool sslRebaixadoLogado = false;
 };
 
@@ -130,6 +132,12 @@ TdmNFe::TdmNFe() : d(std::make_unique<Impl>())
     r.EspacoFinal = 5;
     r.SetImprimeEmUmaLinha(true);
     r.FormularioContinuo = true;
+
+    // The A4 DANFE: 5 mm margins, two decimals for quantity, unit value and rate.
+    TKvNFeDANFeRL& a4 = d->danfeA4;
+    a4.MargemSuperior = a4.MargemInferior = a4.MargemEsquerda = a4.MargemDireita = 5;
+    a4.CasasDecimais.Formato = TDetFormato::tdetMascara;
+    a4.CasasDecimais.MaskqCom = a4.CasasDecimais.MaskvUnCom = a4.CasasDecimais.MaskAliquota = QStringLiteral(",0.00");
 }
 
 TdmNFe::~TdmNFe()
@@ -141,6 +149,7 @@ TdmNFe::~TdmNFe()
 nfe::TKvNFe& TdmNFe::KvNFe() const { return d->kvNFe; }
 TKvPosPrinter& TdmNFe::KvPosPrinter1() const { return d->posPrinter; }
 TDANFCeDoModulo& TdmNFe::KvNFeDANFeESCPOS1() const { return d->danfce; }
+TKvNFeDANFeRL& TdmNFe::KvNFeDANFeRL1() const { return d->danfeA4; }
 
 std::vector<TKvDFeReport*> TdmNFe::RelatoriosDeDocumento() { return {&d->danfce}; }
 
@@ -348,8 +357,11 @@ void TdmNFe::ImpressoraGraficoNFCe(const QString&)
 
 void TdmNFe::ImpressoraA4NFe(const QString&)
 {
-    throw Exception(QStringLiteral("A impressão da NF-e ainda não existe neste programa (falta o leiaute \"DANFE "
-                                   "A4\")."));
+    TKvNFeDANFeRL& r = d->danfeA4;
+    d->kvNFe.SetDANFE(&r);
+    r.SetPathPDF(Texto(Dados->qryConfig(), "PATHPDF_NFE"));
+    AplicarCreditoNoRelatorio(&r);
+    r.Logo = LogomarcaDosDocumentos(kFiscal);
 }
 
 namespace {

@@ -21,6 +21,7 @@ class TKvNFe;
 }
 class TKvPosPrinter;
 class TDANFCeDoModulo;
+class TKvNFeDANFeRL;
 
 // What the module uses of the shell, bound at start-up; an unset member does nothing.
 struct TLigacoesNFe {
@@ -40,6 +41,8 @@ public:
     nfe::TKvNFe& KvNFe() const;
     TKvPosPrinter& KvPosPrinter1() const;
     TDANFCeDoModulo& KvNFeDANFeESCPOS1() const;
+    // The A4 DANFE of the NF-e and its event page.
+    TKvNFeDANFeRL& KvNFeDANFeRL1() const;
 
     // Tipo "NFe" or "NFCe" (exact); Evento "CANCELAMENTO", "CCE" or any other (without regard
     // to case) picks the event folder. Raises "Configure os parâmetros para emissão do
@@ -57,6 +60,7 @@ public:
     // Their layouts are not in this program yet: each refuses naming the missing one.
     void ImpressoraA4NFCe(const QString& Tipo);
     void ImpressoraGraficoNFCe(const QString& Tipo);
+    // The A4 DANFE: PDF folder PATHPDF_NFE, the credit line and site, the company's logo.
     void ImpressoraA4NFe(const QString& Tipo);
 
     // Prints a stored document again: "NFCe" on this terminal's printer, any other kind on the

@@ -11,6 +11,7 @@
 #include "fiscal/uDANFCeDoModulo.h"
 #include "fiscal/uDmNFe.h"
 #include "nfe/services/KvNFe.h"
+#include "printing/danfe/KvNFeDANFeRL.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
 #include "printing/posprinter/KvPosPrinter.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 
 using namespace kalvo;
 
@@ -200,12 +203,40 @@ TEST_F(ModuloFiscal, ImpressoraDeBobinaEmArquivo)
         else
             EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
     }
-    try {
-        dmNFe->ImpressoraA4NFe(QStringLiteral("NFe"));
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(MensagemDaExcecao(e).contains(QStringLiteral("DANFE A4")));
-    }
+}
+
+// The A4 DANFE of the NF-e with the module's fixed settings, its PDF folder, the credit line
+// and site, and the company's logo only while its file is there.
+TEST_F(ModuloFiscal, ImpressoraA4DaNFe)
+{
+    QTemporaryDir arquivos(QDir::tempPath() + QStringLiteral("/kv-XXXXXX"));
+    const QString logo = arquivos.path() + QStringLiteral("/logo.png");
+    QImage imagem(40, 20, QImage::Format_RGB32);
+    imagem.fill(Qt::darkBlue);
+    ASSERT_TRUE(imagem.save(logo));
+    Parametros(QStringLiteral(", PATHPDF, PATHPDF_NFE, LOGOMARCA"),
+               QStringLiteral(", '%1/pdf', '%1/pdf-nfe', '%2'").arg(arquivos.path(), logo));
+    exec(QStringLiteral("update CONFIG set FONE1 = '1133334444', SITE = 'www.kalvo.com.br'"));
+    Dados->qryParametro().fechar();
+    Dados->qryParametro().abrir();
+    dmNFe->ConfiguraNFe(QStringLiteral("NFe"), {});
+    dmNFe->ImpressoraA4NFe(QStringLiteral("NFe"));
+    TKvNFeDANFeRL& a4 = dmNFe->KvNFeDANFeRL1();
+    EXPECT_EQ(Kv().DANFE(), &a4);
+    EXPECT_EQ(a4.PathPDF(), arquivos.path() + QStringLiteral("/pdf-nfe/"));
+    EXPECT_EQ(a4.Sistema, QStringLiteral("Kalvo | 1133334444"));
+    EXPECT_EQ(a4.Site, QStringLiteral("www.kalvo.com.br"));
+    EXPECT_EQ(a4.Logo, logo);
+    for (double margem : {a4.MargemSuperior, a4.MargemInferior, a4.MargemEsquerda, a4.MargemDireita})
+        EXPECT_EQ(margem, 5);
+    EXPECT_EQ(a4.CasasDecimais.Formato, TDetFormato::tdetMascara);
+    EXPECT_EQ(a4.FormatarQuantidade(1234.5, true), QStringLiteral("1.234,50"));
+    EXPECT_EQ(a4.FormatarValorUnitario(2.125), QStringLiteral("2,13"));
+    EXPECT_EQ(a4.FormatarAliquota(18), QStringLiteral("18,00"));
+
+    ASSERT_TRUE(QFile::remove(logo));
+    dmNFe->ImpressoraA4NFe(QStringLiteral("NFe"));
+    EXPECT_TRUE(a4.Logo.isEmpty());
 }
 
 TEST_F(ModuloFiscal, CertificadoNaRedeNaCopiaELeitorDaSentinela)

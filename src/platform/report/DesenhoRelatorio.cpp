@@ -1,6 +1,7 @@
 #include "platform/report/DesenhoRelatorio.h"
 
 #include "platform/report/CatalogoImpressoras.h"
+#include "platform/report/CodigoDeBarras.h"
 #include "platform/report/RelatorioPreparado.h"
 
 #include <QFile>
@@ -48,6 +49,31 @@ void DesenharTodas(Dispositivo& saida, const TRelatorioPreparado& relatorio, dou
     }
 }
 
+// Solid rectangles without antialiasing at their edges, so a scanner sees sharp bars.
+void DesenharBarras(QPainter& pintor, const TCodigoBarrasPreparado& c)
+{
+    const std::vector<int> larguras = LargurasDasBarras(c.simbologia, c.dados);
+    int modulos = 0;
+    for (int l : larguras)
+        modulos += l;
+    if (modulos == 0)
+        return;
+    const QRectF caixa = EmPontos(c.caixa);
+    const double modulo = caixa.width() / modulos;
+    pintor.save();
+    pintor.setRenderHint(QPainter::Antialiasing, false);
+    pintor.setPen(Qt::NoPen);
+    pintor.setBrush(Qt::black);
+    double x = caixa.x();
+    for (size_t i = 0; i < larguras.size(); ++i) {
+        const double w = larguras[i] * modulo;
+        if (i % 2 == 0)
+            pintor.drawRect(QRectF(x, caixa.y(), w, caixa.height()));
+        x += w;
+    }
+    pintor.restore();
+}
+
 } // namespace
 
 QFont FonteDoDesenho(const TFonteLayout& fonte)
@@ -76,6 +102,8 @@ void DesenharPagina(QPainter& pintor, const TPaginaPreparada& pagina, double pon
                           s.width(), s.height());
         pintor.drawImage(alvo, img.imagem);
     }
+    for (const TCodigoBarrasPreparado& c : pagina.codigosDeBarras)
+        DesenharBarras(pintor, c);
     for (const TLinhaPreparada& l : pagina.linhas) {
         QPen caneta(Qt::black);
         caneta.setWidthF(l.espessura * PontosPorMmDoDesenho);
@@ -83,10 +111,10 @@ void DesenharPagina(QPainter& pintor, const TPaginaPreparada& pagina, double pon
         pintor.setPen(caneta);
         pintor.drawLine(QLineF(l.linha.p1() * PontosPorMmDoDesenho, l.linha.p2() * PontosPorMmDoDesenho));
     }
-    pintor.setPen(Qt::black);
     for (const TTextoPreparado& t : pagina.textos) {
         if (t.texto.isEmpty())
             continue;
+        pintor.setPen(t.cor);
         pintor.setFont(FonteDoDesenho(t.fonte));
         pintor.drawText(EmPontos(t.caixa), BandeirasDoTexto(t.alinhamento, t.quebrar), t.texto);
     }

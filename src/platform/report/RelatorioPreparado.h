@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/report/CodigoDeBarras.h"
 #include "platform/report/LayoutRelatorio.h"
 
+#include <QColor>
 #include <QImage>
 #include <QLineF>
 #include <QRectF>
@@ -22,6 +24,7 @@ struct TTextoPreparado {
     TFonteLayout fonte;
     TAlinhamentoTexto alinhamento = TAlinhamentoTexto::Esquerda;
     bool quebrar = false;
+    QColor cor = Qt::black;
 };
 
 struct TLinhaPreparada {
@@ -34,11 +37,19 @@ struct TImagemPreparada {
     QImage imagem;
 };
 
+// The bars fill the box from side to side; the quiet zone is the white left around it.
+struct TCodigoBarrasPreparado {
+    QRectF caixa;
+    TSimbologia simbologia = TSimbologia::Code128C;
+    QString dados;
+};
+
 struct TPaginaPreparada {
     QSizeF tamanho; // mm
     std::vector<TTextoPreparado> textos;
     std::vector<TLinhaPreparada> linhas;
     std::vector<TImagemPreparada> imagens;
+    std::vector<TCodigoBarrasPreparado> codigosDeBarras;
 };
 
 struct TRelatorioPreparado {

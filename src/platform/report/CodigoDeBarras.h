@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// The bars of a linear barcode, as widths in modules: bar, space, bar ... starting and ending
+// with a bar. The drawing turns them into rectangles; a symbology is one more case here.
+namespace kalvo {
+
+enum class TSimbologia { Code128C };
+
+// Code 128 in its numeric set C: an even count of digits, two per symbol, with the start,
+// the check symbol and the stop. Throws ERelatorio for anything else.
+std::vector<int> LargurasCode128C(const QString& digitos);
+
+std::vector<int> LargurasDasBarras(TSimbologia simbologia, const QString& dados);
+
+} // namespace kalvo

@@ -1,0 +1,201 @@
+#include "printing/danfe/KvNFeDANFeRL.h"
+
+#include "base/Excecoes.h"
+#include "nfe/model/KvNFeClasses.h"
+#include "nfe/model/KvNFeEventoXmlWriter.h"
+#include "platform/report/CatalogoImpressoras.h"
+#include "platform/report/DesenhoRelatorio.h"
+#include "platform/report/RelatorioPreparado.h"
+#include "platform/report/SaidaRelatorio.h"
+#include "printing/danfe/KvDANFeRLLeiautes.h"
+#include "printing/danfe/KvDANFeRLTextos.h"
+#include "printing/danfe/KvFormatacaoRecibo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+namespace kalvo {
+
+namespace {
+
+// Every copy one after the other: a queue that cannot make copies still gets them all.
+TRelatorioPreparado Copias(const TRelatorioPreparado& rel, int copias)
+{
+    TRelatorioPreparado r;
+    r.nome = rel.nome;
+    for (int i = 0; i < std::max(1, copias); ++i)
+        r.paginas.insert(r.paginas.end(), rel.paginas.begin(), rel.paginas.end());
+    return r;
+}
+
+void GravarNoStream(const TRelatorioPreparado& rel, QIODevice* destino)
+{
+    if (!destino)
+        throw Exception(QStringLiteral("Stream do PDF não informado."));
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.path() + QStringLiteral("/danfe.pdf");
+    GravarPdf(rel, arquivo);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly) || destino->write(f.readAll()) < 0)
+        throw Exception(QStringLiteral("Não foi possível gravar o PDF no stream."));
+}
+
+} // namespace
+
+struct TKvNFeDANFeRL::Impl {
+    TKvNFeDANFeRL& r;
+    std::shared_ptr<ICatalogoImpressoras> catalogo;
+
+    explicit Impl(TKvNFeDANFeRL& dono) : r(dono) {}
+
+    const nfe::TNFe& Nota(const nfe::TNFe* ANFe) const
+    {
+        if (ANFe)
+            return *ANFe;
+        if (r.KvNFe() && r.KvNFe()->QuantidadeNotas() > 0)
+            return r.KvNFe()->NotaFiscal(0);
+        throw EKvNFeException(QStringLiteral("Nenhuma NF-e carregada para imprimir o DANFE."));
+    }
+
+    // The given note, else the component's first, else none: an event prints without it.
+    const nfe::TNFe* NotaDoEvento(const nfe::TNFe* ANFe) const
+    {
+        if (ANFe)
+            return ANFe;
+        if (r.KvNFe() && r.KvNFe()->QuantidadeNotas() > 0)
+            return &r.KvNFe()->NotaFiscal(0);
+        return nullptr;
+    }
+
+    const nfe::TEventoNFe& Eventos() const
+    {
+        const nfe::TEventoNFe* e = r.KvNFe() ? r.KvNFe()->EventoNFe() : nullptr;
+        if (!e || e->Evento.Count() == 0)
+            throw EKvNFeException(QStringLiteral("Arquivo de Evento não informado!"));
+        return *e;
+    }
+
+    QImage Logo() const
+    {
+        const QString arquivo = r.Logo.trimmed();
+        if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
+            return {};
+        return QImage(arquivo);
+    }
+
+    ICatalogoImpressoras& Catalogo()
+    {
+        if (!catalogo)
+            catalogo = CatalogoDoSistema();
+        return *catalogo;
+    }
+
+    // The status pop-up while the printout is prepared and sent.
+    template <typename F>
+    void ComStatus(const QString& texto, F&& f)
+    {
+        const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
+        const bool mostrar = r.MostraStatus && l.MostrarStatus;
+        if (mostrar)
+            l.MostrarStatus(texto);
+        const auto esconder = qScopeGuard([&] {
+            if (mostrar && l.EsconderStatus)
+                l.EsconderStatus();
+        });
+        f();
+    }
+
+    void Imprimir(const TRelatorioPreparado& rel)
+    {
+        QString fila = r.Impressora.trimmed();
+        if (fila.isEmpty())
+            fila = QPrinterInfo::defaultPrinterName();
+        const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
+        if (r.MostraPreview && l.Previa) {
+            l.Previa(rel, rel.nome, fila, std::max(1, r.NumCopias()));
+            return;
+        }
+        ImprimirNaImpressora(Copias(rel, r.NumCopias()), fila, 1, Catalogo());
+    }
+
+    void GravarArquivo(const TRelatorioPreparado& rel, const QString& nomePadrao)
+    {
+        const QString pasta = r.PathPDF();
+        if (!QDir().mkpath(pasta))
+            throw Exception(QStringLiteral("Não foi possível criar a pasta do PDF %1.").arg(pasta));
+        const QString nome = r.NomeDocumento().isEmpty() ? nomePadrao : r.NomeDocumento();
+        const QString arquivo = pasta + nome;
+        GravarPdf(rel, arquivo);
+        r.SetArquivoPDF(arquivo);
+    }
+
+    QString NomeDoEvento() const
+    {
+        const nfe::TInfEvento& ev = Eventos().Evento.Items(0).InfEvento;
+        return ev.TipoEvento() + ev.chNFe.trimmed() + NumeroComZeros(ev.nSeqEvento, 2)
+               + QStringLiteral("-procEventoNFe.pdf");
+    }
+};
+
+TKvNFeDANFeRL::TKvNFeDANFeRL() : d(std::make_unique<Impl>(*this)) {}
+
+TKvNFeDANFeRL::~TKvNFeDANFeRL() = default;
+
+void TKvNFeDANFeRL::SetCatalogo(std::shared_ptr<ICatalogoImpressoras> catalogo)
+{
+    d->catalogo = std::move(catalogo);
+}
+
+TRelatorioPreparado TKvNFeDANFeRL::PrepararDANFE(const nfe::TNFe* ANFe) const
+{
+    const nfe::TNFe& nota = d->Nota(ANFe);
+    const TKvTipoImpressao tipo = TipoDANFE();
+    if (tipo == TKvTipoImpressao::tiSimplificado || tipo == TKvTipoImpressao::tiSimplificadoTipo2)
+        return danfe::PrepararSimplificado(*this, nota, d->Logo());
+    return danfe::PrepararRetrato(*this, nota, d->Logo());
+}
+
+TRelatorioPreparado TKvNFeDANFeRL::PrepararEVENTO(const nfe::TNFe* ANFe) const
+{
+    return danfe::PrepararEventos(*this, d->Eventos(), d->NotaDoEvento(ANFe), d->Logo());
+}
+
+void TKvNFeDANFeRL::ImprimirDANFE(const nfe::TNFe* ANFe)
+{
+    d->ComStatus(QStringLiteral("Imprimindo o DANFE..."), [&] { d->Imprimir(PrepararDANFE(ANFe)); });
+}
+
+void TKvNFeDANFeRL::ImprimirDANFEPDF(const nfe::TNFe* ANFe)
+{
+    d->ComStatus(QStringLiteral("Gerando o PDF do DANFE..."), [&] {
+        const nfe::TNFe& nota = d->Nota(ANFe);
+        d->GravarArquivo(PrepararDANFE(&nota), danfe::ChaveDaNota(nota) + QStringLiteral("-nfe.pdf"));
+    });
+}
+
+void TKvNFeDANFeRL::ImprimirDANFEPDF(QIODevice* AStream, const nfe::TNFe* ANFe)
+{
+    d->ComStatus(QStringLiteral("Gerando o PDF do DANFE..."), [&] { GravarNoStream(PrepararDANFE(ANFe), AStream); });
+}
+
+void TKvNFeDANFeRL::ImprimirEVENTO(const nfe::TNFe* ANFe)
+{
+    d->ComStatus(QStringLiteral("Imprimindo o evento..."), [&] { d->Imprimir(PrepararEVENTO(ANFe)); });
+}
+
+void TKvNFeDANFeRL::ImprimirEVENTOPDF(const nfe::TNFe* ANFe)
+{
+    d->ComStatus(QStringLiteral("Gerando o PDF do evento..."),
+                 [&] { d->GravarArquivo(PrepararEVENTO(ANFe), d->NomeDoEvento()); });
+}
+
+void TKvNFeDANFeRL::ImprimirEVENTOPDF(QIODevice* AStream, const nfe::TNFe* ANFe)
+{
+    d->ComStatus(QStringLiteral("Gerando o PDF do evento..."), [&] { GravarNoStream(PrepararEVENTO(ANFe), AStream); });
+}
+
+} // namespace kalvo
