@@ -56,7 +56,7 @@ struct TDeliveryNaTela::Observador : db::ObservadorDados {
     }
 };
 
-TDeliveryNaTela::TDeliveryNaTela(TFrmKalvo& tela, TVendaKalvo& venda) : QObject(&tela), FTela(tela), FVenda(venda)
+TDeliveryNaTela::TDeliveryNaTela(TFrmKalvo& tela, TVendaKalvo& venda) : FTela(tela), FVenda(venda)
 {
     Dados->GarantirTransacaoLeitura();
     FCliente = std::make_unique<TClienteDoDelivery>(*this, venda, Dados->TransacaoLeitura());

@@ -280,7 +280,8 @@ struct TVendaNaTela::Impl {
     std::unique_ptr<TItensDaVenda> itens;
     TMesasNaTela* mesas = nullptr; // owned by the form
     std::unique_ptr<TPedidosNaTela> pedidos;
-    TDeliveryNaTela* delivery = nullptr; // owned by the form
+    // Goes before the form: it lets go of the form's list and phone field.
+    std::unique_ptr<TDeliveryNaTela> delivery;
     bool mesasConfiguradas = false;
     std::unique_ptr<TPesquisaProduto> pesquisa;
     TTimerDaBusca timer;
@@ -641,8 +642,8 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     d->dialogos.mesas = d->mesas;
     d->pedidos = std::make_unique<TPedidosNaTela>(tela, venda);
     if (Dados && tela.edtFone) {
-        d->delivery = new TDeliveryNaTela(tela, venda);
-        d->dialogos.delivery = d->delivery;
+        d->delivery = std::make_unique<TDeliveryNaTela>(tela, venda);
+        d->dialogos.delivery = d->delivery.get();
     }
     d->LigarTeclas();
 }
@@ -694,7 +695,7 @@ void TVendaNaTela::AbrirVenda()
 
 TMesasNaTela& TVendaNaTela::Mesas() { return *d->mesas; }
 TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
-TDeliveryNaTela* TVendaNaTela::Delivery() { return d->delivery; }
+TDeliveryNaTela* TVendaNaTela::Delivery() { return d->delivery.get(); }
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }
 TPesquisaProduto& TVendaNaTela::Pesquisa() { return *d->pesquisa; }
