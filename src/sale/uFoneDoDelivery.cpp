@@ -13,16 +13,6 @@ QString SemSeparadoresDeFone(const QString& texto)
     return r;
 }
 
-QString ApenasDigitos(const QString& texto)
-{
-    QString r;
-    r.reserve(texto.size());
-    for (const QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            r += c;
-    return r;
-}
-
 QString DigitosDoCelular(const QString& texto)
 {
     const QString d = ApenasDigitos(texto);

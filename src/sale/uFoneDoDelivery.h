@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dfe/codes/KvDFeUtil.h"
+
 #include <QChar>
 #include <QString>
 
@@ -9,8 +11,7 @@ namespace kalvo {
 
 // Without blanks and without "(", ")", ",", "-", ".", "/", "_".
 QString SemSeparadoresDeFone(const QString& texto);
-// Only "0" to "9", in order.
-QString ApenasDigitos(const QString& texto);
+// ApenasDigitos (only "0" to "9", in order) is the fiscal core's.
 // The digits, without the area code (the first two) when there are 10 or more.
 QString DigitosDoCelular(const QString& texto);
 
