@@ -26,7 +26,10 @@ namespace {
 constexpr int kPessoas = 50000;
 
 struct Cadastro : bench::BancoDoBench {
-    Cadastro() { preencher([this] { povoar(); }); }
+    Cadastro()
+    {
+        preencher([this] { povoar(); });
+    }
 
     // Numbers stored as people type them: with the area code, blanks, dashes or dots, spread
     // over the four columns.
@@ -36,18 +39,21 @@ struct Cadastro : bench::BancoDoBench {
         c.conectar(p);
         db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
         tr.iniciar();
-        tr.executarImediato(QStringLiteral(
-            "execute block as declare i integer = 1; declare n varchar(9); begin "
-            "while (i <= %1) do begin "
-            "n = '9' || lpad(:i, 8, '0'); "
-            "insert into PESSOA (CODIGO, RAZAO, FANTASIA, ENDERECO, NUMERO, BAIRRO, CELULAR1, CELULAR2, FONE1, WHATSAPP) "
-            "values (:i, 'PESSOA ' || :i, 'PESSOA ' || lpad(:i, 6, '0'), 'RUA ' || mod(:i, 300), mod(:i, 999), 'CENTRO', "
-            "iif(mod(:i, 4) = 0, '(11) ' || substring(:n from 1 for 5) || '-' || substring(:n from 6), null), "
-            "iif(mod(:i, 4) = 1, '11 ' || :n, null), "
-            "iif(mod(:i, 4) = 2, substring(:n from 1 for 5) || '.' || substring(:n from 6), '(11) 3333-4444'), "
-            "iif(mod(:i, 4) = 3, '+55 11 ' || :n, null)); "
-            "i = i + 1; end end")
-                                .arg(kPessoas));
+        tr.executarImediato(
+            QStringLiteral(
+                "execute block as declare i integer = 1; declare n varchar(9); begin "
+                "while (i <= %1) do begin "
+                "n = '9' || lpad(:i, 8, '0'); "
+                "insert into PESSOA (CODIGO, RAZAO, FANTASIA, ENDERECO, NUMERO, BAIRRO, CELULAR1, CELULAR2, FONE1, "
+                "WHATSAPP) "
+                "values (:i, 'PESSOA ' || :i, 'PESSOA ' || lpad(:i, 6, '0'), 'RUA ' || mod(:i, 300), mod(:i, 999), "
+                "'CENTRO', "
+                "iif(mod(:i, 4) = 0, '(11) ' || substring(:n from 1 for 5) || '-' || substring(:n from 6), null), "
+                "iif(mod(:i, 4) = 1, '11 ' || :n, null), "
+                "iif(mod(:i, 4) = 2, substring(:n from 1 for 5) || '.' || substring(:n from 6), '(11) 3333-4444'), "
+                "iif(mod(:i, 4) = 3, '+55 11 ' || :n, null)); "
+                "i = i + 1; end end")
+                .arg(kPessoas));
         tr.commit();
     }
 };

@@ -18,7 +18,8 @@ const QString kArea = QStringLiteral("Kalvo");
 // A stored number as the search compares it: without the separators people type.
 QString SemSeparadores(const char* coluna)
 {
-    return QStringLiteral("replace(replace(replace(replace(replace(%1, '(', ''), ')', ''), '-', ''), ' ', ''), '.', '')")
+    return QStringLiteral(
+               "replace(replace(replace(replace(replace(%1, '(', ''), ')', ''), '-', ''), ' ', ''), '.', '')")
         .arg(QLatin1String(coluna));
 }
 
@@ -43,9 +44,12 @@ TLigacoesClienteDoDelivery& LigacoesClienteDoDelivery()
 
 qint64 PedidoDoCliente(db::Transacao& tr, qint64 cliente, int caixa)
 {
-    db::Consulta q(tr, QStringLiteral("select max(CODIGO) from VENDAS_MASTER where ID_CLIENTE = :CODIGO and SITUACAO = 'X' "
-                                      "and TELA = :TELA and FK_CAIXA = :CAIXA"));
-    q.param(QStringLiteral("CODIGO"), cliente).param(QStringLiteral("TELA"), kModoDelivery).param(QStringLiteral("CAIXA"), caixa);
+    db::Consulta q(tr,
+                   QStringLiteral("select max(CODIGO) from VENDAS_MASTER where ID_CLIENTE = :CODIGO and SITUACAO = 'X' "
+                                  "and TELA = :TELA and FK_CAIXA = :CAIXA"));
+    q.param(QStringLiteral("CODIGO"), cliente)
+        .param(QStringLiteral("TELA"), kModoDelivery)
+        .param(QStringLiteral("CAIXA"), caixa);
     q.executar();
     return q.vazia() || q.campo(0).nulo() ? 0 : q.campo(0).comoInteiro();
 }
@@ -54,14 +58,17 @@ QString SqlBuscaPorFone()
 {
     QString onde;
     for (const char* c : {"CELULAR1", "CELULAR2", "FONE1", "WHATSAPP"})
-        onde += (onde.isEmpty() ? QString() : QStringLiteral(" or ")) + SemSeparadores(c) + QStringLiteral(" like :FONE");
-    return QStringLiteral("select first 50 CODIGO, FANTASIA, ENDERECO, NUMERO, BAIRRO, MUNICIPIO, UF, CEP, COMPLEMENTO, "
-                          "CELULAR1 from PESSOA where ") +
-           onde + QStringLiteral(" order by FANTASIA");
+        onde +=
+            (onde.isEmpty() ? QString() : QStringLiteral(" or ")) + SemSeparadores(c) + QStringLiteral(" like :FONE");
+    return QStringLiteral(
+               "select first 50 CODIGO, FANTASIA, ENDERECO, NUMERO, BAIRRO, MUNICIPIO, UF, CEP, COMPLEMENTO, "
+               "CELULAR1 from PESSOA where ")
+           + onde + QStringLiteral(" order by FANTASIA");
 }
 
 struct TClienteDoDelivery::Impl {
-    Impl(ITelaDoDelivery& t, TVendaKalvo& v, db::Transacao& leitura) : tela(t), venda(v), busca(leitura, SqlBuscaPorFone())
+    Impl(ITelaDoDelivery& t, TVendaKalvo& v, db::Transacao& leitura)
+        : tela(t), venda(v), busca(leitura, SqlBuscaPorFone())
     {
         busca.definirNome(QStringLiteral("qryBuscaFone"));
         busca.definirSomenteLeitura(true);
@@ -81,8 +88,14 @@ TClienteDoDelivery::TClienteDoDelivery(ITelaDoDelivery& tela, TVendaKalvo& venda
 
 TClienteDoDelivery::~TClienteDoDelivery() = default;
 
-db::ConjuntoDados& TClienteDoDelivery::qryBuscaFone() const { return d->busca; }
-bool TClienteDoDelivery::ClienteEscolhido() const { return d->FClienteEscolhido; }
+db::ConjuntoDados& TClienteDoDelivery::qryBuscaFone() const
+{
+    return d->busca;
+}
+bool TClienteDoDelivery::ClienteEscolhido() const
+{
+    return d->FClienteEscolhido;
+}
 
 void TClienteDoDelivery::timerBuscaFoneTimer()
 {
@@ -186,7 +199,8 @@ void TClienteDoDelivery::AbrirPedidoDoCliente()
         d->venda.AbrirVenda(pedido, kModoDelivery);
         AtualizarPainel();
         d->tela.Repintar();
-        LogInfo(kArea, QStringLiteral("pedido do cliente aberto"), QStringLiteral("cliente %1 | venda %2").arg(cliente).arg(pedido));
+        LogInfo(kArea, QStringLiteral("pedido do cliente aberto"),
+                QStringLiteral("cliente %1 | venda %2").arg(cliente).arg(pedido));
         return;
     }
     d->venda.inserevenda(cliente);
@@ -235,9 +249,9 @@ void TClienteDoDelivery::AtualizarPainel()
         return;
     }
     const auto texto = [&v](const char* c) { return v.campo(QLatin1String(c)).comoTexto(); };
-    d->tela.MostrarPainel({texto("VIRTUAL_CLIENTE").trimmed(),
-                           EnderecoDoCliente(texto("VIRTUAL_ENDERECO"), texto("VIRTUAL_NUMERO"), texto("VIRTUAL_BAIRRO"),
-                                             texto("VIRTUAL_COMPLEMENTO"))});
+    d->tela.MostrarPainel(
+        {texto("VIRTUAL_CLIENTE").trimmed(), EnderecoDoCliente(texto("VIRTUAL_ENDERECO"), texto("VIRTUAL_NUMERO"),
+                                                               texto("VIRTUAL_BAIRRO"), texto("VIRTUAL_COMPLEMENTO"))});
 }
 
 void TClienteDoDelivery::ConferirCelular()
@@ -289,8 +303,9 @@ void TClienteDoDelivery::CadastrarClienteRapido(int codigo)
 void TClienteDoDelivery::CadastrarPeloFone()
 {
     if (SemSeparadoresDeFone(d->tela.Fone()).size() < kCaracteresDoCadastro) {
-        d->tela.MostrarAviso(QStringLiteral("Cliente do delivery"),
-                             QString::fromUtf8("Digite o celular do cliente (nove dígitos, sem DDD) antes de abrir o cadastro."));
+        d->tela.MostrarAviso(
+            QStringLiteral("Cliente do delivery"),
+            QString::fromUtf8("Digite o celular do cliente (nove dígitos, sem DDD) antes de abrir o cadastro."));
         d->tela.FocarFone();
         return;
     }
@@ -321,10 +336,11 @@ void TClienteDoDelivery::actClienteExecute(bool delivery)
     }
     if (NaCopia()) {
         RecusaNaCopia();
-        d->tela.MostrarAviso(QStringLiteral("Cliente"),
-                             QString::fromUtf8("Sem o servidor não dá para cadastrar cliente novo: o cadastro fica para "
-                                               "quando o servidor voltar. Escolha um cliente já cadastrado, ou siga com o "
-                                               "CPF na nota."));
+        d->tela.MostrarAviso(
+            QStringLiteral("Cliente"),
+            QString::fromUtf8("Sem o servidor não dá para cadastrar cliente novo: o cadastro fica para "
+                              "quando o servidor voltar. Escolha um cliente já cadastrado, ou siga com o "
+                              "CPF na nota."));
         return;
     }
     const auto depois = [this] {

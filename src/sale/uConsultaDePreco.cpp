@@ -31,8 +31,14 @@ std::optional<TPrecoConsultado> ConsultarPreco(db::Transacao& tr, int empresa, c
     return TPrecoConsultado{q.campo(0).comoInteiro(), q.campo(1).comoTexto(), q.campo(3).comoMoeda()};
 }
 
-QString TextoDoCodigo(const TPrecoConsultado& p) { return QString::number(p.codigo) + QStringLiteral(" - ") + p.descricao; }
+QString TextoDoCodigo(const TPrecoConsultado& p)
+{
+    return QString::number(p.codigo) + QStringLiteral(" - ") + p.descricao;
+}
 
-QString TextoDoPreco(const TPrecoConsultado& p) { return QStringLiteral("R$ ") + FormatarNumero(p.preco, 2); }
+QString TextoDoPreco(const TPrecoConsultado& p)
+{
+    return QStringLiteral("R$ ") + FormatarNumero(p.preco, 2);
+}
 
 } // namespace kalvo

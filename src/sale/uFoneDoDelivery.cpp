@@ -62,7 +62,8 @@ QString FalhaDoCelular(const QString& texto)
 
 TPainelDoCliente PainelNaoIdentificado()
 {
-    return {QString::fromUtf8("Cliente não identificado"), QStringLiteral("Digite o celular ao lado para buscar o cadastro")};
+    return {QString::fromUtf8("Cliente não identificado"),
+            QStringLiteral("Digite o celular ao lado para buscar o cadastro")};
 }
 
 TPainelDoCliente PainelAmbiguo()
@@ -83,9 +84,10 @@ TPainelDoCliente PainelNaoEncontrado(const QString& fone, bool naCopia)
 
 QString TextoCadastroNaCopia(int codigo)
 {
-    return QString::fromUtf8("Sem o servidor não dá para ") +
-           (codigo != 0 ? QStringLiteral("alterar o cadastro do cliente") : QStringLiteral("cadastrar cliente novo")) +
-           QString::fromUtf8(": o cadastro fica para quando o servidor voltar. Siga sem cliente ou com o CPF na nota.");
+    return QString::fromUtf8("Sem o servidor não dá para ")
+           + (codigo != 0 ? QStringLiteral("alterar o cadastro do cliente") : QStringLiteral("cadastrar cliente novo"))
+           + QString::fromUtf8(
+               ": o cadastro fica para quando o servidor voltar. Siga sem cliente ou com o CPF na nota.");
 }
 
 } // namespace kalvo

@@ -17,7 +17,10 @@ using namespace kalvo;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 enum : int { kCaixa = 4, kOutroCaixa = 8, kLote = 9, kUsuario = 10, kPadrao = 1 };
 
@@ -168,7 +171,7 @@ TEST_F(ClienteDoDelivery, ONumeroEmQualquerColunaEFormato)
         const char *coluna, *guardado;
     };
     const Caso casos[] = {
-        {"CELULAR1", "(11) 9 8765-4321"}, {"CELULAR2", "11 98765.4321"}, {"FONE1", "987654321"},
+        {"CELULAR1", "(11) 9 8765-4321"},    {"CELULAR2", "11 98765.4321"},  {"FONE1", "987654321"},
         {"WHATSAPP", "+55 (11) 98765-4321"}, {"CELULAR1", "11-9-8765-4321"},
     };
     int codigo = 100;
@@ -274,7 +277,8 @@ TEST_F(ClienteDoDelivery, NinguemComONumero)
     };
     const Caso casos[] = {
         {"sem DDD", "987654321", false, "Complete o celular com DDD para cadastrar"},
-        {"na copia", "11987654321", true, "Sem o servidor não dá para cadastrar: siga sem cliente ou com o CPF na nota"},
+        {"na copia", "11987654321", true,
+         "Sem o servidor não dá para cadastrar: siga sem cliente ou com o CPF na nota"},
         {"no servidor", "11987654321", false, ""},
     };
     for (const auto& c : casos) {
@@ -297,8 +301,9 @@ TEST_F(ClienteDoDelivery, NinguemComONumero)
 TEST_F(ClienteDoDelivery, DepoisDoCadastroSairDeNovoAchaOCliente)
 {
     aoCadastrar = [this](int, const QString& celular) {
-        teste::Executar(direto, T("insert into PESSOA (CODIGO, RAZAO, FANTASIA, CELULAR1) values (40, 'DANI', 'DANI', '%1')")
-                                    .arg(celular));
+        teste::Executar(
+            direto,
+            T("insert into PESSOA (CODIGO, RAZAO, FANTASIA, CELULAR1) values (40, 'DANI', 'DANI', '%1')").arg(celular));
     };
     const int focos = painel.focosFone;
     Sair("(11) 98765-4321");

@@ -8,7 +8,10 @@ using namespace kalvo;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 } // namespace
 
@@ -21,7 +24,7 @@ TEST(FoneDoDelivery, ReducoesDoTexto)
         {"(11) 9 8765-4321", "11987654321", "11987654321", "987654321", "%987654321%"},
         {"11.98765.4321", "11987654321", "11987654321", "987654321", "%987654321%"},
         {"(11)3456-7890", "1134567890", "1134567890", "34567890", "%34567890%"}, // a fixed line: DDD dropped too
-        {"987654321", "987654321", "987654321", "987654321", "%987654321%"},       // 9 digits keep them all
+        {"987654321", "987654321", "987654321", "987654321", "%987654321%"},     // 9 digits keep them all
         {"98/76_54,3", "9876543", "9876543", "9876543", "%9876543%"},
         {"abc", "abc", "", "", ""}, // letters stay out of the search
         {"", "", "", "", ""},
@@ -101,8 +104,9 @@ TEST(FoneDoDelivery, NinguemComONumero)
         EXPECT_EQ(p.endereco, T(c.endereco));
         EXPECT_EQ(p.cliente, *c.endereco ? T("Cliente não encontrado") : QString());
     }
-    EXPECT_EQ(TextoCadastroNaCopia(0), T("Sem o servidor não dá para cadastrar cliente novo: o cadastro fica para quando "
-                                         "o servidor voltar. Siga sem cliente ou com o CPF na nota."));
+    EXPECT_EQ(TextoCadastroNaCopia(0),
+              T("Sem o servidor não dá para cadastrar cliente novo: o cadastro fica para quando "
+                "o servidor voltar. Siga sem cliente ou com o CPF na nota."));
     EXPECT_TRUE(TextoCadastroNaCopia(7).startsWith(T("Sem o servidor não dá para alterar o cadastro do cliente: ")));
 }
 
@@ -112,11 +116,8 @@ TEST(ConsultaDePreco, PadraoDaBusca)
         const char *texto, *prefixo, *padrao;
     };
     const Caso casos[] = {
-        {"7891234567895", "2", "7891234567895%"},
-        {"2000004015008", "2", "200000%"}, // a scale label: its first 6 characters
-        {"2000004015008", "", "2000004015008%"},
-        {"ARROZ", "2", "ARROZ%"},
-        {"   ", "2", ""},
+        {"7891234567895", "2", "7891234567895%"}, {"2000004015008", "2", "200000%"}, // a scale label: its first 6 characters
+        {"2000004015008", "", "2000004015008%"},  {"ARROZ", "2", "ARROZ%"},          {"   ", "2", ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);

@@ -39,8 +39,8 @@ TFrmBuscaPreco::TFrmBuscaPreco(QWidget* pai) : QDialog(pai)
     connect(sair, &TControleBS::OnClick, this, &QDialog::reject);
 
     TPainelBS* cartao = CartaoDoDialogo(this);
-    RotuloDoDialogo(cartao, QString::fromUtf8("Passe o Código de Barras, Descrição ou Referência"), QRect(16, 12, 700, 22),
-                    13, true);
+    RotuloDoDialogo(cartao, QString::fromUtf8("Passe o Código de Barras, Descrição ou Referência"),
+                    QRect(16, 12, 700, 22), 13, true);
     EdtProduto = new QLineEdit(cartao);
     EdtProduto->setObjectName(QStringLiteral("EdtProduto"));
     EdtProduto->setGeometry(16, 38, 700, 40);

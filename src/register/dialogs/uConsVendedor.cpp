@@ -6,8 +6,8 @@
 namespace kalvo {
 
 TFrmConsVendedor::TFrmConsVendedor(QWidget* pai)
-    : TListaDeNomes(pai, "FrmConsVendedor", QStringLiteral("Lista de Vendedores"), QStringLiteral("Escolha o vendedor da venda."),
-                    QStringLiteral("VENDEDORES"), QSize(378, 398))
+    : TListaDeNomes(pai, "FrmConsVendedor", QStringLiteral("Lista de Vendedores"),
+                    QStringLiteral("Escolha o vendedor da venda."), QStringLiteral("VENDEDORES"), QSize(378, 398))
 {
 }
 
@@ -30,9 +30,15 @@ void TFrmConsVendedor::AoEnter()
     accept();
 }
 
-void TFrmConsVendedor::AoDuploClique() { AoEnter(); }
+void TFrmConsVendedor::AoDuploClique()
+{
+    AoEnter();
+}
 
-void TFrmConsVendedor::AoFechar() { Tomar(); }
+void TFrmConsVendedor::AoFechar()
+{
+    Tomar();
+}
 
 void TFrmConsVendedor::Escolher(int& vendedor, QString& nome)
 {

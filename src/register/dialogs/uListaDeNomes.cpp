@@ -56,7 +56,8 @@ TListaDeNomes::TListaDeNomes(QWidget* pai, const char* nome, const QString& titu
 
     // Names are data: the statement only takes the table the subclass names.
     d->consulta = std::make_unique<db::ConsultaDados>(
-        Dados->Transacao(), QStringLiteral("select CODIGO, NOME from %1 where NOME like :NOME order by NOME").arg(tabela));
+        Dados->Transacao(),
+        QStringLiteral("select CODIGO, NOME from %1 where NOME like :NOME order by NOME").arg(tabela));
     d->consulta->definirSomenteLeitura(true);
     DBGrid1->DefinirConjunto(d->consulta.get());
 
@@ -80,9 +81,15 @@ TListaDeNomes::TListaDeNomes(QWidget* pai, const char* nome, const QString& titu
     ArrumarDialogo(this, rodape);
 }
 
-TListaDeNomes::~TListaDeNomes() { DBGrid1->DefinirConjunto(nullptr); }
+TListaDeNomes::~TListaDeNomes()
+{
+    DBGrid1->DefinirConjunto(nullptr);
+}
 
-db::ConsultaDados& TListaDeNomes::Consulta() const { return *d->consulta; }
+db::ConsultaDados& TListaDeNomes::Consulta() const
+{
+    return *d->consulta;
+}
 
 void TListaDeNomes::Pesquisar()
 {
@@ -96,7 +103,10 @@ void TListaDeNomes::Pesquisar()
     DepoisDePesquisar();
 }
 
-bool TListaDeNomes::TemLinha() const { return d->consulta->ativo() && d->consulta->linhaAtual() >= 0; }
+bool TListaDeNomes::TemLinha() const
+{
+    return d->consulta->ativo() && d->consulta->linhaAtual() >= 0;
+}
 
 int TListaDeNomes::CodigoAtual() const
 {

@@ -30,8 +30,8 @@ public:
     void Pesquisar();
 
 protected:
-    TListaDeNomes(QWidget* pai, const char* nome, const QString& titulo, const QString& subtitulo, const QString& tabela,
-                  const QSize& area);
+    TListaDeNomes(QWidget* pai, const char* nome, const QString& titulo, const QString& subtitulo,
+                  const QString& tabela, const QSize& area);
 
     bool TemLinha() const;
     int CodigoAtual() const;

@@ -26,7 +26,8 @@ namespace {
 
 QString LegendaDoEntregador(const QString& nome)
 {
-    return nome.trimmed().isEmpty() ? QStringLiteral("Entregador") : QString::fromUtf8("Entregador · ") + nome.trimmed();
+    return nome.trimmed().isEmpty() ? QStringLiteral("Entregador")
+                                    : QString::fromUtf8("Entregador · ") + nome.trimmed();
 }
 
 } // namespace
@@ -114,7 +115,10 @@ void TDeliveryNaTela::btnEntregadorClick()
         FBotaoEntregador->SetCaption(LegendaDoEntregador(nome));
 }
 
-QString TDeliveryNaTela::Fone() const { return FTela.edtFone->text(); }
+QString TDeliveryNaTela::Fone() const
+{
+    return FTela.edtFone->text();
+}
 
 void TDeliveryNaTela::DefinirFoneSemBusca(const QString& fone)
 {
@@ -122,7 +126,10 @@ void TDeliveryNaTela::DefinirFoneSemBusca(const QString& fone)
     FTela.edtFone->setText(fone);
 }
 
-void TDeliveryNaTela::LimparFone() { FTela.edtFone->clear(); }
+void TDeliveryNaTela::LimparFone()
+{
+    FTela.edtFone->clear();
+}
 
 void TDeliveryNaTela::MostrarPainel(const TPainelDoCliente& painel)
 {
@@ -143,15 +150,22 @@ void TDeliveryNaTela::MostrarListaDeClientes(bool mostrar)
     QWidget* topo = FTela.findChild<QWidget*>(QStringLiteral("Panel13"));
     if (pn && topo) {
         const int y = topo->geometry().bottom() + 1;
-        lista->setGeometry(topo->x() + 8, y, std::max(200, pn->width() - 16), std::max(120, std::min(260, pn->height() - y - 8)));
+        lista->setGeometry(topo->x() + 8, y, std::max(200, pn->width() - 16),
+                           std::max(120, std::min(260, pn->height() - y - 8)));
     }
     lista->show();
     lista->raise();
 }
 
-bool TDeliveryNaTela::ListaVisivel() const { return FTela.DBGridClie->isVisible(); }
+bool TDeliveryNaTela::ListaVisivel() const
+{
+    return FTela.DBGridClie->isVisible();
+}
 
-void TDeliveryNaTela::PararTimer() { FTela.FTimerFone->stop(); }
+void TDeliveryNaTela::PararTimer()
+{
+    FTela.FTimerFone->stop();
+}
 
 void TDeliveryNaTela::FocarFone()
 {
@@ -166,11 +180,20 @@ void TDeliveryNaTela::FocarProduto()
         FTela.edtProdutoD->setFocus();
 }
 
-bool TDeliveryNaTela::AbaDeliveryAtiva() const { return FTela.PaginaAtiva() == TPaginaVenda::Delivery; }
+bool TDeliveryNaTela::AbaDeliveryAtiva() const
+{
+    return FTela.PaginaAtiva() == TPaginaVenda::Delivery;
+}
 
-void TDeliveryNaTela::MostrarAviso(const QString& titulo, const QString& texto) { FTela.MostrarAviso(titulo, texto); }
+void TDeliveryNaTela::MostrarAviso(const QString& titulo, const QString& texto)
+{
+    FTela.MostrarAviso(titulo, texto);
+}
 
-void TDeliveryNaTela::Repintar() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void TDeliveryNaTela::Repintar()
+{
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 bool TDeliveryNaTela::eventFilter(QObject* alvo, QEvent* e)
 {
@@ -186,8 +209,8 @@ bool TDeliveryNaTela::eventFilter(QObject* alvo, QEvent* e)
         }
         // Editing keys and chords pass; of the characters only the phone's.
         const QString t = k->text();
-        if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            !CaractereDoFoneAceito(t.at(0)))
+        if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            && !CaractereDoFoneAceito(t.at(0)))
             return true;
         return false;
     }

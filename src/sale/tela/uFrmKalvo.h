@@ -127,7 +127,10 @@ public:
     void AjustarCaixaRapido(bool rapido);
     void timerBuscaFoneTimer();
     // The delivery phone search the timer's tick runs (the screen's customer panel binds it).
-    void DefinirBuscaDoFone(std::function<void(const QString& fone)> buscar) { FConfig.aoBuscarFone = std::move(buscar); }
+    void DefinirBuscaDoFone(std::function<void(const QString& fone)> buscar)
+    {
+        FConfig.aoBuscarFone = std::move(buscar);
+    }
     // The sale's item lines: the items dataset when it holds that sale, else the database.
     int ContarItensDaVenda(qint64 venda) const;
     // Which unit changes the current line accepts (plus and minus shown).

@@ -602,8 +602,9 @@ struct TVendaNaTela::Impl {
             QObject::connect(tela.btnVendedor, &TControleBS::OnClick, &tela, [this] { teclado.Executar(A::Vendedor); });
         }
         if (delivery)
-            teclado.Ligar(A::Cliente,
-                          [this] { delivery->Cliente().actClienteExecute(Dados && Dados->FTIpoKalvo == kModoDelivery); });
+            teclado.Ligar(A::Cliente, [this] {
+                delivery->Cliente().actClienteExecute(Dados && Dados->FTIpoKalvo == kModoDelivery);
+            });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
@@ -695,7 +696,10 @@ void TVendaNaTela::AbrirVenda()
 
 TMesasNaTela& TVendaNaTela::Mesas() { return *d->mesas; }
 TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
-TDeliveryNaTela* TVendaNaTela::Delivery() { return d->delivery.get(); }
+TDeliveryNaTela* TVendaNaTela::Delivery()
+{
+    return d->delivery.get();
+}
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }
 TPesquisaProduto& TVendaNaTela::Pesquisa() { return *d->pesquisa; }

@@ -23,8 +23,10 @@ protected:
         ItensDaVenda::SetUp();
         const char* base[] = {
             "update VENDAS_PARAMETROS set PREFIXO_BALANCA = '2'",
-            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, CODBARRA) values (30, 1, 'BANANA KG', 1234.5, '200000')",
-            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, CODBARRA) values (31, 2, 'OUTRA LOJA', 1, '7890')",
+            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, CODBARRA) values (30, 1, 'BANANA KG', 1234.5, "
+            "'200000')",
+            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, PR_VENDA, CODBARRA) values (31, 2, 'OUTRA LOJA', 1, "
+            "'7890')",
             "insert into VENDEDORES (CODIGO, NOME) values (3, 'ANA')",
             "insert into VENDEDORES (CODIGO, NOME) values (5, 'BETO')",
             "insert into VENDEDORES (CODIGO, NOME) values (7, 'CARLOS')",
@@ -37,7 +39,8 @@ protected:
         Dados->ComitarConexao();
         dados->qryConfig().atualizar();
     }
-    template <class F> void Mostrar(F& f)
+    template <class F>
+    void Mostrar(F& f)
     {
         f.show();
         QApplication::setActiveWindow(&f);
@@ -59,8 +62,8 @@ TEST_F(ConsultasDaVenda, BuscaPreco)
         {"", "", ""},
         {"2000004015008", "30 - BANANA KG", "R$ 1.234,50"}, // a scale label by its first 6 characters
         {"XYZ", "", ""},
-        {"banana", "30 - BANANA KG", "R$ 1.234,50"},         // typed in upper case
-        {"7890", "", ""},                                    // another company's product
+        {"banana", "30 - BANANA KG", "R$ 1.234,50"}, // typed in upper case
+        {"7890", "", ""},                            // another company's product
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -78,16 +81,14 @@ TEST_F(ConsultasDaVenda, VendedorEALinhaSobOCursorAoFechar)
     struct Caso {
         const char* nome;
         const char* busca;
-        int setas;  // Down presses
-        int tecla;  // the closing key
+        int setas; // Down presses
+        int tecla; // the closing key
         int vendedor;
         const char* nomeDoVendedor;
     };
     const Caso casos[] = {
-        {"Esc de imediato", "", 0, Qt::Key_Escape, 5, "BETO"},
-        {"seta e Esc", "", 1, Qt::Key_Escape, 7, "CARLOS"},
-        {"seta e Enter", "", 1, Qt::Key_Return, 7, "CARLOS"},
-        {"busca vazia", "ZZ", 0, Qt::Key_Escape, 0, ""},
+        {"Esc de imediato", "", 0, Qt::Key_Escape, 5, "BETO"}, {"seta e Esc", "", 1, Qt::Key_Escape, 7, "CARLOS"},
+        {"seta e Enter", "", 1, Qt::Key_Return, 7, "CARLOS"},  {"busca vazia", "ZZ", 0, Qt::Key_Escape, 0, ""},
         {"busca e Enter", "a", 0, Qt::Key_Return, 3, "ANA"},
     };
     for (const auto& c : casos) {
@@ -130,8 +131,9 @@ TEST_F(ConsultasDaVenda, F3GravaOVendedorQueAListaDeixou)
         SCOPED_TRACE(busca);
         t.busca = T(busca);
         v.btnVendedorClick();
-        EXPECT_EQ(teste::Ler(direto, T("select FK_VENDEDOR from VENDAS_MASTER where CODIGO = %1").arg(codigo)).comoInteiro(),
-                  esperado);
+        EXPECT_EQ(
+            teste::Ler(direto, T("select FK_VENDEDOR from VENDAS_MASTER where CODIGO = %1").arg(codigo)).comoInteiro(),
+            esperado);
     }
     EXPECT_EQ(t.status[2], T("Vendedor: "));
 }
@@ -146,10 +148,8 @@ TEST_F(ConsultasDaVenda, EntregadorFicaNoEscFacaOCursorOQueFizer)
         int entregador;
     };
     const Caso casos[] = {
-        {"Esc de imediato", "", 0, Qt::Key_Escape, 2},
-        {"setas e Esc", "", 2, Qt::Key_Escape, 2},
-        {"busca e Esc", "MA", 0, Qt::Key_Escape, 2},
-        {"seta e Enter", "", 2, Qt::Key_Return, 3},
+        {"Esc de imediato", "", 0, Qt::Key_Escape, 2}, {"setas e Esc", "", 2, Qt::Key_Escape, 2},
+        {"busca e Esc", "MA", 0, Qt::Key_Escape, 2},   {"seta e Enter", "", 2, Qt::Key_Return, 3},
         {"JO e Enter", "jo", 0, Qt::Key_Return, 1}, // JOAO, JOSE in name order
     };
     for (const auto& c : casos) {
@@ -169,8 +169,9 @@ TEST_F(ConsultasDaVenda, EntregadorFicaNoEscFacaOCursorOQueFizer)
             id = f.idEntregador;
             n = f.vNome;
         });
-        EXPECT_EQ(teste::Ler(direto, T("select FK_ENTREGADOR from VENDAS_MASTER where CODIGO = %1").arg(V())).comoInteiro(),
-                  c.entregador);
+        EXPECT_EQ(
+            teste::Ler(direto, T("select FK_ENTREGADOR from VENDAS_MASTER where CODIGO = %1").arg(V())).comoInteiro(),
+            c.entregador);
         EXPECT_EQ(venda->qryVenda().campo(QStringLiteral("VIRTUAL_ENTREGADOR")).comoTexto(), nome);
     }
 }

@@ -24,7 +24,10 @@ using namespace kalvo;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 struct Ponte : TTelaDeVendaRepassada {};
 
