@@ -43,6 +43,10 @@
 #include "register/audit/ui/uSupervisor.h"
 #include "register/cash/uCaixaNaTela.h"
 #include "register/dialogs/uTelaDeItensKalvo.h"
+#include "register/dialogs/uBuscaPreco.h"
+#include "register/dialogs/uConsEntregador.h"
+#include "register/dialogs/uConsVendedor.h"
+#include "sale/uClienteDoDelivery.h"
 #include "printing/sat/KvSATExtratoESCPOS.h"
 #include "printing/sat/KvSATExtratoFortes.h"
 #include "sat/modulo/uDMSat.h"
@@ -191,6 +195,13 @@ void kalvo::LigarModulos()
     // Ctrl+I and Ctrl+P: the reprints of the NFC-e and of the order receipt.
     tela.ReimprimirNFCe = &MostrarReimprimirNFCe;
     tela.ReimprimirPedido = &MostrarReimprimirPedido;
+    // Ctrl+L, F3 and the delivery page's button: the price, seller and delivery-person lookups.
+    tela.BuscaPreco = &TFrmBuscaPreco::Mostrar;
+    tela.EscolherVendedor = &TFrmConsVendedor::Escolher;
+    tela.EscolherEntregador = &TFrmConsEntregador::Escolher;
+    // The delivery customer: the copy refuses registrations; Ctrl+C asks the supervisor.
+    LigacoesClienteDoDelivery().NaCopia = &TModoLocal::NaCopia;
+    LigacoesClienteDoDelivery().Autorizar = &TFrmSupervisor::Autorizar;
 
     // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.
     LigacoesPedidosDaMesa().Configurar = [](const QString& impressora) {

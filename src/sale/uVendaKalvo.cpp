@@ -275,7 +275,7 @@ void TVendaKalvo::AbrirVenda(qint64 codigo, const QString& modo)
     MostrarTotaisLaterais();
 }
 
-void TVendaKalvo::inserevenda()
+void TVendaKalvo::inserevenda(qint64 cliente)
 {
     d->tela.LimparEntrada();
     Dados->ReabrirConfiguracaoDoCaixa();
@@ -309,7 +309,7 @@ void TVendaKalvo::inserevenda()
         ins.param(QStringLiteral("CODIGO"), codigo)
             .param(QStringLiteral("DATA_EMISSAO"), hoje)
             .param(QStringLiteral("DATA_SAIDA"), hoje)
-            .param(QStringLiteral("ID_CLIENTE"), clientePadrao)
+            .param(QStringLiteral("ID_CLIENTE"), cliente > 0 ? cliente : clientePadrao)
             .param(QStringLiteral("FK_USUARIO"), Dados->idUsuario)
             .param(QStringLiteral("FK_CAIXA"), Dados->idCaixa)
             .param(QStringLiteral("FK_VENDEDOR"), vendedor)
@@ -451,6 +451,25 @@ void TVendaKalvo::GravarVendedorDaVenda(int vendedor, const QString& nome)
                 QStringLiteral("venda %1 | vendedor %2").arg(venda).arg(vendedor));
     }
     d->tela.DefinirTextoDeStatus(2, QStringLiteral("Vendedor: ") + nome);
+}
+
+QString TVendaKalvo::btnEntregadorClick(const std::function<void(int& entregador, QString& nome)>& escolher)
+{
+    const qint64 venda = VendaCarregada();
+    if (venda <= 0 || !escolher)
+        return {};
+    auto& v = d->qryVenda;
+    int entregador = int(v.campo(QStringLiteral("FK_ENTREGADOR")).comoInteiro());
+    QString nome = v.campo(QStringLiteral("VIRTUAL_ENTREGADOR")).comoTexto();
+    escolher(entregador, nome);
+    if (!v.editando())
+        v.editar();
+    v.campo(QStringLiteral("FK_ENTREGADOR")).definir(entregador > 0 ? QVariant(entregador) : QVariant());
+    v.gravar();
+    Dados->ComitarConexao();
+    LogInfo(kArea, QStringLiteral("entregador da venda alterado"),
+            QStringLiteral("venda %1 | entregador %2").arg(venda).arg(entregador));
+    return nome;
 }
 
 void TVendaKalvo::btnConsCliForClick()

@@ -4,6 +4,7 @@
 #include "sale/uTelaDeVenda.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The sale record of the sale screen: finding or creating the open sale of the page in front,
@@ -60,7 +61,8 @@ public:
     qint64 UltimaVendaAberta();
     void VendaExiste();
     void AbrirVenda(qint64 codigo, const QString& modo);
-    void inserevenda();
+    // A new open sale; a customer code other than 0 replaces the final consumer (delivery).
+    void inserevenda(qint64 cliente = 0);
     void RecalcularTotaisDaVenda(qint64 venda);
     void AtualizarLabelVenda();
     void MostrarTotaisLaterais();
@@ -68,6 +70,9 @@ public:
 
     void btnVendedorClick();
     void GravarVendedorDaVenda(int vendedor, const QString& nome);
+    // The delivery person of the loaded sale, chosen through `escolher` (preset with the sale's
+    // and left as it is on Esc), written back and posted; the name chosen.
+    QString btnEntregadorClick(const std::function<void(int& entregador, QString& nome)>& escolher);
     void btnConsCliForClick();
     void ReprecificarPeloCliente();
 

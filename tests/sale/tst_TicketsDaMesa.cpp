@@ -355,6 +355,9 @@ TEST(TicketsDaMesa, TextoDigitadoSaiComoTextoSemAbrirAGaveta)
     TVendaDoTicket v = Venda();
     v.Observacoes = T("</corte>fim");
     v.Cliente.Nome = T("<e>ANA</e>");
+    // The delivery customer's registry as typed reaches the ticket too.
+    v.Cliente.Endereco = T("RUA </abre_gaveta>");
+    v.Cliente.Complemento = v.Cliente.Bairro = v.Cliente.Celular = T("</abre_gaveta>");
     const QStringList textos[] = {
         TicketDoPedido(Empresa(), v, itens, 42, kAgora),
         ConferenciaDaMesa(Empresa(), v, itens, 42, true, kAgora.time()),

@@ -16,6 +16,7 @@
 #include "sale/uPrecoVenda.h"
 #include "sale/tela/uGradeDeCartoes.h"
 #include "sale/tela/uMostradoresDaVenda.h"
+#include "sale/tela/uVendaNaTela.h"
 #include "sale/uServidorNaTela.h"
 #include "shell/theme/base/uAlinhamento.h"
 #include "shell/theme/base/uBotaoIcone.h"
@@ -968,6 +969,8 @@ void TFrmKalvo::MontarAbasDeModo()
     for (int i = 0; i < 3; ++i)
         PageControl2->setTabVisible(i, false);
     PageControl2->setCurrentWidget(folhas[abas.ativa]);
+    // Hiding a tab hides its page, and making the same page current again does not show it.
+    folhas[abas.ativa]->setVisible(true);
 }
 
 void TFrmKalvo::AoTrocarAba()
@@ -1407,6 +1410,12 @@ int TFrmKalvo::ContarItensDaVenda(qint64 venda) const
     q.param(QStringLiteral("V"), venda);
     q.executar();
     return q.vazia() ? 0 : int(q.campo(0).comoInteiro());
+}
+
+void TFrmKalvo::EscolherVendedor(int& vendedor, QString& nome)
+{
+    if (const auto& escolher = LigacoesVendaNaTela().EscolherVendedor)
+        escolher(vendedor, nome);
 }
 
 void TFrmKalvo::timerBuscaFoneTimer()

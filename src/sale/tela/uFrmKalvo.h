@@ -108,6 +108,7 @@ public:
     void MostrarAviso(const QString& titulo, const QString& texto) override;
     void MostrarErro(const QString& titulo, const QString& texto) override;
     int EscolherCliente() override { return 0; }
+    void EscolherVendedor(int& vendedor, QString& nome) override;
 
     // Live displays.
     void AoMudarServidor(const TLeituraServidor& leitura);
@@ -125,6 +126,11 @@ public:
     void PosicionarPilulaServidor();
     void AjustarCaixaRapido(bool rapido);
     void timerBuscaFoneTimer();
+    // The delivery phone search the timer's tick runs (the screen's customer panel binds it).
+    void DefinirBuscaDoFone(std::function<void(const QString& fone)> buscar)
+    {
+        FConfig.aoBuscarFone = std::move(buscar);
+    }
     // The sale's item lines: the items dataset when it holds that sale, else the database.
     int ContarItensDaVenda(qint64 venda) const;
     // Which unit changes the current line accepts (plus and minus shown).

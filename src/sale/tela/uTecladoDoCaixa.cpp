@@ -34,7 +34,9 @@ TEstadoDoTeclado TTecladoDoCaixa::Estado() const
     TEstadoDoTeclado e;
     const TFrmKalvo& t = *FTela;
     e.pagina = t.PaginaAtiva();
-    e.gradeDeBuscaVisivel = t.DBGridBuscaP && t.DBGridBuscaP->isVisible();
+    // The delivery customers' list takes Esc too: it hides the list, the screen stays.
+    e.gradeDeBuscaVisivel =
+        (t.DBGridBuscaP && t.DBGridBuscaP->isVisible()) || (t.DBGridClie && t.DBGridClie->isVisible());
     e.acoesDoCaixaLiberadas = t.AcoesDoCaixaLiberadas();
     const QWidget* foco = QApplication::focusWidget();
     if (Dentro(foco, t.DBGridP) || Dentro(foco, t.DBGridR) || Dentro(foco, t.DBGridD))

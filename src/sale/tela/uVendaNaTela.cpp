@@ -11,6 +11,7 @@
 #include "platform/db/Valor.h"
 #include "sale/tela/uBuscaAoDigitar.h"
 #include "sale/tela/uBuscaNaTela.h"
+#include "sale/tela/uDeliveryNaTela.h"
 #include "sale/tela/uEnterDaLinha.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
@@ -29,7 +30,9 @@
 #include "sale/uPesquisaProduto.h"
 #include "sale/uTransferenciaDeMesa.h"
 #include "sale/uVendaKalvo.h"
+#include "shell/theme/base/uControleBS.h"
 #include "shell/theme/grid/uGradeBS.h"
+#include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/uDialogo.h"
 #include "shell/uFormMensagem.h"
 
@@ -130,6 +133,23 @@ public:
             foto->clear();
     }
     void FecharPesquisaDeProduto() override { FLimparBusca(); }
+    TDeliveryNaTela* delivery = nullptr;
+    void LimparClienteDelivery() override
+    {
+        if (delivery)
+            delivery->Cliente().LimparClienteDelivery();
+    }
+    void FocarTelefoneDelivery() override
+    {
+        if (delivery)
+            delivery->FocarFone();
+    }
+    void LimparTelefoneDelivery() override
+    {
+        if (delivery)
+            delivery->DefinirFoneSemBusca({});
+    }
+    void RedefinirAba() override { LimparClienteDelivery(); }
     void FocarGradeDaAba() override
     {
         FTela.AtualizarItensETotais();
@@ -260,6 +280,8 @@ struct TVendaNaTela::Impl {
     std::unique_ptr<TItensDaVenda> itens;
     TMesasNaTela* mesas = nullptr; // owned by the form
     std::unique_ptr<TPedidosNaTela> pedidos;
+    // Goes before the form: it lets go of the form's list and phone field.
+    std::unique_ptr<TDeliveryNaTela> delivery;
     bool mesasConfiguradas = false;
     std::unique_ptr<TPesquisaProduto> pesquisa;
     TTimerDaBusca timer;
@@ -573,6 +595,16 @@ struct TVendaNaTela::Impl {
             teclado.Ligar(A::ReimprimirNfce, [this, f] { f(&tela); });
         if (const auto& f = LigacoesVendaNaTela().ReimprimirPedido)
             teclado.Ligar(A::ReimprimirPedido, [this, f] { f(&tela); });
+        if (const auto& f = LigacoesVendaNaTela().BuscaPreco)
+            teclado.Ligar(A::BuscaPreco, [this, f] { f(&tela); });
+        if (LigacoesVendaNaTela().EscolherVendedor) {
+            teclado.Ligar(A::Vendedor, [this] { venda.btnVendedorClick(); });
+            QObject::connect(tela.btnVendedor, &TControleBS::OnClick, &tela, [this] { teclado.Executar(A::Vendedor); });
+        }
+        if (delivery)
+            teclado.Ligar(A::Cliente, [this] {
+                delivery->Cliente().actClienteExecute(Dados && Dados->FTIpoKalvo == kModoDelivery);
+            });
         if (!itens)
             return;
         teclado.Ligar(A::ExcluirItem, [this] { itens->btnDelItemClick(); });
@@ -610,6 +642,10 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     d->mesas = new TMesasNaTela(tela, venda, tela.FonteDeOcio());
     d->dialogos.mesas = d->mesas;
     d->pedidos = std::make_unique<TPedidosNaTela>(tela, venda);
+    if (Dados && tela.edtFone) {
+        d->delivery = std::make_unique<TDeliveryNaTela>(tela, venda);
+        d->dialogos.delivery = d->delivery.get();
+    }
     d->LigarTeclas();
 }
 
@@ -660,6 +696,10 @@ void TVendaNaTela::AbrirVenda()
 
 TMesasNaTela& TVendaNaTela::Mesas() { return *d->mesas; }
 TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
+TDeliveryNaTela* TVendaNaTela::Delivery()
+{
+    return d->delivery.get();
+}
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }
 TPesquisaProduto& TVendaNaTela::Pesquisa() { return *d->pesquisa; }

@@ -14,6 +14,7 @@ namespace db {
 class ConjuntoDados;
 }
 class ITelaDeItens;
+class TDeliveryNaTela;
 class TEnterDaLinha;
 class TFrmKalvo;
 class TMesasNaTela;
@@ -39,6 +40,12 @@ struct TLigacoesVendaNaTela {
     // Ctrl+I and Ctrl+P (and its menu row): the reprint windows, modal over the screen.
     std::function<void(QWidget* tela)> ReimprimirNFCe;
     std::function<void(QWidget* tela)> ReimprimirPedido;
+    // Ctrl+L: the price lookup, modal over the screen.
+    std::function<void(QWidget* tela)> BuscaPreco;
+    // F3 and the delivery page's button: the seller and delivery-person lists, modal, preset
+    // with the sale's; what they leave is written to the sale.
+    std::function<void(int& vendedor, QString& nome)> EscolherVendedor;
+    std::function<void(int& entregador, QString& nome)> EscolherEntregador;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 
@@ -72,6 +79,8 @@ public:
     TPesquisaProduto& Pesquisa();
     TMesasNaTela& Mesas();
     TPedidosNaTela& Pedidos();
+    // The delivery page's customer panel; null when the screen has no delivery page.
+    TDeliveryNaTela* Delivery();
 
 private:
     struct Impl;
