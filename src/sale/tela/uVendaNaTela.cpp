@@ -29,6 +29,7 @@
 #include "sale/uPesquisaProduto.h"
 #include "sale/uTransferenciaDeMesa.h"
 #include "sale/uVendaKalvo.h"
+#include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
 #include "shell/uDialogo.h"
 #include "shell/uFormMensagem.h"
@@ -611,6 +612,8 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     d->dialogos.mesas = d->mesas;
     d->pedidos = std::make_unique<TPedidosNaTela>(tela, venda);
     d->LigarTeclas();
+    // The sale card's identify button: the customer search answers through the screen.
+    QObject::connect(tela.btnConsCliFor, &TControleBS::OnClick, &tela, [&venda] { venda.btnConsCliForClick(); });
 }
 
 TVendaNaTela::~TVendaNaTela() = default;
