@@ -75,53 +75,53 @@ TfrmCadPessoaRapido::TfrmCadPessoaRapido(QWidget* pai) : QDialog(pai), d(std::ma
     QWidget* c = m.Corpo;
     const auto rotulo = [c](const QString& t, int x, int y, int l) { RotuloDeFormulario(c, t, x, y, l, 12, 20); };
 
-    rotulo(QStringLiteral("Código"), 20, 80, 90);
-    edtCodigo = Campo(c, q, "edtCodigo", "CODIGO", 20, 100, 90);
+    rotulo(QStringLiteral("Código"), 20, 72, 90);
+    edtCodigo = Campo(c, q, "edtCodigo", "CODIGO", 20, 94, 90);
     edtCodigo->setReadOnly(true);
     ForaDoTab(edtCodigo);
-    rotulo(QStringLiteral("Nome"), 126, 80, 300);
-    edtNome = Campo(c, q, "edtNome", "RAZAO", 126, 100, 300);
-    rotulo(QStringLiteral("Apelido"), 442, 80, 210);
-    edtApelido = Campo(c, q, "edtApelido", "FANTASIA", 442, 100, 210);
+    rotulo(QStringLiteral("Nome"), 126, 72, 300);
+    edtNome = Campo(c, q, "edtNome", "RAZAO", 126, 94, 300);
+    rotulo(QStringLiteral("Apelido"), 442, 72, 210);
+    edtApelido = Campo(c, q, "edtApelido", "FANTASIA", 442, 94, 210);
 
-    rotulo(QStringLiteral("CEP"), 20, 136, 120);
-    edtCEP = Campo(c, q, "edtCEP", "CEP", 20, 156, 120);
+    rotulo(QStringLiteral("CEP"), 20, 124, 120);
+    edtCEP = Campo(c, q, "edtCEP", "CEP", 20, 146, 120);
     btnCEP = CriarBotaoFuncao(c, QStringLiteral("Buscar"), QStringLiteral("Busca o endereço pelo CEP (ou F2 no campo)"),
                               fnConsultar, [this] { btnCEPClick(); });
     btnCEP->setObjectName(QStringLiteral("btnCEP"));
-    btnCEP->setGeometry(150, 152, 90, 38);
-    rotulo(QStringLiteral("Endereço"), 256, 136, 300);
-    edtEndereco = Campo(c, q, "edtEndereco", "ENDERECO", 256, 156, 300);
+    btnCEP->setGeometry(150, 142, 90, 38);
+    rotulo(QStringLiteral("Endereço"), 256, 124, 300);
+    edtEndereco = Campo(c, q, "edtEndereco", "ENDERECO", 256, 146, 300);
     ForaDoTab(edtEndereco);
-    rotulo(QStringLiteral("Número"), 572, 136, 80);
-    edtNumero = Campo(c, q, "edtNumero", "NUMERO", 572, 156, 80);
+    rotulo(QStringLiteral("Número"), 572, 124, 80);
+    edtNumero = Campo(c, q, "edtNumero", "NUMERO", 572, 146, 80);
 
-    rotulo(QStringLiteral("Complemento"), 20, 192, 300);
-    edtComplemento = Campo(c, q, "edtComplemento", "COMPLEMENTO", 20, 212, 300);
-    rotulo(QStringLiteral("Bairro"), 336, 192, 316);
-    edtBairro = Campo(c, q, "edtBairro", "BAIRRO", 336, 212, 316);
+    rotulo(QStringLiteral("Complemento"), 20, 176, 300);
+    edtComplemento = Campo(c, q, "edtComplemento", "COMPLEMENTO", 20, 198, 300);
+    rotulo(QStringLiteral("Bairro"), 336, 176, 316);
+    edtBairro = Campo(c, q, "edtBairro", "BAIRRO", 336, 198, 316);
 
-    rotulo(QStringLiteral("Cidade"), 20, 248, 420);
+    rotulo(QStringLiteral("Cidade"), 20, 228, 420);
     cbCidade = new TCampoListaDB(c);
     cbCidade->setObjectName(QStringLiteral("cbCidade"));
-    cbCidade->setGeometry(16, 264, 428, 38);
+    cbCidade->setGeometry(16, 246, 428, 38);
     cbCidade->SetMaxLinhas(16);
     cbCidade->SetDataField(QStringLiteral("CODMUN"));
-    rotulo(QStringLiteral("Cód. IBGE"), 456, 248, 100);
-    edtCodMun = Campo(c, q, "edtCodMun", "CODMUN", 456, 268, 100);
+    rotulo(QStringLiteral("Cód. IBGE"), 456, 228, 100);
+    edtCodMun = Campo(c, q, "edtCodMun", "CODMUN", 456, 250, 100);
     ForaDoTab(edtCodMun);
-    rotulo(QStringLiteral("UF"), 572, 248, 80);
+    rotulo(QStringLiteral("UF"), 572, 228, 80);
     cbUF = new TCampoListaDB(c);
     cbUF->setObjectName(QStringLiteral("cbUF"));
-    cbUF->setGeometry(568, 264, 88, 38);
+    cbUF->setGeometry(568, 246, 88, 38);
     QStringList ufs;
     for (const char* uf : kUFs)
         ufs << QString::fromLatin1(uf);
     cbUF->Definir(ufs, ufs);
     cbUF->SetDataField(QStringLiteral("UF"));
 
-    rotulo(QStringLiteral("Celular"), 20, 304, 200);
-    edtCelular = Campo(c, q, "edtCelular", "CELULAR1", 20, 324, 200);
+    rotulo(QStringLiteral("Celular"), 20, 280, 200);
+    edtCelular = Campo(c, q, "edtCelular", "CELULAR1", 20, 302, 200);
 
     btnSalvar = CriarBotaoFuncao(m.Rodape, QStringLiteral("F5 · Salvar"), QStringLiteral("Grava o cliente"), fnGravar,
                                  [this] { cxGravarClick(); });
