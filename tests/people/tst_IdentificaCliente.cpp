@@ -217,6 +217,29 @@ TEST_F(Identificacao, CadastroExpressoGravaUmaPessoa)
                   .arg(proximo));
 }
 
+TEST_F(Identificacao, FalhaAoGravarNaoDeixaNadaParaDepois)
+{
+    exec(QStringLiteral("create trigger TRG_TESTE_FALHA for PESSOA active before insert position 0 as "
+                        "declare x integer; begin if (new.RAZAO = 'CLIENTE QUE FALHA') then x = 1 / 0; end"));
+    const qint64 antes = linhas(QStringLiteral("PESSOA"));
+    auto f = mostrar();
+    f->edtNome->setText(QStringLiteral("CLIENTE QUE FALHA"));
+    f->edtCPF->setText(QStringLiteral("935.411.347-80"));
+    f->btnCadastrar->Click();
+    ASSERT_EQ(caixas.vistas.size(), 1u);
+    EXPECT_EQ(caixas.vistas[0].tipo, QStringLiteral("erro"));
+    EXPECT_EQ(caixas.vistas[0].titulo, QStringLiteral("Cliente não cadastrado"));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->Codigo(), 0);
+    // Whatever the module commits next, the failed row is not in it.
+    dados->ComitarConexao();
+    EXPECT_EQ(linhas(QStringLiteral("PESSOA")), antes);
+    // The operator can still cancel: nothing chosen.
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    EXPECT_EQ(f->result(), QDialog::Rejected);
+    EXPECT_EQ(f->Codigo(), 0);
+}
+
 TEST_F(Identificacao, ExecutarComCPFSugerido)
 {
     // The suggestion is searched at once; F2 takes the row found.
