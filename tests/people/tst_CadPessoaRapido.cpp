@@ -212,6 +212,28 @@ TEST_F(CadastroRapido, FalhaDaConsultaMostraFalhaEGuardaOsCampos)
     EXPECT_EQ(campo(*f, "CEP"), QStringLiteral("01310100"));
 }
 
+TEST_F(CadastroRapido, EnterSegueParaOProximoCampo)
+{
+    auto f = mostrar(0);
+    QApplication::setActiveWindow(f.get());
+    struct Caso {
+        QWidget* de;
+        const char* para;
+    };
+    const Caso casos[] = {
+        {f->edtNome, "edtApelido"},
+        {f->edtCEP, "btnCEP"},
+        {f->edtNumero, "edtComplemento"}, // the address and the IBGE code are skipped
+        {f->cbCidade, "cbUF"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.para);
+        c.de->setFocus();
+        QTest::keyClick(c.de, Qt::Key_Return);
+        EXPECT_EQ(foco(f.get()), QString::fromLatin1(c.para));
+    }
+}
+
 TEST_F(CadastroRapido, SairNaoGrava)
 {
     const qint64 antes = linhas(QStringLiteral("PESSOA"));
