@@ -28,8 +28,7 @@ using C = TConjuntosDados;
 
 const TLinhaConjunto kLinhas[] = {
     // finance
-    {Membro<&C::qryContas>, "qryContas", "select * from CONTAS where DESCRICAO like :DESCRI order by DESCRICAO",
-     "CONTAS"},
+    {Membro<&C::qryContas>, "qryContas", "select * from CONTAS where DESCRICAO like :DESCRI order by DESCRICAO", "CONTAS"},
     {Membro<&C::qryCP>, "qryCP",
      "select cp.*, p.RAZAO from CPAGAR cp left join PESSOA p on p.CODIGO = cp.FKFORNECEDOR "
      "where cp.DOC like :DOC and cp.DTVENCIMENTO between :DT1 and :DT2 and cp.FKEMPRESA = :EMPRESA "
@@ -45,8 +44,7 @@ const TLinhaConjunto kLinhas[] = {
      "order by cr.DTVENCIMENTO, cr.CODIGO",
      "CRECEBER"},
     {Membro<&C::qryCRRecebimento>, "qryCRRecebimento",
-     "select r.*, f.DESCRICAO as FORMA_PGTO from CRRECEBIMENTO r left join FORMA_PAGAMENTO f on f.CODIGO = "
-     "r.FK_FORMA_PGTO "
+     "select r.*, f.DESCRICAO as FORMA_PGTO from CRRECEBIMENTO r left join FORMA_PAGAMENTO f on f.CODIGO = r.FK_FORMA_PGTO "
      "where r.FKRECEBER = :CODIGO order by r.CODIGO",
      "CRRECEBIMENTO"},
     {Membro<&C::qryFichaCliente>, "qryFichaCliente",
@@ -58,14 +56,14 @@ const TLinhaConjunto kLinhas[] = {
      "FORMA_PAGAMENTO"},
     {Membro<&C::qryCaixa>, "qryCaixa", "select * from CAIXA where FKCONTA = :CONTA order by EMISSAO, CODIGO", "CAIXA"},
     {Membro<&C::qryTransf>, "qryTransf", "select * from CAIXA where CODIGO = -1", "CAIXA"},
-    {Membro<&C::qryPlano>, "qryPlano",
-     "select * from PLANO where EMPRESA = :ID and DESCRICAO like :DESCRI order by DESCRICAO", "PLANO"},
+    {Membro<&C::qryPlano>, "qryPlano", "select * from PLANO where EMPRESA = :ID and DESCRICAO like :DESCRI order by DESCRICAO",
+     "PLANO"},
 
     // products
     {Membro<&C::qryGrupo>, "qryGrupo", "select * from GRUPO order by DESCRICAO", "GRUPO"},
     {Membro<&C::qryUnidade>, "qryUnidade", "select * from UNIDADE order by CODIGO", "UNIDADE"},
-    {Membro<&C::qryFornecedor>, "qryFornecedor",
-     "select CODIGO, RAZAO, CNPJ from PESSOA where FORN = 'S' order by RAZAO", "PESSOA"},
+    {Membro<&C::qryFornecedor>, "qryFornecedor", "select CODIGO, RAZAO, CNPJ from PESSOA where FORN = 'S' order by RAZAO",
+     "PESSOA"},
     {Membro<&C::qryProd>, "qryProd",
      "select p.*, p.QTD_ATUAL * p.PR_CUSTO as TOTAL_COMPRA, p.QTD_ATUAL * p.PR_VENDA as TOTAL_VENDA, "
      "g.DESCRICAO as NOME_GRUPO, f.RAZAO as NOME_FORNECEDOR from PRODUTO p "
@@ -81,8 +79,7 @@ const TLinhaConjunto kLinhas[] = {
      "order by CCLASSTRIB"},
     {Membro<&C::qryBuscaIcms>, "qryBuscaIcms", "select * from TABELA_ICMS where ORIGEM = :ORIGEM"},
     {Membro<&C::qryCFOP>, "qryCFOP", "select * from CFOP order by CODIGO", "CFOP"},
-    {Membro<&C::qryDesoneracao>, "qryDesoneracao", "select * from MOTIVO_DESONERACAO order by CODIGO",
-     "MOTIVO_DESONERACAO"},
+    {Membro<&C::qryDesoneracao>, "qryDesoneracao", "select * from MOTIVO_DESONERACAO order by CODIGO", "MOTIVO_DESONERACAO"},
     {Membro<&C::qryPesqEmp>, "qryPesqEmp", "select CODIGO, FANTASIA from EMPRESA order by CODIGO"},
     {Membro<&C::qryMarca>, "qryMarca", "select * from MARCA order by DESCRICAO", "MARCA"},
     {Membro<&C::qryPrincipio>, "qryPrincipio", "select * from PRINCIPIO_ATIVO order by DESCRICAO", "PRINCIPIO_ATIVO"},
@@ -106,23 +103,19 @@ const TLinhaConjunto kLinhas[] = {
      "select d.*, p.DESCRICAO from NFCE_DETALHE d left join PRODUTO p on p.CODIGO = d.ID_PRODUTO "
      "where d.FKVENDA = :FKVENDA order by d.ITEM, d.CODIGO",
      "NFCE_DETALHE"},
-    {Membro<&C::qryNFCE_M>, "qryNFCE_M", "select * from NFCE_MASTER where FK_VENDA = :VENDA order by CODIGO",
-     "NFCE_MASTER"},
-    {Membro<&C::qryVersao>, "qryVersao", "select * from VENDAS_TERMINAIS where NOME = :NOME", "VENDAS_TERMINAIS",
-     "NOME"},
+    {Membro<&C::qryNFCE_M>, "qryNFCE_M", "select * from NFCE_MASTER where FK_VENDA = :VENDA order by CODIGO", "NFCE_MASTER"},
+    {Membro<&C::qryVersao>, "qryVersao", "select * from VENDAS_TERMINAIS where NOME = :NOME", "VENDAS_TERMINAIS", "NOME"},
 
     // people and registries
     {Membro<&C::qryPessoas>, "qryPessoas", "select * from PESSOA where EMPRESA = :ID order by RAZAO", "PESSOA"},
     {Membro<&C::qryCidade>, "qryCidade", "select * from CIDADE order by DESCRICAO"},
-    {Membro<&C::qryVendedor>, "qryVendedor", "select * from VENDEDORES where EMPRESA = :ID order by NOME",
-     "VENDEDORES"},
+    {Membro<&C::qryVendedor>, "qryVendedor", "select * from VENDEDORES where EMPRESA = :ID order by NOME", "VENDEDORES"},
     {Membro<&C::qryTransp>, "qryTransp", "select * from TRANSPORTADORA where EMPRESA = :EMPRESA order by NOME",
      "TRANSPORTADORA"},
     {Membro<&C::qryMotorista>, "qryMotorista",
      "select * from TRANSPORTADORA_MOTORISTA where FK_TRANSPORTADORA = :TRANSPORTADORA order by NOME",
      "TRANSPORTADORA_MOTORISTA"},
-    {Membro<&C::qryVeiculos_cavalo>, "qryVeiculos_cavalo", "select * from VEICULOS_CAVALO order by PLACA",
-     "VEICULOS_CAVALO"},
+    {Membro<&C::qryVeiculos_cavalo>, "qryVeiculos_cavalo", "select * from VEICULOS_CAVALO order by PLACA", "VEICULOS_CAVALO"},
     {Membro<&C::qryVeiculos_Reboque>, "qryVeiculos_Reboque",
      "select * from VEICULOS_REBOQUE where PLACA_CAVALO like :PLACA order by PLACA", "VEICULOS_REBOQUE"},
     {Membro<&C::qryIdiomas>, "qryIdiomas", "select * from IDIOMAS order by DESCRICAO", "IDIOMAS"},
@@ -138,8 +131,7 @@ const TLinhaConjunto kLinhas[] = {
     {Membro<&C::QryXmlDetail>, "QryXmlDetail",
      "select * from XML_DETAIL where FK_XML_MASTER = :CODIGO and EMPRESA = :EMPRESA order by CODIGO", "XML_DETAIL"},
     {Membro<&C::qryXMLProduto>, "qryXMLProduto",
-     "select * from XMLPRODUTO where ID_FORNECEDOR = :FORNECEDOR and ID_PRODUTO_FORN = :PRODUTO and FKEMPRESA = "
-     ":EMPRESA",
+     "select * from XMLPRODUTO where ID_FORNECEDOR = :FORNECEDOR and ID_PRODUTO_FORN = :PRODUTO and FKEMPRESA = :EMPRESA",
      "XMLPRODUTO"},
 
     // messaging queue: opens empty, rows are appended
