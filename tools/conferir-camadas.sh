@@ -108,8 +108,9 @@ declare -A ABAIXO=(
     [payments/tef/telas]="payments/tef shell"
     # The customer credit ledger of the returns, on the data side.
     [register/credit]="data/numbering data/services"
-    # Receivable titles and their settlements: the data side and the returns' abatement.
-    [people]="register/credit"
+    # Receivable titles and their settlements: the data side and the returns' abatement; the
+    # quick registry's address from the postal-code lookup.
+    [people]="register/credit platform/cep"
     [people/telas]="people shell register/audit/ui"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
@@ -134,6 +135,8 @@ declare -A ABAIXO=(
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
     [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form"
+    # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
+    [platform/cep]="dfe/transport data/connection"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

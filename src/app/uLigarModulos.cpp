@@ -36,6 +36,7 @@
 #include "fiscal/uCertificadoLocal.h"
 #include "fiscal/uDmNFe.h"
 #include "payments/pix/uDmPix.h"
+#include "people/telas/uCadPessoaRapido.h"
 #include "people/telas/uParametros.h"
 #include "printing/service/udmImpressao.h"
 #include "printing/posprinter/KvPosPrinter.h"
@@ -202,6 +203,10 @@ void kalvo::LigarModulos()
     // The delivery customer: the copy refuses registrations; Ctrl+C asks the supervisor.
     LigacoesClienteDoDelivery().NaCopia = &TModoLocal::NaCopia;
     LigacoesClienteDoDelivery().Autorizar = &TFrmSupervisor::Autorizar;
+    // A phone nobody has: the quick customer registry, starting from that number.
+    LigacoesClienteDoDelivery().CadastroRapido = [](int codigo, const QString& celular) {
+        TfrmCadPessoaRapido::Executar(codigo, celular, JanelaPrincipal());
+    };
 
     // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.
     LigacoesPedidosDaMesa().Configurar = [](const QString& impressora) {

@@ -45,6 +45,7 @@ TConfigInstalacao LerConfigInstalacao(const QString& pasta)
         c.SenhaCopia = ini.ReadStringComoEscrito(QStringLiteral("Copia"), QStringLiteral("Senha"));
         c.ChaveSeloMensagem = ini.ReadStringComoEscrito(QStringLiteral("Falabox"), QStringLiteral("ChaveSelo"));
         c.BuildFalabox = ini.ReadString(QStringLiteral("Falabox"), QStringLiteral("Build"));
+        c.EnderecoCep = ini.ReadString(QStringLiteral("Cep"), QStringLiteral("Endereco")).trimmed();
     } catch (const Exception& e) {
         c.Problema = e.mensagem();
     }

@@ -12,6 +12,7 @@ namespace kalvo {
 //   [Banco]   Senha        = the database password used when Banco.ini has no PASS
 //   [Falabox] ChaveSelo    = the key of the seal of queued WhatsApp messages
 //             Build        = the messaging program's build identifier the seal covers
+//   [Cep]     Endereco     = the postal-code service (https)
 inline constexpr const char* kArquivoInstalacao = "Instalacao.ini";
 
 struct TConfigInstalacao {
@@ -23,6 +24,7 @@ struct TConfigInstalacao {
     QString SenhaCopia;       // [Copia] Senha: the copy engine's password without the connection key
     QString ChaveSeloMensagem;
     QString BuildFalabox;
+    QString EnderecoCep;      // [Cep] Endereco; empty: no postal-code lookup
     QString Problema;         // why the file was refused or a key ignored (for the log); empty when fine
 };
 

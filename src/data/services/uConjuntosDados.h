@@ -73,6 +73,7 @@ struct TConjuntosDados {
 
     // people and registries
     db::ConsultaDados qryPessoas{tr};       // PESSOA of :ID (company)
+    db::ConsultaDados qryCidade{tr};        // CIDADE, by DESCRICAO (CODIGO is the IBGE code)
     db::ConsultaDados qryVendedor{tr};      // VENDEDORES of :ID
     db::ConsultaDados qryTransp{tr};        // TRANSPORTADORA of :EMPRESA, by NOME
     db::ConsultaDados qryMotorista{tr};     // TRANSPORTADORA_MOTORISTA of :TRANSPORTADORA

@@ -108,6 +108,7 @@ const TLinhaConjunto kLinhas[] = {
 
     // people and registries
     {Membro<&C::qryPessoas>, "qryPessoas", "select * from PESSOA where EMPRESA = :ID order by RAZAO", "PESSOA"},
+    {Membro<&C::qryCidade>, "qryCidade", "select * from CIDADE order by DESCRICAO"},
     {Membro<&C::qryVendedor>, "qryVendedor", "select * from VENDEDORES where EMPRESA = :ID order by NOME", "VENDEDORES"},
     {Membro<&C::qryTransp>, "qryTransp", "select * from TRANSPORTADORA where EMPRESA = :EMPRESA order by NOME",
      "TRANSPORTADORA"},

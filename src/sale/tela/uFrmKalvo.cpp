@@ -1522,6 +1522,13 @@ void TFrmKalvo::MostrarTotaisLaterais(const QString& acrescimo, const QString& s
 void TFrmKalvo::MostrarAviso(const QString& titulo, const QString& texto) { kalvo::MostrarAviso(titulo, texto); }
 void TFrmKalvo::MostrarErro(const QString& titulo, const QString& texto) { kalvo::MostrarErro(titulo, texto); }
 
+int TFrmKalvo::EscolherCliente()
+{
+    MostrarAviso(QStringLiteral("Identificar o cliente"),
+                 QStringLiteral("A busca de clientes e fornecedores ainda não está disponível neste caixa."));
+    return 0;
+}
+
 void TFrmKalvo::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);

@@ -107,7 +107,8 @@ public:
                                const QString& cliente) override;
     void MostrarAviso(const QString& titulo, const QString& texto) override;
     void MostrarErro(const QString& titulo, const QString& texto) override;
-    int EscolherCliente() override { return 0; }
+    // The customer and supplier search comes later: the operator is told so.
+    int EscolherCliente() override;
     void EscolherVendedor(int& vendedor, QString& nome) override;
 
     // Live displays.

@@ -647,6 +647,8 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
         d->dialogos.delivery = d->delivery.get();
     }
     d->LigarTeclas();
+    // The sale card's identify button: the customer search answers through the screen.
+    QObject::connect(tela.btnConsCliFor, &TControleBS::OnClick, &tela, [&venda] { venda.btnConsCliForClick(); });
 }
 
 TVendaNaTela::~TVendaNaTela() = default;

@@ -14,7 +14,9 @@
 #include "sale/uItensDaVenda.h"
 #include "sale/uPassagemAoPagamento.h"
 #include "sale/uVendaKalvo.h"
+#include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
+#include "shell/uDialogo.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include <QPixmap>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace kalvo;
@@ -349,6 +352,23 @@ TEST_F(VendaNaTela, CtrlIECtrlPAbremAsReimpressoesSobreATela)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_I, Qt::ControlModifier);
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(reimpressoes, QStringList({T("nfce"), T("pedido")}));
+}
+
+TEST_F(VendaNaTela, BotaoDeIdentificarOClienteDizQueABuscaAindaNaoVeio)
+{
+    ASSERT_GT(venda->VendaCarregada(), 0);
+    QString visto;
+    QTimer::singleShot(0, [&visto] {
+        if (auto* d = qobject_cast<TFormDialogo*>(QApplication::activeModalWidget())) {
+            for (QLabel* l : d->findChildren<QLabel*>())
+                visto += l->text() + u'\n';
+            d->Cancelar();
+        }
+    });
+    tela->btnConsCliFor->Click();
+    EXPECT_TRUE(visto.contains(T("A busca de clientes e fornecedores ainda não está disponível neste caixa.")))
+        << visto.toStdString();
+    EXPECT_EQ(int(teste::Ler(direto, T("select count(*) from VENDAS_MASTER where ID_CLIENTE > 1")).comoInteiro()), 0);
 }
 
 TEST_F(VendaNaTela, F4EscreveNoCampoSoADescricaoEscolhida)
