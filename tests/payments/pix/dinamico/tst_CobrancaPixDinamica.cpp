@@ -9,7 +9,6 @@
 #include "payments/pix/dinamico/uQrCodePix.h"
 #include "payments/pix/dinamico/uRegrasPixDinamico.h"
 #include "payments/pix/dinamico/uRelQrCodePix.h"
-#include "data/localmode/uPoliticaLocal.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -61,6 +60,7 @@ TEST_F(CobrancaNoPsp, ParcialDe60EDepois40)
     psp->PagarCobranca(tx1);
     Ticks(3);
     const QString e1 = psp->E2eDaCobranca(tx1);
+    const QByteArray primeiro = Impresso(); // the port file holds the last print
     EXPECT_EQ(janela.avisos, QStringList{U("Atenção | PAGAMENTO PIX DE R$ 60,00 CONFIRMADO!")});
     EXPECT_FALSE(c->bAprovado);
     EXPECT_EQ(janela.fechamentos, 0);
@@ -73,28 +73,33 @@ TEST_F(CobrancaNoPsp, ParcialDe60EDepois40)
     psp->PagarCobranca(tx2);
     Ticks(3);
     const QString e2 = psp->E2eDaCobranca(tx2);
+    const QByteArray segundo = Impresso();
     EXPECT_TRUE(c->bAprovado);
     EXPECT_EQ(janela.fechamentos, 1);
     EXPECT_EQ(c->sRefPagamento, e2);
-    EXPECT_EQ(Linhas(),
-              (QStringList{U("1 10 CONCLUIDA 60.00 ") + e1 + U(" 32"), U("2 10 CONCLUIDA 40.00 ") + e2 + U(" 32")}));
+    EXPECT_EQ(Linhas(), (QStringList{U("1 10 CONCLUIDA 60.00 ") + e1 + U(" 32"), U("2 10 CONCLUIDA 40.00 ") + e2 + U(" 32")}));
     // The lines got the first reference only; the TEF line none.
     EXPECT_EQ(RefDaLinha(32), e1);
     EXPECT_EQ(RefDaLinha(33), e1);
     EXPECT_EQ(RefDaLinha(31), QString());
 
-    // Byte for byte: the same two receipts printed again through the same printer.
-    const QByteArray impresso = Impresso();
-    const QStringList horas = Horarios(impresso);
-    ASSERT_EQ(horas.size(), 2) << impresso.constData();
-    exec(
-        QStringLiteral("update VENDAS_TERMINAIS set PORTA = '%1'").arg(U("FILE:") + pasta->arquivo(U("esperado.prn"))));
+    // Byte for byte: each receipt as the same printer prints the expected lines.
+    exec(QStringLiteral("update VENDAS_TERMINAIS set PORTA = '%1'").arg(U("FILE:") + pasta->arquivo(U("esperado.prn"))));
     Dados->qryTerminal().fechar();
-    DMImpressao->ImprimeTexto(Comprovante(horas[0], "60", tx1, e1));
-    DMImpressao->ImprimeTexto(Comprovante(horas[1], "40", tx2, e2));
-    QFile esperado(pasta->arquivo(U("esperado.prn")));
-    ASSERT_TRUE(esperado.open(QIODevice::ReadOnly));
-    EXPECT_EQ(impresso, esperado.readAll());
+    const struct {
+        QByteArray impresso;
+        const char* valor;
+        QString txid, e2e;
+    } recibos[] = {{primeiro, "60", tx1, e1}, {segundo, "40", tx2, e2}};
+    for (const auto& r : recibos) {
+        SCOPED_TRACE(r.valor);
+        const QStringList horas = Horarios(r.impresso);
+        ASSERT_EQ(horas.size(), 1) << r.impresso.constData();
+        DMImpressao->ImprimeTexto(Comprovante(horas[0], r.valor, r.txid, r.e2e));
+        QFile esperado(pasta->arquivo(U("esperado.prn")));
+        ASSERT_TRUE(esperado.open(QIODevice::ReadOnly));
+        EXPECT_EQ(r.impresso, esperado.readAll());
+    }
 }
 
 TEST_F(CobrancaNoPsp, ValorJaComCobrancaNaTela)
@@ -294,24 +299,19 @@ TEST_F(CobrancaNoPsp, JanelaDeNovoDepoisDoParcial)
     EXPECT_EQ(c->Tela().edtValor, U("100,00"));
 }
 
-// A code another terminal took between the drawing and the insert is drawn again.
+// Another terminal takes the code between the drawing and the insert (a trigger writes it in
+// a transaction of its own): the insert draws again.
 TEST_F(CobrancaNoPsp, CodigoJaUsadoSorteiaDeNovo)
 {
-    exec(U("insert into PIX (CODIGO, FK_VENDA, STATUS, VALOR) values (5, 99, 'ATIVA', 1)"));
-    std::deque<qint64> codigos{5, 6};
-    RegistrarServicoDeChaves([&](const QString& tabela) {
-        EXPECT_EQ(tabela, U("PIX"));
-        const qint64 n = codigos.empty() ? 7 : codigos.front();
-        if (!codigos.empty())
-            codigos.pop_front();
-        return n;
-    });
+    exec(U("insert into PIX (CODIGO, FK_VENDA, STATUS, VALOR) values (4, 98, 'CONCLUIDA', 1)"));
+    exec(U("CREATE TRIGGER PIX_OUTRO_CAIXA FOR PIX ACTIVE BEFORE INSERT AS BEGIN "
+           "IF (NEW.FK_VENDA = 10 AND NOT EXISTS (SELECT 1 FROM PIX WHERE FK_VENDA = 99)) THEN "
+           "IN AUTONOMOUS TRANSACTION DO "
+           "INSERT INTO PIX (CODIGO, FK_VENDA, STATUS, VALOR) VALUES (NEW.CODIGO, 99, 'ATIVA', 1); END"));
     c->FormShow();
     c->GerarCobranca(U("10"));
-    RegistrarServicoDeChaves(nullptr);
     EXPECT_EQ(c->CodigoPixTab(), 6);
-    EXPECT_TRUE(LogPix().contains(U(" - RegistrarCobrancaGerada: codigo 5 ja usado, novo numero\r\n")))
-        << LogPix().toStdString();
+    EXPECT_TRUE(LogPix().contains(U(" - RegistrarCobrancaGerada: codigo 5 ja usado, novo numero\r\n"))) << LogPix().toStdString();
     EXPECT_EQ(ler(U("select STATUS || ' ' || FK_VENDA from PIX where CODIGO = 5")).comoTexto(), U("ATIVA 99"));
     EXPECT_EQ(ler(U("select STATUS || ' ' || FK_VENDA from PIX where CODIGO = 6")).comoTexto(), U("ATIVA 10"));
 }

@@ -6,6 +6,7 @@
 #include "payments/pix/telas/uPixDinamico.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
