@@ -435,6 +435,9 @@ TEST_F(CobrancaNoPsp, ImpressaoDoQrCode)
     QFile pdf(pasta->arquivo(U("Laser.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << janela.avisos.join(u'\n').toStdString();
     EXPECT_EQ(PaginasDoPdf(pdf.readAll()), 1);
+    // For a look by eye: KALVO_AMOSTRAS names a folder.
+    if (const QString amostras = qEnvironmentVariable("KALVO_AMOSTRAS"); !amostras.isEmpty())
+        QFile::copy(pdf.fileName(), amostras + U("/RelQrCodePix.pdf"));
 }
 
 TEST_F(CobrancaNoPsp, CopiaDoCopiaECola)
