@@ -151,7 +151,9 @@ void kalvo::LigarModulos()
     LigacoesPix().avisar = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     LigacoesCancelamento().OferecerDevolucaoPix = [](qint64 venda) { DmPix().OferecerDevolucaoVenda(venda); };
     // PIX: the payment screen's charge of a sale's PIX lines through the dynamic window.
-    LigacoesPixDaVenda().ConfiguracaoValida = [](int banco, QString& msg) { return DmPix().ConfiguracaoValida(banco, msg); };
+    LigacoesPixDaVenda().ConfiguracaoValida = [](int banco, QString& msg) {
+        return DmPix().ConfiguracaoValida(banco, msg);
+    };
     LigacoesPixDaVenda().CobrarDinamico = [](const TCobrancaPixDaVenda& c) {
         TfrmPixDinamico janela(DmPix(), JanelaPrincipal());
         TCobrancaPixDinamica& cobranca = janela.Cobranca();

@@ -77,14 +77,16 @@ TEST_F(CobrancaNoPsp, ParcialDe60EDepois40)
     EXPECT_TRUE(c->bAprovado);
     EXPECT_EQ(janela.fechamentos, 1);
     EXPECT_EQ(c->sRefPagamento, e2);
-    EXPECT_EQ(Linhas(), (QStringList{U("1 10 CONCLUIDA 60.00 ") + e1 + U(" 32"), U("2 10 CONCLUIDA 40.00 ") + e2 + U(" 32")}));
+    EXPECT_EQ(Linhas(),
+              (QStringList{U("1 10 CONCLUIDA 60.00 ") + e1 + U(" 32"), U("2 10 CONCLUIDA 40.00 ") + e2 + U(" 32")}));
     // The lines got the first reference only; the TEF line none.
     EXPECT_EQ(RefDaLinha(32), e1);
     EXPECT_EQ(RefDaLinha(33), e1);
     EXPECT_EQ(RefDaLinha(31), QString());
 
     // Byte for byte: each receipt as the same printer prints the expected lines.
-    exec(QStringLiteral("update VENDAS_TERMINAIS set PORTA = '%1'").arg(U("FILE:") + pasta->arquivo(U("esperado.prn"))));
+    exec(
+        QStringLiteral("update VENDAS_TERMINAIS set PORTA = '%1'").arg(U("FILE:") + pasta->arquivo(U("esperado.prn"))));
     Dados->qryTerminal().fechar();
     const struct {
         QByteArray impresso;
@@ -311,7 +313,8 @@ TEST_F(CobrancaNoPsp, CodigoJaUsadoSorteiaDeNovo)
     c->FormShow();
     c->GerarCobranca(U("10"));
     EXPECT_EQ(c->CodigoPixTab(), 6);
-    EXPECT_TRUE(LogPix().contains(U(" - RegistrarCobrancaGerada: codigo 5 ja usado, novo numero\r\n"))) << LogPix().toStdString();
+    EXPECT_TRUE(LogPix().contains(U(" - RegistrarCobrancaGerada: codigo 5 ja usado, novo numero\r\n")))
+        << LogPix().toStdString();
     EXPECT_EQ(ler(U("select STATUS || ' ' || FK_VENDA from PIX where CODIGO = 5")).comoTexto(), U("ATIVA 99"));
     EXPECT_EQ(ler(U("select STATUS || ' ' || FK_VENDA from PIX where CODIGO = 6")).comoTexto(), U("ATIVA 10"));
 }
