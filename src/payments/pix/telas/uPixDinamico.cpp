@@ -111,6 +111,11 @@ TfrmPixDinamico::TfrmPixDinamico(TDmPix& pix, QWidget* pai)
     FBtnCancelar = CriarBotaoFuncao(m.Rodape, QStringLiteral("Cancelar (ESC)"), QStringLiteral("Fecha a cobrança"),
                                     fnCancelar, [this] { reject(); });
     FBtnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    // Copy, print, cancel, in that order.
+    FBtnCopiar->SetGrupo(1);
+    FBtnImprimirQR->SetGrupo(2);
+    FBtnCancelar->SetGrupo(3);
+    m.Rodape->Arrumar();
 
     FTimer = new QTimer(this);
     FTimer->setObjectName(QStringLiteral("tmrPoll"));
