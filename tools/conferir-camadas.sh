@@ -98,6 +98,10 @@ declare -A ABAIXO=(
     [payments/pix/providers]="payments/pix/psp"
     # The PIX charge service: the provider clients configured from the central data module.
     [payments/pix]="payments/pix/providers data/module"
+    # The dynamic PIX window's controller: the charge service, the receipt on the printing
+    # service, the QR code and its printout over our layouts; its window on the shell.
+    [payments/pix/dinamico]="payments/pix printing/service platform/report"
+    [payments/pix/telas]="payments/pix/dinamico shell"
     # The cash register's audit: the writer, checks and report queries on the data side; its
     # windows on the shell.
     [register/audit]="data/numbering data/services"
@@ -134,7 +138,7 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     [tools/kalvo-db]="data/connection"

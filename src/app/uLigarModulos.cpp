@@ -36,6 +36,8 @@
 #include "fiscal/uCertificadoLocal.h"
 #include "fiscal/uDmNFe.h"
 #include "payments/pix/uDmPix.h"
+#include "checkout/uPixDaVenda.h"
+#include "payments/pix/telas/uPixDinamico.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/telas/uParametros.h"
 #include "printing/service/udmImpressao.h"
@@ -154,6 +156,22 @@ void kalvo::LigarModulos()
     LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };
     LigacoesPix().avisar = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     LigacoesCancelamento().OferecerDevolucaoPix = [](qint64 venda) { DmPix().OferecerDevolucaoVenda(venda); };
+    // PIX: the payment screen's charge of a sale's PIX lines through the dynamic window.
+    LigacoesPixDaVenda().ConfiguracaoValida = [](int banco, QString& msg) {
+        return DmPix().ConfiguracaoValida(banco, msg);
+    };
+    LigacoesPixDaVenda().CobrarDinamico = [](const TCobrancaPixDaVenda& c) {
+        TfrmPixDinamico janela(DmPix(), JanelaPrincipal());
+        TCobrancaPixDinamica& cobranca = janela.Cobranca();
+        cobranca.rValorTotalPix = c.rValorTotalPix;
+        cobranca.iCodVenda = c.iCodVenda;
+        cobranca.iBanco = c.iBanco;
+        cobranca.sDescricao = c.sDescricao;
+        cobranca.sNome = c.sNome;
+        cobranca.sDoc = c.sDoc;
+        janela.exec();
+        return cobranca.bAprovado;
+    };
 
     // F7: the payment screen over the main window; its guarded steps ask the supervisor window.
     LigacoesPassagem().CriarFechaVenda = []() -> std::unique_ptr<IFechaVenda> {

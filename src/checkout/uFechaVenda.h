@@ -190,6 +190,15 @@ public:
     bool ConferirNotinhas();
     bool ConferirLimiteCredito();
     bool ConferirCreditoCliente();
+    // The PIX charge (uFechaVendaPix.cpp): true when the sale's PIX lines were received, false
+    // when it has none to charge; a charge left or refused raises its text.
+    bool CobrarPix();
+    Currency TotalPixDaVenda(qint64 venda) const;
+    bool CobrarPixEstatico(qint64 venda);
+    bool CobrarPixDinamico(qint64 venda);
+    // The sale's PIX was received on this screen: a later conclusion does not charge it again.
+    bool bPixJaFeito = false;
+
     // Test seam: between the finance and its check.
     std::function<void()> depoisDoFinanceiro;
 

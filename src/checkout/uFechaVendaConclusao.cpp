@@ -375,11 +375,8 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
         desfecho.TefDisponivel =
             terminal.UsaTef == QLatin1String("S") || empresa.SuperTef ? QStringLiteral("S") : QStringLiteral("N");
 
-        // Step 22: no PIX line concludes uncharged.
-        const Currency pix = Soma(QStringLiteral("select coalesce(sum(VALOR), 0) from VENDAS_FPG where VENDAS_MASTER = :A "
-                                                 "and TIPO = 'I' and VALOR > 0"), d->venda);
-        if (pix > Currency() && !tela.CobrarPix())
-            return parar(QStringLiteral("o PIX nao foi recebido"));
+        // Step 22: a PIX left or refused raises, so no PIX line concludes uncharged.
+        CobrarPix();
 
         // Steps 23 and 24: the cards, and the NFC-e started at once.
         if (VendaTemCartaoParaTEF(d->venda, desfecho.TefDisponivel)) {

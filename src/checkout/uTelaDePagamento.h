@@ -74,13 +74,6 @@ public:
         (void)linha;
         return false;
     }
-    // The PIX charge of the sale's PIX lines: true when received. Without a PIX module no PIX
-    // line may conclude uncharged.
-    virtual bool CobrarPix()
-    {
-        MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("PIX ainda não está disponível neste caixa."));
-        return false;
-    }
     // The card charge through TEF or the smart-POS service: true when it concluded.
     virtual bool CobrarCartoes(const QString& tefDisponivel)
     {

@@ -26,11 +26,11 @@ struct TelaDePagamentoDeTeste : ITelaDePagamento {
     void MostrarValorPorPessoa(const QString& texto) override { porPessoa = texto; }
     int NumeroDePessoas() const override { return pessoas; }
     // The conclusion's dialogs and services, scripted.
-    bool confirma = false, autoriza = false, pixRecebido = true, cartoesConcluem = true;
+    bool confirma = false, autoriza = false, cartoesConcluem = true;
     QStringList perguntas, motivos, falhas;
     std::function<bool(const TParcelamentoCR&)> parcelas;
     std::function<bool(const TDepositoDaLinha&)> deposito;
-    int nfceIniciadas = 0, focosNoDocumento = 0, cobrancasPix = 0, cobrancasCartao = 0;
+    int nfceIniciadas = 0, focosNoDocumento = 0, cobrancasCartao = 0;
     std::vector<TDesfecho> desfechos;
 
     bool Confirmar(const QString&, const QString& texto) override
@@ -47,11 +47,6 @@ struct TelaDePagamentoDeTeste : ITelaDePagamento {
     void FocarDocumento() override { ++focosNoDocumento; }
     bool AbrirParcelas(const TParcelamentoCR& l) override { return parcelas && parcelas(l); }
     bool AbrirDeposito(const TDepositoDaLinha& l) override { return deposito && deposito(l); }
-    bool CobrarPix() override
-    {
-        ++cobrancasPix;
-        return pixRecebido;
-    }
     bool CobrarCartoes(const QString&) override
     {
         ++cobrancasCartao;

@@ -6,6 +6,7 @@
 #include "ModuloDeTeste.h"
 #include "checkout/uFinanceiroVenda.h"
 #include "checkout/uParcelasCR.h"
+#include "checkout/uPixDaVenda.h"
 #include "checkout/uTelaDePagamento.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
@@ -74,6 +75,7 @@ protected:
     }
     void TearDown() override
     {
+        LigacoesPixDaVenda() = {};
         fv.reset();
         Dados = nullptr;
         dados.reset();
@@ -417,22 +419,134 @@ TEST_F(Conclusao, PixECartaoQueNaoConcluem)
     Cliente(2);
     Linha(1, L::kPix, "I", "30");
     Linha(2, kNotinha, "N", "50");
-    tela.pixRecebido = false;
+    int cobrancasPix = 0;
+    LigacoesPixDaVenda().ConfiguracaoValida = [](int, QString&) { return true; };
+    LigacoesPixDaVenda().CobrarDinamico = [&](const TCobrancaPixDaVenda&) { return ++cobrancasPix, false; };
     EXPECT_EQ(Concluir(), Fim::Pagamento);
-    EXPECT_EQ(tela.cobrancasPix, 1);
+    EXPECT_EQ(cobrancasPix, 1);
+    EXPECT_EQ(tela.falhas, QStringList{T("PAGAMENTO PIX CANCELADO, VERIFIQUE E TENTE NOVAMENTE!")});
+    EXPECT_EQ(ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = 10")).comoTexto(), T("X"));
     EXPECT_EQ(financeiro(), 0);
+    EXPECT_EQ(log("PIX nao recebido"), 1);
     exec(T("update VENDAS_FPG set ID_FORMA = 2, TIPO = 'C' where CODIGO = 1"));
     exec(T("update VENDAS_TERMINAIS set USA_TEF = 'S'"));
     tela.cartoesConcluem = false;
     EXPECT_EQ(Concluir(), Fim::Pagamento);
     EXPECT_EQ(tela.cobrancasCartao, 1);
     EXPECT_EQ(financeiro(), 0);
-    EXPECT_GE(log("pagamento barrado"), 2);
+    EXPECT_GE(log("pagamento barrado"), 1);
     // Concluded with TRANSMITIR_CARTAO_AUTO: the NFC-e starts.
     exec(T("update EMPRESA set TRANSMITIR_CARTAO_AUTO = 'S'"));
     tela.cartoesConcluem = true;
     EXPECT_EQ(Concluir(), Fim::Desfecho);
     EXPECT_EQ(tela.nfceIniciadas, 1);
+}
+
+TEST(DocumentoDoPix, SoCpfOuCnpjValidos)
+{
+    const struct {
+        const char* doc;
+        bool valido;
+        const char* digitos;
+    } casos[] = {
+        {"123.456.789-09", true, "12345678909"},
+        {"12345678909", true, "12345678909"},
+        {"11.222.333/0001-81", true, "11222333000181"},
+        {"(11) 2222-3333", false, "1122223333"}, // 10 digits
+        {"1234567890", false, "1234567890"},
+        {"12345678900", false, "12345678900"}, // wrong check digits
+        {"", false, ""},
+        {" - ", false, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.doc);
+        EXPECT_EQ(DocumentoValido(T(c.doc)), c.valido);
+        EXPECT_EQ(DocumentoSemSeparadores(T(c.doc)), T(c.digitos));
+    }
+}
+
+// The PIX charge before the conclusion goes on: what the window is given, a line on a TEF form
+// left to the card, a valid configuration first, once per screen, and provider 5's seam.
+TEST_F(Conclusao, CobrancaPixDaVenda)
+{
+    exec(T("update EMPRESA set API_PIX_BANCO = ' 7 ' where CODIGO = 1"));
+    Cliente(2);
+    std::vector<TCobrancaPixDaVenda> vistas;
+    QList<int> bancos;
+    QString recusa;
+    LigacoesPixDaVenda().ConfiguracaoValida = [&](int b, QString& m) {
+        bancos << b;
+        m = recusa;
+        return recusa.isEmpty();
+    };
+    LigacoesPixDaVenda().CobrarDinamico = [&](const TCobrancaPixDaVenda& c) {
+        vistas.push_back(c);
+        return true;
+    };
+
+    Linha(1, L::kCredito, "I", "80"); // a PIX line on a form that uses TEF
+    EXPECT_EQ(Concluir(), Fim::Desfecho) << tela.falhas.join(u'\n').toStdString();
+    EXPECT_TRUE(vistas.empty());
+
+    exec(T("delete from VENDAS_FPG"));
+    Linha(1, L::kPix, "I", "50");
+    Linha(2, L::kPix, "I", "30");
+    const struct {
+        const char* cpfNota;
+        const char* doc;
+        const char* nome;
+    } documentos[] = {
+        {"1234567890", "", ""},
+        {"123.456.789-09", "12345678909", "CLIENTE"},
+        {"12345678900", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& d : documentos) {
+        SCOPED_TRACE(d.cpfNota);
+        exec(T("update VENDAS_MASTER set CPF_NOTA = '%1' where CODIGO = 10").arg(T(d.cpfNota)));
+        fv.reset();
+        EXPECT_TRUE(Abrir().CobrarPix());
+        ASSERT_FALSE(vistas.empty());
+        const TCobrancaPixDaVenda& c = vistas.back();
+        EXPECT_EQ(c.sDoc, T(d.doc));
+        EXPECT_EQ(c.sNome, T(d.nome));
+        EXPECT_EQ(c.rValorTotalPix, M("80"));
+        EXPECT_EQ(c.iCodVenda, 10);
+        EXPECT_EQ(c.iBanco, 7);
+        EXPECT_EQ(c.sDescricao, T("Referente a Venda Num: 10"));
+    }
+    // Received on this screen: the conclusion does not charge it again.
+    const size_t cobradas = vistas.size();
+    EXPECT_EQ(Concluir(), Fim::Desfecho) << tela.falhas.join(u'\n').toStdString();
+    EXPECT_EQ(vistas.size(), cobradas);
+    EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("PIX recebido")), int(cobradas));
+
+    const struct {
+        const char* banco;
+        bool ligado;
+        const char* recusa; // of the configuration
+        const char* falha;
+    } falhas[] = {
+        {"7", true, "Informe a chave PIX.", "Informe a chave PIX."},
+        {"5", true, "", "O PIX estático ainda não está disponível neste caixa."},
+        {"7", false, "", "PIX ainda não está disponível neste caixa."},
+    };
+    for (const auto& f : falhas) {
+        SCOPED_TRACE(f.falha);
+        exec(T("update EMPRESA set API_PIX_BANCO = '%1' where CODIGO = 1").arg(T(f.banco)));
+        if (!f.ligado)
+            LigacoesPixDaVenda() = {};
+        recusa = T(f.recusa);
+        bancos.clear();
+        tela.falhas.clear();
+        fv.reset();
+        EXPECT_EQ(Concluir(), Fim::Pagamento);
+        EXPECT_EQ(tela.falhas, QStringList{T(f.falha)});
+        EXPECT_EQ(vistas.size(), cobradas); // no window opened
+        EXPECT_FALSE(bancos.contains(5));
+        EXPECT_EQ(financeiro(), 0);
+    }
+    EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("PIX sem configuracao valida")), 1);
 }
 
 TEST_F(Conclusao, Deposito)
