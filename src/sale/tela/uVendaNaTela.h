@@ -39,6 +39,8 @@ struct TLigacoesVendaNaTela {
     // Ctrl+I and Ctrl+P (and its menu row): the reprint windows, modal over the screen.
     std::function<void(QWidget* tela)> ReimprimirNFCe;
     std::function<void(QWidget* tela)> ReimprimirPedido;
+    // Ctrl+T: the TEF's administrative menu.
+    std::function<void()> AdministrativoTef;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 
