@@ -7,6 +7,7 @@
 #include "payments/tef/telas/uTef.h"
 #include "payments/tef/uDesfazerTef.h"
 #include "platform/db/Conexao.h"
+#include "printing/posprinter/KvPosPrinter.h"
 #include "printing/service/udmImpressao.h"
 
 #include <QDir>
@@ -61,7 +62,14 @@ struct DialogosDaJanela {
         };
         d.Executar = [this](TTelaTEF& f) { return executar ? executar(f) : 1; };
     }
-    QStringList DoTipo(const QString& tipo) const { return vistos.filter(QRegularExpression(u'^' + tipo + u'\\|')); }
+    QStringList DoTipo(const QString& tipo) const
+    {
+        QStringList r;
+        for (const QString& v : vistos)
+            if (v.startsWith(tipo + u'|'))
+                r << v;
+        return r;
+    }
 };
 
 // A store with this computer's terminal (the stand-in TEF library, a receipt printer writing
@@ -115,6 +123,8 @@ protected:
         ASSERT_FALSE(dados->vFechaPrograma);
         dados->idEmpresa = 1;
         CriarDMImpressao();
+        // Each print starts its file again; the printer's log keeps every text sent.
+        DMImpressao->KvPosPrinter1().SetArqLOG(pasta->arquivo("impressora.log"));
     }
     void Fechar()
     {
@@ -137,9 +147,10 @@ protected:
     }
     void LimparDiario() const { QFile::remove(pasta->arquivo("diario.txt")); }
     QString Impressora() const { return pasta->arquivo("impressora.prn"); }
+    // Every text sent to the printer.
     QString Impresso() const
     {
-        QFile f(Impressora());
+        QFile f(pasta->arquivo("impressora.log"));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
     QString Coluna(int codigo, const char* coluna)

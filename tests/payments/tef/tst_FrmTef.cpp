@@ -8,6 +8,7 @@
 #include "payments/tef/telas/frMenuTEF.h"
 #include "payments/tef/telas/frObtemCampo.h"
 #include "platform/db/ConsultaDados.h"
+#include "shell/theme/base/uBotaoBS.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -181,7 +182,8 @@ TEST_F(Janela, AprovadoGravaALinhaEmTransacaoPropria)
     Iniciar();
     // Another table's change waits, uncommitted, on the shared transaction.
     Dados->Conexao().iniciarTransacao();
-    Dados->Conexao().executarImediato("insert into SABORES (CODIGO, DESCRICAO) values (1, 'CALABRESA')");
+    Dados->Conexao().executarImediato("insert into SABORES (CODIGO, DESCRICAO) values (1, 'CALABRESA')",
+                                      &Dados->Transacao());
     Roteiro("resultado\t0xC9\t3\n" // credit and debit both set
             "resultado\t0xD4\tPSP77\n"
             "resultado\t0x32\tREC-50\n"
@@ -210,7 +212,7 @@ TEST_F(Janela, AprovadoGravaALinhaEmTransacaoPropria)
     EXPECT_TRUE(Dados->Conexao().emTransacao());
     Dados->Conexao().desfazerTransacao();
     EXPECT_EQ(FrmTef->StatusVenda, stsEmPagamento);
-    EXPECT_TRUE(Impresso().isEmpty()); // printed at the end of the sale
+    EXPECT_FALSE(Impresso().contains("COMPROVANTE")); // printed at the end of the sale
 }
 
 TEST_F(Janela, RecusadoNaoTocaALinha)
@@ -221,12 +223,12 @@ TEST_F(Janela, RecusadoNaoTocaALinha)
     EXPECT_EQ(Coluna(100, "FEZ_TEF"), "N");
     EXPECT_TRUE(Coluna(100, "NSU").isEmpty());
     EXPECT_EQ(dialogos.DoTipo("erro"), QStringList{"erro|Falha|Operação TEF falhou: SALDO INSUFICIENTE"});
-    EXPECT_TRUE(Impresso().isEmpty());
+    EXPECT_FALSE(Impresso().contains("COMPROVANTE"));
 }
 
 TEST_F(Janela, DoisCartoesConfirmadosNoFimComAsViasPerguntadas)
 {
-    Executar(direto, "update VENDAS_TERMINAIS set TEF_VIA_CLIENTE = '1'");
+    teste::Executar(direto, "update VENDAS_TERMINAIS set TEF_VIA_CLIENTE = '1'");
     Iniciar();
     ASSERT_TRUE(FrmTef->AdicionarPagamento("03", 1, 1, Currency::FromInt(25), {}, {}, 100));
     ASSERT_TRUE(FrmTef->AdicionarPagamento("04", 1, 1, Currency::FromInt(10), {}, {}, 101));
@@ -238,8 +240,9 @@ TEST_F(Janela, DoisCartoesConfirmadosNoFimComAsViasPerguntadas)
               QStringList({"pergunta|Via do cliente|Imprimir a via do comprovante para o cliente? [Imprimir]",
                            "pergunta|Via do cliente|Imprimir a via do comprovante para o cliente? [Imprimir]"}));
     const QString papel = Impresso();
-    EXPECT_EQ(papel.count("VIA ESTABELECIMENTO"), 2);
-    EXPECT_EQ(papel.count("VIA CLIENTE"), 1); // the second customer copy was refused
+    // What reached the port, each receipt once.
+    EXPECT_EQ(papel.count("EnviarStringDevice(COMPROVANTE[LF]VIA ESTABELECIMENTO"), 2) << papel.toStdString();
+    EXPECT_EQ(papel.count("EnviarStringDevice(COMPROVANTE[LF]VIA CLIENTE"), 1); // the second one was refused
     EXPECT_EQ(FrmTef->StatusVenda, stsFinalizada);
     EXPECT_TRUE(QDir(FrmTef->DiretorioPGWeb()).entryList({"*.tef"}, QDir::Files).isEmpty());
 }
@@ -252,7 +255,7 @@ TEST_F(Janela, ConfirmacaoRecusadaDesfazSemLevantar)
     EXPECT_NO_THROW(FrmTef->FinalizarVenda());
     EXPECT_EQ(FrmTef->StatusVenda, stsCancelada);
     EXPECT_TRUE(FrmTef->mLog->toPlainText().contains("ERRO ao finalizar venda: "));
-    EXPECT_TRUE(Impresso().isEmpty());
+    EXPECT_FALSE(Impresso().contains("COMPROVANTE"));
     // The confirmation, then the undo through the folder walk.
     const QStringList c = Diario().filter("PW_iConfirmation");
     ASSERT_EQ(c.size(), 2);
@@ -270,7 +273,7 @@ TEST_F(Janela, ConfirmacaoRecusadaDesfazSemLevantar)
 TEST_F(Janela, ImpressoraDesligadaDepoisDaConfirmacaoNaoDesfaz)
 {
     Fechar(); // the printing service reads the row the module opened with
-    Executar(direto, QStringLiteral("update VENDAS_TERMINAIS set PORTA = 'FILE:%1nao/existe/saida.prn'").arg(pasta->caminho()));
+    teste::Executar(direto, QStringLiteral("update VENDAS_TERMINAIS set PORTA = 'FILE:%1nao/existe/saida.prn'").arg(pasta->caminho()));
     Abrir();
     Iniciar();
     ASSERT_TRUE(FrmTef->AdicionarPagamento("03", 1, 1, Currency::FromInt(25), {}, {}, 100));
@@ -282,7 +285,7 @@ TEST_F(Janela, ImpressoraDesligadaDepoisDaConfirmacaoNaoDesfaz)
     EXPECT_EQ(Coluna(100, "FEZ_TEF"), "S");
     const QStringList erros = dialogos.DoTipo("erro");
     ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros.first().startsWith(T("erro|Falha|Erro ao imprimir o comprovante TEF: "))) << erros.first();
+    EXPECT_TRUE(erros.first().startsWith(T("erro|Falha|Erro ao imprimir o comprovante TEF: "))) << erros.first().toStdString();
 }
 
 TEST_F(Janela, AdministrativoImprimeNaHora)
@@ -483,7 +486,7 @@ TEST_F(Janela, PendenteRespondidoSimOuNao)
         EXPECT_EQ(Coluna(100, "FEZ_TEF"), c.fezTef);
         EXPECT_TRUE(QDir(FrmTef->DiretorioPGWeb()).entryList({"*.tef"}, QDir::Files).isEmpty());
         LiberarFrmTef();
-        Executar(direto, "update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 100");
+        teste::Executar(direto, "update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 100");
     }
 }
 
@@ -588,8 +591,8 @@ TEST_F(Janela, QuedaDeEnergiaEntreAAprovacaoEAConfirmacao)
         EXPECT_EQ(teste::LinhasDoLog("TEF", "desfeito com a venda 10") > 0, c.finalizada);
 
         LimparDiario();
-        Executar(direto, "update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10");
-        Executar(direto, "update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 100");
+        teste::Executar(direto, "update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10");
+        teste::Executar(direto, "update VENDAS_FPG set FEZ_TEF = 'N', NSU = null where CODIGO = 100");
     }
 }
 
