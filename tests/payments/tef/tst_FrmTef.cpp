@@ -615,4 +615,19 @@ TEST_F(Janela, TesteDoComputadorAbreOAdministrativo)
     EXPECT_TRUE(Diario().filter("PW_iNewTransac").isEmpty());
 }
 
+TEST_F(Janela, CpfNoPinPad)
+{
+    CriarFrmTef();
+    EXPECT_EQ(FrmTef->SolicitaCPF(), QString());
+    EXPECT_EQ(dialogos.vistos, QStringList{T("aviso|Atenção|O TEF precisa ser inicializado primeiro.")});
+    Iniciar();
+    Roteiro("cpf\t12345678909\n");
+    EXPECT_EQ(FrmTef->SolicitaCPF(), "12345678909");
+    EXPECT_EQ(Diario().filter("PW_iPPGetCPF").last(), "PW_iPPGetCPF(30000)");
+    Roteiro("");
+    EXPECT_EQ(FrmTef->SolicitaCPF(), QString());
+    EXPECT_TRUE(FrmTef->mLog->toPlainText().contains("Falha ao obter CPF/CNPJ"));
+    EXPECT_FALSE(FrmTef->isVisible());
+}
+
 } // namespace

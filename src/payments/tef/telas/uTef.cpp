@@ -35,6 +35,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kalvo {
 
 TFrmTef* FrmTef = nullptr;
@@ -726,8 +728,11 @@ void TFrmTef::KvTEFAPI1QuandoExibirQRCode(const QString& dados)
     layout()->activate();
     // The text's UTF-8 bytes as they are: a byte-order mark would lead the payer's app astray.
     FImagemQR = ImagemQRCode(dados.toUtf8(), 2, 1);
+    // A whole number of pixels per module keeps every module the same size on screen.
     const QSize caixa = imgQRCode->size().isEmpty() ? QSize(300, 300) : imgQRCode->size();
-    imgQRCode->setPixmap(QPixmap::fromImage(FImagemQR.scaled(caixa, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    const int vezes = std::max(1, std::min(caixa.width(), caixa.height()) / std::max(1, FImagemQR.width()));
+    imgQRCode->setPixmap(QPixmap::fromImage(FImagemQR.scaled(FImagemQR.size() * vezes, Qt::KeepAspectRatio,
+                                                             Qt::FastTransformation)));
 }
 
 void TFrmTef::KvTEFAPI1QuandoFinalizarOperacao(TKvTEFResp& r)
