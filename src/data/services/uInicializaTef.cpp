@@ -19,7 +19,10 @@ QString Texto(const TLerColuna& ler, const char* coluna)
     return v.isNull() ? QString() : v.toString();
 }
 
-bool Sim(const TLerColuna& ler, const char* coluna) { return Texto(ler, coluna) == QLatin1String("S"); }
+bool Sim(const TLerColuna& ler, const char* coluna)
+{
+    return Texto(ler, coluna) == QLatin1String("S");
+}
 
 TLerColuna Leitor(const db::ConjuntoDados& q)
 {
@@ -129,7 +132,8 @@ bool TDados::InicializaTef()
         LogErro(kArea, QStringLiteral("inicializar o TEF"), DetalheDaExcecao(e));
         for (const QString& a : avisos)
             MostrarAviso(QStringLiteral("Atenção"), a);
-        MostrarErro(QStringLiteral("Falha"), QStringLiteral("Falha ao inicializar o TEF Digital: ") + MensagemDaExcecao(e));
+        MostrarErro(QStringLiteral("Falha"),
+                    QStringLiteral("Falha ao inicializar o TEF Digital: ") + MensagemDaExcecao(e));
         return false;
     } catch (...) {
         fecharEspera();

@@ -329,7 +329,8 @@ void TFrmKalvo::btnTefClick()
     const QString titulo = QStringLiteral("Administrativo TEF");
     if (Empresa("SUPER_TEF_ATIVO").toInt() == 1) {
         LogPasso(kArea, QStringLiteral("tecla sem a acao neste programa"), QStringLiteral("transacoes SuperTEF"));
-        MostrarAviso(titulo, QStringLiteral("A consulta de transações SuperTEF ainda não está disponível neste caixa."));
+        MostrarAviso(titulo,
+                     QStringLiteral("A consulta de transações SuperTEF ainda não está disponível neste caixa."));
         return;
     }
     const auto& administrativo = LigacoesVendaNaTela().AdministrativoTef;

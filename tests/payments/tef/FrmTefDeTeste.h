@@ -105,17 +105,18 @@ protected:
     }
     QStringList Linhas() const
     {
-        return {QStringLiteral("insert into CONFIG (VERSAO, TITULO_SISTEMA, EMPRESA, CNPJ) values (500, 'Kalvo', "
-                               "'Casa do Software', '11222333000181')"),
-                QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ) values (1, 'Loja', 'Loja LTDA', "
-                               "'44555666000199')"),
-                QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA) values (1)"),
-                QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, USA_TEF, "
-                               "TEF_GERENCIADOR) values ('%1', 1, '2', 'TEXTO', 'FILE:%2', 'S', 1)")
-                    .arg(TDados::Getcomputer(), Impressora()),
-                QStringLiteral("insert into VENDAS_MASTER (CODIGO, SITUACAO) values (10, 'X')"),
-                QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, VALOR, FEZ_TEF) values (100, 10, 25, 'N')"),
-                QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, VALOR, FEZ_TEF) values (101, 10, 10, 'N')")};
+        return {
+            QStringLiteral("insert into CONFIG (VERSAO, TITULO_SISTEMA, EMPRESA, CNPJ) values (500, 'Kalvo', "
+                           "'Casa do Software', '11222333000181')"),
+            QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ) values (1, 'Loja', 'Loja LTDA', "
+                           "'44555666000199')"),
+            QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA) values (1)"),
+            QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, USA_TEF, "
+                           "TEF_GERENCIADOR) values ('%1', 1, '2', 'TEXTO', 'FILE:%2', 'S', 1)")
+                .arg(TDados::Getcomputer(), Impressora()),
+            QStringLiteral("insert into VENDAS_MASTER (CODIGO, SITUACAO) values (10, 'X')"),
+            QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, VALOR, FEZ_TEF) values (100, 10, 25, 'N')"),
+            QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, VALOR, FEZ_TEF) values (101, 10, 10, 'N')")};
     }
     void Abrir()
     {
@@ -155,7 +156,8 @@ protected:
     }
     QString Coluna(int codigo, const char* coluna)
     {
-        return Ler(direto, QStringLiteral("select %1 from VENDAS_FPG where CODIGO = %2").arg(QLatin1String(coluna)).arg(codigo))
+        return Ler(direto,
+                   QStringLiteral("select %1 from VENDAS_FPG where CODIGO = %2").arg(QLatin1String(coluna)).arg(codigo))
             .comoTexto();
     }
     // The TEF started through the data module, as the sale screen starts it.

@@ -42,9 +42,9 @@ int main(int argc, char** argv)
     janela.grab().save(pasta + "tef_janela.png");
     janela.KvTEFAPI1().QuandoExibirMensagem("LEIA O QR CODE NO APLICATIVO DO BANCO", telaOperador, -1);
     janela.KvTEFAPI1().QuandoExibirMensagem("", telaCliente, -1);
-    janela.KvTEFAPI1().QuandoExibirQRCode(
-        QString::fromUtf8("00020101021226870014br.gov.bcb.pix2565qr.exemplo.com.br/v2/cobv/9d36b84f5204000053039865802BR"
-                          "5913Loja LTDA6009SAO PAULO62070503***6304ABCD"));
+    janela.KvTEFAPI1().QuandoExibirQRCode(QString::fromUtf8(
+        "00020101021226870014br.gov.bcb.pix2565qr.exemplo.com.br/v2/cobv/9d36b84f5204000053039865802BR"
+        "5913Loja LTDA6009SAO PAULO62070503***6304ABCD"));
     janela.grab().save(pasta + "tef_janela_qrcode.png");
     return 0;
 }

@@ -21,7 +21,10 @@ using namespace kalvo;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // The settings as read from the rows, without a database.
 TLerColuna Linha(std::initializer_list<std::pair<const char*, const char*>> valores)
@@ -43,21 +46,29 @@ TEST(ConfiguracaoTef, DasLinhasComOsPadroes)
     const Caso casos[] = {
         {"tudo em branco", Linha({}), 1, 0, 0, 1, false, false, false, false, false},
         {"textos que não são números",
-         Linha({{"TEF_QRCODE", "x"}, {"TEF_VIA_CLIENTE", ""}, {"TEF_TRANSACAO_PENDENTE", " "},
+         Linha({{"TEF_QRCODE", "x"},
+                {"TEF_VIA_CLIENTE", ""},
+                {"TEF_TRANSACAO_PENDENTE", " "},
                 {"TEF_PENDENCIA_INICIALIZACAO", "1,5"}}),
          1, 0, 0, 1, false, false, false, false, false},
         {"valores dados, com brancos",
-         Linha({{"TEF_QRCODE", " 3"}, {"TEF_VIA_CLIENTE", "1 "}, {"TEF_TRANSACAO_PENDENTE", "2"},
-                {"TEF_PENDENCIA_INICIALIZACAO", "0"}, {"TEF_TERMINAL_AUTOATENDIMENTO", "S"},
-                {"TEF_VIA_REDUZIDA", "S"}, {"TEF_CONFIRMA_TRANS_AUTO", "S"}, {"TEF_SUPORTA_DESCONTO", "S"},
+         Linha({{"TEF_QRCODE", " 3"},
+                {"TEF_VIA_CLIENTE", "1 "},
+                {"TEF_TRANSACAO_PENDENTE", "2"},
+                {"TEF_PENDENCIA_INICIALIZACAO", "0"},
+                {"TEF_TERMINAL_AUTOATENDIMENTO", "S"},
+                {"TEF_VIA_REDUZIDA", "S"},
+                {"TEF_CONFIRMA_TRANS_AUTO", "S"},
+                {"TEF_SUPORTA_DESCONTO", "S"},
                 {"TEF_SUPORTA_SAQUE", "S"}}),
          3, 1, 2, 0, true, true, true, true, true},
         {"só S maiúsculo liga",
-         Linha({{"TEF_TERMINAL_AUTOATENDIMENTO", "s"}, {"TEF_VIA_REDUZIDA", "SIM"}, {"TEF_SUPORTA_SAQUE", "N"}}),
-         1, 0, 0, 1, false, false, false, false, false},
+         Linha({{"TEF_TERMINAL_AUTOATENDIMENTO", "s"}, {"TEF_VIA_REDUZIDA", "SIM"}, {"TEF_SUPORTA_SAQUE", "N"}}), 1, 0,
+         0, 1, false, false, false, false, false},
     };
     const TLerColuna empresa = Linha({{"CODIGO", "7"}, {"RAZAO", "Loja LTDA"}, {"CNPJ", "44555666000199"}});
-    const TLerColuna config = Linha({{"EMPRESA", "Casa do Software"}, {"CNPJ", "11222333000181"}, {"TITULO_SISTEMA", " Kalvo "}});
+    const TLerColuna config =
+        Linha({{"EMPRESA", "Casa do Software"}, {"CNPJ", "11222333000181"}, {"TITULO_SISTEMA", " Kalvo "}});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const TConfiguracaoTef t = ConfiguracaoTefDasLinhas(c.terminal, empresa, config, "1.2.3.4");
@@ -91,9 +102,14 @@ TEST(ConfiguracaoTef, AJanelaAplicaNoComponente)
 {
     TFrmTef f;
     TConfiguracaoTef c = ConfiguracaoTefDasLinhas(
-        Linha({{"TEF_LOG", "tef.log"}, {"TEF_REGISTRO", "T0042"}, {"TEF_SERVIDOR_PROD", "tef.exemplo:443"},
-               {"TEF_QRCODE", "2"}, {"TEF_VIA_CLIENTE", "1"}, {"TEF_TRANSACAO_PENDENTE", "1"},
-               {"TEF_PENDENCIA_INICIALIZACAO", "2"}, {"TEF_CONFIRMA_TRANS_AUTO", "S"}}),
+        Linha({{"TEF_LOG", "tef.log"},
+               {"TEF_REGISTRO", "T0042"},
+               {"TEF_SERVIDOR_PROD", "tef.exemplo:443"},
+               {"TEF_QRCODE", "2"},
+               {"TEF_VIA_CLIENTE", "1"},
+               {"TEF_TRANSACAO_PENDENTE", "1"},
+               {"TEF_PENDENCIA_INICIALIZACAO", "2"},
+               {"TEF_CONFIRMA_TRANS_AUTO", "S"}}),
         Linha({{"CODIGO", "1"}, {"RAZAO", "Loja LTDA"}, {"CNPJ", "44555666000199"}}), Linha({}), "9.9");
     f.ConfigurarTEF(c);
     const TKvTEFAPI& t = f.KvTEFAPI1();
@@ -118,15 +134,13 @@ TEST_F(Janela, PagamentoPeloIndiceNoDiario)
     struct Caso {
         const char* indice;
         int financiamento;
-        const char* cartoes;     // PWINFO_CARDTYPE sent, empty when none
-        const char* financiado;  // PWINFO_FINTYPE sent, empty when none
+        const char* cartoes;    // PWINFO_CARDTYPE sent, empty when none
+        const char* financiado; // PWINFO_FINTYPE sent, empty when none
     };
     const Caso casos[] = {
-        {"03", 2, "1", "2"},  // only credit takes the caller's financing
-        {"04", 2, "2", "1"},
-        {"5", 3, "8", "1"},   // a wallet: no card kind, cash price
-        {"06", 4, "4", "1"},
-        {"03", 99, "1", ""},  // not defined
+        {"03", 2, "1", "2"},                      // only credit takes the caller's financing
+        {"04", 2, "2", "1"}, {"5", 3, "8", "1"},  // a wallet: no card kind, cash price
+        {"06", 4, "4", "1"}, {"03", 99, "1", ""}, // not defined
         {"03", 0, "1", ""},
     };
     for (const auto& c : casos) {
@@ -194,16 +208,31 @@ TEST_F(Janela, AprovadoGravaALinhaEmTransacaoPropria)
         const char* valor;
     };
     const Coluna colunas[] = {
-        {"NSU", "100001"}, {"INDICE", "03"}, {"REDE", "REDEFALSA"}, {"REDECNPJ", "01027058000191"},
-        {"TIPO_TEF", "1"}, {"TEF_MODALIDADE", "C"}, {"CODIGOAUTORIZACAO", "A00001"}, {"CODIGOPAGAMENTOPIX", "PSP77"},
-        {"PARCELAS", "1"}, {"PGWEB_RECNUM", "REC-50"}, {"BANDEIRA", "00001"}, {"REDECOD", "125"},
-        {"DONOCARTAO", "BANCO FALSO"}, {"TEF_STATUS", "0"}, {"BIN", "411111"}, {"VALORPAGAMENTO", "25"},
-        {"DT_TEF", "2026-12-16T10:15:00"}, {"DT_TEF_AUTORIZADO", "2026-12-16T10:15:02"}, {"FEZ_TEF", "S"},
+        {"NSU", "100001"},
+        {"INDICE", "03"},
+        {"REDE", "REDEFALSA"},
+        {"REDECNPJ", "01027058000191"},
+        {"TIPO_TEF", "1"},
+        {"TEF_MODALIDADE", "C"},
+        {"CODIGOAUTORIZACAO", "A00001"},
+        {"CODIGOPAGAMENTOPIX", "PSP77"},
+        {"PARCELAS", "1"},
+        {"PGWEB_RECNUM", "REC-50"},
+        {"BANDEIRA", "00001"},
+        {"REDECOD", "125"},
+        {"DONOCARTAO", "BANCO FALSO"},
+        {"TEF_STATUS", "0"},
+        {"BIN", "411111"},
+        {"VALORPAGAMENTO", "25"},
+        {"DT_TEF", "2026-12-16T10:15:00"},
+        {"DT_TEF_AUTORIZADO", "2026-12-16T10:15:02"},
+        {"FEZ_TEF", "S"},
     };
     for (const auto& c : colunas) {
         SCOPED_TRACE(c.nome);
-        const db::Valor v = teste::Ler(direto, QStringLiteral("select %1 from VENDAS_FPG where CODIGO = 100").arg(QLatin1String(c.nome)));
-        const QString texto = v.tipo() == db::Valor::Tipo::DataHora ? v.comoDataHora().toString(Qt::ISODate)
+        const db::Valor v = teste::Ler(
+            direto, QStringLiteral("select %1 from VENDAS_FPG where CODIGO = 100").arg(QLatin1String(c.nome)));
+        const QString texto = v.tipo() == db::Valor::Tipo::DataHora  ? v.comoDataHora().toString(Qt::ISODate)
                               : v.tipo() == db::Valor::Tipo::Decimal ? v.comoMoeda().ToString(0, false)
                                                                      : v.comoTexto().trimmed();
         EXPECT_EQ(texto, QString::fromUtf8(c.valor));
@@ -273,7 +302,9 @@ TEST_F(Janela, ConfirmacaoRecusadaDesfazSemLevantar)
 TEST_F(Janela, ImpressoraDesligadaDepoisDaConfirmacaoNaoDesfaz)
 {
     Fechar(); // the printing service reads the row the module opened with
-    teste::Executar(direto, QStringLiteral("update VENDAS_TERMINAIS set PORTA = 'FILE:%1nao/existe/saida.prn'").arg(pasta->caminho()));
+    teste::Executar(
+        direto,
+        QStringLiteral("update VENDAS_TERMINAIS set PORTA = 'FILE:%1nao/existe/saida.prn'").arg(pasta->caminho()));
     Abrir();
     Iniciar();
     ASSERT_TRUE(FrmTef->AdicionarPagamento("03", 1, 1, Currency::FromInt(25), {}, {}, 100));
@@ -285,7 +316,8 @@ TEST_F(Janela, ImpressoraDesligadaDepoisDaConfirmacaoNaoDesfaz)
     EXPECT_EQ(Coluna(100, "FEZ_TEF"), "S");
     const QStringList erros = dialogos.DoTipo("erro");
     ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros.first().startsWith(T("erro|Falha|Erro ao imprimir o comprovante TEF: "))) << erros.first().toStdString();
+    EXPECT_TRUE(erros.first().startsWith(T("erro|Falha|Erro ao imprimir o comprovante TEF: ")))
+        << erros.first().toStdString();
 }
 
 TEST_F(Janela, AdministrativoImprimeNaHora)
@@ -355,7 +387,10 @@ TEST_F(Janela, EventosDaListaDeBorda)
     EXPECT_TRUE(f.pMensagemOperador->isHidden());
     // A menu without options answers -1 and shows nothing.
     int item = 3;
-    dialogos.executar = [](TTelaTEF&) -> int { ADD_FAILURE() << "shown"; return 1; };
+    dialogos.executar = [](TTelaTEF&) -> int {
+        ADD_FAILURE() << "shown";
+        return 1;
+    };
     t.QuandoPerguntarMenu("VAZIO", {}, item);
     EXPECT_EQ(item, -1);
     // A menu opens on its first option whatever the component proposed.
@@ -388,10 +423,14 @@ TEST_F(Janela, CamposPeloTipoDaMascara)
         bool leitura;
     };
     const Caso casos[] = {
-        {"R$ @@@,@@", tedNumerico, tcoCurrency, false}, {"@.@@@,@@", tedTodos, tcoCurrency, false},
-        {"@@@@@@,@@", tedAlfabetico, tcoCurrency, false}, {"@@,@@", tedNumerico, tcoDecimal, false},
-        {"@@@@", tedNumerico, tcoNumeric, false},        {"", tedAlfabetico, tcoAlfa, false},
-        {"", tedAlfaNum, tcoAlfaNum, false},            {"", tedApenasLeitura, tcoString, true},
+        {"R$ @@@,@@", tedNumerico, tcoCurrency, false},
+        {"@.@@@,@@", tedTodos, tcoCurrency, false},
+        {"@@@@@@,@@", tedAlfabetico, tcoCurrency, false},
+        {"@@,@@", tedNumerico, tcoDecimal, false},
+        {"@@@@", tedNumerico, tcoNumeric, false},
+        {"", tedAlfabetico, tcoAlfa, false},
+        {"", tedAlfaNum, tcoAlfaNum, false},
+        {"", tedApenasLeitura, tcoString, true},
         {"", tedTodos, tcoString, false},
     };
     for (const auto& c : casos) {
@@ -529,7 +568,8 @@ TEST_F(Janela, InicializaTefEmOrdemEUmaVezSo)
     EXPECT_EQ(passos.last(), "fim da espera");
     ASSERT_FALSE(dialogosDoModulo.vistos.empty());
     const auto& erro = dialogosDoModulo.vistos.back();
-    EXPECT_EQ(erro.tipo + "|" + erro.titulo + "|" + erro.texto, T("erro|Falha|Falha ao inicializar o TEF Digital: PIN-pad ausente"));
+    EXPECT_EQ(erro.tipo + "|" + erro.titulo + "|" + erro.texto,
+              T("erro|Falha|Falha ao inicializar o TEF Digital: PIN-pad ausente"));
 
     LigacoesTef() = {};
     dialogosDoModulo.vistos.clear();
@@ -584,9 +624,10 @@ TEST_F(Janela, QuedaDeEnergiaEntreAAprovacaoEAConfirmacao)
         ASSERT_EQ(confirmacoes.size(), 1);
         EXPECT_TRUE(confirmacoes[0].startsWith(QStringLiteral("PW_iConfirmation(%1,").arg(PWCNF_REV_PWR_AUT)));
         EXPECT_EQ(Coluna(100, "FEZ_TEF"), c.fezTef);
-        const bool avisou = std::any_of(dialogosDoModulo.vistos.begin(), dialogosDoModulo.vistos.end(), [](const auto& d) {
-            return d.tipo == "aviso" && d.texto.contains(T("foi desfeita depois de a venda ser finalizada"));
-        });
+        const bool avisou =
+            std::any_of(dialogosDoModulo.vistos.begin(), dialogosDoModulo.vistos.end(), [](const auto& d) {
+                return d.tipo == "aviso" && d.texto.contains(T("foi desfeita depois de a venda ser finalizada"));
+            });
         EXPECT_EQ(avisou, c.finalizada);
         EXPECT_EQ(teste::LinhasDoLog("TEF", "desfeito com a venda 10") > 0, c.finalizada);
 

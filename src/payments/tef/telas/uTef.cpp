@@ -50,10 +50,19 @@ constexpr int kMensagensCompacta = 150;
 constexpr int kMensagensQRCode = 72;
 constexpr int kLinhasDoLog = 1000;
 
-QString Agora() { return QDateTime::currentDateTime().toString(QStringLiteral("[hh:mm:ss.zzz] ")); }
-QString Logico(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString Agora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("[hh:mm:ss.zzz] "));
+}
+QString Logico(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
 
-bool EhDesfazimento(TKvTEFStatusTransacao s) { return s != tefstsSucessoAutomatico && s != tefstsSucessoManual; }
+bool EhDesfazimento(TKvTEFStatusTransacao s)
+{
+    return s != tefstsSucessoAutomatico && s != tefstsSucessoManual;
+}
 
 // Shows the window for the length of an operation and hides it at the end, whatever happens.
 struct Exibicao {
@@ -174,7 +183,10 @@ TFrmTef::TFrmTef(QWidget* pai) : QWidget(pai, Qt::Window), d(std::make_unique<Im
 
 TFrmTef::~TFrmTef() = default;
 
-TKvTEFAPI& TFrmTef::KvTEFAPI1() const { return d->tef; }
+TKvTEFAPI& TFrmTef::KvTEFAPI1() const
+{
+    return d->tef;
+}
 
 void TFrmTef::LigarEventos()
 {
@@ -183,15 +195,21 @@ void TFrmTef::LigarEventos()
         mLog->appendPlainText(Agora() + QStringLiteral("[Kv] ") + linha);
         tratado = false;
     };
-    t.QuandoExibirMensagem = [this](const QString& m, TKvTEFAPITela tl, int ms) { KvTEFAPI1QuandoExibirMensagem(m, tl, ms); };
+    t.QuandoExibirMensagem = [this](const QString& m, TKvTEFAPITela tl, int ms) {
+        KvTEFAPI1QuandoExibirMensagem(m, tl, ms);
+    };
     t.QuandoPerguntarCampo = [this](const TKvTEFAPIDefinicaoCampo& def, QString& r, bool& v, bool& c) {
         KvTEFAPI1QuandoPerguntarCampo(def, r, v, c);
     };
-    t.QuandoPerguntarMenu = [this](const QString& ti, const QStringList& o, int& i) { KvTEFAPI1QuandoPerguntarMenu(ti, o, i); };
+    t.QuandoPerguntarMenu = [this](const QString& ti, const QStringList& o, int& i) {
+        KvTEFAPI1QuandoPerguntarMenu(ti, o, i);
+    };
     t.QuandoEsperarOperacao = [this](TKvTEFAPIOperacaoAPI op, bool& c) { KvTEFAPI1QuandoEsperarOperacao(op, c); };
     t.QuandoExibirQRCode = [this](const QString& dados) { KvTEFAPI1QuandoExibirQRCode(dados); };
     t.QuandoFinalizarOperacao = [this](TKvTEFResp& r) { KvTEFAPI1QuandoFinalizarOperacao(r); };
-    t.QuandoFinalizarTransacao = [this](TKvTEFResp& r, TKvTEFStatusTransacao s) { KvTEFAPI1QuandoFinalizarTransacao(r, s); };
+    t.QuandoFinalizarTransacao = [this](TKvTEFResp& r, TKvTEFStatusTransacao s) {
+        KvTEFAPI1QuandoFinalizarTransacao(r, s);
+    };
     t.QuandoDetectarTransacaoPendente = [this](TKvTEFResp& r, const QString& m) {
         KvTEFAPI1QuandoDetectarTransacaoPendente(r, m);
     };
@@ -282,7 +300,10 @@ void TFrmTef::FormaQRCode()
     Centralizar();
 }
 
-bool TFrmTef::EmFormaQRCode() const { return !pgPrincipal->isHidden(); }
+bool TFrmTef::EmFormaQRCode() const
+{
+    return !pgPrincipal->isHidden();
+}
 
 void TFrmTef::Centralizar()
 {
@@ -307,12 +328,19 @@ QString TFrmTef::NomeDaAplicacao()
         const db::Campo* c = q.ativo() && !q.vazio() ? q.acharCampo(QString::fromLatin1(coluna)) : nullptr;
         return c && !c->nulo() ? QVariant(c->comoTexto()) : QVariant();
     };
-    return NomeDaAplicacaoTef(valor(Dados->qryParametro(), "TITULO_SISTEMA"), valor(Dados->qryTerminal(), "TEF_APLICACAO"));
+    return NomeDaAplicacaoTef(valor(Dados->qryParametro(), "TITULO_SISTEMA"),
+                              valor(Dados->qryTerminal(), "TEF_APLICACAO"));
 }
 
-QString TFrmTef::VersaoDaAplicacao() { return VersaoDoArquivo(QCoreApplication::applicationFilePath()); }
+QString TFrmTef::VersaoDaAplicacao()
+{
+    return VersaoDoArquivo(QCoreApplication::applicationFilePath());
+}
 
-bool TFrmTef::Iniciado() const { return d->tef.Inicializado(); }
+bool TFrmTef::Iniciado() const
+{
+    return d->tef.Inicializado();
+}
 
 void TFrmTef::ConfigurarTEF(const TConfiguracaoTef& c)
 {
@@ -377,8 +405,8 @@ void TFrmTef::IniciarOperacao()
     FormaCompacta();
 }
 
-bool TFrmTef::AdicionarPagamento(const QString& Indice, int TipoFinanciamento, int AParcelas, Currency AValor,
-                                 Currency, Currency, int FCodigo)
+bool TFrmTef::AdicionarPagamento(const QString& Indice, int TipoFinanciamento, int AParcelas, Currency AValor, Currency,
+                                 Currency, int FCodigo)
 {
     // Four decimals are what the component takes; the payment screen passes cents.
     const Currency valor = AValor.Arredondado(4);
@@ -401,18 +429,27 @@ bool TFrmTef::AdicionarPagamento(const QString& Indice, int TipoFinanciamento, i
     };
     Cartao c{};
     switch (ok ? indice : 0) {
-    case 3: c = {tefmpCartao, teftcCredito, true}; break;
-    case 4: c = {tefmpCartao, teftcDebito, false}; break;
-    case 5: c = {tefmpCarteiraVirtual, 0, false}; break;
-    case 6: c = {tefmpCartao, teftcVoucher, false}; break;
-    default: throw Exception(QStringLiteral("Índice de pagamento TEF desconhecido: ") + Indice);
+    case 3:
+        c = {tefmpCartao, teftcCredito, true};
+        break;
+    case 4:
+        c = {tefmpCartao, teftcDebito, false};
+        break;
+    case 5:
+        c = {tefmpCarteiraVirtual, 0, false};
+        break;
+    case 6:
+        c = {tefmpCartao, teftcVoucher, false};
+        break;
+    default:
+        throw Exception(QStringLiteral("Índice de pagamento TEF desconhecido: ") + Indice);
     }
     IniciarOperacao();
     StatusVenda = stsAguardandoTEF;
     TKvTEFAPI& t = d->tef;
-    const bool efetuado = t.EfetuarPagamento(QString::number(FCodigo), valor, c.modalidade, c.cartoes,
-                                             c.financiamentoDoChamador ? financiamento : tefmfAVista,
-                                             quint8(AParcelas), QDate());
+    const bool efetuado =
+        t.EfetuarPagamento(QString::number(FCodigo), valor, c.modalidade, c.cartoes,
+                           c.financiamentoDoChamador ? financiamento : tefmfAVista, quint8(AParcelas), QDate());
     const TKvTEFResp* r = t.UltimaRespostaTEF();
     if (efetuado && r && r->Sucesso && r->TransacaoAprovada) {
         AdicionarLog(QStringLiteral("Pagamento TEF aprovado. NSU: ") + r->NSU);
@@ -536,7 +573,8 @@ bool TFrmTef::TestarComunicacao()
         const TKvTEFResp* r = d->tef.UltimaRespostaTEF();
         if (r && r->Sucesso) {
             AdicionarLog(QStringLiteral("Teste de comunicação OK."));
-            Mensagem(tdInfo, QStringLiteral("Informação"), QStringLiteral("Comunicação com o TEF realizada com sucesso!"));
+            Mensagem(tdInfo, QStringLiteral("Informação"),
+                     QStringLiteral("Comunicação com o TEF realizada com sucesso!"));
             return true;
         }
         const QString texto = r ? r->TextoEspecialOperador : QString();
@@ -619,8 +657,9 @@ bool TFrmTef::ImprimirViaCliente()
     case 0:
         return true;
     case 1:
-        return Confirmar(QStringLiteral("Via do cliente"), QStringLiteral("Imprimir a via do comprovante para o cliente?"),
-                         QStringLiteral("Imprimir"), QStringLiteral("Não imprimir"));
+        return Confirmar(QStringLiteral("Via do cliente"),
+                         QStringLiteral("Imprimir a via do comprovante para o cliente?"), QStringLiteral("Imprimir"),
+                         QStringLiteral("Não imprimir"));
     default:
         return false;
     }
@@ -635,7 +674,8 @@ void TFrmTef::ImprimirComprovante(const QStringList& linhas)
     for (const QString& l : linhas)
         escapadas << EscaparTags(l);
     mImpressao->setPlainText(escapadas.join(u'\n'));
-    DMImpressao->ImprimeTexto(QStringLiteral("</zera>") + escapadas.join(u'\n') + QStringLiteral("</lf></corte_total>"));
+    DMImpressao->ImprimeTexto(QStringLiteral("</zera>") + escapadas.join(u'\n')
+                              + QStringLiteral("</lf></corte_total>"));
     mImpressao->clear();
 }
 
@@ -685,7 +725,8 @@ void TFrmTef::KvTEFAPI1QuandoPerguntarCampo(const TKvTEFAPIDefinicaoCampo& def, 
 
 void TFrmTef::KvTEFAPI1QuandoPerguntarMenu(const QString& titulo, const QStringList& opcoes, int& item)
 {
-    AdicionarLog(QStringLiteral("QuandoPerguntarMenu: ") + titulo + QStringLiteral("\r\n") + opcoes.join(QStringLiteral("\r\n")));
+    AdicionarLog(QStringLiteral("QuandoPerguntarMenu: ") + titulo + QStringLiteral("\r\n")
+                 + opcoes.join(QStringLiteral("\r\n")));
     if (opcoes.isEmpty()) {
         item = -1;
         return;
@@ -731,8 +772,8 @@ void TFrmTef::KvTEFAPI1QuandoExibirQRCode(const QString& dados)
     // A whole number of pixels per module keeps every module the same size on screen.
     const QSize caixa = imgQRCode->size().isEmpty() ? QSize(300, 300) : imgQRCode->size();
     const int vezes = std::max(1, std::min(caixa.width(), caixa.height()) / std::max(1, FImagemQR.width()));
-    imgQRCode->setPixmap(QPixmap::fromImage(FImagemQR.scaled(FImagemQR.size() * vezes, Qt::KeepAspectRatio,
-                                                             Qt::FastTransformation)));
+    imgQRCode->setPixmap(
+        QPixmap::fromImage(FImagemQR.scaled(FImagemQR.size() * vezes, Qt::KeepAspectRatio, Qt::FastTransformation)));
 }
 
 void TFrmTef::KvTEFAPI1QuandoFinalizarOperacao(TKvTEFResp& r)

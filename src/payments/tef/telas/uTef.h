@@ -23,7 +23,15 @@ class TTelaTEF;
 struct TConfiguracaoTef;
 
 // Where the window stands in the sale's TEF work; the payment screen reads it.
-enum TStatusVenda { stsLivre, stsIniciada, stsEmPagamento, stsCancelada, stsAguardandoTEF, stsOperacaoTEF, stsFinalizada };
+enum TStatusVenda {
+    stsLivre,
+    stsIniciada,
+    stsEmPagamento,
+    stsCancelada,
+    stsAguardandoTEF,
+    stsOperacaoTEF,
+    stsFinalizada
+};
 
 // The operator's dialogs of the window; tests give their own. Unset: the shell's dialogs and
 // a modal show of the TEF dialogs.
