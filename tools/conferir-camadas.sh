@@ -109,7 +109,9 @@ declare -A ABAIXO=(
     # TEF: the component and its back end free the payment row of an undone card answer through
     # the data module; its dialogs on the theme kit and the shell's dialogs.
     [payments/tef]="data/module"
-    [payments/tef/telas]="payments/tef shell"
+    # The TEF window: its receipts through the printing service, the card column's letter of the
+    # payment rules, the TEF start's settings of the data side.
+    [payments/tef/telas]="payments/tef shell printing/service checkout"
     # The customer credit ledger of the returns, on the data side.
     [register/credit]="data/numbering data/services"
     # Receivable titles and their settlements: the data side and the returns' abatement; the
@@ -138,7 +140,7 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     [tools/kalvo-db]="data/connection"

@@ -39,6 +39,9 @@
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
 #include "people/telas/uCadPessoaRapido.h"
+#include "payments/tef/telas/uTef.h"
+#include "payments/tef/uDesfazerTef.h"
+#include "data/services/uInicializaTef.h"
 #include "people/telas/uParametros.h"
 #include "printing/service/udmImpressao.h"
 #include "printing/posprinter/KvPosPrinter.h"
@@ -152,6 +155,24 @@ void kalvo::LigarModulos()
         return TRespostaTesteSat{t.Pronto, t.Resposta};
     };
 
+    // TEF: the window in its start-up slot; the data module's TEF start reaches it here, and
+    // this computer's TEF test and the sale screen's Ctrl+T open its administrative menu.
+    DefinirModuloDaPartida(QStringLiteral("TFrmTef"), &CriarFrmTef, &LiberarFrmTef);
+    TLigacoesTef& tef = LigacoesTef();
+    tef.Iniciado = [] { return FrmTef && FrmTef->Iniciado(); };
+    tef.CriarJanela = &CriarFrmTef;
+    tef.Configurar = [](const TConfiguracaoTef& c) { FrmTef->ConfigurarTEF(c); };
+    tef.DesfazerSemTerceiraPerna = [] {
+        QStringList avisos;
+        DesfazerTefSemTerceiraPerna(FrmTef->DiretorioPGWeb(), &avisos);
+        return avisos;
+    };
+    tef.Ativar = [](int gerenciador) { FrmTef->AtivarTEF(gerenciador); };
+    tef.VersaoDaAplicacao = &TFrmTef::VersaoDaAplicacao;
+    tef.MostrarEspera = nfe.MostrarEspera;
+    tef.EsconderEspera = nfe.EsconderEspera;
+    LigacoesCentralComputador().TesteTef = &TestarTefDoComputador;
+
     // PIX: the refund offer of a kept cancellation, and its dialogs.
     LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };
     LigacoesPix().avisar = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
@@ -225,6 +246,7 @@ void kalvo::LigarModulos()
     LigacoesClienteDoDelivery().CadastroRapido = [](int codigo, const QString& celular) {
         TfrmCadPessoaRapido::Executar(codigo, celular, JanelaPrincipal());
     };
+    tela.AdministrativoTef = &AdministrativoTefDaVenda;
 
     // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.
     LigacoesPedidosDaMesa().Configurar = [](const QString& impressora) {

@@ -205,6 +205,9 @@ public:
     QString PegaNomePessoa(qint64 id);
     static bool EhNumero(const QString& S);
     QString GptGestor(const QString& Pergunta);
+    // This terminal's TEF made ready (uInicializaTef.cpp): True when it is or already was.
+    // Never raises; a failure is shown and answers False.
+    bool InicializaTef();
 
     // Fiscal numbering (uNumeracaoFiscal.cpp), each in a transaction of its own.
     int ProximoNumeroFiscal(const QString& aModelo, int aEmpresa, const QString& aSerie, int aNumeroInicial = 0,

@@ -1,6 +1,7 @@
 // The sale screen's shell: what each showing does, the cash register's fields, the tabs, the
 // options menu, the clock, the idle lock and closing. The look is in uFrmKalvo.cpp.
 #include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uVendaNaTela.h"
 
 #include "data/module/uDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
@@ -261,6 +262,8 @@ void TFrmKalvo::FormShow()
     TFormaDaVenda f = FormaDaVenda(e);
 
     FBandeiras.tef = f.tef;
+    if (f.iniciarTef && Dados)
+        Dados->InicializaTef();
     btnDesconto->setVisible(f.desconto);
     if (DBGridBuscaP->isVisible())
         DBGridBuscaP->raise();
@@ -317,6 +320,26 @@ void TFrmKalvo::FormShow()
     FBloqueio->Ligar(FCaixaAberto);
     lblTempoOcioso->setVisible(f.tempoOciosoVisivel);
     NeutralizarBotao(btnCaixa);
+}
+
+void TFrmKalvo::btnTefClick()
+{
+    if (!FBandeiras.tef)
+        return;
+    const QString titulo = QStringLiteral("Administrativo TEF");
+    if (Empresa("SUPER_TEF_ATIVO").toInt() == 1) {
+        LogPasso(kArea, QStringLiteral("tecla sem a acao neste programa"), QStringLiteral("transacoes SuperTEF"));
+        MostrarAviso(titulo,
+                     QStringLiteral("A consulta de transações SuperTEF ainda não está disponível neste caixa."));
+        return;
+    }
+    const auto& administrativo = LigacoesVendaNaTela().AdministrativoTef;
+    if (!administrativo) {
+        MostrarAviso(titulo, QStringLiteral("A administração do TEF ainda não está disponível neste caixa."));
+        return;
+    }
+    LogPasso(kArea, QStringLiteral("administrativo TEF"));
+    administrativo();
 }
 
 void TFrmKalvo::PageControl2Change()

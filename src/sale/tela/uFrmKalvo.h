@@ -142,6 +142,8 @@ public:
     void habilitacampos(bool campos);
     void PageControl2Change();
     void OpcoesClick();
+    // Ctrl+T: the TEF's administrative menu, or the smart-POS transactions when that service is on.
+    void btnTefClick();
     TMenuBS* MenuOpcoes() const { return FMenuOpcoes; }
     void Timer1Timer();
     void DefinirBotaoCaixa(const QString& legenda, int tag);

@@ -582,6 +582,7 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::FocarProdutoR, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::FocarProdutoD, [this] { tela.FocarProduto(); });
         teclado.Ligar(A::Opcoes, [this] { tela.OpcoesClick(); });
+        teclado.Ligar(A::Tef, [this] { tela.btnTefClick(); });
         if (LigacoesVendaNaTela().BuscaAvancada)
             teclado.Ligar(A::BuscaAvancada, [this] { BuscaAvancada(); });
         // The form's close asks its exit question when it works as the register.

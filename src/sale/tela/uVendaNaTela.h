@@ -46,6 +46,8 @@ struct TLigacoesVendaNaTela {
     // with the sale's; what they leave is written to the sale.
     std::function<void(int& vendedor, QString& nome)> EscolherVendedor;
     std::function<void(int& entregador, QString& nome)> EscolherEntregador;
+    // Ctrl+T: the TEF's administrative menu.
+    std::function<void()> AdministrativoTef;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 

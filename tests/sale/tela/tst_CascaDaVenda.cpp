@@ -3,6 +3,7 @@
 #include "BancoDeTeste.h"
 #include "ModuloDeTeste.h"
 #include "SentinelaQuieta.h"
+#include "data/services/uInicializaTef.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
@@ -10,6 +11,7 @@
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uOpcoesDaVenda.h"
 #include "sale/tela/uTecladoDoCaixa.h"
+#include "sale/tela/uVendaNaTela.h"
 #include "shell/theme/fields/uAbasBS.h"
 #include "shell/theme/footer/uMenuBS.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
@@ -285,4 +287,50 @@ TEST_F(Casca, TrocaDeAbaMudaOModoERefazAMostra)
     EXPECT_TRUE(tela->btnEspera->isVisible());
     EXPECT_FALSE(tela->Bandeiras().imprimeItem);
     EXPECT_EQ(vendas, 2);
+}
+
+// The TEF of the screen: the showing starts it once on a TEF terminal; Ctrl+T opens its
+// administrative menu, or answers for the smart-POS service.
+TEST_F(Casca, TefNaMostraENoCtrlT)
+{
+    struct Caso {
+        const char* nome;
+        const char* usaTef;
+        int superTef;
+        int inicios, administrativos;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {"terminal sem TEF", "N", 0, 0, 0, ""},
+        {"terminal com TEF", "S", 0, 1, 1, ""},
+        {"SuperTEF", "N", 1, 0, 0,
+         "Administrativo TEF:A consulta de transações SuperTEF ainda não está disponível neste caixa."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::Executar(direto, T("delete from VENDAS_TERMINAIS"));
+        Terminal("S");
+        teste::Executar(direto, QStringLiteral("update VENDAS_TERMINAIS set USA_TEF = '%1'").arg(T(c.usaTef)));
+        teste::Executar(direto, QStringLiteral("update EMPRESA set SUPER_TEF_ATIVO = %1").arg(c.superTef));
+        CaixaAberto();
+        int inicios = 0, administrativos = 0;
+        LigacoesTef().Iniciado = [&] {
+            ++inicios;
+            return true;
+        };
+        LigacoesVendaNaTela().AdministrativoTef = [&] { ++administrativos; };
+        Mostrar();
+        auto* teclado = new TTecladoDoCaixa(*tela);
+        teclado->Ligar(TAcaoDoTeclado::Tef, [this] { tela->btnTefClick(); });
+        QTest::keyClick(tela->EdtProdutoP, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(inicios, c.inicios);
+        EXPECT_EQ(administrativos, c.administrativos);
+        EXPECT_EQ(tela->avisos.join(u'\n'), T(c.aviso));
+        LigacoesTef() = {};
+        LigacoesVendaNaTela().AdministrativoTef = nullptr;
+        tela.reset();
+        Dados = nullptr;
+        dados.reset();
+        teste::Executar(direto, T("delete from CONTAS"));
+    }
 }
