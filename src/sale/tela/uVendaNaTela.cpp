@@ -16,6 +16,7 @@
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
 #include "sale/tela/uMesasNaTela.h"
 #include "sale/tela/uPedidosNaTela.h"
+#include "sale/tela/uServidorNaJanela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uTransfComanda.h"
 #include "sale/uCancelamentoDaVenda.h"
@@ -269,6 +270,8 @@ struct TVendaNaTela::Impl {
     TEtiquetaDaEmpresa etiqueta;
     QString pesquisaPorParte;
     std::optional<TEmbalagemAchada> embalagem;
+    // Last: it holds the cancellation and the sale, and leaves the form before them.
+    std::unique_ptr<TServidorNaJanela> servidor;
 
     void FecharBusca()
     {
@@ -611,6 +614,8 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     d->dialogos.mesas = d->mesas;
     d->pedidos = std::make_unique<TPedidosNaTela>(tela, venda);
     d->LigarTeclas();
+    if (IModoLocalDaTela* local = tela.ModoLocal())
+        d->servidor = std::make_unique<TServidorNaJanela>(tela, venda, d->cancelamento, *local, tela.Sentinela());
 }
 
 TVendaNaTela::~TVendaNaTela() = default;
@@ -659,6 +664,10 @@ void TVendaNaTela::AbrirVenda()
 }
 
 TMesasNaTela& TVendaNaTela::Mesas() { return *d->mesas; }
+TServidorNaTela* TVendaNaTela::Servidor()
+{
+    return d->servidor ? &d->servidor->Servidor() : nullptr;
+}
 TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }

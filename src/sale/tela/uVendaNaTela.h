@@ -19,6 +19,7 @@ class TFrmKalvo;
 class TMesasNaTela;
 class TPedidosNaTela;
 class TPesquisaProduto;
+class TServidorNaTela;
 class TTecladoDoCaixa;
 class TVendaKalvo;
 
@@ -72,6 +73,8 @@ public:
     TPesquisaProduto& Pesquisa();
     TMesasNaTela& Mesas();
     TPedidosNaTela& Pedidos();
+    // The screen through a loss of the server; none when the form was built without local mode.
+    TServidorNaTela* Servidor();
 
 private:
     struct Impl;
