@@ -50,7 +50,10 @@ using teste::OperadorE2E;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // A run of the program learns its store folder and command line from these.
 const char* const kPastaDaLoja = "KALVO_E2E_QUEDA";
@@ -60,13 +63,25 @@ const char* const kArgumentos = "KALVO_E2E_ARGUMENTOS";
 const char* const kArroz = "7891234567895";
 const char* const kFeijao = "2*7890000000017";
 
-QString NaPasta(const QString& nome) { return QDir(qEnvironmentVariable(kPastaDaLoja)).filePath(nome); }
+QString NaPasta(const QString& nome)
+{
+    return QDir(qEnvironmentVariable(kPastaDaLoja)).filePath(nome);
+}
 
-TFrmKalvo* TelaDeVenda() { return qobject_cast<TFrmKalvo*>(JanelaPrincipal()); }
-bool NaVenda() { return TelaDeVenda() && TelaDeVenda()->isVisible() && !QApplication::activeModalWidget(); }
+TFrmKalvo* TelaDeVenda()
+{
+    return qobject_cast<TFrmKalvo*>(JanelaPrincipal());
+}
+bool NaVenda()
+{
+    return TelaDeVenda() && TelaDeVenda()->isVisible() && !QApplication::activeModalWidget();
+}
 
 template <class J>
-J* Modal() { return qobject_cast<J*>(QApplication::activeModalWidget()); }
+J* Modal()
+{
+    return qobject_cast<J*>(QApplication::activeModalWidget());
+}
 
 // The program's own message box in front with that title; null otherwise.
 TFormDialogo* Dialogo(const QString& titulo, TTipoDialogo tipo)
@@ -100,24 +115,26 @@ OperadorE2E::Passo Acao(const QString& nome, std::function<bool()> pronto, std::
 OperadorE2E::Passo Responder(const QString& titulo, TTipoDialogo tipo, int botao, std::function<bool()> depois,
                              QString* texto = nullptr)
 {
-    return Acao(T("responder ") + titulo, [=] { return Dialogo(titulo, tipo) != nullptr; },
-                [=] {
-                    if (auto* d = Dialogo(titulo, tipo)) {
-                        if (texto)
-                            *texto = OperadorE2E::TextosDe(d);
-                        d->Escolher(botao);
-                    }
-                },
-                depois);
+    return Acao(
+        T("responder ") + titulo, [=] { return Dialogo(titulo, tipo) != nullptr; },
+        [=] {
+            if (auto* d = Dialogo(titulo, tipo)) {
+                if (texto)
+                    *texto = OperadorE2E::TextosDe(d);
+                d->Escolher(botao);
+            }
+        },
+        depois);
 }
 
 // Something the test does for the run (freeze the server, mirror the register, upload the
 // copy): asked for by a file, done when the test answers with another.
 OperadorE2E::Passo Pedir(const QString& pedido)
 {
-    return Acao(T("pedir ") + pedido, [] { return true; },
-                [pedido] { teste::GravarTexto(NaPasta(T("pedido-") + pedido), pedido); },
-                [pedido] { return QFile::exists(NaPasta(T("feito-") + pedido)); });
+    return Acao(
+        T("pedir ") + pedido, [] { return true; },
+        [pedido] { teste::GravarTexto(NaPasta(T("pedido-") + pedido), pedido); },
+        [pedido] { return QFile::exists(NaPasta(T("feito-") + pedido)); });
 }
 
 void Bipar(const QString& codigo)
@@ -130,49 +147,54 @@ void Bipar(const QString& codigo)
 
 std::vector<OperadorE2E::Passo> Entrar()
 {
-    return {Acao(T("entrar"), [] { return Modal<TfrmAcesso>() && Modal<TfrmAcesso>()->isVisible(); },
-                 [] {
-                     auto* acesso = Modal<TfrmAcesso>();
-                     const auto alvo = [acesso] { return acesso->focusWidget() ? acesso->focusWidget() : acesso; };
-                     acesso->CbUsuario()->setFocus();
-                     QTest::keyClick(alvo(), Qt::Key_Return);
-                     QTest::keyClicks(alvo(), T("1234"));
-                     QTest::keyClick(alvo(), Qt::Key_Return);
-                     QTest::keyClick(alvo(), Qt::Key_Return);
-                 },
-                 NaVenda)};
+    return {Acao(
+        T("entrar"), [] { return Modal<TfrmAcesso>() && Modal<TfrmAcesso>()->isVisible(); },
+        [] {
+            auto* acesso = Modal<TfrmAcesso>();
+            const auto alvo = [acesso] { return acesso->focusWidget() ? acesso->focusWidget() : acesso; };
+            acesso->CbUsuario()->setFocus();
+            QTest::keyClick(alvo(), Qt::Key_Return);
+            QTest::keyClicks(alvo(), T("1234"));
+            QTest::keyClick(alvo(), Qt::Key_Return);
+            QTest::keyClick(alvo(), Qt::Key_Return);
+        },
+        NaVenda)};
 }
 
 OperadorE2E::Passo Bipes(const QStringList& codigos)
 {
     auto feitos = std::make_shared<bool>(false);
-    return Acao(T("bipes ") + codigos.join(u' '), [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); },
-                [codigos, feitos] {
-                    for (const QString& c : codigos)
-                        Bipar(c);
-                    *feitos = true;
-                },
-                [feitos] { return *feitos; });
+    return Acao(
+        T("bipes ") + codigos.join(u' '), [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); },
+        [codigos, feitos] {
+            for (const QString& c : codigos)
+                Bipar(c);
+            *feitos = true;
+        },
+        [feitos] { return *feitos; });
 }
 
 // F7, cash with change, F10, and F4 for the NFC-e (the fake authority authorises it).
 std::vector<OperadorE2E::Passo> PagarEmDinheiro()
 {
     auto pagamento = std::make_shared<TfrmFechaVenda*>(nullptr);
-    return {Acao(T("F7"), NaVenda, [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F7); },
-                 [pagamento] { return (*pagamento = Modal<TfrmFechaVenda>()) != nullptr; }),
-            Acao(T("dinheiro e F10"), [pagamento] { return (*pagamento)->isVisible(); },
-                 [pagamento] {
-                     TfrmFechaVenda* p = *pagamento;
-                     for (size_t i = 0; i < p->Cartoes().size(); ++i)
-                         if (p->Cartoes()[i]->IdForma == 1)
-                             p->SelecionarCartao(int(i));
-                     p->CampoValor()->Campo()->setText(T("100,00"));
-                     QTest::keyClick(p->CampoValor()->Campo(), Qt::Key_Return);
-                     QTest::keyClick(p, Qt::Key_F10);
-                 },
-                 [pagamento] { return (*pagamento)->NoDesfecho(); }),
-            Acao(T("F4"), [] { return true; }, [pagamento] { QTest::keyClick(*pagamento, Qt::Key_F4); }, NaVenda)};
+    return {Acao(
+                T("F7"), NaVenda, [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F7); },
+                [pagamento] { return (*pagamento = Modal<TfrmFechaVenda>()) != nullptr; }),
+            Acao(
+                T("dinheiro e F10"), [pagamento] { return (*pagamento)->isVisible(); },
+                [pagamento] {
+                    TfrmFechaVenda* p = *pagamento;
+                    for (size_t i = 0; i < p->Cartoes().size(); ++i)
+                        if (p->Cartoes()[i]->IdForma == 1)
+                            p->SelecionarCartao(int(i));
+                    p->CampoValor()->Campo()->setText(T("100,00"));
+                    QTest::keyClick(p->CampoValor()->Campo(), Qt::Key_Return);
+                    QTest::keyClick(p, Qt::Key_F10);
+                },
+                [pagamento] { return (*pagamento)->NoDesfecho(); }),
+            Acao(
+                T("F4"), [] { return true; }, [pagamento] { QTest::keyClick(*pagamento, Qt::Key_F4); }, NaVenda)};
 }
 
 bool ServidorResponde()
@@ -197,28 +219,31 @@ bool PilulaVisivel()
 std::vector<OperadorE2E::Passo> NoServidor()
 {
     std::vector<OperadorE2E::Passo> p = Entrar();
-    p.push_back(Acao(T("abrir o caixa (F2)"), [] { return NaVenda() && !TelaDeVenda()->CaixaAberto(); },
-                     [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F2); }, [] { return Modal<TfrmAbreCaixa>() != nullptr; }));
-    p.push_back(Acao(T("fundo de troco"), [] { return Modal<TfrmAbreCaixa>() != nullptr; },
-                     [] {
-                         auto* f = Modal<TfrmAbreCaixa>();
-                         f->edtValor->setText(T("100,00"));
-                         f->AbrirCaixa();
-                     },
-                     [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }));
+    p.push_back(Acao(
+        T("abrir o caixa (F2)"), [] { return NaVenda() && !TelaDeVenda()->CaixaAberto(); },
+        [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F2); }, [] { return Modal<TfrmAbreCaixa>() != nullptr; }));
+    p.push_back(Acao(
+        T("fundo de troco"), [] { return Modal<TfrmAbreCaixa>() != nullptr; },
+        [] {
+            auto* f = Modal<TfrmAbreCaixa>();
+            f->edtValor->setText(T("100,00"));
+            f->AbrirCaixa();
+        },
+        [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }));
     p.push_back(Pedir(T("espelhar")));
     p.push_back(Bipes({T(kArroz), T(kFeijao)}));
     p.push_back(Pedir(T("congelar")));
     // Only once the watchdog says so: a scan before would wait on the frozen server. (The
     // screen's own timer may make the same offer first, when the operator's scan comes late.)
     const auto oferta = [] { return Dialogo(T("Vender sem o servidor"), tdPergunta) != nullptr; };
-    p.push_back(Acao(T("bipe sem o servidor"),
-                     [oferta] { return (NaVenda() && TSentinelaConexao::Ler().Estado == esSemServidor) || oferta(); },
-                     [oferta] {
-                         if (!oferta())
-                             Bipar(T(kArroz));
-                     },
-                     oferta));
+    p.push_back(Acao(
+        T("bipe sem o servidor"),
+        [oferta] { return (NaVenda() && TSentinelaConexao::Ler().Estado == esSemServidor) || oferta(); },
+        [oferta] {
+            if (!oferta())
+                Bipar(T(kArroz));
+        },
+        oferta));
     p.push_back(Responder(T("Vender sem o servidor"), tdPergunta, 1, [] { return false; }));
     return p;
 }
@@ -233,12 +258,16 @@ std::vector<OperadorE2E::Passo> NaCopia()
         p.push_back(std::move(passo));
     p.push_back(Pedir(T("descongelar")));
     auto recusa = std::make_shared<QString>();
-    p.push_back(Acao(T("pedir a volta com a fila cheia"), [] { return ServidorResponde() && PilulaVisivel(); }, ClicarNaPilula,
-                     [] { return Dialogo(T("Voltar ao servidor"), tdAviso) != nullptr; }));
-    p.push_back(Responder(T("Voltar ao servidor"), tdAviso, 0, [recusa] {
-        teste::GravarTexto(NaPasta(T("recusa")), *recusa);
-        return NaVenda();
-    }, recusa.get()));
+    p.push_back(Acao(
+        T("pedir a volta com a fila cheia"), [] { return ServidorResponde() && PilulaVisivel(); }, ClicarNaPilula,
+        [] { return Dialogo(T("Voltar ao servidor"), tdAviso) != nullptr; }));
+    p.push_back(Responder(
+        T("Voltar ao servidor"), tdAviso, 0,
+        [recusa] {
+            teste::GravarTexto(NaPasta(T("recusa")), *recusa);
+            return NaVenda();
+        },
+        recusa.get()));
     p.push_back(Pedir(T("drenar")));
     p.push_back(Acao(T("pedir a volta com a fila vazia"), PilulaVisivel, ClicarNaPilula,
                      [] { return Dialogo(T("Voltar ao servidor"), tdPergunta) != nullptr; }));
@@ -251,18 +280,21 @@ std::vector<OperadorE2E::Passo> NaCopia()
 std::vector<OperadorE2E::Passo> DeVolta()
 {
     std::vector<OperadorE2E::Passo> p = Entrar();
-    p.push_back(Responder(T("Venda aberta antes da queda"), tdPergunta, 1, [] { return Modal<TFormMotivo>() != nullptr; }));
-    p.push_back(Acao(T("motivo do cancelamento"), [] { return Modal<TFormMotivo>() != nullptr; },
-                     [] {
-                         auto* motivo = Modal<TFormMotivo>();
-                         motivo->cbMotivo->SetItemIndex(0);
-                         motivo->Confirmar();
-                     },
-                     NaVenda));
+    p.push_back(
+        Responder(T("Venda aberta antes da queda"), tdPergunta, 1, [] { return Modal<TFormMotivo>() != nullptr; }));
+    p.push_back(Acao(
+        T("motivo do cancelamento"), [] { return Modal<TFormMotivo>() != nullptr; },
+        [] {
+            auto* motivo = Modal<TFormMotivo>();
+            motivo->cbMotivo->SetItemIndex(0);
+            motivo->Confirmar();
+        },
+        NaVenda));
     p.push_back(Bipes({T(kArroz)}));
     for (auto& passo : PagarEmDinheiro())
         p.push_back(std::move(passo));
-    p.push_back(Acao(T("sair"), [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    p.push_back(Acao(
+        T("sair"), [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     return p;
 }
 
@@ -295,7 +327,8 @@ protected:
                                .arg(loja->Banco(), servidor->parametros(QString()).senha)
                                .arg(motor->porta()));
         teste::GravarSenhaDaCopia(pasta, motor->parametros(QString()).senha);
-        teste::GravarTexto(TModoLocal::PastaDaCopia() + T("copia.ini"), T("[Copia]\r\nPAPEL=C\r\nESTADO=\r\nPERFIL=CAIXA\r\n"));
+        teste::GravarTexto(TModoLocal::PastaDaCopia() + T("copia.ini"),
+                           T("[Copia]\r\nPAPEL=C\r\nESTADO=\r\nPERFIL=CAIXA\r\n"));
         falso = std::make_unique<teste::MarvestoFalso>(pasta);
         ConfigurarMarvesto(false);
     }
@@ -324,12 +357,13 @@ protected:
         c.conectar(p);
         // The store's published connection file is the template's embedded one: the program
         // would follow it away from the server.
-        for (const QString& s : {T("delete from CONEXAO_LOJA"), T("update VENDAS_TERMINAIS set PAPEL_SEM_SERVIDOR = 'C'"),
-                                 T("update or insert into CONTADOR_FISCAL (FKEMPRESA, MODELO, SERIE, ULTIMO_NUMERO) "
-                                   "values (1, '65', '1', 100) matching (FKEMPRESA, MODELO, SERIE)"),
-                                 T("update or insert into SYNC_SERIE_DONO (FKEMPRESA, MODELO, SERIE, NO_ID) "
-                                   "values (1, '65', '1', '%1') matching (FKEMPRESA, MODELO, SERIE)")
-                                     .arg(IdDoComputador())})
+        for (const QString& s :
+             {T("delete from CONEXAO_LOJA"), T("update VENDAS_TERMINAIS set PAPEL_SEM_SERVIDOR = 'C'"),
+              T("update or insert into CONTADOR_FISCAL (FKEMPRESA, MODELO, SERIE, ULTIMO_NUMERO) "
+                "values (1, '65', '1', 100) matching (FKEMPRESA, MODELO, SERIE)"),
+              T("update or insert into SYNC_SERIE_DONO (FKEMPRESA, MODELO, SERIE, NO_ID) "
+                "values (1, '65', '1', '%1') matching (FKEMPRESA, MODELO, SERIE)")
+                  .arg(IdDoComputador())})
             teste::Executar(c, s);
         c.desconectar();
         ASSERT_TRUE(QDir().mkpath(TModoLocal::PastaDaCopia()));
@@ -350,13 +384,17 @@ protected:
         // A cash copy numbers its generator tables inside their blocks.
         for (const TTabelaLocal& t : PoliticaDoPerfil(0))
             if (t.Faixa > 0 && !t.Gerador.isEmpty()
-                && teste::Ler(c, T("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = '%1'").arg(t.Gerador))
-                           .comoInteiro() > 0)
+                && teste::Ler(c,
+                              T("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = '%1'").arg(t.Gerador))
+                           .comoInteiro()
+                       > 0)
                 teste::Executar(c, T("alter sequence %1 restart with %2").arg(t.Gerador).arg(InicioDoBloco(t.Faixa)));
         for (const char* tabela : {"VENDAS_MASTER", "VENDAS_DETALHE", "VENDAS_FPG", "NFCE_MASTER"})
-            teste::Executar(c, T("create trigger SYNC_TX_%1 for %1 active after insert or update or delete position 99 as "
-                                 "begin insert into SYNC_LOCAL_TX (SEQ, ESTADO) values (next value for GEN_SYNC_LOCAL_TX, 'P'); end")
-                                   .arg(T(tabela)));
+            teste::Executar(
+                c,
+                T("create trigger SYNC_TX_%1 for %1 active after insert or update or delete position 99 as "
+                  "begin insert into SYNC_LOCAL_TX (SEQ, ESTADO) values (next value for GEN_SYNC_LOCAL_TX, 'P'); end")
+                    .arg(T(tabela)));
         c.desconectar();
     }
 
@@ -435,7 +473,11 @@ protected:
         ConfigurarMarvesto(true);
         ASSERT_TRUE(QProcess::startDetached(pasta + T("Marvesto"), {}, pasta));
         ASSERT_TRUE(teste::Aguardar(
-            [this] { return teste::Ler(CopiaNoMotor(), T("select count(*) from SYNC_LOCAL_TX where ESTADO <> 'O'")).comoInteiro() == 0; },
+            [this] {
+                return teste::Ler(CopiaNoMotor(), T("select count(*) from SYNC_LOCAL_TX where ESTADO <> 'O'"))
+                           .comoInteiro()
+                       == 0;
+            },
             60000))
             << falso->log().toStdString();
     }
@@ -481,7 +523,8 @@ protected:
                 p.waitForFinished(5000);
             }
         }
-        const QString saida = teste::LerTexto(pasta + nome + T(".saida")) + T("\npassos:\n") + teste::LerTexto(pasta + T("passos"));
+        const QString saida =
+            teste::LerTexto(pasta + nome + T(".saida")) + T("\npassos:\n") + teste::LerTexto(pasta + T("passos"));
         const QString reabertura = teste::LerTexto(pasta + T("reabertura"));
         EXPECT_EQ(p.exitCode(), 0) << nome.toStdString() << "\n" << saida.right(3000).toStdString();
         if (reabertura.isEmpty())
@@ -578,27 +621,35 @@ TEST_F(QuedaDoServidor, VendaRefeitaNaCopiaSobeECanceladaNoServidor)
     // On the copy: redone, concluded, the return refused until the upload, then taken.
     const QStringList deVolta = Rodar(T("copia"), paraACopia);
     ASSERT_EQ(deVolta, QStringList{T("/servidor")});
-    EXPECT_TRUE(teste::LerTexto(pasta + T("recusa")).contains(T("Ainda há"))) << teste::LerTexto(pasta + T("recusa")).toStdString();
+    EXPECT_TRUE(teste::LerTexto(pasta + T("recusa")).contains(T("Ainda há")))
+        << teste::LerTexto(pasta + T("recusa")).toStdString();
     EXPECT_EQ(teste::Ler(CopiaNoMotor(), T("select count(*) from SYNC_LOCAL_TX where ESTADO <> 'O'")).comoInteiro(), 0);
 
     // Back on the server.
     EXPECT_TRUE(Rodar(T("volta"), deVolta).isEmpty());
 
-    const std::string vendas =
-        Linhas(T("select v.CODIGO, v.SITUACAO, v.TOTAL, m.CODIGO_LOCAL, (select count(*) from VENDAS_DETALHE d where d.FKVENDA = v.CODIGO) "
-                 "from VENDAS_MASTER v left join SYNC_SUBIDA_MAPA m on m.TABELA = 'VENDAS_MASTER' and m.CODIGO_SERVIDOR = v.CODIGO "
-                 "where v.CODIGO > %1 order by v.CODIGO").arg(vendasAntes));
+    const std::string vendas = Linhas(T("select v.CODIGO, v.SITUACAO, v.TOTAL, m.CODIGO_LOCAL, (select count(*) from "
+                                        "VENDAS_DETALHE d where d.FKVENDA = v.CODIGO) "
+                                        "from VENDAS_MASTER v left join SYNC_SUBIDA_MAPA m on m.TABELA = "
+                                        "'VENDAS_MASTER' and m.CODIGO_SERVIDOR = v.CODIGO "
+                                        "where v.CODIGO > %1 order by v.CODIGO")
+                                          .arg(vendasAntes));
     // The sale left open on the server: offered and cancelled. The one redone on the copy: up
     // once, finished, with the same items and total, on the same register.
     EXPECT_EQ(loja->LinhasDoLog(T("Kalvo"), T("o operador escolheu cancelar")), 1);
-    const qint64 local = teste::Ler(CopiaNoMotor(), T("select min(CODIGO) from VENDAS_MASTER where CODIGO >= 2000000000 "
-                                                      "and SITUACAO = 'F'")).comoInteiro();
+    const qint64 local =
+        teste::Ler(CopiaNoMotor(), T("select min(CODIGO) from VENDAS_MASTER where CODIGO >= 2000000000 "
+                                     "and SITUACAO = 'F'"))
+            .comoInteiro();
     ASSERT_GT(local, 0);
     const QString aberta = T("(select min(CODIGO) from VENDAS_MASTER where CODIGO > %1)").arg(vendasAntes);
     const QString subida = T("(select CODIGO_SERVIDOR from SYNC_SUBIDA_MAPA where TABELA = 'VENDAS_MASTER' and "
-                             "CODIGO_LOCAL = %1)").arg(local);
-    EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(aberta)).comoTexto().trimmed(), T("C")) << vendas;
-    EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(subida)).comoTexto().trimmed(), T("F")) << vendas;
+                             "CODIGO_LOCAL = %1)")
+                               .arg(local);
+    EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(aberta)).comoTexto().trimmed(), T("C"))
+        << vendas;
+    EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(subida)).comoTexto().trimmed(), T("F"))
+        << vendas;
     EXPECT_EQ(Ler(T("select TOTAL from VENDAS_MASTER where CODIGO = %1").arg(subida)).comoMoeda().ToString(),
               Ler(T("select TOTAL from VENDAS_MASTER where CODIGO = %1").arg(aberta)).comoMoeda().ToString());
     EXPECT_EQ(Ler(T("select count(*) from VENDAS_DETALHE where FKVENDA = %1").arg(subida)).comoInteiro(), 2);
@@ -607,16 +658,23 @@ TEST_F(QuedaDoServidor, VendaRefeitaNaCopiaSobeECanceladaNoServidor)
               Ler(T("select FK_CAIXA from VENDAS_MASTER where CODIGO = %1").arg(aberta)).comoInteiro());
     ASSERT_FALSE(HasFailure()) << vendas;
     // Finished on the register: the copy's sale and the one after the return, nothing else.
-    EXPECT_EQ(Ler(T("select count(*) from VENDAS_MASTER where CODIGO > %1 and SITUACAO = 'F'").arg(vendasAntes)).comoInteiro(), 2);
+    EXPECT_EQ(Ler(T("select count(*) from VENDAS_MASTER where CODIGO > %1 and SITUACAO = 'F'").arg(vendasAntes))
+                  .comoInteiro(),
+              2);
     // The register was opened once, on the server, with its float.
-    EXPECT_EQ(Ler(T("select sum(SAIDA) from CAIXA where DOC starting with 'ABRE.'")).comoMoeda().ToString(), T("100,00"));
+    EXPECT_EQ(Ler(T("select sum(SAIDA) from CAIXA where DOC starting with 'ABRE.'")).comoMoeda().ToString(),
+              T("100,00"));
 
     // Fiscal numbers: the copy's note went up with its number; the server's next one is above it.
     const qint64 daCopia = Ler(T("select NUMERO from NFCE_MASTER where FK_VENDA = %1").arg(subida)).comoInteiro();
     const qint64 depois = Ler(T("select max(NUMERO) from NFCE_MASTER where FK_VENDA > %1").arg(subida)).comoInteiro();
     EXPECT_EQ(Ler(T("select SITUACAO from NFCE_MASTER where FK_VENDA = %1").arg(subida)).comoTexto().trimmed(), T("T"));
     EXPECT_EQ(daCopia, 101);
-    EXPECT_EQ(teste::Ler(CopiaNoMotor(), T("select NUMERO from NFCE_MASTER where FK_VENDA = %1").arg(local)).comoInteiro(), daCopia);
+    EXPECT_EQ(
+        teste::Ler(CopiaNoMotor(), T("select NUMERO from NFCE_MASTER where FK_VENDA = %1").arg(local)).comoInteiro(),
+        daCopia);
     EXPECT_EQ(depois, 102);
-    EXPECT_EQ(Ler(T("select count(*) - count(distinct NUMERO) from NFCE_MASTER where MODELO = '65' and SERIE = '1'")).comoInteiro(), 0);
+    EXPECT_EQ(Ler(T("select count(*) - count(distinct NUMERO) from NFCE_MASTER where MODELO = '65' and SERIE = '1'"))
+                  .comoInteiro(),
+              0);
 }
