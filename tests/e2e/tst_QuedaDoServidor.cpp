@@ -59,7 +59,7 @@ QString T(const char* s)
 const char* const kPastaDaLoja = "KALVO_E2E_QUEDA";
 const char* const kArgumentos = "KALVO_E2E_ARGUMENTOS";
 
-// The three products of the sale (rice, beans) and the float of the register.
+// The sale: a bag of rice and two of beans (the quantity typed before the code).
 const char* const kArroz = "7891234567895";
 const char* const kFeijao = "2*7890000000017";
 
@@ -658,6 +658,7 @@ TEST_F(QuedaDoServidor, VendaRefeitaNaCopiaSobeECanceladaNoServidor)
               Ler(T("select FK_CAIXA from VENDAS_MASTER where CODIGO = %1").arg(aberta)).comoInteiro());
     ASSERT_FALSE(HasFailure()) << vendas;
     // Finished on the register: the copy's sale and the one after the return, nothing else.
+    // (Stock is not compared: the fake upload carries no stock deltas of the copy.)
     EXPECT_EQ(Ler(T("select count(*) from VENDAS_MASTER where CODIGO > %1 and SITUACAO = 'F'").arg(vendasAntes))
                   .comoInteiro(),
               2);
