@@ -19,6 +19,7 @@
 #include "sale/tela/uFrmKalvo.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uVendaNaTela.h"
+#include "sale/uServidorNaTela.h"
 #include "sale/uTelaDeVenda.h"
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
@@ -183,6 +184,7 @@ private:
 // The sale screen with the record it shows; the window goes before the record.
 struct TTelaDaPartida {
     TPonteDaTela ponte;
+    TModoLocalDaTela modoLocal;
     std::unique_ptr<TVendaKalvo> venda;
     std::unique_ptr<db::ConjuntoDados> gradeDeBusca;
     std::unique_ptr<TFrmKalvo> tela;
@@ -243,7 +245,19 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
         TfrmLoginOperador login(p->tela.get());
         login.exec();
     };
+    config.modoLocal = &t.modoLocal;
     config.aoEscolherOpcao = [p](TOpcaoDoMenu opcao) {
+        // The rows of local mode: the return (or the opening through the server) and the copy.
+        if (TServidorNaTela* servidor = p->ligacao ? p->ligacao->Servidor() : nullptr) {
+            if (opcao == TOpcaoDoMenu::VoltarAoServidor || opcao == TOpcaoDoMenu::AbrirPeloServidor) {
+                servidor->VoltarAoServidor();
+                return;
+            }
+            if (opcao == TOpcaoDoMenu::VenderSemServidor) {
+                servidor->OferecerVenderNaCopiaAgora();
+                return;
+            }
+        }
         if (const auto acao = AcaoDaOpcao(opcao); acao && p->teclado)
             p->teclado->Executar(*acao);
         else

@@ -373,6 +373,7 @@ void TFrmKalvo::MontarCabecalho()
     FPilulaServidor->SetCorFundo(kAzulCab);
     FPilulaServidor->hide();
     connect(FPilulaServidor, &TPainelBS::OnPintar, this, &TFrmKalvo::PintarPilulaServidor);
+    FPilulaServidor->installEventFilter(this);
 
     FRelogio = CriarRotulo(FCabecalho, 0, 0, 130, {}, 24, Qt::white, true, Qt::AlignRight);
     FRelogio->setObjectName(QStringLiteral("rotRelogio"));
@@ -1520,6 +1521,10 @@ void TFrmKalvo::MostrarTotaisLaterais(const QString& acrescimo, const QString& s
 }
 
 void TFrmKalvo::MostrarAviso(const QString& titulo, const QString& texto) { kalvo::MostrarAviso(titulo, texto); }
+bool TFrmKalvo::AcaoParadaSemServidor()
+{
+    return FServidorNaTela && FServidorNaTela->AcaoParadaSemServidor();
+}
 void TFrmKalvo::MostrarErro(const QString& titulo, const QString& texto) { kalvo::MostrarErro(titulo, texto); }
 
 int TFrmKalvo::EscolherCliente()
@@ -1539,6 +1544,10 @@ void TFrmKalvo::resizeEvent(QResizeEvent* e)
 // The header and the item bar get their width from the docking, after the form's resize.
 bool TFrmKalvo::eventFilter(QObject* alvo, QEvent* e)
 {
+    if (alvo == FPilulaServidor && e->type() == QEvent::MouseButtonRelease && FServidorNaTela) {
+        FServidorNaTela->PilulaServidorClick();
+        return true;
+    }
     if (e->type() == QEvent::Resize) {
         if (alvo == FCabecalho)
             ArrumarCabecalho();

@@ -110,11 +110,15 @@ public:
     // The customer and supplier search comes later: the operator is told so.
     int EscolherCliente() override;
     void EscolherVendedor(int& vendedor, QString& nome) override;
+    // The server guard, once the screen's server side is bound.
+    bool AcaoParadaSemServidor() override;
 
     // Live displays.
     void AoMudarServidor(const TLeituraServidor& leitura);
     void MostrarPilula(const TPilula& pilula, bool mao); // the copy's own pill
     void DefinirServidorNaTela(TServidorNaTela* servidor) { FServidorNaTela = servidor; }
+    IModoLocalDaTela* ModoLocal() const { return FConfig.modoLocal; }
+    TSentinela& Sentinela() const { return *FConfig.sentinela; }
     void DefinirStatusCaixa(const QString& texto);
     void AtualizarSubtituloDoCabecalho(const QString& computador, const QString& usuario, const QString& conta);
     void AtualizarVendedor();

@@ -17,6 +17,7 @@
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
 #include "sale/tela/uMesasNaTela.h"
 #include "sale/tela/uPedidosNaTela.h"
+#include "sale/tela/uServidorNaJanela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uTransfComanda.h"
 #include "sale/uCancelamentoDaVenda.h"
@@ -291,6 +292,8 @@ struct TVendaNaTela::Impl {
     TEtiquetaDaEmpresa etiqueta;
     QString pesquisaPorParte;
     std::optional<TEmbalagemAchada> embalagem;
+    // Last: it holds the cancellation and the sale, and leaves the form before them.
+    std::unique_ptr<TServidorNaJanela> servidor;
 
     void FecharBusca()
     {
@@ -648,6 +651,8 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
         d->dialogos.delivery = d->delivery.get();
     }
     d->LigarTeclas();
+    if (IModoLocalDaTela* local = tela.ModoLocal())
+        d->servidor = std::make_unique<TServidorNaJanela>(tela, venda, d->cancelamento, *local, tela.Sentinela());
     // The sale card's identify button: the customer search answers through the screen.
     QObject::connect(tela.btnConsCliFor, &TControleBS::OnClick, &tela, [&venda] { venda.btnConsCliForClick(); });
 }
@@ -698,6 +703,10 @@ void TVendaNaTela::AbrirVenda()
 }
 
 TMesasNaTela& TVendaNaTela::Mesas() { return *d->mesas; }
+TServidorNaTela* TVendaNaTela::Servidor()
+{
+    return d->servidor ? &d->servidor->Servidor() : nullptr;
+}
 TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
 TDeliveryNaTela* TVendaNaTela::Delivery()
 {

@@ -20,6 +20,7 @@ class TFrmKalvo;
 class TMesasNaTela;
 class TPedidosNaTela;
 class TPesquisaProduto;
+class TServidorNaTela;
 class TTecladoDoCaixa;
 class TVendaKalvo;
 
@@ -83,6 +84,8 @@ public:
     TPedidosNaTela& Pedidos();
     // The delivery page's customer panel; null when the screen has no delivery page.
     TDeliveryNaTela* Delivery();
+    // The screen through a loss of the server; none when the form was built without local mode.
+    TServidorNaTela* Servidor();
 
 private:
     struct Impl;

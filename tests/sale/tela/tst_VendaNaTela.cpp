@@ -9,6 +9,7 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "sale/tela/uFrmKalvo.h"
+#include "sale/uServidorNaTela.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uVendaNaTela.h"
 #include "sale/uItensDaVenda.h"
@@ -147,6 +148,7 @@ protected:
         config.itens = &venda->qryItem();
         config.pesquisa = busca.get();
         config.sentinela = sentinela.get();
+        Configurar(config);
         tela = std::make_unique<TFrmKalvo>(config);
         ponte.alvo = tela.get();
         auto* teclado = new TTecladoDoCaixa(*tela);
@@ -180,6 +182,8 @@ protected:
         QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
     }
     int Itens() { return int(teste::Ler(direto, T("select count(*) from VENDAS_DETALHE")).comoInteiro()); }
+    // What a fixture below changes of the screen before it is built.
+    virtual void Configurar(TConfigTelaKalvo&) {}
 
     QStringList reimpressoes;
     std::unique_ptr<teste::PastaDoSistema> pasta;
@@ -394,6 +398,94 @@ TEST_F(VendaNaTela, F4EscreveNoCampoSoADescricaoEscolhida)
         EXPECT_EQ(QApplication::focusWidget(), tela->EdtProdutoP);
     }
     EXPECT_EQ(Itens(), 0); // the answer is only text in the field
+}
+
+// Local mode as the screen asks it: no copy here unless the case says so; the relaunches asked.
+struct ModoLocalDaTelaDuplo : IModoLocalDaTela {
+    bool copiaDeCaixa = false;
+    std::vector<bool> reaberturas;
+    bool NaCopia() override { return false; }
+    bool CopiaPermanente() override { return false; }
+    bool CopiaDeCaixaDisponivel() override { return copiaDeCaixa; }
+    bool PodeVenderNaCopia(QString&) override { return true; }
+    int SituacaoDaVolta(bool, int& f, int& p) override { return f = p = 0; }
+    bool ConferirVoltaAoServidor(QString&) override { return false; }
+    void PedirVoltaAoServidor() override {}
+    bool ReabrirPrograma(bool naCopia) override { return reaberturas.push_back(naCopia), true; }
+    void LerFilaDaCopia(TSincronizacaoLocal&) override {}
+};
+
+// The screen built with local mode, over a watchdog whose server stopped answering.
+class VendaNaTelaSemServidor : public VendaNaTela {
+protected:
+    void Configurar(TConfigTelaKalvo& config) override
+    {
+        TAmbienteSentinela a = teste::SentinelaQuieta();
+        a.Sondar = [](QString& erro) { return erro = T("sem resposta no teste"), false; };
+        semServidor = std::make_unique<TSentinela>(a);
+        semServidor->Iniciar({T("Server=srv-loja"), T("Port=3050"), T("Database=/d/l.fdb")}, T("CAIXA01"), T("kalvo"),
+                             T("1.0.0.0"), T("10.0.0.5"), false);
+        for (int i = 0; i < 2; ++i) {
+            int espera = 0;
+            semServidor->Ciclo(espera);
+        }
+        config.sentinela = semServidor.get();
+        config.modoLocal = &modo;
+    }
+    void TearDown() override
+    {
+        VendaNaTela::TearDown();
+        semServidor.reset();
+    }
+    // Answers the program's message box with its last button (the question's yes), noting its texts.
+    void ResponderAoAbrir()
+    {
+        auto* t = new QTimer(tela.get());
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, t, [this, t] {
+            auto* d = qobject_cast<TFormDialogo*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            QStringList textos;
+            for (auto* l : d->findChildren<QLabel*>())
+                textos << l->text();
+            caixas << textos.join(u'|');
+            t->deleteLater();
+            d->Escolher(int(d->Botoes().size()) - 1);
+        });
+        t->start();
+    }
+
+    ModoLocalDaTelaDuplo modo;
+    std::unique_ptr<TSentinela> semServidor;
+    QStringList caixas;
+};
+
+TEST_F(VendaNaTelaSemServidor, BipeParaNaGuardaQueExplicaOuOfereceACopia)
+{
+    ASSERT_EQ(semServidor->Ler().Estado, esSemServidor);
+    ASSERT_TRUE(ligacao->Servidor());
+    struct Caso {
+        bool copiaDeCaixa;
+        const char* caixa;
+        std::vector<bool> reaberturas;
+    };
+    const Caso casos[] = {
+        {false, "Assim que ele voltar, o caixa segue normalmente.", {}},
+        {true, "Vender sem o servidor", {true}}, // chosen: the relaunch on the copy
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caixa);
+        modo.copiaDeCaixa = c.copiaDeCaixa;
+        modo.reaberturas.clear();
+        caixas.clear();
+        ResponderAoAbrir();
+        Bipar(T("7890000000017"));
+        ASSERT_EQ(caixas.size(), 1);
+        EXPECT_TRUE(caixas[0].contains(T(c.caixa))) << caixas[0].toStdString();
+        EXPECT_EQ(modo.reaberturas, c.reaberturas);
+        EXPECT_EQ(Itens(), 0);
+    }
 }
 
 } // namespace
