@@ -72,7 +72,8 @@ QString TdmNFe::ConsultaIE(const QString& aDocumento, const QString& aUF)
             const nfe::TInfCadCollectionItem& cad = cadastros.Items(escolhido);
             db::ConjuntoDados& pessoa = Dados->Conjuntos().qryPessoas;
             if (pessoa.editando()) {
-                const bool normal = cad.xRegApur.trimmed().compare(QLatin1String("NORMAL"), Qt::CaseInsensitive) == 0;
+                // Registries write the regime with its description ("NORMAL - REGIME PERIODICO ...").
+                const bool normal = cad.xRegApur.trimmed().startsWith(QLatin1String("NORMAL"), Qt::CaseInsensitive);
                 Definir(pessoa, "REGIME_TRIBUTARIO", normal ? QStringLiteral("NORMAL") : QStringLiteral("SIMPLES"));
                 const QString ie = SemPontuacao(cad.IE);
                 Definir(pessoa, "IE", ie);
