@@ -129,8 +129,11 @@ void kalvo::LigarModulos()
                                         const QString& botaoOk, const QString& nota, int tamanhoMaximo,
                                         QString& valor) {
         return PedirTexto(titulo, pergunta, valor,
-                          {.destaque = destaque, .nota = nota, .tamanhoMaximo = tamanhoMaximo,
-                           .validar = ValidarJustificativaSefaz, .botaoOk = botaoOk});
+                          {.destaque = destaque,
+                           .nota = nota,
+                           .tamanhoMaximo = tamanhoMaximo,
+                           .validar = ValidarJustificativaSefaz,
+                           .botaoOk = botaoOk});
     };
     LigacoesCreditoDocumentos().Modulos = [] {
         std::vector<IDonoDeRelatorios*> donos;

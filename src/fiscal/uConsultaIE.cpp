@@ -107,8 +107,8 @@ QString TdmNFe::ConsultaIE(const QString& aDocumento, const QString& aUF)
         QString resultado = MensagemDaExcecao(e).trimmed();
         if (resultado.isEmpty())
             resultado = NomeDaClasse(e);
-        LogErro(kCadastro, QStringLiteral("consulta de IE falhou"), QStringLiteral("UF ") + uf + QStringLiteral(" | ")
-                                                                        + resultado);
+        LogErro(kCadastro, QStringLiteral("consulta de IE falhou"),
+                QStringLiteral("UF ") + uf + QStringLiteral(" | ") + resultado);
         return resultado;
     }
 }

@@ -57,8 +57,8 @@ struct TLigacoesDialogosNFe {
     // Buttons "Não" and "Sim": true for "Sim".
     std::function<bool(const QString& titulo, const QString& texto)> Confirmar;
     // A justification SEFAZ accepts (at least 15 characters); true when confirmed.
-    std::function<bool(const QString& titulo, const QString& destaque, const QString& pergunta,
-                       const QString& botaoOk, const QString& nota, int tamanhoMaximo, QString& valor)>
+    std::function<bool(const QString& titulo, const QString& destaque, const QString& pergunta, const QString& botaoOk,
+                       const QString& nota, int tamanhoMaximo, QString& valor)>
         PedirJustificativa;
 };
 TLigacoesDialogosNFe& LigacoesDialogosNFe();

@@ -19,7 +19,10 @@ namespace {
 
 const QString kFiscal = QStringLiteral("Fiscal");
 
-TLigacoesDialogosNFe& Dialogos() { return LigacoesDialogosNFe(); }
+TLigacoesDialogosNFe& Dialogos()
+{
+    return LigacoesDialogosNFe();
+}
 
 void Info(const QString& titulo, const QString& texto)
 {
@@ -65,8 +68,8 @@ TExclusaoNotaAberta TdmNFe::ExcluirNotaAberta(qint64 aCodigo, int aEmpresa, cons
         if (SituacaoDaNota(aCodigo) != QLatin1String("1"))
             return resultado;
     } catch (const std::exception& e) {
-        LogErro(kFiscal, QStringLiteral("nota aberta mantida: situacao nao lida"), nota + QStringLiteral(": ")
-                                                                                      + MensagemDaExcecao(e));
+        LogErro(kFiscal, QStringLiteral("nota aberta mantida: situacao nao lida"),
+                nota + QStringLiteral(": ") + MensagemDaExcecao(e));
         return resultado;
     }
 
@@ -133,14 +136,16 @@ TExclusaoNotaAberta TdmNFe::ExcluirNotaAberta(qint64 aCodigo, int aEmpresa, cons
         if (Inutilizar(justificativa, cnpj, QString::number(ano), QStringLiteral("55"), aSerie, aNumero, aNumero,
                        QStringLiteral("NFe"))) {
             {
-                db::Consulta u(Dados->Transacao(), QStringLiteral("UPDATE NFE_MASTER SET SITUACAO = '5' WHERE CODIGO = :C"));
+                db::Consulta u(Dados->Transacao(),
+                               QStringLiteral("UPDATE NFE_MASTER SET SITUACAO = '5' WHERE CODIGO = :C"));
                 u.param(QStringLiteral("C"), aCodigo);
                 u.executar();
             }
             Dados->ComitarConexao();
             LogInfo(kFiscal, QStringLiteral("numero inutilizado na exclusao de nota aberta"),
                     nota + QStringLiteral(" ano ") + QString::number(ano));
-            Aviso(QStringLiteral("Atenção"), QStringLiteral("Número ") + numero + QStringLiteral(" inutilizado na Sefaz. ")
+            Aviso(QStringLiteral("Atenção"), QStringLiteral("Número ") + numero
+                                                 + QStringLiteral(" inutilizado na Sefaz. ")
                                                  + QStringLiteral("A nota ficará registrada como INUTILIZADA."));
             resultado = TExclusaoNotaAberta::enInutilizada;
         } else {
@@ -157,7 +162,8 @@ TExclusaoNotaAberta TdmNFe::ExcluirNotaAberta(qint64 aCodigo, int aEmpresa, cons
              e.mensagem().split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts));
     } catch (const std::exception& e) {
         const QString mensagem = MensagemDaExcecao(e);
-        LogErro(kFiscal, QStringLiteral("inutilizar numero de nota abandonada"), QStringLiteral("cStat 0 - ") + mensagem);
+        LogErro(kFiscal, QStringLiteral("inutilizar numero de nota abandonada"),
+                QStringLiteral("cStat 0 - ") + mensagem);
         Erro(QStringLiteral("Falha"), QStringLiteral("Não foi possível inutilizar o número ") + numero
                                           + QStringLiteral(":\r\n") + mensagem
                                           + QStringLiteral("\r\n\r\nA nota permanecerá ABERTA. Inutilize a numeração ")

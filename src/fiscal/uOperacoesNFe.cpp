@@ -139,7 +139,7 @@ bool TdmNFe::Inutilizar(const QString& Justificativa, const QString& CNPJ, const
         return v;
     };
     const int ano = inteiro(Ano);
-    inteiro(Modelo); // the configured model voids; the text must still be a number
+    const int modelo = inteiro(Modelo);
     const int serie = inteiro(Serie);
     const QString faixa = QStringLiteral("%1 serie %2 de %3 a %4").arg(Tipo, Serie).arg(nInicial).arg(nFinal);
     LogPasso(kFiscal, QStringLiteral("inutilizacao: pedido a Sefaz"), faixa);
@@ -148,7 +148,7 @@ bool TdmNFe::Inutilizar(const QString& Justificativa, const QString& CNPJ, const
     const nfe::TNFeInutilizacao& inut = kv.WebServices().Inutilizacao();
     auto jaInutilizada = [](int cStat) { return cStat == 256 || cStat == 563; };
     try {
-        kv.Inutilizar(CNPJ, Justificativa, ano, serie, nInicial, nFinal);
+        kv.WebServices().Inutiliza(CNPJ, Justificativa, ano, modelo, serie, nInicial, nFinal);
     } catch (const std::exception& e) {
         const QString mensagem = MensagemDaExcecao(e);
         const int cStat = inut.cStat;

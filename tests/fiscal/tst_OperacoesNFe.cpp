@@ -34,7 +34,10 @@ using kalvo::teste::SefazFalsa;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // Records each print the engine asks for; the PDF is a stand-in file under the document's name.
 class DANFEDeTeste : public TKvNFeDANFEClass {
@@ -139,8 +142,8 @@ protected:
             dialogos.push_back({T("pergunta"), t, x});
             return respostaSim;
         };
-        l.PedirJustificativa = [this](const QString& t, const QString&, const QString&, const QString&,
-                                      const QString&, int, QString& valor) {
+        l.PedirJustificativa = [this](const QString& t, const QString&, const QString&, const QString&, const QString&,
+                                      int, QString& valor) {
             dialogos.push_back({T("justificativa"), t, valor});
             if (justificativa.isEmpty())
                 return false;
@@ -186,9 +189,9 @@ protected:
         QString semDeclaracao = assinada;
         if (semDeclaracao.startsWith(T("<?xml")))
             semDeclaracao = semDeclaracao.mid(semDeclaracao.indexOf(T("?>")) + 2);
-        autorizada = T("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" xmlns=\"%1\">")
-                         .arg(nfe::teste::kNs)
-                     + semDeclaracao + Protocolo(100).Xml() + T("</nfeProc>");
+        autorizada =
+            T("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" xmlns=\"%1\">").arg(nfe::teste::kNs)
+            + semDeclaracao + Protocolo(100).Xml() + T("</nfeProc>");
     }
     nfe::teste::Protocolo Protocolo(int cStat) const
     {
@@ -301,8 +304,8 @@ TEST_F(OperacoesNFe, RecuperaAutorizadaAtualizaALinhaEGeraOPdf)
     exec(T("insert into NFE_MASTER (CODIGO, FKEMPRESA, NUMERO, SERIE, SITUACAO) values (1, 1, 5, '1', '1')"));
     Responder("NfeConsultaProtocolo",
               nfe::teste::RetConsSitNFe(100, T("Autorizado o uso da NF-e"), chave, Protocolo(100).Xml()));
-    ASSERT_TRUE(dmNFe->RecuperaNFe(1, assinada, Currency::FromInt(3), Currency::FromInt(2), Currency::FromInt(1),
-                                   T("NFe")));
+    ASSERT_TRUE(
+        dmNFe->RecuperaNFe(1, assinada, Currency::FromInt(3), Currency::FromInt(2), Currency::FromInt(1), T("NFe")));
     EXPECT_EQ(ler(T("select CHAVE || '/' || PROTOCOLO || '/' || SITUACAO || '/' || FLAG || '/' || "
                     "coalesce(XML_CANCELAMENTO, '-') from NFE_MASTER where CODIGO = 1")),
               chave + T("/135260000000001/2/N/-"));
@@ -469,8 +472,8 @@ TEST_F(OperacoesNFe, CancelamentoPelasRespostas)
     EXPECT_TRUE(evento.contains(T("<tpEvento>110111</tpEvento>"))) << evento.toStdString();
     EXPECT_TRUE(evento.contains(T("<nProt>135260000000777</nProt>")));
     const QByteArray pedido = Pedidos("RecepcaoEvento").last();
-    for (const char* parte : {"<nProt>135260000000001</nProt>", "<xJust>123456789012345</xJust>",
-                              "<CNPJ>11222333000181</CNPJ>"})
+    for (const char* parte :
+         {"<nProt>135260000000001</nProt>", "<xJust>123456789012345</xJust>", "<CNPJ>11222333000181</CNPJ>"})
         EXPECT_TRUE(pedido.contains(parte)) << parte;
     EXPECT_TRUE(pedido.contains(("<chNFe>" + chave + "</chNFe>").toUtf8()));
 }
@@ -534,7 +537,8 @@ TEST_F(OperacoesNFe, ConsultaIEPreencheAPessoaEmEdicao)
     };
     const Caso casos[] = {
         {"123.456.789-09", "<CPF>12345678909</CPF>",
-         RetConsCad(111, InfCad("999", 0, "SIMPLES NACIONAL") + InfCad("110.042.490-114", 1, "NORMAL - REGIME PERIODICO")),
+         RetConsCad(111,
+                    InfCad("999", 0, "SIMPLES NACIONAL") + InfCad("110.042.490-114", 1, "NORMAL - REGIME PERIODICO")),
          "NORMAL", "110042490114", "0"},
         {"11444777000161", "<CNPJ>11444777000161</CNPJ>", RetConsCad(111, InfCad("", 1, "SIMPLES NACIONAL")), "SIMPLES",
          "", "1"},
