@@ -471,6 +471,12 @@ TEST_F(OperacoesNFe, CancelamentoPelasRespostas)
     const QString evento = ler(T("select XML_CANCELAMENTO from NFE_MASTER"));
     EXPECT_TRUE(evento.contains(T("<tpEvento>110111</tpEvento>"))) << evento.toStdString();
     EXPECT_TRUE(evento.contains(T("<nProt>135260000000777</nProt>")));
+    // what a cancelled reprint reads back: the registered cancellation of this note
+    nfe::TEventoNFe lido;
+    ASSERT_TRUE(lido.LerXMLFromString(evento));
+    ASSERT_EQ(lido.Evento.Count(), 1);
+    EXPECT_EQ(lido.Evento.Items(0).InfEvento.tpEvento, TKvTipoEvento::teCancelamento);
+    EXPECT_EQ(RemoverPrefixoChaveAcesso(lido.Evento.Items(0).InfEvento.chNFe), chave);
     const QByteArray pedido = Pedidos("RecepcaoEvento").last();
     for (const char* parte :
          {"<nProt>135260000000001</nProt>", "<xJust>123456789012345</xJust>", "<CNPJ>11222333000181</CNPJ>"})
