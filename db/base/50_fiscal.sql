@@ -96,6 +96,10 @@ CREATE TABLE NFE_MASTER (
     TROCO                 NUMERIC(15,2) DEFAULT 0,
     DESPESAS              NUMERIC(15,2) DEFAULT 0,
     TIPO_EMISSAO          VARCHAR(2),
+    -- the signed note with its protocol, the cancellation event as SEFAZ registered it
+    XML                   BLOB SUB_TYPE TEXT,
+    XML_CANCELAMENTO      BLOB SUB_TYPE TEXT,
+    FLAG                  CHAR(1),
     CONSTRAINT PK_NFE_MASTER PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IX_NFE_MASTER_NUMERO ON NFE_MASTER (FKEMPRESA, SERIE, NUMERO);

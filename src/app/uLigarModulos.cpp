@@ -126,6 +126,26 @@ void kalvo::LigarModulos()
             s->CloseStatus();
     };
     nfe.ProcessarEventos = [] { QApplication::processEvents(); };
+    // The dialogs of the NF-e operations (deleting an open note, voiding its number).
+    TLigacoesDialogosNFe& dialogosNFe = LigacoesDialogosNFe();
+    dialogosNFe.MostrarInfo = [](const QString& titulo, const QString& texto) { MostrarInfo(titulo, texto); };
+    dialogosNFe.MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    dialogosNFe.MostrarErro = [](const QString& titulo, const QString& texto, const QStringList& detalhes) {
+        MostrarErro(titulo, texto, {.detalhes = detalhes});
+    };
+    dialogosNFe.Confirmar = [](const QString& titulo, const QString& texto) {
+        return Confirmar(titulo, texto, {.sim = QStringLiteral("Sim"), .nao = QStringLiteral("Não")});
+    };
+    dialogosNFe.PedirJustificativa = [](const QString& titulo, const QString& destaque, const QString& pergunta,
+                                        const QString& botaoOk, const QString& nota, int tamanhoMaximo,
+                                        QString& valor) {
+        return PedirTexto(titulo, pergunta, valor,
+                          {.destaque = destaque,
+                           .nota = nota,
+                           .tamanhoMaximo = tamanhoMaximo,
+                           .validar = ValidarJustificativaSefaz,
+                           .botaoOk = botaoOk});
+    };
     LigacoesCreditoDocumentos().Modulos = [] {
         std::vector<IDonoDeRelatorios*> donos;
         if (dmNFe)

@@ -431,6 +431,10 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
     }
     const QString situacao = Situacao.trimmed();
     const bool cancelada = situacao == QLatin1String("3") || situacao == QLatin1String("C");
+    if (Tipo != QLatin1String("NFCe")) {
+        ImprimirNFeA4(cancelada, situacao == QLatin1String("2") || situacao == QLatin1String("T"), TRIBF, TRIBM, TRIBE);
+        return;
+    }
     if (cancelada) {
         const QString falha =
             CarregarEventoDeCancelamento(d->kvNFe.EventoNFe(), XMLCancelamento, notas.Items(0).NumID());
@@ -441,16 +445,12 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
             throw Exception(TextoSemEventoDeCancelamento());
         }
     }
-    if (Tipo == QLatin1String("NFCe")) {
-        auto& t = Dados->qryTerminal();
-        t.fechar();
-        t.param(QStringLiteral("nome"), TDados::Getcomputer());
-        t.abrir();
-        ImpressoraDoTerminal(Tipo);
-        ConfiguraNFe(Tipo, QString());
-    } else {
-        ImpressoraA4NFe(Tipo);
-    }
+    auto& t = Dados->qryTerminal();
+    t.fechar();
+    t.param(QStringLiteral("nome"), TDados::Getcomputer());
+    t.abrir();
+    ImpressoraDoTerminal(Tipo);
+    ConfiguraNFe(Tipo, QString());
     // The roll receipt has no PDF form in this program, so a reprint writes none.
     TDANFCeDoModulo& r = d->danfce;
     r.vTribFed = TRIBF;
@@ -460,6 +460,25 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
         notas.ImprimirCancelado();
     else
         notas.Imprimir();
+}
+
+void TdmNFe::ImprimirNFeA4(bool cancelada, bool autorizada, Currency TRIBF, Currency TRIBM, Currency TRIBE)
+{
+    // The A4 DANFE stamps a cancelled note itself: it needs no event to print.
+    ImpressoraA4NFe(QStringLiteral("NFe"));
+    auto& notas = d->kvNFe.NotasFiscais();
+    TKvDFeDANFeReport* danfe = d->kvNFe.DANFE();
+    if (!danfe)
+        throw Exception(QStringLiteral("Componente DANFE não associado."));
+    danfe->vTribFed = TRIBF;
+    danfe->vTribMun = TRIBM;
+    danfe->vTribEst = TRIBE;
+    if (cancelada)
+        notas.ImprimirCancelado();
+    else
+        notas.Imprimir();
+    if (autorizada)
+        notas.ImprimirPDF();
 }
 
 void TdmNFe::KvNFeStatusChange()

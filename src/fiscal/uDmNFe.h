@@ -6,10 +6,13 @@
 // next document without a restart. No widgets: the wait pop-up is reached through hooks.
 
 #include "base/Currency.h"
+#include "base/Excecoes.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "nfe/model/KvNFeTipos.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +33,36 @@ struct TLigacoesNFe {
     std::function<void()> ProcessarEventos;
 };
 TLigacoesNFe& LigacoesNFe();
+
+enum class TExclusaoNotaAberta { enExcluida, enInutilizada, enMantidaAberta };
+
+// SEFAZ refused a voiding: the engine's text as the message, the code and the operator's
+// translation of it.
+class EInutilizacaoNaoHomologada : public Exception {
+public:
+    EInutilizacaoNaoHomologada(const QString& mensagem, int aCStat, QString aTitulo, QString aTexto)
+        : Exception(mensagem), cStat(aCStat), Titulo(std::move(aTitulo)), Texto(std::move(aTexto))
+    {
+    }
+    int cStat;
+    QString Titulo;
+    QString Texto;
+};
+
+// The dialogs of the NF-e operations, bound to the shell's at start-up; unset ones answer
+// "no" and show nothing.
+struct TLigacoesDialogosNFe {
+    std::function<void(const QString& titulo, const QString& texto)> MostrarInfo;
+    std::function<void(const QString& titulo, const QString& texto)> MostrarAviso;
+    std::function<void(const QString& titulo, const QString& texto, const QStringList& detalhes)> MostrarErro;
+    // Buttons "Não" and "Sim": true for "Sim".
+    std::function<bool(const QString& titulo, const QString& texto)> Confirmar;
+    // A justification SEFAZ accepts (at least 15 characters); true when confirmed.
+    std::function<bool(const QString& titulo, const QString& destaque, const QString& pergunta, const QString& botaoOk,
+                       const QString& nota, int tamanhoMaximo, QString& valor)>
+        PedirJustificativa;
+};
+TLigacoesDialogosNFe& LigacoesDialogosNFe();
 
 class TdmNFe : public IDonoDeRelatorios {
 public:
@@ -61,15 +94,43 @@ public:
     void ImpressoraA4NFCe(const QString& Tipo);
     void ImpressoraGraficoNFCe(const QString& Tipo);
     // The A4 DANFE: PDF folder PATHPDF_NFE, the credit line and site, the company's logo.
-    void ImpressoraA4NFe(const QString& Tipo);
+    virtual void ImpressoraA4NFe(const QString& Tipo);
 
     // Prints a stored document again: "NFCe" on this terminal's printer, any other kind on the
     // A4 printer; the approximate taxes federal, municipal and state go on the receipt. An XML
-    // that gives no document is refused. For Situacao "3" or "C" the printout is the stored
-    // cancellation event (XMLCancelamento); without a readable cancellation of this note
-    // nothing prints, since the cancellation layout says nothing of its own.
+    // that gives no document is refused. For an NFC-e in Situacao "3" or "C" the printout is the
+    // stored cancellation event (XMLCancelamento); without a readable cancellation of this note
+    // nothing prints, since the cancellation layout says nothing of its own. The A4 DANFE of a
+    // cancelled note carries its stamp, and an authorised one ("2") also goes to PDF.
     void ImprimirNFe(const QString& XML, const QString& Situacao, const QString& Tipo, Currency TRIBF, Currency TRIBM,
                      Currency TRIBE, const QString& XMLCancelamento = QString());
+
+    // The NF-e operations on the configured engine; each configures it for Tipo itself.
+    // A stored note queried at SEFAZ: authorised updates its row and writes its PDF; any other
+    // answer raises "Status:" with it.
+    bool RecuperaNFe(qint64 Codigo, const QString& XML, Currency TRIB_FED, Currency TRIB_EST, Currency TRIB_MUN,
+                     const QString& Tipo);
+    // True when SEFAZ voided the range or had voided it already; a refusal raises
+    // EInutilizacaoNaoHomologada.
+    bool Inutilizar(const QString& Justificativa, const QString& CNPJ, const QString& Ano, const QString& Modelo,
+                    const QString& Serie, int nInicial, int nFinal, const QString& Tipo);
+    // Never raises: the dialogs and the log carry the outcome.
+    TExclusaoNotaAberta ExcluirNotaAberta(qint64 aCodigo, int aEmpresa, const QString& aSerie, int aNumero,
+                                          const QDate& aDataEmissao);
+    // True, or raises with "Falha técnica no Cancelamento: " and the reason.
+    bool CancelaNFe(const QString& XML, const QString& Justificativa, qint64 Codigo, const QString& Tipo,
+                    const QString& Situacao);
+    // Sends the correction and prints its event through the attached DANFE; true, or raises.
+    bool CartaCorrecao(const QString& Chave, const QString& CNPJ, int Sequencia, const QString& Texto,
+                       const QString& Tipo);
+    // The taxpayer registry of the state fills the person being edited; empty on success, else
+    // the reason. Never raises.
+    QString ConsultaIE(const QString& aDocumento, const QString& aUF);
+    // The row of the note with its key, protocol, XML texts, state and flag, committed.
+    void AtualizarNotaNFe(qint64 Codigo, const QString& Chave, const QString& Protocolo, const QString& XML,
+                          const QString& XMLCancelamento, const QString& Situacao, const QString& Flag);
+    void AtualizarNotaNFCe(qint64 Codigo, const QString& Chave, const QString& Protocolo, const QString& XML,
+                           const QString& XMLCancelamento, const QString& Situacao, const QString& Flag);
 
     // The card network and acquirer of a card payment line; they only compute (the resolved
     // network reads the payment form's default network on the central connection).
@@ -86,6 +147,8 @@ public:
     std::vector<TKvDFeReport*> RelatoriosDeDocumento() override;
 
 private:
+    void ImprimirNFeA4(bool cancelada, bool autorizada, Currency TRIBF, Currency TRIBM, Currency TRIBE);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
