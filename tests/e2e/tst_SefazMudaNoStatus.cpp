@@ -131,4 +131,6 @@ TEST(SefazMudaNoStatus, SemATabelaDaFalsaSaiEmContingencia)
     qunsetenv("HTTPS_PROXY");
     ConferirContingencia(loja, antes, ao);
     EXPECT_TRUE(loja.Sefaz().Servidor().Pedidos().isEmpty());
+    // The status was asked at the address of the program's own table.
+    EXPECT_EQ(loja.LinhasDoLog(T("Fiscal"), T("fazenda.sp.gov.br/ws/NFeStatusServico4")), 1);
 }
