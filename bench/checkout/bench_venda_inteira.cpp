@@ -1,9 +1,12 @@
 // A whole sale of 20 items on the demo store below the screens, from the first scan to the
 // printed receipt: the scans, the totals, the conclusion paid in cash, and F4 with the fake
-// SEFAZ answering at once (status, build, sign and validate, the send, the recording, the
-// receipt on a file port). The wall time is the benchmark's; the counters say where it went,
-// in milliseconds per sale. Sign and validate are also timed alone on the same note, since the
-// engine runs them inside the send.
+// SEFAZ answering at once. The wall time is the benchmark's; the counters say where it went, in
+// milliseconds per sale: bipes, totais, conclusao; then F4's status, montagem (the record, its
+// rows and the document), antes_do_envio (the key and XML stored, then the engine's signature
+// and validation), envio (the exchange), registro (the authorisation recorded, the stock and
+// the sale closed), cupom (the receipt composed for the file port's writer). The engine's
+// signature and validation run inside its send, so they are also timed alone on the same note
+// (so_assinar, so_validar). The demo store is built first, which takes most of a run.
 
 #include "CertificadosDeTeste.h"
 #include "Comparacao.h"
@@ -21,6 +24,7 @@
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
 #include "printing/danfe/KvNFeDANFeESCPOS.h"
 #include "printing/posprinter/KvPosPrinter.h"
 #include "sale/uInsereItem.h"
@@ -153,7 +157,9 @@ void Configurar(nfe::TKvNFe& kv, teste::SefazFalsa& sefaz, const QString& pasta)
                                                       .arg(minutos < 0 ? '-' : '+')
                                                       .arg(qAbs(minutos) / 60, 2, 10, QLatin1Char('0'))
                                                       .arg(qAbs(minutos) % 60, 2, 10, QLatin1Char('0')));
-    cfg.Arquivos().SetIniServicos(sefaz.EscreverIniServicos());
+    cfg.Arquivos().SetIniServicos(
+        sefaz.EscreverIniServicos({}, QStringLiteral("URL-QRCode=https://qrcode.exemplo/nfce\n"
+                                                     "URL-ConsultaNFCe=https://consulta.exemplo/nfce\n")));
     cfg.Arquivos().SetPathSchemas(QDir::currentPath() + QStringLiteral("/share/schemas/nfe/PL_010_V1.30"));
     cfg.Arquivos().Salvar = false;
     cfg.Geral().Salvar = false;
@@ -307,12 +313,12 @@ void VendaDe20Itens(benchmark::State& state)
 
             state.PauseTiming();
             if (!concluiu || !emissao.vFinalizou || cupom1 == Relogio::time_point()) {
-                const std::string motivo = "a venda nao chegou ao cupom: " +
-                                           (falha.isEmpty() ? (tela.avisos.empty() ? telaDeVenda.avisos.empty()
-                                                                                          ? std::string("?")
-                                                                                          : telaDeVenda.avisos.front()
-                                                                                    : tela.avisos.front().texto.toStdString())
-                                                            : falha.toStdString());
+                const std::string motivo =
+                    "a venda nao chegou ao cupom: "
+                    + (falha.isEmpty() ? (tela.avisos.empty() ? telaDeVenda.avisos.empty() ? std::string("?")
+                                                                                           : telaDeVenda.avisos.front()
+                                                              : tela.avisos.front().texto.toStdString())
+                                       : falha.toStdString());
                 state.SkipWithError(motivo.c_str());
                 break;
             }
@@ -321,7 +327,7 @@ void VendaDe20Itens(benchmark::State& state)
             soma["conclusao_ms"] += Ms(t2, t3);
             soma["status_ms"] += Ms(status0, status1);
             soma["montagem_ms"] += Ms(status1, envio0);
-            soma["assinar_e_validar_ms"] += Ms(envio0, troca0);
+            soma["antes_do_envio_ms"] += Ms(envio0, troca0);
             soma["envio_ms"] += Ms(troca0, troca1);
             soma["registro_ms"] += Ms(troca1, cupom0);
             soma["cupom_ms"] += Ms(cupom0, cupom1);
@@ -345,7 +351,7 @@ void VendaDe20Itens(benchmark::State& state)
     LiberarDMEstoque();
     Dados = nullptr;
 }
-BENCHMARK(VendaDe20Itens)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(VendaDe20Itens)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

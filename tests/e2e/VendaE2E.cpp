@@ -23,7 +23,10 @@ namespace kalvo::teste {
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 void Bipar(TFrmKalvo* tela, const QString& codigo)
 {
@@ -34,9 +37,15 @@ void Bipar(TFrmKalvo* tela, const QString& codigo)
 
 } // namespace
 
-TFrmKalvo* TelaDeVenda() { return qobject_cast<TFrmKalvo*>(JanelaPrincipal()); }
+TFrmKalvo* TelaDeVenda()
+{
+    return qobject_cast<TFrmKalvo*>(JanelaPrincipal());
+}
 
-bool NaVenda() { return TelaDeVenda() && TelaDeVenda()->isVisible() && !QApplication::activeModalWidget(); }
+bool NaVenda()
+{
+    return TelaDeVenda() && TelaDeVenda()->isVisible() && !QApplication::activeModalWidget();
+}
 
 TFormDialogo* Pergunta(const QString& texto)
 {
@@ -63,54 +72,60 @@ OperadorE2E::Passo Acao(const char* nome, std::function<bool()> pronto, std::fun
 std::vector<OperadorE2E::Passo> PassosDaVenda(VendaE2E& v, std::function<bool()> depoisDoF4)
 {
     return {
-        Acao("entrar", [] { return Modal<TfrmAcesso>() && Modal<TfrmAcesso>()->isVisible(); },
-             [] {
-                 auto* acesso = Modal<TfrmAcesso>();
-                 const auto alvo = [acesso] { return acesso->focusWidget() ? acesso->focusWidget() : acesso; };
-                 acesso->CbUsuario()->setFocus();
-                 QTest::keyClick(alvo(), Qt::Key_Return);
-                 QTest::keyClicks(alvo(), T("1234"));
-                 QTest::keyClick(alvo(), Qt::Key_Return);
-                 QTest::keyClick(alvo(), Qt::Key_Return);
-             },
-             NaVenda),
-        Acao("abrir o caixa (F2)", [] { return NaVenda() && !TelaDeVenda()->CaixaAberto(); },
-             [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F2); }, [] { return Modal<TfrmAbreCaixa>() != nullptr; }),
-        Acao("fundo de troco", [] { return Modal<TfrmAbreCaixa>() != nullptr; },
-             [] {
-                 auto* f = Modal<TfrmAbreCaixa>();
-                 f->edtValor->setText(T("100,00"));
-                 f->AbrirCaixa();
-             },
-             [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }),
-        Acao("tres bipes", NaVenda,
-             [&v] {
-                 Bipar(TelaDeVenda(), T("7891234567895"));
-                 Bipar(TelaDeVenda(), T("2000004015008")); // 1,5 kg of bananas
-                 Bipar(TelaDeVenda(), T("2*7890000000017"));
-                 v.itens = 3;
-             },
-             [&v] { return v.itens == 3; }),
-        Acao("F7", NaVenda, [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F7); },
-             [&v] { return (v.pagamento = Modal<TfrmFechaVenda>()) != nullptr; }),
-        Acao("dinheiro com troco e F10", [&v] { return v.pagamento && v.pagamento->isVisible(); },
-             [&v] {
-                 for (size_t i = 0; i < v.pagamento->Cartoes().size(); ++i)
-                     if (v.pagamento->Cartoes()[i]->IdForma == 1)
-                         v.pagamento->SelecionarCartao(int(i));
-                 v.pagamento->CampoValor()->Campo()->setText(T("60,00"));
-                 QTest::keyClick(v.pagamento->CampoValor()->Campo(), Qt::Key_Return);
-                 QTest::keyClick(v.pagamento, Qt::Key_F10);
-             },
-             [&v] {
-                 if (!v.pagamento->NoDesfecho())
-                     return false;
-                 if (auto* l = v.pagamento->findChild<QLabel*>(T("rotTrocoValorFPG")))
-                     v.troco = l->text();
-                 return true;
-             }),
-        Acao("F4", [] { return true; }, [&v] { QTest::keyClick(v.pagamento, Qt::Key_F4); },
-             std::move(depoisDoF4)),
+        Acao(
+            "entrar", [] { return Modal<TfrmAcesso>() && Modal<TfrmAcesso>()->isVisible(); },
+            [] {
+                auto* acesso = Modal<TfrmAcesso>();
+                const auto alvo = [acesso] { return acesso->focusWidget() ? acesso->focusWidget() : acesso; };
+                acesso->CbUsuario()->setFocus();
+                QTest::keyClick(alvo(), Qt::Key_Return);
+                QTest::keyClicks(alvo(), T("1234"));
+                QTest::keyClick(alvo(), Qt::Key_Return);
+                QTest::keyClick(alvo(), Qt::Key_Return);
+            },
+            NaVenda),
+        Acao(
+            "abrir o caixa (F2)", [] { return NaVenda() && !TelaDeVenda()->CaixaAberto(); },
+            [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F2); }, [] { return Modal<TfrmAbreCaixa>() != nullptr; }),
+        Acao(
+            "fundo de troco", [] { return Modal<TfrmAbreCaixa>() != nullptr; },
+            [] {
+                auto* f = Modal<TfrmAbreCaixa>();
+                f->edtValor->setText(T("100,00"));
+                f->AbrirCaixa();
+            },
+            [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }),
+        Acao(
+            "tres bipes", NaVenda,
+            [&v] {
+                Bipar(TelaDeVenda(), T("7891234567895"));
+                Bipar(TelaDeVenda(), T("2000004015008")); // 1,5 kg of bananas
+                Bipar(TelaDeVenda(), T("2*7890000000017"));
+                v.itens = 3;
+            },
+            [&v] { return v.itens == 3; }),
+        Acao(
+            "F7", NaVenda, [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F7); },
+            [&v] { return (v.pagamento = Modal<TfrmFechaVenda>()) != nullptr; }),
+        Acao(
+            "dinheiro com troco e F10", [&v] { return v.pagamento && v.pagamento->isVisible(); },
+            [&v] {
+                for (size_t i = 0; i < v.pagamento->Cartoes().size(); ++i)
+                    if (v.pagamento->Cartoes()[i]->IdForma == 1)
+                        v.pagamento->SelecionarCartao(int(i));
+                v.pagamento->CampoValor()->Campo()->setText(T("60,00"));
+                QTest::keyClick(v.pagamento->CampoValor()->Campo(), Qt::Key_Return);
+                QTest::keyClick(v.pagamento, Qt::Key_F10);
+            },
+            [&v] {
+                if (!v.pagamento->NoDesfecho())
+                    return false;
+                if (auto* l = v.pagamento->findChild<QLabel*>(T("rotTrocoValorFPG")))
+                    v.troco = l->text();
+                return true;
+            }),
+        Acao(
+            "F4", [] { return true; }, [&v] { QTest::keyClick(v.pagamento, Qt::Key_F4); }, std::move(depoisDoF4)),
     };
 }
 
@@ -150,8 +165,9 @@ ConferenciaXml ConferirXml(const LojaE2E& loja, const QString& xml, const QStrin
     QString saida;
     if (LojaE2E::Rodar(T("xmllint"), {T("--noout"), T("--schema"), esquema, f.fileName()}, &saida) != 0)
         c.esquema = saida.isEmpty() ? T("recusado") : saida;
-    if (LojaE2E::Rodar(T("xmlsec1"), {T("--verify"), T("--trusted-pem"), loja.Pasta() + T("/ca.pem"), T("--id-attr:Id"),
-                                      T("infNFe"), f.fileName()},
+    if (LojaE2E::Rodar(T("xmlsec1"),
+                       {T("--verify"), T("--trusted-pem"), loja.Pasta() + T("/ca.pem"), T("--id-attr:Id"), T("infNFe"),
+                        f.fileName()},
                        &saida)
         != 0)
         c.assinatura = saida.isEmpty() ? T("recusada") : saida;

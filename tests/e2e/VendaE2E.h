@@ -17,7 +17,7 @@ namespace kalvo {
 class TFrmKalvo;
 class TfrmFechaVenda;
 class TFormDialogo;
-}
+} // namespace kalvo
 
 namespace kalvo::teste {
 

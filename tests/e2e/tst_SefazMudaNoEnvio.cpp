@@ -27,7 +27,10 @@ using namespace kalvo::teste;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 const QString kSemResposta = T("A SEFAZ não respondeu ao envio da NFC-e.");
 
@@ -76,9 +79,11 @@ TEST(SefazMudaNoEnvio, NumeroPendenteResolvidoPelaRetaguarda)
 
     VendaE2E v;
     std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v, [] { return Pergunta(kSemResposta) != nullptr; });
-    passos.push_back(Acao("ciente da falta de resposta", [] { return Pergunta(kSemResposta) != nullptr; },
-                          [] { Pergunta(kSemResposta)->Escolher(0); }, NaVenda));
-    passos.push_back(Acao("sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    passos.push_back(Acao(
+        "ciente da falta de resposta", [] { return Pergunta(kSemResposta) != nullptr; },
+        [] { Pergunta(kSemResposta)->Escolher(0); }, NaVenda));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     OperadorE2E operador(std::move(passos));
     operador.Esperada = [](QWidget* w) { return JanelaDaVenda(w) || Pergunta(kSemResposta) == w; };
     EXPECT_EQ(RodarKalvo(loja), 0);
@@ -119,10 +124,11 @@ TEST(SefazMudaNoEnvio, NumeroPendenteResolvidoPelaRetaguarda)
     const ConferenciaXml cn = ConferirXml(loja, xmlNovo, T("contingencia.xml"));
     EXPECT_TRUE(cn.esquema.isEmpty()) << cn.esquema.toStdString();
     EXPECT_TRUE(cn.assinatura.isEmpty()) << cn.assinatura.toStdString();
-    EXPECT_EQ(loja.Ler(T("select list(trim(EVENTO) || '/' || coalesce(TIPO_EMISSAO, '') || '/' || coalesce(CSTAT, -1), ' ') "
-                         "from (select EVENTO, TIPO_EMISSAO, CSTAT from LOG_NFCE order by CODIGO)"))
-                  .comoTexto(),
-              T("ENVIO/ON/-1 EXCECAO//0 NUMERO_PENDENTE//-1 CONTINGENCIA/CT/-1"));
+    EXPECT_EQ(
+        loja.Ler(T("select list(trim(EVENTO) || '/' || coalesce(TIPO_EMISSAO, '') || '/' || coalesce(CSTAT, -1), ' ') "
+                   "from (select EVENTO, TIPO_EMISSAO, CSTAT from LOG_NFCE order by CODIGO)"))
+            .comoTexto(),
+        T("ENVIO/ON/-1 EXCECAO//0 NUMERO_PENDENTE//-1 CONTINGENCIA/CT/-1"));
     const QByteArray cupom = Cupom(loja);
     EXPECT_EQ(cupom.count("Documento Auxiliar da Nota Fiscal"), 1) << cupom.left(600).toStdString();
     EXPECT_TRUE(cupom.contains("EMITIDA EM CONTING"));
@@ -159,17 +165,18 @@ TEST(SefazMudaNoEnvio, NumeroPendenteResolvidoPelaRetaguarda)
         ASSERT_TRUE(kv.Enviar(T("1"), false, true));
         const QString protocolo = kv.NotasFiscais().Items(0).NFe().procNFe.nProt;
         ASSERT_FALSE(protocolo.isEmpty());
-        teste::Executar(conexao, T("update NFCE_MASTER set SITUACAO = 'T', PROTOCOLO = '%1' where CHAVE = '%2'")
-                                     .arg(protocolo, nova));
+        teste::Executar(
+            conexao,
+            T("update NFCE_MASTER set SITUACAO = 'T', PROTOCOLO = '%1' where CHAVE = '%2'").arg(protocolo, nova));
 
         nfe::teste::Protocolo prot;
         prot.chave = antiga;
         prot.nProt = T("135260000000042");
-        loja.Sefaz().Responder(T("SP"), T("NfeConsultaProtocolo"),
-                               SefazFalsa::RespostaSoap(T("nfeResultMsg"),
-                                                        nfe::teste::RetConsSitNFe(c.consulta, T("Motivo"), antiga,
-                                                                                  c.consulta == 100 ? prot.Xml()
-                                                                                                    : QString())));
+        loja.Sefaz().Responder(
+            T("SP"), T("NfeConsultaProtocolo"),
+            SefazFalsa::RespostaSoap(T("nfeResultMsg"),
+                                     nfe::teste::RetConsSitNFe(c.consulta, T("Motivo"), antiga,
+                                                               c.consulta == 100 ? prot.Xml() : QString())));
         if (c.consulta == 217)
             loja.Sefaz().Responder(T("SP"), T("NfeInutilizacao"),
                                    SefazFalsa::RespostaSoap(T("nfeResultMsg"), Inutilizacao(102)));
@@ -187,17 +194,18 @@ TEST(SefazMudaNoEnvio, NumeroPendenteResolvidoPelaRetaguarda)
         EXPECT_EQ(teste::Ler(conexao, T("select SITUACAO from NFCE_NUMERO_PENDENTE")).comoTexto(), T("P"));
         {
             db::Transacao tr(conexao);
-            EXPECT_EQ(TNumeroPendenteNFCe::Resolver(tr, &kv, T("11.222.333/0001-81"),
-                                                    [&] { return agora.addSecs(11 * 60); }),
-                      1);
+            EXPECT_EQ(
+                TNumeroPendenteNFCe::Resolver(tr, &kv, T("11.222.333/0001-81"), [&] { return agora.addSecs(11 * 60); }),
+                1);
         }
         EXPECT_EQ(teste::Ler(conexao, T("select SITUACAO from NFCE_NUMERO_PENDENTE")).comoTexto(), T(c.linha))
             << teste::Ler(conexao, T("select MOTIVO from NFCE_NUMERO_PENDENTE")).comoTexto().toStdString();
         EXPECT_FALSE(teste::Ler(conexao, T("select RESOLVIDO_EM from NFCE_NUMERO_PENDENTE")).nulo());
         // The old number as a note of its own, the new one untouched.
-        EXPECT_TRUE(teste::Ler(conexao, T("select SITUACAO || '/' || CHAVE from NFCE_MASTER where NUMERO = %1").arg(novo - 1))
-                        .comoTexto()
-                        .startsWith(T(c.notaAntiga)));
+        EXPECT_TRUE(
+            teste::Ler(conexao, T("select SITUACAO || '/' || CHAVE from NFCE_MASTER where NUMERO = %1").arg(novo - 1))
+                .comoTexto()
+                .startsWith(T(c.notaAntiga)));
         EXPECT_EQ(teste::Ler(conexao, T("select SITUACAO from NFCE_MASTER where CHAVE = '%1'").arg(nova)).comoTexto(),
                   T("T"));
         EXPECT_EQ(PedidosA(loja, c.pedido), antes + 1);

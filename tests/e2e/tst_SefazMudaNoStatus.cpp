@@ -18,7 +18,10 @@ using namespace kalvo::teste;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // What the store held when the receipt first reached the port: the contingency flag and
 // whether the stored XML was signed.
@@ -34,7 +37,8 @@ std::function<bool()> VigiarOCupom(LojaE2E& loja, AoImprimir& ao)
         if (!ao.visto && !Cupom(loja).isEmpty()) {
             ao.visto = true;
             ao.flag = loja.Ler(T("select coalesce(max(FLAG_CONTINGENCIA), '') from NFCE_MASTER")).comoTexto();
-            ao.assinado = loja.Ler(T("select count(*) from NFCE_MASTER where XML containing '<Signature'")).comoInteiro() == 1;
+            ao.assinado =
+                loja.Ler(T("select count(*) from NFCE_MASTER where XML containing '<Signature'")).comoInteiro() == 1;
         }
         return NaVenda();
     };
@@ -46,7 +50,8 @@ void VenderSemSefaz(LojaE2E& loja, qint64& vendasAntes, AoImprimir& ao)
     vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
     VendaE2E v;
     std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v, VigiarOCupom(loja, ao));
-    passos.push_back(Acao("sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     OperadorE2E operador(std::move(passos));
     operador.Esperada = JanelaDaVenda;
     EXPECT_EQ(RodarKalvo(loja), 0);
@@ -81,8 +86,9 @@ void ConferirContingencia(LojaE2E& loja, qint64 vendasAntes, const AoImprimir& a
     EXPECT_TRUE(c.esquema.isEmpty()) << c.esquema.toStdString();
     EXPECT_TRUE(c.assinatura.isEmpty()) << c.assinatura.toStdString();
     // The trail: the contingency once, no send.
-    EXPECT_EQ(loja.Ler(T("select list(trim(EVENTO) || '/' || TIPO_EMISSAO || '/' || CHAVE, ' ') from LOG_NFCE")).comoTexto(),
-              T("CONTINGENCIA/CT/") + chave);
+    EXPECT_EQ(
+        loja.Ler(T("select list(trim(EVENTO) || '/' || TIPO_EMISSAO || '/' || CHAVE, ' ') from LOG_NFCE")).comoTexto(),
+        T("CONTINGENCIA/CT/") + chave);
     // Stored before the receipt reached the port.
     EXPECT_TRUE(ao.visto);
     EXPECT_EQ(ao.flag, T("S"));

@@ -40,36 +40,41 @@ std::vector<OperadorE2E::Passo> PassosDoFechamento(QStringList& textosDoRelatori
 {
     auto resumo = std::make_shared<TfrmResumoCaixa*>(nullptr);
     return {
-        Acao("fechar o caixa (F2)", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); },
-             [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F2); },
-             [] { return Pergunta(T("Tem certeza de que deseja Fechar Caixa?")) != nullptr; }),
-        Acao("confirmar o fechamento", [] { return Pergunta(T("Tem certeza de que deseja Fechar Caixa?")) != nullptr; },
-             [] { Pergunta(T("Tem certeza de que deseja Fechar Caixa?"))->Escolher(1); },
-             [resumo] { return (*resumo = Modal<TfrmResumoCaixa>()) != nullptr; }),
-        Acao("dinheiro contado e F10", [resumo] { return (*resumo)->isVisible(); },
-             [resumo, &textosDoRelatorio] {
-                 auto* r = *resumo;
-                 // The report as the preview gets it, then the real preview.
-                 r->previa = [&textosDoRelatorio, real = r->previa](const TRelatorioPreparado& p, const QString& t,
-                                                                    int c) {
-                     for (size_t i = 0; i < p.paginas.size(); ++i)
-                         textosDoRelatorio << p.Textos(i);
-                     real(p, t, c);
-                 };
-                 r->edtContado->setText(T("150,00"));
-                 QTest::keyClick(r, Qt::Key_F10);
-             },
-             [] { return Modal<TfrmPreviaRelatorio>() != nullptr; }),
-        Acao("imprimir o relatorio", [] { return Modal<TfrmPreviaRelatorio>() != nullptr; },
-             [] {
-                 auto* p = Modal<TfrmPreviaRelatorio>();
-                 p->Impressoras()->setCurrentIndex(p->Impressoras()->findText(T("Laser")));
-                 if (p->Imprimir())
-                     p->close();
-             },
-             [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; }),
-        Acao("sair do Kalvo", [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; },
-             [] { Pergunta(T("O caixa será fechado nesta estação"))->Escolher(1); }, [] { return true; }),
+        Acao(
+            "fechar o caixa (F2)", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); },
+            [] { QTest::keyClick(TelaDeVenda(), Qt::Key_F2); },
+            [] { return Pergunta(T("Tem certeza de que deseja Fechar Caixa?")) != nullptr; }),
+        Acao(
+            "confirmar o fechamento", [] { return Pergunta(T("Tem certeza de que deseja Fechar Caixa?")) != nullptr; },
+            [] { Pergunta(T("Tem certeza de que deseja Fechar Caixa?"))->Escolher(1); },
+            [resumo] { return (*resumo = Modal<TfrmResumoCaixa>()) != nullptr; }),
+        Acao(
+            "dinheiro contado e F10", [resumo] { return (*resumo)->isVisible(); },
+            [resumo, &textosDoRelatorio] {
+                auto* r = *resumo;
+                // The report as the preview gets it, then the real preview.
+                r->previa = [&textosDoRelatorio, real = r->previa](const TRelatorioPreparado& p, const QString& t,
+                                                                   int c) {
+                    for (size_t i = 0; i < p.paginas.size(); ++i)
+                        textosDoRelatorio << p.Textos(i);
+                    real(p, t, c);
+                };
+                r->edtContado->setText(T("150,00"));
+                QTest::keyClick(r, Qt::Key_F10);
+            },
+            [] { return Modal<TfrmPreviaRelatorio>() != nullptr; }),
+        Acao(
+            "imprimir o relatorio", [] { return Modal<TfrmPreviaRelatorio>() != nullptr; },
+            [] {
+                auto* p = Modal<TfrmPreviaRelatorio>();
+                p->Impressoras()->setCurrentIndex(p->Impressoras()->findText(T("Laser")));
+                if (p->Imprimir())
+                    p->close();
+            },
+            [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; }),
+        Acao(
+            "sair do Kalvo", [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; },
+            [] { Pergunta(T("O caixa será fechado nesta estação"))->Escolher(1); }, [] { return true; }),
     };
 }
 
@@ -169,7 +174,8 @@ TEST(VendaOnline, DoLoginAoCaixaFechado)
     // The transfer by payment form: the cash to its destination, the general account; then the
     // float back there. Both once.
     EXPECT_EQ(loja.Ler(T("select list(trim(DOC) || ':' || FKCONTA || ':' || ENTRADA || ':' || SAIDA, ' | ') from "
-                         "(select DOC, FKCONTA, ENTRADA, SAIDA from CAIXA where DOC starting with 'CX.' or DOC starting with 'R' "
+                         "(select DOC, FKCONTA, ENTRADA, SAIDA from CAIXA where DOC starting with 'CX.' or DOC "
+                         "starting with 'R' "
                          "order by CODIGO)"))
                   .comoTexto(),
               T("CX.2:1:53.86:0.00 | RFUNDO.%1:1:100.00:0.00")
@@ -182,8 +188,8 @@ TEST(VendaOnline, DoLoginAoCaixaFechado)
     EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("caixa geral acertado no fechamento")), 1);
     // The closing report: its lines and figures as the preview had them, printed once on A4.
     const QString textos = relatorio.join(u'\n');
-    for (const char* esperado : {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "DINHEIRO", "FECHAMENTO DE CAIXA", "153,86",
-                                 "150,00", "CAIXA 01"}) {
+    for (const char* esperado :
+         {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "DINHEIRO", "FECHAMENTO DE CAIXA", "153,86", "150,00", "CAIXA 01"}) {
         SCOPED_TRACE(esperado);
         EXPECT_TRUE(textos.contains(T(esperado))) << textos.toStdString();
     }
