@@ -189,7 +189,7 @@ TEST(VendaOnline, DoLoginAoCaixaFechado)
     // The closing report: its lines and figures as the preview had them, printed once on A4.
     const QString textos = relatorio.join(u'\n');
     for (const char* esperado :
-         {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "DINHEIRO", "FECHAMENTO DE CAIXA", "153,86", "150,00", "CAIXA 01"}) {
+         {"RESUMO DO CAIXA", "ABERTURA DE CAIXA", "DINHEIRO", "FECHAMENTO DE CAIXA", "153,86", "-3,86", "150,00", "CAIXA 01"}) {
         SCOPED_TRACE(esperado);
         EXPECT_TRUE(textos.contains(T(esperado))) << textos.toStdString();
     }
