@@ -1757,3 +1757,17 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
+--#migracao R:trg_vendas_master_situacao_fpg|As linhas de pagamento seguem a situação da venda
+-- O resumo do caixa conta só as linhas "F" das vendas do turno: fechar, cancelar ou reabrir a
+-- venda leva as linhas de pagamento dela junto.
+SET TERM ^ ;
+CREATE OR ALTER TRIGGER VENDAS_MASTER_SITUACAO_FPG FOR VENDAS_MASTER
+ACTIVE AFTER UPDATE POSITION 11
+AS
+BEGIN
+    IF (NEW.SITUACAO IS DISTINCT FROM OLD.SITUACAO) THEN
+        UPDATE VENDAS_FPG SET SITUACAO = NEW.SITUACAO
+         WHERE VENDAS_MASTER = NEW.CODIGO AND SITUACAO IS DISTINCT FROM NEW.SITUACAO;
+END^
+SET TERM ; ^
+COMMIT;

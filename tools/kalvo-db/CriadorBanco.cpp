@@ -109,9 +109,11 @@ void registrarTerminal(const db::ParametrosConexao& p)
     q.executar();
     // The demo's register prints its NFC-e on a roll printer whose port is a file beside the
     // database, asks no destination, and leaves the outcome of each sale to the operator (F4).
-    db::Consulta impressora(tr, QStringLiteral(
-        "UPDATE VENDAS_TERMINAIS SET TIPOIMPRESSORA = '2', MODELO = 'EPSON', PAGINA_CODIGO = 'pc860', "
-        "FLAG = 'S', IMPRIME = 'N' WHERE NOME = :NOME"));
+    // Its closing report is the standard full sheet: without a kind the closing is refused.
+    db::Consulta impressora(
+        tr,
+        QStringLiteral("UPDATE VENDAS_TERMINAIS SET TIPOIMPRESSORA = '2', MODELO = 'EPSON', PAGINA_CODIGO = 'pc860', "
+                       "FLAG = 'S', IMPRIME = 'N', TIPOFECHAMENTO = '0', MEIAFOLHA = 'N' WHERE NOME = :NOME"));
     impressora.param(QStringLiteral("NOME"), NomeDoComputador());
     impressora.executar();
     // A server's folder is not this computer's; a path longer than the column keeps the default.

@@ -537,3 +537,34 @@ TEST(ModeloDoResumo, TipoEMeiaFolhaEscolhemLayoutECopias)
         }
     }
 }
+
+// The payment screen writes its lines without a situation; they follow their sale's, so the
+// summary counts a sale once it is closed and drops it again when it is cancelled.
+TEST_F(Turno, LinhasDaVendaSeguemASituacaoDela)
+{
+    exec(QStringLiteral("insert into VENDAS_MASTER (CODIGO, SITUACAO) values (902, 'X')"));
+    movimento(9, 902, 70, 10, "REF.VENDA 902", "20", "0", "13:00");
+    exec(QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TROCO, SITUACAO) "
+                        "values (9, 902, 3, 25, 5, null)"));
+    struct Caso {
+        const char* venda;
+        const char* dinheiro;
+    };
+    const Caso casos[] = {
+        {"F", "D 70.00/0.00"}, // closed: 25 paid less 5 of change joins the 50 of sale 900
+        {"C", "D 50.00/0.00"}, // cancelled
+        {"F", "D 70.00/0.00"}, // out of the cancellation again
+        {"X", "D 50.00/0.00"}, // reopened
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.venda);
+        exec(QStringLiteral("update VENDAS_MASTER set SITUACAO = '%1' where CODIGO = 902").arg(QLatin1String(c.venda)));
+        EXPECT_EQ(texto(QStringLiteral("select SITUACAO from VENDAS_FPG where CODIGO = 9")), QLatin1String(c.venda));
+        TResumo(70, 10).MontarResumo();
+        EXPECT_EQ(linha("DINHEIRO"), QLatin1String(c.dinheiro));
+    }
+    // the other sales' lines are left as they were
+    EXPECT_EQ(texto(QStringLiteral("select list(SITUACAO, '') from (select SITUACAO from VENDAS_FPG where CODIGO < 9 "
+                                   "order by CODIGO)")),
+              QStringLiteral("FFA"));
+}
