@@ -490,6 +490,8 @@ void TFrmTef::GravarDadosCartao(int FCodigo, const QString& Indice, const TKvTEF
             .param(QStringLiteral("DT_TEF_AUTORIZADO"), r.DataHoraTransacaoComprovante)
             .param(QStringLiteral("ID"), FCodigo);
         q.executar();
+        if (antesDoCommitDoCartao)
+            antesDoCommitDoCartao();
         noCommit = true;
         tr.commit();
     } catch (const std::exception& e) {

@@ -72,6 +72,9 @@ public:
     // True only when the charge was approved and its data stored in the payment row FCodigo.
     bool AdicionarPagamento(const QString& Indice, int TipoFinanciamento, int AParcelas, Currency AValor,
                             Currency FTotalVenda, Currency FTotalPago, int FCodigo);
+    // Test seam: after the card data's update, before its commit.
+    std::function<void()> antesDoCommitDoCartao;
+
     void FinalizarVenda();
     void CancelarVenda();
     void Administrativo();
