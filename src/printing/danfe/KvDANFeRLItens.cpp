@@ -241,4 +241,26 @@ TLinhaItem TTabelaItens::Dividir(TLinhaItem& linha, double altura) const
     return resto;
 }
 
+size_t TTabelaItens::Preencher(TFolha& f, double x, double& y, double fim, std::vector<TLinhaItem>& linhas,
+                               size_t proxima) const
+{
+    const double inicio = y;
+    while (proxima < linhas.size()) {
+        TLinhaItem& l = linhas[proxima];
+        if (y + l.altura > fim + 0.01) {
+            if (y > inicio + 0.01)
+                break;
+            TLinhaItem resto = Dividir(l, fim - y);
+            Desenhar(f, x, y, l);
+            y += l.altura;
+            l = std::move(resto);
+            break;
+        }
+        Desenhar(f, x, y, l);
+        y += l.altura;
+        ++proxima;
+    }
+    return proxima;
+}
+
 } // namespace kalvo::danfe

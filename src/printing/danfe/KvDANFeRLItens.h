@@ -39,6 +39,10 @@ public:
     void Grade(TFolha& f, double x, double topo, double fundo) const;
     // Keeps in `linha` what fits in `altura` and gives back the rest.
     TLinhaItem Dividir(TLinhaItem& linha, double altura) const;
+    // Draws rows from `proxima` down to `fim`, moving `y`; a row taller than a whole page goes
+    // in pieces. Gives back the first row not drawn whole.
+    size_t Preencher(TFolha& f, double x, double& y, double fim, std::vector<TLinhaItem>& linhas,
+                     size_t proxima) const;
 
 private:
     struct TColuna {

@@ -90,22 +90,7 @@ public:
                 const double alturaColunas = tabela.Cabecalho(f, x0, y);
                 y += alturaColunas;
                 const double inicio = y;
-                while (proxima < linhas.size()) {
-                    TLinhaItem& l = linhas[proxima];
-                    if (y + l.altura > fim + 0.01) {
-                        // a row taller than a whole page goes in pieces
-                        if (y > inicio + 0.01)
-                            break;
-                        TLinhaItem resto = tabela.Dividir(l, fim - y);
-                        tabela.Desenhar(f, x0, y, l);
-                        y += l.altura;
-                        l = std::move(resto);
-                        break;
-                    }
-                    tabela.Desenhar(f, x0, y, l);
-                    y += l.altura;
-                    ++proxima;
-                }
+                proxima = tabela.Preencher(f, x0, y, fim, linhas, proxima);
                 const bool ultimaDosItens = proxima >= linhas.size();
                 const double fundo = ultimaDosItens && !adicionais.isEmpty() && !primeira ? y : fim;
                 tabela.Grade(f, x0, topoItens + TFolha::kAlturaTitulo, fundo);

@@ -66,21 +66,7 @@ public:
                 y += tabela.Cabecalho(f, x0, y);
                 const double inicio = y;
                 // the totals go below the last item when they fit there
-                while (proxima < linhas.size()) {
-                    TLinhaItem& l = linhas[proxima];
-                    if (y + l.altura > fim + 0.01) {
-                        if (y > inicio + 0.01)
-                            break;
-                        TLinhaItem resto = tabela.Dividir(l, fim - y);
-                        tabela.Desenhar(f, x0, y, l);
-                        y += l.altura;
-                        l = std::move(resto);
-                        break;
-                    }
-                    tabela.Desenhar(f, x0, y, l);
-                    y += l.altura;
-                    ++proxima;
-                }
+                proxima = tabela.Preencher(f, x0, y, fim, linhas, proxima);
                 tabela.Grade(f, x0, topoItens + TFolha::kAlturaTitulo, y + 0.5);
                 Carimbar(pagina, QRectF(x0, inicio, W, std::max(25.0, fim - inicio)), r, n);
                 y += 1.5;
