@@ -1,6 +1,7 @@
 // The first whole sale on the real program over the demo store: log in, open the register with
-// a float, three scans (a barcode, a scale label, a quantity), cash with change, F10, F4 with the
-// fake SEFAZ answering 107 to the status and authorising the batch; then the register closed
+// a float, three scans (a barcode, a scale label, a quantity), cash with change, F10, F4 on a
+// terminal that asks the receipt's destination, answered "Imprimir", with the fake SEFAZ
+// answering 107 to the status and authorising the batch; then the register closed
 // with the cash counted, its report printed. Then the rows, the stock, the note, the receipt on
 // the FILE port, the closing's summary, transfers and general-cash returns, and the report.
 
@@ -17,6 +18,7 @@
 #include "platform/report/RelatorioPreparado.h"
 #include "register/cash/ui/uResumoCaixa.h"
 #include "sale/tela/uFrmKalvo.h"
+#include "shell/theme/base/uBotaoBS.h"
 #include "shell/uDialogo.h"
 #include "shell/uPreviaRelatorio.h"
 
@@ -33,6 +35,8 @@ using namespace kalvo::teste;
 namespace {
 
 QString T(const char* s) { return QString::fromUtf8(s); }
+
+const QString kDestino = QStringLiteral("O que fazer com o cupom?");
 
 // F2 on the open register, "Sim", the cash counted and F10; the report's preview prints on the
 // "Laser" queue (a PDF of the store folder); the exit question answered.
@@ -87,17 +91,28 @@ TEST(VendaOnline, DoLoginAoCaixaFechado)
     loja.Sefaz().Responder(T("SP"), T("NfeStatusServico"),
                            SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
     loja.Sefaz().Servidor().Responder(nfe::teste::AutorizarOLote);
+    loja.Executar(T("update VENDAS_TERMINAIS set IMPRIME = 'S'"));
     const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
 
     VendaE2E v;
     QStringList relatorio;
-    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
+    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v, [] { return Pergunta(kDestino) != nullptr; });
+    passos.push_back(Acao(
+        "cupom na impressora", [] { return Pergunta(kDestino) != nullptr; },
+        [] {
+            auto* d = Pergunta(kDestino);
+            for (int i = 0; i < d->Botoes().size(); ++i)
+                if (d->Botoes()[i]->Caption() == T("Imprimir"))
+                    d->Escolher(i);
+        },
+        NaVenda));
     for (auto& p : PassosDoFechamento(relatorio))
         passos.push_back(std::move(p));
     OperadorE2E operador(std::move(passos));
     operador.Esperada = [](QWidget* w) {
         return JanelaDaVenda(w) || qobject_cast<TfrmResumoCaixa*>(w) || qobject_cast<TfrmPreviaRelatorio*>(w)
-               || Pergunta(T("Fechar Caixa?")) == w || Pergunta(T("O caixa será fechado nesta estação")) == w;
+               || Pergunta(kDestino) == w || Pergunta(T("Fechar Caixa?")) == w
+               || Pergunta(T("O caixa será fechado nesta estação")) == w;
     };
     auto impressoras = std::make_shared<CatalogoPdfDeTeste>();
     impressoras->pasta = loja.Pasta() + u'/';
@@ -148,6 +163,7 @@ TEST(VendaOnline, DoLoginAoCaixaFechado)
     EXPECT_TRUE(conferencia.assinatura.isEmpty()) << conferencia.assinatura.toStdString();
     // The day's trail.
     EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("venda concluida no caixa")), 1);
+    EXPECT_EQ(loja.LinhasDoLog(T("Fechamento"), T("destino do cupom escolhido")), 1);
     const QByteArray bytes = Cupom(loja);
     ASSERT_FALSE(bytes.isEmpty()) << "nenhum cupom na porta de arquivo";
     EXPECT_EQ(bytes.count(protocolo.toLatin1()), 1) << bytes.left(400).toStdString();
