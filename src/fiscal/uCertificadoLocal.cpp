@@ -101,6 +101,24 @@ QString LimparCNPJ(const QString& aCNPJ)
     return r;
 }
 
+namespace {
+// The CNPJ of the settings row's company as the open company dataset holds it; empty when
+// that dataset is closed or on another company.
+QString CNPJDaEmpresaEmMemoria(const db::ConjuntoDados& aConfig)
+{
+    if (!Dados || !aConfig.ativo() || aConfig.vazio())
+        return {};
+    const db::ConjuntoDados& empresa = Dados->qryEmpresa();
+    if (!empresa.ativo() || empresa.vazio())
+        return {};
+    bool ok = false;
+    const int codigo = Coluna(aConfig, "EMPRESA").trimmed().toInt(&ok);
+    if (ok && Coluna(empresa, "CODIGO").trimmed().toInt() != codigo)
+        return {};
+    return Coluna(empresa, "CNPJ");
+}
+} // namespace
+
 TConfigCertificado LerConfigCertificado(const db::ConjuntoDados* aDataset, const QString& aCNPJ)
 {
     TConfigCertificado c;
@@ -458,7 +476,10 @@ bool LeitorCertificadoSentinela(QDateTime& aVencimento, QString& aOrigem)
         }
         if (Dados && Dados->qryConfig().ativo()
             && QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() != QLatin1String("VarEzere")) {
-            const TConfigCertificado c = LerConfigCertificado(&Dados->qryConfig(), QString());
+            // The watchdog ticks on the screen's thread: the company's CNPJ comes from the row in
+            // memory, never from a query that a frozen server would hold forever.
+            const TConfigCertificado c =
+                LerConfigCertificado(&Dados->qryConfig(), CNPJDaEmpresaEmMemoria(Dados->qryConfig()));
             const TCertificadoDoComputador r = ResolverCertificadoDoComputador(c);
             switch (r.Origem) {
             case TOrigemCertificado::ocSerie:
