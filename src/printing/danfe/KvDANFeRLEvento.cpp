@@ -18,14 +18,6 @@ namespace {
 
 using Al = TAlinhamentoTexto;
 
-constexpr double kLarguraA4 = 210;
-constexpr double kAlturaA4 = 297;
-
-QString U(const char* t)
-{
-    return QString::fromUtf8(t);
-}
-
 QString Ambiente(TKvTipoAmbiente a)
 {
     return a == TKvTipoAmbiente::taProducao ? U("1 - PRODUÇÃO") : U("2 - HOMOLOGAÇÃO");
@@ -38,15 +30,15 @@ public:
         : r(danfe), e(item), n(nota), logo_(logo)
     {
         x0 = danfe.MargemEsquerda;
-        W = kLarguraA4 - danfe.MargemEsquerda - danfe.MargemDireita;
+        W = TFolha::kLarguraA4 - danfe.MargemEsquerda - danfe.MargemDireita;
         topo = danfe.MargemSuperior;
-        base = kAlturaA4 - danfe.MargemInferior;
+        base = TFolha::kAlturaA4 - danfe.MargemInferior;
     }
 
     TPaginaPreparada Preparar()
     {
         TPaginaPreparada pagina;
-        pagina.tamanho = QSizeF(kLarguraA4, kAlturaA4);
+        pagina.tamanho = QSizeF(TFolha::kLarguraA4, TFolha::kAlturaA4);
         TFolha f(pagina);
         const nfe::TInfEvento& ev = e.InfEvento;
         const bool cce = ev.tpEvento == TKvTipoEvento::teCCe;

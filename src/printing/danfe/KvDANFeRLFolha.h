@@ -15,6 +15,12 @@
 
 namespace kalvo::danfe {
 
+// The layouts' literal texts are UTF-8.
+inline QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+
 // Noto Sans stands in for the DANFE's sans-serif.
 TFonteLayout Fonte(double pontos, bool negrito = false);
 double AlturaDaLinha(const TFonteLayout& fonte);                        // mm
@@ -62,6 +68,8 @@ public:
     static constexpr double kAlturaCampo = 7; // mm, label and one value line
     static constexpr double kAlturaTitulo = 3.4;
     static constexpr double kRecuo = 0.7; // text inside a frame
+    static constexpr double kLarguraA4 = 210;
+    static constexpr double kAlturaA4 = 297;
 
 private:
     TPaginaPreparada& p_;

@@ -21,27 +21,20 @@ namespace {
 
 using Al = TAlinhamentoTexto;
 
-constexpr double kLarguraA4 = 210;
-constexpr double kAlturaA4 = 297;
 constexpr double kAlturaCanhoto = 21;
 constexpr double kAlturaCabecalho = 32;
 constexpr double kAlturaRodape = 3;
 constexpr double kMinimoAdicionais = 25;
 constexpr double kMaximoAdicionais = 60;
 
-QString U(const char* t)
-{
-    return QString::fromUtf8(t);
-}
-
 class TRetrato {
 public:
     TRetrato(const TKvNFeDANFEClass& danfe, const nfe::TNFe& nota, const QImage& logo) : r(danfe), n(nota), logo_(logo)
     {
         x0 = danfe.MargemEsquerda;
-        W = kLarguraA4 - danfe.MargemEsquerda - danfe.MargemDireita;
+        W = TFolha::kLarguraA4 - danfe.MargemEsquerda - danfe.MargemDireita;
         topo = danfe.MargemSuperior;
-        base = kAlturaA4 - danfe.MargemInferior;
+        base = TFolha::kAlturaA4 - danfe.MargemInferior;
         escala = W / 200;
     }
 
@@ -58,7 +51,7 @@ public:
         while (primeira || proxima < linhas.size() || !adicionais.isEmpty()) {
             rel.paginas.emplace_back();
             TPaginaPreparada& pagina = rel.paginas.back();
-            pagina.tamanho = QSizeF(kLarguraA4, kAlturaA4);
+            pagina.tamanho = QSizeF(TFolha::kLarguraA4, TFolha::kAlturaA4);
             TFolha f(pagina);
             double y = topo;
             double fim = base - kAlturaRodape;

@@ -17,16 +17,9 @@ namespace {
 
 using Al = TAlinhamentoTexto;
 
-constexpr double kLarguraA4 = 210;
-constexpr double kAlturaA4 = 297;
 constexpr double kAlturaEmitente = 26;
 constexpr double kAlturaChave = 20;
 constexpr double kAlturaRodape = 3;
-
-QString U(const char* t)
-{
-    return QString::fromUtf8(t);
-}
 
 class TSimplificado {
 public:
@@ -34,9 +27,9 @@ public:
         : r(danfe), n(nota), logo_(logo)
     {
         x0 = danfe.MargemEsquerda;
-        W = kLarguraA4 - danfe.MargemEsquerda - danfe.MargemDireita;
+        W = TFolha::kLarguraA4 - danfe.MargemEsquerda - danfe.MargemDireita;
         topo = danfe.MargemSuperior;
-        base = kAlturaA4 - danfe.MargemInferior;
+        base = TFolha::kAlturaA4 - danfe.MargemInferior;
     }
 
     TRelatorioPreparado Preparar()
@@ -53,7 +46,7 @@ public:
         while (primeira || proxima < linhas.size() || !totais || !adicionais.isEmpty()) {
             rel.paginas.emplace_back();
             TPaginaPreparada& pagina = rel.paginas.back();
-            pagina.tamanho = QSizeF(kLarguraA4, kAlturaA4);
+            pagina.tamanho = QSizeF(TFolha::kLarguraA4, TFolha::kAlturaA4);
             TFolha f(pagina);
             double y = topo;
             const double fim = base - kAlturaRodape;
