@@ -173,6 +173,9 @@ TEST(VendaPix, Estatico)
 {
     LojaE2E loja;
     ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    // The demo store as `make run` has it already takes the static code of its own key.
+    EXPECT_EQ(loja.Ler(T("select API_PIX_BANCO || ':' || CHAVE_PIX from EMPRESA where CODIGO = 1")).comoTexto(),
+              T("5:") + kChave);
     LojaPixE2E pix(loja);
     pix.Estatico(kChave);
     SefazAutoriza(loja);
@@ -189,6 +192,9 @@ TEST(VendaPix, Estatico)
             "PIX RECEBIDO (Enter)", comCodigo,
             [janela, codigo] {
                 *codigo = janela()->Cobranca().BRCode();
+                // For a look by eye: KALVO_AMOSTRAS names a folder.
+                if (const QString amostras = qEnvironmentVariable("KALVO_AMOSTRAS"); !amostras.isEmpty())
+                    janela()->grab().save(amostras + T("/e2e_pix_estatico.png"));
                 QTest::keyClick(janela(), Qt::Key_Return);
             },
             [&v] { return v.pagamento->NoDesfecho(); }),
