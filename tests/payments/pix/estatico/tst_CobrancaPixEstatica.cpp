@@ -123,6 +123,20 @@ TEST_F(PixEstatico, CodigoRecusado)
     }
 }
 
+// The code's file cannot be written: the show stops as for a refused code.
+TEST_F(PixEstatico, ArquivoDoCodigoQueNaoGrava)
+{
+    ASSERT_TRUE(QDir().mkpath(c->ArquivoPixGerado() + U("/ocupado")));
+    c->FormShow();
+    ASSERT_EQ(janela.erros.size(), 1);
+    EXPECT_TRUE(janela.erros[0].startsWith(U("Falha | "))) << janela.erros[0].toStdString();
+    EXPECT_TRUE(c->BRCode().isEmpty());
+    EXPECT_FALSE(c->Tela().btnSaprovado);
+    EXPECT_FALSE(QFile::exists(c->sDirQrCodePNG()));
+    c->btnSaprovadoClick();
+    EXPECT_FALSE(c->bAprovado);
+}
+
 TEST_F(PixEstatico, ImpressaoDoQrCode)
 {
     c->FormShow();
