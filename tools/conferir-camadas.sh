@@ -101,7 +101,9 @@ declare -A ABAIXO=(
     # The dynamic PIX window's controller: the charge service, the receipt on the printing
     # service, the QR code and its printout over our layouts; its window on the shell.
     [payments/pix/dinamico]="payments/pix printing/service platform/report"
-    [payments/pix/telas]="payments/pix/dinamico shell"
+    # The static PIX window's controller: the QR code, its picture and printout of the dynamic one.
+    [payments/pix/estatico]="payments/pix/dinamico"
+    [payments/pix/telas]="payments/pix/dinamico payments/pix/estatico shell"
     # The cash register's audit: the writer, checks and report queries on the data side; its
     # windows on the shell.
     [register/audit]="data/numbering data/services"

@@ -38,6 +38,7 @@
 #include "payments/pix/uDmPix.h"
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
+#include "payments/pix/telas/uAguardarGeracaoPix.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "payments/tef/telas/uTef.h"
 #include "payments/tef/uDesfazerTef.h"
@@ -210,6 +211,17 @@ void kalvo::LigarModulos()
         cobranca.sDescricao = c.sDescricao;
         cobranca.sNome = c.sNome;
         cobranca.sDoc = c.sDoc;
+        janela.exec();
+        return cobranca.bAprovado;
+    };
+    // PIX: provider 5's static code window.
+    LigacoesPixDaVenda().CobrarEstatico = [](const TPixEstaticoDaVenda& p, QString& png) {
+        TfrmAguardarGeracaoPix janela(JanelaPrincipal());
+        TCobrancaPixEstatica& cobranca = janela.Cobranca();
+        cobranca.rValorTotalPix = p.rValorTotalPix;
+        cobranca.iCodVenda = p.iCodVenda;
+        cobranca.nVenda = p.nVenda;
+        png = cobranca.sDirQrCodePNG();
         janela.exec();
         return cobranca.bAprovado;
     };

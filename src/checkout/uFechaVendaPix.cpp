@@ -2,6 +2,7 @@
 // window for any other, once per screen.
 
 #include "base/Excecoes.h"
+#include "base/Programa.h"
 #include "checkout/uFechaVenda.h"
 #include "checkout/uFechaVendaEstado.h"
 #include "checkout/uPixDaVenda.h"
@@ -9,6 +10,8 @@
 #include "dfe/codes/KvValidador.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Consulta.h"
+
+#include <QFile>
 
 namespace kalvo {
 
@@ -19,6 +22,13 @@ namespace {
 constexpr int kPixEstatico = 5;
 
 const QString kSemModulo = QStringLiteral("PIX ainda não está disponível neste caixa.");
+
+[[noreturn]] void PixNaoRecebido(const QString& texto)
+{
+    LogAviso(kArea, QStringLiteral("PIX nao recebido"),
+             QStringLiteral("o operador saiu da cobranca sem confirmacao do PSP"));
+    throw Exception(texto);
+}
 
 int BancoPixAtual()
 {
@@ -90,18 +100,34 @@ bool TFechaVenda::CobrarPix()
         LogInfo(kArea, QStringLiteral("PIX recebido"));
         return true;
     }
-    LogAviso(kArea, QStringLiteral("PIX nao recebido"),
-             QStringLiteral("o operador saiu da cobranca sem confirmacao do PSP"));
-    throw Exception(QStringLiteral("PAGAMENTO PIX CANCELADO, VERIFIQUE E TENTE NOVAMENTE!"));
+    PixNaoRecebido(QStringLiteral("PAGAMENTO PIX CANCELADO, VERIFIQUE E TENTE NOVAMENTE!"));
 }
 
 bool TFechaVenda::CobrarPixEstatico(qint64 venda)
 {
-    (void)venda;
     if (bPixJaFeito)
         return true;
-    // The static code window is not on this terminal yet.
-    throw Exception(QStringLiteral("O PIX estático ainda não está disponível neste caixa."));
+    const TLigacoesPixDaVenda& lig = LigacoesPixDaVenda();
+    if (!lig.CobrarEstatico)
+        throw Exception(kSemModulo);
+    TPixEstaticoDaVenda p;
+    p.rValorTotalPix = TotalPixDaVenda(venda);
+    p.iCodVenda = QString::number(venda);
+    p.nVenda = QStringLiteral("PV") + p.iCodVenda;
+    // The window's picture goes with it, also when the window failed.
+    QString png = PastaDoPrograma() + QStringLiteral("img/QrCode.png");
+    struct ApagarPng {
+        QString& arquivo;
+        ~ApagarPng()
+        {
+            if (QFile::exists(arquivo))
+                QFile::remove(arquivo);
+        }
+    } apagar{png};
+    bPixJaFeito = lig.CobrarEstatico(p, png);
+    if (!bPixJaFeito)
+        PixNaoRecebido(QStringLiteral("PAGAMENTO PIX NÃO RECEBIDO, TENTE NOVAMENTE!"));
+    return true;
 }
 
 bool TFechaVenda::CobrarPixDinamico(qint64 venda)

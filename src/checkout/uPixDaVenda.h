@@ -18,12 +18,22 @@ struct TCobrancaPixDaVenda {
     QString sNome, sDoc; // empty unless the sale carries a valid consumer document
 };
 
+// The static code window's inputs for one sale.
+struct TPixEstaticoDaVenda {
+    Currency rValorTotalPix;
+    QString iCodVenda; // the sale code, the code's txid
+    QString nVenda;    // "PV" + the sale code
+};
+
 // Unset: the terminal has no PIX module, and a sale with PIX lines cannot conclude.
 struct TLigacoesPixDaVenda {
     // The provider's settings can be used; otherwise the module's text in msg.
     std::function<bool(int banco, QString& msg)> ConfiguracaoValida;
     // Shows the dynamic charge window modally; true when it approved the whole PIX total.
     std::function<bool(const TCobrancaPixDaVenda& cobranca)> CobrarDinamico;
+    // Shows the static code window modally; true when the operator confirmed the PIX received.
+    // sDirQrCodePNG comes back as the window's picture file.
+    std::function<bool(const TPixEstaticoDaVenda& pix, QString& sDirQrCodePNG)> CobrarEstatico;
 };
 TLigacoesPixDaVenda& LigacoesPixDaVenda();
 

@@ -12,6 +12,8 @@
 #include "platform/db/ConsultaDados.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 
 using namespace kalvo;
 using teste::M;
@@ -466,7 +468,8 @@ TEST(DocumentoDoPix, SoCpfOuCnpjValidos)
 }
 
 // The PIX charge before the conclusion goes on: what the window is given, a line on a TEF form
-// left to the card, a valid configuration first, once per screen, and provider 5's seam.
+// left to the card, a valid configuration first, once per screen, and provider 5 without its
+// window.
 TEST_F(Conclusao, CobrancaPixDaVenda)
 {
     exec(T("update EMPRESA set API_PIX_BANCO = ' 7 ' where CODIGO = 1"));
@@ -528,7 +531,7 @@ TEST_F(Conclusao, CobrancaPixDaVenda)
         const char* falha;
     } falhas[] = {
         {"7", true, "Informe a chave PIX.", "Informe a chave PIX."},
-        {"5", true, "", "O PIX estático ainda não está disponível neste caixa."},
+        {"5", true, "", "PIX ainda não está disponível neste caixa."},
         {"7", false, "", "PIX ainda não está disponível neste caixa."},
     };
     for (const auto& f : falhas) {
@@ -547,6 +550,62 @@ TEST_F(Conclusao, CobrancaPixDaVenda)
         EXPECT_EQ(financeiro(), 0);
     }
     EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("PIX sem configuracao valida")), 1);
+}
+
+// Provider 5: the static code window with the sale's PIX total; its picture removed whatever the
+// window did; not received stops the conclusion with the sale open; received, never asked again.
+TEST_F(Conclusao, PixEstaticoDaVenda)
+{
+    exec(T("update EMPRESA set API_PIX_BANCO = 5 where CODIGO = 1"));
+    Cliente(2);
+    Linha(1, L::kPix, "I", "50");
+    Linha(2, L::kPix, "I", "20");
+    Linha(3, L::kCredito, "I", "10"); // on a TEF form: not this window's
+    std::vector<TPixEstaticoDaVenda> vistas;
+    enum Saida { Recusa, Falha, Recebido };
+    Saida saida = Recusa;
+    const QString png = pasta->arquivo(T("img/QrCode.png"));
+    LigacoesPixDaVenda().CobrarEstatico = [&](const TPixEstaticoDaVenda& p, QString& arquivo) {
+        vistas.push_back(p);
+        EXPECT_EQ(arquivo, png);
+        QDir().mkpath(pasta->arquivo(T("img")));
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        if (saida == Falha)
+            throw Exception(T("Falha ao carregar QrCode"));
+        return saida == Recebido;
+    };
+    const struct {
+        Saida saida;
+        const char* falha;
+    } casos[] = {
+        {Recusa, "PAGAMENTO PIX NÃO RECEBIDO, TENTE NOVAMENTE!"},
+        {Falha, "Falha ao carregar QrCode"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falha);
+        saida = c.saida;
+        tela.falhas.clear();
+        EXPECT_EQ(Concluir(), Fim::Pagamento);
+        EXPECT_EQ(tela.falhas, QStringList{T(c.falha)});
+        EXPECT_FALSE(QFile::exists(png));
+        EXPECT_EQ(ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = 10")).comoTexto(), T("X"));
+        EXPECT_EQ(financeiro(), 0);
+    }
+    EXPECT_EQ(log("PIX nao recebido"), 1);
+
+    saida = Recebido;
+    tela.falhas.clear();
+    EXPECT_EQ(Concluir(), Fim::Desfecho) << tela.falhas.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+    ASSERT_EQ(vistas.size(), 3u);
+    EXPECT_EQ(vistas.back().rValorTotalPix, M("70"));
+    EXPECT_EQ(vistas.back().iCodVenda, T("10"));
+    EXPECT_EQ(vistas.back().nVenda, T("PV10"));
+    EXPECT_EQ(log("PIX recebido"), 1);
+    // Concluded again on the same screen: the PIX already taken is not charged twice.
+    EXPECT_TRUE(fv->CobrarPix());
+    EXPECT_EQ(vistas.size(), 3u);
 }
 
 TEST_F(Conclusao, Deposito)
