@@ -307,7 +307,7 @@ double TDesenhoBoleto::Ficha(TPaginaPreparada& p, const TDados& d, double x, dou
         (s.Bairro.trimmed().isEmpty() ? QString() : QStringLiteral(" - ") + s.Bairro.trimmed());
     const QString cidade = s.Cidade.trimmed() + (s.UF.trimmed().isEmpty() ? QString() : QStringLiteral("/") + s.UF.trimmed()) +
         (s.CEP.trimmed().isEmpty() ? QString() : QStringLiteral(" - CEP ") + s.CEP.trimmed());
-    const double pagador = compacta ? 11 : 14;
+    const double pagador = compacta ? 12.5 : 14;
     Bloco(p, QStringLiteral("Pagador"), QRectF(x, y, largura, pagador), QStringLiteral("Pagador"),
           {s.NomeSacado + QStringLiteral(" - CNPJ/CPF: ") + Documento(s.CNPJCPF), endereco, cidade},
           compacta ? 6.5 : 7.5);
