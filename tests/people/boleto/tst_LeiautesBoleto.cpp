@@ -121,6 +121,12 @@ TEST_F(LeiautesBoleto, PadraoLeOCodigoEALinhaDoComponente)
         EXPECT_EQ(Objeto(p, QStringLiteral("SoftwareHouse")), QStringLiteral("Kalvo Sistemas"));
         EXPECT_TRUE(p.imagens.empty()); // no PIX code, no logo file
     }
+    // a layout without a drawing of its own is named in the log once, not at every print
+    fc.LayOut = lFatura;
+    fc.Preparar(boleto);
+    const QStringList log = Linhas(Dia() + QStringLiteral("Boleto.log"));
+    EXPECT_EQ(log.filter(QStringLiteral("lFatura")).size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("lTermica80mm")).size(), 1);
 }
 
 TEST_F(LeiautesBoleto, PadraoPIXComOQRCodeEOCopiaECola)
