@@ -196,8 +196,8 @@ struct TValores {
         switch (l.tipo) {
         case cobBancoSicoob: {
             static const int pesos[] = {3, 1, 9, 7};
-            const QString base = De(TFonte::Agencia, 4) + Campo(b.Cedente.CodigoCedente, 10,
-                                                                QStringLiteral("O código do cedente")) + nn;
+            const QString base =
+                De(TFonte::Agencia, 4) + Campo(b.Cedente.CodigoCedente, 10, QStringLiteral("O código do cedente")) + nn;
             int soma = 0;
             for (int i = 0; i < base.size(); ++i)
                 soma += (base[i].unicode() - u'0') * pesos[i % 4];
@@ -207,8 +207,8 @@ struct TValores {
         case cobItau: {
             const QString cart = De(TFonte::Carteira, 3);
             static const QStringList semConta{"126", "131", "146", "150", "168"};
-            const QString base = semConta.contains(cart) ? cart + nn
-                                                         : De(TFonte::Agencia, 4) + De(TFonte::Conta, 5) + cart + nn;
+            const QString base =
+                semConta.contains(cart) ? cart + nn : De(TFonte::Agencia, 4) + De(TFonte::Conta, 5) + cart + nn;
             return QString::number(Modulo10(base));
         }
         case cobSantander: {
@@ -216,8 +216,9 @@ struct TValores {
             return QString::number(r <= 1 ? 0 : 11 - r);
         }
         case cobSicred: {
-            const int dv = 11 - RestoModulo11(De(TFonte::Agencia, 4) + De(TFonte::AgenciaDigito, 2) +
-                                              De(TFonte::CodigoCedente, 5) + nn);
+            const int dv = 11
+                           - RestoModulo11(De(TFonte::Agencia, 4) + De(TFonte::AgenciaDigito, 2)
+                                           + De(TFonte::CodigoCedente, 5) + nn);
             return QString::number(dv > 9 ? 0 : dv);
         }
         case cobBancoDoBrasil: {
@@ -242,7 +243,8 @@ int TamanhoDoNossoNumero(TKvTipoCobranca tipo, const QString& convenio)
     tipo = Familia(tipo);
     const int conv = int(Digitos(convenio.trimmed()).size());
     for (const TLeiaute& l : kLeiautes)
-        if (l.tipo == tipo && (l.tamanhoConvenio == 0 || l.tamanhoConvenio == conv || (conv == 0 && l.tamanhoConvenio == 7)))
+        if (l.tipo == tipo
+            && (l.tamanhoConvenio == 0 || l.tamanhoConvenio == conv || (conv == 0 && l.tamanhoConvenio == 7)))
             return tipo == cobSicred ? 5 : TamanhoNaTabela(l, TFonte::NossoNumero);
     return 10;
 }
@@ -300,8 +302,8 @@ QString CampoCedenteImpresso(const TKvBoleto& boleto, const TKvTitulo& titulo)
         const TValores v{boleto, titulo, l};
         return c.Agencia.trimmed() + u'/' + c.Conta.trimmed() + u'-' + v.De(TFonte::DacAgenciaConta, 1);
     }
-    return comDigito(c.Agencia, c.AgenciaDigito) + QStringLiteral(" / ") +
-        (l.contaNoCampoCedente ? comDigito(c.Conta, c.ContaDigito) : c.CodigoCedente.trimmed());
+    return comDigito(c.Agencia, c.AgenciaDigito) + QStringLiteral(" / ")
+           + (l.contaNoCampoCedente ? comDigito(c.Conta, c.ContaDigito) : c.CodigoCedente.trimmed());
 }
 
 QString NumeroDoBancoImpresso(int numero)

@@ -66,18 +66,19 @@ QString ValorEmDezDigitos(Currency valor)
     if (centavos < 0)
         throw Exception(QStringLiteral("Valor negativo não vai em boleto: %1.").arg(valor.ToString()));
     if (centavos > 9999999999LL)
-        throw Exception(QStringLiteral("Valor acima do que o código de barras comporta (dez dígitos): %1.")
-                            .arg(valor.ToString()));
+        throw Exception(
+            QStringLiteral("Valor acima do que o código de barras comporta (dez dígitos): %1.").arg(valor.ToString()));
     return QString::number(centavos).rightJustified(10, u'0');
 }
 
 QString CodigoDeBarrasFebraban(int banco, const QDate& vencimento, Currency valor, const QString& campoLivre)
 {
     if (campoLivre.size() != 25 || !SoDigitos(campoLivre))
-        throw Exception(QStringLiteral("Campo livre do código de barras precisa de 25 dígitos: \"%1\".").arg(campoLivre));
+        throw Exception(
+            QStringLiteral("Campo livre do código de barras precisa de 25 dígitos: \"%1\".").arg(campoLivre));
     const QString fator = QString::number(FatorVencimento(vencimento)).rightJustified(4, u'0');
-    const QString semDigito = QString::number(banco).rightJustified(3, u'0') + u'9' + fator + ValorEmDezDigitos(valor) +
-        campoLivre;
+    const QString semDigito =
+        QString::number(banco).rightJustified(3, u'0') + u'9' + fator + ValorEmDezDigitos(valor) + campoLivre;
     return semDigito.left(4) + QString::number(DigitoGeralDoCodigoDeBarras(semDigito)) + semDigito.mid(4);
 }
 

@@ -93,8 +93,8 @@ void Campo(TPaginaPreparada& p, const QString& objeto, const QRectF& r, const QS
 }
 
 // Lines under a label inside a frame, as many as fit.
-void Bloco(TPaginaPreparada& p, const QString& objeto, const QRectF& r, const QString& rotulo, const QStringList& linhas,
-           double pontos = 7)
+void Bloco(TPaginaPreparada& p, const QString& objeto, const QRectF& r, const QString& rotulo,
+           const QStringList& linhas, double pontos = 7)
 {
     Moldura(p, r);
     const TFonteLayout fr = Fonte(5);
@@ -249,8 +249,8 @@ double TDesenhoBoleto::Ficha(TPaginaPreparada& p, const TDados& d, double x, dou
     Campo(p, QStringLiteral("LocalPagamento"), QRectF(x, y, esquerda, h), QStringLiteral("Local de pagamento"),
           t.LocalPagamento.trimmed().isEmpty() ? QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO")
                                                : t.LocalPagamento);
-    Campo(p, QStringLiteral("Vencimento"), QRectF(xd, y, direita, h), QStringLiteral("Vencimento"), Data(t.Vencimento), D,
-          true);
+    Campo(p, QStringLiteral("Vencimento"), QRectF(xd, y, direita, h), QStringLiteral("Vencimento"), Data(t.Vencimento),
+          D, true);
     y += h;
     Campo(p, QStringLiteral("Beneficiario"), QRectF(x, y, esquerda, h), QStringLiteral("Beneficiário"),
           c.Nome + QStringLiteral(" - CNPJ/CPF: ") + Documento(c.CNPJCPF));
@@ -268,7 +268,8 @@ double TDesenhoBoleto::Ficha(TPaginaPreparada& p, const TDados& d, double x, dou
           t.Aceite == atSim ? QStringLiteral("S") : QStringLiteral("N"));
     Campo(p, QStringLiteral("DataProcessamento"), QRectF(x + 4.25 * w1, y, 1.75 * w1, h),
           QStringLiteral("Data do processamento"), Data(t.DataProcessamento.date()));
-    Campo(p, QStringLiteral("NossoNumero"), QRectF(xd, y, direita, h), QStringLiteral("Nosso número"), d.nossoNumero, D);
+    Campo(p, QStringLiteral("NossoNumero"), QRectF(xd, y, direita, h), QStringLiteral("Nosso número"), d.nossoNumero,
+          D);
     y += h;
     Campo(p, QStringLiteral("UsoBanco"), QRectF(x, y, w1, h), QStringLiteral("Uso do banco"), QString());
     Campo(p, QStringLiteral("Carteira"), QRectF(x + w1, y, w1, h), QStringLiteral("Carteira"), t.Carteira);
@@ -281,12 +282,13 @@ double TDesenhoBoleto::Ficha(TPaginaPreparada& p, const TDados& d, double x, dou
 
     QStringList instrucoes = t.Mensagem;
     if (t.PercentualMulta > 0)
-        instrucoes << (t.MultaValorFixo ? QStringLiteral("Após o vencimento, multa de R$ %1.")
-                                              .arg(FormatarNumero(t.PercentualMulta, 2))
-                                        : QStringLiteral("Após o vencimento, multa de %1%.")
-                                              .arg(FormatarNumero(t.PercentualMulta, 2)));
+        instrucoes
+            << (t.MultaValorFixo
+                    ? QStringLiteral("Após o vencimento, multa de R$ %1.").arg(FormatarNumero(t.PercentualMulta, 2))
+                    : QStringLiteral("Após o vencimento, multa de %1%.").arg(FormatarNumero(t.PercentualMulta, 2)));
     if (t.CodigoMora == cjTaxaMensal && !t.ValorMoraJuros.EhZero())
-        instrucoes << QStringLiteral("Após o vencimento, juros de %1% ao mês.").arg(FormatarNumero(t.ValorMoraJuros, 2));
+        instrucoes
+            << QStringLiteral("Após o vencimento, juros de %1% ao mês.").arg(FormatarNumero(t.ValorMoraJuros, 2));
     if (t.DataProtesto.isValid())
         instrucoes << QStringLiteral("Sujeito a protesto a partir de %1.").arg(Data(t.DataProtesto));
     const std::vector<const char*> rotulos =
@@ -302,11 +304,13 @@ double TDesenhoBoleto::Ficha(TPaginaPreparada& p, const TDados& d, double x, dou
     y += altInstrucoes;
 
     const TKvSacado& s = t.Sacado;
-    const QString endereco = s.Logradouro.trimmed() + (s.Numero.trimmed().isEmpty() ? QString() : QStringLiteral(", ") + s.Numero.trimmed()) +
-        (s.Complemento.trimmed().isEmpty() ? QString() : QStringLiteral(" ") + s.Complemento.trimmed()) +
-        (s.Bairro.trimmed().isEmpty() ? QString() : QStringLiteral(" - ") + s.Bairro.trimmed());
-    const QString cidade = s.Cidade.trimmed() + (s.UF.trimmed().isEmpty() ? QString() : QStringLiteral("/") + s.UF.trimmed()) +
-        (s.CEP.trimmed().isEmpty() ? QString() : QStringLiteral(" - CEP ") + s.CEP.trimmed());
+    const QString endereco =
+        s.Logradouro.trimmed() + (s.Numero.trimmed().isEmpty() ? QString() : QStringLiteral(", ") + s.Numero.trimmed())
+        + (s.Complemento.trimmed().isEmpty() ? QString() : QStringLiteral(" ") + s.Complemento.trimmed())
+        + (s.Bairro.trimmed().isEmpty() ? QString() : QStringLiteral(" - ") + s.Bairro.trimmed());
+    const QString cidade = s.Cidade.trimmed()
+                           + (s.UF.trimmed().isEmpty() ? QString() : QStringLiteral("/") + s.UF.trimmed())
+                           + (s.CEP.trimmed().isEmpty() ? QString() : QStringLiteral(" - CEP ") + s.CEP.trimmed());
     const double pagador = compacta ? 12.5 : 14;
     Bloco(p, QStringLiteral("Pagador"), QRectF(x, y, largura, pagador), QStringLiteral("Pagador"),
           {s.NomeSacado + QStringLiteral(" - CNPJ/CPF: ") + Documento(s.CNPJCPF), endereco, cidade},
@@ -318,8 +322,8 @@ double TDesenhoBoleto::Ficha(TPaginaPreparada& p, const TDados& d, double x, dou
           QStringLiteral("Autenticação mecânica - Ficha de Compensação"), Fonte(5.5, true), D);
     y += 3.5;
     if (!d.codigo.isEmpty())
-        p.codigosDeBarras.push_back({QRectF(x + kZonaQuieta, y, kLarguraBarras, kAlturaBarras),
-                                     TSimbologia::Interleaved2de5, d.codigo});
+        p.codigosDeBarras.push_back(
+            {QRectF(x + kZonaQuieta, y, kLarguraBarras, kAlturaBarras), TSimbologia::Interleaved2de5, d.codigo});
     y += kAlturaBarras + kZonaQuieta / 2;
     return y - y0;
 }
@@ -345,8 +349,8 @@ double TDesenhoBoleto::Recibo(TPaginaPreparada& p, const TDados& d, double x, do
     Campo(p, QStringLiteral("Recibo.Pagador"), QRectF(x, y, 2 * w, h), QStringLiteral("Pagador"), t.Sacado.NomeSacado);
     Campo(p, QStringLiteral("Recibo.NossoNumero"), QRectF(x + 2 * w, y, w, h), QStringLiteral("Nosso número"),
           d.nossoNumero);
-    Campo(p, QStringLiteral("Recibo.ValorDocumento"), QRectF(x + 3 * w, y, w, h), QStringLiteral("(=) Valor do documento"),
-          FormatarNumero(t.ValorDocumento, 2), D, true);
+    Campo(p, QStringLiteral("Recibo.ValorDocumento"), QRectF(x + 3 * w, y, w, h),
+          QStringLiteral("(=) Valor do documento"), FormatarNumero(t.ValorDocumento, 2), D, true);
     y += h;
     Campo(p, QStringLiteral("Recibo.NumeroDocumento"), QRectF(x, y, w, h), QStringLiteral("Nº do documento"),
           t.NumeroDocumento);
@@ -361,12 +365,14 @@ double TDesenhoBoleto::Recibo(TPaginaPreparada& p, const TDados& d, double x, do
         demonstrativo << Quebrar(d.pix, Fonte(7), util - 2 * kRecuo);
     }
     const double altura = comQR ? std::max(4 * h, lado + 5 - 3 * h) : 3 * h;
-    Bloco(p, QStringLiteral("Demonstrativo"), QRectF(x, y, util, altura), QStringLiteral("Demonstrativo"), demonstrativo);
+    Bloco(p, QStringLiteral("Demonstrativo"), QRectF(x, y, util, altura), QStringLiteral("Demonstrativo"),
+          demonstrativo);
     if (comQR) {
         const double yq = y0 + 10;
         Texto(p, QStringLiteral("Pix.Titulo"), QRectF(x + largura - lado, yq, lado, 0), QStringLiteral("Pague com PIX"),
               Fonte(8, true), TAlinhamentoTexto::Centro);
-        p.imagens.push_back(ObjetoQRCode(d.pix.toUtf8(), QRectF(x + largura - lado + 2, yq + 4, lado - 4, lado - 4), 2));
+        p.imagens.push_back(
+            ObjetoQRCode(d.pix.toUtf8(), QRectF(x + largura - lado + 2, yq + 4, lado - 4, lado - 4), 2));
     }
     y += altura;
     Texto(p, QStringLiteral("Recibo.Autenticacao"), QRectF(x, y + 0.3, largura, 0),
@@ -395,8 +401,8 @@ void TDesenhoBoleto::Canhoto(TPaginaPreparada& p, const TDados& d, double x, dou
         {"(=) Valor cobrado", QString()},
     };
     for (int i = 0; i < 8; ++i)
-        Campo(p, QStringLiteral("Canhoto.%1").arg(i), QRectF(x, yy + i * h, largura, h), QString::fromUtf8(campos[i].first),
-              campos[i].second, TAlinhamentoTexto::Direita);
+        Campo(p, QStringLiteral("Canhoto.%1").arg(i), QRectF(x, yy + i * h, largura, h),
+              QString::fromUtf8(campos[i].first), campos[i].second, TAlinhamentoTexto::Direita);
     yy += 8 * h;
     Bloco(p, QStringLiteral("Canhoto.Pagador"), QRectF(x, yy, largura, y + altura - yy), QStringLiteral("Pagador"),
           {t.Sacado.NomeSacado}, 6.5);
@@ -421,8 +427,8 @@ void TDesenhoBoleto::Padrao(TRelatorioPreparado& r, bool pix) const
         y += Recibo(p, d, kMargem, y, largura, pix);
         y += 3;
         Tracejada(p, kMargem, y, largura);
-        Texto(p, QStringLiteral("Corte"), QRectF(kMargem, y + 0.5, largura, 0), QStringLiteral("Corte na linha pontilhada"),
-              Fonte(5), TAlinhamentoTexto::Direita);
+        Texto(p, QStringLiteral("Corte"), QRectF(kMargem, y + 0.5, largura, 0),
+              QStringLiteral("Corte na linha pontilhada"), Fonte(5), TAlinhamentoTexto::Direita);
         y += 6;
         Ficha(p, d, kMargem, y, largura, false);
         Rodape(p);

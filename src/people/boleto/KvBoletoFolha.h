@@ -34,8 +34,7 @@ private:
     struct TDados;
     TDados Dados(int i) const;
     // The bank's header: logo, number, and the line (or a caption) on the right; its height.
-    double Cabecalho(TPaginaPreparada& p, const TDados& d, const QRectF& r, const QString& direita,
-                     bool linha) const;
+    double Cabecalho(TPaginaPreparada& p, const TDados& d, const QRectF& r, const QString& direita, bool linha) const;
     // The compensation slip from y within x..x+largura; its height.
     double Ficha(TPaginaPreparada& p, const TDados& d, double x, double y, double largura, bool compacta) const;
     double Recibo(TPaginaPreparada& p, const TDados& d, double x, double y, double largura, bool pix) const;

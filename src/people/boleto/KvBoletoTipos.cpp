@@ -54,8 +54,8 @@ constexpr Tabela<TKvCodigoJuros, 2> kJuros{{{cjIsento, "cjIsento"}, {cjTaxaMensa
 constexpr Tabela<TKvTipoDiasIntrucao, 2> kDias{{{diCorridos, "diCorridos"}, {diUteis, "diUteis"}}};
 constexpr Tabela<TKvOcorrencia, 2> kOcorrencias{
     {{toRemessaRegistrar, "toRemessaRegistrar"}, {toRemessaBaixar, "toRemessaBaixar"}}};
-constexpr Tabela<TKvTipoPagamento, 2> kPagamentos{
-    {{tpAceita_Qualquer_Valor, "tpAceita_Qualquer_Valor"}, {tpNao_Aceita_Valor_Divergente, "tpNao_Aceita_Valor_Divergente"}}};
+constexpr Tabela<TKvTipoPagamento, 2> kPagamentos{{{tpAceita_Qualquer_Valor, "tpAceita_Qualquer_Valor"},
+                                                   {tpNao_Aceita_Valor_Divergente, "tpNao_Aceita_Valor_Divergente"}}};
 
 template <typename E>
 struct TabelaDe;

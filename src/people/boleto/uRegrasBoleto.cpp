@@ -272,9 +272,9 @@ QString PixCopiaEColaNoJson(TKvTipoCobranca tipo, const QString& versaoDF, const
 
 QString LinhaDigitavelParaGravar(const TKvBoleto& boleto, int i, bool online, const QString& linhaLocal)
 {
-    if (EhTitulo(boleto, i) &&
-        BoletoComDadosDoBanco(boleto.Banco.TipoCobranca(), online, boleto.Configuracoes.WebService.VersaoDF,
-                              boleto.ListadeBoletos[i].Carteira))
+    if (EhTitulo(boleto, i)
+        && BoletoComDadosDoBanco(boleto.Banco.TipoCobranca(), online, boleto.Configuracoes.WebService.VersaoDF,
+                                 boleto.ListadeBoletos[i].Carteira))
         return LinhaDigitavelDoRetorno(boleto, i);
     return linhaLocal;
 }
@@ -328,8 +328,8 @@ bool ConferirCodigoDeBarrasDoRegistro(TKvBoleto& boleto, int i, QString& motivo)
     const TKvRetornoWeb* r = Retorno(boleto, i);
     if (!r || !RetornoWebAceito(int(r->ListaRejeicao.size()), r->HTTPResultCode) || !EhTitulo(boleto, i))
         return true;
-    const bool usar = BoletoComDadosDoBanco(tipo, true, boleto.Configuracoes.WebService.VersaoDF,
-                                            boleto.ListadeBoletos[i].Carteira);
+    const bool usar =
+        BoletoComDadosDoBanco(tipo, true, boleto.Configuracoes.WebService.VersaoDF, boleto.ListadeBoletos[i].Carteira);
     const QString codigo = CodigoDeBarrasDoRetorno(boleto, i);
     if (!codigo.isEmpty())
         return ConferirCodigoDeBarras(boleto, boleto.ListadeBoletos[i], codigo, motivo, usar,
@@ -365,8 +365,8 @@ QString PartesDivergentesDoCodigoDeBarras(TKvTipoCobranca tipo, const QString& d
         const QString banco = doBanco.mid(p.de - 1, p.ate - p.de + 1);
         const QString sistema = doSistema.mid(p.de - 1, p.ate - p.de + 1);
         if (banco != sistema)
-            textos << QString::fromUtf8(p.nome) + QStringLiteral(" (no banco ") + banco +
-                    QStringLiteral(", na configuração ") + sistema + u')';
+            textos << QString::fromUtf8(p.nome) + QStringLiteral(" (no banco ") + banco
+                          + QStringLiteral(", na configuração ") + sistema + u')';
     }
     return textos.join(QStringLiteral("; "));
 }
@@ -403,8 +403,8 @@ void RecriarRetornoDoRegistro(TKvBoleto& boleto, int i, const QString& nossoNume
         r.TituloRet.EMV = pix.trimmed();
 }
 
-bool ConferirRegistroGuardado(TKvBoleto& boleto, int i, const QString& nossoNumero, QString& motivo,
-                              const QString& pix, const QString& linha)
+bool ConferirRegistroGuardado(TKvBoleto& boleto, int i, const QString& nossoNumero, QString& motivo, const QString& pix,
+                              const QString& linha)
 {
     motivo.clear();
     if (!EhTitulo(boleto, i)) {
@@ -446,8 +446,8 @@ bool BoletoVivoNoBanco(const QString& situacao)
 bool TituloMudouDepoisDoRegistro(Currency valorRegistrado, Currency valorAtual, const QDateTime& vencimentoRegistrado,
                                  const QDateTime& vencimentoAtual)
 {
-    return vencimentoRegistrado.date() != vencimentoAtual.date() ||
-        (valorRegistrado - valorAtual).Abs() >= Currency::FromRaw(50);
+    return vencimentoRegistrado.date() != vencimentoAtual.date()
+           || (valorRegistrado - valorAtual).Abs() >= Currency::FromRaw(50);
 }
 
 QString HistoricoDoRegistro(const QString& texto)

@@ -58,8 +58,8 @@ QString PartesDivergentesDoCodigoDeBarras(TKvTipoCobranca tipo, const QString& d
 QString DivergenciaDoCodigoDeBarras(const TKvBoleto& boleto, int i);
 void RecriarRetornoDoRegistro(TKvBoleto& boleto, int i, const QString& nossoNumero, const QString& pix,
                               const QString& linha);
-bool ConferirRegistroGuardado(TKvBoleto& boleto, int i, const QString& nossoNumero, QString& motivo,
-                              const QString& pix, const QString& linha);
+bool ConferirRegistroGuardado(TKvBoleto& boleto, int i, const QString& nossoNumero, QString& motivo, const QString& pix,
+                              const QString& linha);
 
 // The charge identifier, stored states and comparisons.
 bool AplicarIdDaCobranca(const TKvBoleto& boleto, TKvTitulo& titulo, const QString& id);

@@ -35,7 +35,8 @@ QString DescreverRecusaDoTitulo(const TKvBoleto& boleto, int i, bool comTitulo)
     else
         t = QStringLiteral("O banco devolveu rejeição (HTTP %1).").arg(r.HTTPResultCode);
     if (comTitulo) {
-        QString doc = i < boleto.ListadeBoletos.Count() ? boleto.ListadeBoletos[i].NumeroDocumento.trimmed() : QString();
+        QString doc =
+            i < boleto.ListadeBoletos.Count() ? boleto.ListadeBoletos[i].NumeroDocumento.trimmed() : QString();
         if (doc.isEmpty())
             doc = QString::number(i + 1);
         t = QStringLiteral("Título ") + doc + QStringLiteral(": ") + t;
@@ -44,8 +45,8 @@ QString DescreverRecusaDoTitulo(const TKvBoleto& boleto, int i, bool comTitulo)
     if (!retorno.isEmpty())
         t += u'\n' + retorno;
     for (const TKvRejeicao& rej : r.ListaRejeicao) {
-        const QString linha = JuntarTextos(JuntarTextos(rej.Codigo, rej.Mensagem, QStringLiteral(" - ")), rej.Ocorrencia,
-                                           QStringLiteral(" "));
+        const QString linha = JuntarTextos(JuntarTextos(rej.Codigo, rej.Mensagem, QStringLiteral(" - ")),
+                                           rej.Ocorrencia, QStringLiteral(" "));
         if (!linha.isEmpty())
             t += u'\n' + linha;
     }
@@ -54,44 +55,51 @@ QString DescreverRecusaDoTitulo(const TKvBoleto& boleto, int i, bool comTitulo)
 
 QString MensagemRegistroNaoConfirmado(const QString& texto)
 {
-    return QStringLiteral("O banco não confirmou o registro do boleto, e ele não foi gerado.\n\n") + texto +
-        QStringLiteral("\n\nResolva o que o banco apontou (ou a conexão, se ele não respondeu) e gere o boleto de novo.");
+    return QStringLiteral("O banco não confirmou o registro do boleto, e ele não foi gerado.\n\n") + texto
+           + QStringLiteral(
+               "\n\nResolva o que o banco apontou (ou a conexão, se ele não respondeu) e gere o boleto de novo.");
 }
 
 QString MensagemSemIdDaCobranca(TKvTipoCobranca tipo, const QString& quem)
 {
     const QString banco = NomeDoBanco(tipo);
-    return QStringLiteral("O registro do boleto ") + quem.trimmed() + QStringLiteral(" não guardou o id da cobrança no ") +
-        banco + QStringLiteral(", e é por esse id que a baixa é pedida. Baixe a cobrança pelo painel do ") + banco +
-        QStringLiteral(".");
+    return QStringLiteral("O registro do boleto ") + quem.trimmed()
+           + QStringLiteral(" não guardou o id da cobrança no ") + banco
+           + QStringLiteral(", e é por esse id que a baixa é pedida. Baixe a cobrança pelo painel do ") + banco
+           + QStringLiteral(".");
 }
 
 QString MensagemCodigoDeBarrasDivergente(TKvTipoCobranca tipo, const QString& documentos, const QString& acao,
                                          const QString& divergencia)
 {
-    QString t = QStringLiteral("O boleto do documento ") + documentos.trimmed() + QStringLiteral(" foi registrado no ") +
-        NomeDoBanco(tipo) +
-        QStringLiteral(", mas o código de barras que o sistema monta não é o da cobrança registrada, e por isso ele "
-                       "não foi ") +
-        acao.trimmed() + QStringLiteral(".\n\n");
+    QString t =
+        QStringLiteral("O boleto do documento ") + documentos.trimmed() + QStringLiteral(" foi registrado no ")
+        + NomeDoBanco(tipo)
+        + QStringLiteral(", mas o código de barras que o sistema monta não é o da cobrança registrada, e por isso ele "
+                         "não foi ")
+        + acao.trimmed() + QStringLiteral(".\n\n");
     if (!divergencia.isEmpty())
-        t += QStringLiteral("Não bate com o banco: ") + divergencia +
-            QStringLiteral(". Acerte em Financeiro > Boleto > Configuração");
+        t += QStringLiteral("Não bate com o banco: ") + divergencia
+             + QStringLiteral(". Acerte em Financeiro > Boleto > Configuração");
     else
-        t += QStringLiteral("Confira a agência, o código do cedente e a carteira em Financeiro > Boleto > Configuração");
-    return t +
-        QStringLiteral(" e peça o boleto de novo: o registro no banco já existe e não é refeito.\n\nA linha digitável do "
-                       "banco está em Financeiro > Boleto > Boletos Emitidos, e o boleto, no painel do banco.");
+        t +=
+            QStringLiteral("Confira a agência, o código do cedente e a carteira em Financeiro > Boleto > Configuração");
+    return t
+           + QStringLiteral(
+               " e peça o boleto de novo: o registro no banco já existe e não é refeito.\n\nA linha digitável do "
+               "banco está em Financeiro > Boleto > Boletos Emitidos, e o boleto, no painel do banco.");
 }
 
 QString MensagemBancoSemCodigoDeBarras(TKvTipoCobranca tipo, const QString& documentos, const QString& acao)
 {
     const QString banco = NomeDoBanco(tipo);
-    return QStringLiteral("O boleto do documento ") + documentos.trimmed() + QStringLiteral(" foi registrado no ") + banco +
-        QStringLiteral(", mas o banco não devolveu o código de barras dele na resposta do registro, e por isso ele não "
-                       "foi ") +
-        acao.trimmed() + QStringLiteral(".\n\nA cobrança existe no banco: abra o boleto pelo painel do ") + banco +
-        QStringLiteral(".");
+    return QStringLiteral("O boleto do documento ") + documentos.trimmed() + QStringLiteral(" foi registrado no ")
+           + banco
+           + QStringLiteral(
+               ", mas o banco não devolveu o código de barras dele na resposta do registro, e por isso ele não "
+               "foi ")
+           + acao.trimmed() + QStringLiteral(".\n\nA cobrança existe no banco: abra o boleto pelo painel do ") + banco
+           + QStringLiteral(".");
 }
 
 QString MensagemSegundaViaNaoConfere(bool achado, bool temLinha, const QString& divergencia)
@@ -100,8 +108,8 @@ QString MensagemSegundaViaNaoConfere(bool achado, bool temLinha, const QString& 
         return QStringLiteral("o registro deste boleto não está em Financeiro > Boleto > Boletos Emitidos: abra a "
                               "cobrança pelo painel do banco");
     if (temLinha && !divergencia.isEmpty())
-        return QStringLiteral("o boleto que o sistema imprimiria não é o registrado no banco. Não bate com o banco: ") +
-            divergencia + QStringLiteral(". Acerte em Financeiro > Boleto > Configuração e peça a 2ª via de novo");
+        return QStringLiteral("o boleto que o sistema imprimiria não é o registrado no banco. Não bate com o banco: ")
+               + divergencia + QStringLiteral(". Acerte em Financeiro > Boleto > Configuração e peça a 2ª via de novo");
     if (temLinha)
         return QStringLiteral("o boleto que o sistema imprimiria não é o registrado no banco. Confira a agência, o "
                               "código do cedente e a carteira em Financeiro > Boleto > Configuração; a linha digitável "
@@ -116,7 +124,9 @@ QString MensagemTitulosJaRegistrados(TKvTipoCobranca tipo, int registrados, int 
     if (registrados <= 1 && selecionados <= 1)
         return QStringLiteral("Este título já tem boleto registrado no ") + banco + QStringLiteral(".");
     if (registrados <= 1)
-        return QStringLiteral("1 dos %1 títulos selecionados já tem boleto registrado no %2.").arg(selecionados).arg(banco);
+        return QStringLiteral("1 dos %1 títulos selecionados já tem boleto registrado no %2.")
+            .arg(selecionados)
+            .arg(banco);
     return QStringLiteral("%1 dos %2 títulos selecionados já têm boleto registrado no %3.")
         .arg(registrados)
         .arg(selecionados)
@@ -131,8 +141,8 @@ QString ExplicacaoSegundaViaOuBoletoNovo()
 
 QString MensagemBaixaAnteriorNaoConfirmada(const QString& documento)
 {
-    return QStringLiteral("O banco não confirmou a baixa do boleto anterior do documento ") + documento.trimmed() +
-        QStringLiteral(".");
+    return QStringLiteral("O banco não confirmou a baixa do boleto anterior do documento ") + documento.trimmed()
+           + QStringLiteral(".");
 }
 
 QString AvisoEmitirMesmoAssim()
@@ -186,7 +196,8 @@ QString DescreverRetornoWeb(const TKvBoleto& boleto)
         par("Sistema_Origem", h.Sistema_Origem);
         par("Agencia", h.Agencia);
         par("ID_Origem", h.ID_Origem);
-        par("Data_Hora", h.Data_Hora.isValid() ? h.Data_Hora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString());
+        par("Data_Hora",
+            h.Data_Hora.isValid() ? h.Data_Hora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString());
         par("ID_Processo", h.ID_Processo);
         l << QStringLiteral("DADOS");
         par("Excessao", r.Excecao);

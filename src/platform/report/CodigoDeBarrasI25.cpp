@@ -26,7 +26,8 @@ std::vector<int> LargurasInterleaved2de5(const QString& digitos)
             QStringLiteral("Código de barras 2 de 5 intercalado com número ímpar de dígitos: \"%1\".").arg(digitos));
     for (const QChar c : digitos)
         if (c < u'0' || c > u'9')
-            throw ERelatorio(QStringLiteral("Código de barras 2 de 5 intercalado só leva dígitos: \"%1\".").arg(digitos));
+            throw ERelatorio(
+                QStringLiteral("Código de barras 2 de 5 intercalado só leva dígitos: \"%1\".").arg(digitos));
     std::vector<int> larguras{kEstreita, kEstreita, kEstreita, kEstreita};
     for (int i = 0; i < digitos.size(); i += 2) {
         const char* barras = kDigitos[digitos[i].unicode() - u'0'];

@@ -20,8 +20,12 @@ TEST(Febraban, FatorDeVencimento)
         QDate data;
         int fator;
     } casos[] = {
-        {QDate(2000, 7, 3), 1000},   {QDate(2007, 12, 31), 3737}, {QDate(2025, 2, 21), 9999},
-        {QDate(2025, 2, 22), 1000},  {QDate(2026, 3, 10), 1381},  {QDate(1997, 10, 7), 0},
+        {QDate(2000, 7, 3), 1000},
+        {QDate(2007, 12, 31), 3737},
+        {QDate(2025, 2, 21), 9999},
+        {QDate(2025, 2, 22), 1000},
+        {QDate(2026, 3, 10), 1381},
+        {QDate(1997, 10, 7), 0},
         {QDate(), 0}, // no due date
     };
     for (const auto& c : casos) {
@@ -38,7 +42,8 @@ TEST(Febraban, ExemploPublicoNosDoisSentidos)
     const QString linha = QStringLiteral("00190.50095 40144.816069 06809.350314 3 37370000000100");
     EXPECT_EQ(LinhaDigitavelDoCodigo(codigo), linha);
     EXPECT_EQ(LinhaParaCodigoDeBarras(linha), codigo);
-    EXPECT_EQ(CodigoDeBarrasFebraban(1, QDate(2007, 12, 31), Currency::FromInt(1), QStringLiteral("0500940144816060680935031")),
+    EXPECT_EQ(CodigoDeBarrasFebraban(1, QDate(2007, 12, 31), Currency::FromInt(1),
+                                     QStringLiteral("0500940144816060680935031")),
               codigo);
 
     TKvBoleto b;
@@ -72,6 +77,7 @@ struct CasoBanco {
 };
 
 // Due 10/03/2026 (factor 1381), R$ 1.234,56; each free field in its layout's parts.
+// clang-format off
 const CasoBanco kBancos[] = {
     {"Banco do Brasil, convênio de 7", cobBancoDoBrasil, "1234", "", "56789", "", "1234567", "", "17", "123",
      "000000" "1234567" "0000000123" "17",
@@ -104,6 +110,7 @@ const CasoBanco kBancos[] = {
      "1" "1" "26200001" "0" "0710" "03" "12345" "1" "0" "8",
      "74898138100001234561126200001007100312345108", "74891.12628 00001.007103 03123.451084 8 13810000123456"},
 };
+// clang-format on
 
 void Preparar(TKvBoleto& b, const CasoBanco& c)
 {
@@ -150,7 +157,8 @@ TEST(Febraban, RecusasComTextoClaro)
          "A conta do cedente só pode ter dígitos no boleto: \"12A45\"."},
         {"nosso número longo", [](TKvBoleto& b) { b.ListadeBoletos[0].NossoNumero = QStringLiteral("123456789"); },
          "O nosso número tem mais de 8 dígitos: \"123456789\"."},
-        {"sem banco", [](TKvBoleto& b) { b.Banco.SetTipoCobranca(cobNenhum); }, "Nenhum banco escolhido para o boleto."},
+        {"sem banco", [](TKvBoleto& b) { b.Banco.SetTipoCobranca(cobNenhum); },
+         "Nenhum banco escolhido para o boleto."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -185,8 +193,8 @@ TEST(Febraban, C6EInterMudamSoNasPosicoesComparadas)
          "a agência (no banco 0001, na configuração 0002)"},
         {"Inter: carteira", 3, [](TKvBoleto& b) { b.ListadeBoletos[0].Carteira = QStringLiteral("113"); }, 24, 26,
          "a carteira (no banco 112, na configuração 113)"},
-        {"Inter: código do cedente", 3, [](TKvBoleto& b) { b.Cedente.CodigoCedente = QStringLiteral("7654321"); }, 27, 33,
-         "o código do cedente (no banco 1234567, na configuração 7654321)"},
+        {"Inter: código do cedente", 3, [](TKvBoleto& b) { b.Cedente.CodigoCedente = QStringLiteral("7654321"); }, 27,
+         33, "o código do cedente (no banco 1234567, na configuração 7654321)"},
         {"C6: código do cedente", 2, [](TKvBoleto& b) { b.Cedente.CodigoCedente = QStringLiteral("123456789013"); }, 20,
          31, "o código do cedente (no banco 123456789012, na configuração 123456789013)"},
         {"C6: carteira", 2, [](TKvBoleto& b) { b.ListadeBoletos[0].Carteira = QStringLiteral("20"); }, 42, 43,
@@ -230,13 +238,20 @@ TEST(Febraban, NomesGuardados)
         TKvTipoCobranca tipo;
         int numero;
     } bancos[] = {
-        {"cobNenhum", cobNenhum, 0},           {"cobBancoC6", cobBancoC6, 336},
-        {"cobBancoInter", cobBancoInter, 77},  {"cobBTGPactual", cobBTGPactual, 208},
-        {"cobBancoCora", cobBancoCora, 403},   {"cobBancoAsaas", cobBancoAsaas, 461},
-        {"cobBancoDoBrasil", cobBancoDoBrasil, 1}, {"cobBancoDoBrasilAPI", cobBancoDoBrasilAPI, 1},
-        {"cobBancoDoBrasilWS", cobBancoDoBrasilWS, 1}, {"cobBancoob", cobBancoob, 756},
-        {"cobBancoSicoob", cobBancoSicoob, 756}, {"cobItau", cobItau, 341},
-        {"cobSantander", cobSantander, 33},    {"cobSicred", cobSicred, 748},
+        {"cobNenhum", cobNenhum, 0},
+        {"cobBancoC6", cobBancoC6, 336},
+        {"cobBancoInter", cobBancoInter, 77},
+        {"cobBTGPactual", cobBTGPactual, 208},
+        {"cobBancoCora", cobBancoCora, 403},
+        {"cobBancoAsaas", cobBancoAsaas, 461},
+        {"cobBancoDoBrasil", cobBancoDoBrasil, 1},
+        {"cobBancoDoBrasilAPI", cobBancoDoBrasilAPI, 1},
+        {"cobBancoDoBrasilWS", cobBancoDoBrasilWS, 1},
+        {"cobBancoob", cobBancoob, 756},
+        {"cobBancoSicoob", cobBancoSicoob, 756},
+        {"cobItau", cobItau, 341},
+        {"cobSantander", cobSantander, 33},
+        {"cobSicred", cobSicred, 748},
     };
     EXPECT_EQ(NomesDaEnumeracao<TKvTipoCobranca>().size(), qsizetype(std::size(bancos)));
     for (const auto& c : bancos) {

@@ -28,7 +28,8 @@ namespace {
 QStringList Decodificar(const TPaginaPreparada& p, const QString& png, const char* simbologia)
 {
     const double pontosPorMm = 12;
-    QImage img(QSize(int(p.tamanho.width() * pontosPorMm), int(p.tamanho.height() * pontosPorMm)), QImage::Format_RGB32);
+    QImage img(QSize(int(p.tamanho.width() * pontosPorMm), int(p.tamanho.height() * pontosPorMm)),
+               QImage::Format_RGB32);
     img.fill(Qt::white);
     {
         QPainter pintor(&img);
@@ -37,8 +38,9 @@ QStringList Decodificar(const TPaginaPreparada& p, const QString& png, const cha
     if (!img.save(png))
         return {QStringLiteral("(não salvou)")};
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
-                                           QStringLiteral("-S") + QString::fromLatin1(simbologia) + QStringLiteral(".enable"), png});
+    zbar.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                QStringLiteral("-S") + QString::fromLatin1(simbologia) + QStringLiteral(".enable"), png});
     if (!zbar.waitForFinished(30000))
         return {QStringLiteral("(zbarimg não terminou)")};
     QStringList lidos = QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -208,7 +210,8 @@ TEST_F(LeiautesBoleto, PdfImpressaoERecusas)
     catalogo->pasta = Pasta();
     LigacoesPreviaRelatorio().Impressoras = catalogo;
     QString fila;
-    LigacoesSaidaRelatorio().Previa = [&](const TRelatorioPreparado& r, const QString& titulo, const QString& f, int c) {
+    LigacoesSaidaRelatorio().Previa = [&](const TRelatorioPreparado& r, const QString& titulo, const QString& f,
+                                          int c) {
         fila = f;
         TfrmPreviaRelatorio previa(r, titulo, f, c);
         previa.show();

@@ -54,7 +54,8 @@ TEST(RegrasBoleto, DecisoesEValoresPorBanco)
         EXPECT_EQ(BancoAtribuiNossoNumero(c.tipo, c.online, versao, carteira), c.atribui);
         EXPECT_EQ(NossoNumeroParaEnvio(c.tipo, c.numero, c.online, carteira, QString::fromLatin1(c.documento), versao),
                   QString::fromLatin1(c.nossoNumero));
-        EXPECT_EQ(SeuNumeroDoTitulo(c.tipo, c.online, QString::fromLatin1(c.documento)), QString::fromLatin1(c.seuNumero));
+        EXPECT_EQ(SeuNumeroDoTitulo(c.tipo, c.online, QString::fromLatin1(c.documento)),
+                  QString::fromLatin1(c.seuNumero));
     }
     EXPECT_TRUE(BoletoComDadosDoBanco(cobBancoInter, true, {}, {}));
     EXPECT_FALSE(BoletoComDadosDoBanco(cobBancoInter, false, {}, {}));
@@ -98,7 +99,8 @@ TEST(RegrasBoleto, DetalhamentoECedenteAsaas)
 TEST(RegrasBoleto, LinhaParaCodigoDeBarras)
 {
     const QString codigo = QStringLiteral("00193373700000001000500940144816060680935031");
-    EXPECT_EQ(LinhaParaCodigoDeBarras(QStringLiteral("00190.50095 40144.816069 06809.350314 3 37370000000100")), codigo);
+    EXPECT_EQ(LinhaParaCodigoDeBarras(QStringLiteral("00190.50095 40144.816069 06809.350314 3 37370000000100")),
+              codigo);
     EXPECT_EQ(LinhaParaCodigoDeBarras(QStringLiteral("00190500954014481606906809350314337370000000100")), codigo);
     EXPECT_EQ(LinhaParaCodigoDeBarras(QStringLiteral(" 0019.0.5009 5 40144.8160 69 06809.350314 3 3737 0000000100 ")),
               codigo);
@@ -147,9 +149,11 @@ TEST(RegrasBoleto, IdDaCobrancaEstadosEComparacoes)
     EXPECT_FALSE(TituloMudouDepoisDoRegistro(V("100,00"), V("100,00"), dia, QDateTime(dia.date(), QTime(23, 59))));
     EXPECT_TRUE(TituloMudouDepoisDoRegistro(V("100,00"), V("100,00"), dia, dia.addDays(1)));
 
-    EXPECT_EQ(HistoricoDoRegistro(QStringLiteral("  ") + QString(199, u'a') + QStringLiteral(" b  ")), QString(199, u'a'));
+    EXPECT_EQ(HistoricoDoRegistro(QStringLiteral("  ") + QString(199, u'a') + QStringLiteral(" b  ")),
+              QString(199, u'a'));
     EXPECT_EQ(HistoricoDoRegistro(QString(250, u'x')).size(), 200);
-    EXPECT_EQ(JuntarTextos(QStringLiteral(" a "), QStringLiteral(" b "), QStringLiteral(" - ")), QStringLiteral("a - b"));
+    EXPECT_EQ(JuntarTextos(QStringLiteral(" a "), QStringLiteral(" b "), QStringLiteral(" - ")),
+              QStringLiteral("a - b"));
     EXPECT_EQ(JuntarTextos(QStringLiteral(" "), QStringLiteral(" b "), QStringLiteral(" - ")), QStringLiteral("b"));
     EXPECT_EQ(JuntarTextos({}, {}, QStringLiteral(" - ")), QString());
 }
@@ -162,9 +166,10 @@ TEST(RegrasBoleto, TextosDeTitulosJaRegistrados)
               QStringLiteral("1 dos 3 títulos selecionados já tem boleto registrado no Banco Inter."));
     EXPECT_EQ(MensagemTitulosJaRegistrados(cobItau, 2, 3),
               QStringLiteral("2 dos 3 títulos selecionados já têm boleto registrado no banco."));
-    EXPECT_EQ(MensagemSemIdDaCobranca(cobBancoC6, QStringLiteral(" do título 12 ")),
-              QStringLiteral("O registro do boleto do título 12 não guardou o id da cobrança no C6 Bank, e é por esse id "
-                             "que a baixa é pedida. Baixe a cobrança pelo painel do C6 Bank."));
+    EXPECT_EQ(
+        MensagemSemIdDaCobranca(cobBancoC6, QStringLiteral(" do título 12 ")),
+        QStringLiteral("O registro do boleto do título 12 não guardou o id da cobrança no C6 Bank, e é por esse id "
+                       "que a baixa é pedida. Baixe a cobrança pelo painel do C6 Bank."));
 }
 
 TKvRetornoWeb Resposta(int http, std::vector<TKvRejeicao> rejeicoes = {})
@@ -202,9 +207,10 @@ TEST(RegrasBoleto, RegistroOnlineAceito)
     EXPECT_FALSE(RegistroOnlineAceito(b, m));
     EXPECT_EQ(m, QStringLiteral("Título 501: O banco não respondeu (sem conexão ou tempo esgotado).\n\n"
                                 "Título 3: O banco recusou o registro (HTTP 503)."));
-    EXPECT_EQ(MensagemRegistroNaoConfirmado(QStringLiteral("X")),
-              QStringLiteral("O banco não confirmou o registro do boleto, e ele não foi gerado.\n\nX\n\nResolva o que o "
-                             "banco apontou (ou a conexão, se ele não respondeu) e gere o boleto de novo."));
+    EXPECT_EQ(
+        MensagemRegistroNaoConfirmado(QStringLiteral("X")),
+        QStringLiteral("O banco não confirmou o registro do boleto, e ele não foi gerado.\n\nX\n\nResolva o que o "
+                       "banco apontou (ou a conexão, se ele não respondeu) e gere o boleto de novo."));
 }
 
 // A member counts only as a string or a number, and a path goes only through objects.
@@ -222,7 +228,8 @@ TEST(RegrasBoleto, LeitoresDoJson)
          R"({"id": "c6-1", "external_reference_id": "ext"})", "ext"},
         {"id numérico", [](const QString& j) { return IdDaCobrancaNoJson(cobBancoAsaas, {}, j); }, R"({"id": 12345})",
          "12345"},
-        {"id objeto", [](const QString& j) { return IdDaCobrancaNoJson(cobBancoCora, {}, j); }, R"({"id": {"v": 1}})", ""},
+        {"id objeto", [](const QString& j) { return IdDaCobrancaNoJson(cobBancoCora, {}, j); }, R"({"id": {"v": 1}})",
+         ""},
         {"id lista", [](const QString& j) { return IdDaCobrancaNoJson(cobBancoCora, {}, j); }, R"({"id": ["a"]})", ""},
         {"id lógico", [](const QString& j) { return IdDaCobrancaNoJson(cobBancoCora, {}, j); }, R"({"id": true})", ""},
         {"id nulo", [](const QString& j) { return IdDaCobrancaNoJson(cobBancoCora, {}, j); }, R"({"id": null})", ""},

@@ -39,9 +39,9 @@ QString Ler(const TPaginaPreparada& p, double pontosPorMm, const QString& png)
 // Start, the pair "12" (1 in the bars, 2 in the spaces) and stop, narrow 1 and wide 3.
 TEST(CodigoDeBarrasI25, PadraoDoPar)
 {
-    const std::vector<int> esperado{1, 1, 1, 1,                      // start
-                                    3, 1, 1, 3, 1, 1, 1, 1, 3, 3,    // 1 = wnnnw, 2 = nwnnw
-                                    3, 1, 1};                        // stop
+    const std::vector<int> esperado{1, 1, 1, 1,                   // start
+                                    3, 1, 1, 3, 1, 1, 1, 1, 3, 3, // 1 = wnnnw, 2 = nwnnw
+                                    3, 1, 1};                     // stop
     EXPECT_EQ(LargurasInterleaved2de5(QStringLiteral("12")), esperado);
     EXPECT_EQ(LargurasDasBarras(TSimbologia::Interleaved2de5, QStringLiteral("12")), esperado);
     int modulos = 0;
@@ -58,8 +58,8 @@ TEST(CodigoDeBarrasI25, PadraoDoPar)
 TEST(CodigoDeBarrasI25, LidoDeVolta)
 {
     QTemporaryDir pasta;
-    const char* dados[] = {"00193373700000001000500940144816060680935031", "99999999999999999999999999999999999999999999",
-                           "0123456789", "907856"};
+    const char* dados[] = {"00193373700000001000500940144816060680935031",
+                           "99999999999999999999999999999999999999999999", "0123456789", "907856"};
     for (double pontosPorMm : {12.0, 8.0})
         for (const char* d : dados) {
             SCOPED_TRACE(d);
