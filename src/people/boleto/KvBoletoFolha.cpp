@@ -333,6 +333,10 @@ double TDesenhoBoleto::Recibo(TPaginaPreparada& p, const TDados& d, double x, do
     const TKvTitulo& t = *d.titulo;
     const double y0 = y;
     y += Cabecalho(p, d, QRectF(x, y, largura, 0), QStringLiteral("Recibo do Pagador"), false);
+    // The beneficiary's own logo, when the title names one, beside the bank's number.
+    if (const QString logo = t.ArquivoLogoEmp.trimmed(); !logo.isEmpty() && QFileInfo(logo).isFile())
+        if (const QImage img(logo); !img.isNull())
+            p.imagens.push_back({QRectF(x + 60, y0 + 0.5, 40, 7.5), img});
     const double h = kAlturaCampo;
     const bool comQR = pix && !d.pix.isEmpty();
     const double lado = 38; // the QR code and its caption

@@ -192,6 +192,10 @@ TEST_F(LeiautesBoleto, LogoDoBancoPeloNumero)
     const TPaginaPreparada p = fc.Preparar(boleto).paginas.at(0);
     EXPECT_EQ(p.imagens.size(), 2u); // the receipt's and the slip's header
     EXPECT_EQ(Objeto(p, QStringLiteral("Banco")), QStringLiteral("(sem Banco)"));
+    // the company's logo of the title goes on the receipt
+    ASSERT_TRUE(logo.save(Pasta() + QStringLiteral("kv_logo.jpg")));
+    boleto.ListadeBoletos[0].ArquivoLogoEmp = Pasta() + QStringLiteral("kv_logo.jpg");
+    EXPECT_EQ(fc.Preparar(boleto).paginas.at(0).imagens.size(), 3u);
 }
 
 TEST_F(LeiautesBoleto, PdfImpressaoERecusas)
