@@ -120,6 +120,8 @@ declare -A ABAIXO=(
     # quick registry's address from the postal-code lookup.
     [people]="register/credit platform/cep"
     [people/telas]="people shell register/audit/ui"
+    # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
+    [people/boleto]="platform/report payments/pix/api log"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"

@@ -1,5 +1,7 @@
 #include "platform/report/CodigoDeBarras.h"
 
+#include "platform/report/CodigoDeBarrasI25.h"
+
 #include "platform/report/LayoutRelatorio.h"
 
 namespace kalvo {
@@ -58,6 +60,8 @@ std::vector<int> LargurasDasBarras(TSimbologia simbologia, const QString& dados)
     switch (simbologia) {
     case TSimbologia::Code128C:
         return LargurasCode128C(dados);
+    case TSimbologia::Interleaved2de5:
+        return LargurasInterleaved2de5(dados);
     }
     return {};
 }

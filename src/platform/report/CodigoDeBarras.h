@@ -8,7 +8,7 @@
 // with a bar. The drawing turns them into rectangles; a symbology is one more case here.
 namespace kalvo {
 
-enum class TSimbologia { Code128C };
+enum class TSimbologia { Code128C, Interleaved2de5 };
 
 // Code 128 in its numeric set C: an even count of digits, two per symbol, with the start,
 // the check symbol and the stop. Throws ERelatorio for anything else.
