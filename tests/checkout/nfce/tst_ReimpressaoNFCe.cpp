@@ -5,6 +5,7 @@
 #include "NFCeDeExemplo.h"
 
 #include "base/Excecoes.h"
+#include "checkout/nfce/uPdfDaNFCe.h"
 #include "checkout/nfce/uReimpressaoNFCe.h"
 #include "fiscal/uDANFCeDoModulo.h"
 #include "fiscal/uDmNFe.h"
@@ -283,6 +284,40 @@ TEST_F(ReimpressaoNFCe, A4EBobinaGraficaNaImpressoraDoTerminal)
     EXPECT_EQ(carimbos, QStringList{T("NFC-e CANCELADA")});
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_FALSE(dmNFe->DANFCeFortesBobina().Cancelada);
+}
+
+// The customer's PDF of sale 10's NFC-e: made once, never a failure raised.
+TEST_F(ReimpressaoNFCe, PdfDaNFCeDaVenda)
+{
+    const QString pdfs = pasta->arquivo(T("PDF"));
+    exec(T("update VENDAS_PARAMETROS set PATHPDF = '%1'").arg(pdfs));
+    dmNFe->KvNFeDANFCeFortesA41().MostraStatus = false;
+    const auto venda = [&](const QString& chaveGravada, const QString& xmlGravado) {
+        exec(T("delete from NFCE_MASTER"));
+        db::Transacao tr(direto);
+        db::Consulta q(tr, T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, FK_VENDA, CHAVE, XML) "
+                             "values (9, 123, '1', 'T', 10, :CH, :X)"));
+        q.param(T("CH"), chaveGravada.isNull() ? QVariant() : QVariant(chaveGravada)).param(T("X"), xmlGravado);
+        q.executar();
+        tr.commit();
+        return GerarPdfDaNFCe(10);
+    };
+    EXPECT_EQ(venda(QString(), xml), QString());
+    EXPECT_EQ(venda(T("  "), xml), QString());
+    EXPECT_EQ(venda(chave, T("<NFe><infNFe>quebrado")), QString());
+    EXPECT_EQ(GerarPdfDaNFCe(77), QString()); // a sale without a record
+    EXPECT_TRUE(TodoOLog().contains(T("pdf da NFC-e nao foi gerado")));
+
+    const QString arquivo = pdfs + u'/' + chave + T("-nfe.PDF");
+    EXPECT_EQ(venda(chave, xml), arquivo);
+    EXPECT_TRUE(LerArquivo(arquivo).startsWith("%PDF"));
+    // a second call finds the file and writes nothing
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("%PDF ja feito");
+    f.close();
+    EXPECT_EQ(GerarPdfDaNFCe(10), arquivo);
+    EXPECT_EQ(LerArquivo(arquivo), QByteArray("%PDF ja feito"));
 }
 
 } // namespace
