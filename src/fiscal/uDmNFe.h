@@ -21,7 +21,12 @@ namespace kalvo {
 
 namespace nfe {
 class TKvNFe;
+struct TpagCollectionItem;
+} // namespace nfe
+namespace cfe {
+struct TMPCollectionItem;
 }
+class TKvTEFResp;
 class TKvPosPrinter;
 class TDANFCeDoModulo;
 class TKvNFeDANFeRL;
@@ -146,6 +151,10 @@ public:
     nfe::TBandeiraCartao DeduzirBandeiraNFCe(const QString& ANome) const;
     nfe::TBandeiraCartao BandeiraNFCeResolvida(int AIdForma, const QString& ANome) const;
     QString DeduzirCNPJPorBandeiraNFCe(const QString& ANome) const;
+    // The acquirer of a card payment from its TEF answer: the NFC-e group's CNPJ and tpIntegra,
+    // the CF-e payment's cAdmC.
+    void DeduzirCredenciadoraNFCe(nfe::TpagCollectionItem& APag, const TKvTEFResp& ATEFResp) const;
+    void DeduzirCredenciadoraSAT(cfe::TMPCollectionItem& APag, const TKvTEFResp& ATEFResp) const;
 
     // The engine's status: idle hides the wait pop-up, the others show their text.
     void KvNFeStatusChange();
