@@ -197,6 +197,13 @@ TEST_F(DANFCePapel, A4NaOrdemDoCupomComNumerosBrasileiros)
     EXPECT_TRUE(Objeto(r, "Pagamento").contains(QStringLiteral("Cartão de Crédito")))
         << Objeto(r, "Pagamento").toStdString();
     EXPECT_TRUE(Objetos(r, QStringLiteral("Carimbo")).isEmpty()); // authorised in production
+
+    // the short form: everything but the items
+    const TRelatorioPreparado curto = a4.PrepararDANFCe(&nota, true);
+    EXPECT_TRUE(Objetos(curto, QStringLiteral("Item.xProd")).isEmpty());
+    EXPECT_TRUE(Objetos(curto, QStringLiteral("Itens.Cabecalho")).isEmpty());
+    EXPECT_EQ(Objeto(curto, "Total.valor"), QStringLiteral("003 42,12"));
+    EXPECT_EQ(Objeto(curto, "Chave"), Objeto(r, "Chave"));
 }
 
 TEST_F(DANFCePapel, QRDesenhadoLeOQRCodeDaNota)

@@ -16,7 +16,7 @@ constexpr double kEspaco = 1.2; // mm between sections
 
 class TPaginador {
 public:
-    TPaginador(const TPapelDANFCe& papel) : p(papel)
+    explicit TPaginador(const TPapelDANFCe& papel) : p(papel)
     {
         const bool a4 = p.altura > 0;
         texto = Fonte(a4 ? 8 : 7);
