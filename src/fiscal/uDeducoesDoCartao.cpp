@@ -4,7 +4,10 @@
 
 #include "fiscal/uDmNFe.h"
 #include "data/module/uDados.h"
+#include "nfe/model/KvNFeClasses.h"
 #include "nfe/model/KvNFeConversao.h"
+#include "payments/tef/KvTEFResposta.h"
+#include "sat/cfe/dfeCFe.h"
 #include "platform/db/Consulta.h"
 
 namespace kalvo {
@@ -51,6 +54,21 @@ const TCredenciadora kCredenciadoras[] = {
     {"tecban", false, "51.427.102/0001-29"},     {"ticket", false, "47.866.934/0001-74"},
     {"valeshop", false, "02.561.118/0001-14"},   {"visa", false, "01.027.058/0001-91"},
 };
+
+// The CF-e's acquirer codes, by the beginning of the network name's first word, in this order.
+struct TCredenciadoraSAT {
+    const char* inicio;
+    int codigo;
+};
+const TCredenciadoraSAT kCredenciadorasSAT[] = {
+    {"sicred", 1},         {"amex", 3},      {"safra", 5},      {"topazio", 6},    {"triangulo", 7}, {"bigcard", 8},
+    {"bourbon", 9},        {"cabal", 10},    {"celetem", 11},   {"cielo", 12},     {"credi", 13},    {"ecx", 14},
+    {"embtratec", 15},     {"freedom", 17},  {"funcional", 18}, {"hipercard", 19}, {"mapa", 20},     {"novo", 21},
+    {"pernambucanas", 22}, {"policard", 23}, {"provar", 24},    {"redecard", 25},  {"renner", 26},   {"rp", 27},
+    {"santinvest", 28},    {"sodexho", 29},  {"sorocred", 30},  {"tecban", 31},    {"ticket", 32},   {"trivale", 33},
+    {"tricard", 34},
+};
+constexpr int kSemCredenciadoraSAT = 999;
 
 QString PrimeiraPalavra(const QString& nome)
 {
@@ -110,6 +128,36 @@ nfe::TBandeiraCartao BandeiraNFCeResolvida(db::Transacao& tr, int idForma, const
     return DeduzirBandeiraNFCe(nome);
 }
 
+int CodigoCredenciadoraSAT(const QString& nome)
+{
+    const QString palavra = PrimeiraPalavra(nome);
+    if (!palavra.isEmpty())
+        for (const auto& c : kCredenciadorasSAT)
+            if (palavra.startsWith(QLatin1String(c.inicio)))
+                return c.codigo;
+    return kSemCredenciadoraSAT;
+}
+
+void DeduzirCredenciadoraNFCe(nfe::TpagCollectionItem& pag, const TKvTEFResp& resposta)
+{
+    QString cnpj = SoLetrasEDigitos(resposta.NFCeSAT.CNPJCredenciadora.trimmed());
+    if (cnpj.isEmpty())
+        cnpj = DeduzirCNPJPorBandeiraNFCe(resposta.Rede);
+    pag.CNPJ = cnpj;
+    pag.tpIntegra = cnpj.isEmpty() ? TtpIntegra::tiPagNaoIntegrado : TtpIntegra::tiPagIntegrado;
+}
+
+void DeduzirCredenciadoraSAT(cfe::TMPCollectionItem& pag, const TKvTEFResp& resposta)
+{
+    bool ok = false;
+    int codigo = resposta.NFCeSAT.CodigoCredenciadora.trimmed().toInt(&ok);
+    if (!ok)
+        codigo = kSemCredenciadoraSAT;
+    if (codigo == kSemCredenciadoraSAT)
+        codigo = CodigoCredenciadoraSAT(resposta.Rede);
+    pag.cAdmC = codigo;
+}
+
 nfe::TBandeiraCartao TdmNFe::DeduzirBandeiraNFCe(const QString& ANome) const
 {
     return kalvo::DeduzirBandeiraNFCe(ANome);
@@ -123,6 +171,16 @@ nfe::TBandeiraCartao TdmNFe::BandeiraNFCeResolvida(int AIdForma, const QString& 
 QString TdmNFe::DeduzirCNPJPorBandeiraNFCe(const QString& ANome) const
 {
     return kalvo::DeduzirCNPJPorBandeiraNFCe(ANome);
+}
+
+void TdmNFe::DeduzirCredenciadoraNFCe(nfe::TpagCollectionItem& APag, const TKvTEFResp& ATEFResp) const
+{
+    kalvo::DeduzirCredenciadoraNFCe(APag, ATEFResp);
+}
+
+void TdmNFe::DeduzirCredenciadoraSAT(cfe::TMPCollectionItem& APag, const TKvTEFResp& ATEFResp) const
+{
+    kalvo::DeduzirCredenciadoraSAT(APag, ATEFResp);
 }
 
 } // namespace kalvo

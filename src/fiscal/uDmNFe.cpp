@@ -15,6 +15,7 @@
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/ConsultaDados.h"
+#include "printing/danfe/KvNFeDANFCeRL.h"
 #include "printing/danfe/KvNFeDANFeRL.h"
 #include "printing/device/KvDevice.h"
 #include "printing/posprinter/KvPosPrinter.h"
@@ -93,6 +94,8 @@ struct TdmNFe::Impl {
     TKvPosPrinter posPrinter;
     TDANFCeDoModulo danfce;
     TKvNFeDANFeRL danfeA4;
+    TKvNFeDANFCeRLA4 danfceA4;
+    TKvNFeDANFCeRLBobina danfceBobina;
     bool sslRebaixadoLogado = false;
 };
 
@@ -138,6 +141,23 @@ TdmNFe::TdmNFe() : d(std::make_unique<Impl>())
     a4.MargemSuperior = a4.MargemInferior = a4.MargemEsquerda = a4.MargemDireita = 5;
     a4.CasasDecimais.Formato = TDetFormato::tdetMascara;
     a4.CasasDecimais.MaskqCom = a4.CasasDecimais.MaskvUnCom = a4.CasasDecimais.MaskAliquota = QStringLiteral(",0.00");
+
+    // The drawn DANFCE: QR code and logo beside the text on both papers.
+    TKvNFeDANFCeRLA4& fa4 = d->danfceA4;
+    fa4.MargemSuperior = fa4.MargemInferior = fa4.MargemEsquerda = fa4.MargemDireita = 0.7;
+    fa4.SetImprimeEmUmaLinha(true);
+    fa4.AlterarEscalaPadrao = true;
+    TKvNFeDANFCeRLBobina& fb = d->danfceBobina;
+    fb.MargemSuperior = fb.MargemInferior = 5;
+    fb.MargemEsquerda = fb.MargemDireita = 4;
+    fb.SetImprimeEmDuasLinhas(true);
+    fb.ImprimeNomeFantasia = true;
+    fb.FonteDosItens = QStringLiteral("Lucida Console");
+    fb.TamanhoDaFonteDosItens = 9;
+    for (TKvNFeDANFCeRL* g : {static_cast<TKvNFeDANFCeRL*>(&fa4), static_cast<TKvNFeDANFCeRL*>(&fb)}) {
+        g->ImprimeQRCodeLateral = true;
+        g->ImprimeLogoLateral = true;
+    }
 }
 
 TdmNFe::~TdmNFe()
@@ -150,8 +170,19 @@ nfe::TKvNFe& TdmNFe::KvNFe() const { return d->kvNFe; }
 TKvPosPrinter& TdmNFe::KvPosPrinter1() const { return d->posPrinter; }
 TDANFCeDoModulo& TdmNFe::KvNFeDANFeESCPOS1() const { return d->danfce; }
 TKvNFeDANFeRL& TdmNFe::KvNFeDANFeRL1() const { return d->danfeA4; }
+TKvNFeDANFCeRLA4& TdmNFe::KvNFeDANFCeFortesA41() const
+{
+    return d->danfceA4;
+}
+TKvNFeDANFCeRLBobina& TdmNFe::DANFCeFortesBobina() const
+{
+    return d->danfceBobina;
+}
 
-std::vector<TKvDFeReport*> TdmNFe::RelatoriosDeDocumento() { return {&d->danfce}; }
+std::vector<TKvDFeReport*> TdmNFe::RelatoriosDeDocumento()
+{
+    return {&d->danfce, &d->danfceA4, &d->danfceBobina};
+}
 
 int TdmNFe::StrToPaginaCodigo(const QString& AValor) { return PaginaCodigoPeloNome(AValor); }
 
@@ -345,14 +376,23 @@ void TdmNFe::AbrirGaveta()
 
 void TdmNFe::ImpressoraA4NFCe(const QString&)
 {
-    throw Exception(QStringLiteral("A impressão da NFC-e em A4 ainda não existe neste programa (falta o leiaute "
-                                   "\"DANFCE A4\"). Escolha a impressora de bobina no terminal."));
+    PrepararDANFCeDesenhado(d->danfceA4);
 }
 
 void TdmNFe::ImpressoraGraficoNFCe(const QString&)
 {
-    throw Exception(QStringLiteral("A impressão da NFC-e em bobina gráfica ainda não existe neste programa (falta o "
-                                   "leiaute \"DANFCE Bobina\"). Escolha a impressora de bobina no terminal."));
+    PrepararDANFCeDesenhado(d->danfceBobina);
+}
+
+void TdmNFe::PrepararDANFCeDesenhado(TKvNFeDANFCeRL& r)
+{
+    d->kvNFe.SetDANFE(&r);
+    r.SetPathPDF(Texto(Dados->qryConfig(), "PATHPDF"));
+    const auto& t = Dados->qryTerminal();
+    r.Impressora = Texto(t, "IMPRESSORA_FORTESREPORT").trimmed();
+    AplicarCreditoNoRelatorio(&r);
+    r.Logo = LogomarcaDosDocumentos(kFiscal);
+    r.MostraPreview = Texto(t, "IMPRIME_PREVIEW").trimmed().toUpper() == QLatin1String("S");
 }
 
 void TdmNFe::ImpressoraA4NFe(const QString&)
@@ -431,8 +471,20 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
     }
     const QString situacao = Situacao.trimmed();
     const bool cancelada = situacao == QLatin1String("3") || situacao == QLatin1String("C");
+    const bool autorizada = situacao == QLatin1String("2") || situacao == QLatin1String("T");
     if (Tipo != QLatin1String("NFCe")) {
-        ImprimirNFeA4(cancelada, situacao == QLatin1String("2") || situacao == QLatin1String("T"), TRIBF, TRIBM, TRIBE);
+        ImprimirNFeA4(cancelada, autorizada, TRIBF, TRIBM, TRIBE);
+        return;
+    }
+    auto& t = Dados->qryTerminal();
+    t.fechar();
+    t.param(QStringLiteral("nome"), TDados::Getcomputer());
+    t.abrir();
+    const TTipoImpressora tipo = TipoImpressoraPeloCodigo(Texto(t, "TIPOIMPRESSORA"));
+    if (tipo == tiA4 || tipo == tiBobinaGrafica) {
+        ImpressoraDoTerminal(Tipo);
+        ConfiguraNFe(Tipo, QString());
+        ImprimirDesenhado(cancelada, autorizada, TRIBF, TRIBM, TRIBE);
         return;
     }
     if (cancelada) {
@@ -445,10 +497,6 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
             throw Exception(TextoSemEventoDeCancelamento());
         }
     }
-    auto& t = Dados->qryTerminal();
-    t.fechar();
-    t.param(QStringLiteral("nome"), TDados::Getcomputer());
-    t.abrir();
     ImpressoraDoTerminal(Tipo);
     ConfiguraNFe(Tipo, QString());
     // The roll receipt has no PDF form in this program, so a reprint writes none.
@@ -464,8 +512,13 @@ void TdmNFe::ImprimirNFe(const QString& XML, const QString& Situacao, const QStr
 
 void TdmNFe::ImprimirNFeA4(bool cancelada, bool autorizada, Currency TRIBF, Currency TRIBM, Currency TRIBE)
 {
-    // The A4 DANFE stamps a cancelled note itself: it needs no event to print.
     ImpressoraA4NFe(QStringLiteral("NFe"));
+    ImprimirDesenhado(cancelada, autorizada, TRIBF, TRIBM, TRIBE);
+}
+
+void TdmNFe::ImprimirDesenhado(bool cancelada, bool autorizada, Currency TRIBF, Currency TRIBM, Currency TRIBE)
+{
+    // The drawn layouts stamp a cancelled note themselves: they need no event to print.
     auto& notas = d->kvNFe.NotasFiscais();
     TKvDFeDANFeReport* danfe = d->kvNFe.DANFE();
     if (!danfe)

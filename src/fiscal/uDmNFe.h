@@ -21,10 +21,18 @@ namespace kalvo {
 
 namespace nfe {
 class TKvNFe;
+struct TpagCollectionItem;
+} // namespace nfe
+namespace cfe {
+struct TMPCollectionItem;
 }
+class TKvTEFResp;
 class TKvPosPrinter;
 class TDANFCeDoModulo;
 class TKvNFeDANFeRL;
+class TKvNFeDANFCeRL;
+class TKvNFeDANFCeRLA4;
+class TKvNFeDANFCeRLBobina;
 
 // What the module uses of the shell, bound at start-up; an unset member does nothing.
 struct TLigacoesNFe {
@@ -76,6 +84,9 @@ public:
     TDANFCeDoModulo& KvNFeDANFeESCPOS1() const;
     // The A4 DANFE of the NF-e and its event page.
     TKvNFeDANFeRL& KvNFeDANFeRL1() const;
+    // The DANFCE on an A4 report printer and on a graphic roll printer.
+    TKvNFeDANFCeRLA4& KvNFeDANFCeFortesA41() const;
+    TKvNFeDANFCeRLBobina& DANFCeFortesBobina() const;
 
     // Tipo "NFe" or "NFCe" (exact); Evento "CANCELAMENTO", "CCE" or any other (without regard
     // to case) picks the event folder. Raises "Configure os parâmetros para emissão do
@@ -90,7 +101,9 @@ public:
     // The sale screen's Ctrl+A: the roll printer prepared for the NFC-e, then, when it is active,
     // its first drawer opened.
     void AbrirGaveta();
-    // Their layouts are not in this program yet: each refuses naming the missing one.
+    // The DANFCE drawn on the terminal's IMPRESSORA_FORTESREPORT (the system's default when
+    // empty), its PDF in PATHPDF, the credit line and site, the company's logo, and the preview
+    // when IMPRIME_PREVIEW is "S".
     void ImpressoraA4NFCe(const QString& Tipo);
     void ImpressoraGraficoNFCe(const QString& Tipo);
     // The A4 DANFE: PDF folder PATHPDF_NFE, the credit line and site, the company's logo.
@@ -98,10 +111,11 @@ public:
 
     // Prints a stored document again: "NFCe" on this terminal's printer, any other kind on the
     // A4 printer; the approximate taxes federal, municipal and state go on the receipt. An XML
-    // that gives no document is refused. For an NFC-e in Situacao "3" or "C" the printout is the
-    // stored cancellation event (XMLCancelamento); without a readable cancellation of this note
-    // nothing prints, since the cancellation layout says nothing of its own. The A4 DANFE of a
-    // cancelled note carries its stamp, and an authorised one ("2") also goes to PDF.
+    // that gives no document is refused. On the receipt printer an NFC-e in Situacao "3" or "C"
+    // prints the stored cancellation event (XMLCancelamento); without a readable cancellation of
+    // this note nothing prints, since that layout says nothing of its own. The drawn layouts
+    // (the A4 DANFE, the A4 and graphic-roll DANFCE) stamp a cancelled note themselves, and an
+    // authorised one ("2" or "T") also goes to PDF.
     void ImprimirNFe(const QString& XML, const QString& Situacao, const QString& Tipo, Currency TRIBF, Currency TRIBM,
                      Currency TRIBE, const QString& XMLCancelamento = QString());
 
@@ -137,6 +151,10 @@ public:
     nfe::TBandeiraCartao DeduzirBandeiraNFCe(const QString& ANome) const;
     nfe::TBandeiraCartao BandeiraNFCeResolvida(int AIdForma, const QString& ANome) const;
     QString DeduzirCNPJPorBandeiraNFCe(const QString& ANome) const;
+    // The acquirer of a card payment from its TEF answer: the NFC-e group's CNPJ and tpIntegra,
+    // the CF-e payment's cAdmC.
+    void DeduzirCredenciadoraNFCe(nfe::TpagCollectionItem& APag, const TKvTEFResp& ATEFResp) const;
+    void DeduzirCredenciadoraSAT(cfe::TMPCollectionItem& APag, const TKvTEFResp& ATEFResp) const;
 
     // The engine's status: idle hides the wait pop-up, the others show their text.
     void KvNFeStatusChange();
@@ -148,6 +166,8 @@ public:
 
 private:
     void ImprimirNFeA4(bool cancelada, bool autorizada, Currency TRIBF, Currency TRIBM, Currency TRIBE);
+    void PrepararDANFCeDesenhado(TKvNFeDANFCeRL& r);
+    void ImprimirDesenhado(bool cancelada, bool autorizada, Currency TRIBF, Currency TRIBM, Currency TRIBE);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -74,7 +74,6 @@ TEST_F(PedidoRelatorio, PdfDoPedidoComItensEFormas)
         EXPECT_TRUE(Contem(r, T("|DINHEIRO:50,00|"))) << endereco; // the FFPG of the layout
     }
     EXPECT_EQ(GerarPdfDoPedido(99, false), QString()); // no such sale: empty, never raises
-    EXPECT_EQ(GerarPdfDaNFCe(27), QString());
 }
 
 TEST_F(PedidoRelatorio, OitentaMmPelaImpressoraDoTerminal)

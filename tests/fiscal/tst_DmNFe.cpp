@@ -11,6 +11,7 @@
 #include "fiscal/uDANFCeDoModulo.h"
 #include "fiscal/uDmNFe.h"
 #include "nfe/services/KvNFe.h"
+#include "printing/danfe/KvNFeDANFCeRL.h"
 #include "printing/danfe/KvNFeDANFeRL.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
@@ -182,27 +183,90 @@ TEST_F(ModuloFiscal, ImpressoraDeBobinaEmArquivo)
     ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saida.readAll().contains(QByteArray("\x1Bp", 2))) << "sem o pulso da gaveta";
 
-    // the printers whose layouts are missing say which, chosen by the terminal's printer type
+    // the NFC-e printer by the terminal's printer type
     struct Caso {
         const char* tipo;
-        const char* texto; // empty: the roll printer, which prints
+        const TKvDFeDANFeReport* danfe;
     };
-    const Caso casos[] = {{"1", "DANFCE A4"}, {"3", "DANFCE Bobina"}, {"2", ""}, {"", ""}};
+    const Caso casos[] = {{"1", &dmNFe->KvNFeDANFCeFortesA41()},
+                          {"3", &dmNFe->DANFCeFortesBobina()},
+                          {"2", &dmNFe->KvNFeDANFeESCPOS1()},
+                          {"", &dmNFe->KvNFeDANFeESCPOS1()}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.tipo);
         exec(QStringLiteral("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '%1'").arg(QString::fromLatin1(c.tipo)));
         t.atualizar();
-        QString falha;
-        try {
-            dmNFe->ImpressoraDoTerminal(QStringLiteral("NFCe"));
-        } catch (const Exception& e) {
-            falha = MensagemDaExcecao(e);
-        }
-        if (*c.texto)
-            EXPECT_TRUE(falha.contains(QString::fromLatin1(c.texto))) << falha.toStdString();
-        else
-            EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+        dmNFe->ImpressoraDoTerminal(QStringLiteral("NFCe"));
+        EXPECT_EQ(Kv().DANFE(), c.danfe);
     }
+}
+
+// The drawn DANFCE of both papers: the module's fixed settings, then the terminal's printer
+// and preview, the PDF folder, the credit line and the logo only while its file is there.
+TEST_F(ModuloFiscal, DANFCeDesenhadaA4EBobinaGrafica)
+{
+    QTemporaryDir arquivos(QDir::tempPath() + QStringLiteral("/kv-XXXXXX"));
+    const QString logo = arquivos.path() + QStringLiteral("/logo.png");
+    QImage imagem(40, 20, QImage::Format_RGB32);
+    imagem.fill(Qt::darkBlue);
+    ASSERT_TRUE(imagem.save(logo));
+    Parametros(QStringLiteral(", PATHPDF, PATHPDF_NFE, LOGOMARCA"),
+               QStringLiteral(", '%1/pdf', '%1/pdf-nfe', '%2'").arg(arquivos.path(), logo));
+    exec(QStringLiteral("update CONFIG set FONE1 = '1133334444', SITE = 'www.kalvo.com.br'"));
+    Dados->qryParametro().fechar();
+    Dados->qryParametro().abrir();
+    exec(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, IMPRESSORA_FORTESREPORT, "
+                        "IMPRIME_PREVIEW) values ('%1', 1, '1', 'Laser', 'S')")
+             .arg(TDados::Getcomputer()));
+    auto& t = Dados->qryTerminal();
+    t.param(QStringLiteral("nome"), TDados::Getcomputer());
+    t.abrir();
+    dmNFe->ConfiguraNFe(QStringLiteral("NFCe"), {});
+
+    TKvNFeDANFCeRLA4& a4 = dmNFe->KvNFeDANFCeFortesA41();
+    TKvNFeDANFCeRLBobina& bobina = dmNFe->DANFCeFortesBobina();
+    for (double m : {a4.MargemSuperior, a4.MargemInferior, a4.MargemEsquerda, a4.MargemDireita})
+        EXPECT_EQ(m, 0.7);
+    EXPECT_TRUE(a4.ImprimeEmUmaLinha());
+    EXPECT_EQ(bobina.MargemSuperior, 5);
+    EXPECT_EQ(bobina.MargemInferior, 5);
+    EXPECT_EQ(bobina.MargemEsquerda, 4);
+    EXPECT_EQ(bobina.MargemDireita, 4);
+    EXPECT_TRUE(bobina.ImprimeEmDuasLinhas());
+    EXPECT_TRUE(bobina.ImprimeNomeFantasia);
+    EXPECT_EQ(bobina.FonteDosItens, QStringLiteral("Lucida Console"));
+    EXPECT_EQ(bobina.TamanhoDaFonteDosItens, 9);
+
+    struct Caso {
+        const char* impressora;
+        const char* previa;
+        bool mostra;
+    };
+    const Caso casos[] = {{"Laser", "S", true}, {"Laser", "s", true}, {"", "N", false}, {"Cozinha", "", false}};
+    for (TKvNFeDANFCeRL* r : {static_cast<TKvNFeDANFCeRL*>(&a4), static_cast<TKvNFeDANFCeRL*>(&bobina)})
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.impressora);
+            SCOPED_TRACE(c.previa);
+            exec(QStringLiteral("update VENDAS_TERMINAIS set IMPRESSORA_FORTESREPORT = '%1', IMPRIME_PREVIEW = '%2'")
+                     .arg(QString::fromLatin1(c.impressora), QString::fromLatin1(c.previa)));
+            t.atualizar();
+            if (r == &a4)
+                dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
+            else
+                dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
+            EXPECT_EQ(Kv().DANFE(), r);
+            EXPECT_EQ(r->Impressora, QString::fromLatin1(c.impressora));
+            EXPECT_EQ(r->MostraPreview, c.mostra);
+            EXPECT_EQ(r->PathPDF(), arquivos.path() + QStringLiteral("/pdf/"));
+            EXPECT_EQ(r->Sistema, QStringLiteral("Kalvo | 1133334444"));
+            EXPECT_EQ(r->Site, QStringLiteral("www.kalvo.com.br"));
+            EXPECT_EQ(r->Logo, logo);
+            EXPECT_TRUE(r->ImprimeQRCodeLateral);
+            EXPECT_TRUE(r->ImprimeLogoLateral);
+        }
+    ASSERT_TRUE(QFile::remove(logo));
+    dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
+    EXPECT_TRUE(bobina.Logo.isEmpty());
 }
 
 // The A4 DANFE of the NF-e with the module's fixed settings, its PDF folder, the credit line

@@ -127,11 +127,6 @@ QString GerarPdfDoPedido(qint64 venda, bool comEndereco) noexcept
     return {};
 }
 
-QString GerarPdfDaNFCe(qint64) noexcept
-{
-    return {};
-}
-
 TPedido80mm ImprimirPedido80mm(qint64 venda, bool comEndereco, const ICatalogoImpressoras& catalogo)
 {
     TPedido80mm r;

@@ -20,8 +20,6 @@ void GravarResumoDosPagamentos(qint64 venda);
 
 // "PDF/Pedido 0027.pdf" in the program folder, replacing an older one; empty on any failure.
 QString GerarPdfDoPedido(qint64 venda, bool comEndereco) noexcept;
-// The A4 DANFCE layout is not there yet: always empty, as a failure would be.
-QString GerarPdfDaNFCe(qint64 venda) noexcept;
 
 struct TPedido80mm {
     bool Previa = false; // IMPRIME_PREVIEW "S": the caller shows Relatorio

@@ -67,6 +67,7 @@ QByteArray TKvTEFResp::ParaTexto() const
     o["Credito"] = Credito;
     o["Debito"] = Debito;
     o["CNPJCredenciadora"] = NFCeSAT.CNPJCredenciadora;
+    o["CodigoCredenciadora"] = NFCeSAT.CodigoCredenciadora;
     o["TextoEspecialOperador"] = TextoEspecialOperador;
     o["ImagemComprovante1aVia"] = QJsonArray::fromStringList(ImagemComprovante1aVia);
     o["ImagemComprovante2aVia"] = QJsonArray::fromStringList(ImagemComprovante2aVia);
@@ -112,6 +113,7 @@ bool TKvTEFResp::DeTexto(const QByteArray& bytes)
     Credito = o["Credito"].toBool();
     Debito = o["Debito"].toBool();
     NFCeSAT.CNPJCredenciadora = o["CNPJCredenciadora"].toString();
+    NFCeSAT.CodigoCredenciadora = o["CodigoCredenciadora"].toString();
     TextoEspecialOperador = o["TextoEspecialOperador"].toString();
     ImagemComprovante1aVia.clear();
     for (const auto& l : o["ImagemComprovante1aVia"].toArray())

@@ -15,6 +15,7 @@ namespace kalvo {
 // The fiscal data of a card answer that the sale's documents need.
 struct TKvTEFNFCeSAT {
     QString CNPJCredenciadora;
+    QString CodigoCredenciadora; // the acquirer's code of the CF-e (cAdmC)
 };
 
 // One TEF answer. Kept as a file of its own in the back end's folder while it still needs a

@@ -269,7 +269,8 @@ QString FonteInstalada(const QString& familia)
     const QString f = familia.trimmed();
     if (f.isEmpty() || f.compare(QLatin1String("Segoe UI"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Noto Sans");
-    if (f.compare(QLatin1String("Consolas"), Qt::CaseInsensitive) == 0)
+    if (f.compare(QLatin1String("Consolas"), Qt::CaseInsensitive) == 0
+        || f.compare(QLatin1String("Lucida Console"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("DejaVu Sans Mono");
     return f;
 }

@@ -106,7 +106,7 @@ public:
     const TBandaLayout* Banda(const QString& nome) const;
 };
 
-// "Segoe UI" and "Consolas" are the designer's fonts; the installed ones stand in for them.
+// "Segoe UI", "Consolas" and "Lucida Console" are the designers' fonts; the installed ones stand in for them.
 QString FonteInstalada(const QString& familia);
 
 } // namespace kalvo

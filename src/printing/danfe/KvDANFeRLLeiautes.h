@@ -4,6 +4,7 @@
 // simplified one, and the page of each event of a batch.
 
 #include "platform/report/RelatorioPreparado.h"
+#include "printing/danfe/KvDANFeRLCarimbos.h"
 
 #include <QImage>
 
@@ -28,6 +29,7 @@ TRelatorioPreparado PrepararEventos(const TKvNFeDANFEClass& danfe, const nfe::TE
 
 // The stamps over the area of the items, under everything else on the page.
 void Carimbar(TPaginaPreparada& pagina, const QRectF& area, const TKvNFeDANFEClass& danfe, const nfe::TNFe& nota);
+void Carimbar(TPaginaPreparada& pagina, const QRectF& area, const std::vector<TCarimbo>& carimbos);
 // Each "FOLHA" text of the report gets its page and the page count ("FOLHA 2/3").
 void NumerarFolhas(TRelatorioPreparado& relatorio);
 

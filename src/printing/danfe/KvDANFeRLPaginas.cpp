@@ -9,7 +9,11 @@ namespace kalvo::danfe {
 
 void Carimbar(TPaginaPreparada& pagina, const QRectF& area, const TKvNFeDANFEClass& danfe, const nfe::TNFe& nota)
 {
-    const std::vector<TCarimbo> carimbos = CarimbosDoDANFe(nota, danfe.Cancelada, danfe.Protocolo);
+    Carimbar(pagina, area, CarimbosDoDANFe(nota, danfe.Cancelada, danfe.Protocolo));
+}
+
+void Carimbar(TPaginaPreparada& pagina, const QRectF& area, const std::vector<TCarimbo>& carimbos)
+{
     if (carimbos.empty())
         return;
     // Drawn first, so the items print over them.

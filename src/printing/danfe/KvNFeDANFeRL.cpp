@@ -8,6 +8,7 @@
 #include "platform/report/RelatorioPreparado.h"
 #include "platform/report/SaidaRelatorio.h"
 #include "printing/danfe/KvDANFeRLLeiautes.h"
+#include "printing/danfe/KvDANFeRLSaida.h"
 #include "printing/danfe/KvDANFeRLTextos.h"
 #include "printing/danfe/KvFormatacaoRecibo.h"
 
@@ -20,31 +21,8 @@
 
 namespace kalvo {
 
-namespace {
-
-// Every copy one after the other: a queue that cannot make copies still gets them all.
-TRelatorioPreparado Copias(const TRelatorioPreparado& rel, int copias)
-{
-    TRelatorioPreparado r;
-    r.nome = rel.nome;
-    for (int i = 0; i < std::max(1, copias); ++i)
-        r.paginas.insert(r.paginas.end(), rel.paginas.begin(), rel.paginas.end());
-    return r;
-}
-
-void GravarNoStream(const TRelatorioPreparado& rel, QIODevice* destino)
-{
-    if (!destino)
-        throw Exception(QStringLiteral("Stream do PDF não informado."));
-    QTemporaryDir pasta;
-    const QString arquivo = pasta.path() + QStringLiteral("/danfe.pdf");
-    GravarPdf(rel, arquivo);
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly) || destino->write(f.readAll()) < 0)
-        throw Exception(QStringLiteral("Não foi possível gravar o PDF no stream."));
-}
-
-} // namespace
+using danfe::Copias;
+using danfe::GravarNoStream;
 
 struct TKvNFeDANFeRL::Impl {
     TKvNFeDANFeRL& r;

@@ -1,10 +1,11 @@
 // The NFC-e reprint: the stored document printed again on this terminal's roll printer (a file
-// port), its refusals and its log lines.
+// port) or drawn on its report printer, its refusals and its log lines.
 
 #include "LojaDaNFCe.h"
 #include "NFCeDeExemplo.h"
 
 #include "base/Excecoes.h"
+#include "checkout/nfce/uPdfDaNFCe.h"
 #include "checkout/nfce/uReimpressaoNFCe.h"
 #include "fiscal/uDANFCeDoModulo.h"
 #include "fiscal/uDmNFe.h"
@@ -13,6 +14,12 @@
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
+#include "platform/report/RelatorioPreparado.h"
+#include "platform/report/SaidaRelatorio.h"
+#include "printing/danfe/KvNFeDANFCeRL.h"
+
+#include "CatalogoPdfDeTeste.h"
+#include "PdfDeTeste.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -227,14 +234,90 @@ TEST_F(ReimpressaoNFCe, RecusasETextos)
         EXPECT_TRUE(TodoOLog().contains(T("codigo=3 numero=125 serie=1 situacao=T xml=%1 bytes").arg(xml.size())));
     }
     EXPECT_FALSE(QFile::exists(saida));
+}
 
-    // The A4 and graphic printers are not in this program yet: their texts, nothing printed.
-    for (const char* tipo : {"1", "3"}) {
-        SCOPED_TRACE(tipo);
-        exec(T("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '%1'").arg(T(tipo)));
-        EXPECT_TRUE(Falha(1, 123).contains(T(*tipo == '1' ? "DANFCE A4" : "DANFCE Bobina")));
-        EXPECT_FALSE(QFile::exists(saida));
+// On the A4 and the graphic roll the note is drawn on the terminal's report printer (a queue
+// that writes PDF); an authorised one also goes to PATHPDF, a cancelled one is stamped and needs
+// no stored event.
+TEST_F(ReimpressaoNFCe, A4EBobinaGraficaNaImpressoraDoTerminal)
+{
+    const QString pdfs = pasta->arquivo(T("PDF"));
+    exec(T("update VENDAS_PARAMETROS set PATHPDF = '%1'").arg(pdfs));
+    dmNFe->ConfiguraNFe(T("NFCe"), QString()); // the company's settings read again
+    exec(T("update VENDAS_TERMINAIS set IMPRESSORA_FORTESREPORT = 'Laser', IMPRIME_PREVIEW = 'N'"));
+    auto catalogo = std::make_shared<CatalogoPdfDeTeste>();
+    catalogo->pasta = pasta->arquivo(QString());
+    dmNFe->KvNFeDANFCeFortesA41().SetCatalogo(catalogo);
+    dmNFe->DANFCeFortesBobina().SetCatalogo(catalogo);
+    dmNFe->KvNFeDANFCeFortesA41().MostraStatus = dmNFe->DANFCeFortesBobina().MostraStatus = false;
+    const QString laser = catalogo->pasta + T("Laser.pdf");
+    const QString arquivo = pdfs + u'/' + chave + T("-nfe.PDF");
+    const struct {
+        const char* tipo;
+        double largura; // mm
+    } casos[] = {{"1", 210}, {"3", 80}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        exec(T("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '%1'").arg(T(c.tipo)));
+        QFile::remove(laser);
+        QFile::remove(arquivo);
+        EXPECT_EQ(Falha(1, 123), QString());
+        const std::vector<QSizeF> folhas = TamanhosDoPdf(LerArquivo(laser));
+        ASSERT_EQ(folhas.size(), 1u);
+        EXPECT_NEAR(folhas[0].width(), c.largura, 0.5);
+        EXPECT_TRUE(LerArquivo(arquivo).startsWith("%PDF")) << arquivo.toStdString();
+        EXPECT_FALSE(QFile::exists(saida)); // nothing on the receipt printer
     }
+
+    // cancelled: stamped on the preview, without a stored event and without a PDF
+    exec(T("update VENDAS_TERMINAIS set IMPRIME_PREVIEW = 'S'"));
+    QStringList carimbos;
+    LigacoesSaidaRelatorio().Previa = [&](const TRelatorioPreparado& r, const QString&, const QString&, int) {
+        for (const TTextoPreparado& t : r.paginas.at(0).textos)
+            if (t.objeto == u"Carimbo")
+                carimbos << t.texto;
+    };
+    Nota(2, 124, "C");
+    QFile::remove(arquivo);
+    EXPECT_EQ(Falha(2, 124), QString());
+    LigacoesSaidaRelatorio() = {};
+    EXPECT_EQ(carimbos, QStringList{T("NFC-e CANCELADA")});
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_FALSE(dmNFe->DANFCeFortesBobina().Cancelada);
+}
+
+// The customer's PDF of sale 10's NFC-e: made once, never a failure raised.
+TEST_F(ReimpressaoNFCe, PdfDaNFCeDaVenda)
+{
+    const QString pdfs = pasta->arquivo(T("PDF"));
+    exec(T("update VENDAS_PARAMETROS set PATHPDF = '%1'").arg(pdfs));
+    dmNFe->KvNFeDANFCeFortesA41().MostraStatus = false;
+    const auto venda = [&](const QString& chaveGravada, const QString& xmlGravado) {
+        exec(T("delete from NFCE_MASTER"));
+        db::Transacao tr(direto);
+        db::Consulta q(tr, T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, FK_VENDA, CHAVE, XML) "
+                             "values (9, 123, '1', 'T', 10, :CH, :X)"));
+        q.param(T("CH"), chaveGravada.isNull() ? QVariant() : QVariant(chaveGravada)).param(T("X"), xmlGravado);
+        q.executar();
+        tr.commit();
+        return GerarPdfDaNFCe(10);
+    };
+    EXPECT_EQ(venda(QString(), xml), QString());
+    EXPECT_EQ(venda(T("  "), xml), QString());
+    EXPECT_EQ(venda(chave, T("<NFe><infNFe>quebrado")), QString());
+    EXPECT_EQ(GerarPdfDaNFCe(77), QString()); // a sale without a record
+    EXPECT_TRUE(TodoOLog().contains(T("pdf da NFC-e nao foi gerado")));
+
+    const QString arquivo = pdfs + u'/' + chave + T("-nfe.PDF");
+    EXPECT_EQ(venda(chave, xml), arquivo);
+    EXPECT_TRUE(LerArquivo(arquivo).startsWith("%PDF"));
+    // a second call finds the file and writes nothing
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("%PDF ja feito");
+    f.close();
+    EXPECT_EQ(GerarPdfDaNFCe(10), arquivo);
+    EXPECT_EQ(LerArquivo(arquivo), QByteArray("%PDF ja feito"));
 }
 
 } // namespace
