@@ -101,6 +101,12 @@ TEST_F(FormsEtiquetas, ListaDeAmbos)
             EXPECT_EQ(Lista(*f, r, "DESC_MARCA"), u"BOA SAFRA");
         }
         EXPECT_EQ(f->gridProdutos->rowCount(), 3);
+        if (const QString amostras = qEnvironmentVariable("KALVO_AMOSTRAS"); !amostras.isEmpty()) {
+            f->show();
+            f->rgTipoBusca->button(2)->click();
+            f->edtBusca->setText(QStringLiteral("PRODUTO"));
+            f->grab().save(amostras + u'/' + f->objectName() + QStringLiteral(".png"));
+        }
         f->gridProdutos->selectRow(1);
         f->gridProdutosDblClick();
         EXPECT_EQ(f->cdsProduto().quantidade(), 2);

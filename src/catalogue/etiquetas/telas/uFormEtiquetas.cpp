@@ -91,6 +91,9 @@ TFormEtiquetas::TFormEtiquetas(const QString& nome, const QString& titulo, bool 
                        QStringLiteral("Preço")},
                       QRect(24, 170, 450, 330));
     gridBusca->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    gridBusca->setColumnWidth(0, 64);
+    gridBusca->setColumnWidth(1, 124);
+    gridBusca->setColumnWidth(3, 76);
     gridBusca->installEventFilter(this);
     connect(gridBusca, &QTableWidget::cellDoubleClicked, this, [this] { gridBuscaDblClick(); });
 
@@ -112,6 +115,9 @@ TFormEtiquetas::TFormEtiquetas(const QString& nome, const QString& titulo, bool 
         colunas.prepend(QString());
     gridProdutos = Grade(FCorpo, QStringLiteral("gridProdutos"), colunas, QRect(494, 170, kLargura - 518, 422));
     gridProdutos->horizontalHeader()->setSectionResizeMode(comDetalhes ? 3 : 2, QHeaderView::Stretch);
+    // the delete column takes room from the others, not from the description
+    for (auto [coluna, largura] : {std::pair{0, 64}, {1, 124}, {3, 76}, {4, 84}})
+        gridProdutos->setColumnWidth(coluna + (comDetalhes ? 1 : 0), comDetalhes ? largura * 4 / 5 : largura);
     gridProdutos->installEventFilter(this);
     connect(gridProdutos, &QTableWidget::cellDoubleClicked, this, [this] { gridProdutosDblClick(); });
 
