@@ -7,6 +7,8 @@
 #include "catalogue/etiquetas/telas/uEtiquetasForts.h"
 #include "catalogue/etiquetas/uRegrasEtiquetas.h"
 #include "platform/db/TabelaMemoria.h"
+#include "platform/report/RelatorioPreparado.h"
+#include "platform/report/SaidaRelatorio.h"
 #include "shell/theme/base/uBotaoBS.h"
 
 #include <QAbstractButton>
@@ -297,6 +299,27 @@ TEST_F(FormsEtiquetas, ImpressaoNaImpressoraEscolhida)
     EXPECT_EQ(avisos.value(0), QStringLiteral("Falha / Falha: \nRelatório não encontrado: ")
                                    + LayoutDoModelo(QStringLiteral("Etiqueta Argox 30x50")));
     EXPECT_EQ(g->cdsProduto().quantidade(), 1);
+}
+
+// With "Visualizar a impressão" the preview shows the template's "P" variant when there is one,
+// the template itself otherwise, on the printer chosen.
+TEST_F(FormsEtiquetas, Previa)
+{
+    QStringList previas;
+    LigacoesSaidaRelatorio().Previa = [&](const TRelatorioPreparado& r, const QString&, const QString& impressora,
+                                          int) { previas << r.nome + QStringLiteral(" em ") + impressora; };
+    auto f = Form<TfrmEtiquetasFast>();
+    Adicionar(*f, 10, QStringLiteral("2"));
+    f->cbImpressoras->setCurrentText(QStringLiteral("Laser"));
+    f->chkVisualizar->setChecked(true);
+    f->cbModeloEtq->setCurrentText(QStringLiteral("Etiqueta 21"));
+    f->btnImprimirClick();
+    f->cbModeloEtq->setCurrentText(QStringLiteral("etiqueta 80"));
+    f->btnImprimirClick();
+    LigacoesSaidaRelatorio().Previa = nullptr;
+    EXPECT_EQ(previas,
+              (QStringList{QStringLiteral("Etiqueta 21 (prévia) em Laser"), QStringLiteral("etiqueta 80 em Laser")}));
+    EXPECT_FALSE(QFileInfo::exists(pasta->arquivo(QStringLiteral("Laser.pdf"))));
 }
 
 // "25x45 Lote" asks the validity: a cancelled box prints nothing; a past date typed as eight

@@ -7,6 +7,7 @@
 #include "log/uLogOperacao.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/TabelaMemoria.h"
+#include "shell/theme/window/uJanelaTema.h"
 #include "shell/uMolduraDeFormulario.h"
 
 #include <QButtonGroup>
@@ -27,6 +28,7 @@ TfrmEtiquetasFast::TfrmEtiquetasFast(QWidget* pai)
     cbModeloEtq->setObjectName(QStringLiteral("cbModeloEtq"));
     cbModeloEtq->setGeometry(494, 106, 300, 30);
     cbModeloEtq->addItems(ModelosDeEtiqueta());
+    AplicarTema(this);
 }
 
 void TfrmEtiquetasFast::showEvent(QShowEvent* e)

@@ -10,6 +10,7 @@
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/footer/uRodapeBS.h"
 #include "shell/uDialogo.h"
+#include "shell/theme/window/uJanelaTema.h"
 #include "shell/uMolduraDeFormulario.h"
 
 #include <QCheckBox>
@@ -111,6 +112,7 @@ TfrmEtiquetasForts::TfrmEtiquetasForts(QWidget* pai)
                                },
                            .botaoOk = QStringLiteral("Imprimir")});
     };
+    AplicarTema(this);
 }
 
 void TfrmEtiquetasForts::showEvent(QShowEvent* e)

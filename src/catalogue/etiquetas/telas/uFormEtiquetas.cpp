@@ -141,7 +141,6 @@ TFormEtiquetas::TFormEtiquetas(const QString& nome, const QString& titulo, bool 
         else
             MostrarAviso(t, texto);
     };
-    AplicarTema(this);
     DefinirCatalogo(CatalogoDoSistema());
 }
 

@@ -59,6 +59,7 @@ public:
     TBotaoBS* btnFechar;
 
 protected:
+    // The derived form applies the theme once its own controls are in place.
     TFormEtiquetas(const QString& nome, const QString& titulo, bool comDetalhes, const QStringList& tiposDeBusca,
                    QWidget* pai);
     // The collection stamped on the rows of one addition; false stops the addition.
