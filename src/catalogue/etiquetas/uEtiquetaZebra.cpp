@@ -38,7 +38,8 @@ void Etiqueta(QStringList& l, const TEtiquetaZebra& e, const QString& fantasia, 
       << Campo(QStringLiteral("A%1,134,0,1,1,1,N,").arg(x), QStringLiteral("Cor: ") + e.cor.trimmed())
       << Campo(QStringLiteral("A%1,152,0,1,1,1,N,").arg(x),
                QStringLiteral("DT: ") + FormatarData(e.ultimaCompra) + QStringLiteral(" - ") + e.antatu.trimmed())
-      << Campo(QStringLiteral("A%1,152,0,2,1,2,N,").arg(x), QStringLiteral("R$ ") + e.preco.trimmed());
+      << Campo(QStringLiteral("A%1,152,0,2,1,2,N,").arg(x),
+               QStringLiteral("R$ ") + FormatFloatBR(QStringLiteral("0.00"), e.preco));
 }
 
 } // namespace

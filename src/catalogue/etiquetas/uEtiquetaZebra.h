@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Currency.h"
 #include "base/Excecoes.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ public:
 struct TEtiquetaZebra {
     qint64 codigo = 0;
     QString descricao, referencia, cor, tamanho, antatu;
-    QString preco; // already "12,50"
+    Currency preco; // written "12,50" whatever the locale
     QDate ultimaCompra;
 };
 

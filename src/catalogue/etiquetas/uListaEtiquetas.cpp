@@ -189,8 +189,7 @@ std::vector<TEtiquetaZebra> EtiquetasParaZebra(const db::ConjuntoDados& lista)
         e.cor = texto(r, "Cor");
         e.tamanho = texto(r, "Tamanho");
         e.antatu = texto(r, "antatu");
-        e.preco = FormatFloatBR(QStringLiteral("0.00"),
-                                lista.valorEm(r, lista.campo(QStringLiteral("PR_VENDA")).indice()).comoMoeda());
+        e.preco = lista.valorEm(r, lista.campo(QStringLiteral("PR_VENDA")).indice()).comoMoeda();
         if (const db::Campo* d = lista.acharCampo(QStringLiteral("dt_ult_com")))
             e.ultimaCompra = lista.valorEm(r, d->indice()).comoData();
         v.push_back(std::move(e));

@@ -1,8 +1,8 @@
 #include "platform/report/CodigoDeBarras.h"
 
-#include "platform/report/CodigoCode128.h"
-#include "platform/report/CodigoCode39.h"
-#include "platform/report/CodigoEan13.h"
+#include "platform/report/CodigoDeBarras128.h"
+#include "platform/report/CodigoDeBarras39.h"
+#include "platform/report/CodigoDeBarrasEan13.h"
 #include "platform/report/LayoutRelatorio.h"
 
 namespace kalvo {

@@ -1,7 +1,7 @@
 #include "platform/report/SimbologiaDoProduto.h"
 
-#include "platform/report/CodigoCode39.h"
-#include "platform/report/CodigoEan13.h"
+#include "platform/report/CodigoDeBarras39.h"
+#include "platform/report/CodigoDeBarrasEan13.h"
 
 namespace kalvo {
 

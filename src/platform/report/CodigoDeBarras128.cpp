@@ -1,4 +1,4 @@
-#include "platform/report/CodigoCode128.h"
+#include "platform/report/CodigoDeBarras128.h"
 
 #include "platform/report/CodigoDeBarras.h"
 #include "platform/report/LayoutRelatorio.h"

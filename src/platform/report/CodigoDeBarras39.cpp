@@ -1,4 +1,4 @@
-#include "platform/report/CodigoCode39.h"
+#include "platform/report/CodigoDeBarras39.h"
 
 #include "platform/report/LayoutRelatorio.h"
 

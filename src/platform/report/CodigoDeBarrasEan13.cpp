@@ -1,4 +1,4 @@
-#include "platform/report/CodigoEan13.h"
+#include "platform/report/CodigoDeBarrasEan13.h"
 
 #include "platform/report/LayoutRelatorio.h"
 
