@@ -87,6 +87,10 @@ declare -A ABAIXO=(
     [catalogue/rules]="catalogue fiscal/rules sale dfe/transport"
     # The catalogue's windows: the catalogue under the theme kit and the shell's dialogs.
     [catalogue/telas]="catalogue shell"
+    # The product labels: their logic over our layouts and the device port's names; their two
+    # forms over the theme kit, the shell's dialogs and the central data module's selection.
+    [catalogue/etiquetas]="printing/device platform/report"
+    [catalogue/etiquetas/telas]="catalogue/etiquetas catalogue shell"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"

@@ -154,6 +154,11 @@ CREATE TABLE PRODUTO (
     PESO_B            NUMERIC(15,3) DEFAULT 0,
     DEDUZ_DESONERACAO CHAR(1) DEFAULT 'N',
     IMPRIME_TICKET    CHAR(1) DEFAULT 'N', -- 'S': the order prints one ticket per unit sold
+    -- what the product labels print besides the price: use, colour, last purchase, previous/current price
+    APLICACAO         VARCHAR(50),
+    COR               VARCHAR(20),
+    DT_ULT_COMP       DATE,
+    ANTATU            VARCHAR(10),
     CONSTRAINT PK_PRODUTO PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IDX_PRODUTO_CODBARRA ON PRODUTO (CODBARRA);

@@ -24,6 +24,7 @@ struct TItemKitFiscal;
 using TItensKitFiscal = std::vector<TItemKitFiscal>;
 
 namespace db {
+class TabelaMemoria; // the label selection
 class Campo;
 class Conexao;
 class ConsultaDados;
@@ -209,6 +210,10 @@ public:
     // Never raises; a failure is shown and answers False.
     bool InicializaTef();
 
+    // The label selection (uSelecaoEtiquetas.cpp): the product registry appends one row per
+    // label and the label forms take the rows, empty it and close it. Closed until opened.
+    db::TabelaMemoria& cdsProduto() const;
+
     // Fiscal numbering (uNumeracaoFiscal.cpp), each in a transaction of its own.
     int ProximoNumeroFiscal(const QString& aModelo, int aEmpresa, const QString& aSerie, int aNumeroInicial = 0,
                             bool aForcarReinicio = false);
@@ -305,6 +310,7 @@ private:
     bool fIsDebug = false;
     std::optional<QString> FChaveEmbaralhador;
     QString FProblemaDaChave;
+    mutable std::shared_ptr<db::TabelaMemoria> FcdsProduto; // the label selection
 };
 
 // The central data module of the program, created first at start-up.

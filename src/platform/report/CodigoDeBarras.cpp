@@ -2,6 +2,9 @@
 
 #include "platform/report/CodigoDeBarrasI25.h"
 
+#include "platform/report/CodigoDeBarras128.h"
+#include "platform/report/CodigoDeBarras39.h"
+#include "platform/report/CodigoDeBarrasEan13.h"
 #include "platform/report/LayoutRelatorio.h"
 
 namespace kalvo {
@@ -27,13 +30,13 @@ constexpr const char* kSimbolos128[] = {
 constexpr int kInicioC = 105;
 constexpr int kParada = 106;
 
-void Acrescentar(std::vector<int>& larguras, int simbolo)
+} // namespace
+
+void AcrescentarSimbolo128(std::vector<int>& larguras, int simbolo)
 {
     for (const char* c = kSimbolos128[simbolo]; *c; ++c)
         larguras.push_back(*c - '0');
 }
-
-} // namespace
 
 std::vector<int> LargurasCode128C(const QString& digitos)
 {
@@ -43,15 +46,15 @@ std::vector<int> LargurasCode128C(const QString& digitos)
         if (c < u'0' || c > u'9')
             throw ERelatorio(QStringLiteral("Código de barras 128C só leva dígitos: \"%1\".").arg(digitos));
     std::vector<int> larguras;
-    Acrescentar(larguras, kInicioC);
+    AcrescentarSimbolo128(larguras, kInicioC);
     int soma = kInicioC;
     for (int i = 0; i < digitos.size(); i += 2) {
         const int valor = (digitos[i].unicode() - u'0') * 10 + (digitos[i + 1].unicode() - u'0');
         soma += valor * (i / 2 + 1);
-        Acrescentar(larguras, valor);
+        AcrescentarSimbolo128(larguras, valor);
     }
-    Acrescentar(larguras, soma % 103);
-    Acrescentar(larguras, kParada);
+    AcrescentarSimbolo128(larguras, soma % 103);
+    AcrescentarSimbolo128(larguras, kParada);
     return larguras;
 }
 
@@ -62,6 +65,12 @@ std::vector<int> LargurasDasBarras(TSimbologia simbologia, const QString& dados)
         return LargurasCode128C(dados);
     case TSimbologia::Interleaved2de5:
         return LargurasInterleaved2de5(dados);
+    case TSimbologia::Ean13:
+        return LargurasEan13(dados);
+    case TSimbologia::Code39:
+        return LargurasCode39(dados);
+    case TSimbologia::Code128:
+        return LargurasCode128(dados);
     }
     return {};
 }

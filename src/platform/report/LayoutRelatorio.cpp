@@ -124,7 +124,15 @@ TObjetoLayout LerObjeto(const QJsonObject& o, const QString& arquivo, const QStr
     static const std::pair<const char*, TTipoObjeto> tipos[] = {{"texto", TTipoObjeto::Texto},
                                                                 {"linha", TTipoObjeto::Linha},
                                                                 {"retangulo", TTipoObjeto::Retangulo},
-                                                                {"imagem", TTipoObjeto::Imagem}};
+                                                                {"imagem", TTipoObjeto::Imagem},
+                                                                {"barras", TTipoObjeto::CodigoBarras}};
+    // "produto" is no fixed symbology: the value itself decides.
+    static const std::pair<const char*, std::optional<TSimbologia>> simbologias[] = {
+        {"ean13", TSimbologia::Ean13},
+        {"code39", TSimbologia::Code39},
+        {"code128", TSimbologia::Code128},
+        {"code128c", TSimbologia::Code128C},
+        {"produto", std::nullopt}};
     static const std::pair<const char*, TAlinhamentoTexto> alinhamentos[] = {{"esquerda", TAlinhamentoTexto::Esquerda},
                                                                              {"centro", TAlinhamentoTexto::Centro},
                                                                              {"direita", TAlinhamentoTexto::Direita}};
@@ -134,7 +142,7 @@ TObjetoLayout LerObjeto(const QJsonObject& o, const QString& arquivo, const QStr
         nome = QStringLiteral("%1[%2]").arg(banda).arg(indice + 1);
     const Leitor l(arquivo, o, nome,
                    {"tipo", "nome", "x", "y", "largura", "altura", "texto", "formato", "alinhamento", "fonte",
-                    "quebrar", "bordas", "espessura", "campo", "arquivo"});
+                    "quebrar", "bordas", "espessura", "campo", "arquivo", "simbologia", "legenda"});
     TObjetoLayout ob;
     ob.nome = nome;
     ob.tipo = l.Escolha(QStringLiteral("tipo"), tipos, TTipoObjeto::Texto);
@@ -169,6 +177,14 @@ TObjetoLayout LerObjeto(const QJsonObject& o, const QString& arquivo, const QStr
         ob.bordaCima = ob.bordaBaixo = ob.bordaEsquerda = ob.bordaDireita = true;
     ob.campoImagem = l.Texto(QStringLiteral("campo"));
     ob.arquivoImagem = l.Texto(QStringLiteral("arquivo"));
+    if (ob.tipo == TTipoObjeto::CodigoBarras) {
+        if (!l.Tem(QStringLiteral("simbologia")))
+            l.Falhar(QStringLiteral("falta a \"simbologia\" do código de barras"));
+        ob.simbologia = l.Escolha(QStringLiteral("simbologia"), simbologias, std::optional<TSimbologia>());
+        ob.legenda = l.Logico(QStringLiteral("legenda"));
+    } else if (l.Tem(QStringLiteral("simbologia")) || l.Tem(QStringLiteral("legenda"))) {
+        l.Falhar(QStringLiteral("\"simbologia\" e \"legenda\" são só dos códigos de barras"));
+    }
     if (ob.tipo == TTipoObjeto::Imagem) {
         if (ob.campoImagem.isEmpty() == ob.arquivoImagem.isEmpty())
             l.Falhar(QStringLiteral("uma imagem vem de um \"campo\" ou de um \"arquivo\""));
@@ -222,9 +238,12 @@ TBandaLayout LerBanda(const QJsonObject& o, const QString& arquivo, int indice, 
 
 TPaginaLayout LerPagina(const QJsonObject& o, const QString& arquivo)
 {
-    static const std::pair<const char*, TPapelLayout> papeis[] = {
-        {"A4", TPapelLayout::A4}, {"meia", TPapelLayout::MeiaFolha}, {"bobina80", TPapelLayout::Bobina80}};
-    const Leitor l(arquivo, o, QStringLiteral("pagina"), {"papel", "largura", "margens", "copias"});
+    static const std::pair<const char*, TPapelLayout> papeis[] = {{"A4", TPapelLayout::A4},
+                                                                  {"meia", TPapelLayout::MeiaFolha},
+                                                                  {"bobina80", TPapelLayout::Bobina80},
+                                                                  {"etiqueta", TPapelLayout::Etiqueta}};
+    const Leitor l(arquivo, o, QStringLiteral("pagina"),
+                   {"papel", "largura", "altura", "margens", "copias", "colunas", "espacoColunas"});
     TPaginaLayout p;
     p.papel = l.Escolha(QStringLiteral("papel"), papeis, TPapelLayout::A4);
     switch (p.papel) {
@@ -239,10 +258,23 @@ TPaginaLayout LerPagina(const QJsonObject& o, const QString& arquivo)
         p.altura = 0;
         p.margemEsquerda = p.margemDireita = p.margemTopo = p.margemBase = 3;
         break;
+    case TPapelLayout::Etiqueta: // the stock's own size, printed edge to edge unless told
+        if (!l.Tem(QStringLiteral("largura")) || !l.Tem(QStringLiteral("altura")))
+            l.Falhar(QStringLiteral("a etiqueta precisa de \"largura\" e \"altura\""));
+        p.largura = l.Numero(QStringLiteral("largura"), 0, 5);
+        p.altura = l.Numero(QStringLiteral("altura"), 0, 5);
+        p.margemEsquerda = p.margemDireita = p.margemTopo = p.margemBase = 0;
+        p.colunas = int(l.Numero(QStringLiteral("colunas"), 1, 1));
+        p.espacoColunas = l.Numero(QStringLiteral("espacoColunas"), 0);
+        break;
     }
-    if (l.Tem(QStringLiteral("largura"))) {
+    if (p.papel != TPapelLayout::Etiqueta
+        && (l.Tem(QStringLiteral("altura")) || l.Tem(QStringLiteral("colunas"))
+            || l.Tem(QStringLiteral("espacoColunas"))))
+        l.Falhar(QStringLiteral("\"altura\", \"colunas\" e \"espacoColunas\" são só da etiqueta"));
+    if (l.Tem(QStringLiteral("largura")) && p.papel != TPapelLayout::Etiqueta) {
         if (p.papel != TPapelLayout::Bobina80)
-            l.Falhar(QStringLiteral("só a bobina tem \"largura\""));
+            l.Falhar(QStringLiteral("só a bobina e a etiqueta têm \"largura\""));
         p.largura = l.Numero(QStringLiteral("largura"), 80, 20);
     }
     if (l.Tem(QStringLiteral("margens"))) {
@@ -259,6 +291,8 @@ TPaginaLayout LerPagina(const QJsonObject& o, const QString& arquivo)
     p.copias = int(l.Numero(QStringLiteral("copias"), 1, 1));
     if (p.margemEsquerda + p.margemDireita >= p.largura || (p.altura > 0 && p.margemTopo + p.margemBase >= p.altura))
         l.Falhar(QStringLiteral("as margens não deixam espaço na página"));
+    if (p.espacoColunas * (p.colunas - 1) >= p.largura - p.margemEsquerda - p.margemDireita)
+        l.Falhar(QStringLiteral("os espaços entre as colunas não deixam espaço nas etiquetas"));
     return p;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "base/Excecoes.h"
+#include "platform/report/CodigoDeBarras.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // Our report layouts: a page, its bands and their objects, read from a JSON file of the
@@ -12,13 +14,18 @@
 // relative to the band. The file:
 //   {"nome": ..., "pagina": {"papel": "A4" | "meia" | "bobina80", "largura" (roll only),
 //                            "margens": [esquerda, direita, topo, base], "copias"},
+//    label stock: "papel": "etiqueta" with "largura", "altura", "colunas" (labels across) and
+//    "espacoColunas" (the gap between them); a master data band then fills the labels of a
+//    row one after the other,
 //    "bandas": [{"tipo": "titulo" | "cabecalho" | "dados" | "resumo" | "rodape", "nome",
 //                "dados" (master data: the dataset), "altura", "objetos": [...],
 //                "cabecalho" / "rodape" (master data: {"altura", "objetos"})}]}
-// An object: {"tipo": "texto" | "linha" | "retangulo" | "imagem", "nome", "x", "y", "largura",
+// An object: {"tipo": "texto" | "linha" | "retangulo" | "imagem" | "barras", "nome", "x", "y", "largura",
 //   "altura", "texto", "formato", "alinhamento": "esquerda" | "centro" | "direita",
 //   "fonte": {"nome", "tamanho", "negrito", "italico"}, "quebrar", "bordas": "cima,baixo,
-//   esquerda,direita" or "todas", "espessura", "campo" ("frxDBEmpresa.LOGOMARCA"), "arquivo"}.
+//   esquerda,direita" or "todas", "espessura", "campo" ("frxDBEmpresa.LOGOMARCA"), "arquivo",
+//   barcode: "texto" gives the data, "simbologia": "ean13" | "code39" | "code128" | "code128c" |
+//   "produto", "legenda" (the data printed under the bars, in "fonte")}.
 // Unknown keys are refused, so a misspelt one is not silently ignored.
 namespace kalvo {
 
@@ -28,7 +35,7 @@ public:
     using Exception::Exception;
 };
 
-enum class TPapelLayout { A4, MeiaFolha, Bobina80 };
+enum class TPapelLayout { A4, MeiaFolha, Bobina80, Etiqueta };
 
 struct TPaginaLayout {
     TPapelLayout papel = TPapelLayout::A4;
@@ -36,6 +43,9 @@ struct TPaginaLayout {
     double altura = 297;  // 0 on the roll: as tall as the content
     double margemEsquerda = 10, margemDireita = 10, margemTopo = 10, margemBase = 10;
     int copias = 1;
+    // Label stock: labels across a row and the gap between them.
+    int colunas = 1;
+    double espacoColunas = 0;
 };
 
 struct TFonteLayout {
@@ -45,7 +55,7 @@ struct TFonteLayout {
     bool italico = false;
 };
 
-enum class TTipoObjeto { Texto, Linha, Retangulo, Imagem };
+enum class TTipoObjeto { Texto, Linha, Retangulo, Imagem, CodigoBarras };
 enum class TAlinhamentoTexto { Esquerda, Centro, Direita };
 // The Qt text flags of an alignment: the same for measuring and for drawing.
 int BandeirasDoTexto(TAlinhamentoTexto aAlinhamento, bool aQuebrar);
@@ -68,6 +78,10 @@ struct TObjetoLayout {
     // Image: a picture field ("frxDBEmpresa.LOGOMARCA") or a file of the program folder.
     QString campoImagem;
     QString arquivoImagem;
+    // Barcode: the symbology, or none for a product's code (SimbologiaDoProduto decides per
+    // value); the legend under the bars.
+    std::optional<TSimbologia> simbologia;
+    bool legenda = false;
 };
 
 enum class TTipoBanda { Titulo, Cabecalho, Dados, Resumo, Rodape };

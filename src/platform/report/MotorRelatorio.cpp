@@ -5,6 +5,7 @@
 #include "platform/db/ConjuntoDados.h"
 #include "platform/report/DesenhoRelatorio.h"
 #include "platform/report/ExpressaoRelatorio.h"
+#include "platform/report/SimbologiaDoProduto.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -108,8 +109,11 @@ public:
                 for (const TBandaLayout& c : b.cabecalho)
                     Colocar(c, -1);
                 cabecalhoAberto_ = &b;
-                for (int r = 0; r < n; ++r)
-                    Colocar(b, r);
+                if (layout_.pagina.colunas > 1)
+                    ColocarEmColunas(b, n);
+                else
+                    for (int r = 0; r < n; ++r)
+                        Colocar(b, r);
                 cabecalhoAberto_ = nullptr;
                 for (const TBandaLayout& c : b.rodape)
                     Colocar(c, -1);
@@ -170,7 +174,7 @@ private:
         for (const TObjetoLayout& o : b.objetos) {
             ObjetoLigado lig;
             lig.objeto = &o;
-            if (o.tipo == TTipoObjeto::Texto) {
+            if (o.tipo == TTipoObjeto::Texto || o.tipo == TTipoObjeto::CodigoBarras) {
                 std::vector<TParteTexto> partes;
                 try {
                     partes = AnalisarTexto(o.texto);
@@ -305,9 +309,9 @@ private:
         for (const TObjetoLayout& o : b.objetos) {
             const ObjetoLigado& lig = ligados_.at(&o);
             double h = o.altura;
-            if (o.tipo == TTipoObjeto::Texto) {
+            if (o.tipo == TTipoObjeto::Texto || o.tipo == TTipoObjeto::CodigoBarras) {
                 const QString t = Texto(lig);
-                if (o.quebrar && !t.isEmpty()) {
+                if (o.tipo == TTipoObjeto::Texto && o.quebrar && !t.isEmpty()) {
                     const QFontMetricsF fm(FonteDoDesenho(o.fonte));
                     const QRectF r =
                         fm.boundingRect(QRectF(0, 0, o.largura * PontosPorMmDoDesenho, 1e7), BandeirasDoTexto(o.alinhamento, o.quebrar), t);
@@ -332,7 +336,7 @@ private:
         for (size_t k = 0; k < b.objetos.size(); ++k) {
             const TObjetoLayout& o = b.objetos[k];
             const ObjetoLigado& lig = ligados_.at(&o);
-            const QRectF caixa(x0_ + o.x, y + o.y, o.largura, c.alturas[k]);
+            const QRectF caixa(x0_ + dx_ + o.x, y + o.y, o.largura, c.alturas[k]);
             switch (o.tipo) {
             case TTipoObjeto::Texto: {
                 TTextoPreparado t;
@@ -358,6 +362,9 @@ private:
                     pg.imagens.push_back({caixa, img});
                 break;
             }
+            case TTipoObjeto::CodigoBarras:
+                ColocarBarras(o, caixa, c.textos[iTexto++].second.trimmed(), pg);
+                break;
             case TTipoObjeto::Retangulo:
                 break;
             }
@@ -373,6 +380,66 @@ private:
         }
         bandaAtual_ = nullptr;
         linhaDaBanda_ = -1;
+    }
+
+    // The bars over their legend; a product code no symbology takes is printed as text alone.
+    void ColocarBarras(const TObjetoLayout& o, const QRectF& caixa, const QString& dados, TPaginaPreparada& pg)
+    {
+        if (dados.isEmpty())
+            return;
+        const std::optional<TSimbologia> s = o.simbologia ? o.simbologia : SimbologiaDoProduto(dados);
+        TTextoPreparado t;
+        t.objeto = o.nome;
+        t.texto = dados;
+        t.fonte = o.fonte;
+        t.alinhamento = TAlinhamentoTexto::Centro;
+        if (!s) {
+            t.caixa = caixa;
+            pg.textos.push_back(std::move(t));
+            return;
+        }
+        try {
+            LargurasDasBarras(*s, dados);
+        } catch (const ERelatorio& e) {
+            QString problema = e.mensagem();
+            if (problema.endsWith(u'.'))
+                problema.chop(1);
+            Falhar(o, problema);
+        }
+        QRectF barras = caixa;
+        if (o.legenda) {
+            const double alturaDaLegenda = std::min(caixa.height() / 2, o.fonte.tamanho * 25.4 / 72 * 1.2);
+            barras.setHeight(caixa.height() - alturaDaLegenda);
+            t.caixa = QRectF(caixa.left(), barras.bottom(), caixa.width(), alturaDaLegenda);
+            pg.textos.push_back(std::move(t));
+        }
+        pg.codigosDeBarras.push_back({barras, *s, dados});
+    }
+
+    // Label stock: the rows of a master band side by side, a new row of labels (and with it,
+    // as a rule, a new page) after the last column.
+    void ColocarEmColunas(const TBandaLayout& b, int n)
+    {
+        const TPaginaLayout& p = layout_.pagina;
+        const double passo = (larguraUtil_ - p.espacoColunas * (p.colunas - 1)) / p.colunas + p.espacoColunas;
+        for (int r = 0; r < n; r += p.colunas) {
+            double altura = 0;
+            std::vector<BandaCheia> cheias;
+            for (int k = 0; k < p.colunas && r + k < n; ++k) {
+                cheias.push_back(Encher(b, r + k));
+                altura = std::max(altura, cheias.back().altura);
+            }
+            if (!continua_ && y_ + altura > limite_ + 1e-9 && y_ > inicioDoCorpo_ + 1e-9) {
+                FecharPagina();
+                NovaPagina();
+            }
+            for (size_t k = 0; k < cheias.size(); ++k) {
+                dx_ = passo * double(k);
+                Desenhar(b, r + int(k), cheias[k], y_);
+            }
+            dx_ = 0;
+            y_ += altura;
+        }
     }
 
     double AlturaDosRodapes()
@@ -441,6 +508,7 @@ private:
     std::vector<TPaginaPreparada> paginas_;
     bool continua_ = false;
     double x0_ = 0, larguraUtil_ = 0;
+    double dx_ = 0; // the column's offset on label stock
     double y_ = 0, limite_ = 0, inicioDoCorpo_ = 0;
     const TBandaLayout* bandaAtual_ = nullptr;
     int linhaDaBanda_ = -1;
