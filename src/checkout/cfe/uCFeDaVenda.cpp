@@ -30,7 +30,9 @@ struct TVendaDoCFe {
 struct TRegistroDoCFe {
     qint64 Codigo = 0, Cliente = 0;
     QString CpfNota;
-    Currency Desconto, Total, Tributos;
+    // The record's discount not already on its rows: the rows' own go as each item's vDesc.
+    Currency Desconto;
+    Currency Total, Tributos;
 };
 
 TVendaDoCFe LerVenda(db::Transacao& tr, qint64 venda)
@@ -46,9 +48,11 @@ TVendaDoCFe LerVenda(db::Transacao& tr, qint64 venda)
 
 TRegistroDoCFe LerRegistro(db::Transacao& tr, qint64 venda)
 {
-    db::Consulta q(tr, T("select first 1 CODIGO, ID_CLIENTE, CPF_NOTA, DESCONTO, TOTAL, "
-                         "coalesce(TRIB_FED, 0) + coalesce(TRIB_IMP, 0) + coalesce(TRIB_EST, 0) + "
-                         "coalesce(TRIB_MUN, 0) from NFCE_MASTER where FK_VENDA = :V order by CODIGO"));
+    db::Consulta q(tr, T("select first 1 m.CODIGO, m.ID_CLIENTE, m.CPF_NOTA, "
+                         "coalesce(m.DESCONTO, 0) - (select coalesce(sum(d.VDESCONTO), 0) from NFCE_DETALHE d "
+                         "where d.FKVENDA = m.CODIGO), m.TOTAL, "
+                         "coalesce(m.TRIB_FED, 0) + coalesce(m.TRIB_IMP, 0) + coalesce(m.TRIB_EST, 0) + "
+                         "coalesce(m.TRIB_MUN, 0) from NFCE_MASTER m where m.FK_VENDA = :V order by m.CODIGO"));
     q.param(T("V"), venda);
     q.executar();
     if (q.vazia())
@@ -142,7 +146,7 @@ bool MontarCFe(TKvSAT& sat, qint64 venda, const TChamadasDoCFe& ch)
             item.Item = ++n;
             MontarItemCFe(c.Det.New(), item, ctx);
         }
-        c.Total.DescAcrEntr.vDescSubtot = r.Desconto;
+        c.Total.DescAcrEntr.vDescSubtot = r.Desconto > Currency() ? r.Desconto : Currency();
         c.Total.vCFeLei12741 = r.Tributos;
         MontarPagamentos(c, tr, venda, v, r);
     } catch (const EAbort&) {
