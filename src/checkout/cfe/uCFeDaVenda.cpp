@@ -106,10 +106,11 @@ void MontarPagamentos(cfe::TCFe& c, db::Transacao& tr, qint64 venda, const TVend
 
 } // namespace
 
-bool MontarCFe(TKvSAT& sat, qint64 venda, const TChamadasDoCFe& ch)
+bool MontarCFe(TKvSAT& sat, qint64 venda, const TChamadasDoCFe& ch, bool registroPreparado)
 {
     db::Transacao& tr = Dados->Transacao();
-    PrepararNFCe(venda);
+    if (!registroPreparado)
+        PrepararNFCe(venda);
     const TRegistroDoCFe r = LerRegistro(tr, venda);
     db::ConsultaDados& linhas = Dados->Conjuntos().QRYNFCE_D;
     linhas.fechar();

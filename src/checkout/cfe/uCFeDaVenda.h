@@ -16,10 +16,10 @@ struct TChamadasDoCFe {
     std::function<void(const QString& texto, int porcento)> MostrarProgresso;
 };
 
-// Writes the sale's fiscal record and rows again and fills the component's CF-e from them;
-// false, after "Nada encontrado", when the record has no item. A failure of the build raises
-// "Erro ao processar pagamentos: " and its text.
-bool MontarCFe(TKvSAT& sat, qint64 venda, const TChamadasDoCFe& ch = {});
+// Writes the sale's fiscal record and rows again (unless the caller has just written them) and
+// fills the component's CF-e from them; false, after "Nada encontrado", when the record has no
+// item. A failure of the build raises "Erro ao processar pagamentos: " and its text.
+bool MontarCFe(TKvSAT& sat, qint64 venda, const TChamadasDoCFe& ch = {}, bool registroPreparado = false);
 
 // Sends the CF-e held in the component; the answer stays in the component. A failed exchange
 // raises with the device's error code and message.

@@ -142,7 +142,8 @@ bool TEmissaoCFe::Emitir()
     TChamadasDoCFe c;
     c.MostrarInfo = ch_.MostrarInfo;
     c.MostrarProgresso = ch_.MostrarProgresso;
-    if (!MontarCFe(sat_, venda_, c))
+    // The issue wrote the record and its rows from the sale a moment ago.
+    if (!MontarCFe(sat_, venda_, c, true))
         return false;
     registro_ = LerEstado(venda_).Codigo;
     {

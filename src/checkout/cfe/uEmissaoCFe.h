@@ -26,8 +26,8 @@ class TEmissaoCFe {
 public:
     TEmissaoCFe(TFechaVenda& fechamento, qint64 venda, TKvSAT& sat, TChamadasDaEmissaoCFe chamadas);
 
-    // True when the sale's coupon is recorded and the sale closed; false when the record has no
-    // item and nothing was sent. Raises the operator's text on every failure before the record;
+    // Right after the issue prepared the sale's record and rows. True when the sale's coupon is
+    // recorded and the sale closed; false when the record has no item and nothing was sent. Raises the operator's text on every failure before the record;
     // a printer that fails after it is only told.
     bool Emitir();
     // The coupon in the component on the sale's record, committed; then the sale closed.
