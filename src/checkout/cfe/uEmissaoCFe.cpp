@@ -47,12 +47,18 @@ TEstadoDoRegistro LerEstado(qint64 venda)
     return e;
 }
 
-// The handler of the sale-data command's session, set only while that command runs.
+// The handler of the sale-data command's session, set only while that command runs; a session
+// chase inside it draws sessions of its own, which are not the sale's.
 class SessaoDoEnvio {
 public:
     SessaoDoEnvio(TKvSAT& sat, std::function<void(int)> gravar) : sat_(sat)
     {
-        sat_.OnGetNumeroSessao = [g = std::move(gravar)](int& sessao) { g(sessao); };
+        sat_.OnGetNumeroSessao = [g = std::move(gravar), primeira = true](int& sessao) mutable {
+            if (!primeira)
+                return;
+            primeira = false;
+            g(sessao);
+        };
     }
     ~SessaoDoEnvio() { sat_.OnGetNumeroSessao = nullptr; }
     SessaoDoEnvio(const SessaoDoEnvio&) = delete;

@@ -26,6 +26,10 @@ protected:
         exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, TROCO, FEZ_TEF) "
                "values (1, 10, 1, 'D', 20, 10, 'N')"));
         auto& e = ch.Emissao;
+        e.Escolher = [this](const QString& titulo, const QString&, const QStringList&, const QString&) {
+            perguntas << titulo;
+            return escolha;
+        };
         e.Confirmar = [this](const QString&, const QString& texto) {
             perguntas << texto;
             return false;
@@ -74,15 +78,26 @@ protected:
 
     TChamadasDoDesfecho ch;
     std::unique_ptr<TDesfechoDaVenda> desfecho;
-    int fechada = 0;
+    int fechada = 0, escolha = 0;
     QStringList perguntas, avisos, progresso;
 };
 
 TEST_F(EmissaoCFe, AutorizadoGravadoEImpresso)
 {
-    for (const char* aplicativo : {"S", "M"}) {
+    struct Caso {
+        const char* aplicativo;
+        int cliente; // 2: a company, whom no question stops before a CF-e
+        int destino; // the terminal asks; 2 "Sem imprimir" still prints the extract
+    };
+    for (const Caso& caso : {Caso{"S", 1, -1}, Caso{"M", 2, 2}}) {
+        const char* aplicativo = caso.aplicativo;
         SCOPED_TRACE(aplicativo);
         exec(T("update VENDAS_PARAMETROS set TIPO_APLICATIVO = '%1'").arg(T(aplicativo)));
+        exec(T("update VENDAS_MASTER set ID_CLIENTE = %1 where CODIGO = 10").arg(caso.cliente));
+        exec(T("update VENDAS_TERMINAIS set IMPRIME = '%1'").arg(caso.destino < 0 ? T("N") : T("S")));
+        Reler();
+        escolha = caso.destino;
+        perguntas.clear();
         exec(T("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = null where CODIGO = 10"));
         exec(T("delete from NFCE_DETALHE"));
         exec(T("delete from NFCE_MASTER"));
@@ -115,7 +130,8 @@ TEST_F(EmissaoCFe, AutorizadoGravadoEImpresso)
         EXPECT_EQ(Ler(impresso).count("EXTRATO No."), 1) << Ler(impresso).toStdString();
         EXPECT_TRUE(D().vFinalizou());
         EXPECT_EQ(fechada, 1);
-        EXPECT_TRUE(perguntas.isEmpty()); // no company-customer question before a CF-e
+        // no company-customer question before a CF-e; only the destination, where the terminal asks
+        EXPECT_EQ(perguntas, caso.destino < 0 ? QStringList() : QStringList{T("NFC-e")});
         EXPECT_TRUE(progresso.contains(T("Gravando o CF-e")));
     }
 }
@@ -242,6 +258,23 @@ TEST_F(EmissaoCFe, CupomJaGravadoSoFechaAVenda)
     EXPECT_EQ(Chamadas("EnviarDadosVenda"), 0);
     EXPECT_EQ(Venda("SITUACAO"), T("F"));
     EXPECT_EQ(Registro("CHAVE").comoTexto(), cfe::teste::ChaveAutorizado);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EmissaoCFe, SessaoDaVendaFicaNaPerseguicaoDeOutraResposta)
+{
+    // The device answers another session; the component asks for the one sent, which draws a
+    // session of its own: the record keeps the sale data's.
+    QByteArray outra = Venda6000();
+    outra.replace("{sessao}", "999999");
+    Roteiro(Status8000() + "EnviarDadosVenda=" + outra + "\nConsultarNumeroSessao=" + Venda6000() + "\n");
+    ASSERT_TRUE(F4()) << Avisos().toStdString();
+    EXPECT_EQ(Chamadas("ConsultarNumeroSessao"), 1);
+    EXPECT_EQ(Registro("SITUACAO").comoTexto(), T("T"));
+    EXPECT_EQ(Registro("SAT_SESSAO").comoInteiro(), SessaoEnviada());
 }
 
 } // namespace
