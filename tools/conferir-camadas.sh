@@ -75,12 +75,13 @@ declare -A ABAIXO=(
     [checkout]="sale nfe/model register/credit"
     # The conclusion's dialogs: the payment logic under the theme kit and the shell's dialogs.
     [checkout/telas]="checkout shell"
-    # Fiscal rules over the document model; the item builder over them and the data module.
+    # Fiscal rules over the document model; the item builder over them and the data module,
+    # filling NF-e and CF-e items.
     [fiscal/rules]="nfe/model log"
-    [fiscal/item]="fiscal/rules data/services"
+    [fiscal/item]="fiscal/rules data/services sat/cfe"
     # The payment screen: the payment logic and its dialogs under the theme kit; the order
     # receipts it prints.
-    [checkout/tela]="checkout/telas checkout/nfce checkout/cupom"
+    [checkout/tela]="checkout/telas checkout/nfce checkout/cupom checkout/cfe"
     # Product catalogue and stock, above the whole data side.
     [catalogue]="data/numbering data/services"
     # The registry's rules: the fiscal code rules, the scale layout the sale reads, the HTTPS exchange.
@@ -145,6 +146,8 @@ declare -A ABAIXO=(
     [sat/modulo]="fiscal sat/comp"
     # The sale's NFC-e: the payment logic, the fiscal data module and its item builder.
     [checkout/nfce]="checkout fiscal fiscal/item"
+    # The sale's CF-e: the sale's fiscal record and issue, and the SAT data module.
+    [checkout/cfe]="checkout/nfce sat/modulo"
     # The order's receipts: the receipt column rules, the printing service and our layouts.
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.

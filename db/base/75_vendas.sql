@@ -245,6 +245,11 @@ CREATE TABLE NFCE_MASTER (
     ID_EMITENTE            INTEGER,
     MOTIVOCANCELAMENTO     VARCHAR(200),
     XML_CANCELAMENTO       BLOB SUB_TYPE TEXT,
+    -- a CF-e: its number and the device's series once authorised; the session of the sale-data
+    -- command, written before the device is called, so a lost answer can be asked for again
+    SAT_NUMERO_CFE         INTEGER,
+    SAT_NUMERO_SERIE       INTEGER,
+    SAT_SESSAO             INTEGER,
     CONSTRAINT PK_NFCE_MASTER PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IDX_NFCE_MASTER_VENDA ON NFCE_MASTER (FK_VENDA);

@@ -159,8 +159,7 @@ void TEmissaoNFCe::cxTransmitirClick()
         Aviso(QStringLiteral("Falta preencher"), QStringLiteral("Informe a Versão do NFCE "));
         return;
     }
-    // The CF-e of a SAT or MF-e terminal comes with its own issue.
-    if (!modoNFCe) {
+    if (!modoNFCe && !ch_.EmitirCFe) {
         Aviso(QStringLiteral("Atenção"), QStringLiteral("CF-e (SAT) ainda não disponível neste caixa."));
         return;
     }
@@ -177,20 +176,26 @@ void TEmissaoNFCe::cxTransmitirClick()
     };
     try {
         const TImpressaoNFCe impressao = ImpressaoPeloTipo(tipoImpressora);
-        if (ch_.PrepararImpressora)
-            ch_.PrepararImpressora(impressao);
-        else if (dmNFe) {
-            if (impressao == TImpressaoNFCe::A4)
-                dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
-            else if (impressao == TImpressaoNFCe::Grafico)
-                dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
-            else
-                dmNFe->ImpressoraBobina(QStringLiteral("NFCe"));
+        if (!modoNFCe) {
+            // The SAT data module sets up the component and its receipt printer.
+            if (ch_.ConfigurarSAT)
+                ch_.ConfigurarSAT();
+        } else {
+            if (ch_.PrepararImpressora)
+                ch_.PrepararImpressora(impressao);
+            else if (dmNFe) {
+                if (impressao == TImpressaoNFCe::A4)
+                    dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
+                else if (impressao == TImpressaoNFCe::Grafico)
+                    dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
+                else
+                    dmNFe->ImpressoraBobina(QStringLiteral("NFCe"));
+            }
+            if (ch_.ConfigurarNFe)
+                ch_.ConfigurarNFe();
+            else if (dmNFe)
+                dmNFe->ConfiguraNFe(QStringLiteral("NFCe"), {});
         }
-        if (ch_.ConfigurarNFe)
-            ch_.ConfigurarNFe();
-        else if (dmNFe)
-            dmNFe->ConfiguraNFe(QStringLiteral("NFCe"), {});
 
         transmitindo = true;
         Progresso(QStringLiteral("Conferindo a venda"), 15);
@@ -205,7 +210,7 @@ void TEmissaoNFCe::cxTransmitirClick()
                      .arg(fv_.Venda().Total.ToStringPonto(2), ambiente));
         TipoEmissao = QStringLiteral("ON");
 
-        if (ch_.SefazEmOperacao && !ch_.SefazEmOperacao()) {
+        if (modoNFCe && ch_.SefazEmOperacao && !ch_.SefazEmOperacao()) {
             if (!ch_.EmitirEmContingencia)
                 throw Exception(QStringLiteral("Emissão em contingência ainda não disponível neste caixa."));
             ch_.EmitirEmContingencia(QStringLiteral("C"));
@@ -214,8 +219,10 @@ void TEmissaoNFCe::cxTransmitirClick()
             return;
         }
 
-        Kv().NotasFiscais().Clear();
-        Kv().Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFCe);
+        if (modoNFCe) {
+            Kv().NotasFiscais().Clear();
+            Kv().Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFCe);
+        }
 
         if (estoqueFiscal && ch_.EstoqueFiscalConfere && !ch_.EstoqueFiscalConfere()) {
             Aviso(QStringLiteral("Atenção"), QStringLiteral("Existem produtos sem estoque fiscal!"));
@@ -256,6 +263,18 @@ void TEmissaoNFCe::cxTransmitirClick()
         }
 
         Progresso(QStringLiteral("Enviando à Sefaz"), 55);
+        if (!modoNFCe) {
+            // The CF-e: one pass; a record without items ends the issue with nothing sent.
+            if (!ch_.EmitirCFe()) {
+                encerrar();
+                return;
+            }
+            encerrar();
+            vFinalizou = VendaFechada();
+            if (ch_.FecharTela)
+                ch_.FecharTela();
+            return;
+        }
         try {
             fv_.VincularCartoesCE();
             GerarNFCe(Kv(), {venda_, numero, TipoEmissao, fv_.Venda().Total});

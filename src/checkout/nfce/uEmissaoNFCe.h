@@ -41,6 +41,11 @@ struct TChamadasDaEmissao {
     std::function<bool()> EstoqueFiscalConfere;
     // The send and the recording of its answer; unset: refused with its text.
     std::function<void()> EnviarNFCe;
+    // A SAT or MF-e terminal's set-up, and its CF-e sent, recorded and printed: true when the
+    // coupon was recorded, false when the record had no item and nothing was sent. Unset: the
+    // CF-e is refused with its text.
+    std::function<void()> ConfigurarSAT;
+    std::function<bool()> EmitirCFe;
 };
 
 class TEmissaoNFCe {

@@ -2,6 +2,7 @@
 
 #include "base/Excecoes.h"
 #include "base/TextoBR.h"
+#include "checkout/cfe/uEmissaoCFe.h"
 #include "checkout/nfce/uLigacaoFiscalNFCe.h"
 #include "checkout/tela/uDesfechoDaVenda.h"
 #include "checkout/tela/uRegrasDaTelaDePagamento.h"
@@ -12,6 +13,7 @@
 #include "data/module/uDados.h"
 #include "fiscal/uDmNFe.h"
 #include "log/uLogOperacao.h"
+#include "sat/modulo/uDMSat.h"
 #include "shell/theme/footer/uMenuBS.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uCampoValorKalvo.h"
@@ -361,6 +363,9 @@ TDesfechoDaVenda& TfrmFechaVenda::Desfecho()
         fiscal.Destino = [this] { return FDesfecho->Emissao().FDestinoCupom; };
         LigarEmissaoFiscal(e, *FLogica, venda, *kv, std::move(fiscal));
     }
+    // A SAT or MF-e terminal issues its CF-e through the SAT data module.
+    if (DMSat)
+        LigarEmissaoCFe(e, *FLogica, venda, *DMSat);
     FDesfecho = std::make_unique<TDesfechoDaVenda>(*FLogica, venda, std::move(ch), kv);
     return *FDesfecho;
 }

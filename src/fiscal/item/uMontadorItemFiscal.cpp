@@ -4,6 +4,8 @@
 #include "fiscal/item/uMontadorItemFiscal.h"
 
 #include "base/Excecoes.h"
+#include "dfe/codes/KvDFeConversao.h"
+#include "dfe/codes/KvValidador.h"
 #include "data/module/uDados.h"
 #include "fiscal/item/uImpostosDoItem.h"
 #include "fiscal/item/uLeiturasItemFiscal.h"
@@ -11,6 +13,7 @@
 #include "log/uLogOperacao.h"
 #include "nfe/model/KvNFeClassesDet.h"
 #include "platform/db/Consulta.h"
+#include "sat/cfe/dfeCFe.h"
 
 namespace kalvo {
 
@@ -236,6 +239,90 @@ void MontarItemNFe(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item,
     if (nfe)
         ResumoTributarioItem(det, item, ctx);
     det.infAdProd = TextoNumeroSerie(item.NumeroSerie, det.infAdProd);
+}
+
+namespace {
+
+// A code refused for the item, in the text the operator reads.
+[[noreturn]] void CodigoInvalido(const char* modelo, const QString& codigo, const TItemFiscalEntrada& item)
+{
+    throw Exception(QString::fromUtf8(modelo).arg(codigo).arg(item.IdProduto).arg(item.Descricao));
+}
+
+} // namespace
+
+void MontarItemCFe(cfe::TDetCollectionItem& det, const TItemFiscalEntrada& item, const TContextoEmissao& ctx)
+{
+    const QString gtin = item.CodBarra.trimmed();
+    if (!gtin.isEmpty()) {
+        const QString erro = TKvValidador::ValidarGTIN(gtin);
+        if (!erro.isEmpty())
+            throw Exception(QStringLiteral("GTIN invalido: ") + erro);
+    }
+    db::Transacao& tr = TransacaoDasLeituras(ctx.Conexao);
+    auto& p = det.Prod;
+    det.nItem = item.Item;
+    p.cProd = QString::number(item.IdProduto);
+    p.cEAN = gtin;
+    p.xProd = (item.Descricao + SufixoDaGrade(tr, item.IdProduto, item.FkGrade)).left(120);
+    p.NCM = item.NCM;
+    p.CFOP = item.CFOP;
+    p.uCom = item.Unidade;
+    p.indRegra = TindRegra::irTruncamento;
+    p.qCom = item.Qtd;
+    const TValoresDoItem v = ValoresDoItem(2, item.ValorItem, item.Preco, item.Qtd);
+    p.vProd = v.vProd;
+    p.vUnCom = v.vUnCom;
+    p.vDesc = ValorNaoNegativo(QStringLiteral("vDesc (Desconto) do item"), item.IdProduto, item.Desconto);
+    p.vOutro = ValorNaoNegativo(QStringLiteral("vOutro (Outras despesas) do item"), item.IdProduto, item.Outros);
+    p.CEST.clear();
+    const QString serie = item.NumeroSerie.trimmed();
+    det.infAdProd = serie.isEmpty() ? QString() : QStringLiteral("Numero de serie: ") + serie;
+
+    auto& icms = det.Imposto.ICMS;
+    const QString origem = item.CST.left(1);
+    if (!TentarCodigoParaOrigemMercadoria(origem, icms.orig))
+        CodigoInvalido("Codigo origem \"%1\" invalida para o item \"%2 - %3\"", origem, item);
+    const bool simples = ctx.RegTribSAT == TRegTrib::RTSimplesNacional;
+    if (simples) {
+        if (!TentarCodigoParaCSOSNIcms(item.CSOSN, icms.CSOSN))
+            CodigoInvalido("Codigo do CSOSN \"%1\" invalido para o item \"%2 - %3\"", item.CSOSN, item);
+    } else {
+        const QString cst = item.CST.mid(1, 2);
+        if (!TentarCodigoParaCSTIcms(cst, icms.CST))
+            CodigoInvalido("Codigo do CST \"%1\" invalido para o item \"%2 - %3\"", cst, item);
+        icms.pICMS = Currency::FromDouble(item.AliqICMS);
+    }
+
+    // Simples and the retained ST of CSOSN 500 take no contribution of their own.
+    const bool semContribuicao = simples || item.CSOSN.trimmed() == QLatin1String("500");
+    auto& pis = det.Imposto.PIS;
+    if (semContribuicao)
+        pis.CST = TCSTPis::pis49;
+    else if (!TentarCodigoParaCSTPis(item.CST_PIS, pis.CST))
+        CodigoInvalido("Codigo CST do Pis \"%1\" invalido para o item \"%2 - %3\"", item.CST_PIS, item);
+    if (item.AliqPIS > 0) {
+        pis.vBC = item.BasePIS;
+        pis.pPIS = Currency::FromDouble(item.AliqPIS / 100);
+    } else {
+        pis.vBC = pis.pPIS = {};
+    }
+    pis.qBCProd = pis.vAliqProd = {};
+
+    auto& cofins = det.Imposto.COFINS;
+    if (semContribuicao)
+        cofins.CST = TCSTCofins::cof49;
+    else if (!TentarCodigoParaCSTCofins(item.CST_COFINS, cofins.CST))
+        CodigoInvalido("Codigo CST do Cofins \"%1\" invalido para o item \"%2 - %3\"", item.CST_COFINS, item);
+    if (item.AliqCOFINS > 0) {
+        cofins.vBC = item.BaseCOFINS;
+        cofins.pCOFINS = Currency::FromDouble(item.AliqCOFINS / 100);
+    } else {
+        cofins.vBC = cofins.pCOFINS = {};
+    }
+    cofins.qBCProd = cofins.vAliqProd = {};
+
+    det.Imposto.vItem12741 = item.TribFed + item.TribImp + item.TribEst + item.TribMun;
 }
 
 } // namespace kalvo

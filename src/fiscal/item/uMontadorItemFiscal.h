@@ -12,6 +12,9 @@ class Transacao;
 namespace kalvo::nfe {
 struct TDetCollectionItem;
 }
+namespace kalvo::cfe {
+struct TDetCollectionItem;
+}
 
 // One sale or invoice item, with its tax data, into one item of an NF-e or NFC-e: the item
 // taxes of those documents are decided here and nowhere else. Fills the document model; never
@@ -175,5 +178,9 @@ TValoresDoItem ValoresDoItem(int casas, Currency valorItem, Currency preco, doub
 
 void MontarItemNFe(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item,
                    const TContextoEmissao& contexto, TItemFiscalSaida& saida, TTotaisFiscais& totais);
+
+// One item of a CF-e: of the context only the regime (RegTribSAT) and the reads' connection;
+// no totals are kept. Raises the operator's text on a bad GTIN, origin or tax code.
+void MontarItemCFe(cfe::TDetCollectionItem& det, const TItemFiscalEntrada& item, const TContextoEmissao& contexto);
 
 } // namespace kalvo

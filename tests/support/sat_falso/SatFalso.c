@@ -1,6 +1,7 @@
 /* Stand-in for a SAT maker's library: the sixteen functions, each answering from a script file
    named by KALVO_SAT_ROTEIRO (lines "Function=answer", "{sessao}" standing for the session
-   received) and writing every call and its arguments to the journal KALVO_SAT_DIARIO. */
+   received; a line "Function#n=answer" answers the n-th call, counted in the journal, in place
+   of the plain one) and writing every call and its arguments to the journal KALVO_SAT_DIARIO. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,32 +25,67 @@ static void junta(char* linha, size_t tam, const char* texto)
     snprintf(linha + n, tam - n, "|%s", texto ? texto : "(null)");
 }
 
+/* Calls of a function so far, this one included, as the journal holds them. */
+static int chamadas(const char* funcao)
+{
+    const char* arq = getenv("KALVO_SAT_DIARIO");
+    FILE* f = arq && *arq ? fopen(arq, "rb") : NULL;
+    if (!f)
+        return 1;
+    char marca[64], *linha = NULL;
+    size_t cap = 0;
+    int n = 0;
+    snprintf(marca, sizeof marca, "%s|", funcao);
+    while (getline(&linha, &cap, f) > 0)
+        if (strncmp(linha, marca, strlen(marca)) == 0)
+            ++n;
+    free(linha);
+    fclose(f);
+    return n > 0 ? n : 1;
+}
+
 /* The script's answer for a function, with the session put in; one buffer per function. */
 static const char* responder(char* buffer, const char* funcao, int sessao)
 {
-    char chave[64], sessaoTxt[16], *linha = NULL;
+    char chave[64], numerada[80], sessaoTxt[16], *linha = NULL;
     size_t cap = 0;
     snprintf(chave, sizeof chave, "%s=", funcao);
+    snprintf(numerada, sizeof numerada, "%s#%d=", funcao, chamadas(funcao));
     snprintf(sessaoTxt, sizeof sessaoTxt, "%d", sessao);
     snprintf(buffer, TAM, "%d|99999|Sem roteiro para %s", sessao, funcao);
     const char* arq = getenv("KALVO_SAT_ROTEIRO");
     FILE* f = arq ? fopen(arq, "rb") : NULL;
     if (!f) return buffer;
-    while (getline(&linha, &cap, f) > 0) {
-        if (strncmp(linha, chave, strlen(chave)) != 0) continue;
-        char* txt = linha + strlen(chave);
-        txt[strcspn(txt, "\r\n")] = 0;
-        size_t o = 0;
-        for (char* p = txt; *p && o + 16 < TAM;) {
-            if (strncmp(p, "{sessao}", 8) == 0) {
-                o += (size_t)snprintf(buffer + o, TAM - o, "%s", sessaoTxt);
-                p += 8;
-            } else {
-                buffer[o++] = *p++;
-            }
+    /* the numbered line of this call wins over the plain one */
+    long achada = -1;
+    size_t tamChave = 0;
+    for (long pos = ftell(f); getline(&linha, &cap, f) > 0; pos = ftell(f)) {
+        if (strncmp(linha, numerada, strlen(numerada)) == 0) {
+            achada = pos;
+            tamChave = strlen(numerada);
+            break;
         }
-        buffer[o] = 0;
-        break;
+        if (achada < 0 && strncmp(linha, chave, strlen(chave)) == 0) {
+            achada = pos;
+            tamChave = strlen(chave);
+        }
+    }
+    if (achada >= 0) {
+        fseek(f, achada, SEEK_SET);
+        if (getline(&linha, &cap, f) > 0) {
+            char* txt = linha + tamChave;
+            txt[strcspn(txt, "\r\n")] = 0;
+            size_t o = 0;
+            for (char* p = txt; *p && o + 16 < TAM;) {
+                if (strncmp(p, "{sessao}", 8) == 0) {
+                    o += (size_t)snprintf(buffer + o, TAM - o, "%s", sessaoTxt);
+                    p += 8;
+                } else {
+                    buffer[o++] = *p++;
+                }
+            }
+            buffer[o] = 0;
+        }
     }
     free(linha);
     fclose(f);

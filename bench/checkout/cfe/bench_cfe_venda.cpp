@@ -1,0 +1,192 @@
+// F4 on a SAT terminal for a 50-item sale: the device's status, the record and rows prepared,
+// the coupon built through the item builder, its session written, the sale data sent to the fake
+// SAT library, the authorised coupon recorded, the sale closed and the extract printed to a
+// file, on a loopback server. Reports the transactions the server saw per sale. Needs the
+// KALVO_FB_* variables of scripts/firebird-server.sh.
+
+#include "BancoDoBench.h"
+#include "Comparacao.h"
+#include "TelaDePagamentoDeTeste.h"
+#include "checkout/cfe/uEmissaoCFe.h"
+#include "checkout/nfce/uEmissaoNFCe.h"
+#include "checkout/uFechaVenda.h"
+#include "data/module/uDados.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/ConsultaDados.h"
+#include "printing/posprinter/KvPosPrinter.h"
+#include "printing/sat/KvSATExtratoESCPOS.h"
+#include "sat/modulo/uDMSat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <filesystem>
+#include <memory>
+
+using namespace kalvo;
+
+namespace {
+
+constexpr int kItens = 50;
+
+// Beside this program, where the build copies them.
+QString AoLado(const char* nome)
+{
+    std::error_code erro;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", erro);
+    return erro ? QString() : QString::fromStdString((exe.parent_path() / nome).string());
+}
+
+struct Loja : bench::BancoDoBench {
+    Loja()
+    {
+        preencher([this] { povoar(); });
+    }
+    void povoar()
+    {
+        db::Conexao c;
+        c.conectar(p);
+        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
+        tr.iniciar();
+        const char* base[] = {
+            "insert into CONFIG (VERSAO, TITULO_SISTEMA, CNPJ, EMPRESA) values (500, 'Kalvo', '44555666000181', "
+            "'Kalvo Sistemas')",
+            "insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ, IE, CRT, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, "
+            "NUMERO, BAIRRO, CEP) values (1, 'BENCH', 'MERCADO DA ESQUINA LTDA', '11222333000181', '110042490114', 3, "
+            "'SP', 35, 3550308, 'SAO PAULO', 'RUA', '1', 'CENTRO', '01001000')",
+            "insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, AMBIENTE, VERSAODF, TIPO_APLICATIVO, CFE_VERSAO, "
+            "CODIGO_ATIVACAO) values (1, 1, 1, 3, 'S', '0.08', 'Ativa#8812')",
+            "insert into PESSOA (CODIGO, RAZAO) values (1, '')",
+            "insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')",
+            "insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, TELA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, "
+            "TOTAL, DINHEIRO, TROCO) values (1, 1, 'X', 'FPG', 1, 500, 0, 0, 500, 500, 0)",
+            "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (1, 1, 1, 'D', "
+            "500, 'N')",
+        };
+        for (const char* s : base)
+            tr.executarImediato(QString::fromUtf8(s));
+        tr.executarImediato(
+            QStringLiteral("execute block as declare i integer = 1; begin "
+                           "while (i <= %1) do begin "
+                           "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, NCM, CFOP, CSTICMS, UNIDADE, ALIQ_ICM, "
+                           "CSTS, ALIQ_PIS, ALIQ_COF) "
+                           "values (:i, 1, 'PRODUTO ' || :i, '22021000', '5102', '000', 'UN', 18, '01', 0.65, 3); "
+                           "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
+                           "VDESCONTO, ACRESCIMO, TOTAL) "
+                           "values (:i, 1, :i, :i, 1, 10, 10, 0, 0, 10); "
+                           "i = i + 1; end end")
+                .arg(kItens));
+        tr.executarImediato(
+            QStringLiteral("insert into VENDAS_TERMINAIS (NOME, SERIE, TIPOIMPRESSORA, IMPRIME, EH_CAIXA, "
+                           "MODELO, PORTA, TIPO_SAT_DLL, CAMINHO_SAT_DLL) values ('%1', '1', '2', 'N', "
+                           "'S', 'ELGIN', 'FILE:%2', 'satDinamico_cdecl', '%3')")
+                .arg(TDados::Getcomputer(), dir.filePath(QStringLiteral("extrato.prn")),
+                     AoLado("libkalvo_sat_falso.so")));
+        tr.commit();
+    }
+};
+
+Loja& loja()
+{
+    static Loja l;
+    return l;
+}
+
+qint64 ProximaTransacao(db::Conexao& c)
+{
+    return db::LerValor(c, QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).comoInteiro();
+}
+
+void Reabrir(db::Conexao& c)
+{
+    db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
+    tr.iniciar();
+    for (const char* s : {"delete from NFCE_DETALHE", "delete from NFCE_MASTER",
+                          "update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFCE = null where CODIGO = 1"})
+        tr.executarImediato(QString::fromUtf8(s));
+    tr.commit();
+}
+
+void F4AteOCFeGravado(benchmark::State& state)
+{
+    if (!loja().pronta) {
+        state.SkipWithError(loja().erro.c_str());
+        return;
+    }
+    const QString roteiro = loja().dir.filePath(QStringLiteral("roteiro.txt"));
+    {
+        QFile amostra(AoLado("cfe_autorizado_008.xml"));
+        QFile f(roteiro);
+        if (!amostra.open(QIODevice::ReadOnly) || !f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("sem o CF-e de amostra ao lado do programa");
+            return;
+        }
+        f.write("ConsultarSAT={sessao}|08000|SAT em operacao||\nEnviarDadosVenda={sessao}|06000|0000|Emitido com "
+                "sucesso|||"
+                + amostra.readAll().toBase64() + "|20260315143207|CFe|141.49||sig\n");
+    }
+    qputenv("KALVO_SAT_ROTEIRO", QFile::encodeName(roteiro));
+    qputenv("KALVO_HOME", QFile::encodeName(loja().dir.path()));
+
+    auto dados = std::make_unique<TDados>();
+    dados->Conexao().conectar(loja().p);
+    Dados = dados.get();
+    dados->idEmpresa = 1;
+    dados->idCaixa = 1;
+    dados->TerminalCaixa = true;
+    dados->qryTerminal().param(QStringLiteral("nome"), TDados::Getcomputer());
+    dados->qryTerminal().abrir();
+    dados->qryEmpresa().abrir();
+    LigacoesSat().CriarExtratoESCPOS = [](TKvPosPrinter& p) -> std::unique_ptr<TKvSATExtratoClass> {
+        auto e = std::make_unique<TKvSATExtratoESCPOS>();
+        e->SetPosPrinter(&p);
+        return e;
+    };
+    CriarDMSat();
+    db::Conexao contador;
+    contador.conectar(loja().p);
+    teste::TelaDePagamentoDeTeste tela;
+
+    qint64 transacoes = 0, vendas = 0;
+    QString falha;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reabrir(contador);
+        TFechaVenda fv(tela, 1);
+        TChamadasDaEmissao ch;
+        ch.MostrarAviso = [&](const QString& titulo, const QString& texto) {
+            falha = titulo + QStringLiteral(": ") + texto;
+        };
+        LigarEmissaoCFe(ch, fv, 1, *DMSat);
+        TEmissaoNFCe emissao(fv, 1, ch);
+        const qint64 antes = ProximaTransacao(contador);
+        state.ResumeTiming();
+        try {
+            emissao.cxTransmitirClick();
+        } catch (const std::exception&) {
+        }
+        state.PauseTiming();
+        // Less the counter's own read transaction.
+        transacoes += ProximaTransacao(contador) - antes - 1;
+        if (!emissao.vFinalizou) {
+            state.SkipWithError(("a venda nao foi concluida: " + falha).toStdString().c_str());
+            break;
+        }
+        ++vendas;
+        state.ResumeTiming();
+    }
+    if (vendas > 0)
+        state.counters["transacoes_por_venda"] = double(transacoes) / double(vendas);
+    LiberarDMSat();
+    LigacoesSat() = {};
+    Dados = nullptr;
+}
+BENCHMARK(F4AteOCFeGravado)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return kalvo::bench::Rodar(argc, argv);
+}
