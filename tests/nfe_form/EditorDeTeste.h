@@ -75,8 +75,10 @@ protected:
         g.MostrarAviso = [this](const QString& t, const QString& x) { vistos.push_back({t, x}); };
         g.Confirmar = [this](const QString& t, const QString& x, const QString&, const QString&) {
             vistos.push_back({t, x});
-            return true;
+            return resposta;
         };
+        g.MostrarErro = g.MostrarInfo = g.MostrarAviso;
+        g.FocarLancamento = [this] { vistos.push_back({QStringLiteral("foco"), QStringLiteral("lancamento")}); };
         editor = std::make_unique<TEditorNFe>(*dados, g);
         editor->Abrir(codigo);
         editor->FormCreate();
@@ -127,6 +129,7 @@ protected:
 
     std::unique_ptr<TEditorNFe> editor;
     std::vector<Visto> vistos;
+    bool resposta = true; // the answer to every question
 };
 
 } // namespace kalvo::teste
