@@ -56,6 +56,7 @@ struct TEditorNFe::Impl {
     mutable std::unordered_map<QString, double> aliquotas;
     bool produtoTrocado = false; // the current item's product was chosen in this edit
     bool rateando = false;       // the save spreads the header: it totals once at the end
+    mutable std::unordered_map<qint64, TProdutoImpostosNFe> produtosDoRateio;
 
     // dialogs
     void aviso(const QString& titulo, const QString& texto) const;
@@ -99,6 +100,7 @@ struct TEditorNFe::Impl {
     void gravarItem(const TItemImpostosNFe& i);
     TContextoImpostosNFe contexto() const;
     TProdutoImpostosNFe produto(qint64 codigo) const;
+    TProdutoImpostosNFe lerProduto(qint64 codigo) const;
     template <typename F>
     void comItem(F&& passo);
 };

@@ -506,6 +506,17 @@ TContextoImpostosNFe TEditorNFe::Impl::contexto() const
 
 TProdutoImpostosNFe TEditorNFe::Impl::produto(qint64 codigo) const
 {
+    if (!rateando)
+        return lerProduto(codigo);
+    // the spreading reads each product once for its taxes and again for the item's post
+    const auto it = produtosDoRateio.find(codigo);
+    if (it != produtosDoRateio.end())
+        return it->second;
+    return produtosDoRateio.emplace(codigo, lerProduto(codigo)).first->second;
+}
+
+TProdutoImpostosNFe TEditorNFe::Impl::lerProduto(qint64 codigo) const
+{
     TProdutoImpostosNFe p;
     db::Consulta q(dados.Transacao(),
                    QStringLiteral("select p.REDUCAO_BASE, p.MVA, p.MODBCST, p.RED_BC_ST, p.PAUTA_ST, p.FCP, p.FCP_ST, p.PST_RET, "

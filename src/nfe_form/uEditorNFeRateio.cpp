@@ -27,6 +27,7 @@ struct TPasseioDosItens {
     ~TPasseioDosItens()
     {
         d.rateando = false;
+        d.produtosDoRateio.clear();
         try {
             d.qryItem.religarControles();
         } catch (...) {
