@@ -2,6 +2,7 @@
 // refusals, the closing offers, the spreading's share, the regime of the Gravar as differences,
 // and the invoice's parcels and titles.
 
+#include "nfe_form/uRegrasCabecalhoNFe.h"
 #include "nfe_form/uRegrasEditorNFe.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,25 @@ TEST(RegrasEditorNFe, OQueCadaSituacaoHabilita)
         EXPECT_EQ(e.NumeroESerie, c.numero);
         EXPECT_EQ(e.GradesSomenteLeitura, !c.aberta);
         EXPECT_EQ(e.Travado, !c.aberta);
+    }
+}
+
+TEST(RegrasEditorNFe, PastilhaDeCadaSituacao)
+{
+    const struct {
+        const char *situacao, *texto, *cor;
+    } casos[] = {
+        {"1", "ABERTA", "#0D6EFD"},       {"2", "TRANSMITIDA", "#198754"},
+        {"3", "CANCELADA", "#DC3545"},    {"4", "DUPLICIDADE", "#B98900"},
+        {"5", "INUTILIZADA", "#6C757D"},  {"6", "DENEGADA", "#DC3545"},
+        {"7", "CONTINGÊNCIA", "#B98900"}, {" 7 ", "CONTINGÊNCIA", "#B98900"},
+        {"8", "--", "#0D6EFD"},           {"", "--", "#0D6EFD"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.situacao);
+        const TSituacaoNFe s = SituacaoDaNota(T(c.situacao));
+        EXPECT_EQ(T(s.pastilha), T(c.texto));
+        EXPECT_STREQ(s.cor, c.cor);
     }
 }
 
