@@ -327,6 +327,13 @@ void TEditorNFe::AbreCR()
     d->qryCR.abrir();
 }
 
+void TEditorNFe::AbreFatura()
+{
+    d->QryFatura.fechar();
+    d->QryFatura.param(QStringLiteral("CODIGO"), Int(d->qryVenda, "CODIGO"));
+    d->QryFatura.abrir();
+}
+
 void TEditorNFe::MarcarPrecisaGravar()
 {
     if (!FOcupado)

@@ -77,6 +77,7 @@ public:
     void FormActivate();
     void FormClose();
     void AbreCR();
+    void AbreFatura(); // the "Pagamento" page
 
     bool FPrecisaGravar = true;
     bool FOcupado = false;

@@ -147,9 +147,7 @@ void TEditorNFe::GerarParcelas()
             inserir.executar();
         }
     });
-    f.fechar();
-    f.param(QStringLiteral("CODIGO"), nota);
-    f.abrir();
+    AbreFatura();
 
     if (cbxGRECEBER) {
         try {
