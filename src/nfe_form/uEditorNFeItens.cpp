@@ -254,6 +254,9 @@ void TEditorNFe::Impl::depoisDeGravarItem()
     if (e.FExplodindoKit)
         return;
     dados.ComitarConexao();
+    // the spreading totals once at its end; it changes neither the CFOP nor the NCM of an item
+    if (rateando)
+        return;
     e.TotalizarNota();
     e.NaturezaPelosItens();
     const QString ncm = item("NCM").trimmed();

@@ -76,13 +76,14 @@ void TEditorNFe::RatearCabecalhoNosItens()
     bool resto = false;
     for (size_t k = 0; k < cabecalho.size(); ++k)
         resto = resto || cabecalho[k] != dados[k];
-    if (!resto)
-        return;
-    i.editar();
-    for (size_t k = 0; k < cabecalho.size(); ++k)
-        if (cabecalho[k] != dados[k])
-            DefM(i, kValores[k], Cur(i, kValores[k]) + (cabecalho[k] - dados[k]));
-    i.gravar();
+    if (resto) {
+        i.editar();
+        for (size_t k = 0; k < cabecalho.size(); ++k)
+            if (cabecalho[k] != dados[k])
+                DefM(i, kValores[k], Cur(i, kValores[k]) + (cabecalho[k] - dados[k]));
+        i.gravar();
+    }
+    TotalizarNota();
 }
 
 void TEditorNFe::ConciliarCabecalhoComItens()
@@ -124,12 +125,13 @@ void TEditorNFe::ConciliarCabecalhoComItens()
         }
         i.gravar();
     }
-    if (!i.localizar(QStringLiteral("CODIGO"), ultimo))
-        return;
-    i.editar();
-    for (size_t k = 0; k < somas.size(); ++k)
-        DefM(i, kValores[k], (Cur(i, kValores[k]) + (diferencas[k] - dados[k])).Arredondado(2));
-    i.gravar();
+    if (i.localizar(QStringLiteral("CODIGO"), ultimo)) {
+        i.editar();
+        for (size_t k = 0; k < somas.size(); ++k)
+            DefM(i, kValores[k], (Cur(i, kValores[k]) + (diferencas[k] - dados[k])).Arredondado(2));
+        i.gravar();
+    }
+    TotalizarNota();
 }
 
 } // namespace kalvo

@@ -181,12 +181,13 @@ TEST_F(GravarNFe, DevolucaoSoSomaADiferenca)
     EXPECT_EQ(log(QStringLiteral("conciliar cabecalho x itens"), QStringLiteral("NFe")), 0);
 
     // the header says 1.00 more: shared by the totals (100 and 300), the items' own values kept
-    exec(QStringLiteral("update NFE_MASTER set FRETE = 6 where CODIGO = 241"));
+    exec(QStringLiteral("update NFE_MASTER set FRETE = 6, SUBTOTAL = 0 where CODIGO = 241"));
     abrirNota(241);
     editor->ConciliarCabecalhoComItens();
     EXPECT_EQ(moedaItem(1, "FRETE"), QStringLiteral("2,75"));
     EXPECT_EQ(moedaItem(2, "FRETE"), QStringLiteral("3,25"));
     EXPECT_EQ(log(QStringLiteral("conciliar cabecalho x itens"), QStringLiteral("NFe")), 1);
+    EXPECT_EQ(moedaNota("SUBTOTAL"), QStringLiteral("400,00")); // the header totalled again after the items
 }
 
 TEST_F(GravarNFe, RegimeDoGravarEmNotasDeSaidaEEntrada)
