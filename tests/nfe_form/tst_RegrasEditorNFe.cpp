@@ -10,8 +10,14 @@
 using namespace kalvo;
 
 namespace {
-QString T(const char* s) { return QString::fromUtf8(s); }
-Currency M(const char* s) { return Currency::FromString(T(s)); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+Currency M(const char* s)
+{
+    return Currency::FromString(T(s));
+}
 } // namespace
 
 TEST(RegrasEditorNFe, OQueCadaSituacaoHabilita)
@@ -20,8 +26,8 @@ TEST(RegrasEditorNFe, OQueCadaSituacaoHabilita)
         const char* situacao;
         bool aberta, numero;
     } casos[] = {
-        {"1", true, true}, {" 4 ", false, true}, {"2", false, false}, {"3", false, false},
-        {"5", false, false}, {"6", false, false}, {"7", false, false}, {"", false, false},
+        {"1", true, true},   {" 4 ", false, true}, {"2", false, false}, {"3", false, false},
+        {"5", false, false}, {"6", false, false},  {"7", false, false}, {"", false, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.situacao);
@@ -87,14 +93,22 @@ TEST(RegrasEditorNFe, RecusasDaGravacao)
         TNotaNaGravacao nota;
         const char *titulo, *texto, *detalhe;
     } casos[] = {
-        {{T("2"), T("15"), T("0"), T(""), T(""), false, true}, "Nota já emitida",
-         "Esta NF-e já foi emitida e não pode ser alterada nem gravada de novo.", "NF-e 15 na situacao 2"},
-        {{T("1"), T("15"), T("0"), T(""), T(" caneta "), true, true}, "Item sem confirmar",
+        {{T("2"), T("15"), T("0"), T(""), T(""), false, true},
+         "Nota já emitida",
+         "Esta NF-e já foi emitida e não pode ser alterada nem gravada de novo.",
+         "NF-e 15 na situacao 2"},
+        {{T("1"), T("15"), T("0"), T(""), T(" caneta "), true, true},
+         "Item sem confirmar",
          "O produto \"caneta\" está na linha de lançamento, mas ainda não entrou na nota.\r\n\r\nTecle Enter no preço "
          "para lançá-lo, ou apague a linha, e grave de novo.",
          "produto na linha de lancamento sem confirmar: caneta"},
-        {{T("1"), T("15"), T("0"), T(""), T(""), false, false}, "Falta preencher", "Informe os itens da NF-e", "NF-e sem itens"},
-        {{T("4"), T("15"), T("3"), T(" "), T(""), false, true}, "Falta preencher", "Informe a chave referenciada",
+        {{T("1"), T("15"), T("0"), T(""), T(""), false, false},
+         "Falta preencher",
+         "Informe os itens da NF-e",
+         "NF-e sem itens"},
+        {{T("4"), T("15"), T("3"), T(" "), T(""), false, true},
+         "Falta preencher",
+         "Informe a chave referenciada",
          "finalidade 3 sem chave referenciada"},
         {{T("1"), T("15"), T("0"), T(""), T(""), false, true}, nullptr, nullptr, nullptr},
         {{T("1"), T("15"), T("1"), T("3526"), T(""), false, true}, nullptr, nullptr, nullptr},
@@ -148,12 +162,13 @@ TEST(RegrasEditorNFe, DiferencasDoGravar)
     EXPECT_EQ(ChaveProdutoGrade(1523, 0), T("1523|0"));
     EXPECT_EQ(ChaveProdutoGrade(1523, -1), T("1523|0"));
     EXPECT_EQ(ChaveProdutoGrade(7, 12), T("7|12"));
-    for (const auto& [movimento, direcao] : {std::pair{"E", u'E'}, {" entrada", u'E'}, {"S", u'S'}, {"", u'S'}, {"X", u'S'}})
+    for (const auto& [movimento, direcao] :
+         {std::pair{"E", u'E'}, {" entrada", u'E'}, {"S", u'S'}, {"", u'S'}, {"X", u'S'}})
         EXPECT_EQ(DirecaoDaNota(T(movimento)), QChar(direcao)) << movimento;
 
     const TBaixadoPorChave registrado{{T("10|0"), 3}, {T("11|4"), 2}, {T("12|0"), 1}, {T("13|0"), 5}};
-    const TBaixadoPorChave atual{{T("10|0"), 5}, {T("11|4"), 2.0000004}, {T("12|0"), 0}, {T("13|0"), 1}, {T("14|0"), 6},
-                                 {T("15|0"), 0.0000004}};
+    const TBaixadoPorChave atual{{T("10|0"), 5}, {T("11|4"), 2.0000004}, {T("12|0"), 0},
+                                 {T("13|0"), 1}, {T("14|0"), 6},         {T("15|0"), 0.0000004}};
     const auto m = MovimentosDoGravar(registrado, atual, u'S');
     // 10 moves 2 more, 11 stays, 12 comes back whole, 13 gives 4 back, 14 is new, 15 is too small
     ASSERT_EQ(m.size(), 4u);
@@ -169,7 +184,8 @@ TEST(RegrasEditorNFe, DiferencasDoGravar)
         EXPECT_NEAR(m[i].Quantidade, esperados[i].qtd, 1e-9);
         EXPECT_EQ(m[i].Direcao, QChar::fromLatin1(esperados[i].direcao));
     }
-    EXPECT_EQ(MovimentosDoGravar(registrado, {}, u'E').front().Direcao, QChar(u'S')); // an entry note gives back by exit
+    EXPECT_EQ(MovimentosDoGravar(registrado, {}, u'E').front().Direcao,
+              QChar(u'S')); // an entry note gives back by exit
 
     // two lots of one product apart; a lot the items no longer hold keeps its recorded product
     const TBaixadoPorLote lotesRegistrados{{1, {80, 2}}, {3, {81, 4}}};
