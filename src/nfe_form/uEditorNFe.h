@@ -18,8 +18,8 @@ namespace db {
 class ConsultaDados;
 }
 
-// What the editor asks the operator; the screen fills them, tests answer them. Unbound: the
-// warning is only logged and a question is answered "no".
+// What the editor asks and shows the operator; the screen fills them, tests answer them. Unbound: a
+// message is only logged, a question is answered "no" and the screen moves nothing.
 struct TDialogosEditorNFe {
     std::function<void(const QString& titulo, const QString& texto)> MostrarAviso;
     std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> Confirmar;
