@@ -135,8 +135,9 @@ declare -A ABAIXO=(
     # The sale screen's item dialogs: the sale's rules under the theme kit, and the supervisor
     # window for a serial registered at the counter.
     [register/dialogs]="sale register/audit/ui"
-    # The NF-e editor's logic: the fiscal rules of its item taxes and the stock and serial services.
-    [nfe_form]="fiscal/rules catalogue"
+    # The NF-e editor's logic: the fiscal rules of its item taxes, the stock and serial services, the fiscal
+    # data module's deletion of an open note and the receivable titles' code draw.
+    [nfe_form]="fiscal/rules catalogue fiscal people"
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode; the TEF answer
     # and the CF-e payment of the acquirer deductions.

@@ -99,10 +99,9 @@ TEditorNFe::Impl::Impl(TEditorNFe& editor, TDados& d, TDialogosEditorNFe g)
         Def(c, "CODIGO", dados.CodigoNFe(QStringLiteral("NFE_REFERENCIA")));
     };
     qryReferencia.depoisDeGravar = [this](db::ConjuntoDados&) { dados.ComitarConexao(); };
-    QryFatura.depoisDeGravar = [this](db::ConjuntoDados&) { dados.ComitarConexao(); };
-    QryFatura.depoisDeEditar = QryFatura.depoisDeInserir = [this](db::ConjuntoDados&) { e.MarcarPrecisaGravar(); };
     instalarCabecalho();
     instalarItens();
+    instalarFatura();
 }
 
 void TEditorNFe::Impl::aviso(const QString& titulo, const QString& texto) const
@@ -111,6 +110,28 @@ void TEditorNFe::Impl::aviso(const QString& titulo, const QString& texto) const
         dialogos.MostrarAviso(titulo, texto);
     else
         LogAviso(kNFe, titulo, texto);
+}
+
+void TEditorNFe::Impl::erro(const QString& titulo, const QString& texto) const
+{
+    if (dialogos.MostrarErro)
+        dialogos.MostrarErro(titulo, texto);
+    else
+        LogErro(kNFe, titulo, texto);
+}
+
+void TEditorNFe::Impl::info(const QString& titulo, const QString& texto) const
+{
+    if (dialogos.MostrarInfo)
+        dialogos.MostrarInfo(titulo, texto);
+    else
+        LogInfo(kNFe, titulo, texto);
+}
+
+bool TEditorNFe::Impl::naCopia() const
+{
+    const auto& modo = dados.Ganchos().ModoLocal;
+    return modo && modo->NaCopia();
 }
 
 bool TEditorNFe::Impl::confirmar(const QString& titulo, const QString& texto, const QString& nao, const QString& sim) const
@@ -296,6 +317,7 @@ void TEditorNFe::FormClose()
                  QStringLiteral("numero %1 - a nota nao foi gravada; pendente de inutilizacao na Sefaz").arg(FNumeroAlocado));
         FNumeroAlocado = 0;
     }
+    FSnapshotEstoque.clear();
 }
 
 void TEditorNFe::AbreCR()
@@ -303,6 +325,13 @@ void TEditorNFe::AbreCR()
     d->qryCR.fechar();
     d->qryCR.param(QStringLiteral("CODIGO"), Int(d->qryVenda, "CODIGO"));
     d->qryCR.abrir();
+}
+
+void TEditorNFe::AbreFatura()
+{
+    d->QryFatura.fechar();
+    d->QryFatura.param(QStringLiteral("CODIGO"), Int(d->qryVenda, "CODIGO"));
+    d->QryFatura.abrir();
 }
 
 void TEditorNFe::MarcarPrecisaGravar()
@@ -315,6 +344,39 @@ TBotoesNFe TEditorNFe::Botoes() const
 {
     return BotoesDaNota(d->qryVenda.ativo() ? d->venda("SITUACAO") : QString(), FPrecisaGravar, FOcupado,
                         d->qryVenda.ativo());
+}
+
+TEdicaoDaSituacao TEditorNFe::AplicarSituacao() const
+{
+    return EdicaoDaSituacao(d->qryVenda.ativo() && !d->qryVenda.vazio() ? d->venda("SITUACAO") : QString());
+}
+
+TSituacaoNFe TEditorNFe::Pastilha() const
+{
+    return SituacaoDaNota(d->qryVenda.ativo() && !d->qryVenda.vazio() ? d->venda("SITUACAO") : QString());
+}
+
+TLinhaDaChave TEditorNFe::AtualizarPastilha() const
+{
+    if (!d->qryVenda.ativo() || d->qryVenda.vazio())
+        return LinhaDaChave({}, FPrecisaGravar, FGravadaEm, {}, {});
+    return LinhaDaChave(d->venda("SITUACAO"), FPrecisaGravar, FGravadaEm, d->venda("CHAVE"), d->venda("PROTOCOLO"));
+}
+
+bool TEditorNFe::LinhaDeLancamentoPendente() const
+{
+    return kalvo::LinhaDeLancamentoPendente(LancamentoHabilitado, TextoDoLancamento);
+}
+
+bool TEditorNFe::BoletoSemServidor() const
+{
+    const bool naCopia = d->naCopia();
+    if (naCopia)
+        d->aviso(
+            QStringLiteral("Sem o servidor"),
+            QStringLiteral("Sem o servidor o boleto não se gera: ele precisa do banco e do servidor. Gere pela nota "
+                           "quando o servidor voltar."));
+    return naCopia;
 }
 
 bool TEditorNFe::EhDevolucao() const { return d->venda("FINALIDADE").trimmed() == QLatin1String("3"); }

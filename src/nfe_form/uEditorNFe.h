@@ -2,7 +2,9 @@
 
 #include "base/Currency.h"
 #include "nfe_form/uRegrasCabecalhoNFe.h"
+#include "nfe_form/uRegrasEditorNFe.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,11 +18,23 @@ namespace db {
 class ConsultaDados;
 }
 
-// What the editor asks the operator; the screen fills them, tests answer them. Unbound: the
-// warning is only logged and a question is answered "no".
+// What the editor asks and shows the operator; the screen fills them, tests answer them. Unbound: a
+// message is only logged, a question is answered "no" and the screen moves nothing.
 struct TDialogosEditorNFe {
     std::function<void(const QString& titulo, const QString& texto)> MostrarAviso;
     std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> Confirmar;
+    // The question in the danger style (deleting a refused note); unbound: Confirmar.
+    std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)>
+        ConfirmarPerigo;
+    std::function<void(const QString& titulo, const QString& texto)> MostrarErro;
+    std::function<void(const QString& titulo, const QString& texto)> MostrarInfo;
+    // The wait pop-up of the stock part of the save.
+    std::function<void(const QString& texto)> MostrarEspera;
+    std::function<void()> EsconderEspera;
+    // What the save moves on screen: the "Itens" page, the quick entry's product box, "F3 · Transmitir".
+    std::function<void()> MostrarItens;
+    std::function<void()> FocarLancamento;
+    std::function<void()> FocarTransmitir;
 };
 
 // The product search dialog (F5), bound by the catalogue windows.
@@ -63,13 +77,22 @@ public:
     void FormActivate();
     void FormClose();
     void AbreCR();
+    void AbreFatura(); // the "Pagamento" page
 
     bool FPrecisaGravar = true;
     bool FOcupado = false;
     bool AtualizarEstoque = false;
     bool FExplodindoKit = false;
     int FNumeroAlocado = 0;
+    QDateTime FGravadaEm;              // the last successful F2
+    bool FTransmissaoRecusada = false; // the last send of this opening was refused
+    TBaixadoPorChave FSnapshotEstoque; // what F2 wrote off for this note
     QString Caption;
+    // The quick item-entry pane and the "Pagamento" boxes as the screen shows them.
+    bool LancamentoHabilitado = false;
+    QString TextoDoLancamento;
+    QString edtParcela = QStringLiteral("1");
+    bool cbxGRECEBER = false;
     // The item when its edit began.
     double QuantidadeAnterior = 0;
     Currency TotalAnterior, BasePisAnterior, BaseCofinsAnterior;
@@ -77,6 +100,37 @@ public:
 
     void MarcarPrecisaGravar();
     TBotoesNFe Botoes() const;
+    TEdicaoDaSituacao AplicarSituacao() const;
+    TSituacaoNFe Pastilha() const;
+    TLinhaDaChave AtualizarPastilha() const;
+    bool LinhaDeLancamentoPendente() const;
+    // True (and warns) while the program works on the computer's copy.
+    bool BoletoSemServidor() const;
+
+    // F2: True when saved; a refusal is shown and answers False; a failure raises, leaving
+    // FPrecisaGravar set.
+    bool Gravar();
+    // Closing: the offers to delete an empty or refused open note (never stops the close).
+    void FormCloseQuery();
+    void OferecerExclusaoRecusada();
+
+    // Header values over the items: spread on a normal note, the difference on a return.
+    void RatearCabecalhoNosItens();
+    void ConciliarCabecalhoComItens();
+
+    // The regime of the Gravar, in a transaction of its own or inside the caller's.
+    void Atualiza_Estoque();
+    void CarregarBaixado();
+
+    // "Pagamento": the invoice parcels, their boletos and the note's receivables.
+    void GerarParcelas(); // "Gerar parcelas"
+    Currency TotalDasParcelas() const;
+    void GerarBoletos(); // "Boletos": every parcel without one
+    void GerarBoleto();  // "Gerar Boleto": the current parcel
+    void ImprimirBoleto();
+    void GerarBoletoDaParcela();
+    bool ParcelasComSituacaoAlterada();
+    void GerarContasAReceber();
 
     // Header (lists, client and carrier rules, natureza).
     const std::vector<TOpcaoListaNFeTexto>& ListaClientes() const;

@@ -55,10 +55,15 @@ struct TEditorNFe::Impl {
     // TABELA_ICMS rates of this opening by "origin|destination" (read again on activation)
     mutable std::unordered_map<QString, double> aliquotas;
     bool produtoTrocado = false; // the current item's product was chosen in this edit
+    bool rateando = false;       // the save spreads the header: it totals once at the end
+    mutable std::unordered_map<qint64, TProdutoImpostosNFe> produtosDoRateio;
 
     // dialogs
     void aviso(const QString& titulo, const QString& texto) const;
+    void erro(const QString& titulo, const QString& texto) const;
+    void info(const QString& titulo, const QString& texto) const;
     bool confirmar(const QString& titulo, const QString& texto, const QString& nao, const QString& sim) const;
+    bool naCopia() const;
 
     // the company, its fiscal settings and the note
     QString empresa(const char* coluna) const;
@@ -71,6 +76,7 @@ struct TEditorNFe::Impl {
 
     void instalarCabecalho();
     void instalarItens();
+    void instalarFatura();
     void calcularCabecalho(db::ConjuntoDados& c);
     void calcularItem(db::ConjuntoDados& c);
 
@@ -94,6 +100,7 @@ struct TEditorNFe::Impl {
     void gravarItem(const TItemImpostosNFe& i);
     TContextoImpostosNFe contexto() const;
     TProdutoImpostosNFe produto(qint64 codigo) const;
+    TProdutoImpostosNFe lerProduto(qint64 codigo) const;
     template <typename F>
     void comItem(F&& passo);
 };

@@ -254,6 +254,9 @@ void TEditorNFe::Impl::depoisDeGravarItem()
     if (e.FExplodindoKit)
         return;
     dados.ComitarConexao();
+    // the spreading totals once at its end; it changes neither the CFOP nor the NCM of an item
+    if (rateando)
+        return;
     e.TotalizarNota();
     e.NaturezaPelosItens();
     const QString ncm = item("NCM").trimmed();
@@ -505,6 +508,17 @@ TContextoImpostosNFe TEditorNFe::Impl::contexto() const
 }
 
 TProdutoImpostosNFe TEditorNFe::Impl::produto(qint64 codigo) const
+{
+    if (!rateando)
+        return lerProduto(codigo);
+    // the spreading reads each product once for its taxes and again for the item's post
+    const auto it = produtosDoRateio.find(codigo);
+    if (it != produtosDoRateio.end())
+        return it->second;
+    return produtosDoRateio.emplace(codigo, lerProduto(codigo)).first->second;
+}
+
+TProdutoImpostosNFe TEditorNFe::Impl::lerProduto(qint64 codigo) const
 {
     TProdutoImpostosNFe p;
     db::Consulta q(dados.Transacao(),

@@ -64,6 +64,51 @@ int RegistrarBoletosNovos(const QList<qint64>& titulos, QString& motivo)
     return f(titulos, motivo);
 }
 
+bool BaixarBoletoDaParcelaNFe(qint64 nfe, const QString& documento, qint64 parcela, QString& motivo, int& baixados)
+{
+    motivo.clear();
+    baixados = 0;
+    const auto& f = LigacoesServicos().BaixarBoletoDaParcelaNFe;
+    return f ? f(nfe, documento, parcela, motivo, baixados) : true;
+}
+
+bool BaixarBoletosOnlineDaNFe(qint64 nfe, const QString& documento, QString& motivo, int& baixados)
+{
+    motivo.clear();
+    baixados = 0;
+    const auto& f = LigacoesServicos().BaixarBoletosOnlineDaNFe;
+    return f ? f(nfe, documento, motivo, baixados) : true;
+}
+
+QString ParcelasDaNFeEmRemessa(qint64 nfe)
+{
+    const auto& f = LigacoesServicos().ParcelasDaNFeEmRemessa;
+    return f ? f(nfe) : QString();
+}
+
+bool EmitirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, bool registroOnline, QString& pdf, QString& motivo)
+{
+    pdf.clear();
+    motivo.clear();
+    const auto& f = LigacoesServicos().EmitirBoletoDaParcelaNFe;
+    if (!f) {
+        motivo = QString::fromUtf8(kBoletoNaoCarregado);
+        return false;
+    }
+    return f(nfe, parcela, registroOnline, pdf, motivo);
+}
+
+bool ImprimirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, const QString& pdf, QString& motivo)
+{
+    motivo.clear();
+    const auto& f = LigacoesServicos().ImprimirBoletoDaParcelaNFe;
+    if (!f) {
+        motivo = QString::fromUtf8(kBoletoNaoCarregado);
+        return false;
+    }
+    return f(nfe, parcela, pdf, motivo);
+}
+
 void RegistrarEstornoFinanceiro(qint64 venda, int operador, const QString& formaPagamento)
 {
     if (const auto& f = LigacoesServicos().RegistrarEstornoFinanceiro)

@@ -20,6 +20,17 @@ struct TLigacoesServicos {
     std::function<bool()> RegistroOnlineAtivo;
     std::function<bool(qint64 titulo, const QString& modulo, const QString& documento, QString& motivo)> BaixarBoletoDoTitulo;
     std::function<int(const QList<qint64>& titulos, QString& motivo)> RegistrarBoletosNovos;
+    // The NF-e's invoice: one parcel's boleto written off before the parcel goes, the
+    // online-registered boletos of the note's receivables, the documents of the note's titles
+    // sent in a remittance file ("001/01, 001/02"), and one parcel's boleto issued (its PDF)
+    // and printed (from the stored PDF or by the component).
+    std::function<bool(qint64 nfe, const QString& documento, qint64 parcela, QString& motivo, int& baixados)>
+        BaixarBoletoDaParcelaNFe;
+    std::function<bool(qint64 nfe, const QString& documento, QString& motivo, int& baixados)> BaixarBoletosOnlineDaNFe;
+    std::function<QString(qint64 nfe)> ParcelasDaNFeEmRemessa;
+    std::function<bool(qint64 nfe, qint64 parcela, bool registroOnline, QString& pdf, QString& motivo)>
+        EmitirBoletoDaParcelaNFe;
+    std::function<bool(qint64 nfe, qint64 parcela, const QString& pdf, QString& motivo)> ImprimirBoletoDaParcelaNFe;
     // The audit trail's record of a financial reversal (sale, operator, payment-form text).
     std::function<void(qint64 venda, int operador, const QString& formaPagamento)> RegistrarEstornoFinanceiro;
     // The person registry's picture check before a person is posted (shrinks large pictures).
@@ -40,6 +51,13 @@ bool BaixarBoletosDaOS(qint64 os, QString& motivo, QString& parcelasEmRemessa);
 bool RegistroOnlineAtivo();
 bool BaixarBoletoDoTitulo(qint64 titulo, const QString& modulo, const QString& documento, QString& motivo);
 int RegistrarBoletosNovos(const QList<qint64>& titulos, QString& motivo);
+// Without the billing module there is nothing to write off and nothing in a remittance; issuing
+// and printing refuse with kBoletoNaoCarregado.
+bool BaixarBoletoDaParcelaNFe(qint64 nfe, const QString& documento, qint64 parcela, QString& motivo, int& baixados);
+bool BaixarBoletosOnlineDaNFe(qint64 nfe, const QString& documento, QString& motivo, int& baixados);
+QString ParcelasDaNFeEmRemessa(qint64 nfe);
+bool EmitirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, bool registroOnline, QString& pdf, QString& motivo);
+bool ImprimirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, const QString& pdf, QString& motivo);
 
 // Nothing is recorded without the audit trail.
 void RegistrarEstornoFinanceiro(qint64 venda, int operador, const QString& formaPagamento);
