@@ -128,7 +128,8 @@ TEST(VendaCartaoTef, CreditoEmTresParcelasComANotaDentroDaCobranca)
         [] { return Menu(kFinanciamento) != nullptr; }));
     passos.push_back(Acao(
         "parcelado pelo emissor", [] { return Menu(kFinanciamento) != nullptr; },
-        [] { Escolher(Menu(kFinanciamento), 1); }, [] { return Menu(kParcelas) != nullptr; }));
+        [] { QTest::keyClick(Menu(kFinanciamento)->lbOpcoes, Qt::Key_2); }, // its digit shortcut
+        [] { return Menu(kParcelas) != nullptr; }));
     passos.push_back(Acao(
         "tres parcelas", [] { return Menu(kParcelas) != nullptr; }, [] { Escolher(Menu(kParcelas), 2); }, NaVenda));
     passos.push_back(Acao(

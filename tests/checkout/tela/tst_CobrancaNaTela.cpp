@@ -6,10 +6,12 @@
 #include "ModuloDeTeste.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/uFechaVenda.h"
+#include "payments/tef/telas/frMenuTEF.h"
 #include "shell/theme/grid/uCampoValorKalvo.h"
 #include "shell/theme/grid/uCartaoFormaPgto.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 using namespace kalvo;
@@ -137,6 +139,24 @@ TEST_F(CobrancaNaTela, PerguntaDeSairDesfazNoNao)
     EXPECT_FALSE(tela->isVisible());
     EXPECT_EQ(Desfeitas(), 1);
     EXPECT_EQ(Coluna(100, "FEZ_TEF"), "S");
+}
+
+// The financing menu's options begin with a blank and its digits are shortcuts: a digit chooses
+// its option and confirms at once.
+TEST(MenuDaCobranca, DigitoEscolheEConfirma)
+{
+    for (int digito = 1; digito <= 3; ++digito) {
+        SCOPED_TRACE(digito);
+        TFormMenuTEF m;
+        m.SetOpcoes(OpcoesDeFinanciamento());
+        m.SetUsaTeclasDeAtalho(true);
+        m.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+        QTest::keyClick(m.lbOpcoes, char('0' + digito));
+        EXPECT_FALSE(m.isVisible());
+        EXPECT_EQ(m.result(), TTelaTEF::mrOk);
+        EXPECT_EQ(m.ItemSelecionado(), digito - 1);
+    }
 }
 
 } // namespace
