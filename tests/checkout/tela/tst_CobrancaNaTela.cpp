@@ -27,6 +27,7 @@ public:
     TelaDeTeste() : TfrmFechaVenda(nullptr) {}
     QStringList perguntas, avisos;
     std::vector<bool> respostas;
+    std::function<void(const QString& texto)> aoAvisar;
 
 protected:
     bool Perguntar(const QString& titulo, const QString& texto, const QString&, const QString&, bool) override
@@ -38,7 +39,12 @@ protected:
         respostas.erase(respostas.begin());
         return r;
     }
-    void Avisar(const QString& titulo, const QString& texto, bool) override { avisos << titulo + u'|' + texto; }
+    void Avisar(const QString& titulo, const QString& texto, bool) override
+    {
+        avisos << titulo + u'|' + texto;
+        if (aoAvisar)
+            aoAvisar(texto);
+    }
     int EscolherBotao(const QString&, const QString&, const QStringList&, const QString&) override { return 0; }
     void AvisarSucesso(const QString& titulo, const QString& texto) override { avisos << titulo + u'|' + texto; }
 };
@@ -117,6 +123,28 @@ TEST_F(CobrancaNaTela, EmissaoQueFalhaComAVendaAbertaDevolveOsCartoes)
     const auto vendas = Vendas();
     ASSERT_EQ(vendas.size(), 2u);
     EXPECT_EQ(vendas[1].at(PWINFO_TOTAMNT), "7000");
+}
+
+// The issue fails after it closed the sale (its warning shown as the sale turns finished): the
+// card is confirmed, and the screen leaves as after an issue that ended, with no second issue.
+TEST_F(CobrancaNaTela, EmissaoQueFalhaComAVendaFechadaConfirmaESai)
+{
+    teste::Executar(direto, T("update VENDAS_PARAMETROS set VERSAODF = 4"));
+    teste::Executar(direto, T("update EMPRESA set TRANSMITIR_CARTAO_AUTO = 'S' where CODIGO = 1"));
+    Abrir();
+    tela->aoAvisar = [this](const QString& texto) {
+        if (texto.startsWith(T("Erro ao transmitir venda: ")))
+            Situacao("F");
+    };
+    Lancar(L::kCredito, "100");
+    QTest::keyClick(tela.get(), Qt::Key_F10);
+    EXPECT_EQ(Confirmadas(), 1);
+    EXPECT_EQ(Desfeitas(), 0);
+    EXPECT_EQ(LinhaDa(L::kCredito, "FEZ_TEF"), "S");
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_TRUE(tela->vFinalizou());
+    EXPECT_EQ(tela->avisos.filter(T("Erro ao transmitir venda: ")).size(), 1) << tela->avisos.join(u'\n').toStdString();
+    EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("emissao ja feita neste fechamento")), 1);
 }
 
 // "Não" to leaving undoes the started TEF sale and gives the line back; "Sim" leaves it charged.
