@@ -41,6 +41,8 @@
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "payments/tef/telas/uTef.h"
+#include "payments/tef/telas/frMenuTEF.h"
+#include "checkout/uCobrancaCartoes.h"
 #include "payments/tef/uDesfazerTef.h"
 #include "data/services/uInicializaTef.h"
 #include "people/telas/uParametros.h"
@@ -193,6 +195,39 @@ void kalvo::LigarModulos()
     tef.MostrarEspera = nfe.MostrarEspera;
     tef.EsconderEspera = nfe.EsconderEspera;
     LigacoesCentralComputador().TesteTef = &TestarTefDoComputador;
+    // TEF: the payment screen's card charge through the window, the option window over the
+    // payment screen, the window's payment state and the undo of the leave question.
+    TLigacoesCobrancaTef& cobranca = LigacoesCobrancaTef();
+    cobranca.Iniciado = tef.Iniciado;
+    cobranca.DefinirTotais = [](Currency venda, Currency pago) {
+        CriarFrmTef();
+        FrmTef->FTotalVenda = venda;
+        FrmTef->FTotalPago = pago;
+    };
+    cobranca.AdicionarPagamento = [](const QString& indice, int financiamento, int parcelas, Currency valor,
+                                     Currency totalVenda, Currency totalPago, int codigo) {
+        CriarFrmTef();
+        return FrmTef->AdicionarPagamento(indice, financiamento, parcelas, valor, totalVenda, totalPago, codigo);
+    };
+    cobranca.FinalizarVenda = [] {
+        if (FrmTef)
+            FrmTef->FinalizarVenda();
+    };
+    cobranca.CancelarVenda = [] {
+        if (FrmTef)
+            FrmTef->CancelarVenda();
+    };
+    cobranca.Menu = [](const QString& titulo, const QStringList& opcoes, bool atalhos) {
+        TFormMenuTEF menu(QApplication::activeWindow());
+        menu.SetTitulo(titulo);
+        menu.SetOpcoes(opcoes);
+        menu.SetUsaTeclasDeAtalho(atalhos);
+        menu.SetItemSelecionado(0);
+        return menu.exec() == TTelaTEF::mrOk ? menu.ItemSelecionado() : -1;
+    };
+    LigacoesFechamento().TefEmPagamento = [] { return FrmTef && FrmTef->StatusVenda == stsEmPagamento; };
+    LigacoesFechamento().TefIniciado = tef.Iniciado;
+    LigacoesFechamento().CancelarVendaTef = cobranca.CancelarVenda;
 
     // PIX: the refund offer of a kept cancellation, and its dialogs.
     LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };

@@ -653,6 +653,7 @@ bool TfrmFechaVenda::PodeFechar()
         LogAviso(kArea, QStringLiteral("venda do TEF cancelada ao ficar na tela"),
                  QStringLiteral("venda %1").arg(FLogica ? FLogica->Venda().Codigo : 0));
         lig.CancelarVendaTef();
+        RelerLinhas();
     }
     return false;
 }

@@ -97,6 +97,8 @@ public:
     bool AbrirParcelas(const TParcelamentoCR& linha) override;
     bool AbrirDeposito(const TDepositoDaLinha& linha) override;
     void IniciarNFCe() override;
+    // The card charge through the TEF window (uFechaVendaCobranca.cpp).
+    bool CobrarCartoes(const QString& tefDisponivel) override;
     void DesfechoAutomatico() override;
     void MostrarDesfecho(const TDesfecho& desfecho) override;
 
@@ -158,6 +160,9 @@ private:
     bool TeclaDoCampoValor(QKeyEvent* k);
     void Concluir();
     bool PodeFechar();
+    // The lines again after the TEF gave some back (uFechaVendaCobranca.cpp).
+    void RelerLinhas();
+    void EmitirNFCeNaCobranca();
 
     std::unique_ptr<TFechaVenda> FLogica;
     std::unique_ptr<TOpcoesDaTela> FOpcoes;

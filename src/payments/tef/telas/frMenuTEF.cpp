@@ -96,6 +96,15 @@ bool TFormMenuTEF::eventFilter(QObject* alvo, QEvent* e)
     if (e->type() == QEvent::KeyPress && (alvo == lbOpcoes || alvo == lbOpcoes->viewport())) {
         const QString t = static_cast<QKeyEvent*>(e)->text();
         FUltimaFoiDigito = t.size() == 1 && t[0].isDigit();
+        // Options may begin with blanks (" 1 - A VISTA"), which the list's own search does not
+        // skip; the first option of the digit also confirms when it is already the current one.
+        if (FAtalhos && FUltimaFoiDigito)
+            for (int i = 0; i < lbOpcoes->count(); ++i)
+                if (lbOpcoes->item(i)->text().trimmed().startsWith(t + QLatin1String(" - "))) {
+                    SetItemSelecionado(i);
+                    done(mrOk);
+                    return true;
+                }
     }
     return TTelaTEF::eventFilter(alvo, e);
 }
