@@ -145,6 +145,8 @@ declare -A ABAIXO=(
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.
     [platform/mail]="dfe/transport"
+    # The SMTP settings: the company's row through the data module, applied to the mail component.
+    [admin/email]="platform/mail data/module log"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )
