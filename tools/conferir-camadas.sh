@@ -129,8 +129,9 @@ declare -A ABAIXO=(
     # The NF-e editor's logic: the fiscal rules of its item taxes and the stock and serial services.
     [nfe_form]="fiscal/rules catalogue"
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
-    # the QR module width of the configuration centre and the data side's local mode.
-    [fiscal]="admin nfe/services printing/service"
+    # the QR module width of the configuration centre and the data side's local mode; its mail
+    # through the SMTP settings.
+    [fiscal]="admin nfe/services printing/service admin/email"
     # The SAT data module: the SAT component configured like the fiscal data module, whose
     # readings of the company's row it shares, and the receipt printer's settings of the terminal.
     [sat/modulo]="fiscal sat/comp"

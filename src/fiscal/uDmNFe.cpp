@@ -15,6 +15,7 @@
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/ConsultaDados.h"
+#include "platform/mail/KvMail.h"
 #include "printing/danfe/KvNFeDANFeRL.h"
 #include "printing/device/KvDevice.h"
 #include "printing/posprinter/KvPosPrinter.h"
@@ -93,6 +94,7 @@ struct TdmNFe::Impl {
     TKvPosPrinter posPrinter;
     TDANFCeDoModulo danfce;
     TKvNFeDANFeRL danfeA4;
+    TKvMail mail;
     bool sslRebaixadoLogado = false;
 };
 
@@ -138,6 +140,17 @@ TdmNFe::TdmNFe() : d(std::make_unique<Impl>())
     a4.MargemSuperior = a4.MargemInferior = a4.MargemEsquerda = a4.MargemDireita = 5;
     a4.CasasDecimais.Formato = TDetFormato::tdetMascara;
     a4.CasasDecimais.MaskqCom = a4.CasasDecimais.MaskvUnCom = a4.CasasDecimais.MaskAliquota = QStringLiteral(",0.00");
+
+    // The mail component's fixed settings; each send configures it from the company's SMTP row.
+    TKvMail& m = d->mail;
+    m.Host = QStringLiteral("localhost");
+    m.Port = QStringLiteral("25");
+    m.Attempts = 3;
+    m.OnMailProcess = [](TMailStatus) {
+        if (LigacoesNFe().ProcessarEventos)
+            LigacoesNFe().ProcessarEventos();
+    };
+    d->kvNFe.MAIL = &m;
 }
 
 TdmNFe::~TdmNFe()
@@ -150,6 +163,10 @@ nfe::TKvNFe& TdmNFe::KvNFe() const { return d->kvNFe; }
 TKvPosPrinter& TdmNFe::KvPosPrinter1() const { return d->posPrinter; }
 TDANFCeDoModulo& TdmNFe::KvNFeDANFeESCPOS1() const { return d->danfce; }
 TKvNFeDANFeRL& TdmNFe::KvNFeDANFeRL1() const { return d->danfeA4; }
+TKvMail& TdmNFe::KvMail1() const
+{
+    return d->mail;
+}
 
 std::vector<TKvDFeReport*> TdmNFe::RelatoriosDeDocumento() { return {&d->danfce}; }
 
