@@ -148,6 +148,10 @@ declare -A ABAIXO=(
     [platform/mail]="dfe/transport"
     # The SMTP settings: the company's row through the data module, applied to the mail component.
     [admin/email]="platform/mail data/module log"
+    # The NF-e's e-mail: the editor's logic, the NF-e component with its DANFE and the SMTP
+    # settings; its form on the shell.
+    [nfe_form/email]="nfe_form nfe/services admin/email"
+    [nfe_form/email/tela]="nfe_form/email shell"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

@@ -100,7 +100,7 @@ struct TKvMail::Impl {
 
     // One send's protocol state.
     QString trace;
-    QByteArray ultimaResposta;
+    QByteArray ultimaResposta; // the server's last refusal
     int estagio = -1;
     bool autenticando = false;
     TKvMail* dono = nullptr;
@@ -145,7 +145,9 @@ struct TKvMail::Impl {
     void Servidor(const QByteArray& linha)
     {
         trace += QStringLiteral("< ") + QString::fromUtf8(linha) + u'\n';
-        ultimaResposta = linha;
+        // The QUIT after a refusal must not hide the refusal.
+        if (linha.startsWith('4') || linha.startsWith('5'))
+            ultimaResposta = linha;
         if (autenticando && !linha.startsWith("334"))
             autenticando = false;
     }
