@@ -28,8 +28,8 @@ void TdmNFe::EnviarEmal(const QString& email, const QString& Numero, const QStri
     notas.Clear();
     if (XML.trimmed().isEmpty() || !notas.LoadFromString(XML) || notas.Count() == 0)
         throw Exception(QStringLiteral("O XML da NF-e %1 não pôde ser lido; o e-mail não foi enviado.").arg(Numero));
-    if (!KvNFe().DANFE())
-        ImpressoraA4NFe(QStringLiteral("NFe"));
+    // The engine may hold the NFC-e's receipt layout from the last sale: the note's DANFE is A4.
+    ImpressoraA4NFe(QStringLiteral("NFe"));
 
     TKvMail& m = KvMail1();
     m.Clear();

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <mutex>
 #include <vector>
 
 namespace kalvo {
@@ -59,6 +60,28 @@ struct Lista {
     ~Lista() { curl_slist_free_all(l); }
     void add(const QByteArray& s) { l = curl_slist_append(l, s.constData()); }
 };
+
+// A display name before an address: encoded words, or a quoted string when plain ASCII, so a
+// comma in a company's name does not split the header into two addresses.
+QByteArray NomeNoCabecalho(const QString& nome)
+{
+    const QByteArray c = CabecalhoCodificado(nome);
+    if (c.startsWith("=?"))
+        return c;
+    QByteArray r = c;
+    r.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + r + '"';
+}
+
+// An address that could end a header line or the envelope's brackets is refused: it would let
+// a typed text add headers or recipients of its own.
+void ConferirEndereco(const QString& e)
+{
+    for (QChar c : e)
+        if (c == u'\r' || c == u'\n' || c == u'<' || c == u'>' || c == u'\0')
+            throw EKvMailException(QStringLiteral("Invalid e-mail address: ")
+                                   + QString(e).replace(u'\r', u' ').replace(u'\n', u' '));
+}
 
 } // namespace
 
@@ -173,7 +196,8 @@ struct TKvMail::Impl {
 TKvMail::TKvMail() : d(std::make_unique<Impl>())
 {
     d->dono = this;
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    static std::once_flag uma;
+    std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 TKvMail::~TKvMail() = default;
@@ -269,6 +293,9 @@ void TKvMail::Send()
 {
     if (Host.trimmed().isEmpty())
         throw EKvMailException(QStringLiteral("SMTP server not informed"));
+    ConferirEndereco(From.isEmpty() ? Username : From);
+    for (const QString& e : Recipients() + d->replyTo)
+        ConferirEndereco(e);
     d->trace.clear();
     d->ultimaResposta.clear();
     d->estagio = -1;
@@ -279,7 +306,7 @@ void TKvMail::Send()
     d->Avancar(pmsConfigHeaders);
     Lista cabecalhos;
     cabecalhos.add("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
-    cabecalhos.add("From: " + (FromName.isEmpty() ? QByteArray() : CabecalhoCodificado(FromName) + " ")
+    cabecalhos.add("From: " + (FromName.isEmpty() ? QByteArray() : NomeNoCabecalho(FromName) + " ")
                    + Endereco(remetente));
     auto juntar = [](const QStringList& enderecos, const QStringList& nomes = {}) {
         QByteArray r;
@@ -287,7 +314,7 @@ void TKvMail::Send()
             if (!r.isEmpty())
                 r += ", ";
             const QString nome = nomes.value(i);
-            r += (nome.isEmpty() ? QByteArray() : CabecalhoCodificado(nome) + " ") + Endereco(enderecos[i]);
+            r += (nome.isEmpty() ? QByteArray() : NomeNoCabecalho(nome) + " ") + Endereco(enderecos[i]);
         }
         return r;
     };

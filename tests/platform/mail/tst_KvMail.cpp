@@ -262,6 +262,32 @@ TEST_F(Mail, SemServidorNemConecta)
     EXPECT_TRUE(estagios.empty());
 }
 
+TEST_F(Mail, EnderecoQueAbririaOutroCabecalhoERecusado)
+{
+    SmtpFalso fake(SmtpFalso::Plano);
+    for (const char* e : {"cliente@exemplo.com\r\nBcc: outro@x.com", "a@b.com>, <c@d.com"}) {
+        SCOPED_TRACE(e);
+        TKvMail m;
+        Configurar(m, fake.porta(), false, false);
+        Mensagem(m);
+        m.AddCC(QString::fromUtf8(e));
+        EXPECT_TRUE(Falha(m).startsWith(QStringLiteral("Invalid e-mail address")));
+    }
+    EXPECT_TRUE(fake.Linhas().isEmpty());
+}
+
+TEST_F(Mail, NomeComVirgulaFicaEntreAspas)
+{
+    SmtpFalso fake(SmtpFalso::Plano);
+    TKvMail m;
+    Configurar(m, fake.porta(), false, false);
+    m.FromName = QStringLiteral("MERCADO, \"FILIAL\" LTDA");
+    Mensagem(m);
+    ASSERT_NO_THROW(m.Send());
+    EXPECT_EQ(teste::CabecalhoDaMensagem(fake.Mensagens().value(0).dados, "From"),
+              "\"MERCADO, \\\"FILIAL\\\" LTDA\" <loja@exemplo.com.br>");
+}
+
 TEST(CabecalhoCodificado, PalavrasInteiras)
 {
     EXPECT_EQ(CabecalhoCodificado(QStringLiteral("NFE-CLIENTE")), "NFE-CLIENTE");
