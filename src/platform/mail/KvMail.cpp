@@ -343,6 +343,8 @@ void TKvMail::Send()
     QString falha;
     const int tentativas = qMax(1, Attempts);
     for (int tentativa = 1; tentativa <= tentativas; ++tentativa) {
+        d->ultimaResposta.clear();
+        d->autenticando = false;
         CURL* h = curl_easy_init();
         if (!h)
             throw EKvMailException(QStringLiteral("libcurl could not start"));

@@ -20,6 +20,7 @@
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "shell/ufrmStatus.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -445,6 +446,18 @@ TEST_F(EmailNoBanco, AnexosDoOperador)
     EXPECT_EQ(caixas[0].titulo, T("Falha"));
     EXPECT_EQ(caixas[0].texto, T("Não foi possível selecionar arquivo!"));
     EXPECT_EQ(f->LstAnexo->count(), 2);
+}
+
+TEST_F(EmailNoBanco, EsperaEnquantoOComponenteEnvia)
+{
+    auto f = formulario();
+    EXPECT_EQ(f->Espera(), nullptr);
+    f->Envio().KvNFe1().SetStatus(nfe::TStatusKvNFe::stNFeEmail);
+    ASSERT_NE(f->Espera(), nullptr);
+    EXPECT_TRUE(f->Espera()->isVisible());
+    EXPECT_EQ(f->Espera()->BaseMessage(), T("Enviando Email"));
+    f->Envio().KvNFe1().SetStatus(nfe::TStatusKvNFe::stIdle);
+    EXPECT_FALSE(f->Espera()->isVisible());
 }
 
 TEST_F(EmailNoBanco, AmostraDoFormulario)

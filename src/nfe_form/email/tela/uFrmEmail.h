@@ -45,6 +45,8 @@ public:
     // XML cannot be loaded.
     void Preparar(const TEmailDaNota& email);
     TEnvioEmailNFe& Envio() const { return *FEnvio; }
+    // The wait pop-up while the NF-e component mails; none before its first e-mail.
+    TfrmStatus* Espera() const { return FStatus.get(); }
     // The files the operator added, in list order.
     QStringList AnexosExtras() const;
 
