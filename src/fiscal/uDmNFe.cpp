@@ -163,10 +163,7 @@ nfe::TKvNFe& TdmNFe::KvNFe() const { return d->kvNFe; }
 TKvPosPrinter& TdmNFe::KvPosPrinter1() const { return d->posPrinter; }
 TDANFCeDoModulo& TdmNFe::KvNFeDANFeESCPOS1() const { return d->danfce; }
 TKvNFeDANFeRL& TdmNFe::KvNFeDANFeRL1() const { return d->danfeA4; }
-TKvMail& TdmNFe::KvMail1() const
-{
-    return d->mail;
-}
+TKvMail& TdmNFe::KvMail1() const { return d->mail; }
 
 std::vector<TKvDFeReport*> TdmNFe::RelatoriosDeDocumento() { return {&d->danfce}; }
 
