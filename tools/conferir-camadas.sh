@@ -140,8 +140,8 @@ declare -A ABAIXO=(
     [nfe_form]="fiscal/rules catalogue fiscal people"
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode; the TEF answer
-    # and the CF-e payment of the acquirer deductions.
-    [fiscal]="admin nfe/services printing/service payments/tef sat/cfe"
+    # and the CF-e payment of the acquirer deductions; its mail through the SMTP settings.
+    [fiscal]="admin nfe/services printing/service payments/tef sat/cfe admin/email"
     # The SAT data module: the SAT component configured like the fiscal data module, whose
     # readings of the company's row it shares, and the receipt printer's settings of the terminal.
     [sat/modulo]="fiscal sat/comp"
@@ -153,9 +153,17 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
+    # The mail component: libcurl's SMTP behind the fiscal components' mail interface.
+    [platform/mail]="dfe/transport"
+    # The SMTP settings: the company's row through the data module, applied to the mail component.
+    [admin/email]="platform/mail data/module log"
+    # The NF-e's e-mail: the editor's logic, the NF-e component with its DANFE and the SMTP
+    # settings; its form on the shell.
+    [nfe_form/email]="nfe_form nfe/services admin/email"
+    [nfe_form/email/tela]="nfe_form/email shell"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

@@ -75,6 +75,9 @@
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 #include "shell/ufrmStatus.h"
+// The NF-e's e-mail and its form.
+#include "nfe_form/email/tela/uFrmEmail.h"
+#include "nfe_form/uEmailDaNota.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -115,6 +118,10 @@ void kalvo::LigarModulos()
             return std::nullopt;
         return TProdutoEscolhidoNFe{codigo, preco};
     };
+
+    // The e-mail of an authorised note: the shell's warning and the e-mail form, one per e-mail.
+    LigacoesEmailNFe().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
+    LigacoesEmailNFe().AbrirEmail = [](const TEmailDaNota& email) { TFrmEmail::Executar(email, JanelaPrincipal()); };
 
     // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
     // the owners of document reports, and its certificate for the watchdog.

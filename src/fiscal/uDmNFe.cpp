@@ -16,6 +16,7 @@
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/ConsultaDados.h"
 #include "printing/danfe/KvNFeDANFCeRL.h"
+#include "platform/mail/KvMail.h"
 #include "printing/danfe/KvNFeDANFeRL.h"
 #include "printing/device/KvDevice.h"
 #include "printing/posprinter/KvPosPrinter.h"
@@ -96,6 +97,7 @@ struct TdmNFe::Impl {
     TKvNFeDANFeRL danfeA4;
     TKvNFeDANFCeRLA4 danfceA4;
     TKvNFeDANFCeRLBobina danfceBobina;
+    TKvMail mail;
     bool sslRebaixadoLogado = false;
 };
 
@@ -158,6 +160,16 @@ TdmNFe::TdmNFe() : d(std::make_unique<Impl>())
         g->ImprimeQRCodeLateral = true;
         g->ImprimeLogoLateral = true;
     }
+    // The mail component's fixed settings; each send configures it from the company's SMTP row.
+    TKvMail& m = d->mail;
+    m.Host = QStringLiteral("localhost");
+    m.Port = QStringLiteral("25");
+    m.Attempts = 3;
+    m.OnMailProcess = [](TMailStatus) {
+        if (LigacoesNFe().ProcessarEventos)
+            LigacoesNFe().ProcessarEventos();
+    };
+    d->kvNFe.MAIL = &m;
 }
 
 TdmNFe::~TdmNFe()
@@ -178,6 +190,7 @@ TKvNFeDANFCeRLBobina& TdmNFe::DANFCeFortesBobina() const
 {
     return d->danfceBobina;
 }
+TKvMail& TdmNFe::KvMail1() const { return d->mail; }
 
 std::vector<TKvDFeReport*> TdmNFe::RelatoriosDeDocumento()
 {

@@ -33,6 +33,7 @@ class TKvNFeDANFeRL;
 class TKvNFeDANFCeRL;
 class TKvNFeDANFCeRLA4;
 class TKvNFeDANFCeRLBobina;
+class TKvMail;
 
 // What the module uses of the shell, bound at start-up; an unset member does nothing.
 struct TLigacoesNFe {
@@ -87,6 +88,8 @@ public:
     // The DANFCE on an A4 report printer and on a graphic roll printer.
     TKvNFeDANFCeRLA4& KvNFeDANFCeFortesA41() const;
     TKvNFeDANFCeRLBobina& DANFCeFortesBobina() const;
+    // The engine's mail component.
+    TKvMail& KvMail1() const;
 
     // Tipo "NFe" or "NFCe" (exact); Evento "CANCELAMENTO", "CCE" or any other (without regard
     // to case) picks the event folder. Raises "Configure os parâmetros para emissão do
@@ -145,6 +148,11 @@ public:
                           const QString& XMLCancelamento, const QString& Situacao, const QString& Flag);
     void AtualizarNotaNFCe(qint64 Codigo, const QString& Chave, const QString& Protocolo, const QString& XML,
                            const QString& XMLCancelamento, const QString& Situacao, const QString& Flag);
+
+    // Mails the note in XML to `email` (the company's own address when empty), the company in
+    // copy, plain text with a reading confirmation asked, the DANFE PDF attached and kept. A
+    // company without e-mail sends nothing and logs it. The mail component's failure propagates.
+    void EnviarEmal(const QString& email, const QString& Numero, const QString& XML, const QString& Cliente);
 
     // The card network and acquirer of a card payment line; they only compute (the resolved
     // network reads the payment form's default network on the central connection).
