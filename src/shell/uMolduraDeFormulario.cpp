@@ -36,13 +36,14 @@ TMolduraDeFormulario MontarMolduraDeFormulario(QDialog* form, const QString& tit
     return m;
 }
 
-QLabel* RotuloDeFormulario(QWidget* pai, const QString& texto, int x, int y, int largura, int pontos, int altura)
+QLabel* RotuloDeFormulario(QWidget* pai, const QString& texto, int x, int y, int largura, int pontos, int altura,
+                           bool negrito, const QColor& cor)
 {
     auto* r = new QLabel(texto, pai);
     r->setTextFormat(Qt::PlainText);
-    r->setFont(FonteDoTema(pontos, true));
+    r->setFont(FonteDoTema(pontos, negrito));
     QPalette pal = r->palette();
-    pal.setColor(QPalette::WindowText, CorTexto);
+    pal.setColor(QPalette::WindowText, cor);
     r->setPalette(pal);
     r->setGeometry(x, y, largura, altura);
     return r;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/theme/base/uCoresTema.h"
+
 #include <QString>
 
 class QDialog;
@@ -23,8 +25,9 @@ struct TMolduraDeFormulario {
 // that colour around their boxes instead of the dialog's grey.
 TMolduraDeFormulario MontarMolduraDeFormulario(QDialog* form, const QString& titulo, const QString& subtitulo,
                                                int largura, int altura, bool comCorpo);
-// A bold field label at the place.
-QLabel* RotuloDeFormulario(QWidget* pai, const QString& texto, int x, int y, int largura, int pontos, int altura);
+// A field label at the place, plain text (never markup), bold unless asked otherwise.
+QLabel* RotuloDeFormulario(QWidget* pai, const QString& texto, int x, int y, int largura, int pontos, int altura,
+                           bool negrito = true, const QColor& cor = CorTexto);
 // A plain edit in the kit's rounded box at the place.
 QLineEdit* EditDeFormulario(QWidget* pai, const QString& nome, int x, int y, int largura, int pontos, int altura);
 

@@ -25,19 +25,6 @@ namespace kalvo {
 
 namespace {
 
-QLabel* Rotulo(QWidget* pai, const QString& texto, int x, int y, int largura, int altura, int pontos, bool negrito,
-               const QColor& cor = CorTexto)
-{
-    auto* r = new QLabel(texto, pai);
-    r->setTextFormat(Qt::PlainText);
-    r->setFont(FonteDoTema(pontos, negrito));
-    QPalette pal = r->palette();
-    pal.setColor(QPalette::WindowText, cor);
-    r->setPalette(pal);
-    r->setGeometry(x, y, largura, altura);
-    return r;
-}
-
 } // namespace
 
 TfrmAguardarGeracaoPix::TfrmAguardarGeracaoPix(QWidget* pai)
@@ -55,20 +42,21 @@ TfrmAguardarGeracaoPix::TfrmAguardarGeracaoPix(QWidget* pai)
     cartao->ComoCartao(CorPagina);
     cartao->setGeometry(16, 88, 728, 396);
 
-    Rotulo(cartao, QStringLiteral("PIX Estático"), 20, 16, 200, 26, 14, true);
-    FLblVenda = Rotulo(cartao, QString(), 220, 16, 160, 26, 12, true, CorTextoSecundario);
+    RotuloDeFormulario(cartao, QStringLiteral("PIX Estático"), 20, 16, 200, 14, 26, true);
+    FLblVenda = RotuloDeFormulario(cartao, QString(), 220, 16, 160, 12, 26, true, CorTextoSecundario);
     FLblVenda->setObjectName(QStringLiteral("lblVenda"));
     FLblVenda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Rotulo(cartao, QStringLiteral("Valor a receber:"), 20, 54, 200, 22, 11, true, CorTextoSecundario);
-    FLblValor = Rotulo(cartao, QString(), 20, 76, 360, 34, 20, true);
+    RotuloDeFormulario(cartao, QStringLiteral("Valor a receber:"), 20, 54, 200, 11, 22, true, CorTextoSecundario);
+    FLblValor = RotuloDeFormulario(cartao, QString(), 20, 76, 360, 20, 34, true);
     FLblValor->setObjectName(QStringLiteral("lblValor"));
 
-    auto* instrucao = Rotulo(cartao,
-                             QStringLiteral("O cliente lê o QR Code ou usa o PIX Copia e Cola abaixo.\n"
-                                            "Confira o comprovante no celular do cliente ANTES de confirmar."),
-                             20, 120, 360, 44, 10, false);
+    auto* instrucao =
+        RotuloDeFormulario(cartao,
+                           QStringLiteral("O cliente lê o QR Code ou usa o PIX Copia e Cola abaixo.\n"
+                                          "Confira o comprovante no celular do cliente ANTES de confirmar."),
+                           20, 120, 360, 10, 44, false);
     instrucao->setWordWrap(true);
-    Rotulo(cartao, QStringLiteral("PIX Copia e Cola:"), 20, 176, 200, 22, 11, true);
+    RotuloDeFormulario(cartao, QStringLiteral("PIX Copia e Cola:"), 20, 176, 200, 11, 22, true);
     FEdtFluxoCopiaECola = new QPlainTextEdit(cartao);
     FEdtFluxoCopiaECola->setObjectName(QStringLiteral("edtFluxoCopiaECola"));
     FEdtFluxoCopiaECola->setReadOnly(true);

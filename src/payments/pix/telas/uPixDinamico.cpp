@@ -32,14 +32,7 @@ namespace {
 QLabel* Rotulo(QWidget* pai, const QString& texto, int x, int y, int largura, int pontos, bool negrito,
                const QColor& cor = CorTexto)
 {
-    auto* r = new QLabel(texto, pai);
-    r->setTextFormat(Qt::PlainText);
-    r->setFont(FonteDoTema(pontos, negrito));
-    QPalette pal = r->palette();
-    pal.setColor(QPalette::WindowText, cor);
-    r->setPalette(pal);
-    r->setGeometry(x, y, largura, 24);
-    return r;
+    return RotuloDeFormulario(pai, texto, x, y, largura, pontos, 24, negrito, cor);
 }
 
 } // namespace
