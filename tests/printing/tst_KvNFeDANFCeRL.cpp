@@ -340,17 +340,24 @@ TEST_F(DANFCePapel, CopiasPreviaESemImpressora)
     // the preview gets the queue and the copies, and prints nothing by itself
     QFile::remove(Pasta() + QStringLiteral("Laser.pdf"));
     int copias = 0;
+    QString filaDaPrevia;
     LigacoesSaidaRelatorio().Previa = [&](const TRelatorioPreparado&, const QString&, const QString& fila, int c) {
-        EXPECT_EQ(fila, QStringLiteral("Laser"));
+        filaDaPrevia = fila;
         copias = c;
     };
     a4.MostraPreview = true;
     a4.ImprimirDANFE(nullptr);
+    EXPECT_EQ(filaDaPrevia, QStringLiteral("Laser"));
     EXPECT_EQ(copias, 2);
     EXPECT_FALSE(QFile::exists(Pasta() + QStringLiteral("Laser.pdf")));
 
-    // no queue named and none by default (the test's print server is not there)
+    // no queue named and none by default (the test's print server is not there): the preview
+    // still opens, printing at once cannot
     a4.Impressora.clear();
+    copias = 0;
+    a4.ImprimirDANFE(nullptr);
+    EXPECT_EQ(copias, 2);
+    a4.MostraPreview = false;
     try {
         a4.ImprimirDANFE(nullptr);
         FAIL() << "imprimiu sem impressora";

@@ -3,8 +3,11 @@
 #include "base/Excecoes.h"
 #include "platform/report/DesenhoRelatorio.h"
 #include "platform/report/RelatorioPreparado.h"
+#include "platform/report/SaidaRelatorio.h"
 
 #include <QFile>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,6 +33,35 @@ void GravarNoStream(const TRelatorioPreparado& rel, QIODevice* destino)
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly) || destino->write(f.readAll()) < 0)
         throw Exception(QStringLiteral("Não foi possível gravar o PDF no stream."));
+}
+
+void ComStatus(bool mostrar, const QString& texto, const std::function<void()>& trabalho)
+{
+    const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
+    mostrar = mostrar && l.MostrarStatus;
+    if (mostrar)
+        l.MostrarStatus(texto);
+    const auto esconder = qScopeGuard([&] {
+        if (mostrar && l.EsconderStatus)
+            l.EsconderStatus();
+    });
+    trabalho();
+}
+
+void ImprimirOuPrevia(const TRelatorioPreparado& rel, const QString& impressora, bool previa, int copias,
+                      const ICatalogoImpressoras& catalogo)
+{
+    QString fila = impressora.trimmed();
+    if (fila.isEmpty())
+        fila = QPrinterInfo::defaultPrinterName();
+    const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
+    if (previa && l.Previa) {
+        l.Previa(rel, rel.nome, fila, std::max(1, copias));
+        return;
+    }
+    if (fila.isEmpty())
+        throw Exception(QStringLiteral("Nenhuma impressora configurada. Verifique as configurações do terminal."));
+    ImprimirNaImpressora(Copias(rel, copias), fila, 1, catalogo);
 }
 
 } // namespace kalvo::danfe

@@ -13,8 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinterInfo>
-#include <QScopeGuard>
 
 namespace kalvo {
 
@@ -70,33 +68,16 @@ struct TKvNFeDANFCeRL::Impl {
         return *catalogo;
     }
 
+    // The status pop-up while the printout is prepared and sent.
     template <typename F>
     void ComStatus(const QString& texto, F&& f)
     {
-        const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
-        const bool mostrar = r.MostraStatus && l.MostrarStatus;
-        if (mostrar)
-            l.MostrarStatus(texto);
-        const auto esconder = qScopeGuard([&] {
-            if (mostrar && l.EsconderStatus)
-                l.EsconderStatus();
-        });
-        f();
+        danfe::ComStatus(r.MostraStatus, texto, f);
     }
 
     void Imprimir(const TRelatorioPreparado& rel)
     {
-        QString fila = r.Impressora.trimmed();
-        if (fila.isEmpty())
-            fila = QPrinterInfo::defaultPrinterName();
-        if (fila.isEmpty())
-            throw Exception(QStringLiteral("Nenhuma impressora configurada. Verifique as configurações do terminal."));
-        const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
-        if (r.MostraPreview && l.Previa) {
-            l.Previa(rel, rel.nome, fila, std::max(1, r.NumCopias()));
-            return;
-        }
-        ImprimirNaImpressora(danfe::Copias(rel, r.NumCopias()), fila, 1, Catalogo());
+        danfe::ImprimirOuPrevia(rel, r.Impressora, r.MostraPreview, r.NumCopias(), Catalogo());
     }
 
     void GravarArquivo(const TRelatorioPreparado& rel, const nfe::TNFe& nota)

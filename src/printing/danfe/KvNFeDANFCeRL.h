@@ -26,7 +26,7 @@ public:
     double TamanhoDaFonteDosItens = 0;
 
     // The given note, else the component's first; Cancelada stamps it. NumCopias copies one
-    // after the other. Without any print queue: "Nenhuma impressora configurada. Verifique as
+    // after the other. Printing at once without any print queue: "Nenhuma impressora configurada. Verifique as
     // configurações do terminal.".
     void ImprimirDANFE(const nfe::TNFe* ANFe) override;
     void ImprimirDANFEResumido(const nfe::TNFe* ANFe) override;

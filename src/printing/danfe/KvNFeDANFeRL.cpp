@@ -15,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinterInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace kalvo {
@@ -76,28 +74,12 @@ struct TKvNFeDANFeRL::Impl {
     template <typename F>
     void ComStatus(const QString& texto, F&& f)
     {
-        const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
-        const bool mostrar = r.MostraStatus && l.MostrarStatus;
-        if (mostrar)
-            l.MostrarStatus(texto);
-        const auto esconder = qScopeGuard([&] {
-            if (mostrar && l.EsconderStatus)
-                l.EsconderStatus();
-        });
-        f();
+        danfe::ComStatus(r.MostraStatus, texto, f);
     }
 
     void Imprimir(const TRelatorioPreparado& rel)
     {
-        QString fila = r.Impressora.trimmed();
-        if (fila.isEmpty())
-            fila = QPrinterInfo::defaultPrinterName();
-        const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
-        if (r.MostraPreview && l.Previa) {
-            l.Previa(rel, rel.nome, fila, std::max(1, r.NumCopias()));
-            return;
-        }
-        ImprimirNaImpressora(Copias(rel, r.NumCopias()), fila, 1, Catalogo());
+        danfe::ImprimirOuPrevia(rel, r.Impressora, r.MostraPreview, r.NumCopias(), Catalogo());
     }
 
     void GravarArquivo(const TRelatorioPreparado& rel, const QString& nomePadrao)
