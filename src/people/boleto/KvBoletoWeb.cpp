@@ -77,7 +77,7 @@ TEnderecos EnderecosDoBanco(const QString& secao, TKvTipoAmbienteWS ambiente)
 void ConferirArquivo(const QString& arquivo, const QString& oque)
 {
     QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+    if (arquivo.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() == 0)
         throw Exception(QStringLiteral("%1 não pôde ser lido: %2").arg(oque, arquivo));
 }
 
