@@ -171,6 +171,25 @@ void BancoFalso::Roteirizar(const QList<RespostaRoteirizada>& respostas)
     }
 }
 
+RespostaRoteirizada BancoFalso::Recusa(int status, const QByteArray& texto, const QByteArray& campo,
+                                       const QByteArray& falta) const
+{
+    const QString t = QString::fromUtf8(texto), c = QString::fromUtf8(campo), f = QString::fromUtf8(falta);
+    if (banco_ == QLatin1String("Inter"))
+        return PspFalso::Json(
+            status, Compacto(QJsonObject{
+                        {"title", t},
+                        {"detail", t},
+                        {"violacoes", QJsonArray{QJsonObject{{"razao", f}, {"propriedade", c}, {"valor", ""}}}}}));
+    if (banco_ == QLatin1String("Asaas"))
+        return PspFalso::Json(
+            status, Compacto(QJsonObject{{"errors", QJsonArray{QJsonObject{{"code", c}, {"description", f}}}}}));
+    return PspFalso::Json(
+        status,
+        Compacto(QJsonObject{{"message", t},
+                             {"errors", QJsonArray{QJsonObject{{"code", "invalid"}, {"field", c}, {"message", f}}}}}));
+}
+
 QList<PedidoRecebido> BancoFalso::PedidosEm(const QByteArray& metodo, const QByteArray& prefixo) const
 {
     QList<PedidoRecebido> r;

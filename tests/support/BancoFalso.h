@@ -34,6 +34,9 @@ public:
     // The registrations' answers, one per title in order: standard ones to change and queue.
     QList<RespostaRoteirizada> Respostas(int titulos) const;
     void Roteirizar(const QList<RespostaRoteirizada>& respostas);
+    // A refusal in the bank's shape: its text, and one fault of a field.
+    RespostaRoteirizada Recusa(int status, const QByteArray& texto, const QByteArray& campo,
+                               const QByteArray& falta) const;
 
     // The registration route (method and path).
     QByteArray MetodoDoRegistro() const { return "POST"; }

@@ -278,6 +278,46 @@ QString TextoDoBanco(const QByteArray& corpo)
     return QString::fromUtf8(corpo).trimmed().left(300);
 }
 
+namespace {
+
+QString Membro(const nlohmann::json& o, std::initializer_list<const char*> nomes)
+{
+    for (const char* m : nomes)
+        if (o.contains(m)) {
+            const nlohmann::json& v = o[m];
+            if (v.is_string())
+                return QString::fromStdString(v.get<std::string>()).trimmed();
+            if (v.is_number_integer())
+                return QString::number(v.get<qint64>());
+        }
+    return {};
+}
+
+// The lists of faults the banks send with a refusal, each in its own words.
+void LerRejeicoes(const QByteArray& corpo, std::vector<TKvRejeicao>& lista)
+{
+    const nlohmann::json j = nlohmann::json::parse(corpo.toStdString(), nullptr, false);
+    if (!j.is_object())
+        return;
+    for (const char* nome : {"errors", "violacoes", "erros", "details"}) {
+        if (!j.contains(nome) || !j[nome].is_array())
+            continue;
+        for (const nlohmann::json& e : j[nome]) {
+            if (!e.is_object())
+                continue;
+            TKvRejeicao x;
+            x.Campo = Membro(e, {"field", "propriedade", "campo", "path"});
+            x.Codigo = Membro(e, {"code", "codigo"});
+            x.Mensagem = Membro(e, {"message", "description", "razao", "mensagem", "detail"});
+            x.Valor = Membro(e, {"value", "valor"});
+            if (!x.Mensagem.isEmpty() || !x.Codigo.isEmpty())
+                lista.push_back(std::move(x));
+        }
+    }
+}
+
+} // namespace
+
 bool AplicarResposta(const TKvRespostaBanco& resposta, TKvRetornoWeb& r)
 {
     r.HTTPResultCode = resposta.completou ? resposta.status : 0;
@@ -290,6 +330,7 @@ bool AplicarResposta(const TKvRespostaBanco& resposta, TKvRetornoWeb& r)
         return true;
     r.CodRetorno = QString::number(resposta.status);
     r.MsgRetorno = TextoDoBanco(resposta.corpo);
+    LerRejeicoes(resposta.corpo, r.ListaRejeicao);
     return false;
 }
 

@@ -216,6 +216,30 @@ TEST_F(EnvioBoleto, UmTituloQueFalhaNoCaminhoNaoParaOsOutros)
     EXPECT_TRUE(DescreverRecusaDoTitulo(b, 1, true).contains(QStringLiteral("não respondeu")));
 }
 
+TEST_F(EnvioBoleto, RecusaDoBancoTrazAsFaltasDoTitulo)
+{
+    for (const Banco& banco : Bancos) {
+        SCOPED_TRACE(banco.secao);
+        BancoFalso f(QString::fromLatin1(banco.secao));
+        f.Credenciais(ClientId, Segredo);
+        f.ApontarTabela(Pasta());
+        QList<RespostaRoteirizada> r = f.Respostas(2);
+        r[0] = f.Recusa(400, "Requisicao invalida", "payer.tax_id", "CPF do pagador invalido");
+        f.Roteirizar(r);
+        TKvBoleto b;
+        Configurar(b, banco.tipo, 2);
+        b.Enviar();
+        EXPECT_EQ(Status(b), (QList<int>{400, 200}));
+        ASSERT_EQ(b.ListaRetornoWeb[0].ListaRejeicao.size(), 1u);
+        EXPECT_EQ(b.ListaRetornoWeb[0].ListaRejeicao[0].Mensagem, QStringLiteral("CPF do pagador invalido"));
+        QString msg;
+        EXPECT_FALSE(RegistroOnlineAceito(b, msg));
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("Título VENDA-1: O banco recusou o registro (HTTP 400).")))
+            << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("CPF do pagador invalido"))) << msg.toStdString();
+    }
+}
+
 TEST_F(EnvioBoleto, BancoForaDoArOuTokenRecusadoRespondeCadaTitulo)
 {
     {
