@@ -31,6 +31,7 @@ BancoFalso::BancoFalso(const QString& banco, bool exigirCertificado) : banco_(ba
         psp_.RotaComPrefixo("DELETE", "/v2/invoices/", ok);
     else if (banco_ == QLatin1String("Asaas")) {
         psp_.RotaComPrefixo("DELETE", "/v3/payments/", ok);
+        psp_.Rota("GET", "/v3/customers", PspFalso::Json(200, R"({"object":"list","data":[]})"));
         psp_.Rota("POST", "/v3/customers", PspFalso::Json(200, R"({"object":"customer","id":"cus_000001"})"));
     }
     RespostaRoteirizada pdf;

@@ -8,6 +8,7 @@
 #include "payments/pix/psp/KvPixLogSeguro.h"
 #include "people/boleto/KvBoleto.h"
 #include "people/boleto/KvBoletoWebBancos.h"
+#include "people/boleto/uRegrasBoleto.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,6 +169,17 @@ void ResponderTodos(TKvBoleto& boleto, const TKvRespostaBanco& r)
     }
 }
 
+// The write-off goes by the charge's id, or for some banks by the nosso número; without it
+// nothing is asked (a "0" is the bank's number still to come).
+bool TemIdDaBaixa(const TKvBoleto& b, const TKvTitulo& t)
+{
+    const bool porId = BaixaPeloIdDaCobranca(b.Banco.TipoCobranca(), b.Cedente.CedenteWS.IndicadorPix);
+    QString id = (porId ? t.NossoNumeroCorrespondente : t.NossoNumero).trimmed();
+    while (id.startsWith(QLatin1Char('/')))
+        id.remove(0, 1);
+    return !id.isEmpty() && id.count(QLatin1Char('0')) != id.size();
+}
+
 } // namespace
 
 void TKvBoleto::Enviar()
@@ -239,7 +251,9 @@ void TKvBoleto::Enviar()
         w.Header.Operacao = ws.Operacao;
         w.Header.Indice = i;
         w.Header.Data_Hora = QDateTime::currentDateTime();
-        if (ws.Operacao == tpBaixa)
+        if (ws.Operacao == tpBaixa && !TemIdDaBaixa(*this, ListadeBoletos[i]))
+            w.MsgRetorno = QStringLiteral("O título não tem o id da cobrança no banco: a baixa não foi pedida.");
+        else if (ws.Operacao == tpBaixa)
             banco->Baixar(envio, *this, ListadeBoletos[i], w);
         else
             banco->Registrar(envio, *this, ListadeBoletos[i], w);

@@ -227,8 +227,13 @@ public:
             return;
         const TKvRespostaBanco cobranca =
             s.Trocar(Pedido(QStringLiteral("GET"), QStringLiteral("/cobranca/v3/cobrancas/") + Seg(id)));
-        if (!AplicarResposta(cobranca, r))
+        TKvRetornoWeb lida;
+        if (!AplicarResposta(cobranca, lida)) {
+            // The charge exists at the bank: the title stays registered, without its barcode.
+            r.MsgRetorno = QStringLiteral("A cobrança foi registrada, mas a consulta dela falhou: ") + lida.MsgRetorno;
             return;
+        }
+        r.JSON = lida.JSON;
         const json j = Ler(cobranca.corpo);
         r.IDBoleto.CodBarras = Txt(j, {"boleto", "codigoBarras"});
         r.IDBoleto.LinhaDig = Txt(j, {"boleto", "linhaDigitavel"});
@@ -405,11 +410,24 @@ public:
             {"postalCode", S(Digitos(p.CEP))}, {"address", S(p.Logradouro)},       {"addressNumber", S(p.Numero)},
             {"province", S(p.Bairro)},
         };
-        const TKvRespostaBanco rc = s.Trocar(Pedido(QStringLiteral("POST"), QStringLiteral("/v3/customers"), cliente));
-        if (!AplicarResposta(rc, r))
+        // The payer once per document: an existing customer is reused.
+        const TKvRespostaBanco busca =
+            s.Trocar(Pedido(QStringLiteral("GET"), QStringLiteral("/v3/customers?cpfCnpj=") + Seg(Digitos(p.CNPJCPF))));
+        if (!AplicarResposta(busca, r))
             return;
+        const json achados = Ler(busca.corpo);
+        QString idCliente;
+        if (achados.is_object() && achados.contains("data") && achados["data"].is_array() && !achados["data"].empty())
+            idCliente = Txt(achados["data"].front(), {"id"});
+        if (idCliente.isEmpty()) {
+            const TKvRespostaBanco rc =
+                s.Trocar(Pedido(QStringLiteral("POST"), QStringLiteral("/v3/customers"), cliente));
+            if (!AplicarResposta(rc, r))
+                return;
+            idCliente = Txt(Ler(rc.corpo), {"id"});
+        }
         json corpo = {
-            {"customer", S(Txt(Ler(rc.corpo), {"id"}))},
+            {"customer", S(idCliente)},
             {"billingType", "BOLETO"},
             {"value", Reais(t.ValorDocumento)},
             {"dueDate", Data(t.Vencimento)},

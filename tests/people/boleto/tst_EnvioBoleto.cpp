@@ -198,6 +198,73 @@ TEST_F(EnvioBoleto, BaixaPeloIdDaCobrancaOuPeloNossoNumero)
     }
 }
 
+TEST_F(EnvioBoleto, BaixaSemIdNaoVaiAoBanco)
+{
+    for (const QString& nn : {QString(), QStringLiteral("0")}) {
+        BancoFalso f(QStringLiteral("Inter"));
+        f.Credenciais(ClientId, Segredo);
+        f.ApontarTabela(Pasta());
+        TKvBoleto b;
+        Configurar(b, cobBancoInter, 1);
+        b.Cedente.CedenteWS.IndicadorPix = false;
+        b.Configuracoes.WebService.Operacao = tpBaixa;
+        b.ListadeBoletos[0].NossoNumero = nn;
+        b.Enviar();
+        EXPECT_EQ(Status(b), QList<int>{0});
+        EXPECT_TRUE(f.PedidosEm("POST", "/cobranca/").isEmpty());
+    }
+}
+
+TEST_F(EnvioBoleto, TokenVencidoPedeOutro)
+{
+    BancoFalso f(QStringLiteral("BTG"));
+    f.Credenciais(ClientId, Segredo, 5); // shorter than the margin kept before the end
+    f.ApontarTabela(Pasta());
+    f.Roteirizar(f.Respostas(2));
+    TKvBoleto b;
+    Configurar(b, cobBTGPactual, 1);
+    b.Enviar();
+    b.Enviar();
+    EXPECT_EQ(Status(b), QList<int>{200});
+    EXPECT_EQ(f.Psp().TokensEmitidos(), 2);
+    EXPECT_EQ(f.PedidosEm("POST", f.CaminhoDoRegistro()).last().Cabecalho("Authorization"), "Bearer tok-1-2");
+}
+
+TEST_F(EnvioBoleto, InterSemACobrancaLidaFicaRegistradoSemCodigo)
+{
+    BancoFalso f(QStringLiteral("Inter"));
+    f.Credenciais(ClientId, Segredo);
+    f.ApontarTabela(Pasta());
+    f.Roteirizar(f.Respostas(1));
+    f.Psp().Uma("GET", "/cobranca/v3/cobrancas/" + f.Id(1).toUtf8(), PspFalso::Problema(500, "Erro", "instavel"));
+    TKvBoleto b;
+    Configurar(b, cobBancoInter, 1);
+    b.Enviar();
+    ASSERT_EQ(Status(b), QList<int>{200});
+    EXPECT_EQ(IdDaCobrancaNoJson(cobBancoInter, {}, b.ListaRetornoWeb[0].JSON), f.Id(1));
+    EXPECT_TRUE(CodigoDeBarrasDoRetorno(b, 0).isEmpty());
+    QString motivo;
+    EXPECT_FALSE(ConferirCodigoDeBarrasDoRegistro(b, 0, motivo));
+    EXPECT_TRUE(b.ListaRetornoWeb[0].MsgRetorno.contains(QStringLiteral("instavel")));
+}
+
+TEST_F(EnvioBoleto, AsaasReaproveitaOCliente)
+{
+    BancoFalso f(QStringLiteral("Asaas"));
+    f.ApontarTabela(Pasta());
+    f.Psp().Rota("GET", "/v3/customers", PspFalso::Json(200, R"({"data":[{"id":"cus_000777"}]})"));
+    f.Roteirizar(f.Respostas(1));
+    TKvBoleto b;
+    Configurar(b, cobBancoAsaas, 1);
+    b.Enviar();
+    ASSERT_EQ(Status(b), QList<int>{200});
+    EXPECT_TRUE(f.PedidosEm("POST", "/v3/customers").isEmpty());
+    const QList<PedidoRecebido> busca = f.PedidosEm("GET", "/v3/customers");
+    ASSERT_EQ(busca.size(), 1);
+    EXPECT_TRUE(busca[0].caminho.endsWith("cpfCnpj=12345678909"));
+    EXPECT_TRUE(f.PedidosEm("POST", "/v3/payments")[0].corpo.contains("cus_000777"));
+}
+
 TEST_F(EnvioBoleto, UmTituloQueFalhaNoCaminhoNaoParaOsOutros)
 {
     BancoFalso f(QStringLiteral("Cora"));
