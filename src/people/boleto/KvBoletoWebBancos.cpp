@@ -104,13 +104,6 @@ QString IdDaBaixa(const TKvTitulo& t)
 class TC6 : public TKvBancoWeb {
 public:
     QString Secao() const override { return QStringLiteral("C6"); }
-    QStringList Autorizacao(const TKvBoleto& b, const QByteArray& token) const override
-    {
-        QStringList h = TKvBancoWeb::Autorizacao(b, token);
-        if (!b.Cedente.CedenteWS.KeyUser.trimmed().isEmpty())
-            h << QStringLiteral("partner-software-name: ") + b.Cedente.CedenteWS.KeyUser.trimmed();
-        return h;
-    }
     TKvPedidoBanco PedidoToken(const TKvBoleto& b) const override
     {
         TKvPedidoBanco p = TKvBancoWeb::PedidoToken(b);
