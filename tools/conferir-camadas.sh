@@ -126,7 +126,7 @@ declare -A ABAIXO=(
     [people]="register/credit platform/cep"
     [people/telas]="people shell register/audit/ui"
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
-    [people/boleto]="platform/report payments/pix/api log"
+    [people/boleto]="platform/report payments/pix/psp log"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"

@@ -175,8 +175,9 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
         curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
 
     const int limite = pedido.tempoLimiteMs;
-    if (limite > 0)
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(limite));
+    const int conexao = pedido.tempoConexaoMs > 0 ? pedido.tempoConexaoMs : limite;
+    if (conexao > 0)
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(conexao));
     // Never SSL 2/3 or TLS below 1.2, whatever an old configuration asks for.
     curl_easy_setopt(c, CURLOPT_SSLVERSION, pedido.tls13 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);

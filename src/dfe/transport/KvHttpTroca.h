@@ -24,6 +24,7 @@ struct TKvPedidoHttp {
     bool enviarCorpo = false; // POST always sends its body (an empty one too)
 
     int tempoLimiteMs = 0;   // connect and silence; 0 leaves libcurl's own
+    int tempoConexaoMs = 0;  // the connection's own bound; 0: tempoLimiteMs
     // Bounds the whole exchange; 0: no bound. Once the answer began, silence no longer fails it
     // and the bound ends the read: what arrived is the answer (`cortada`). An event stream that
     // keeps sending heartbeats never goes silent, so only this ends it.

@@ -85,6 +85,17 @@ struct TKvWebService {
     TKvNivelLog LogNivel = logNenhum;
     QString PathGravarRegistro;
     QString NomeArquivoLog;
+    // Connect and silence of each exchange with the bank's API, in milliseconds.
+    int TimeOut = 30000;
+    // Trusted besides the system's roots; empty: the system's roots only.
+    QString ArquivoCA;
+};
+
+// The bank's access token, kept for the calls within its life.
+struct TKvTokenBanco {
+    QString Chave; // bank, address and client the token belongs to
+    QByteArray Token;
+    QDateTime Expira;
 };
 
 struct TKvConfiguracoes {
@@ -295,8 +306,15 @@ public:
     void Imprimir();
     void GerarPDF();
 
+    // Registers (tpInclui) or writes off (tpBaixa) every title at the bank's API, one request
+    // per title; ListaRetornoWeb gets one answer per title in the titles' order. Throws for a
+    // bank without an API here, missing credentials or an unreadable certificate, before any
+    // request goes out.
+    void Enviar();
+
 private:
     TKvBoletoFC* FBoletoFC = nullptr;
+    TKvTokenBanco FToken;
 };
 
 } // namespace kalvo

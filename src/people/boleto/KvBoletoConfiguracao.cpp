@@ -105,6 +105,7 @@ void TKvBoleto::LerConfiguracao(const QString& arquivo)
     l.Nome("WebService", "LogNivel", ws.LogNivel);
     l.Texto("WebService", "PathGravarRegistro", ws.PathGravarRegistro);
     l.Texto("WebService", "NomeArquivoLog", ws.NomeArquivoLog);
+    l.Inteiro("WebService", "TimeOut", ws.TimeOut);
 
     if (TKvBoletoFC* fc = BoletoFC()) {
         l.Nome("Impressao", "LayOut", fc->LayOut);
