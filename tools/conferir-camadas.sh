@@ -34,7 +34,7 @@ declare -A ABAIXO=(
     [sat/cfe]="dfe/report log"
     # The SAT back-end base: answers, status, settings and the library it binds.
     [sat/base]="dfe/report"
-    [sat/backends]="sat/base"
+    [sat/backends]="sat/base sat/integrator"
     [sat/comp]="sat/backends sat/cfe"
     # The MF-e Integrador client and the VFP-e messages: the string writer and reader only.
     [sat/integrator]="dfe/xml"

@@ -179,6 +179,11 @@ void kalvo::LigarModulos()
         return e;
     };
     DefinirModuloDaPartida(QStringLiteral("TDMSat"), &CriarDMSat, &LiberarDMSat);
+    // The MF-e test payment's serial prompt and its answer.
+    LigacoesSat().PedirTexto = [](const QString& titulo, const QString& pergunta, QString& valor) {
+        return PedirTexto(titulo, pergunta, valor);
+    };
+    LigacoesSat().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     LigacoesCentralComputador().TesteSat = [] {
         CriarDMSat();
         const TTesteSat t = DMSat->TestarSat();

@@ -12,6 +12,8 @@
 
 namespace kalvo {
 
+class TKvIntegrador;
+
 enum class TKvSATModelo : std::uint8_t { satNenhum, satDinamico_cdecl, satDinamico_stdcall, mfe_Integrador_XML };
 enum class TKvSATStatusLan : std::uint8_t { lanCONECTADO, lanNAO_CONECTADO };
 enum class TKvSATNivelBateria : std::uint8_t { batALTO, batMEDIO, batBAIXO };
@@ -40,6 +42,11 @@ public:
     virtual void DoLog(const QString& AString) = 0;
     // The signing library of the owner's SSL gateway; a refused choice raises.
     virtual void SetXmlSignLibDoDono(TSSLXmlSignLib valor) = 0;
+    // The MF-e back end's needs: the attached Integrador, and the command bracket it wraps around
+    // the payment exchanges (busy check and session, then the answer logged and decoded).
+    virtual TKvIntegrador* Integrador() const { return nullptr; }
+    virtual void IniciaComando() {}
+    virtual QString FinalizaComando(const QByteArray& resposta) { return QString::fromLatin1(resposta); }
 };
 
 // The decoded answer of the last command.

@@ -6,6 +6,7 @@
 #include "dfe/crypto/KvDFeSSL.h"
 #include "dfe/transport/KvDFeMail.h"
 #include "sat/backends/KvSATDinamico.h"
+#include "sat/backends/KvSATMFe.h"
 #include "sat/cfe/dfeCFe.h"
 #include "sat/cfe/dfeCFeCanc.h"
 #include "sat/comp/KvSATExtratoClass.h"
@@ -139,10 +140,13 @@ void TKvSAT::SetModelo(TKvSATModelo valor)
 {
     if (valor == modelo_) return;
     if (inicializado_) throw EKvSATErro(QStringLiteral("Não é possível mudar o Modelo com o SAT Inicializado"));
-    if (valor == TKvSATModelo::mfe_Integrador_XML)
+    if (valor == TKvSATModelo::mfe_Integrador_XML && !integrador_)
         throw EKvSATErro(QStringLiteral("Componente KvIntegrador não atribuido a KvSAT"));
     d->SAT.reset();
     switch (valor) {
+    case TKvSATModelo::mfe_Integrador_XML:
+        d->SAT = std::make_unique<TKvSATMFe_integrador_XML>(*this);
+        break;
     case TKvSATModelo::satDinamico_cdecl: d->SAT = std::make_unique<TKvSATDinamico_cdecl>(*this); break;
     case TKvSATModelo::satDinamico_stdcall: d->SAT = std::make_unique<TKvSATDinamico_stdcall>(*this); break;
     default: d->SAT = std::make_unique<TKvSATClass>(*this); break;

@@ -52,6 +52,10 @@ public:
     void SetExtrato(TKvSATExtratoClass* valor);
     // The attached mail component (not owned); nothing attaches one in this program yet.
     TKvMailDFe* MAIL = nullptr;
+    // The MF-e Integrador (not owned); the MF-e back end takes it when that model is set, so it
+    // must outlive the component or the model.
+    TKvIntegrador* Integrador() const override { return integrador_; }
+    void SetIntegrador(TKvIntegrador* valor) { integrador_ = valor; }
     void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList& sMensagem = {},
                      const QStringList& sCC = {}, const QStringList& Anexos = {});
     void EnviarEmail(const QString& sPara, const QString& sAssunto, const QString& NomeArq,
@@ -140,8 +144,8 @@ private:
     QString emit_CNPJ() const override { return Config.emit_CNPJ; }
     void CalcPathDoDono(QString& APath, const QString& ACNPJ, const QDateTime& AData) override;
     void SetXmlSignLibDoDono(TSSLXmlSignLib valor) override;
-    void IniciaComando();
-    QString FinalizaComando(const QByteArray& resposta);
+    void IniciaComando() override;
+    QString FinalizaComando(const QByteArray& resposta) override;
     bool VerificarSessao(); // false when a chased session finished the command
     QString Executar(const std::function<QByteArray()>& backEnd, const std::function<bool(QString&)>& evento);
     void SetAguardando(bool valor, bool comEvento = true);
@@ -154,6 +158,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     TKvSATExtratoClass* extrato_ = nullptr;
+    TKvIntegrador* integrador_ = nullptr;
     TKvSATModelo modelo_ = TKvSATModelo::satNenhum;
     QString nomeDLL_;
     bool inicializado_ = false;

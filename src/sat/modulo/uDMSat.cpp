@@ -1,7 +1,9 @@
 #include "sat/modulo/uDMSat.h"
 
 #include "base/Excecoes.h"
+#include "base/IniFile.h"
 #include "base/Programa.h"
+#include "dfe/xml/dfeLeitor.h"
 #include "data/module/uDados.h"
 #include "fiscal/uRegrasConfiguraNFe.h"
 #include "platform/db/ConsultaDados.h"
@@ -10,10 +12,15 @@
 #include "printing/service/uTipoImpressora.h"
 #include "sat/comp/KvSAT.h"
 #include "sat/comp/KvSATExtratoClass.h"
+#include "sat/backends/KvSATMFe.h"
+#include "sat/integrator/KvIntegrador.h"
+#include "sat/integrator/KvVFPe.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QUuid>
 
 namespace kalvo {
 
@@ -121,6 +128,7 @@ TRegTrib RegimeDoCRT(const QString& aCRT, TRegTrib aAtual)
 }
 
 struct TDMSat::Impl {
+    TKvIntegrador integrador; // before the component, which may hold it through its back end
     TKvSAT kvSAT;
     TKvPosPrinter posPrinter;
     std::unique_ptr<TKvSATExtratoClass> escpos;
@@ -232,7 +240,10 @@ void TDMSat::ConfiguraSAT()
         cfgInst.abrir();
 
     TKvSAT& s = d->kvSAT;
-    // The component refuses what it cannot take (an integrator, a change while initialised).
+    // The MF-e model needs the Integrador in place before it is chosen.
+    AplicarPastasDoIntegrador();
+    s.SetIntegrador(&d->integrador);
+    // The component refuses what it cannot take (a change while initialised).
     if (const auto modelo = ModeloSatPeloTexto(Texto(t, "TIPO_SAT_DLL")))
         s.SetModelo(*modelo);
     s.SetNomeDLL(Texto(t, "CAMINHO_SAT_DLL"));
@@ -333,6 +344,156 @@ TTesteSat TDMSat::TestarSat()
     }
     r.Resposta = s.RespostaComando();
     return r;
+}
+
+TKvIntegrador& TDMSat::KvIntegrador1() const
+{
+    return d->integrador;
+}
+
+void TDMSat::AplicarPastasDoIntegrador()
+{
+    const TIniFile ini(PastaDoPrograma() + QStringLiteral("Integrador.ini"));
+    const auto pasta = [&](const char* chave, const char* padrao) {
+        QString p =
+            ini.ReadString(QStringLiteral("Pastas"), QString::fromLatin1(chave), QString::fromLatin1(padrao)).trimmed();
+        p.replace(u'\\', u'/');
+        return QDir::isAbsolutePath(p) ? p : PastaDoPrograma() + p;
+    };
+    d->integrador.SetPastaInput(pasta("Input", "Integrador/Input/"));
+    d->integrador.SetPastaOutput(pasta("Output", "Integrador/Output/"));
+}
+
+QString TDMSat::GetErroMFe(const QString& AXML)
+{
+    if (!AXML.contains(QLatin1String("Erro")) || !AXML.contains(QLatin1String("Valor")))
+        return AXML;
+    TLeitor l;
+    l.Arquivo = AXML;
+    l.Grupo = AXML;
+    return l.rCampo(TKvTipoCampo::tcStr, QStringLiteral("Valor")).toString();
+}
+
+QString TDMSat::GerarChaveRequisicao()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+namespace {
+
+// The MF-e back end when the component runs on it.
+TKvSATMFe_integrador_XML* BackEndMFe(TKvSAT& s)
+{
+    return s.Modelo() == TKvSATModelo::mfe_Integrador_XML ? dynamic_cast<TKvSATMFe_integrador_XML*>(&s.SAT()) : nullptr;
+}
+
+void PagamentoComum(TEnviarPagamento& p)
+{
+    p.HabilitarMultiplosPagamentos = true;
+    p.HabilitarControleAntiFraude = false;
+    p.CodigoMoeda = QStringLiteral("BRL");
+    p.EmitirCupomNFCE = false;
+}
+
+QString SerialProposto()
+{
+    QString r = QStringLiteral("Kv-");
+    for (int i = 0; i < 8; ++i)
+        r += QChar(u'A' + QRandomGenerator::global()->bounded(25)); // A to Y
+    return r;
+}
+
+} // namespace
+
+void TDMSat::EnviaPagamentoTeste(const QString& aEmitente, Currency aICMSBase, Currency aTotalVenda)
+{
+    TEnviarPagamento p;
+    p.ChaveAcessoValidador = p.ChaveAcessoTeste;
+    p.ChaveRequisicao = QString::fromLatin1(ChaveRequisicaoTeste);
+    p.Estabelecimento = QStringLiteral("1");
+    QString serial = SerialProposto();
+    const TLigacoesSat& l = LigacoesSat();
+    if (l.PedirTexto && !l.PedirTexto(QStringLiteral("SerialPOS"), QStringLiteral("Informe o Serial do POS"), serial))
+        return; // the operator gave up
+    p.SerialPOS = serial;
+    p.CNPJ = aEmitente;
+    p.IcmsBase = aICMSBase;
+    p.ValorTotalVenda = aTotalVenda;
+    PagamentoComum(p);
+    p.OrigemPagamento = QStringLiteral("Mesa 1234");
+    TKvSATMFe_integrador_XML* mfe = BackEndMFe(d->kvSAT);
+    const auto r = mfe ? mfe->EnviarPagamento(p) : d->integrador.EnviarPagamento(p);
+    if (r && l.MostrarAviso)
+        l.MostrarAviso(QStringLiteral("Atenção"), r->XML());
+}
+
+void TDMSat::EnviarPagamentoPOS(const QString& aChaveAcessoValidador, const QString& aEstabelecimento,
+                                const QString& aSerialPOS, const QString& aCNPJ, Currency aTotalIcms,
+                                Currency aTotalVenda, const QString& aOrigem)
+{
+    TEnviarPagamento p;
+    p.ChaveAcessoValidador = aChaveAcessoValidador;
+    p.ChaveRequisicao = GerarChaveRequisicao();
+    p.Estabelecimento = aEstabelecimento;
+    p.SerialPOS = aSerialPOS;
+    p.CNPJ = aCNPJ;
+    p.IcmsBase = aTotalIcms;
+    p.ValorTotalVenda = aTotalVenda;
+    PagamentoComum(p);
+    p.OrigemPagamento = QStringLiteral("Caixa ") + aOrigem;
+    if (TKvSATMFe_integrador_XML* mfe = BackEndMFe(d->kvSAT))
+        mfe->EnviarPagamento(p);
+    else
+        d->integrador.EnviarPagamento(p);
+    if (const QString erro = d->integrador.ErroResposta(); !erro.isEmpty())
+        throw Exception(GetErroMFe(erro));
+}
+
+void TDMSat::EnviarPagamentoTEF(int aVenda)
+{
+    if (!Dados)
+        throw Exception(QStringLiteral("Módulo DF-e ainda não foi configurado, impossível continuar!"));
+    const QString chave = Texto(Dados->qryConfig(), "CODIGO_VINCULACAO");
+    TKvSATMFe_integrador_XML* mfe = BackEndMFe(d->kvSAT);
+    bool enviando = false;
+    try {
+        db::ConsultaDados q(Dados->TransacaoLeitura(),
+                            QStringLiteral("SELECT * FROM VENDAS_FPG WHERE FEZ_TEF='S' AND VENDAS_MASTER=:VD"));
+        q.param(QStringLiteral("VD"), aVenda);
+        q.abrir();
+        // An empty text reads as 0; any other must be a number.
+        const auto inteiro = [&q](const char* coluna) {
+            const db::Campo& c = q.campo(QString::fromLatin1(coluna));
+            return c.nulo() || c.comoTexto().trimmed().isEmpty() ? 0 : int(c.comoInteiro());
+        };
+        const auto texto = [&q](const char* coluna) { return q.campo(QString::fromLatin1(coluna)).comoTexto(); };
+        for (q.primeiro(); !q.eof(); q.proximo()) {
+            TStatusPagamento st;
+            st.ChaveAcessoValidador = chave;
+            st.CodigoAutorizacao = texto("CODIGOAUTORIZACAO");
+            st.Bin = texto("BIN");
+            st.DonoCartao = texto("DONOCARTAO");
+            st.DataExpiracao = texto("DATAEXPIRACAO");
+            st.InstituicaoFinanceira = texto("REDE");
+            st.Parcelas = inteiro("PARCELAS");
+            st.CodigoPagamento = texto("CODIGOPAGAMENTO");
+            st.ValorPagamento = q.campo(QStringLiteral("VALORPAGAMENTO")).comoMoeda();
+            st.IDFila = inteiro("ID_FILA");
+            st.Tipo = texto("TIPO_TEF");
+            st.UltimosQuatroDigitos = inteiro("ULTIMOSQUATRODIGITOS");
+            enviando = true;
+            if (mfe)
+                mfe->EnviarStatusPagamento(st);
+            else
+                d->integrador.EnviarStatusPagamento(st);
+            enviando = false;
+        }
+    } catch (const std::exception& e) {
+        // Only an exchange leaves the Integrador's error answer; a database failure or a time-out
+        // keeps its own words.
+        const QString erro = enviando ? d->integrador.ErroResposta() : QString();
+        throw Exception(erro.isEmpty() ? MensagemDaExcecao(e) : GetErroMFe(erro));
+    }
 }
 
 void CriarDMSat()

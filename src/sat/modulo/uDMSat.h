@@ -5,6 +5,7 @@
 // reads the terminal's, the company's and the installation's rows again, so a change on the
 // settings pages holds at the next CF-e. No widgets.
 
+#include "base/Currency.h"
 #include "dfe/codes/KvDFeTipos.h"
 #include "sat/base/KvSATClass.h"
 
@@ -19,6 +20,7 @@ namespace kalvo {
 class TKvSAT;
 class TKvPosPrinter;
 class TKvSATExtratoClass;
+class TKvIntegrador;
 
 // The graphic receipt's own fixed settings, handed to whoever makes it.
 struct TAjustesExtratoGrafico {
@@ -32,6 +34,10 @@ struct TAjustesExtratoGrafico {
 struct TLigacoesSat {
     std::function<std::unique_ptr<TKvSATExtratoClass>(TKvPosPrinter& aImpressora)> CriarExtratoESCPOS;
     std::function<std::unique_ptr<TKvSATExtratoClass>(const TAjustesExtratoGrafico& aAjustes)> CriarExtratoFortes;
+    // The shell's dialogs of the test payment; unset, the serial is the proposed one and the
+    // answer goes unshown.
+    std::function<bool(const QString& titulo, const QString& pergunta, QString& valor)> PedirTexto;
+    std::function<void(const QString& titulo, const QString& texto)> MostrarAviso;
 };
 TLigacoesSat& LigacoesSat();
 
@@ -75,7 +81,27 @@ public:
     // ConfiguraSAT, Inicializar, ConsultarSAT.
     TTesteSat TestarSat();
 
+    // The MF-e Integrador; ConfiguraSAT gives it this computer's folders (Integrador.ini,
+    // [Pastas] Input and Output, relative to the program folder) and attaches it to KvSAT1.
+    TKvIntegrador& KvIntegrador1() const;
+    // The first Valor of an MF-e error answer; any other text as it stands.
+    static QString GetErroMFe(const QString& AXML);
+    // The VFP-e payment operations. On the MF-e model they go through the SAT's back end,
+    // inside its command bracket; otherwise straight through KvIntegrador1.
+    void EnviaPagamentoTeste(const QString& aEmitente, Currency aICMSBase, Currency aTotalVenda);
+    // Raises GetErroMFe of the Integrador's error answer.
+    void EnviarPagamentoPOS(const QString& aChaveAcessoValidador, const QString& aEstabelecimento,
+                            const QString& aSerialPOS, const QString& aCNPJ, Currency aTotalIcms, Currency aTotalVenda,
+                            const QString& aOrigem);
+    // The status of every payment of the sale made in TEF, in row order. A failure stops the
+    // loop: the Integrador's error answer when it gave one, else the failure's own text.
+    void EnviarPagamentoTEF(int aVenda);
+    // A new GUID, braced, 38 characters.
+    static QString GerarChaveRequisicao();
+
 private:
+    void AplicarPastasDoIntegrador();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -89,6 +115,9 @@ double VersaoDadosEntDoParametro(const QString& aTexto);
 QString SemPontuacaoDoc(const QString& aTexto);
 // EMPRESA.CRT: 1 and 2 Simples, 3 normal; any other keeps the current regime.
 TRegTrib RegimeDoCRT(const QString& aCRT, TRegTrib aAtual);
+
+// The request key of the test payment, a fixed GUID of our own.
+inline constexpr char ChaveRequisicaoTeste[] = "3c9e5b1a-7d24-4f86-9b0e-52a1c6d8e4f7";
 
 // Created once at start-up, after the fiscal data module, and freed at exit.
 extern TDMSat* DMSat;

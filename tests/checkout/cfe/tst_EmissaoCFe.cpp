@@ -2,7 +2,9 @@
 // coupon sent to the fake SAT library, recorded on the sale's fiscal record before its extract
 // prints on a FILE port, and a lost answer recovered through the session on the record.
 
+#include "IntegradorFalso.h"
 #include "LojaDoSAT.h"
+#include "base/Programa.h"
 #include "checkout/cfe/uEmissaoCFe.h"
 #include "checkout/tela/uDesfechoDaVenda.h"
 
@@ -278,3 +280,33 @@ TEST_F(EmissaoCFe, SessaoDaVendaFicaNaPerseguicaoDeOutraResposta)
 }
 
 } // namespace
+
+// An MF-e terminal: the same F4 through the fake Integrador on the folders this computer's
+// Integrador.ini names.
+TEST_F(EmissaoCFe, VendaNoMFePeloIntegrador)
+{
+    teste::IntegradorFalso integrador;
+    const QString venda = QString::fromLatin1(Venda6000());
+    ASSERT_TRUE(integrador.Iniciar(
+        {QStringLiteral("retorno {sessao}|08000|MF-e em operacao||"), QStringLiteral("retorno ") + venda}));
+    QFile ini(PastaDoPrograma() + QStringLiteral("Integrador.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Pastas]\r\nInput=" + integrador.Entrada() + "\r\nOutput=" + integrador.Saida() + "\r\n").toUtf8());
+    ini.close();
+    exec(T("update VENDAS_PARAMETROS set TIPO_APLICATIVO = 'M'"));
+    exec(T("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', CAMINHO_SAT_DLL = null"));
+    Reler();
+
+    ASSERT_TRUE(F4()) << Avisos().toStdString();
+    EXPECT_EQ(Registro("SITUACAO").comoTexto(), T("T"));
+    EXPECT_EQ(Registro("MODELO").comoTexto(), T("59"));
+    EXPECT_EQ(Registro("CHAVE").comoTexto(), cfe::teste::ChaveAutorizado);
+    EXPECT_EQ(Venda("SITUACAO"), T("F"));
+    EXPECT_EQ(Ler(impresso).count("EXTRATO No."), 1);
+    EXPECT_EQ(integrador.Diario(QStringLiteral("metodo")), QStringList({"ConsultarMFe", "EnviarDadosVenda"}));
+    // the sale data went with the session on the record, as its document number
+    const QString sessao = QString::number(Registro("SAT_SESSAO").comoInteiro());
+    const QStringList p = integrador.Diario(QStringLiteral("parametro"));
+    EXPECT_TRUE(p.contains(T("nrDocumento=") + sessao)) << p.join(u'\n').toStdString();
+    EXPECT_EQ(Chamadas("EnviarDadosVenda"), 0); // the library was never called
+}

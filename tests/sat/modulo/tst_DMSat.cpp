@@ -4,6 +4,7 @@
 
 #include "BancoDeTeste.h"
 #include "CFeTeste.h"
+#include "IntegradorFalso.h"
 #include "ModuloDeTeste.h"
 
 #include "base/Excecoes.h"
@@ -15,12 +16,15 @@
 #include "sat/comp/KvSAT.h"
 #include "sat/comp/KvSATExtratoClass.h"
 #include "printing/sat/KvSATExtratoESCPOS.h"
+#include "sat/integrator/KvIntegrador.h"
+#include "sat/integrator/KvVFPe.h"
 #include "sat/modulo/uDMSat.h"
 
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace kalvo;
@@ -126,6 +130,15 @@ protected:
         Dados->qryTerminal().atualizar();
         Dados->qryEmpresa().fechar();
         Dados->qryEmpresa().abrir();
+    }
+    // This computer's Integrador.ini, with its two folders.
+    void Integrador(const QString& entrada, const QString& saida)
+    {
+        QFile f(pasta->caminho() + QStringLiteral("Integrador.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((QStringLiteral("[Pastas]\r\nInput=") + entrada + QStringLiteral("\r\nOutput=") + saida
+                 + QStringLiteral("\r\n"))
+                    .toUtf8());
     }
     void Roteiro(const QByteArray& texto)
     {
@@ -284,15 +297,24 @@ TEST_F(ModuloSat, ModeloDoSat)
         EXPECT_EQ(Erro([] { DMSat->KvSAT1().Inicializar(); }), QString::fromUtf8(c.erro));
     }
 
-    // The integrator is refused and nothing further is updated.
-    LiberarDMSat();
-    CriarDMSat();
-    exec(QStringLiteral("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML', CAMINHO_SAT_DLL = '/outra/libsat.so'"));
-    Reler();
-    EXPECT_EQ(Erro([] { DMSat->ConfiguraSAT(); }), QStringLiteral("Componente KvIntegrador não atribuido a KvSAT"));
-    EXPECT_EQ(Sat().NomeDLL(), QString());
-    EXPECT_EQ(Sat().Modelo(), TKvSATModelo::satNenhum);
-    EXPECT_FALSE(DMSat->KvPosPrinter1().Ativo());
+    // The MF-e model is taken: the module's Integrador is attached first, on this computer's
+    // folders (beside the program by default, Integrador.ini when it names them).
+    for (const bool comIni : {false, true}) {
+        SCOPED_TRACE(comIni);
+        LiberarDMSat();
+        CriarDMSat();
+        if (comIni)
+            Integrador(QStringLiteral("/srv/mfe/entrada"), QStringLiteral("saida\\mfe"));
+        exec(QStringLiteral("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML'"));
+        Reler();
+        DMSat->ConfiguraSAT();
+        EXPECT_EQ(Sat().Modelo(), TKvSATModelo::mfe_Integrador_XML);
+        EXPECT_EQ(Sat().Integrador(), &DMSat->KvIntegrador1());
+        EXPECT_EQ(DMSat->KvIntegrador1().PastaInput(), comIni ? QStringLiteral("/srv/mfe/entrada/")
+                                                              : pasta->caminho() + QStringLiteral("Integrador/Input/"));
+        EXPECT_EQ(DMSat->KvIntegrador1().PastaOutput(),
+                  pasta->caminho() + (comIni ? QStringLiteral("saida/mfe/") : QStringLiteral("Integrador/Output/")));
+    }
 
     // A model change while initialised gives the component's text.
     exec(QStringLiteral("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'satDinamico_cdecl', CAMINHO_SAT_DLL = '%1'")
@@ -495,4 +517,189 @@ TEST_F(ModuloSat, SessaoDeOutraVendaEPerseguida)
     const QString erro = Erro([this] { Sat().EnviarDadosVenda(); });
     EXPECT_TRUE(erro.contains(QStringLiteral("diferente da enviada"))) << erro.toStdString();
     EXPECT_TRUE(Sat().CFe().infCFe.ID.isEmpty());
+}
+
+namespace {
+
+// What the fake Integrador took: one block per command, its parameters in order.
+struct Tomado {
+    QString arquivo, componente, metodo;
+    QStringList parametros;
+};
+
+QList<Tomado> Tomados(const QStringList& diario)
+{
+    QList<Tomado> r;
+    for (const QString& l : diario) {
+        const QString resto = l.section(QLatin1Char(' '), 1);
+        if (l.startsWith(QLatin1String("visto ")))
+            r << Tomado{resto, {}, {}, {}};
+        else if (r.isEmpty())
+            continue;
+        else if (l.startsWith(QLatin1String("componente ")))
+            r.last().componente = resto;
+        else if (l.startsWith(QLatin1String("metodo ")))
+            r.last().metodo = resto;
+        else if (l.startsWith(QLatin1String("parametro ")))
+            r.last().parametros << resto;
+    }
+    return r;
+}
+
+// The module on the fake Integrador's folders.
+class PagamentosMFe : public ModuloSat {
+protected:
+    void SetUp() override
+    {
+        ModuloSat::SetUp();
+        Parametros();
+        Terminal();
+        Integrador(f.Entrada(), f.Saida());
+    }
+    void Ligar(const QStringList& roteiro) { ASSERT_TRUE(f.Iniciar(roteiro)); }
+    QList<Tomado> Pedidos() const { return Tomados(f.Diario()); }
+    teste::IntegradorFalso f;
+};
+
+} // namespace
+
+TEST(RegrasDoModuloSat, ErroMFeEChaveDeRequisicao)
+{
+    const struct {
+        const char* xml;
+        const char* erro;
+    } casos[] = {
+        {"<Erro><Codigo>12</Codigo><Valor>Pagamento recusado</Valor><Valor>outro</Valor></Erro>", "Pagamento recusado"},
+        {"<Erro><Codigo>12</Codigo></Erro><x>Valor</x>", ""}, // both words, no Valor element
+        {"<Erro>sem valor</Erro>", "<Erro>sem valor</Erro>"},
+        {"erro e Valor em minúsculas", "erro e Valor em minúsculas"}, // the case of "Erro" matters
+        {"Tempo esgotado", "Tempo esgotado"},
+        {"", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(TDMSat::GetErroMFe(QString::fromUtf8(c.xml)), QString::fromUtf8(c.erro));
+    }
+
+    const QString a = TDMSat::GerarChaveRequisicao(), b = TDMSat::GerarChaveRequisicao();
+    EXPECT_EQ(a.size(), 38);
+    EXPECT_TRUE(a.startsWith(u'{') && a.endsWith(u'}')) << a.toStdString();
+    EXPECT_NE(a, b);
+}
+
+TEST_F(PagamentosMFe, PagamentoPOSPeloIntegradorOuPeloSat)
+{
+    Ligar({QStringLiteral("retorno <IDPagamento>91</IDPagamento>"),
+           QStringLiteral("erro <Codigo>12</Codigo><Valor>Pagamento recusado</Valor>"),
+           QStringLiteral("retorno <IDPagamento>92</IDPagamento>")});
+    DMSat->ConfiguraSAT(); // a library model: straight to the Integrador
+    const QString chave = QStringLiteral("0b7d1c2e-9f3a-4e5b-8c6d-a1b2c3d4e5f6");
+    const auto pos = [&] {
+        DMSat->EnviarPagamentoPOS(chave, QStringLiteral("7"), QStringLiteral("SER-1"), QStringLiteral("11222333000181"),
+                                  Currency::FromDouble(1.5), Currency::FromDouble(10.5), QStringLiteral("3"));
+    };
+    pos();
+    QList<Tomado> t = Pedidos();
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(t[0].componente, QStringLiteral("VFP-e"));
+    EXPECT_EQ(t[0].metodo, QStringLiteral("EnviarPagamento"));
+    ASSERT_EQ(t[0].parametros.size(), 12);
+    EXPECT_EQ(t[0].parametros[0], QStringLiteral("chaveAcessoValidador=") + chave);
+    EXPECT_TRUE(t[0].parametros[1].startsWith(QStringLiteral("ChaveRequisicao={")));
+    EXPECT_EQ(
+        t[0].parametros.mid(2),
+        QStringList({"Estabelecimento=7", "SerialPos=SER-1", "Cnpj=11222333000181", "IcmsBase=1.50",
+                     "ValorTotalVenda=10.50", "HabilitarMultiplosPagamentos=true", "HabilitarControleAntiFraude=false",
+                     "CodigoMoeda=BRL", "EmitirCupomNFCE=false", "OrigemPagamento=Caixa 3"}));
+
+    // An error answer is raised with its Valor.
+    EXPECT_EQ(Erro(pos), QStringLiteral("Pagamento recusado"));
+
+    // On the MF-e model the request goes through the SAT, inside its command bracket.
+    exec(QStringLiteral("update VENDAS_TERMINAIS set TIPO_SAT_DLL = 'mfe_Integrador_XML'"));
+    Reler();
+    DMSat->ConfiguraSAT();
+    EXPECT_EQ(Erro(pos), QStringLiteral("KvSAT não foi inicializado corretamente"));
+    Sat().Inicializar();
+    pos();
+    t = Pedidos();
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t[2].arquivo, QStringLiteral("enviarpagamento-%1.xml").arg(Sat().numeroSessao()));
+    const QByteArray kvlog = Ler(pasta->caminho() + QStringLiteral("KVLOG.TXT"));
+    EXPECT_TRUE(kvlog.contains(" - EnviarPagamento\r\n")) << kvlog.toStdString();
+    EXPECT_TRUE(kvlog.contains("<IDPagamento>92</IDPagamento>"));
+    EXPECT_FALSE(kvlog.contains(chave.toLatin1()));
+    EXPECT_FALSE(Sat().AguardandoResposta());
+}
+
+TEST_F(PagamentosMFe, StatusDosPagamentosTEF)
+{
+    Ligar({QStringLiteral("retorno 1")});
+    exec(QStringLiteral(
+        "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, TIPO, VALOR, FEZ_TEF, CODIGOAUTORIZACAO, BIN, DONOCARTAO, "
+        "DATAEXPIRACAO, REDE, PARCELAS, CODIGOPAGAMENTO, VALORPAGAMENTO, ID_FILA, TIPO_TEF, ULTIMOSQUATRODIGITOS) "
+        "values "
+        "(1, 55, 'C', 80, 'S', 'AUT1', '411111', 'MARIA S', '12/29', 'CIELO', 3, 'PG1', 80, '501', 'C', '1234')"));
+    exec(QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, TIPO, VALOR, FEZ_TEF, CODIGOAUTORIZACAO) "
+                        "values (2, 55, 'D', 20, 'N', 'NAO-VAI')"));
+    exec(QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, TIPO, VALOR, FEZ_TEF, CODIGOAUTORIZACAO, "
+                        "REDE, VALORPAGAMENTO, TIPO_TEF, ULTIMOSQUATRODIGITOS) values "
+                        "(3, 55, 'D', 15.5, 'S', 'AUT3', 'REDE', 15.5, 'D', '0042')"));
+    exec(QStringLiteral("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, TIPO, VALOR, FEZ_TEF, CODIGOAUTORIZACAO) "
+                        "values (4, 56, 'C', 9, 'S', 'OUTRA-VENDA')"));
+    DMSat->ConfiguraSAT();
+    DMSat->EnviarPagamentoTEF(55);
+    const QList<Tomado> t = Pedidos();
+    ASSERT_EQ(t.size(), 2);
+    const QString chave = QStringLiteral("chaveAcessoValidador=ASSINATURA-AC-77");
+    EXPECT_EQ(t[0].metodo, QStringLiteral("EnviarStatusPagamento"));
+    EXPECT_EQ(t[0].parametros,
+              QStringList({chave, "CodigoAutorizacao=AUT1", "Bin=411111", "DonoCartao=MARIA S", "DataExpiracao=12/29",
+                           "InstituicaoFinanceira=CIELO", "Parcelas=3", "CodigoPagamento=PG1", "ValorPagamento=80.00",
+                           "idFila=501", "Tipo=C", "UltimosQuatroDigitos=1234"}));
+    EXPECT_EQ(t[1].parametros, QStringList({chave, "CodigoAutorizacao=AUT3",
+                                            "Bin=", "DonoCartao=", "DataExpiracao=", "InstituicaoFinanceira=REDE",
+                                            "Parcelas=0", "CodigoPagamento=", "ValorPagamento=15.50", "idFila=0",
+                                            "Tipo=D", "UltimosQuatroDigitos=42"}));
+
+    // A row that cannot be read stops the loop with its own words, not an empty text.
+    exec(QStringLiteral("update VENDAS_FPG set ID_FILA = 'fila-x' where CODIGO = 3"));
+    const QString erro = Erro([] { DMSat->EnviarPagamentoTEF(55); });
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(Pedidos().size(), 3); // the first row went before the second failed
+}
+
+TEST_F(PagamentosMFe, PagamentoDeTeste)
+{
+    Ligar({QStringLiteral("retorno <IDPagamento>93</IDPagamento><StatusPagamento>ok</StatusPagamento>")});
+    QString proposto, titulo, texto;
+    LigacoesSat().PedirTexto = [&](const QString& t, const QString& pergunta, QString& valor) {
+        EXPECT_EQ(t, QStringLiteral("SerialPOS"));
+        EXPECT_EQ(pergunta, QStringLiteral("Informe o Serial do POS"));
+        proposto = valor;
+        valor = QStringLiteral("POS-77");
+        return true;
+    };
+    LigacoesSat().MostrarAviso = [&](const QString& t, const QString& x) { titulo = t, texto = x; };
+    DMSat->ConfiguraSAT();
+    DMSat->EnviaPagamentoTeste(QStringLiteral("11222333000181"), Currency::FromDouble(2), Currency::FromDouble(10.5));
+
+    static const QRegularExpression serial(QStringLiteral("^Kv-[A-Y]{8}$"));
+    EXPECT_TRUE(serial.match(proposto).hasMatch()) << proposto.toStdString();
+    const QList<Tomado> t = Pedidos();
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(
+        t[0].parametros,
+        QStringList({QStringLiteral("chaveAcessoValidador=") + QLatin1String(ChaveValidadorTestePadrao),
+                     QStringLiteral("ChaveRequisicao=") + QLatin1String(ChaveRequisicaoTeste), "Estabelecimento=1",
+                     "SerialPos=POS-77", "Cnpj=11222333000181", "IcmsBase=2.00", "ValorTotalVenda=10,5",
+                     "HabilitarMultiplosPagamentos=true", "HabilitarControleAntiFraude=false", "CodigoMoeda=BRL",
+                     "EmitirCupomNFCE=false", "OrigemPagamento=Mesa 1234"}));
+    EXPECT_EQ(titulo, QStringLiteral("Atenção"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("<IDPagamento>93</IDPagamento>"))) << texto.toStdString();
+
+    // Given up at the prompt: nothing is sent.
+    LigacoesSat().PedirTexto = [](const QString&, const QString&, QString&) { return false; };
+    DMSat->EnviaPagamentoTeste(QStringLiteral("1"), {}, {});
+    EXPECT_EQ(Pedidos().size(), 1);
 }

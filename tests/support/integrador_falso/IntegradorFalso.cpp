@@ -11,6 +11,7 @@
 //   erro TEXT      an answer with only an "Erro" group
 //   outra N TEXT   an answer for session N instead of the command's
 //   nada           take the command and never answer
+// "{sessao}" in TEXT becomes the command's session.
 // Options: @utf8 or @utf16 (the answer with a byte-order mark, else Windows-1252),
 // @atraso=MS (wait before answering), @partes=MS (write the answer into its final name in two
 // pieces, MS apart), @deixar=N (leave the first N command files it sees untaken).
@@ -123,13 +124,14 @@ QString Resposta(const Linha& l, const QString& sessao)
     const QString id = l.modo == QLatin1String("outra") ? l.outraSessao : sessao;
     const QString codigo = l.modo == QLatin1String("ee") ? QStringLiteral("EE") : QStringLiteral("AP");
     const QString valor = l.modo == QLatin1String("ee") ? l.texto : QStringLiteral("Arquivo processado");
+    const QString texto = QString(l.texto).replace(QLatin1String("{sessao}"), sessao);
     QString corpo;
     if (l.modo == QLatin1String("retorno") || l.modo == QLatin1String("outra"))
-        corpo = QStringLiteral("  <Resposta>\r\n    <retorno>%1</retorno>\r\n  </Resposta>\r\n").arg(l.texto);
+        corpo = QStringLiteral("  <Resposta>\r\n    <retorno>%1</retorno>\r\n  </Resposta>\r\n").arg(texto);
     else if (l.modo == QLatin1String("resposta"))
-        corpo = QStringLiteral("  <Resposta>%1</Resposta>\r\n").arg(l.texto);
+        corpo = QStringLiteral("  <Resposta>%1</Resposta>\r\n").arg(texto);
     else if (l.modo == QLatin1String("erro"))
-        corpo = QStringLiteral("  <Erro>%1</Erro>\r\n").arg(l.texto);
+        corpo = QStringLiteral("  <Erro>%1</Erro>\r\n").arg(texto);
     else if (l.modo == QLatin1String("ee"))
         corpo = QStringLiteral("  <Resposta>\r\n    <retorno>ignorado</retorno>\r\n  </Resposta>\r\n");
     return QStringLiteral("<Integrador>\r\n  <Identificador>\r\n    <Valor>%1</Valor>\r\n  </Identificador>\r\n"
