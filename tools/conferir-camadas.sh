@@ -92,6 +92,9 @@ declare -A ABAIXO=(
     # forms over the theme kit, the shell's dialogs and the central data module's selection.
     [catalogue/etiquetas]="printing/device platform/report"
     [catalogue/etiquetas/telas]="catalogue/etiquetas catalogue shell"
+    # The movement history: its lists on the data side; its window on the theme kit and the
+    # shell's HTML reports.
+    [catalogue/historico]="catalogue shell"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
