@@ -97,6 +97,7 @@ declare -A ABAIXO=(
     [catalogue/historico]="catalogue shell"
     # The packagings: their rules on the data side and our layouts.
     [catalogue/embalagem]="catalogue platform/report"
+    [catalogue/embalagem/tela]="catalogue/embalagem shell"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
