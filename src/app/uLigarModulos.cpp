@@ -12,6 +12,7 @@
 #include "admin/update/uInstalacao.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
+#include "catalogue/embalagem/tela/uEmbalagem.h"
 #include "catalogue/historico/uProdutoCardex.h"
 #include "catalogue/telas/uFrmBuscaWeb.h"
 #include "catalogue/telas/uFrmPesquisaProduto.h"
@@ -110,6 +111,7 @@ void kalvo::LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
     DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
+    DefinirModuloDaPartida(QStringLiteral("TfrmEmbalagem"), &CriarFrmEmbalagem, &LiberarFrmEmbalagem);
 
     // The NF-e editor's F5: the catalogue's product search of the note's company.
     LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
