@@ -141,6 +141,24 @@ TEST_F(FormEmbalagem, EditarMantemAtivo)
         db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 1")).comoReal(), 24);
 }
 
+// A refusal of the database rolls back and leaves the form in its mode with the fields typed.
+TEST_F(FormEmbalagem, FalhaDoBancoMantemOModo)
+{
+    exec(QStringLiteral("alter table EMBALAGEM add constraint CK_EMBALAGEM_TESTE check (QUANTIDADE < 100)"));
+    auto f = janela();
+    f->DBGridLista->selectRow(0);
+    f->Editar();
+    f->edtQuantidade->setText(QStringLiteral("500"));
+    QTest::keyClick(f.get(), Qt::Key_F2);
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_TRUE(mensagens.last().startsWith(QStringLiteral("erro|Falha|Não foi possível gravar a embalagem: ")))
+        << mensagens.last().toStdString();
+    EXPECT_EQ(f->lblTitulo->text(), QStringLiteral("Editando a embalagem 1"));
+    EXPECT_EQ(f->edtQuantidade->text(), QStringLiteral("500"));
+    EXPECT_DOUBLE_EQ(
+        db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 1")).comoReal(), 12);
+}
+
 TEST_F(FormEmbalagem, EscolhaDeLayout)
 {
     auto f = janela();

@@ -3,6 +3,7 @@
 #include "HistoricoDeTeste.h"
 #include "catalogue/historico/uHistoricoProduto.h"
 #include "data/module/uDados.h"
+#include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/TabelaMemoria.h"
 
@@ -148,6 +149,14 @@ TEST_F(Historico, Cabecalho)
         EXPECT_EQ(CabecalhoDoHistorico(dados->Transacao(), c.produto, QLatin1String(c.legenda)),
                   QString::fromUtf8(c.esperado));
     }
+}
+
+// A product that cannot be read: the header keeps the caller's text.
+TEST_F(Historico, CabecalhoSemLeitura)
+{
+    db::Conexao semServidor;
+    db::Transacao tr(semServidor);
+    EXPECT_EQ(CabecalhoDoHistorico(tr, 10, QStringLiteral("CAFE")), QStringLiteral("CAFE"));
 }
 
 } // namespace
