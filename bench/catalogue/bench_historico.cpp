@@ -27,7 +27,10 @@ constexpr int kVendas = 100000;
 constexpr int kNotas = 5000; // of each kind
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
+    Loja()
+    {
+        preencher([this] { povoar(); });
+    }
     void povoar()
     {
         db::Conexao c;

@@ -63,7 +63,9 @@ bool AuxiliarEmUso(db::Transacao& tr, const QString& auxiliar, qint64 alemDe, qi
 {
     db::Consulta q(tr, QStringLiteral("select first 1 codigo from embalagem where upper(trim(auxiliar)) = :auxiliar "
                                       "and codigo <> :codigo"));
-    q.param(QStringLiteral("auxiliar"), auxiliar.trimmed().toUpper()).param(QStringLiteral("codigo"), alemDe).executar();
+    q.param(QStringLiteral("auxiliar"), auxiliar.trimmed().toUpper())
+        .param(QStringLiteral("codigo"), alemDe)
+        .executar();
     if (q.vazia())
         return false;
     if (dono)
@@ -114,7 +116,8 @@ TGravacaoEmbalagem GravarEmbalagem(TDados& dados, TEmbalagemDigitada e, const TS
         return g;
     }
     if (e.embalagem.trimmed().isEmpty()) {
-        Recusar(g, QStringLiteral("Falta preencher"), QStringLiteral("Informe a embalagem."), QStringLiteral("embalagem"));
+        Recusar(g, QStringLiteral("Falta preencher"), QStringLiteral("Informe a embalagem."),
+                QStringLiteral("embalagem"));
         return g;
     }
     if (e.produto <= 0) {
@@ -166,14 +169,15 @@ TGravacaoEmbalagem GravarEmbalagem(TDados& dados, TEmbalagemDigitada e, const TS
     try {
         dados.GravarAtomico(QStringLiteral("embalagem %1").arg(codigo), [&] {
             db::Consulta q(dados.Transacao(),
-                           e.editando ? QStringLiteral("update embalagem set embalagem = :embalagem, auxiliar = :auxiliar, "
-                                                       "fk_codpro = :fk_codpro, quantidade = :quantidade, preco = :preco, "
-                                                       "fk_empresa = :fk_empresa, ean_tributavel = :ean_tributavel, "
-                                                       "uni_medida = :uni_medida where codigo = :codigo")
-                                      : QStringLiteral("insert into embalagem (codigo, embalagem, uni_medida, auxiliar, "
-                                                       "fk_codpro, quantidade, preco, fk_empresa, ean_tributavel, ativo) "
-                                                       "values (:codigo, :embalagem, :uni_medida, :auxiliar, :fk_codpro, "
-                                                       ":quantidade, :preco, :fk_empresa, :ean_tributavel, 'S')"));
+                           e.editando
+                               ? QStringLiteral("update embalagem set embalagem = :embalagem, auxiliar = :auxiliar, "
+                                                "fk_codpro = :fk_codpro, quantidade = :quantidade, preco = :preco, "
+                                                "fk_empresa = :fk_empresa, ean_tributavel = :ean_tributavel, "
+                                                "uni_medida = :uni_medida where codigo = :codigo")
+                               : QStringLiteral("insert into embalagem (codigo, embalagem, uni_medida, auxiliar, "
+                                                "fk_codpro, quantidade, preco, fk_empresa, ean_tributavel, ativo) "
+                                                "values (:codigo, :embalagem, :uni_medida, :auxiliar, :fk_codpro, "
+                                                ":quantidade, :preco, :fk_empresa, :ean_tributavel, 'S')"));
             q.param(QStringLiteral("codigo"), codigo)
                 .param(QStringLiteral("embalagem"), e.embalagem.trimmed().toUpper().left(3))
                 .param(QStringLiteral("uni_medida"), e.uniMedida.trimmed())
@@ -192,18 +196,21 @@ TGravacaoEmbalagem GravarEmbalagem(TDados& dados, TEmbalagemDigitada e, const TS
     LogPasso(kArea, QStringLiteral("embalagem gravada"), QStringLiteral("codigo=") + QString::number(codigo));
     g.codigo = codigo;
     g.auxiliar = auxiliar;
-    g.sucesso = e.editando ? QStringLiteral("Embalagem atualizada com sucesso.") : QStringLiteral("Embalagem salva com sucesso.");
+    g.sucesso = e.editando ? QStringLiteral("Embalagem atualizada com sucesso.")
+                           : QStringLiteral("Embalagem salva com sucesso.");
     return g;
 }
 
 void MudarSituacaoEmbalagem(TDados& dados, qint64 codigo, bool ativo)
 {
     const QString valor = ativo ? QStringLiteral("S") : QStringLiteral("N");
-    LogPasso(kArea, QStringLiteral("mudando a situacao da embalagem"), QStringLiteral("codigo=%1 ativo=%2").arg(codigo).arg(valor));
+    LogPasso(kArea, QStringLiteral("mudando a situacao da embalagem"),
+             QStringLiteral("codigo=%1 ativo=%2").arg(codigo).arg(valor));
     dados.ComitarConexao();
     try {
         dados.GravarAtomico(QStringLiteral("situacao da embalagem %1").arg(codigo), [&] {
-            db::Consulta q(dados.Transacao(), QStringLiteral("update embalagem set ativo = :ativo where codigo = :codigo"));
+            db::Consulta q(dados.Transacao(),
+                           QStringLiteral("update embalagem set ativo = :ativo where codigo = :codigo"));
             q.param(QStringLiteral("ativo"), valor).param(QStringLiteral("codigo"), codigo).executar();
         });
     } catch (const std::exception& erro) {
@@ -218,11 +225,14 @@ QString SqlListaEmbalagens(bool porEmpresa)
                           "e.fk_empresa, e.ean_tributavel, e.ativo, coalesce(emp.fantasia, emp.razao) empresa_nome "
                           "from embalagem e left join empresa emp on emp.codigo = e.fk_empresa "
                           "where e.fk_codpro = :produto")
-        + (porEmpresa ? QStringLiteral(" and e.fk_empresa = :empresa ") : QString())
-        + QStringLiteral(" order by e.embalagem, e.auxiliar");
+           + (porEmpresa ? QStringLiteral(" and e.fk_empresa = :empresa ") : QString())
+           + QStringLiteral(" order by e.embalagem, e.auxiliar");
 }
 
-QString PastaEtiquetasEmbalagem() { return PastaDoPrograma() + QStringLiteral("Etiquetas_emb/"); }
+QString PastaEtiquetasEmbalagem()
+{
+    return PastaDoPrograma() + QStringLiteral("Etiquetas_emb/");
+}
 
 QString GarantirLayoutPadraoEmbalagem(const QString& pasta)
 {

@@ -52,9 +52,9 @@ struct TRecusaEmbalagem {
 
 struct TGravacaoEmbalagem {
     std::optional<TRecusaEmbalagem> recusa;
-    qint64 codigo = 0;   // the code written
-    QString auxiliar;    // the auxiliary code written (generated when it was empty)
-    QString sucesso;     // "Embalagem salva com sucesso." or "... atualizada ..."
+    qint64 codigo = 0; // the code written
+    QString auxiliar;  // the auxiliary code written (generated when it was empty)
+    QString sucesso;   // "Embalagem salva com sucesso." or "... atualizada ..."
 };
 
 // The checks in the form's order, then the insert (ATIVO "S") or the update (ATIVO kept),

@@ -41,29 +41,62 @@ struct TColunaLista {
     const char* campo;
 };
 const std::vector<TColunaLista> kColunas[kFontesHistorico] = {
-    {{"Compra", "COD_COMPRA"}, {"Dt. Entrada", "DTENTRADA"}, {"Dt. Emissão", "DTEMISSAO"}, {"Nota Nº", "NR_NOTA"},
-     {"Fornecedor", "FORNECEDOR_RAZAO"}, {"Qtde", "QTD"}, {"Valor", "VL_UNITARIO"}, {"Total", "TOTAL"},
-     {"Xml", "EHFISCAL"}, {"Status", "STATUS"}},
+    {{"Compra", "COD_COMPRA"},
+     {"Dt. Entrada", "DTENTRADA"},
+     {"Dt. Emissão", "DTEMISSAO"},
+     {"Nota Nº", "NR_NOTA"},
+     {"Fornecedor", "FORNECEDOR_RAZAO"},
+     {"Qtde", "QTD"},
+     {"Valor", "VL_UNITARIO"},
+     {"Total", "TOTAL"},
+     {"Xml", "EHFISCAL"},
+     {"Status", "STATUS"}},
     {{"Código", "CODIGO"}, {"Data", "DATA"}, {"Estoque", "QTD_A"}, {"Contábil", "QTD_F"}, {"Observação", "TRANSACAO"}},
-    {{"Venda", "CODIGO"}, {"Dt. Emissão", "DATA_EMISSAO"}, {"Cliente", "CLIENTE_RAZAO"}, {"Qtde", "QTD"},
-     {"Valor", "VALOR_ITEM"}, {"Total", "TOTAL"}},
-    {{"NFe", "CODIGO"}, {"Número", "NUMERO"}, {"Venda", "FKVENDA"}, {"Dt. Emissão", "DATA_EMISSAO"},
-     {"Hrs. Emissão", "HORA_EMISSAO"}, {"Cliente", "CLIENTE_RAZAO"}, {"Qtde", "QTD"}, {"Valor", "PRECO"},
-     {"Total", "TOTAL"}, {"Situação", "SITUACAO"}},
-    {{"NFCe", "CODIGO"}, {"Número", "NUMERO"}, {"Venda", "FK_VENDA"}, {"Dt. Emissão", "DATA_EMISSAO"},
-     {"Hrs. Emissão", "HORA_EMISSAO"}, {"Qtde", "QTD"}, {"Valor", "PRECO"}, {"Total", "TOTAL"},
+    {{"Venda", "CODIGO"},
+     {"Dt. Emissão", "DATA_EMISSAO"},
+     {"Cliente", "CLIENTE_RAZAO"},
+     {"Qtde", "QTD"},
+     {"Valor", "VALOR_ITEM"},
+     {"Total", "TOTAL"}},
+    {{"NFe", "CODIGO"},
+     {"Número", "NUMERO"},
+     {"Venda", "FKVENDA"},
+     {"Dt. Emissão", "DATA_EMISSAO"},
+     {"Hrs. Emissão", "HORA_EMISSAO"},
+     {"Cliente", "CLIENTE_RAZAO"},
+     {"Qtde", "QTD"},
+     {"Valor", "PRECO"},
+     {"Total", "TOTAL"},
+     {"Situação", "SITUACAO"}},
+    {{"NFCe", "CODIGO"},
+     {"Número", "NUMERO"},
+     {"Venda", "FK_VENDA"},
+     {"Dt. Emissão", "DATA_EMISSAO"},
+     {"Hrs. Emissão", "HORA_EMISSAO"},
+     {"Qtde", "QTD"},
+     {"Valor", "PRECO"},
+     {"Total", "TOTAL"},
      {"Situação", "SITUACAO"}},
     {{"Código", "CODIGO"}, {"Data", "DATA"}, {"Estoque", "QTD_A"}, {"Contábil", "QTD_F"}, {"Observação", "TRANSACAO"}},
     {{"Código", "CODIGO"}, {"Data", "DATA"}, {"Estoque", "QTD_A"}, {"Contábil", "QTD_F"}, {"Observação", "TRANSACAO"}},
 };
 const char* const kPesos[kFontesHistorico] = {
-    "FORNECEDOR_RAZAO=100", "TRANSACAO=100", "CLIENTE_RAZAO=100", "CLIENTE_RAZAO=100",
+    "FORNECEDOR_RAZAO=100",
+    "TRANSACAO=100",
+    "CLIENTE_RAZAO=100",
+    "CLIENTE_RAZAO=100",
     "CODIGO=9;NUMERO=9;FK_VENDA=9;DATA_EMISSAO=13;HORA_EMISSAO=15;QTD=13;PRECO=15;TOTAL=17",
-    "TRANSACAO=100", "TRANSACAO=100",
+    "TRANSACAO=100",
+    "TRANSACAO=100",
 };
 const char* const kDicas[kFontesHistorico] = {
-    "Abre a DANFE da nota do fornecedor selecionada", nullptr, nullptr, "Abre a DANFE da NF-e selecionada",
-    "Abre o cupom da NFC-e selecionada", nullptr, nullptr,
+    "Abre a DANFE da nota do fornecedor selecionada",
+    nullptr,
+    nullptr,
+    "Abre a DANFE da NF-e selecionada",
+    "Abre o cupom da NFC-e selecionada",
+    nullptr,
+    nullptr,
 };
 // The card of each headline and the tab it opens.
 const struct {
@@ -238,7 +271,8 @@ TFrmCardex::TFrmCardex(QWidget* pai)
     connect(grade, &TGradeBS::OnDesenharCelula, this,
             [this](QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State estado) {
                 // GradeDesenha: the status columns as badges over the row's highlight.
-                const db::Campo* campo = grade->ModeloDosDados() ? grade->ModeloDosDados()->campoDaColuna(i.column()) : nullptr;
+                const db::Campo* campo =
+                    grade->ModeloDosDados() ? grade->ModeloDosDados()->campoDaColuna(i.column()) : nullptr;
                 if (!campo || FonteVaziaDaGrade(grade))
                     return;
                 if (campo->nome() != QLatin1String("SITUACAO") && campo->nome() != QLatin1String("STATUS"))
@@ -266,11 +300,20 @@ TFrmCardex::TFrmCardex(QWidget* pai)
     TrocouAba(fhEntradaXml);
 }
 
-TFrmCardex::~TFrmCardex() { grade->DefinirConjunto(nullptr); }
+TFrmCardex::~TFrmCardex()
+{
+    grade->DefinirConjunto(nullptr);
+}
 
-THistoricoProduto& TFrmCardex::Historico() const { return *d->historico; }
+THistoricoProduto& TFrmCardex::Historico() const
+{
+    return *d->historico;
+}
 
-int TFrmCardex::Aba() const { return abas->Indice(); }
+int TFrmCardex::Aba() const
+{
+    return abas->Indice();
+}
 
 void TFrmCardex::showEvent(QShowEvent* e)
 {
@@ -364,7 +407,8 @@ void TFrmCardex::btnVerDanfeClick()
 {
     const int aba = abas->Indice();
     if (aba != fhEntradaXml && aba != fhNFe && aba != fhNFCe)
-        throw Exception(QStringLiteral("Esta lista não tem documento fiscal para visualizar. Abra Entrada XML, NF-e ou NFC-e."));
+        throw Exception(
+            QStringLiteral("Esta lista não tem documento fiscal para visualizar. Abra Entrada XML, NF-e ou NFC-e."));
     db::ConsultaDados& lista = d->historico->Lista(aba);
     const int linha = grade->currentIndex().isValid() ? grade->currentIndex().row() : lista.linhaAtual();
     const bool semLinha = !lista.ativo() || lista.quantidade() == 0 || linha < 0;
@@ -379,7 +423,8 @@ void TFrmCardex::btnVerDanfeClick()
         lista.irPara(linha);
         const qint64 compra = lista.campo(QStringLiteral("COD_COMPRA")).comoInteiro();
         LogPasso(kArea, QStringLiteral("kardex: ver DANFE"), QStringLiteral("compra ") + QString::number(compra));
-        db::Consulta q(Dados->Transacao(), QStringLiteral("select XML from COMPRA where FKEMPRESA = :EMP and ID = :COD"));
+        db::Consulta q(Dados->Transacao(),
+                       QStringLiteral("select XML from COMPRA where FKEMPRESA = :EMP and ID = :COD"));
         q.param(QStringLiteral("EMP"), Dados->idEmpresa).param(QStringLiteral("COD"), compra).executar();
         if (q.vazia() || q.campo(QStringLiteral("XML")).nulo())
             throw Exception(QStringLiteral("Essa nota não possui arquivo XML vinculado!"));
@@ -394,13 +439,14 @@ void TFrmCardex::btnVerDanfeClick()
     if (nfce) {
         const QString titulo = QStringLiteral("Reimprimir cupom");
         const QString texto = QStringLiteral("O cupom da NFC-e nº ") + QString::number(codigo)
-            + QStringLiteral(" vai sair na impressora. Confirma?");
+                              + QStringLiteral(" vai sair na impressora. Confirma?");
         const bool sim = confirmar ? confirmar(titulo, texto) : Confirmar(titulo, texto);
         if (!sim)
             return;
     }
-    db::Consulta q(Dados->Transacao(), nfce ? QStringLiteral("select XML, SITUACAO from NFCE_MASTER where CODIGO = :cod")
-                                            : QStringLiteral("select XML, SITUACAO from NFE_MASTER where CODIGO = :cod"));
+    db::Consulta q(Dados->Transacao(),
+                   nfce ? QStringLiteral("select XML, SITUACAO from NFCE_MASTER where CODIGO = :cod")
+                        : QStringLiteral("select XML, SITUACAO from NFE_MASTER where CODIGO = :cod"));
     q.param(QStringLiteral("cod"), codigo).executar();
     const QString xml = q.vazia() ? QString() : q.campo(QStringLiteral("XML")).comoTexto();
     if (xml.trimmed().isEmpty())

@@ -34,7 +34,8 @@ TEST(EtiquetaEmbalagem, PadraoLidoPeloLeitor)
     EXPECT_NEAR(p.tamanho.width(), 90, 0.01);
     EXPECT_NEAR(p.tamanho.height(), 30, 0.01);
     const double pontosPorMm = 12;
-    QImage img(QSize(int(p.tamanho.width() * pontosPorMm), int(p.tamanho.height() * pontosPorMm)), QImage::Format_RGB32);
+    QImage img(QSize(int(p.tamanho.width() * pontosPorMm), int(p.tamanho.height() * pontosPorMm)),
+               QImage::Format_RGB32);
     img.fill(Qt::white);
     {
         QPainter pintor(&img);

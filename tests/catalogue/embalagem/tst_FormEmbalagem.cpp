@@ -30,10 +30,12 @@ protected:
         dados->idEmpresa = 1;
         exec(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, FANTASIA) values (2, 'FILIAL LTDA', 'FILIAL')"));
         produto(10);
-        exec(QStringLiteral("insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, PRECO, FK_EMPRESA, ATIVO) "
-                            "values (1, 10, 'CX', 'ABC123', 12, 30, 1, 'S')"));
-        exec(QStringLiteral("insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, FK_EMPRESA, ATIVO) "
-                            "values (2, 10, 'FD', '0000000001', 30, 2, 'S')"));
+        exec(QStringLiteral(
+            "insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, PRECO, FK_EMPRESA, ATIVO) "
+            "values (1, 10, 'CX', 'ABC123', 12, 30, 1, 'S')"));
+        exec(QStringLiteral(
+            "insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, FK_EMPRESA, ATIVO) "
+            "values (2, 10, 'FD', '0000000001', 30, 2, 'S')"));
     }
     std::unique_ptr<TfrmEmbalagem> janela()
     {
@@ -47,7 +49,10 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(f.get()));
         return f;
     }
-    int quantas() { return int(db::LerValor(dados->Transacao(), QStringLiteral("select count(*) from EMBALAGEM")).comoInteiro()); }
+    int quantas()
+    {
+        return int(db::LerValor(dados->Transacao(), QStringLiteral("select count(*) from EMBALAGEM")).comoInteiro());
+    }
     QStringList mensagens;
 };
 
@@ -74,8 +79,9 @@ TEST_F(FormEmbalagem, ListaPorEmpresaESituacao)
     const QImage img = f->DBGridLista->viewport()->grab().toImage();
     const QRect r = f->DBGridLista->visualItemRect(f->DBGridLista->item(0, 1));
     EXPECT_EQ(QColor(img.pixel(r.left() + 8, r.center().y())), QColor(108, 117, 125));
-    EXPECT_EQ(db::LerValor(dados->Transacao(), QStringLiteral("select ATIVO from EMBALAGEM where CODIGO = 1")).comoTexto(),
-              QStringLiteral("N"));
+    EXPECT_EQ(
+        db::LerValor(dados->Transacao(), QStringLiteral("select ATIVO from EMBALAGEM where CODIGO = 1")).comoTexto(),
+        QStringLiteral("N"));
     if (const QString amostras = qEnvironmentVariable("KALVO_AMOSTRAS"); !amostras.isEmpty())
         f->grab().save(amostras + QStringLiteral("/embalagem.png"));
 }
@@ -135,10 +141,13 @@ TEST_F(FormEmbalagem, EditarMantemAtivo)
     f->edtQuantidade->setText(QStringLiteral("24"));
     QTest::keyClick(f.get(), Qt::Key_F2);
     EXPECT_EQ(mensagens.last(), QStringLiteral("sucesso|Pronto|Embalagem atualizada com sucesso."));
-    EXPECT_EQ(db::LerValor(dados->Transacao(), QStringLiteral("select ATIVO from EMBALAGEM where CODIGO = 1")).comoTexto(),
-              QStringLiteral("N"));
+    EXPECT_EQ(
+        db::LerValor(dados->Transacao(), QStringLiteral("select ATIVO from EMBALAGEM where CODIGO = 1")).comoTexto(),
+        QStringLiteral("N"));
     EXPECT_DOUBLE_EQ(
-        db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 1")).comoReal(), 24);
+        db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 1"))
+            .comoReal(),
+        24);
 }
 
 // A refusal of the database rolls back and leaves the form in its mode with the fields typed.
@@ -156,7 +165,9 @@ TEST_F(FormEmbalagem, FalhaDoBancoMantemOModo)
     EXPECT_EQ(f->lblTitulo->text(), QStringLiteral("Editando a embalagem 1"));
     EXPECT_EQ(f->edtQuantidade->text(), QStringLiteral("500"));
     EXPECT_DOUBLE_EQ(
-        db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 1")).comoReal(), 12);
+        db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 1"))
+            .comoReal(),
+        12);
 }
 
 TEST_F(FormEmbalagem, EscolhaDeLayout)

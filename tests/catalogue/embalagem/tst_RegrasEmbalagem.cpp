@@ -22,10 +22,12 @@ protected:
         abrirEstoque();
         exec(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, FANTASIA) values (2, 'FILIAL LTDA', 'FILIAL')"));
         produto(10);
-        exec(QStringLiteral("insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, FK_EMPRESA, ATIVO) "
-                            "values (1, 10, 'CX', 'ABC123', 12, 1, 'S')"));
-        exec(QStringLiteral("insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, FK_EMPRESA, ATIVO) "
-                            "values (2, 10, 'FD', '0000000001', 30, 2, 'S')"));
+        exec(QStringLiteral(
+            "insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, FK_EMPRESA, ATIVO) "
+            "values (1, 10, 'CX', 'ABC123', 12, 1, 'S')"));
+        exec(QStringLiteral(
+            "insert into EMBALAGEM (CODIGO, FK_CODPRO, EMBALAGEM, AUXILIAR, QUANTIDADE, FK_EMPRESA, ATIVO) "
+            "values (2, 10, 'FD', '0000000001', 30, 2, 'S')"));
     }
     TEmbalagemDigitada digitada()
     {
@@ -40,12 +42,15 @@ protected:
         e.empresa = 1;
         return e;
     }
-    int quantas() { return int(db::LerValor(dados->Transacao(), QStringLiteral("select count(*) from EMBALAGEM")).comoInteiro()); }
+    int quantas()
+    {
+        return int(db::LerValor(dados->Transacao(), QStringLiteral("select count(*) from EMBALAGEM")).comoInteiro());
+    }
     QString coluna(qint64 codigo, const char* c)
     {
-        return db::LerValor(dados->Transacao(), QStringLiteral("select %1 from EMBALAGEM where CODIGO = %2")
-                                                    .arg(QLatin1String(c))
-                                                    .arg(codigo))
+        return db::LerValor(
+                   dados->Transacao(),
+                   QStringLiteral("select %1 from EMBALAGEM where CODIGO = %2").arg(QLatin1String(c)).arg(codigo))
             .comoTexto()
             .trimmed();
     }
@@ -71,7 +76,8 @@ TEST_F(Embalagens, ConferenciasNaOrdem)
          "A quantidade deve ser maior que zero.", "quantidade"},
         {[](auto& e) { e.preco = QStringLiteral("-0,01"); }, "Preço inválido.", "preco"},
         // a typed code another packaging has, as the till compares it
-        {[](auto& e) { e.auxiliar = QStringLiteral(" abc123 "); }, "O código auxiliar ABC123 já é da embalagem 1.", "auxiliar"},
+        {[](auto& e) { e.auxiliar = QStringLiteral(" abc123 "); }, "O código auxiliar ABC123 já é da embalagem 1.",
+         "auxiliar"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -120,7 +126,9 @@ TEST_F(Embalagens, GravaComoOCaixaLe)
     EXPECT_EQ(g.sucesso, QStringLiteral("Embalagem salva com sucesso."));
     EXPECT_EQ(coluna(3, "EMBALAGEM"), QStringLiteral("FD"));
     EXPECT_EQ(coluna(3, "UNI_MEDIDA"), QStringLiteral("30X1KG"));
-    EXPECT_EQ(db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 3")).comoReal(), 12.5);
+    EXPECT_EQ(db::LerValor(dados->Transacao(), QStringLiteral("select QUANTIDADE from EMBALAGEM where CODIGO = 3"))
+                  .comoReal(),
+              12.5);
     EXPECT_EQ(coluna(3, "PRECO"), QStringLiteral("0.0000"));
     EXPECT_EQ(coluna(3, "ATIVO"), QStringLiteral("S"));
     EXPECT_EQ(coluna(3, "EAN_TRIBUTAVEL"), QStringLiteral("N"));
@@ -141,7 +149,8 @@ TEST_F(Embalagens, AuxiliarSorteadoUnico)
     TEmbalagemDigitada e = digitada();
     e.auxiliar.clear();
     e.codigo = QStringLiteral("0");
-    const TGravacaoEmbalagem g = GravarEmbalagem(*dados, e, sorteios({QStringLiteral("0000000001"), QStringLiteral("0123456789")}));
+    const TGravacaoEmbalagem g =
+        GravarEmbalagem(*dados, e, sorteios({QStringLiteral("0000000001"), QStringLiteral("0123456789")}));
     EXPECT_EQ(g.auxiliar, QStringLiteral("0123456789"));
     EXPECT_GT(g.codigo, 2);
     EXPECT_EQ(coluna(g.codigo, "AUXILIAR"), QStringLiteral("0123456789"));
@@ -196,7 +205,8 @@ TEST(LayoutsDeEmbalagem, PastaPadraoENovos)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{\"meu\": 1}");
     f.close();
-    EXPECT_EQ(LayoutsDeEmbalagem(pasta), (QStringList{QStringLiteral("Etiqueta_Padrao.json"), QStringLiteral("Gondola.json")}));
+    EXPECT_EQ(LayoutsDeEmbalagem(pasta),
+              (QStringList{QStringLiteral("Etiqueta_Padrao.json"), QStringLiteral("Gondola.json")}));
     // An existing name opens that file as it is; a new one starts as the default.
     EXPECT_EQ(NovoLayoutDeEmbalagem(pasta, QStringLiteral(" Gondola ")), pasta + QStringLiteral("Gondola.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -75,7 +75,8 @@ protected:
 TEST_F(Cardex, CabecalhoCartoesETotais)
 {
     auto f = janela(10);
-    EXPECT_EQ(f->Cabecalho->RotuloSubtitulo()->text(), QStringLiteral("7891000100103 - PRODUTO 10   ·   Estoque atual 7,5"));
+    EXPECT_EQ(f->Cabecalho->RotuloSubtitulo()->text(),
+              QStringLiteral("7891000100103 - PRODUTO 10   ·   Estoque atual 7,5"));
     EXPECT_EQ(f->lblCartao[0]->text(), QStringLiteral("5"));
     EXPECT_EQ(f->lblCartao[1]->text(), QStringLiteral("3"));
     EXPECT_EQ(f->lblCartao[2]->text(), QStringLiteral("3"));
@@ -95,15 +96,21 @@ TEST_F(Cardex, BotaoDoDocumentoSegueAAba)
 {
     auto f = janela(10);
     const char* dicas[kFontesHistorico] = {
-        "Abre a DANFE da nota do fornecedor selecionada", nullptr, nullptr, "Abre a DANFE da NF-e selecionada",
-        "Abre o cupom da NFC-e selecionada", nullptr, nullptr,
+        "Abre a DANFE da nota do fornecedor selecionada",
+        nullptr,
+        nullptr,
+        "Abre a DANFE da NF-e selecionada",
+        "Abre o cupom da NFC-e selecionada",
+        nullptr,
+        nullptr,
     };
     for (int aba = 0; aba < kFontesHistorico; ++aba) {
         SCOPED_TRACE(aba);
         f->TrocouAba(aba);
         EXPECT_EQ(f->btnVerDanfe->isEnabled(), dicas[aba] != nullptr);
-        EXPECT_EQ(f->btnVerDanfe->toolTip(),
-                  dicas[aba] ? QString::fromUtf8(dicas[aba]) : QStringLiteral("Só vale nas listas de Entrada XML, NF-e e NFC-e"));
+        EXPECT_EQ(f->btnVerDanfe->toolTip(), dicas[aba]
+                                                 ? QString::fromUtf8(dicas[aba])
+                                                 : QStringLiteral("Só vale nas listas de Entrada XML, NF-e e NFC-e"));
     }
 }
 
@@ -133,7 +140,8 @@ TEST_F(Cardex, DocumentoDeCadaAba)
         const char* situacao; // printed with this situation; null: nothing printed
     };
     const Caso casos[] = {
-        {fhEntradaManual, 0, "Esta lista não tem documento fiscal para visualizar. Abra Entrada XML, NF-e ou NFC-e.", nullptr},
+        {fhEntradaManual, 0, "Esta lista não tem documento fiscal para visualizar. Abra Entrada XML, NF-e ou NFC-e.",
+         nullptr},
         {fhEntradaXml, 1, "Essa nota não possui arquivo XML vinculado!", nullptr},
         {fhEntradaXml, 0, "", "2"},
         {fhNFe, 0, "Esta nota não tem o XML guardado e por isso não pode ser visualizada.", nullptr},
@@ -162,7 +170,8 @@ TEST_F(Cardex, CupomPerguntaAntes)
     EXPECT_EQ(mensagem(*f), QString());
     EXPECT_TRUE(impressos.empty());
     ASSERT_EQ(perguntas.size(), 1);
-    EXPECT_EQ(perguntas[0], QStringLiteral("Reimprimir cupom|O cupom da NFC-e nº 400 vai sair na impressora. Confirma?"));
+    EXPECT_EQ(perguntas[0],
+              QStringLiteral("Reimprimir cupom|O cupom da NFC-e nº 400 vai sair na impressora. Confirma?"));
     resposta = true;
     QTest::keyClick(f.get(), Qt::Key_F6);
     ASSERT_EQ(impressos.size(), 1u);
@@ -208,7 +217,8 @@ TEST_F(Cardex, SemMovimentoNaoGravaArquivo)
 {
     auto f = janela(11);
     QTest::keyClick(f.get(), Qt::Key_F7);
-    EXPECT_EQ(informacoes, QStringList{QStringLiteral("Sem movimento|Este produto ainda não tem movimento para imprimir.")});
+    EXPECT_EQ(informacoes,
+              QStringList{QStringLiteral("Sem movimento|Este produto ainda não tem movimento para imprimir.")});
     EXPECT_TRUE(exibidos.isEmpty());
     EXPECT_TRUE(QDir(pasta->arquivo(QStringLiteral("Relatorio/html"))).isEmpty());
 }

@@ -143,9 +143,9 @@ TfrmEmbalagem::TfrmEmbalagem(QWidget* pai) : QDialog(pai), d(std::make_unique<Im
     DBGridLista->setObjectName(QStringLiteral("DBGridLista"));
     DBGridLista->setGeometry(16, 198, 868, 340);
     DBGridLista->setColumnCount(7);
-    DBGridLista->setHorizontalHeaderLabels({QStringLiteral("Emb."), QStringLiteral("Situação"), QStringLiteral("Auxiliar"),
-                                            QStringLiteral("Qtd."), QStringLiteral("Preço"), QStringLiteral("EAN trib."),
-                                            QStringLiteral("Empresa")});
+    DBGridLista->setHorizontalHeaderLabels({QStringLiteral("Emb."), QStringLiteral("Situação"),
+                                            QStringLiteral("Auxiliar"), QStringLiteral("Qtd."), QStringLiteral("Preço"),
+                                            QStringLiteral("EAN trib."), QStringLiteral("Empresa")});
     const int larguras[] = {50, 88, 120, 64, 74, 68};
     for (int i = 0; i < 6; ++i)
         DBGridLista->setColumnWidth(i, larguras[i]);
@@ -162,7 +162,8 @@ TfrmEmbalagem::TfrmEmbalagem(QWidget* pai) : QDialog(pai), d(std::make_unique<Im
     btnEditar = Botao(d->rodape, "btnEditar", QStringLiteral("F4 · Editar"), fnEditar, cbPrimary);
     btnAtivar = Botao(d->rodape, "btnAtivar", QStringLiteral("F6 · Ativar"), fnProcessar, cbPrimary);
     btnDesativar = Botao(d->rodape, "btnDesativar", QStringLiteral("F7 · Desativar"), fnCancelar, cbSecondary);
-    btnImprimirEtiquetas = Botao(d->rodape, "btnImprimirEtiquetas", QStringLiteral("F8 · Imprimir etiquetas"), fnImprimir, cbPrimary);
+    btnImprimirEtiquetas =
+        Botao(d->rodape, "btnImprimirEtiquetas", QStringLiteral("F8 · Imprimir etiquetas"), fnImprimir, cbPrimary);
     btnFechar = Botao(d->rodape, "btnFechar", QStringLiteral("ESC · Fechar"), fnSair, cbSecondary);
 
     connect(btnSalvar, &TBotaoBS::OnClick, this, [this] { Executar([this] { Salvar(); }); });
@@ -218,7 +219,8 @@ void TfrmEmbalagem::CarregarListas()
         FCodProduto.push_back(int(p.campo(0).comoInteiro()));
         cbProduto->addItem(p.campo(1).comoTexto().trimmed());
     }
-    db::Consulta e(Dados->Transacao(), QStringLiteral("select codigo, coalesce(fantasia, razao) nome from empresa order by 2"));
+    db::Consulta e(Dados->Transacao(),
+                   QStringLiteral("select codigo, coalesce(fantasia, razao) nome from empresa order by 2"));
     e.executar();
     for (; !e.eof(); e.proximo()) {
         FCodEmpresa.push_back(int(e.campo(0).comoInteiro()));
@@ -341,11 +343,13 @@ void TfrmEmbalagem::Editar()
     edtPreco->setText(preco > Currency() ? QString::number(preco.ToDouble(), 'f', 2) : QString());
     EscolherProduto(int(q.campo(QStringLiteral("FK_CODPRO")).comoInteiro()));
     EscolherEmpresa(int(q.campo(QStringLiteral("FK_EMPRESA")).comoInteiro()));
-    chkEanTributavel->setChecked(q.campo(QStringLiteral("EAN_TRIBUTAVEL")).comoTexto().trimmed().toUpper() == QLatin1String("S"));
+    chkEanTributavel->setChecked(q.campo(QStringLiteral("EAN_TRIBUTAVEL")).comoTexto().trimmed().toUpper()
+                                 == QLatin1String("S"));
     FEditando = true;
     lblTitulo->setText(QStringLiteral("Editando a embalagem ") + QString::number(codigo));
     btnSalvar->SetCaption(QStringLiteral("F2 · Atualizar"));
-    LogPasso(kArea, QStringLiteral("embalagem trazida para edicao"), QStringLiteral("codigo=") + QString::number(codigo));
+    LogPasso(kArea, QStringLiteral("embalagem trazida para edicao"),
+             QStringLiteral("codigo=") + QString::number(codigo));
     edtEmbalagem->setFocus();
 }
 
@@ -366,8 +370,9 @@ void TfrmEmbalagem::Salvar()
     if (g.recusa) {
         Mensagem(QStringLiteral("aviso"), g.recusa->titulo, g.recusa->texto);
         const std::pair<const char*, QWidget*> campos[] = {
-            {"codigo", edtCodigo},   {"embalagem", edtEmbalagem}, {"produto", cbProduto},   {"empresa", cbEmpresa},
-            {"quantidade", edtQuantidade}, {"preco", edtPreco},   {"auxiliar", edtAuxiliar},
+            {"codigo", edtCodigo},     {"embalagem", edtEmbalagem},   {"produto", cbProduto},
+            {"empresa", cbEmpresa},    {"quantidade", edtQuantidade}, {"preco", edtPreco},
+            {"auxiliar", edtAuxiliar},
         };
         for (const auto& [nome, w] : campos)
             if (g.recusa->campo == QLatin1String(nome))
@@ -392,7 +397,8 @@ void TfrmEmbalagem::MudarSituacao(bool ativo)
 {
     const qint64 codigo = CodigoAtual();
     if (codigo <= 0) {
-        Mensagem(QStringLiteral("aviso"), QStringLiteral("Falta escolher"), QStringLiteral("Selecione uma embalagem na lista."));
+        Mensagem(QStringLiteral("aviso"), QStringLiteral("Falta escolher"),
+                 QStringLiteral("Selecione uma embalagem na lista."));
         return;
     }
     try {

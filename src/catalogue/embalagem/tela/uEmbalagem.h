@@ -53,7 +53,7 @@ public:
     TSorteioAuxiliar sortear;
     std::function<void(const QString& tipo, const QString& titulo, const QString& texto)> mostrarMensagem;
     std::function<void(TfrmLayoutsEtiqueta& escolha)> escolherLayout; // default: exec()
-    std::function<void(const QString& arquivo)> abrirNoEditor;       // default: QDesktopServices
+    std::function<void(const QString& arquivo)> abrirNoEditor;        // default: QDesktopServices
     std::function<void(const QString& arquivo, const TEtiquetaEmbalagem& e)> mostrarEtiqueta; // default: preview
 
     QLabel* lblTitulo;

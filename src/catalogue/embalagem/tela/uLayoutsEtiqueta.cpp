@@ -124,7 +124,8 @@ void TfrmLayoutsEtiqueta::NovoLayout()
 {
     QString nome;
     const bool ok = pedirNome ? pedirNome(nome)
-                              : PedirTexto(QStringLiteral("Novo Layout"), QStringLiteral("Nome do novo layout (sem extensao):"), nome);
+                              : PedirTexto(QStringLiteral("Novo Layout"),
+                                           QStringLiteral("Nome do novo layout (sem extensao):"), nome);
     if (!ok || nome.trimmed().isEmpty())
         return;
     FArquivo = NovoLayoutDeEmbalagem(FPasta, nome);
@@ -139,8 +140,10 @@ void TfrmLayoutsEtiqueta::Excluir()
         Aviso(QStringLiteral("Falta escolher"), QStringLiteral("Selecione um layout para excluir."));
         return;
     }
-    const QString texto = QStringLiteral("Confirma excluir o layout \"") + lstLayouts->currentItem()->text() + QStringLiteral("\"?");
-    const bool sim = confirmar ? confirmar(QStringLiteral("Confirmação"), texto) : Confirmar(QStringLiteral("Confirmação"), texto);
+    const QString texto =
+        QStringLiteral("Confirma excluir o layout \"") + lstLayouts->currentItem()->text() + QStringLiteral("\"?");
+    const bool sim =
+        confirmar ? confirmar(QStringLiteral("Confirmação"), texto) : Confirmar(QStringLiteral("Confirmação"), texto);
     if (!sim)
         return;
     if (!QFile::remove(arquivo))
