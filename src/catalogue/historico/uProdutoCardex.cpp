@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <optional>
+
 namespace kalvo {
 
 namespace {
@@ -155,6 +157,7 @@ struct TFrmCardex::Impl {
     TRodapeBS* rodape = nullptr;
     TPainelBS* totais = nullptr;
     QString cabecalho;
+    std::optional<QString> legenda; // the caller's caption, before the header replaced it
     bool montado = false;
     std::array<QWidget*, 3> cartoes{};
 };
@@ -165,7 +168,6 @@ TFrmCardex::TFrmCardex(QWidget* pai)
 {
     setObjectName(QStringLiteral("FrmCardex"));
     setWindowTitle(QStringLiteral("Histórico de Movimentação"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1100, 660);
     setFont(FonteDoTema(13));
     setAutoFillBackground(true);
@@ -327,7 +329,10 @@ void TFrmCardex::showEvent(QShowEvent* e)
 
 void TFrmCardex::PreencherCabecalho()
 {
-    d->cabecalho = CabecalhoDoHistorico(Dados->Transacao(), iCodProd, LBLNomeProd->text());
+    // Shown again, the caller's caption counts, not the header built from it.
+    if (!d->legenda)
+        d->legenda = LBLNomeProd->text();
+    d->cabecalho = CabecalhoDoHistorico(Dados->Transacao(), iCodProd, *d->legenda);
     LBLNomeProd->setText(d->cabecalho);
     LBLNomeProd->setToolTip(d->cabecalho);
     Cabecalho->SetSubtitulo(d->cabecalho);

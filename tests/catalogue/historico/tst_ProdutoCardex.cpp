@@ -86,6 +86,10 @@ TEST_F(Cardex, CabecalhoCartoesETotais)
     // A look by eye when KALVO_AMOSTRAS names a folder.
     if (const QString amostras = qEnvironmentVariable("KALVO_AMOSTRAS"); !amostras.isEmpty())
         f->grab().save(amostras + QStringLiteral("/historico.png"));
+    // Shown again: the stock is not appended twice.
+    f->hide();
+    f->show();
+    EXPECT_EQ(f->Cabecalho->RotuloSubtitulo()->text(), QStringLiteral("7891000100103 - PRODUTO 10   ·   Estoque atual 7,5"));
     // The card opens its list.
     QTest::mouseClick(f->lblCartao[2], Qt::LeftButton);
     EXPECT_EQ(f->Aba(), int(fhPerdas));
