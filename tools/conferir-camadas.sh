@@ -92,6 +92,12 @@ declare -A ABAIXO=(
     # forms over the theme kit, the shell's dialogs and the central data module's selection.
     [catalogue/etiquetas]="printing/device platform/report"
     [catalogue/etiquetas/telas]="catalogue/etiquetas catalogue shell"
+    # The movement history: its lists on the data side; its window on the theme kit and the
+    # shell's HTML reports.
+    [catalogue/historico]="catalogue shell"
+    # The packagings: their rules on the data side and our layouts.
+    [catalogue/embalagem]="catalogue platform/report"
+    [catalogue/embalagem/tela]="catalogue/embalagem shell"
     # PIX: the identifier rules and JSON record bases on the fiscal core's validator and code
     # tables; the BR Code on them.
     [payments/pix/api]="dfe/codes"
@@ -153,7 +159,7 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela catalogue/historico catalogue/embalagem/tela"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.

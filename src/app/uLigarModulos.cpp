@@ -12,6 +12,8 @@
 #include "admin/update/uInstalacao.h"
 #include "app/uPartida.h"
 #include "base/Excecoes.h"
+#include "catalogue/embalagem/tela/uEmbalagem.h"
+#include "catalogue/historico/uProdutoCardex.h"
 #include "catalogue/telas/uFrmBuscaWeb.h"
 #include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uPesquisaPrincipio.h"
@@ -109,6 +111,7 @@ void kalvo::LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
     DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
+    DefinirModuloDaPartida(QStringLiteral("TfrmEmbalagem"), &CriarFrmEmbalagem, &LiberarFrmEmbalagem);
 
     // The NF-e editor's F5: the catalogue's product search of the note's company.
     LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
@@ -482,5 +485,12 @@ void kalvo::LigarModulos()
                                                              q.campo(QStringLiteral("FONE1")).comoTexto()),
                                             MensagemDoEnvio(texto, documento, !pdf.isEmpty()), pdf,
                                             QStringLiteral("VENDA"), q.campo(QStringLiteral("RAZAO")).comoTexto(), fantasia);
+    };
+
+    // The product's movement history: its F6 reprints through the fiscal data module.
+    LigacoesCardex().ImprimirNFe = [](const QString& xml, const QString& situacao, const QString& tipo) {
+        if (!dmNFe)
+            throw Exception(QStringLiteral("O módulo fiscal não está carregado."));
+        dmNFe->ImprimirNFe(xml, situacao, tipo, Currency(), Currency(), Currency());
     };
 }
