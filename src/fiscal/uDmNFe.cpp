@@ -204,12 +204,8 @@ void TdmNFe::ConfiguraNFe(const QString& Tipo, const QString& Evento)
     if (!Dados)
         throw Exception(QStringLiteral("Configure os parâmetros para emissão do NFe/NFCe!"));
     auto& empresa = Dados->qryEmpresa();
+    Dados->AbrirConfiguracaoDaEmpresa();
     auto& qc = Dados->qryConfig();
-    qc.fechar();
-    qc.param(QStringLiteral("ID"), empresa.ativo() && !empresa.vazio()
-                                       ? empresa.campo(QStringLiteral("CODIGO")).valor().comoVariant()
-                                       : QVariant(Dados->idEmpresa));
-    qc.abrir();
     // This computer's terminal row on the shared scratch query, the name bound as a parameter.
     auto& consulta = Dados->qryConsulta();
     consulta.fechar();

@@ -83,6 +83,9 @@ public:
     // again when it is closed, empty or of another company (logged in "Kalvo"); nothing while
     // it is being edited or before a company is chosen. A failure is logged, never raised.
     void ReabrirConfiguracaoDoCaixa() noexcept;
+    // qryConfig opened afresh on the loaded company's row (qryEmpresa's CODIGO, else idEmpresa),
+    // as the fiscal modules do before each configuration.
+    void AbrirConfiguracaoDaEmpresa();
     void AplicaNomeDoSistema();
     // The picture of a screen: the CONFIG column when it names an existing file, else
     // Img/logo-<tela>.png|jpg|jpeg|bmp of the program folder (stored when the column was empty).

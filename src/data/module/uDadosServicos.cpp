@@ -53,6 +53,17 @@ void TDados::AbreTerminal()
     t.localizar(QStringLiteral("NOME"), nome);
 }
 
+void TDados::AbrirConfiguracaoDaEmpresa()
+{
+    auto& empresa = qryEmpresa();
+    auto& c = d->config;
+    c.fechar();
+    c.param(QStringLiteral("ID"), empresa.ativo() && !empresa.vazio()
+                                      ? empresa.campo(QStringLiteral("CODIGO")).valor().comoVariant()
+                                      : QVariant(idEmpresa));
+    c.abrir();
+}
+
 void TDados::ReabrirConfiguracaoDoCaixa() noexcept
 {
     const QString kalvo = QStringLiteral("Kalvo");

@@ -117,13 +117,7 @@ void TEnvioEmailNFe::Mostrar()
 {
     AplicarCreditoNosRelatorios(this);
     if (Dados) {
-        auto& empresa = Dados->qryEmpresa();
-        auto& qc = Dados->qryConfig();
-        qc.fechar();
-        qc.param(QStringLiteral("ID"), empresa.ativo() && !empresa.vazio()
-                                           ? empresa.campo(QStringLiteral("CODIGO")).valor().comoVariant()
-                                           : QVariant(Dados->idEmpresa));
-        qc.abrir();
+        Dados->AbrirConfiguracaoDaEmpresa();
     }
     if (vTipo == QLatin1String("NFE"))
         d->kvNFe.SetDANFE(&d->danfe);

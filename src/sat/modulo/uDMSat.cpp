@@ -225,12 +225,8 @@ void TDMSat::ConfiguraSAT()
     if (!Dados)
         throw Exception(QStringLiteral("Módulo DF-e ainda não foi configurado, impossível continuar!"));
     auto& empresa = Dados->qryEmpresa();
+    Dados->AbrirConfiguracaoDaEmpresa();
     auto& qc = Dados->qryConfig();
-    qc.fechar();
-    qc.param(QStringLiteral("ID"), empresa.ativo() && !empresa.vazio()
-                                       ? empresa.campo(QStringLiteral("CODIGO")).valor().comoVariant()
-                                       : QVariant(Dados->idEmpresa));
-    qc.abrir();
     if (qc.vazio())
         throw Exception(QStringLiteral("Módulo DF-e ainda não foi configurado, impossível continuar!"));
 
