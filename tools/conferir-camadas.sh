@@ -116,6 +116,9 @@ declare -A ABAIXO=(
     # TEF: the component and its back end free the payment row of an undone card answer through
     # the data module; its dialogs on the theme kit and the shell's dialogs.
     [payments/tef]="data/module"
+    # The smart-POS card service: its client on the fiscal core's HTTPS exchange, its module on
+    # the data side.
+    [payments/smartpos]="dfe/transport data/module"
     # The TEF window: its receipts through the printing service, the card column's letter of the
     # payment rules, the TEF start's settings of the data side.
     [payments/tef/telas]="payments/tef shell printing/service checkout"
