@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace kalvo::teste {
 
@@ -39,10 +40,13 @@ public:
     Resposta criacao{201, R"({"payment_uniqueid":501})"};
     Resposta cancelamento{200, R"({"status":true})"};
     QMap<int, Resposta> paginas; // by page number; missing: an empty page
+    // What a detail query answers once a cancellation was asked; none: the script goes on.
+    std::optional<Resposta> aposCancelamento;
 
     void Detalhes(int id, std::deque<Resposta> respostas)
     {
         std::lock_guard g(m_);
+        cancelado_ = false;
         detalhes_[id] = std::move(respostas);
     }
     // An approved payment's detail with its card data.
@@ -110,10 +114,14 @@ private:
             return Json200(terminais);
         if (p.metodo == "POST" && c == "/api/pagamentos")
             return De(criacao);
-        if (p.metodo == "PUT" && c.startsWith("/api/pagamentos/cancelar/"))
+        if (p.metodo == "PUT" && c.startsWith("/api/pagamentos/cancelar/")) {
+            cancelado_ = true;
             return De(cancelamento);
+        }
         if (p.metodo == "GET" && c.startsWith("/api/pagamentos/by-uniqueid/")) {
             const int id = c.mid(int(qstrlen("/api/pagamentos/by-uniqueid/"))).toInt();
+            if (cancelado_ && aposCancelamento)
+                return De(*aposCancelamento);
             auto& fila = detalhes_[id];
             if (fila.empty())
                 return Json200(R"({"errors":[["Pagamento nao encontrado"]]})", 404);
@@ -131,6 +139,7 @@ private:
     }
 
     std::mutex m_;
+    bool cancelado_ = false;
     std::map<int, std::deque<Resposta>> detalhes_;
 };
 
