@@ -119,6 +119,7 @@ declare -A ABAIXO=(
     # The smart-POS card service: its client on the fiscal core's HTTPS exchange, its module on
     # the data side.
     [payments/smartpos]="dfe/transport data/module"
+    [payments/smartpos/telas]="payments/smartpos shell"
     # The TEF window: its receipts through the printing service, the card column's letter of the
     # payment rules, the TEF start's settings of the data side.
     [payments/tef/telas]="payments/tef shell printing/service checkout"

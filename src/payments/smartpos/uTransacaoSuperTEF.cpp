@@ -3,6 +3,9 @@
 #include "base/Excecoes.h"
 #include "log/uLogOperacao.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kalvo::smartpos {
 
 namespace {
@@ -42,6 +45,30 @@ QString TextoStatusPagamento(int status)
     default:
         return T("Status Desconhecido");
     }
+}
+
+double ProgressoDaAnimacao(qint64 decorridoMs)
+{
+    return std::clamp(double(decorridoMs) / 340.0, 0.0, 1.0);
+}
+
+double EscalaDoDesfecho(double t)
+{
+    const double u = t - 1;
+    return 1 + 2.2 * u * u * u + 1.2 * u * u;
+}
+
+int RaioDoEmblema(double escala)
+{
+    if (escala <= 0.02)
+        return 0;
+    const int r = int(std::lround(52 * escala));
+    return r < 2 ? 0 : r;
+}
+
+int ClareamentoDoDesfecho(double t)
+{
+    return int(std::lround(88 * (1 - t) * (1 - t)));
 }
 
 int ExecutarTransacao(TDMSuperTEF& modulo, IVistaSuperTEF& vista, const TPedidoSuperTEF& pedido, int& idPagamento)

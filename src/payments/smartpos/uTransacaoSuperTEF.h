@@ -42,6 +42,14 @@ QString DescricaoTipoTransacao(int tipo);
 // "Solicitado", "Pago", "Cancelado ou com Erro", "Status Desconhecido".
 QString TextoStatusPagamento(int status);
 
+// The outcome's animation: its progress t (0 to 1) after the elapsed milliseconds of 340, the
+// emblem's scale (an ease-out with overshoot), its radius (0: nothing painted) and the fade in
+// percent of lightening.
+double ProgressoDaAnimacao(qint64 decorridoMs);
+double EscalaDoDesfecho(double t);
+int RaioDoEmblema(double escala);
+int ClareamentoDoDesfecho(double t);
+
 // 4 approved, 5 not approved, 999 not found; `idPagamento` -1 until created.
 int ExecutarTransacao(TDMSuperTEF& modulo, IVistaSuperTEF& vista, const TPedidoSuperTEF& pedido, int& idPagamento);
 
