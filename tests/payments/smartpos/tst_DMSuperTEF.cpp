@@ -7,6 +7,7 @@
 
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
+#include "payments/smartpos/uConsultaTransacoesSuperTEF.h"
 #include "payments/smartpos/uDMSuperTEF.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -237,4 +238,117 @@ TEST_F(Modulo, SincronizaPaginasSemApagarOQueFalta)
     const int antes = s.Pedidos("GET", "/api/pagamentos?");
     EXPECT_EQ(m->SincronizarPagamentosPeriodo(QDate(2025, 3, 1), QDate(2025, 3, 31)), 0);
     EXPECT_EQ(s.Pedidos("GET", "/api/pagamentos?"), antes + 1);
+}
+
+namespace {
+
+class Consulta : public Modulo {
+protected:
+    void SetUp() override
+    {
+        Modulo::SetUp();
+        exec(U("delete from VENDAS_FPG"));
+        const char* linhas[] = {
+            "(1, 27, '601', 'S', 'VISA', 'Pago', '2', '2025-03-02 10:00:00', 10)",
+            "(2, 27, '602', 'S', 'MASTER', 'Recusado', '1', '2025-03-03 11:00:00', 20)",
+            "(3, 28, '603', 'S', 'ELO', 'Pago', '9', '2025-03-04 12:00:00', 30)",
+            "(4, 28, '604', 'N', 'AMEX', 'Solicitado', '2', '2025-03-04 12:00:00', 40)",  // not charged
+            "(5, 28, 'PIX-XYZ', 'S', 'PIXBANK', 'Pago', '3', '2025-03-04 12:00:00', 50)", // another solution's
+            "(6, 29, '605', 'S', 'VISA', 'Pago', '2', '2025-04-01 09:00:00', 60)",        // next month
+        };
+        for (const char* l : linhas)
+            exec(U("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, CODIGOPAGAMENTO, FEZ_TEF, BANDEIRA, TEF_STATUS, "
+                   "TIPO_TEF, DT_TEF, VALORPAGAMENTO) values ")
+                 + U(l));
+        c = std::make_unique<TConsultaTransacoesSuperTEF>(*m);
+        c->Avisar = [this](const QString& t, const QString& x) { avisos << t + u'|' + x; };
+    }
+    std::vector<qint64> Codigos() const
+    {
+        std::vector<qint64> r;
+        for (const auto& t : c->Linhas())
+            r.push_back(t.Codigo);
+        return r;
+    }
+    std::unique_ptr<TConsultaTransacoesSuperTEF> c;
+    QStringList avisos;
+};
+
+} // namespace
+
+TEST_F(Consulta, FiltrosDoPeriodo)
+{
+    EXPECT_EQ(c->CarregarBandeiras(), (QStringList{U("Todas"), U("AMEX"), U("ELO"), U("MASTER"), U("VISA")}));
+    struct Caso {
+        const char *bandeira, *status;
+        std::vector<qint64> codigos;
+    } casos[] = {
+        {"Todas", "Todos", {3, 2, 1}},
+        {"Todas", "pago", {3, 1}},
+        {"visa", "Todos", {1}},
+        {"MASTER", "Pago", {}},
+    };
+    for (const Caso& k : casos) {
+        c->Atualizar(U("01/03/2025"), U("31/03/2025"), U(k.bandeira), U(k.status), false);
+        EXPECT_EQ(Codigos(), k.codigos) << k.bandeira << " " << k.status;
+    }
+    c->Atualizar(U("01/03/2025"), U("31/03/2025"), U("ELO"), U("Todos"), false);
+    ASSERT_EQ(c->Linhas().size(), 1u);
+    EXPECT_EQ(c->Linhas()[0].TipoPagamento, U("9"));
+
+    // Wrong dates stop the refresh and keep the list.
+    const struct {
+        const char *inicio, *fim, *texto;
+    } erros[] = {
+        {"32/03/2025", "31/03/2025", "Informe uma data inicial valida."},
+        {"01/03/2025", "", "Informe uma data final valida."},
+        {"31/03/2025", "01/03/2025", "A data final deve ser maior ou igual à data inicial."},
+    };
+    for (const auto& e : erros) {
+        try {
+            c->Atualizar(U(e.inicio), U(e.fim), U("Todas"), U("Todos"), false);
+            ADD_FAILURE() << e.texto;
+        } catch (const Exception& x) {
+            EXPECT_EQ(QString::fromUtf8(x.what()), U(e.texto));
+        }
+        EXPECT_EQ(Codigos(), std::vector<qint64>{3});
+    }
+    c->Atualizar(U("01/01/2025"), U("31/01/2025"), U("Todas"), U("Todos"), false);
+    EXPECT_EQ(c->Detalhes(0), U("Selecione uma transacao para visualizar os detalhes."));
+}
+
+TEST_F(Consulta, SincronizaAntesDeListarEAvisaQuandoFalha)
+{
+    s.paginas[1] = {200, R"({"last_page":1,"data":[{"payment_uniqueid":601,"payment_message":"Cancelado",
+        "created_at":"2025-03-02T10:00:00Z"}]})"};
+    c->Atualizar(U("01/03/2025"), U("31/03/2025"), U("Todas"), U("Cancelado"), true);
+    EXPECT_EQ(Codigos(), std::vector<qint64>{1});
+    EXPECT_TRUE(s.servidor.Pedidos().first().caminho.contains("data_inicial=2025-03-01&data_final=2025-03-31"));
+
+    s.paginas[1] = {500, "{}"};
+    c->Atualizar(U("01/03/2025"), U("31/03/2025"), U("Todas"), U("Todos"), true);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].startsWith(U("Atenção|Nao foi possivel sincronizar com o SuperTEF agora.\r\nFalha ao "
+                                       "consultar pagamentos SuperTEF. HTTP 500 - ")));
+    EXPECT_EQ(Codigos(), (std::vector<qint64>{3, 2, 1}));
+}
+
+TEST_F(Consulta, DetalhesComESemOServico)
+{
+    c->Atualizar(U("01/03/2025"), U("31/03/2025"), U("VISA"), U("Todos"), false);
+    s.Detalhes(601, {{200, SuperTefFalso::Aprovado(601, "10")}});
+    const QString com = c->Detalhes(0);
+    EXPECT_TRUE(com.startsWith(U("Resumo da transacao\r\n\r\nID SuperTEF: 601\r\nNSU: \r\nValor: R$ 10,00\r\n")))
+        << com.toStdString();
+    EXPECT_TRUE(com.contains(U("\r\n\r\nDetalhes sincronizados do SuperTEF\r\nMensagem: Pago\r\nOrder ID: Venda Cod. "
+                               "[1]\r\n")));
+    EXPECT_TRUE(com.contains(U("CNPJ adquirente: 01027058000191")));
+    EXPECT_TRUE(com.endsWith(U("Criado em: 2025-03-01T10:20:30.000000Z")));
+    // No pace for the browser's own query.
+    EXPECT_TRUE(relogio.esperas.empty());
+
+    s.Detalhes(601, {{0, {}, true}});
+    const QString sem = c->Detalhes(0);
+    EXPECT_TRUE(sem.endsWith(U("Parcelas: "))) << sem.toStdString();
+    EXPECT_FALSE(sem.contains(U("Detalhes sincronizados")));
 }
