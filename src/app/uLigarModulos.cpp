@@ -44,6 +44,7 @@
 #include "payments/tef/telas/frMenuTEF.h"
 #include "checkout/uCobrancaCartoes.h"
 #include "payments/tef/uDesfazerTef.h"
+#include "payments/smartpos/telas/uFrmConsultaTransacoesSuperTEF.h"
 #include "payments/smartpos/telas/uFrmSuperTEF.h"
 #include "data/services/uInicializaTef.h"
 #include "people/telas/uParametros.h"
@@ -274,6 +275,20 @@ void kalvo::LigarModulos()
     };
     superTef.SalvarDadosTEF = [moduloSuperTef](int id, qint64 venda, qint64 linha) {
         return moduloSuperTef().SalvarDadosTEF(id, venda, linha);
+    };
+    // Its transactions browser: one made in its start-up slot, which nothing shows; Ctrl+T on
+    // the sale screen opens a new modal one.
+    static std::unique_ptr<smartpos::TfrmConsultaTransacoesSuperTEF> consultaSuperTef;
+    DefinirModuloDaPartida(
+        QStringLiteral("TfrmConsultaTransacoesSuperTEF"),
+        [moduloSuperTef] {
+            if (!consultaSuperTef)
+                consultaSuperTef = std::make_unique<smartpos::TfrmConsultaTransacoesSuperTEF>(moduloSuperTef());
+        },
+        [] { consultaSuperTef.reset(); });
+    LigacoesVendaNaTela().ConsultaSuperTef = [moduloSuperTef](QWidget* tela) {
+        smartpos::TfrmConsultaTransacoesSuperTEF f(moduloSuperTef(), tela);
+        f.exec();
     };
 
     // PIX: the refund offer of a kept cancellation, and its dialogs.
