@@ -122,6 +122,10 @@ declare -A ABAIXO=(
     # TEF: the component and its back end free the payment row of an undone card answer through
     # the data module; its dialogs on the theme kit and the shell's dialogs.
     [payments/tef]="data/module"
+    # The smart-POS card service: its client on the fiscal core's HTTPS exchange, its module on
+    # the data side.
+    [payments/smartpos]="dfe/transport data/module"
+    [payments/smartpos/telas]="payments/smartpos shell"
     # The TEF window: its receipts through the printing service, the card column's letter of the
     # payment rules, the TEF start's settings of the data side.
     [payments/tef/telas]="payments/tef shell printing/service checkout"
@@ -159,7 +163,7 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela catalogue/historico catalogue/embalagem/tela"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela catalogue/historico catalogue/embalagem/tela payments/smartpos/telas"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.

@@ -46,6 +46,8 @@
 #include "payments/tef/telas/frMenuTEF.h"
 #include "checkout/uCobrancaCartoes.h"
 #include "payments/tef/uDesfazerTef.h"
+#include "payments/smartpos/telas/uFrmConsultaTransacoesSuperTEF.h"
+#include "payments/smartpos/telas/uFrmSuperTEF.h"
 #include "data/services/uInicializaTef.h"
 #include "people/telas/uParametros.h"
 #include "printing/service/udmImpressao.h"
@@ -243,6 +245,59 @@ void kalvo::LigarModulos()
     LigacoesFechamento().TefEmPagamento = [] { return FrmTef && FrmTef->StatusVenda == stsEmPagamento; };
     LigacoesFechamento().TefIniciado = tef.Iniciado;
     LigacoesFechamento().CancelarVendaTef = cobranca.CancelarVenda;
+
+    // Smart-POS card service: the module in its start-up slot; the payment screen's card charge
+    // loads the client, runs one payment window per line and saves an approved payment.
+    DefinirModuloDaPartida(
+        QStringLiteral("TDMSuperTEF"),
+        [] {
+            if (!smartpos::DMSuperTEF)
+                smartpos::DMSuperTEF = new smartpos::TDMSuperTEF();
+        },
+        [] {
+            delete smartpos::DMSuperTEF;
+            smartpos::DMSuperTEF = nullptr;
+        });
+    TLigacoesCobrancaSuperTef& superTef = LigacoesCobrancaSuperTef();
+    const auto moduloSuperTef = []() -> smartpos::TDMSuperTEF& {
+        if (!smartpos::DMSuperTEF)
+            smartpos::DMSuperTEF = new smartpos::TDMSuperTEF();
+        return *smartpos::DMSuperTEF;
+    };
+    superTef.CarregarCliente = [moduloSuperTef] { return moduloSuperTef().LoadClientTEF().NomeEmpresa; };
+    superTef.MotivoFalhaConfig = [moduloSuperTef] { return moduloSuperTef().MotivoFalhaConfig(); };
+    superTef.ExecutarTransacao = [moduloSuperTef](const TPedidoCartaoPos& p, int& id) {
+        smartpos::TDMSuperTEF& m = moduloSuperTef();
+        smartpos::TPedidoSuperTEF q;
+        q.Cliente = m.ClienteTEF;
+        q.ClienteVenda = p.ClienteVenda;
+        q.Valor = p.Valor;
+        q.TipoTransacao = p.TipoCartao;
+        q.TipoParcelamento = p.TipoParcelamento;
+        q.Parcelas = p.Parcelas;
+        q.OrderId = p.OrderId;
+        q.Descricao = p.Descricao;
+        q.TetoSegundos = p.TetoSegundos;
+        smartpos::TfrmSuperTEF janela(m, QApplication::activeWindow());
+        return janela.ExecutarTransacao(q, id);
+    };
+    superTef.SalvarDadosTEF = [moduloSuperTef](int id, qint64 venda, qint64 linha) {
+        return moduloSuperTef().SalvarDadosTEF(id, venda, linha);
+    };
+    // Its transactions browser: one made in its start-up slot, which nothing shows; Ctrl+T on
+    // the sale screen opens a new modal one.
+    static std::unique_ptr<smartpos::TfrmConsultaTransacoesSuperTEF> consultaSuperTef;
+    DefinirModuloDaPartida(
+        QStringLiteral("TfrmConsultaTransacoesSuperTEF"),
+        [moduloSuperTef] {
+            if (!consultaSuperTef)
+                consultaSuperTef = std::make_unique<smartpos::TfrmConsultaTransacoesSuperTEF>(moduloSuperTef());
+        },
+        [] { consultaSuperTef.reset(); });
+    LigacoesVendaNaTela().ConsultaSuperTef = [moduloSuperTef](QWidget* tela) {
+        smartpos::TfrmConsultaTransacoesSuperTEF f(moduloSuperTef(), tela);
+        f.exec();
+    };
 
     // PIX: the refund offer of a kept cancellation, and its dialogs.
     LigacoesPix().confirmar = [](const QString& titulo, const QString& texto) { return Confirmar(titulo, texto); };

@@ -45,6 +45,30 @@ TLigacoesCobrancaTef& LigacoesCobrancaTef()
     return l;
 }
 
+TLigacoesCobrancaSuperTef& LigacoesCobrancaSuperTef()
+{
+    static TLigacoesCobrancaSuperTef l;
+    return l;
+}
+
+int TipoCartaoSuperTef(const QString& tipo)
+{
+    static const struct {
+        const char* tipo;
+        int cartao;
+    } tabela[] = {{"C", 2}, {"E", 1}, {"I", 3}, {"O", 4}, {"P", 4}, {"R", 4}};
+    const QString t = tipo.trimmed().toUpper();
+    for (const auto& l : tabela)
+        if (t == QLatin1String(l.tipo))
+            return l.cartao;
+    return 0;
+}
+
+int FinanciamentoSuperTef(int financiamento)
+{
+    return financiamento == 2 ? 3 : financiamento == 3 ? 2 : 1;
+}
+
 QString CodigoTefDoTipo(const QString& tipo)
 {
     static const struct {
@@ -163,10 +187,6 @@ bool TCobrancaCartoes::VendaAberta() const
 TCobrancaCartoes::TFimDaLinha TCobrancaCartoes::CobrarLinha(const TLinha& l)
 {
     const qint64 venda = fv_.Venda().Codigo;
-    if (!l.UsaTef) {
-        Aviso(T("Atenção"), T("Cartão no POS (SuperTEF) ainda não está disponível neste caixa."));
-        return TFimDaLinha::Falhou;
-    }
     TCondicaoDaLinha c = CondicaoDaLinha(l.Tipo, l.Financiamento, l.Parcelas);
     const auto cancelada = [&] {
         LogAviso(kArea, QStringLiteral("cobranca cancelada pelo operador"),
@@ -178,6 +198,8 @@ TCobrancaCartoes::TFimDaLinha TCobrancaCartoes::CobrarLinha(const TLinha& l)
     if (c.PodePerguntarParcelas)
         if ((c.Parcelas = c.Financiamento == 1 ? 1 : EscolherParcelasTEF(l.Parcelas)) == 0)
             return cancelada();
+    if (!l.UsaTef)
+        return CobrarNoPos(l, c);
 
     const Currency totalVenda = fv_.TotalParaTEF(), totalPago = fv_.TotalFeitoNoTEF();
     if (ch_.Tef.DefinirTotais)
@@ -201,6 +223,73 @@ TCobrancaCartoes::TFimDaLinha TCobrancaCartoes::CobrarLinha(const TLinha& l)
         || !ch_.Tef.AdicionarPagamento(codigo, c.Financiamento, c.Parcelas, l.Valor, totalVenda, totalPago, l.Codigo))
         return falhou();
     return TFimDaLinha::Cobrada;
+}
+
+TCobrancaCartoes::TFimDaLinha TCobrancaCartoes::CobrarNoPos(const TLinha& l, const TCondicaoDaLinha& c)
+{
+    const qint64 venda = fv_.Venda().Codigo;
+    const TLigacoesCobrancaSuperTef& st = ch_.SuperTef;
+    const QString empresa = st.CarregarCliente ? st.CarregarCliente() : QString();
+    if (empresa.isEmpty() || !st.ExecutarTransacao) {
+        Aviso(T("Atenção"), st.MotivoFalhaConfig
+                                ? st.MotivoFalhaConfig()
+                                : T("Cartão no POS (SuperTEF) ainda não está disponível neste caixa."));
+        return TFimDaLinha::Falhou;
+    }
+    TPedidoCartaoPos p;
+    {
+        db::Consulta q(Dados->Transacao(),
+                       QStringLiteral("select coalesce(TELA, ''), FK_MESA from VENDAS_MASTER where CODIGO = :V"));
+        q.param(QStringLiteral("V"), venda);
+        q.executar();
+        const QString cliente =
+            fv_.Venda().Cliente.trimmed().isEmpty() ? fv_.Venda().Nome.trimmed() : fv_.Venda().Cliente.trimmed();
+        p.ClienteVenda =
+            cliente + QStringLiteral(" - [") + (q.eof() ? QString() : q.campo(1).comoTexto().trimmed()) + u']';
+        p.Descricao =
+            QStringLiteral("VENDA GERADA NO KALVO-") + (q.eof() ? QString() : q.campo(0).comoTexto().trimmed());
+    }
+    p.Valor = l.Valor;
+    p.TipoCartao = TipoCartaoSuperTef(l.Tipo);
+    p.TipoParcelamento = FinanciamentoSuperTef(c.Financiamento);
+    p.Parcelas = c.Parcelas;
+    p.OrderId = QStringLiteral("Venda Cod. [%1]").arg(venda);
+    p.TetoSegundos = 180;
+    int id = -1;
+    const int status = st.ExecutarTransacao(p, id);
+    if (status == 4) {
+        bool salvo = false;
+        // Approved at the service: a failing save is the same as a refused one, and the
+        // operator gets the id to settle by hand rather than an unexpected error.
+        try {
+            salvo = st.SalvarDadosTEF && st.SalvarDadosTEF(id, venda, l.Codigo);
+        } catch (const std::exception& e) {
+            LogErro(kArea, QStringLiteral("SuperTEF aprovado e nao gravado"),
+                    QStringLiteral("venda %1 | linha %2 | pagamento %3 | %4")
+                        .arg(venda)
+                        .arg(l.Codigo)
+                        .arg(id)
+                        .arg(DetalheDaExcecao(e)));
+        }
+        if (salvo)
+            return TFimDaLinha::Cobrada;
+        Erro(T("Falha"), T("ATENÇÃO: O pagamento foi APROVADO, mas ocorreu um erro ao salvar os dados na venda "
+                           "local. Anote o ID do pagamento: ")
+                             + QString::number(id));
+        return TFimDaLinha::Falhou;
+    }
+    if (status == 999 && ch_.MostrarInfo)
+        ch_.MostrarInfo(T("Nada encontrado"), T("Erro: O pagamento não foi encontrado após a criação."));
+    LogAviso(
+        kArea, QStringLiteral("SuperTEF nao aprovou"),
+        QStringLiteral("venda %1 | linha %2 | %3 | status %4").arg(venda).arg(l.Codigo).arg(Log2(l.Valor)).arg(status));
+    if (status != 999)
+        Aviso(T("Cartão não aprovado"),
+              T("O pagamento de R$ %1 no POS não foi aprovado.").arg(l.Valor.ToString(2, true))
+                  + QStringLiteral("\r\n\r\n")
+                  + T("Os cartões já aprovados nesta venda continuam aprovados. Conclua de novo para cobrar o que "
+                      "falta, ou troque a forma desse valor."));
+    return TFimDaLinha::Falhou;
 }
 
 // The transactions stand when the issue closed the sale, whatever it raised afterwards; a sale

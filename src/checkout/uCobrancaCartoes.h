@@ -33,9 +33,35 @@ struct TLigacoesCobrancaTef {
 };
 TLigacoesCobrancaTef& LigacoesCobrancaTef();
 
+// One card payment on a smart POS as the charge asks it.
+struct TPedidoCartaoPos {
+    QString ClienteVenda; // the customer's name and the sale's table
+    Currency Valor;
+    int TipoCartao = 0;       // 1 debit, 2 credit, 3 wallet, 4 vouchers
+    int TipoParcelamento = 1; // the service's own financing code
+    int Parcelas = 1;
+    QString OrderId;
+    QString Descricao;
+    int TetoSegundos = 180;
+};
+
+// The smart-POS card service and its payment window as the charge reaches them; bound at
+// start-up. Unset: the terminal has no smart-POS service.
+struct TLigacoesCobrancaSuperTef {
+    // Loads the shop's client record: its company name, empty when the service cannot be used.
+    std::function<QString()> CarregarCliente;
+    std::function<QString()> MotivoFalhaConfig;
+    // Runs the payment in its window: 4 approved, 5 not, 999 not found; the payment's id.
+    std::function<int(const TPedidoCartaoPos& pedido, int& idPagamento)> ExecutarTransacao;
+    // Writes an approved payment into the line; true when the line took it.
+    std::function<bool(int idPagamento, qint64 venda, qint64 linha)> SalvarDadosTEF;
+};
+TLigacoesCobrancaSuperTef& LigacoesCobrancaSuperTef();
+
 // What the charge asks of the payment screen beyond the TEF window.
 struct TChamadasDaCobranca {
     TLigacoesCobrancaTef Tef;
+    TLigacoesCobrancaSuperTef SuperTef;
     // The TEF made ready; unset: the data module's start.
     std::function<bool()> InicializarTef;
     // The TEF window is in a payment (stsEmPagamento).
@@ -44,11 +70,17 @@ struct TChamadasDaCobranca {
     std::function<void()> EmitirNFCe;
     std::function<void(const QString& titulo, const QString& texto)> MostrarAviso;
     std::function<void(const QString& titulo, const QString& texto)> MostrarErro;
+    std::function<void(const QString& titulo, const QString& texto)> MostrarInfo;
 };
 
 // The TEF payment code of a line kind ("03" credit, "04" debit, "05" wallet, "06" vouchers);
 // empty for a kind the TEF does not take.
 QString CodigoTefDoTipo(const QString& tipo);
+
+// The smart-POS card type of a line kind (2 credit, 1 debit, 3 wallet, 4 vouchers; 0 otherwise)
+// and the service's financing code of a menu choice (issuer 3, shop 2, else 1).
+int TipoCartaoSuperTef(const QString& tipo);
+int FinanciamentoSuperTef(int financiamento);
 
 // The financing and instalments a line is charged with, before the menus.
 struct TCondicaoDaLinha {
@@ -79,6 +111,7 @@ private:
     enum class TFimDaLinha { Cobrada, Falhou, Cancelada };
     struct TLinha;
     TFimDaLinha CobrarLinha(const TLinha& l);
+    TFimDaLinha CobrarNoPos(const TLinha& l, const TCondicaoDaLinha& c);
     bool EmitirEConfirmar();
     bool VendaAberta() const;
     void Aviso(const QString& titulo, const QString& texto) const;

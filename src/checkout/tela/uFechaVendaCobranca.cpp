@@ -13,14 +13,17 @@ bool TfrmFechaVenda::CobrarCartoes(const QString& tefDisponivel)
     if (!FLogica)
         return false;
     const TLigacoesCobrancaTef& tef = LigacoesCobrancaTef();
-    if (!tef.AdicionarPagamento)
+    const TLigacoesCobrancaSuperTef& superTef = LigacoesCobrancaSuperTef();
+    if (!tef.AdicionarPagamento && !superTef.ExecutarTransacao)
         return ITelaDePagamento::CobrarCartoes(tefDisponivel);
     TChamadasDaCobranca ch;
     ch.Tef = tef;
+    ch.SuperTef = superTef;
     ch.TefEmPagamento = LigacoesFechamento().TefEmPagamento;
     ch.EmitirNFCe = [this] { EmitirNFCeNaCobranca(); };
     ch.MostrarAviso = [this](const QString& t, const QString& x) { Avisar(t, x, false); };
     ch.MostrarErro = [this](const QString& t, const QString& x) { Avisar(t, x, true); };
+    ch.MostrarInfo = [this](const QString& t, const QString& x) { Avisar(t, x, false); };
     const bool cobrou = TCobrancaCartoes(*FLogica, std::move(ch)).CobrarCartoes();
     // A line the TEF gave back can be edited and charged again.
     if (!cobrou && !FSaindo)

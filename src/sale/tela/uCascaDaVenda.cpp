@@ -328,6 +328,11 @@ void TFrmKalvo::btnTefClick()
         return;
     const QString titulo = QStringLiteral("Administrativo TEF");
     if (Empresa("SUPER_TEF_ATIVO").toInt() == 1) {
+        if (const auto& consulta = LigacoesVendaNaTela().ConsultaSuperTef) {
+            LogPasso(kArea, QStringLiteral("transacoes SuperTEF"));
+            consulta(this);
+            return;
+        }
         LogPasso(kArea, QStringLiteral("tecla sem a acao neste programa"), QStringLiteral("transacoes SuperTEF"));
         MostrarAviso(titulo,
                      QStringLiteral("A consulta de transações SuperTEF ainda não está disponível neste caixa."));

@@ -49,6 +49,8 @@ struct TLigacoesVendaNaTela {
     std::function<void(int& entregador, QString& nome)> EscolherEntregador;
     // Ctrl+T: the TEF's administrative menu.
     std::function<void()> AdministrativoTef;
+    // Ctrl+T with the smart-POS service on: its transactions browser, modal over the screen.
+    std::function<void(QWidget* tela)> ConsultaSuperTef;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 

@@ -299,12 +299,15 @@ TEST_F(Casca, TefNaMostraENoCtrlT)
         int superTef;
         int inicios, administrativos;
         const char* aviso;
+        bool comConsulta = false; // the smart-POS browser bound
+        int consultas = 0;
     };
     const Caso casos[] = {
         {"terminal sem TEF", "N", 0, 0, 0, ""},
         {"terminal com TEF", "S", 0, 1, 1, ""},
         {"SuperTEF", "N", 1, 0, 0,
          "Administrativo TEF:A consulta de transações SuperTEF ainda não está disponível neste caixa."},
+        {"SuperTEF com a consulta", "N", 1, 0, 0, "", true, 1},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -319,6 +322,9 @@ TEST_F(Casca, TefNaMostraENoCtrlT)
             return true;
         };
         LigacoesVendaNaTela().AdministrativoTef = [&] { ++administrativos; };
+        int consultas = 0;
+        if (c.comConsulta)
+            LigacoesVendaNaTela().ConsultaSuperTef = [&](QWidget*) { ++consultas; };
         Mostrar();
         auto* teclado = new TTecladoDoCaixa(*tela);
         teclado->Ligar(TAcaoDoTeclado::Tef, [this] { tela->btnTefClick(); });
@@ -326,8 +332,10 @@ TEST_F(Casca, TefNaMostraENoCtrlT)
         EXPECT_EQ(inicios, c.inicios);
         EXPECT_EQ(administrativos, c.administrativos);
         EXPECT_EQ(tela->avisos.join(u'\n'), T(c.aviso));
+        EXPECT_EQ(consultas, c.consultas);
         LigacoesTef() = {};
         LigacoesVendaNaTela().AdministrativoTef = nullptr;
+        LigacoesVendaNaTela().ConsultaSuperTef = nullptr;
         tela.reset();
         Dados = nullptr;
         dados.reset();
