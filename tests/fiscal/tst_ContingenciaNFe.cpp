@@ -5,7 +5,7 @@
 
 #include "base/Excecoes.h"
 #include "dfe/config/KvDFeConfiguracoes.h"
-#include "fiscal/uContingenciaNFe.h"
+#include "fiscal/contingencia/uContingenciaNFe.h"
 #include "nfe/services/KvNFe.h"
 #include "platform/db/Conexao.h"
 

@@ -1,4 +1,4 @@
-#include "fiscal/uContingenciaDFe.h"
+#include "fiscal/contingencia/uContingenciaDFe.h"
 
 #include "base/Excecoes.h"
 #include "dfe/config/KvDFeConfiguracoes.h"

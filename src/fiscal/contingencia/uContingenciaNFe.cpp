@@ -1,4 +1,4 @@
-#include "fiscal/uContingenciaNFe.h"
+#include "fiscal/contingencia/uContingenciaNFe.h"
 
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeWebServices.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fiscal/uContingenciaDFe.h"
+#include "fiscal/contingencia/uContingenciaDFe.h"
 
 // The NF-e side of the contingency state: the NFE_MASTER row's columns and the NF-e
 // authoriser's status service.
