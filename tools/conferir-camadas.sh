@@ -137,7 +137,7 @@ declare -A ABAIXO=(
     [register/dialogs]="sale register/audit/ui"
     # The NF-e editor's logic: the fiscal rules of its item taxes, the stock and serial services, the fiscal
     # data module's deletion of an open note and the receivable titles' code draw.
-    [nfe_form]="fiscal/rules catalogue fiscal people fiscal/contingencia"
+    [nfe_form]="fiscal/rules catalogue fiscal people fiscal/contingencia fiscal/item"
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode; the TEF answer
     # and the CF-e payment of the acquirer deductions; its mail through the SMTP settings.
