@@ -98,6 +98,8 @@ protected:
         g.FecharFormulario = [this] { ++fechou; };
         g.EnviarEmail = [this] { ++emails; };
         TEnvioNFe envio(*editor, *dados, amb.kv, g);
+        if (agora.isValid())
+            envio.Agora = [this] { return agora; };
         envio.cxTransmitirClick();
         return envio.FAutorizadaGravada ? 0 : -1;
     }
@@ -113,6 +115,7 @@ protected:
     int autorizacao = 100, consulta = 217;
     QString motivo, chave, digest;
     int fechou = 0, emails = 0;
+    QDateTime agora;
 };
 
 TEST_F(EnvioNFe, AuthorisedIsStoredWithItsProtocolAndHours)
@@ -194,6 +197,82 @@ TEST_F(EnvioNFe, NoAnswerMarksTheNoteAndKeepsItsKey)
     consulta = 217;
     Transmitir();
     EXPECT_FALSE(comTitulo(T("A NF-e não chegou à Sefaz")).empty()) << Vistos().toStdString();
+}
+
+TEST_F(EnvioNFe, DuplicatesAskTheQueryFirst)
+{
+    struct Caso {
+        int cStat, consulta;
+        const char* situacao;
+        bool mensagemDeDuplicidade;
+    };
+    const Caso casos[] = {{204, 100, "2", false}, {613, 100, "2", false}, {539, 217, "4", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        exec(T("update NFE_MASTER set SITUACAO = '1', PROTOCOLO = NULL where CODIGO = 50"));
+        editor->qryVenda().fechar();
+        editor->qryVenda().abrir();
+        autorizacao = c.cStat;
+        consulta = c.consulta;
+        vistos.clear();
+        Transmitir();
+        EXPECT_EQ(campoNota("SITUACAO").trimmed(), QLatin1String(c.situacao)) << Vistos().toStdString();
+        EXPECT_EQ(!comTitulo(T("Duplicidade na Sefaz")).empty(), c.mensagemDeDuplicidade);
+    }
+}
+
+TEST_F(EnvioNFe, AuthorisationNotStoredIsResentAndRecovered)
+{
+    // 120 is an authorisation the note cannot be stored with: it stays open with its key.
+    autorizacao = 120;
+    Transmitir();
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("1"));
+    EXPECT_FALSE(campoNota("ENVIO_SEM_RESPOSTA").isEmpty());
+    EXPECT_FALSE(editor->FTransmissaoRecusada);
+    // The next F3: SEFAZ already has it, and the query stores it.
+    autorizacao = 204;
+    consulta = 100;
+    Transmitir();
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("2")) << Vistos().toStdString();
+}
+
+TEST_F(EnvioNFe, UntrustedServerIsLocalNotUnanswered)
+{
+    amb.kv.SSLRef().SetArquivoCA(QString()); // the system's roots do not know the fake
+    Transmitir();
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("1"));
+    EXPECT_TRUE(campoNota("ENVIO_SEM_RESPOSTA").isEmpty());
+    EXPECT_TRUE(editor->FTransmissaoRecusada);
+    EXPECT_TRUE(comTitulo(T("A Sefaz não respondeu")).empty()) << Vistos().toStdString();
+}
+
+TEST_F(EnvioNFe, BeforeSending)
+{
+    // A return without origin items: stopped from 03/11/2026 before anything is stored.
+    exec(T("update NFE_MASTER set FINALIDADE = '3', CFOP = 1202 where CODIGO = 50"));
+    editor->qryVenda().fechar();
+    editor->qryVenda().abrir();
+    agora = QDateTime(QDate(2026, 11, 3), QTime(9, 0));
+    Transmitir();
+    EXPECT_TRUE(campoNota("CHAVE").isEmpty());
+    ASSERT_FALSE(comTitulo(T("Falta preencher")).empty());
+    EXPECT_TRUE(comTitulo(T("Falta preencher")).back().texto.startsWith(T("Esta devolução não diz")));
+    vistos.clear();
+    agora = QDateTime(QDate(2026, 11, 2), QTime(9, 0));
+    Transmitir();
+    ASSERT_FALSE(comTitulo(T("Falta preencher")).empty());
+    EXPECT_TRUE(comTitulo(T("Falta preencher")).back().texto.startsWith(T("Aviso: a partir de 03/11/2026")));
+    EXPECT_EQ(campoNota("CHAVE").size(), 44);
+
+    // No fiscal settings: nothing assembled or sent.
+    exec(T("delete from VENDAS_PARAMETROS"));
+    exec(T("update NFE_MASTER set CHAVE = NULL where CODIGO = 50"));
+    editor->qryVenda().fechar();
+    editor->qryVenda().abrir();
+    vistos.clear();
+    Transmitir();
+    EXPECT_TRUE(campoNota("CHAVE").isEmpty());
+    EXPECT_EQ(Vistos(), T("Atenção | Configure os parametros para emissão da NF-e!"));
 }
 
 } // namespace
