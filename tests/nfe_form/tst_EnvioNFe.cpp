@@ -8,6 +8,10 @@
 #include "fiscal/contingencia/uContingenciaNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "nfe_form/uEnvioNFe.h"
+#include "printing/danfe/KvNFeDANFeRL.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <QRegularExpression>
 
@@ -273,6 +277,47 @@ TEST_F(EnvioNFe, BeforeSending)
     Transmitir();
     EXPECT_TRUE(campoNota("CHAVE").isEmpty());
     EXPECT_EQ(Vistos(), T("Atenção | Configure os parametros para emissão da NF-e!"));
+}
+
+TEST_F(EnvioNFe, AuthorisedDANFEGoesToThePDFFolder)
+{
+    QTemporaryDir pdf;
+    TKvNFeDANFeRL danfe;
+    danfe.SetPathPDF(pdf.path() + u'/');
+    amb.kv.SetDANFE(&danfe);
+    autorizacao = 150;
+    Transmitir();
+    amb.kv.SetDANFE(nullptr);
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("2"));
+    EXPECT_FALSE(QDir(pdf.path()).entryList({T("*.pdf")}, QDir::Files).isEmpty());
+    ASSERT_FALSE(comTitulo(T("Pronto")).empty());
+    EXPECT_TRUE(comTitulo(T("Pronto"))
+                    .back()
+                    .texto.endsWith(
+                        T("ATENÇÃO: Autorizada fora do prazo de 7 dias (cStat 150)\r\nProtocolo: 135260000000001")));
+}
+
+TEST_F(EnvioNFe, WriteFailingAfterTheAuthorisationKeepsTheNoteToResend)
+{
+    exec(T("create exception E_TESTE 'gravacao recusada'"));
+    exec(T("create trigger T_TESTE for NFE_MASTER before update as begin if (new.SITUACAO = '2') then exception "
+           "E_TESTE; end"));
+    Transmitir();
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("1"));
+    EXPECT_FALSE(campoNota("ENVIO_SEM_RESPOSTA").isEmpty());
+    EXPECT_FALSE(comTitulo(T("Falha")).empty()) << Vistos().toStdString();
+}
+
+TEST_F(EnvioNFe, LongRefusalIsCutWithTheLogPath)
+{
+    autorizacao = 654; // not translated: SEFAZ's text is the description
+    motivo = QString(701, QLatin1Char('x'));
+    Transmitir();
+    ASSERT_FALSE(vistos.empty());
+    const QString texto = vistos.back().texto;
+    EXPECT_TRUE(texto.contains(QString(700, QLatin1Char('x')) + T("...\r\nMensagem completa em ")))
+        << texto.left(120).toStdString();
+    EXPECT_FALSE(texto.contains(QString(701, QLatin1Char('x'))));
 }
 
 } // namespace
