@@ -152,9 +152,39 @@ struct TEnvioNFe::Impl {
     }
 };
 
+namespace {
+
+void MostrarStatusNFe(TEnvioNFe::Impl& i)
+{
+    const auto status = i.kv.Status();
+    if (status == nfe::TStatusKvNFe::stIdle) {
+        if (i.g.EsconderEspera)
+            i.g.EsconderEspera();
+        return;
+    }
+    const QString texto = TextoDoStatusNFe(status);
+    if (!texto.isEmpty() && i.g.MostrarEspera)
+        i.g.MostrarEspera(texto);
+    else if (i.g.ProcessarMensagens)
+        i.g.ProcessarMensagens();
+}
+
+} // namespace
+
 TEnvioNFe::TEnvioNFe(TEditorNFe& editor, TDados& dados, nfe::TKvNFe& kv, TDialogosEnvioNFe dialogos)
     : d(std::make_shared<Impl>(Impl{editor, dados, kv, std::move(dialogos)}))
 {
+    // Each stage of the component shows in the wait pop-up while this send lives.
+    std::weak_ptr<Impl> w = d;
+    kv.OnStatusChange = [w] {
+        if (auto i = w.lock())
+            MostrarStatusNFe(*i);
+    };
+}
+
+TEnvioNFe::~TEnvioNFe()
+{
+    d->kv.OnStatusChange = nullptr;
 }
 
 void TEnvioNFe::ConfigurarNFe()
@@ -165,17 +195,7 @@ void TEnvioNFe::ConfigurarNFe()
 
 void TEnvioNFe::KvNFeStatusChange()
 {
-    const auto status = d->kv.Status();
-    if (status == nfe::TStatusKvNFe::stIdle) {
-        if (d->g.EsconderEspera)
-            d->g.EsconderEspera();
-        return;
-    }
-    const QString texto = TextoDoStatusNFe(status);
-    if (!texto.isEmpty() && d->g.MostrarEspera)
-        d->g.MostrarEspera(texto);
-    else if (d->g.ProcessarMensagens)
-        d->g.ProcessarMensagens();
+    MostrarStatusNFe(*d);
 }
 
 QString TEnvioNFe::MensagemDaFalha(const std::exception& e) const

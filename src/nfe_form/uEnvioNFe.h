@@ -44,6 +44,9 @@ QString TextoDoStatusNFe(nfe::TStatusKvNFe status);
 class TEnvioNFe {
 public:
     TEnvioNFe(TEditorNFe& editor, TDados& dados, nfe::TKvNFe& kv, TDialogosEnvioNFe dialogos);
+    ~TEnvioNFe();
+    TEnvioNFe(const TEnvioNFe&) = delete;
+    TEnvioNFe& operator=(const TEnvioNFe&) = delete;
 
     std::function<QDateTime()> Agora; // unset: the clock
 
@@ -78,8 +81,9 @@ public:
     // Set when GravarAutorizada stored the note (a 120 or a failed write leaves it clear).
     bool FAutorizadaGravada = false;
 
-private:
     struct Impl;
+
+private:
     std::shared_ptr<Impl> d;
 };
 

@@ -101,6 +101,8 @@ protected:
         };
         g.FecharFormulario = [this] { ++fechou; };
         g.EnviarEmail = [this] { ++emails; };
+        g.MostrarEspera = [this](const QString& x) { esperas << x; };
+        g.EsconderEspera = [this] { esperas << T("-"); };
         TEnvioNFe envio(*editor, *dados, amb.kv, g);
         if (agora.isValid())
             envio.Agora = [this] { return agora; };
@@ -120,6 +122,7 @@ protected:
     QString motivo, chave, digest;
     int fechou = 0, emails = 0;
     QDateTime agora;
+    QStringList esperas;
 };
 
 TEST_F(EnvioNFe, AuthorisedIsStoredWithItsProtocolAndHours)
@@ -138,6 +141,9 @@ TEST_F(EnvioNFe, AuthorisedIsStoredWithItsProtocolAndHours)
     EXPECT_TRUE(campoNota("ENVIO_SEM_RESPOSTA").isEmpty());
     EXPECT_TRUE(campoNota("CONT_RECUSA").isEmpty());
     EXPECT_EQ(emails, 1);
+    // The stages in the wait pop-up, hidden when the component is idle again.
+    EXPECT_TRUE(esperas.contains(T("Enviando dados da NFe..."))) << esperas.join(T(",")).toStdString();
+    EXPECT_EQ(esperas.back(), T("-"));
     ASSERT_FALSE(comTitulo(T("Pronto")).empty()) << Vistos().toStdString();
     EXPECT_EQ(comTitulo(T("Pronto")).back().texto, T("Nota Transmitida com sucesso!"));
 }
