@@ -314,6 +314,25 @@ TEST_F(EnvioNFe, WriteFailingAfterTheAuthorisationKeepsTheNoteToResend)
     EXPECT_FALSE(comTitulo(T("Falha")).empty()) << Vistos().toStdString();
 }
 
+TEST_F(EnvioNFe, SchemaFailureShowsTheCompleteValidationText)
+{
+    exec(T("update NFE_DETALHE set NCM = '1006302' where CODIGO = 500")); // seven digits
+    Transmitir();
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("1"));
+    EXPECT_TRUE(editor->FTransmissaoRecusada);
+    const QString completo =
+        amb.kv.NotasFiscais().Count() ? amb.kv.NotasFiscais().Items(0).ErroValidacaoCompleto.trimmed() : QString();
+    ASSERT_FALSE(completo.isEmpty());
+    ASSERT_FALSE(vistos.empty());
+    // The complete validation text is what the translator reads: it names the field.
+    EXPECT_TRUE(vistos.back().texto.startsWith(T("NCM com formato (mascara) invalido.")))
+        << vistos.back().texto.toStdString();
+    TEnvioNFe envio(*editor, *dados, amb.kv, {});
+    EXPECT_EQ(envio.MensagemDaFalha(Exception(completo.section(u'\n', 0, 0).trimmed())), completo);
+    for (const auto& p : amb.sefaz.Servidor().Pedidos())
+        EXPECT_FALSE(p.caminho.contains("NfeAutorizacao"));
+}
+
 TEST_F(EnvioNFe, LongRefusalIsCutWithTheLogPath)
 {
     autorizacao = 654; // not translated: SEFAZ's text is the description
