@@ -619,6 +619,8 @@ void TEnvioNFe::cxTransmitirClick()
         TContingenciaNFe::DefinirFormaEmissao(&d->kv, forma);
         d->kv.NotasFiscais().Clear();
         d->editor.RatearCabecalhoNosItens();
+        // Compositions whose document lists their parts go out as those parts.
+        d->editor.ExplodirKits();
 
         LogPasso(kNFe, T("montar XML"),
                  T("finalidade=") + d->campo("FINALIDADE") + T(" cliente=") + d->campo("ID_CLIENTE") + T(" forma=")
