@@ -1836,3 +1836,14 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
+--#migracao 20261218_92_tipo_ente_gov|Tipo de ente do cliente governamental (compra governamental da Reforma)
+-- 1 União, 2 Estado, 3 Distrito Federal, 4 Município, 5 consórcio público, 6 Comitê Gestor do IBS.
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+BEGIN
+    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'PESSOA' AND RDB$FIELD_NAME = 'TIPO_ENTE_GOV')) THEN
+        EXECUTE STATEMENT 'ALTER TABLE PESSOA ADD TIPO_ENTE_GOV SMALLINT';
+END^
+SET TERM ; ^
+COMMIT;

@@ -147,7 +147,7 @@ declare -A ABAIXO=(
     [register/dialogs]="sale register/audit/ui"
     # The NF-e editor's logic: the fiscal rules of its item taxes, the stock and serial services, the fiscal
     # data module's deletion of an open note and the receivable titles' code draw.
-    [nfe_form]="fiscal/rules catalogue fiscal people"
+    [nfe_form]="fiscal/rules catalogue fiscal people fiscal/contingencia fiscal/item"
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode; the TEF answer
     # and the CF-e payment of the acquirer deductions; its mail through the SMTP settings.
@@ -155,6 +155,8 @@ declare -A ABAIXO=(
     # The SAT data module: the SAT component configured like the fiscal data module, whose
     # readings of the company's row it shares, and the receipt printer's settings of the terminal.
     [sat/modulo]="fiscal sat/comp"
+    # The contingency state of a document row and the authoriser's status, over the NF-e component.
+    [fiscal/contingencia]="fiscal/rules nfe/services"
     # The sale's NFC-e: the payment logic, the fiscal data module and its item builder.
     [checkout/nfce]="checkout fiscal fiscal/item"
     # The sale's CF-e: the sale's fiscal record and issue, and the SAT data module.

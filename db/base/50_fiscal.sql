@@ -101,6 +101,17 @@ CREATE TABLE NFE_MASTER (
     XML                   BLOB SUB_TYPE TEXT,
     XML_CANCELAMENTO      BLOB SUB_TYPE TEXT,
     FLAG                  CHAR(1),
+    -- contingency state: entry (dhCont, with MOTIVO_CONTIGENCIA), a normal send left without
+    -- answer, the cStat of the last refusal of the contingency issue, and the EPEC registration
+    DH_CONTINGENCIA       TIMESTAMP,
+    ENVIO_SEM_RESPOSTA    TIMESTAMP,
+    CONT_RECUSA           INTEGER,
+    EPEC_PROTOCOLO        VARCHAR(20),
+    EPEC_DH_REGISTRO      TIMESTAMP,
+    EPEC_XML              BLOB SUB_TYPE TEXT,
+    -- set when the note is authorised, denied or marked duplicate
+    HORA_EMISSAO          TIME,
+    HORA_SAIDA            TIME,
     CONSTRAINT PK_NFE_MASTER PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IX_NFE_MASTER_NUMERO ON NFE_MASTER (FKEMPRESA, SERIE, NUMERO);
@@ -205,6 +216,7 @@ CREATE TABLE NFE_DETALHE (
     E_S                    CHAR(1),
     NPEDIDO                INTEGER,
     ITEM_REF               INTEGER,
+    CHAVE_REF              VARCHAR(44), -- a return: the key of the note this item came from
     EMPROMO                CHAR(1) DEFAULT 'N',
     SITUACAO               CHAR(1),
     FLAG                   CHAR(1),

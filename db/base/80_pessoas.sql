@@ -43,6 +43,7 @@ CREATE TABLE PESSOA (
     FOTO        BLOB SUB_TYPE 0,
     TABELA_PRECO_PESSOA INTEGER, -- the customer's price table (TABELA_PRECO)
     REGIME_TRIBUTARIO VARCHAR(10), -- 'NORMAL' or 'SIMPLES', from the state's registry
+    GOVERNAMENTAL CHAR(1) DEFAULT 'N', -- a public body: government purchase of the tax reform
     CONSTRAINT PK_PESSOA PRIMARY KEY (CODIGO)
 );
 CREATE DESCENDING INDEX IDX_PESSOA_CODIGO_DESC ON PESSOA (CODIGO);

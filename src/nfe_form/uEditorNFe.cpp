@@ -267,6 +267,8 @@ void TEditorNFe::FormShow()
     const bool temNota = d->qryVenda.ativo() && !d->qryVenda.vazio();
     AtualizarEstoque = AtualizarEstoqueNaAbertura(d->empresa("BAIXAR_ESTOQUE_NFE"), d->config("GERA_FI_ES"),
                                                   temNota ? Int(d->qryVenda, "FKVENDA") : 0);
+    if (AoConfigurarNFe)
+        AoConfigurarNFe();
 }
 
 void TEditorNFe::FormActivate()

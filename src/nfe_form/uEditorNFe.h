@@ -88,6 +88,8 @@ public:
     bool FTransmissaoRecusada = false; // the last send of this opening was refused
     TBaixadoPorChave FSnapshotEstoque; // what F2 wrote off for this note
     QString Caption;
+    // The last step of the opening: the form configures its own NF-e component (the send binds it).
+    std::function<void()> AoConfigurarNFe;
     // The quick item-entry pane and the "Pagamento" boxes as the screen shows them.
     bool LancamentoHabilitado = false;
     QString TextoDoLancamento;
