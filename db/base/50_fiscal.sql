@@ -39,7 +39,6 @@ CREATE TABLE NFE_MASTER (
     TPPAG                 SMALLINT,
     CFOP                  INTEGER,
     DATA_EMISSAO          DATE,
-    HORA_EMISSAO          TIME,
     DATA_SAIDA            DATE,
     NPEDIDO               VARCHAR(60),
     CNF                   VARCHAR(10),
