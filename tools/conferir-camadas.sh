@@ -158,7 +158,7 @@ declare -A ABAIXO=(
     # The contingency state of a document row and the authoriser's status, over the NF-e component.
     [fiscal/contingencia]="fiscal/rules nfe/services"
     # The sale's NFC-e: the payment logic, the fiscal data module and its item builder.
-    [checkout/nfce]="checkout fiscal fiscal/item"
+    [checkout/nfce]="checkout fiscal fiscal/item fiscal/contingencia"
     # The sale's CF-e: the sale's fiscal record and issue, and the SAT data module.
     [checkout/cfe]="checkout/nfce sat/modulo"
     # The order's receipts: the receipt column rules, the printing service and our layouts.

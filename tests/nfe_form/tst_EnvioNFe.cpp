@@ -165,7 +165,7 @@ TEST_F(EnvioNFe, FinalAnswers)
         const char* situacao;
         bool fecha;
     };
-    const Caso casos[] = {{150, "2", false}, {110, "6", true}, {563, "5", true}};
+    const Caso casos[] = {{150, "2", false}, {110, "6", true}, {563, "5", true}, {101, "3", true}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cStat);
         exec(T("update NFE_MASTER set SITUACAO = '1', PROTOCOLO = NULL where CODIGO = 50"));

@@ -5,6 +5,7 @@
 #include "checkout/uFechaVenda.h"
 #include "data/module/uDados.h"
 #include "dfe/codes/KvDFeException.h"
+#include "fiscal/contingencia/uContingenciaDFe.h"
 #include "fiscal/uTradutorRetornoSEFAZ.h"
 #include "log/uLogOperacao.h"
 #include "nfe/services/KvNFe.h"
@@ -16,8 +17,6 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 
-#include <QRegularExpression>
-
 namespace kalvo {
 
 namespace {
@@ -27,9 +26,6 @@ QString T(const char* s)
 {
     return QString::fromUtf8(s);
 }
-
-// Transport codes that mean the request or its answer never crossed the network.
-constexpr int kCodigosSemResposta[] = {12002, 12007, 12029, 12030, 12031, 12152, 10060, 10061};
 
 // The engine's own query clears its notes when given a key; the note must stay for the send.
 void ConsultarChave(nfe::TKvNFe& kv, const QString& chave)
@@ -44,17 +40,7 @@ void ConsultarChave(nfe::TKvNFe& kv, const QString& chave)
 
 bool EhFalhaDeRede(const QString& mensagem, bool tempoEsgotado)
 {
-    if (tempoEsgotado)
-        return true;
-    static const QRegularExpression linha(QStringLiteral("Erro Interno:\\s*(\\d+)"));
-    const auto m = linha.match(mensagem);
-    if (!m.hasMatch())
-        return false;
-    const int codigo = m.captured(1).toInt();
-    for (int c : kCodigosSemResposta)
-        if (c == codigo)
-            return true;
-    return false;
+    return tempoEsgotado || EhFalhaDeRedeDFe(mensagem);
 }
 
 QString AnexarRetornoSefaz(const QString& texto, int cStatEnvio, const QString& xMotivoEnvio, int cStatRetorno,
