@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "fiscal/contingencia/uContingenciaNFe.h"
+#include "fiscal/uDmNFe.h"
 #include "fiscal/uTradutorRetornoSEFAZ.h"
 #include "log/uLogOperacao.h"
 #include "nfe/model/KvNFeClasses.h"
@@ -32,33 +33,7 @@ QString T(const char* s)
     return QString::fromUtf8(s);
 }
 
-struct TStatusTexto {
-    nfe::TStatusKvNFe status;
-    const char* texto;
-};
-const TStatusTexto kTextosDoStatus[] = {
-    {nfe::TStatusKvNFe::stNFeStatusServico, "Verificando Status do servico..."},
-    {nfe::TStatusKvNFe::stNFeRecepcao, "Enviando dados da NFe..."},
-    {nfe::TStatusKvNFe::stNFeRetRecepcao, "Recebendo dados da NFe..."},
-    {nfe::TStatusKvNFe::stNFeConsulta, "Consultando NFe..."},
-    {nfe::TStatusKvNFe::stNFeCancelamento, "Enviando cancelamento de NFe..."},
-    {nfe::TStatusKvNFe::stNFeInutilizacao, "Enviando pedido de Inutilização..."},
-    {nfe::TStatusKvNFe::stNFeRecibo, "Consultando Recibo de Lote..."},
-    {nfe::TStatusKvNFe::stNFeCadastro, "Consultando Cadastro..."},
-    {nfe::TStatusKvNFe::stNFeEmail, "Enviando Email..."},
-    {nfe::TStatusKvNFe::stNFeCCe, "Enviando Carta de Correção..."},
-    {nfe::TStatusKvNFe::stNFeEvento, "Enviando Evento..."},
-};
-
 } // namespace
-
-QString TextoDoStatusNFe(nfe::TStatusKvNFe status)
-{
-    for (const auto& t : kTextosDoStatus)
-        if (t.status == status)
-            return T(t.texto);
-    return {};
-}
 
 struct TEnvioNFe::Impl {
     TEditorNFe& editor;
@@ -162,7 +137,7 @@ void MostrarStatusNFe(TEnvioNFe::Impl& i)
             i.g.EsconderEspera();
         return;
     }
-    const QString texto = TextoDoStatusNFe(status);
+    const QString texto = TextoDoStatusNFe(int(status));
     if (!texto.isEmpty() && i.g.MostrarEspera)
         i.g.MostrarEspera(texto);
     else if (i.g.ProcessarMensagens)

@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -19,7 +18,6 @@ class TDados;
 class TEditorNFe;
 namespace nfe {
 class TKvNFe;
-enum class TStatusKvNFe : std::uint8_t;
 } // namespace nfe
 
 struct TDialogosEnvioNFe {
@@ -38,8 +36,6 @@ struct TDialogosEnvioNFe {
     std::function<void()> ProcessarMensagens;
 };
 
-// The wait pop-up's text of a component stage; empty for idle and the stages without one.
-QString TextoDoStatusNFe(nfe::TStatusKvNFe status);
 
 class TEnvioNFe {
 public:
