@@ -346,3 +346,22 @@ TEST_F(EnvioNFe, LongRefusalIsCutWithTheLogPath)
 }
 
 } // namespace
+
+TEST_F(EnvioNFe, NormalRegimeWithoutTheReformIsWarnedBeforeSending)
+{
+    struct Caso {
+        const char* crt;
+        const char* reforma;
+        bool avisa;
+    };
+    const Caso casos[] = {{"3", "false", true}, {"3", "true", false}, {"1", "false", false}};
+    exec(T("update NFE_DETALHE set CST = '000' where CODIGO = 500")); // a normal-regime CST
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.crt) + " " + c.reforma);
+        exec(T("update EMPRESA set CRT = %1, ATIVAR_REFORMA = %2 where CODIGO = 1").arg(T(c.crt), T(c.reforma)));
+        releConfiguracao();
+        vistos.clear();
+        Transmitir();
+        EXPECT_EQ(!comTitulo(T("Reforma desligada")).empty(), c.avisa) << Vistos().toStdString();
+    }
+}
