@@ -15,6 +15,7 @@ namespace kalvo {
 class TKvDFe;
 namespace db {
 class Transacao;
+class Consulta;
 }
 
 struct TTabelaDFe {
@@ -63,6 +64,10 @@ struct TContingenciaDFe {
     static bool MarcarEnvioSemResposta(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo);
     static bool MarcarRecusa(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, int aCStat);
     static bool LimparPendencias(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo);
+    // One UPDATE of the row ("SET ..." given by the caller, never from input), written as the
+    // writes above; the action names the failure in the log.
+    static bool GravarLinha(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, const QString& aSet,
+                            const QString& aAcao, const std::function<void(db::Consulta&)>& aParametros);
 
     static TStatusAutorizador ConsultarStatus(TKvDFe* engine, TDocumentoFiscal doc, TKvTipoEmissao modo,
                                               const TChamadaStatus& chamada);
