@@ -136,6 +136,11 @@ TEST(StatusDoAutorizador, CallbackAnswersOrRaises)
         EXPECT_EQ(AutorizadorIndisponivel(s), erro == semRede);
     }
     EXPECT_EQ(DescreverStatusAutorizador(TStatusAutorizador{}), QStringLiteral("sem resposta"));
+    // the web service's time-out reaches here as its own text
+    const auto esgotado = TContingenciaDFe::ConsultarStatus(
+        &kv, TDocumentoFiscal::dfNFe, TKvTipoEmissao::teNormal,
+        [](TKvDFe&, int&, QString&) { throw Exception(QStringLiteral("Connection Time Out")); });
+    EXPECT_TRUE(AutorizadorIndisponivel(esgotado));
 }
 
 TEST(FormaDeEmissaoNFe, OnlySVCModesAreSet)
