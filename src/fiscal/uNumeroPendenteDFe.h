@@ -49,6 +49,18 @@ struct TDesfechoPendente {
     bool Final() const { return Situacao != QLatin1String("P"); }
 };
 
+// Where a model records an old number settled at SEFAZ as a note of its own; every name and
+// the constant columns come from here, never from input.
+struct TNotaAntigaDFe {
+    QString Tabela;       // NFCE_MASTER, NFE_MASTER
+    QString Modelo;       // "65", "55"
+    QString ColTexto;     // the column of the note's text
+    int TamanhoTexto = 0; // 0: whole
+    QString ColunasFixas; // the model's constant columns and their values
+    QString ValoresFixos;
+    std::function<qint64(db::Transacao&)> NovoCodigo;
+};
+
 // An answer of SEFAZ to one question about an old number: its status (0 without one), the
 // text (SEFAZ's motive, or the failure), the protocol and, for an event, its processed XML.
 struct TRespostaPendente {
@@ -80,6 +92,10 @@ struct TNumeroPendenteDFe {
     };
     static int Resolver(db::Transacao& tr, const TTabelaPendenteDFe& t, const TPasso& passo,
                         const std::function<QDateTime()>& agora);
+
+    // The note of the old number, unless one of the company, model, series and number exists.
+    static void GravarNotaAntiga(db::Transacao& tr, const TNotaAntigaDFe& n, const TPendenteDFe& p,
+                                 const TDesfechoPendente& d);
 
     // The issuer's document as the events and the voiding take it: digits and capital letters.
     static QString SoLetrasEDigitos(const QString& s);

@@ -52,39 +52,22 @@ const TTabelaPendenteDFe& Tabela()
 constexpr int kMinutosEntreTentativas = 10;
 constexpr int kHorasDaSubstituicao = 168;
 
-// The old number kept as a note of its own, so the series shows no gap; an existing note wins.
-void GravarNotaAntiga(db::Transacao& tr, const TPendenteDFe& p, const TDesfechoPendente& d)
+// The old number as a note of its own, so the series shows no gap.
+const TNotaAntigaDFe& NotaAntiga()
 {
-    db::Consulta existe(tr, T("SELECT FIRST 1 CODIGO FROM NFCE_MASTER WHERE FKEMPRESA = :E AND MODELO = '65' AND "
-                              "SERIE = :S AND NUMERO = :N"));
-    existe.param(T("E"), p.Empresa).param(T("S"), p.Serie).param(T("N"), p.Numero);
-    existe.executar();
-    if (!existe.vazia())
-        return;
-    db::Consulta i(tr, T("INSERT INTO NFCE_MASTER (CODIGO, NUMERO, CHAVE, MODELO, SERIE, DATA_EMISSAO, DATA_SAIDA, "
-                         "HORA_EMISSAO, ID_EMITENTE, FKEMPRESA, ID_CLIENTE, FK_USUARIO, FK_VENDEDOR, SUBTOTAL, TOTAL, "
-                         "SITUACAO, FLAG, ABERTO, PROTOCOLO, MOTIVOCANCELAMENTO, XML, XML_CANCELAMENTO) VALUES "
-                         "(:COD, :N, :CH, '65', :S, :DT, :DT2, :HR, :E, :E2, 0, :U, 1, 0, 0, "
-                         ":SIT, 'N', 'N', :P, :MC, :X, :XC)"));
-    // The data module's draw skips codes written past the generator.
-    const QVariant codigo = Dados ? QVariant(Dados->CodigoNFCe(QStringLiteral("NFCE_MASTER")))
-                                  : db::LerValor(tr, T("SELECT GEN_ID(GEN_NFCE_MASTER, 1) FROM RDB$DATABASE")).comoInteiro();
-    i.param(T("COD"), codigo)
-        .param(T("N"), p.Numero)
-        .param(T("CH"), d.ChaveDaNota.left(50))
-        .param(T("S"), p.Serie)
-        .param(T("DT"), p.Registro.date())
-        .param(T("DT2"), p.Registro.date())
-        .param(T("HR"), p.Registro.time())
-        .param(T("E"), p.Empresa)
-        .param(T("E2"), p.Empresa)
-        .param(T("U"), Dados ? QVariant(Dados->idUsuario) : QVariant())
-        .param(T("SIT"), d.SituacaoDaNota)
-        .param(T("P"), d.Protocolo.left(20))
-        .param(T("MC"), d.TextoDaNota.left(200))
-        .param(T("X"), p.Xml.isEmpty() ? QVariant() : QVariant(p.Xml))
-        .param(T("XC"), d.XmlCancelamento.isEmpty() ? QVariant() : QVariant(d.XmlCancelamento));
-    i.executar();
+    static const TNotaAntigaDFe n{
+        QStringLiteral("NFCE_MASTER"),
+        QStringLiteral("65"),
+        QStringLiteral("MOTIVOCANCELAMENTO"),
+        200,
+        QStringLiteral("FK_VENDEDOR, SUBTOTAL, TOTAL, FLAG, ABERTO"),
+        QStringLiteral("1, 0, 0, 'N', 'N'"),
+        [](db::Transacao& tr) {
+            // The data module's draw skips codes written past the generator.
+            return Dados ? Dados->CodigoNFCe(QStringLiteral("NFCE_MASTER"))
+                         : db::LerValor(tr, T("SELECT GEN_ID(GEN_NFCE_MASTER, 1) FROM RDB$DATABASE")).comoInteiro();
+        }};
+    return n;
 }
 
 // The cancellation by substitution of the old key, pointing at the contingency note.
@@ -296,7 +279,9 @@ int TNumeroPendenteNFCe::Resolver(db::Transacao& tr, nfe::TKvNFe* AKv, const QSt
         return !p.Ultima.isValid() || p.Ultima.secsTo(quando) >= qint64(kMinutosEntreTentativas) * 60;
     };
     passo.Decidir = [&](const TPendenteDFe& p, const QDateTime& quando) { return Decidir(tr, *AKv, p, cnpj, quando); };
-    passo.GravarNota = GravarNotaAntiga;
+    passo.GravarNota = [](db::Transacao& t, const TPendenteDFe& p, const TDesfechoPendente& d) {
+        TNumeroPendenteDFe::GravarNotaAntiga(t, NotaAntiga(), p, d);
+    };
     passo.Depois = [](db::Transacao& t, const TPendenteDFe& p, const TDesfechoPendente& d, bool mudou) {
         if (!mudou || !d.Final())
             return;
