@@ -240,8 +240,22 @@ TRespostaPendente TNumeroPendenteDFe::Inutilizar(nfe::TKvNFe& kv, const TPendent
     return r;
 }
 
-TRespostaPendente TNumeroPendenteDFe::EnviarEvento(nfe::TKvNFe& kv)
+TRespostaPendente TNumeroPendenteDFe::EnviarEvento(nfe::TKvNFe& kv, const TPendenteDFe& p, TKvTipoEvento aTipoEvento,
+                                                   const QString& cnpj, const QDateTime& agora,
+                                                   const QString& protocolo, const QString& justificativa,
+                                                   const std::function<void(nfe::TInfEvento&)>& completar)
 {
+    kv.EventoNFe().Evento.Clear();
+    nfe::TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
+    ev.tpEvento = aTipoEvento;
+    ev.nSeqEvento = 1;
+    ev.chNFe = p.Chave;
+    ev.CNPJ = cnpj;
+    ev.dhEvento = agora;
+    ev.detEvento.nProt = protocolo;
+    ev.detEvento.xJust = justificativa;
+    if (completar)
+        completar(ev);
     TRespostaPendente r;
     try {
         kv.EnviarEvento(1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dfe/codes/KvDFeTipos.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -14,6 +16,7 @@ class Transacao;
 }
 namespace nfe {
 class TKvNFe;
+class TInfEvento;
 }
 
 // Where a model keeps its pending numbers; the names come from here, never from input.
@@ -109,9 +112,12 @@ struct TNumeroPendenteDFe {
     // Voids the single old number in the model.
     static TRespostaPendente Inutilizar(nfe::TKvNFe& kv, const TPendenteDFe& p, const QString& cnpj,
                                         const QString& justificativa, int ano, int modelo);
-    // Sends the engine's event batch (one event, filled by the caller) as batch 1: the status of
-    // the first returned event, else the batch's.
-    static TRespostaPendente EnviarEvento(nfe::TKvNFe& kv);
+    // Sends one event of the kind on the old key as batch 1, sequence 1, after `completar` adds
+    // what the kind needs: the status of the first returned event, else the batch's.
+    static TRespostaPendente EnviarEvento(nfe::TKvNFe& kv, const TPendenteDFe& p, TKvTipoEvento aTipoEvento,
+                                          const QString& cnpj, const QDateTime& agora, const QString& protocolo,
+                                          const QString& justificativa,
+                                          const std::function<void(nfe::TInfEvento&)>& completar = {});
 };
 
 } // namespace kalvo

@@ -58,20 +58,11 @@ QString Resumo(const TPendenteDFe& p, const char* texto)
 TDesfechoPendente Cancelar(nfe::TKvNFe& kv, const TPendenteDFe& p, const QString& cnpj, const QString& protocolo,
                            const QDateTime& agora, QString& resumo)
 {
-    using namespace nfe;
     LogPasso(kNFe, QStringLiteral("numero pendente: cancelando"),
              QStringLiteral("chave %1 protocolo %2").arg(p.Chave, protocolo));
-    kv.EventoNFe().Evento.Clear();
-    TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
-    ev.tpEvento = TKvTipoEvento::teCancelamento;
-    ev.nSeqEvento = 1;
-    ev.chNFe = p.Chave;
-    ev.CNPJ = cnpj;
-    ev.dhEvento = agora;
-    ev.detEvento.nProt = protocolo;
-    ev.detEvento.xJust = QStringLiteral("NF-e substituida por emissao em contingencia apos falha de comunicacao com a "
-                                        "Sefaz");
-    const TRespostaPendente r = TNumeroPendenteDFe::EnviarEvento(kv);
+    const TRespostaPendente r = TNumeroPendenteDFe::EnviarEvento(
+        kv, p, TKvTipoEvento::teCancelamento, cnpj, agora, protocolo,
+        QStringLiteral("NF-e substituida por emissao em contingencia apos falha de comunicacao com a Sefaz"));
     TDesfechoPendente d;
     if (TNumeroPendenteDFe::EventoRegistrado(r.CStat)) {
         d.Situacao = QStringLiteral("C");

@@ -77,21 +77,15 @@ TDesfechoPendente Substituir(nfe::TKvNFe& kv, const TPendenteDFe& p, const QStri
     using namespace nfe;
     LogPasso(kFiscal, QStringLiteral("numero pendente: cancelamento por substituicao"),
              QStringLiteral("chave %1 -> substituta %2").arg(p.Chave, chaveNova));
-    kv.EventoNFe().Evento.Clear();
-    TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
-    ev.tpEvento = TKvTipoEvento::teCancSubst;
-    ev.nSeqEvento = 1;
-    ev.chNFe = p.Chave;
-    ev.CNPJ = cnpj;
-    ev.dhEvento = agora;
-    ev.detEvento.cOrgaoAutor = p.Chave.left(2).toInt();
-    ev.detEvento.tpAutor = TTipoAutor::taEmpresaEmitente;
-    ev.detEvento.verAplic = QStringLiteral("ERP");
-    ev.detEvento.nProt = protocolo;
-    ev.detEvento.xJust = QStringLiteral("NFC-e substituida por emissao em contingencia apos falha de comunicacao com "
-                                        "a Sefaz");
-    ev.detEvento.chNFeRef = chaveNova;
-    const TRespostaPendente r = TNumeroPendenteDFe::EnviarEvento(kv);
+    const TRespostaPendente r = TNumeroPendenteDFe::EnviarEvento(
+        kv, p, TKvTipoEvento::teCancSubst, cnpj, agora, protocolo,
+        QStringLiteral("NFC-e substituida por emissao em contingencia apos falha de comunicacao com a Sefaz"),
+        [&](TInfEvento& ev) {
+            ev.detEvento.cOrgaoAutor = p.Chave.left(2).toInt();
+            ev.detEvento.tpAutor = TTipoAutor::taEmpresaEmitente;
+            ev.detEvento.verAplic = QStringLiteral("ERP");
+            ev.detEvento.chNFeRef = chaveNova;
+        });
     TDesfechoPendente d;
     if (TNumeroPendenteDFe::EventoRegistrado(r.CStat)) {
         d.Situacao = QStringLiteral("C");
