@@ -22,10 +22,12 @@ QString T(const char* s)
 // connections, name resolution); a TLS handshake or certificate failure has codes of its own.
 constexpr int kCodigosSemResposta[] = {12002, 12007, 12029, 12030, 12031, 12152, 10060, 10061};
 
+} // namespace
+
 // One UPDATE of the row. The table and column names come from the kind's description, never
 // from input.
-bool Gravar(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, const QString& set, const QString& acao,
-            const std::function<void(db::Consulta&)>& params)
+bool TContingenciaDFe::GravarLinha(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, const QString& set,
+                                   const QString& acao, const std::function<void(db::Consulta&)>& params)
 {
     const bool propria = !tr.ativa();
     try {
@@ -52,10 +54,11 @@ bool Gravar(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, const QStrin
     }
 }
 
-} // namespace
-
 bool EhFalhaDeRedeDFe(const QString& erro)
 {
+    // The web service's own class for a request that timed out.
+    if (erro.contains(T("Connection Time Out")))
+        return true;
     static const QRegularExpression linha(T("Erro Interno:\\s*(\\d+)"));
     const auto m = linha.match(erro);
     if (!m.hasMatch())
@@ -123,28 +126,29 @@ TEstadoContingenciaDFe TContingenciaDFe::LerEstado(db::Transacao& tr, const TTab
 bool TContingenciaDFe::GravarInicio(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, const QString& aMotivo,
                                     const QDateTime& aDhCont)
 {
-    return Gravar(tr, t, aCodigo, T("SET DH_CONTINGENCIA = :DH, ") + t.ColMotivo + T(" = :M"), T("gravar o inicio"),
-                  [&](db::Consulta& q) {
-                      q.param(T("DH"), aDhCont.isValid() ? QVariant(aDhCont) : QVariant());
-                      q.param(T("M"), NormalizarMotivoContingencia(aMotivo));
-                  });
+    return GravarLinha(tr, t, aCodigo, T("SET DH_CONTINGENCIA = :DH, ") + t.ColMotivo + T(" = :M"),
+                       T("gravar o inicio"), [&](db::Consulta& q) {
+                           q.param(T("DH"), aDhCont.isValid() ? QVariant(aDhCont) : QVariant());
+                           q.param(T("M"), NormalizarMotivoContingencia(aMotivo));
+                       });
 }
 
 bool TContingenciaDFe::MarcarEnvioSemResposta(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo)
 {
-    return Gravar(tr, t, aCodigo, T("SET ENVIO_SEM_RESPOSTA = LOCALTIMESTAMP"), T("marcar o envio sem resposta"), {});
+    return GravarLinha(tr, t, aCodigo, T("SET ENVIO_SEM_RESPOSTA = LOCALTIMESTAMP"), T("marcar o envio sem resposta"),
+                       {});
 }
 
 bool TContingenciaDFe::MarcarRecusa(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, int aCStat)
 {
-    return Gravar(tr, t, aCodigo, T("SET CONT_RECUSA = :S, ENVIO_SEM_RESPOSTA = NULL"), T("marcar a recusa"),
-                  [&](db::Consulta& q) { q.param(T("S"), aCStat); });
+    return GravarLinha(tr, t, aCodigo, T("SET CONT_RECUSA = :S, ENVIO_SEM_RESPOSTA = NULL"), T("marcar a recusa"),
+                       [&](db::Consulta& q) { q.param(T("S"), aCStat); });
 }
 
 bool TContingenciaDFe::LimparPendencias(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo)
 {
-    return Gravar(tr, t, aCodigo, T("SET ENVIO_SEM_RESPOSTA = NULL, CONT_RECUSA = NULL"), T("limpar as pendencias"),
-                  {});
+    return GravarLinha(tr, t, aCodigo, T("SET ENVIO_SEM_RESPOSTA = NULL, CONT_RECUSA = NULL"),
+                       T("limpar as pendencias"), {});
 }
 
 TStatusAutorizador TContingenciaDFe::ConsultarStatus(TKvDFe* engine, TDocumentoFiscal doc, TKvTipoEmissao modo,

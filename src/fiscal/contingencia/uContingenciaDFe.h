@@ -15,6 +15,7 @@ namespace kalvo {
 class TKvDFe;
 namespace db {
 class Transacao;
+class Consulta;
 }
 
 struct TTabelaDFe {
@@ -43,8 +44,9 @@ struct TStatusAutorizador {
     QString Erro;
 };
 
-// SEFAZ was not reached, told by the transport's code ("Erro Interno: <code>"), so that a TLS or
-// certificate failure on this computer is never taken for a missing answer.
+// SEFAZ was not reached, told by the transport's code ("Erro Interno: <code>") or the web
+// service's time-out, so that a TLS or certificate failure on this computer is never taken for
+// a missing answer.
 bool EhFalhaDeRedeDFe(const QString& erro);
 
 bool AutorizadorEmOperacao(const TStatusAutorizador& s);
@@ -63,6 +65,10 @@ struct TContingenciaDFe {
     static bool MarcarEnvioSemResposta(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo);
     static bool MarcarRecusa(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, int aCStat);
     static bool LimparPendencias(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo);
+    // One UPDATE of the row ("SET ..." given by the caller, never from input), written as the
+    // writes above; the action names the failure in the log.
+    static bool GravarLinha(db::Transacao& tr, const TTabelaDFe& t, qint64 aCodigo, const QString& aSet,
+                            const QString& aAcao, const std::function<void(db::Consulta&)>& aParametros);
 
     static TStatusAutorizador ConsultarStatus(TKvDFe* engine, TDocumentoFiscal doc, TKvTipoEmissao modo,
                                               const TChamadaStatus& chamada);
