@@ -347,16 +347,16 @@ qint64 TDevolucaoController::InserirItensNFeDevolucaoVenda(qint64 aDevolucao, qi
             else
                 valores[nome] = c.copia == cpProporcional ? proporcional(x.comoMoeda()) : x.comoMoeda();
         }
-        const TProdutoDaNota prod = LerProduto(*d, P);
+        const QString cfopVendido = r->campo(QStringLiteral("R_CFOP")).comoTexto();
+        const qint64 itemOrig = r->campo(QStringLiteral("R_ITEM")).comoInteiro();
+        const TProdutoDaNota prod = LerProduto(*d, P); // FQryAux is the product's from here on
         if (textos[QStringLiteral("NCM")].isEmpty())
             textos[QStringLiteral("NCM")] = prod.Ncm.left(10);
         if (textos[QStringLiteral("UNIDADE")].isEmpty())
             textos[QStringLiteral("UNIDADE")] = prod.Unidade.left(3);
         if (textos[QStringLiteral("COD_BARRA")].isEmpty())
             textos[QStringLiteral("COD_BARRA")] = prod.CodBarra.left(14);
-        const QString cfop =
-            CfopDevolucaoVenda(r->campo(QStringLiteral("R_CFOP")).comoTexto(), naUF, prod.CfopDevolucao);
-        const qint64 itemOrig = r->campo(QStringLiteral("R_ITEM")).comoInteiro();
+        const QString cfop = CfopDevolucaoVenda(cfopVendido, naUF, prod.CfopDevolucao);
         // 7.5 Retained ST without its own values: the retained base and value stand in.
         if (IcmsStRetido(textos[QStringLiteral("CST")], textos[QStringLiteral("CSOSN")])
             && valores[QStringLiteral("BASE_ICMS_ST")] == Currency()
