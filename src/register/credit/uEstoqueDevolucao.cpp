@@ -171,55 +171,48 @@ void TDevolucaoController::DesfazerEstoqueVenda(qint64 aDevolucao)
     }
 }
 
-void TDevolucaoController::DevolverEstoqueCompra(qint64 aDevolucao)
+namespace {
+
+// The purchase return's items and grade rows moved by `sinal` (-1 out, +1 back), each item with
+// its history row.
+void MoverEstoqueCompra(TDevolucaoController::Impl& d, qint64 devolucao, int sinal, const QString& transacao,
+                        const QString& motivo)
 {
-    TBlocosEstoque e(*d);
-    const QString n = QString::number(aDevolucao);
-    const auto devolucao = [&](db::Consulta& q) { q.param(QStringLiteral("D"), aDevolucao); };
-    db::Consulta& itens = d->Qry(QStringLiteral("select ID_PRODUTO, QTD_DEVOLVIDA from DEVOLUCAO_COMPRA_D "
-                                                "where FK_DEVOLUCAO_COMPRA_M = :D and QTD_DEVOLVIDA > 0 order by CODIGO"));
-    devolucao(itens);
+    TBlocosEstoque e(d);
+    const auto porDevolucao = [&](db::Consulta& q) { q.param(QStringLiteral("D"), devolucao); };
+    db::Consulta& itens = d.Qry(QStringLiteral("select ID_PRODUTO, QTD_DEVOLVIDA from DEVOLUCAO_COMPRA_D "
+                                               "where FK_DEVOLUCAO_COMPRA_M = :D and QTD_DEVOLVIDA > 0 order by CODIGO"));
+    porDevolucao(itens);
     itens.executar();
     for (const auto& l : itens.tomarLinhas()) {
         const qint64 produto = l[0].comoInteiro();
         const double q = l[1].comoReal();
-        e.Saldo(produto, -q);
-        e.Historico(produto, "S", q, QStringLiteral("DEV.COMPRA ") + n, QStringLiteral("DEVOLUCAO DE COMPRA"));
+        e.Saldo(produto, sinal * q);
+        e.Historico(produto, sinal < 0 ? "S" : "E", q, transacao + QString::number(devolucao), motivo);
     }
-    db::Consulta& grades = d->Qry(QStringLiteral("select FK_GRADE, QTD_DEVOLVIDA from DEVOLUCAO_COMPRA_GRADE "
-                                                 "where FK_DEVOLUCAO = :D and QTD_DEVOLVIDA > 0 order by CODIGO"));
-    devolucao(grades);
+    db::Consulta& grades = d.Qry(QStringLiteral("select FK_GRADE, QTD_DEVOLVIDA from DEVOLUCAO_COMPRA_GRADE "
+                                                "where FK_DEVOLUCAO = :D and QTD_DEVOLVIDA > 0 order by CODIGO"));
+    porDevolucao(grades);
     grades.executar();
     for (const auto& l : grades.tomarLinhas())
-        e.Grade(l[0].comoInteiro(), -l[1].comoReal());
+        e.Grade(l[0].comoInteiro(), sinal * l[1].comoReal());
+}
+
+} // namespace
+
+void TDevolucaoController::DevolverEstoqueCompra(qint64 aDevolucao)
+{
+    MoverEstoqueCompra(*d, aDevolucao, -1, QStringLiteral("DEV.COMPRA "), QStringLiteral("DEVOLUCAO DE COMPRA"));
     d->Executar(QStringLiteral("delete from DEVOLUCAO_COMPRA_GRADE where FK_DEVOLUCAO = :D and "
                                "coalesce(QTD_DEVOLVIDA, 0) = 0"),
-                devolucao);
+                [&](db::Consulta& q) { q.param(QStringLiteral("D"), aDevolucao); });
     RecalcularDevolvidoCompra(aDevolucao);
 }
 
 void TDevolucaoController::DesfazerEstoqueCompra(qint64 aDevolucao)
 {
-    TBlocosEstoque e(*d);
-    const QString n = QString::number(aDevolucao);
-    const auto devolucao = [&](db::Consulta& q) { q.param(QStringLiteral("D"), aDevolucao); };
-    db::Consulta& itens = d->Qry(QStringLiteral("select ID_PRODUTO, QTD_DEVOLVIDA from DEVOLUCAO_COMPRA_D "
-                                                "where FK_DEVOLUCAO_COMPRA_M = :D and QTD_DEVOLVIDA > 0 order by CODIGO"));
-    devolucao(itens);
-    itens.executar();
-    for (const auto& l : itens.tomarLinhas()) {
-        const qint64 produto = l[0].comoInteiro();
-        const double q = l[1].comoReal();
-        e.Saldo(produto, q);
-        e.Historico(produto, "E", q, QStringLiteral("CANC.DEV.COMPRA ") + n,
-                    QStringLiteral("ESTORNO DA DEVOLUCAO DE COMPRA"));
-    }
-    db::Consulta& grades = d->Qry(QStringLiteral("select FK_GRADE, QTD_DEVOLVIDA from DEVOLUCAO_COMPRA_GRADE "
-                                                 "where FK_DEVOLUCAO = :D and QTD_DEVOLVIDA > 0 order by CODIGO"));
-    devolucao(grades);
-    grades.executar();
-    for (const auto& l : grades.tomarLinhas())
-        e.Grade(l[0].comoInteiro(), l[1].comoReal());
+    MoverEstoqueCompra(*d, aDevolucao, +1, QStringLiteral("CANC.DEV.COMPRA "),
+                       QStringLiteral("ESTORNO DA DEVOLUCAO DE COMPRA"));
 }
 
 void TDevolucaoController::RecalcularDevolvidoVenda(qint64 aDevolucao)

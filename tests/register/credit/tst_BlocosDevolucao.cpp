@@ -8,7 +8,9 @@
 #include "platform/db/Consulta.h"
 #include "register/credit/uDevolucaoController.h"
 
+#include <QThread>
 #include <clocale>
+#include <thread>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -341,6 +343,26 @@ TEST_F(AbatimentoDevolucao, CreditoGeradoEDocumentoFiscalDaVenda)
     EXPECT_EQ(doc(), T("NFC-e 65 ") + kNfce2); // not authorised
     exec(T("update NFE_MASTER set SITUACAO = '2'"));
     EXPECT_EQ(doc(), T("NF-e 55 ") + kNfe);
+}
+
+// Another terminal took the next key and holds it until it commits: the insert waits for it,
+// then draws again.
+TEST_F(AbatimentoDevolucao, ChaveTomadaPorOutroTerminalESorteadaDeNovo)
+{
+    exec(T("insert into PESSOA (CODIGO, RAZAO) values (7, 'CLIENTE')"));
+    db::Transacao outro(direto, db::OpcoesTransacao::Gravacao());
+    outro.iniciar();
+    {
+        db::Consulta i(outro, T("insert into CLIENTE_CREDITO (CODIGO, FK_CLIENTE, TIPO, VALOR) values (1, 7, 'G', 5)"));
+        i.executar();
+    }
+    qint64 codigo = 0;
+    std::thread este([&] { naUnidade([&] { codigo = c.GerarCreditoCliente(7, 1, 9, V("30")); }); });
+    QThread::msleep(300); // lets this terminal reach the key; the outcome is the same either way
+    outro.commit();
+    este.join();
+    EXPECT_EQ(codigo, 2);
+    EXPECT_EQ(TDevolucaoController::SaldoCreditoCliente(7), V("35"));
 }
 
 } // namespace

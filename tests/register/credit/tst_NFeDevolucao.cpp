@@ -213,4 +213,65 @@ TEST_F(NFeDevolucao, NotaMontadaValidaEVerifica)
     EXPECT_TRUE(nfe::teste::VerificarComXmlSec(nota.XMLOriginal(), saida)) << saida.toStdString();
 }
 
+// The sale's NF-e is referenced before its NFC-e; an item with its own ST (CST 10) carries it
+// into the note's total, a retained one (CST 60) takes the retained values and stays out.
+TEST_F(NFeDevolucao, NotaDaVendaComNFeEST)
+{
+    const QString chave55 = T("35260111222333000181550010000000701000000070");
+    exec(T("insert into CFOP (CODIGO, DESCRICAO) values (1411, 'DEVOLUCAO DE VENDA EM ST')"));
+    exec(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, NCM, UNIDADE) values (101, 1, 'OLEO', '15079011', 'UN')"));
+    exec(T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, TOTAL, SITUACAO) values (2, 50, 2, 101, "
+           "1, 5, 'X')"));
+    exec(T("insert into NFE_MASTER (CODIGO, SITUACAO, CHAVE) values (70, '2', '%1')").arg(chave55));
+    exec(T("update VENDAS_MASTER set FK_NFE = 70"));
+    exec(T("insert into NFE_DETALHE (CODIGO, FKNFE, ITEM, ID_PRODUTO, QTD, PRECO, CFOP, CST, DESCONTO, BASE_ICMS, "
+           "VALOR_ICMS, BASE_ICMS_ST, VALOR_ICMS_ST) values (1, 70, 1, 100, 3, 10, '5102', '010', 3, 30, 5.4, 36, 3.6)"));
+    exec(T("insert into NFE_DETALHE (CODIGO, FKNFE, ITEM, ID_PRODUTO, QTD, PRECO, CFOP, CST, VBCSTRET, VICMSSTRET) "
+           "values (2, 70, 2, 101, 1, 5, '5405', '060', 20, 2)"));
+    exec(T("update DEVOLUCAO_DETALHE set QTD = 3"));
+    exec(T("insert into DEVOLUCAO_DETALHE (CODIGO, FK_DEVOLUCAO, FK_PRODUTO, QTD, FK_DEVOLUCAO_ITEM) values (2, 9, "
+           "101, 1, 2)"));
+    const TResultadoDevolucao r = c.EmitirNFeDevolucaoVenda(9);
+    EXPECT_EQ(ler(T("select list(CFOP || ' ' || DESCONTO || ' ' || BASE_ICMS_ST || ' ' || VALOR_ICMS_ST || ' ' || "
+                    "CHAVE_REF || ' ' || ITEM_REF, ' | ') from (select * from NFE_DETALHE where FKNFE = %1 order by "
+                    "ITEM)").arg(r.CodigoNFe)).comoTexto(),
+              T("1202 3.00 36.00 3.60 %1 1 | 1411 0.00 20.00 2.00 %1 2").arg(chave55));
+    EXPECT_EQ(ler(T("select CHAVE_NFE_REFERENCIADA || ' ' || SUBTOTAL || ' ' || DESCONTO || ' ' || VALOR_ICMS_ST || "
+                    "' ' || TOTAL from NFE_MASTER where CODIGO = %1").arg(r.CodigoNFe)).comoTexto(),
+              chave55 + T(" 35.00 3.00 3.60 35.60"));
+}
+
+// A purchase from another state: the return CFOP by the purchase's, retained ST without ICMS,
+// the IPI given back, the line referenced to the supplier's note.
+TEST_F(NFeDevolucao, NotaDaDevolucaoDeCompra)
+{
+    const QString chave = T("33260199888777000166550010000001231000001234");
+    exec(T("insert into CFOP (CODIGO, DESCRICAO) values (6411, 'DEVOLUCAO DE COMPRA EM ST')"));
+    exec(T("insert into PESSOA (CODIGO, RAZAO, UF) values (20, 'FORNECEDOR', 'RJ')"));
+    exec(T("insert into COMPRA (ID, CHAVE, NR_NOTA) values (8, '%1', '123')").arg(chave));
+    exec(T("insert into COMPRA_ITENS (ID, FK_COMPRA, FK_PRODUTO, QTD, CFOP, CST_ICM, VL_UNITARIO, VL_ICMS, BASE_ST, "
+           "VL_ST, ALIQ_ST, VL_IPI, ITEM) values (80, 8, 100, 4, '1403', '010', 10, 7.2, 40, 4, 18, 2, 1)"));
+    exec(T("insert into DEVOLUCA_COMPRA_M (CODIGO, NUMERO_COMPRA, FK_FORNECEDOR, FK_EMPRESA, SITUACAO) values (1, 8, "
+           "20, 1, 'A')"));
+    exec(T("insert into DEVOLUCAO_COMPRA_D (CODIGO, FK_DEVOLUCAO_COMPRA_M, ID_PRODUTO, QTD_DEVOLVIDA, FK_COMPRA_ITEM) "
+           "values (1, 1, 100, 2, 80)"));
+    for (const int crt : {3, 1}) {
+        SCOPED_TRACE(crt);
+        exec(T("update EMPRESA set CRT = %1").arg(crt));
+        TNumeroNFeDevolucao numero;
+        qint64 nota = 0;
+        db::EmUmNivel(dados->Transacao(), [&] { nota = c.CriarNFeDevolucaoCompra(1, 8, 1, 20, numero); });
+        dados->ComitarConexao();
+        EXPECT_EQ(ler(T("select CFOP || ' ' || coalesce(CST, '-') || ' ' || coalesce(CSOSN, '-') || ' ' || BASE_ICMS "
+                        "|| ' ' || VALOR_ICMS || ' ' || BASE_ICMS_ST || ' ' || VALOR_ICMS_ST || ' ' || VICMS_SUBSTITUTO "
+                        "|| ' ' || VIPIDEVOL || ' ' || PDEVOL || ' ' || ITEM_REF || ' ' || INFO_ADICIONAIS from "
+                        "NFE_DETALHE where FKNFE = %1").arg(nota)).comoTexto(),
+                  crt == 3 ? T("6411 60 - 0.00 0.00 20.00 2.00 3.60 1.00 50.0000 1 DEV.COMPRA 8 - IPI DEVOLVIDO R$1.00")
+                           : T("6411 - 500 0.00 0.00 20.00 2.00 3.60 1.00 50.0000 1 DEV.COMPRA 8 - IPI DEVOLVIDO R$1.00"));
+        EXPECT_EQ(ler(T("select MOVIMENTO || ' ' || CFOP || ' ' || TOTAL || ' ' || VALOR_ICMS_ST from NFE_MASTER where "
+                        "CODIGO = %1").arg(nota)).comoTexto(),
+                  T("S 6411 21.00 0.00"));
+    }
+}
+
 } // namespace
