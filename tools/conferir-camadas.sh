@@ -129,8 +129,9 @@ declare -A ABAIXO=(
     # The TEF window: its receipts through the printing service, the card column's letter of the
     # payment rules, the TEF start's settings of the data side.
     [payments/tef/telas]="payments/tef shell printing/service checkout"
-    # The customer credit ledger of the returns, on the data side.
-    [register/credit]="data/numbering data/services"
+    # The returns controller: the data side, the stock and serial services of the catalogue;
+    # the fiscal data module's deletion of an open note is bound at start-up.
+    [register/credit]="catalogue"
     # Receivable titles and their settlements: the data side and the returns' abatement; the
     # quick registry's address from the postal-code lookup.
     [people]="register/credit platform/cep"

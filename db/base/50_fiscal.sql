@@ -111,6 +111,7 @@ CREATE TABLE NFE_MASTER (
     -- set when the note is authorised, denied or marked duplicate
     HORA_EMISSAO          TIME,
     HORA_SAIDA            TIME,
+    CHAVE_NFE_REFERENCIADA VARCHAR(44), -- a return: the key of the document it references
     CONSTRAINT PK_NFE_MASTER PRIMARY KEY (CODIGO)
 );
 CREATE INDEX IX_NFE_MASTER_NUMERO ON NFE_MASTER (FKEMPRESA, SERIE, NUMERO);

@@ -179,14 +179,51 @@ CREATE TABLE VENDAS_COMPOSICAO (
 CREATE INDEX IDX_VENDAS_COMPOSICAO_VD ON VENDAS_COMPOSICAO (FK_VENDA_DETALHE);
 CREATE INDEX IDX_VENDAS_COMPOSICAO_PRODUTO ON VENDAS_COMPOSICAO (ID_PRODUTO);
 
--- Returns: SITUACAO 'A' open, 'F' finished.
+-- Sale returns: SITUACAO 'A' open, 'F' finished, 'C' cancelled; TIPO_DEVOLUCAO where the value
+-- went; FK_NFE the note of return, FK_CREDITO the customer credit row, FK_CPAGAR the refund.
 CREATE TABLE DEVOLUCAO_MASTER (
-    CODIGO   INTEGER NOT NULL,
-    FK_VENDA INTEGER,
-    SITUACAO CHAR(1),
-    FK_NFE   INTEGER,
+    CODIGO                  INTEGER NOT NULL,
+    FK_VENDA                INTEGER,
+    SITUACAO                CHAR(1),
+    FK_NFE                  INTEGER,
+    FK_CLIENTE              INTEGER,
+    DATA                    DATE,
+    TOTAL                   NUMERIC(15,2) DEFAULT 0,
+    OBS                     VARCHAR(500),
+    FKEMPRESA               INTEGER,
+    FK_VENDEDOR             INTEGER,
+    TIPO_DEVOLUCAO          VARCHAR(30),
+    FK_CREDITO              INTEGER,
+    FK_CPAGAR               INTEGER,
+    DATA_FINALIZACAO        DATE,
+    HORA_FINALIZACAO        TIME,
+    FK_USUARIO_FINALIZACAO  INTEGER,
+    DATA_CANCELAMENTO       DATE,
+    HORA_CANCELAMENTO       TIME,
+    FK_USUARIO_CANCELAMENTO INTEGER,
     CONSTRAINT PK_DEVOLUCAO_MASTER PRIMARY KEY (CODIGO)
 );
+CREATE INDEX IDX_DEVOLUCAO_MASTER_VENDA ON DEVOLUCAO_MASTER (FK_VENDA);
+
+-- The items of a sale return: QTD what comes back (0: this item does not), QTD_VENDIDA the
+-- returnable balance when the row was made, STATUS_RETORNO 'REVENDA', 'AVARIADO' or 'GARANTIA'.
+CREATE TABLE DEVOLUCAO_DETALHE (
+    CODIGO            INTEGER NOT NULL,
+    FK_DEVOLUCAO      INTEGER,
+    FK_PRODUTO        INTEGER,
+    QTD               NUMERIC(15,4) DEFAULT 0,
+    QTD_VENDIDA       NUMERIC(15,4) DEFAULT 0,
+    PRECO             NUMERIC(15,4) DEFAULT 0,
+    TOTAL             NUMERIC(15,2) DEFAULT 0,
+    FK_DEVOLUCAO_ITEM INTEGER,
+    ITEM              NUMERIC(15,2),
+    FK_GRADE          INTEGER,
+    FK_LOTE           INTEGER,
+    STATUS_RETORNO    VARCHAR(10) DEFAULT 'REVENDA',
+    CONSTRAINT PK_DEVOLUCAO_DETALHE PRIMARY KEY (CODIGO),
+    CONSTRAINT FK_DEVOLUCAO_DETALHE_ITEM FOREIGN KEY (FK_DEVOLUCAO_ITEM) REFERENCES VENDAS_DETALHE (CODIGO)
+);
+CREATE INDEX IDX_DEVOLUCAO_DETALHE_DEV ON DEVOLUCAO_DETALHE (FK_DEVOLUCAO);
 
 -- NFC-e of a sale. SITUACAO 'G', 'O' and 'R' still follow the sale; any
 -- other with a number locks it ('T' authorised, 'C' cancelled...).

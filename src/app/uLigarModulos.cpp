@@ -55,6 +55,7 @@
 #include "register/audit/uAuditoriaKalvo.h"
 #include "register/audit/ui/uSupervisor.h"
 #include "register/cash/uCaixaNaTela.h"
+#include "register/credit/uDevolucaoController.h"
 #include "register/dialogs/uTelaDeItensKalvo.h"
 #include "register/dialogs/uBuscaPreco.h"
 #include "register/dialogs/uConsEntregador.h"
@@ -547,5 +548,13 @@ void kalvo::LigarModulos()
         if (!dmNFe)
             throw Exception(QStringLiteral("O módulo fiscal não está carregado."));
         dmNFe->ImprimirNFe(xml, situacao, tipo, Currency(), Currency(), Currency());
+    };
+
+    // The returns: an open note of return left by a reversal goes through the fiscal data module.
+    LigacoesDevolucao().ExcluirNotaAberta = [](qint64 nota, int empresa, const QString& serie, int numero,
+                                               const QDate& emissao) {
+        if (!dmNFe)
+            return TExclusaoNotaAberta::enMantidaAberta;
+        return dmNFe->ExcluirNotaAberta(nota, empresa, serie, numero, emissao);
     };
 }

@@ -8,6 +8,7 @@
 #include "base/Currency.h"
 #include "base/Excecoes.h"
 #include "data/services/uCreditoDocumentos.h"
+#include "data/services/uExclusaoNotaAberta.h"
 #include "nfe/model/KvNFeTipos.h"
 
 #include <QDate>
@@ -42,8 +43,6 @@ struct TLigacoesNFe {
     std::function<void()> ProcessarEventos;
 };
 TLigacoesNFe& LigacoesNFe();
-
-enum class TExclusaoNotaAberta { enExcluida, enInutilizada, enMantidaAberta };
 
 // SEFAZ refused a voiding: the engine's text as the message, the code and the operator's
 // translation of it.

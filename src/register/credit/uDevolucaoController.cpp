@@ -1,7 +1,7 @@
 #include "register/credit/uDevolucaoController.h"
 
 #include "base/Excecoes.h"
-#include "data/module/uDados.h"
+#include "register/credit/uDevolucaoInterno.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -26,14 +26,136 @@ Currency SaldoNaTransacao(db::Transacao& tr, qint64 cliente)
     return q.campo(0).comoMoeda();
 }
 
-TDados& Modulo()
+TDados& Modulo() { return ModuloDaDevolucao(); }
+
+// A read on the given connection, else in the central write transaction when one is open,
+// else in the read-only one.
+db::Valor LerNoModulo(db::Conexao* conexao, const QString& sql, const std::function<void(db::Consulta&)>& ligar)
+{
+    if (conexao)
+        return db::LerValor(*conexao, sql, ligar);
+    TDados& dm = Modulo();
+    if (dm.Transacao().ativa())
+        return db::LerValor(dm.Transacao(), sql, ligar);
+    dm.GarantirTransacaoLeitura();
+    return db::LerValor(dm.TransacaoLeitura(), sql, ligar);
+}
+
+// The abatements of finished returns on a title; never raises.
+Currency AbatimentoDeDevolucao(qint64 titulo, db::Conexao* conexao, const QString& sql, const QString& falha,
+                               const QString& detalhe) noexcept
+{
+    if (titulo < 1)
+        return {};
+    try {
+        return LerNoModulo(conexao, sql, [titulo](db::Consulta& q) { q.param(QStringLiteral("T"), titulo); })
+            .comoMoeda();
+    } catch (const std::exception& e) {
+        LogErro(kArea, falha, detalhe.arg(titulo).arg(MensagemDaExcecao(e)));
+    } catch (...) {
+        LogErro(kArea, falha, detalhe.arg(titulo).arg(QStringLiteral("?")));
+    }
+    return {};
+}
+
+// A trimmed key of 44 characters, else empty.
+QString Chave44(const QString& chave)
+{
+    const QString c = chave.trimmed();
+    return c.size() == 44 ? c : QString();
+}
+
+} // namespace
+
+TDados& ModuloDaDevolucao()
 {
     if (!Dados)
         throw Exception(QStringLiteral("Módulo de dados não criado."));
     return *Dados;
 }
 
-} // namespace
+TLigacoesDevolucao& LigacoesDevolucao()
+{
+    static TLigacoesDevolucao l;
+    return l;
+}
+
+TDevolucaoController::TDevolucaoController() : d(std::make_unique<Impl>()) {}
+
+TDevolucaoController::~TDevolucaoController() = default;
+
+db::Consulta& TDevolucaoController::Impl::Preparar(std::unique_ptr<db::Consulta>& q, const QString& sql)
+{
+    q.reset();
+    q = std::make_unique<db::Consulta>(ModuloDaDevolucao().Transacao(), sql);
+    return *q;
+}
+
+qint64 TDevolucaoController::Impl::Executar(const QString& sql, const std::function<void(db::Consulta&)>& ligar)
+{
+    db::Consulta& q = Exec(sql);
+    if (ligar)
+        ligar(q);
+    q.executar();
+    return q.linhasAfetadas();
+}
+
+qint64 TDevolucaoController::Impl::InserirComChaveNova(const QString& tabela,
+                                                        const std::function<void(qint64 codigo)>& inserir)
+{
+    TDados& dm = ModuloDaDevolucao();
+    for (int tentativa = 1;; ++tentativa) {
+        const qint64 codigo = dm.Numerador(tabela, QStringLiteral("CODIGO"));
+        try {
+            inserir(codigo);
+            return codigo;
+        } catch (const db::ErroBanco& e) {
+            // A failed statement leaves the transaction as it was: the next draw sees the key taken.
+            if (!e.eh(db::TipoErroBanco::ViolacaoUnica) || tentativa >= kTentativas)
+                throw;
+            LogAviso(QStringLiteral("Devolucao"), QStringLiteral("chave tomada por outro terminal"),
+                     QStringLiteral("%1 %2: tentativa %3").arg(tabela).arg(codigo).arg(tentativa));
+        }
+    }
+}
+
+bool TDevolucaoController::VendaTemDocFiscal(qint64 aVenda, QString& oModelo, QString& oChave)
+{
+    oModelo.clear();
+    oChave.clear();
+    const auto venda = [aVenda](db::Consulta& q) { q.param(QStringLiteral("V"), aVenda); };
+    const QString nfe = Chave44(
+        LerNoModulo(nullptr,
+                    QStringLiteral("select first 1 trim(n.CHAVE) from VENDAS_MASTER v join NFE_MASTER n on n.CODIGO = "
+                                   "v.FK_NFE where v.CODIGO = :V and n.SITUACAO = '2' and char_length(trim(n.CHAVE)) = 44"),
+                    venda)
+            .comoTexto());
+    if (!nfe.isEmpty()) {
+        oModelo = QStringLiteral("NF-e 55");
+        oChave = nfe;
+        return true;
+    }
+    const QString nfce = Chave44(
+        LerNoModulo(nullptr,
+                    QStringLiteral("select first 1 trim(CHAVE) from NFCE_MASTER where FK_VENDA = :V and SITUACAO = 'T' "
+                                   "and char_length(trim(CHAVE)) = 44 order by CODIGO desc"),
+                    venda)
+            .comoTexto());
+    if (nfce.isEmpty())
+        return false;
+    oModelo = QStringLiteral("NFC-e 65");
+    oChave = nfce;
+    return true;
+}
+
+bool TDevolucaoController::CompraTemChave(qint64 aCompra, QString& oChave)
+{
+    oChave = LerNoModulo(nullptr, QStringLiteral("select trim(CHAVE) from COMPRA where ID = :C"),
+                         [aCompra](db::Consulta& q) { q.param(QStringLiteral("C"), aCompra); })
+                 .comoTexto()
+                 .trimmed();
+    return oChave.size() == 44;
+}
 
 Currency TDevolucaoController::SaldoCreditoCliente(qint64 aCliente)
 {
@@ -99,28 +221,21 @@ qint64 TDevolucaoController::UtilizarCreditoCliente(qint64 aCliente, qint64 aVen
 
 Currency TDevolucaoController::AbatimentoDeDevolucaoVenda(qint64 aTitulo, db::Conexao* aConexao) noexcept
 {
-    if (aTitulo < 1)
-        return {};
-    static const QString sql = QStringLiteral(
-        "select coalesce(sum(a.VALOR), 0) from DEVOLUCAO_ABATIMENTO a "
-        "join DEVOLUCAO_MASTER d on d.CODIGO = a.FK_DEVOLUCAO "
-        "where a.ORIGEM = 'V' and a.FK_TITULO = :T and d.SITUACAO = 'F'");
-    const auto ligar = [aTitulo](db::Consulta& q) { q.param(QStringLiteral("T"), aTitulo); };
-    try {
-        if (aConexao)
-            return db::LerValor(*aConexao, sql, ligar).comoMoeda();
-        TDados& dm = Modulo();
-        if (dm.Transacao().ativa())
-            return db::LerValor(dm.Transacao(), sql, ligar).comoMoeda();
-        dm.GarantirTransacaoLeitura();
-        return db::LerValor(dm.TransacaoLeitura(), sql, ligar).comoMoeda();
-    } catch (const std::exception& e) {
-        LogErro(kArea, QStringLiteral("abatimento de devolucao nao lido"),
-                QStringLiteral("titulo %1: %2").arg(aTitulo).arg(MensagemDaExcecao(e)));
-    } catch (...) {
-        LogErro(kArea, QStringLiteral("abatimento de devolucao nao lido"), QStringLiteral("titulo %1: ?").arg(aTitulo));
-    }
-    return {};
+    return AbatimentoDeDevolucao(aTitulo, aConexao,
+                                 QStringLiteral("select coalesce(sum(a.VALOR), 0) from DEVOLUCAO_ABATIMENTO a "
+                                                "join DEVOLUCAO_MASTER d on d.CODIGO = a.FK_DEVOLUCAO "
+                                                "where a.ORIGEM = 'V' and a.FK_TITULO = :T and d.SITUACAO = 'F'"),
+                                 QStringLiteral("abatimento de devolucao nao lido"), QStringLiteral("titulo %1: %2"));
+}
+
+Currency TDevolucaoController::AbatimentoDeDevolucaoCompra(qint64 aTitulo, db::Conexao* aConexao) noexcept
+{
+    return AbatimentoDeDevolucao(aTitulo, aConexao,
+                                 QStringLiteral("select coalesce(sum(a.VALOR), 0) from DEVOLUCAO_ABATIMENTO a "
+                                                "join DEVOLUCA_COMPRA_M d on d.CODIGO = a.FK_DEVOLUCAO "
+                                                "where a.ORIGEM = 'C' and a.FK_TITULO = :T and d.SITUACAO = 'F'"),
+                                 QStringLiteral("abatimento de devolucao de compra nao lido"),
+                                 QStringLiteral("titulo a pagar %1: %2"));
 }
 
 } // namespace kalvo
