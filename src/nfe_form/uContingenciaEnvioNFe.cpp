@@ -48,6 +48,12 @@ QString ElementoDoXML(const QString& xml, const char* elemento)
     return re.match(xml).captured(1).trimmed();
 }
 
+// A time of the stored XML as the note's clock wrote it, its offset left aside.
+QDateTime HoraDoXML(const QString& xml, const char* elemento)
+{
+    return QDateTime::fromString(ElementoDoXML(xml, elemento).left(19), T("yyyy-MM-ddTHH:mm:ss"));
+}
+
 } // namespace
 
 struct TContingenciaEnvioNFe::Impl {
@@ -491,7 +497,7 @@ void TContingenciaEnvioNFe::TransmitirNotaEmContingencia()
         if (refazer) {
             QDateTime dhCont = estado.DhContingencia;
             if (!dhCont.isValid())
-                dhCont = QDateTime::fromString(ElementoDoXML(guardado, "dhCont"), Qt::ISODate);
+                dhCont = HoraDoXML(guardado, "dhCont");
             if (!dhCont.isValid())
                 dhCont = d->agora();
             QString motivo = ElementoDoXML(guardado, "xJust");
@@ -508,8 +514,8 @@ void TContingenciaEnvioNFe::TransmitirNotaEmContingencia()
             LogPasso(kNFe, T("contingencia: refazendo o XML com o mesmo numero"), T("nota ") + numero);
             TOpcoesMontagemNFe opcoes;
             // The document keeps the moment it was issued at: its dates may not change.
-            const QDateTime saida = QDateTime::fromString(ElementoDoXML(guardado, "dhSaiEnt"), Qt::ISODate);
-            opcoes.Agora = saida.isValid() ? saida.toLocalTime() : d->agora();
+            const QDateTime saida = HoraDoXML(guardado, "dhSaiEnt");
+            opcoes.Agora = saida.isValid() ? saida : d->agora();
             opcoes.FormaEmissao = forma;
             opcoes.DhContingencia = dhCont;
             opcoes.MotivoContingencia = motivo;

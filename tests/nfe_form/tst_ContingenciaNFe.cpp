@@ -360,6 +360,7 @@ TEST_F(ContingenciaNFe, RemadeXMLIsSentOnlyWhenTheDocumentIsTheSame)
     EmitirEPEC();
     exec(T("update NFE_MASTER set CONT_RECUSA = 225 where CODIGO = 50"));
     status[T("SP")] = 107;
+    agora = agora.addSecs(2 * 3600); // re-made later, the document keeps its times
 
     // A total changed: nothing goes.
     exec(T("update NFE_DETALHE set QTD = 2, TOTAL = 20 where CODIGO = 500"));
@@ -379,7 +380,7 @@ TEST_F(ContingenciaNFe, RemadeXMLIsSentOnlyWhenTheDocumentIsTheSame)
     reabrir();
     const QString chaveDaNota = campoNota("CHAVE");
     Transmitir();
-    EXPECT_EQ(Pedidos(T("SP"), T("NfeAutorizacao")), 1) << Vistos().toStdString();
+    EXPECT_EQ(Pedidos(T("SP"), T("NfeAutorizacao")), 1) << detalhes[T("O XML refeito mudou")].join(u'\n').toStdString();
     EXPECT_EQ(chave, chaveDaNota);
     EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("2"));
 }
