@@ -161,6 +161,23 @@ TEST_F(ContingenciaNFe, NoFreeNumberSendsNothing)
     EXPECT_EQ(Pendentes("P"), 0);
 }
 
+TEST_F(ContingenciaNFe, NewNumberThatNeverReachedTheNoteIsLoggedAsBurnt)
+{
+    SemResposta();
+    exec(T("create exception E_PENDENTE 'pendente recusado'"));
+    exec(T("create trigger T_PENDENTE for NFE_NUMERO_PENDENTE before insert as begin exception E_PENDENTE; end"));
+    status[T("SP")] = 108;
+    escolha = kEPEC;
+    Transmitir();
+    ASSERT_FALSE(comTitulo(T("Contingência")).empty()) << Vistos().toStdString();
+    EXPECT_TRUE(comTitulo(T("Contingência")).back().texto.startsWith(T("Não foi possível trocar o número")));
+    EXPECT_EQ(teste::LinhasDoLog(T("Fiscal"), T("numero 16 serie 1 - a troca de numero da nota nao foi gravada; "
+                                                "pendente de inutilizacao na Sefaz")),
+              1);
+    EXPECT_EQ(campoNota("NUMERO"), T("15"));
+    EXPECT_TRUE(chaveEpec.isEmpty());
+}
+
 TEST_F(ContingenciaNFe, EPECMovesAnOldNoteToTodayAndNeedsAFullMotive)
 {
     exec(T("update NFE_MASTER set DATA_EMISSAO = current_date - 1, DATA_SAIDA = current_date - 1, "
