@@ -54,9 +54,9 @@ struct Loja : bench::BancoDoBench {
             QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, UF, AMBIENTE, NCOPIAS) values (1, 'SP', 1, 1)"));
         tr.executarImediato(QStringLiteral("insert into CFOP (CODIGO, DESCRICAO, ATIVO) values (5102, 'VENDA', 'S')"));
         tr.executarImediato(QStringLiteral(
-            "insert into PESSOA (CODIGO, EMPRESA, RAZAO, CNPJ, ISENTO, ENDERECO, NUMERO, BAIRRO, MUNICIPIO, CODMUN, UF, "
-            "CLI) values (1, 1, 'CLIENTE', '98765432000198', '9', 'RUA B', '2', 'CENTRO', 'SAO PAULO', 3550308, 'SP', "
-            "'S')"));
+            "insert into PESSOA (CODIGO, EMPRESA, RAZAO, CNPJ, ISENTO, ENDERECO, NUMERO, BAIRRO, MUNICIPIO, CODMUN, "
+            "UF, CLI) values (1, 1, 'CLIENTE', '98765432000198', '9', 'RUA B', '2', 'CENTRO', 'SAO PAULO', 3550308, "
+            "'SP', 'S')"));
         bench::PovoarProdutos(tr, kItens);
         tr.executarImediato(
             QStringLiteral(

@@ -343,8 +343,8 @@ bool TContingenciaEnvioNFe::RenumerarNotaSemResposta()
     ReabrirNota();
     e.info(T("Número novo"),
            T("A NF-e ") + QString::number(antigo) + T(" tinha sido ")
-               + T("enviada à Sefaz e ficou sem resposta: ela pode ter sido autorizada. A ") + T("emissão segue com o número ")
-               + QString::number(novo) + T("."),
+               + T("enviada à Sefaz e ficou sem resposta: ela pode ter sido autorizada. A ")
+               + T("emissão segue com o número ") + QString::number(novo) + T("."),
            T("O número ") + QString::number(antigo) + T(" fica guardado e é inutilizado (ou ")
                + T("cancelado, se tiver sido autorizado) na próxima NF-e autorizada pela Sefaz."));
     return true;
@@ -399,9 +399,8 @@ void TContingenciaEnvioNFe::EmitirEmContingencia(TKvTipoEmissao Forma)
     }
 
     const QDateTime agora = d->agora();
-    e.gravar(T("CHAVE = :K, XML = :X, SITUACAO = '7', HORA_EMISSAO = :H, HORA_SAIDA = :H"), [&](db::Consulta& q) {
-        q.param(T("K"), chave).param(T("X"), xml).param(T("H"), agora.time());
-    });
+    e.gravar(T("CHAVE = :K, XML = :X, SITUACAO = '7', HORA_EMISSAO = :H, HORA_SAIDA = :H"),
+             [&](db::Consulta& q) { q.param(T("K"), chave).param(T("X"), xml).param(T("H"), agora.time()); });
     try {
         notas.GravarXML();
     } catch (const std::exception& falha) {
@@ -429,8 +428,8 @@ void TContingenciaEnvioNFe::EmitirEmContingencia(TKvTipoEmissao Forma)
     e.sucesso(T("NF-e em contingência"),
               T("A NF-e ") + d->numero() + T(" foi emitida em ") + DescricaoTipoEmissaoNFe(Forma) + T(", e o DANFE ")
                   + T("foi para a impressão em ") + T("2") + T(" vias."),
-              T("Quando a Sefaz ") + d->uf() + T(" voltar, transmita a nota: Fiscal > NF-e, aba Contingência, Alterar e ")
-                  + T("Transmitir.")
+              T("Quando a Sefaz ") + d->uf()
+                  + T(" voltar, transmita a nota: Fiscal > NF-e, aba Contingência, Alterar e ") + T("Transmitir.")
                   + (ehEPEC ? T(" EPEC sem a nota transmitida por mais de 168 horas ") + T("bloqueia novos EPEC.")
                             : QString()));
 }
@@ -521,14 +520,16 @@ void TContingenciaEnvioNFe::TransmitirNotaEmContingencia()
             opcoes.MotivoContingencia = motivo;
             e.dados.GarantirTransacaoLeitura();
             MontarNFe(e.dados.TransacaoLeitura(), e.kv, e.codigo(), numero, opcoes, envio.FReferencias);
-            const QString diferencas = TContingenciaNFe::CompararXML(guardado, e.kv.NotasFiscais().Items(0).XMLOriginal());
+            const QString diferencas =
+                TContingenciaNFe::CompararXML(guardado, e.kv.NotasFiscais().Items(0).XMLOriginal());
             if (!diferencas.isEmpty()) {
                 LogAviso(kNFe, T("contingencia: o XML refeito mudou o documento"), diferencas);
-                e.erro(T("O XML refeito mudou"),
-                       T("Refeito agora, o XML desta NF-e não é mais o mesmo documento do DANFE que saiu, e a norma não "
-                         "deixa mudar estes dados numa nota emitida em contingência. Nada foi enviado.\r\n\r\nDesfaça a "
-                         "mudança no cadastro (ou envie o XML guardado), ou procure o contador."),
-                       diferencas.split(u'\n'));
+                e.erro(
+                    T("O XML refeito mudou"),
+                    T("Refeito agora, o XML desta NF-e não é mais o mesmo documento do DANFE que saiu, e a norma não "
+                      "deixa mudar estes dados numa nota emitida em contingência. Nada foi enviado.\r\n\r\nDesfaça a "
+                      "mudança no cadastro (ou envie o XML guardado), ou procure o contador."),
+                    diferencas.split(u'\n'));
                 return;
             }
         } else {
@@ -645,17 +646,16 @@ bool TContingenciaEnvioNFe::VoltarNotaParaAberta(const QString& Texto)
     const QString numero = d->numero();
     e.reabrir();
     if (mudou != 1) {
-        LogAviso(kNFe, T("contingencia: voltar para aberta"), T("nota ") + numero + T(" nao esta mais em contingencia"));
-        e.erro(T("Contingência"),
-               T("Não foi possível voltar a nota para aberta: ela não está mais em contingência."));
+        LogAviso(kNFe, T("contingencia: voltar para aberta"),
+                 T("nota ") + numero + T(" nao esta mais em contingencia"));
+        e.erro(T("Contingência"), T("Não foi possível voltar a nota para aberta: ela não está mais em contingência."));
         return false;
     }
     e.editor.FPrecisaGravar = true;
     if (e.g.AtualizarTela)
         e.g.AtualizarTela();
     LogInfo(kNFe, T("contingencia: nota de volta a aberta"), T("nota ") + numero);
-    e.info(T("Nota aberta"),
-           T("A NF-e ") + numero + T(" voltou a ABERTA. Clique em Gravar e depois em Transmitir."));
+    e.info(T("Nota aberta"), T("A NF-e ") + numero + T(" voltou a ABERTA. Clique em Gravar e depois em Transmitir."));
     return true;
 }
 

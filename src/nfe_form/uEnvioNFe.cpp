@@ -82,8 +82,7 @@ void TEnvioNFe::Impl::fechar() const
         g.FecharFormulario();
 }
 
-void GravarNaNotaNFe(TDados& dados, qint64 codigo, const QString& set,
-                     const std::function<void(db::Consulta&)>& params)
+void GravarNaNotaNFe(TDados& dados, qint64 codigo, const QString& set, const std::function<void(db::Consulta&)>& params)
 {
     db::Transacao& tr = dados.Transacao();
     const bool propria = !tr.ativa();
@@ -679,8 +678,7 @@ void TEnvioNFe::cxTransmitirClick()
             if (EmitirEmContingencia)
                 EmitirEmContingencia();
         } else {
-            const bool enviar =
-                ModoSVCNFe(forma) || d->confirmar({}, T("Deseja Enviar a NFe ?"), T("Não"), T("Sim"));
+            const bool enviar = ModoSVCNFe(forma) || d->confirmar({}, T("Deseja Enviar a NFe ?"), T("Não"), T("Sim"));
             if (enviar) {
                 int cStat = 0;
                 if (EnviarNFe(cStat) == 0 && forma == TKvTipoEmissao::teNormal && ResolverNumerosPendentes)

@@ -44,8 +44,7 @@ struct TDialogosEnvioNFe {
     std::function<void(const QString& titulo, const QString& texto, const QString& rodape)> MostrarInfo;
     std::function<void(const QString& titulo, const QString& texto, const QStringList& detalhes)> MostrarErro;
     // True only for the yes button; an empty title is the dialogs' own caption.
-    std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)>
-        Confirmar;
+    std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> Confirmar;
     // The buttons in order, the first at the left; the chosen one's index, -1 when closed.
     std::function<int(const QString& titulo, const QString& texto, const QStringList& botoes, const TEscolhaNFe& e)>
         Escolher;

@@ -152,10 +152,11 @@ void TImpressaoNFe::CXexpelhoClick()
         EspelhoDaNotaEmitida();
         return;
     }
-    const bool retrato = d->g.Confirmar
-                         && d->g.Confirmar(QStringLiteral("NFe"),
-                                           QStringLiteral("Visualizar Danfe Padrão (clique SIM), Simplificado (clique Não)"),
-                                           QStringLiteral("Não"), QStringLiteral("Sim"));
+    const bool retrato =
+        d->g.Confirmar
+        && d->g.Confirmar(QStringLiteral("NFe"),
+                          QStringLiteral("Visualizar Danfe Padrão (clique SIM), Simplificado (clique Não)"),
+                          QStringLiteral("Não"), QStringLiteral("Sim"));
 
     auto& empresa = d->dados.qryEmpresa();
     const int codigoEmpresa = d->nota("FKEMPRESA").toInt();
@@ -167,7 +168,8 @@ void TImpressaoNFe::CXexpelhoClick()
     qc.abrir();
     if (qc.vazio()) {
         if (d->g.MostrarAviso)
-            d->g.MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Configure os parametros para emissão da NF-e!"));
+            d->g.MostrarAviso(QStringLiteral("Atenção"),
+                              QStringLiteral("Configure os parametros para emissão da NF-e!"));
         return;
     }
     d->editor.AbreFatura();
@@ -195,11 +197,10 @@ void TImpressaoNFe::CXexpelhoClick()
         const auto& gerada = d->kv.NotasFiscais().Items(0);
         d->editor.FOcupado = true;
         const auto livre = qScopeGuard([this] { d->editor.FOcupado = false; });
-        GravarNaNotaNFe(d->dados, d->nota("CODIGO").toLongLong(), QStringLiteral("CHAVE = :K, XML = :X"),
-                        [&](db::Consulta& q) {
-                            q.param(QStringLiteral("K"), gerada.NumID().left(44))
-                                .param(QStringLiteral("X"), gerada.XMLOriginal());
-                        });
+        GravarNaNotaNFe(
+            d->dados, d->nota("CODIGO").toLongLong(), QStringLiteral("CHAVE = :K, XML = :X"), [&](db::Consulta& q) {
+                q.param(QStringLiteral("K"), gerada.NumID().left(44)).param(QStringLiteral("X"), gerada.XMLOriginal());
+            });
         auto& v = d->editor.qryVenda();
         v.fechar();
         v.abrir();

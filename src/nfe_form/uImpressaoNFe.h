@@ -24,8 +24,7 @@ class TKvNFe;
 // "Não".
 struct TDialogosImpressaoNFe {
     std::function<void(const QString& titulo, const QString& texto)> MostrarAviso;
-    std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)>
-        Confirmar;
+    std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> Confirmar;
     std::function<void()> EsconderEscolhaImpressao; // the format choice of "F4 · Imprimir"
     std::function<void(bool habilitado)> HabilitarImprimir;
     std::function<void()> AtualizarBotoes;

@@ -76,7 +76,8 @@ TEST_F(ContingenciaNFe, ChoiceWhenSefazIsDown)
     };
     const QStringList base{T("Aguardar"), T("Enviar normal"), T("FS-DA")};
     const Caso casos[] = {
-        {"SP", "SVC-AN", 108, base + QStringList{T("EPEC")}, "SVC-AN: fora de uso agora -- a Sefaz SP não a ativou (108"},
+        {"SP", "SVC-AN", 108, base + QStringList{T("EPEC")},
+         "SVC-AN: fora de uso agora -- a Sefaz SP não a ativou (108"},
         {"PR", "SVC-RS", 108, base, "EPEC: a Sefaz PR não aceita EPEC (Ajuste SINIEF 25/2026)."},
         {"SP", "SVC-AN", 107, base + QStringList{T("EPEC"), T("SVC-AN")},
          "SVC-AN: a Sefaz Virtual de Contingência autoriza a nota AGORA. DANFE em"},
