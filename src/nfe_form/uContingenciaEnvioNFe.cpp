@@ -155,7 +155,10 @@ bool TContingenciaEnvioNFe::EscolherFormaEmissao(TKvTipoEmissao& Forma)
         pendente ? TipoEmissaoDaChaveNFe(e.campo("CHAVE").trimmed()) : TKvTipoEmissao::teNormal;
 
     // An unanswered send to an SVC that is still in operation goes there again with the same key.
-    if (pendente && ModoSVCNFe(formaDaChave) && AutorizadorEmOperacao(d->status(formaDaChave))) {
+    std::optional<TStatusAutorizador> statusDaChave;
+    if (pendente && ModoSVCNFe(formaDaChave))
+        statusDaChave = d->status(formaDaChave);
+    if (statusDaChave && AutorizadorEmOperacao(*statusDaChave)) {
         Forma = formaDaChave;
         envio.FDhContingencia = estado.DhContingencia.isValid() ? estado.DhContingencia : d->agora();
         const QString motivo = e.campo("MOTIVO_CONTIGENCIA");
@@ -170,7 +173,10 @@ bool TContingenciaEnvioNFe::EscolherFormaEmissao(TKvTipoEmissao& Forma)
     if (!indisponivel && !pendente)
         return true;
 
-    const TStatusAutorizador statusSvc = svc != TKvTipoEmissao::teNormal ? d->status(svc) : TStatusAutorizador{};
+    // The SVC already asked about is not asked again (a silent one costs a whole time-out).
+    const TStatusAutorizador statusSvc = statusDaChave && formaDaChave == svc ? *statusDaChave
+                                         : svc != TKvTipoEmissao::teNormal    ? d->status(svc)
+                                                                              : TStatusAutorizador{};
     const bool svcAtiva = svc != TKvTipoEmissao::teNormal && AutorizadorEmOperacao(statusSvc);
     const bool epec = UFAceitaEPEC(uf);
     const QString siglaSvc = SiglaTipoEmissaoNFe(svc);

@@ -58,6 +58,13 @@ protected:
         EditorNFe::TearDown();
     }
 
+    // The note's row read again after a change made behind the editor.
+    void reabrir()
+    {
+        v().fechar();
+        v().abrir();
+    }
+
     // The authority and the service of a request ("SP", "NfeAutorizacao").
     static std::pair<QString, QString> Destino(const PedidoRecebido& p)
     {

@@ -27,11 +27,6 @@ protected:
         comContingencia = true;
         agora = QDateTime::currentDateTime();
     }
-    void reabrir()
-    {
-        v().fechar();
-        v().abrir();
-    }
     // A normal send that got no answer, not even to the query: the note keeps its key.
     QString SemResposta()
     {

@@ -49,11 +49,6 @@ protected:
                  .arg(QLatin1String(situacao), colunas.isEmpty() ? QString() : u',' + colunas));
         reabrir();
     }
-    void reabrir()
-    {
-        v().fechar();
-        v().abrir();
-    }
     static int Arquivos(const QString& pasta, const QString& filtro)
     {
         int n = 0;
