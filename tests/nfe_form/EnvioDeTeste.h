@@ -71,7 +71,7 @@ protected:
         const QStringList partes = QString::fromLatin1(p.caminho).split(u'/', Qt::SkipEmptyParts);
         return partes.size() >= 2 ? std::pair{partes.at(0), partes.at(1)} : std::pair{QString(), QString()};
     }
-    // The status of each authoriser (0: the connection drops; unlisted: in operation); the
+    // The status of each authoriser (0: the connection drops; -1: silent; unlisted: in operation); the
     // authorisation answers `autorizacao` for the note the batch carries; the protocol query
     // answers `consulta`; the EPEC answers `epec` with `protocoloEpec` (0: the connection drops).
     RespostaRoteirizada Responder(const PedidoRecebido& p)
@@ -88,6 +88,10 @@ protected:
             const int c = status.count(autoridade) ? status.at(autoridade) : 107;
             if (c == 0)
                 return cair();
+            if (c < 0) { // silent: the request times out
+                r.modo = RespostaRoteirizada::Silenciar;
+                return r;
+            }
             r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(c));
             return r;
         }

@@ -100,6 +100,15 @@ TEST_F(ContingenciaNFe, ChoiceWhenSefazIsDown)
     }
 }
 
+TEST_F(ContingenciaNFe, SilentSefazIsDown)
+{
+    status = {{T("SP"), -1}, {T("SVC-AN"), -1}};
+    Transmitir();
+    ASSERT_FALSE(comTitulo(T("Sefaz SP fora do ar")).empty()) << Vistos().toStdString();
+    EXPECT_TRUE(comTitulo(T("Sefaz SP fora do ar")).back().texto.contains(T("(sem resposta: Connection Time Out)")));
+    EXPECT_EQ(Pedidos(T("SP"), T("NfeAutorizacao")), 0);
+}
+
 TEST_F(ContingenciaNFe, UnansweredNormalKeyGoesAgainAsItWas)
 {
     const QString chaveAntiga = SemResposta();
