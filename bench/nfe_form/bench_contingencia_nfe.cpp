@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -169,5 +171,7 @@ BENCHMARK(ContingenciaComSefazMuda)->Unit(benchmark::kMillisecond)->Iterations(8
 
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the DANFE measures its fonts
     return kalvo::bench::Rodar(argc, argv, {});
 }
