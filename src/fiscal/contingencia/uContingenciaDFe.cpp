@@ -56,9 +56,6 @@ bool TContingenciaDFe::GravarLinha(db::Transacao& tr, const TTabelaDFe& t, qint6
 
 bool EhFalhaDeRedeDFe(const QString& erro)
 {
-    // The transport's time-out (10060) reaches here as its own exception, without the code.
-    if (erro.trimmed() == QLatin1String("Connection Time Out"))
-        return true;
     static const QRegularExpression linha(T("Erro Interno:\\s*(\\d+)"));
     const auto m = linha.match(erro);
     if (!m.hasMatch())
