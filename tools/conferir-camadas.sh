@@ -150,8 +150,9 @@ declare -A ABAIXO=(
     [nfe_form]="fiscal/rules catalogue fiscal people fiscal/contingencia fiscal/item"
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode; the TEF answer
-    # and the CF-e payment of the acquirer deductions; its mail through the SMTP settings.
-    [fiscal]="admin nfe/services printing/service payments/tef sat/cfe admin/email"
+    # and the CF-e payment of the acquirer deductions; its mail through the SMTP settings; the
+    # contingency operations the pending NF-e numbers use.
+    [fiscal]="admin nfe/services printing/service payments/tef sat/cfe admin/email fiscal/contingencia"
     # The SAT data module: the SAT component configured like the fiscal data module, whose
     # readings of the company's row it shares, and the receipt printer's settings of the terminal.
     [sat/modulo]="fiscal sat/comp"

@@ -1,6 +1,7 @@
 #include "fiscal/uNumeroPendenteDFe.h"
 
 #include "base/Excecoes.h"
+#include "data/module/uDados.h"
 #include "log/uLogOperacao.h"
 #include "nfe/model/KvNFeEventoClasses.h"
 #include "nfe/model/KvNFeEventoXmlReader.h"
@@ -153,6 +154,42 @@ int TNumeroPendenteDFe::Resolver(db::Transacao& tr, const TTabelaPendenteDFe& t,
     return resolvidos;
 }
 
+void TNumeroPendenteDFe::GravarNotaAntiga(db::Transacao& tr, const TNotaAntigaDFe& n, const TPendenteDFe& p,
+                                          const TDesfechoPendente& d)
+{
+    const QString onde = T(" WHERE FKEMPRESA = :E AND MODELO = '") + n.Modelo + T("' AND SERIE = :S AND NUMERO = :N");
+    db::Consulta existe(tr, T("SELECT FIRST 1 CODIGO FROM ") + n.Tabela + onde);
+    existe.param(T("E"), p.Empresa).param(T("S"), p.Serie).param(T("N"), p.Numero);
+    existe.executar();
+    if (!existe.vazia())
+        return;
+    const qint64 codigo = n.NovoCodigo(tr);
+    db::Consulta i(tr, T("INSERT INTO ") + n.Tabela
+                           + T(" (CODIGO, NUMERO, CHAVE, MODELO, SERIE, DATA_EMISSAO, DATA_SAIDA, HORA_EMISSAO, "
+                               "ID_EMITENTE, FKEMPRESA, ID_CLIENTE, FK_USUARIO, SITUACAO, PROTOCOLO, XML, "
+                               "XML_CANCELAMENTO, ")
+                           + n.ColunasFixas + T(", ") + n.ColTexto + T(") VALUES (:COD, :N, :CH, '") + n.Modelo
+                           + T("', :S, :DT, :DT2, :HR, :E, :E2, 0, :U, :SIT, :P, :X, :XC, ") + n.ValoresFixos
+                           + T(", :TX)"));
+    const QString protocolo = d.Protocolo.trimmed().left(20);
+    i.param(T("COD"), codigo)
+        .param(T("N"), p.Numero)
+        .param(T("CH"), d.ChaveDaNota.left(50))
+        .param(T("S"), p.Serie)
+        .param(T("DT"), p.Registro.date())
+        .param(T("DT2"), p.Registro.date())
+        .param(T("HR"), p.Registro.time())
+        .param(T("E"), p.Empresa)
+        .param(T("E2"), p.Empresa)
+        .param(T("U"), Dados ? QVariant(Dados->idUsuario) : QVariant())
+        .param(T("SIT"), d.SituacaoDaNota)
+        .param(T("P"), protocolo.isEmpty() ? QVariant() : QVariant(protocolo))
+        .param(T("X"), p.Xml.isEmpty() ? QVariant() : QVariant(p.Xml))
+        .param(T("XC"), d.XmlCancelamento.isEmpty() ? QVariant() : QVariant(d.XmlCancelamento))
+        .param(T("TX"), n.TamanhoTexto > 0 ? d.TextoDaNota.left(n.TamanhoTexto) : d.TextoDaNota);
+    i.executar();
+}
+
 QString TNumeroPendenteDFe::SoLetrasEDigitos(const QString& s)
 {
     QString r;
@@ -203,8 +240,22 @@ TRespostaPendente TNumeroPendenteDFe::Inutilizar(nfe::TKvNFe& kv, const TPendent
     return r;
 }
 
-TRespostaPendente TNumeroPendenteDFe::EnviarEvento(nfe::TKvNFe& kv)
+TRespostaPendente TNumeroPendenteDFe::EnviarEvento(nfe::TKvNFe& kv, const TPendenteDFe& p, TKvTipoEvento aTipoEvento,
+                                                   const QString& cnpj, const QDateTime& agora,
+                                                   const QString& protocolo, const QString& justificativa,
+                                                   const std::function<void(nfe::TInfEvento&)>& completar)
 {
+    kv.EventoNFe().Evento.Clear();
+    nfe::TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
+    ev.tpEvento = aTipoEvento;
+    ev.nSeqEvento = 1;
+    ev.chNFe = p.Chave;
+    ev.CNPJ = cnpj;
+    ev.dhEvento = agora;
+    ev.detEvento.nProt = protocolo;
+    ev.detEvento.xJust = justificativa;
+    if (completar)
+        completar(ev);
     TRespostaPendente r;
     try {
         kv.EnviarEvento(1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dfe/codes/KvDFeTipos.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -14,6 +16,7 @@ class Transacao;
 }
 namespace nfe {
 class TKvNFe;
+class TInfEvento;
 }
 
 // Where a model keeps its pending numbers; the names come from here, never from input.
@@ -49,6 +52,18 @@ struct TDesfechoPendente {
     bool Final() const { return Situacao != QLatin1String("P"); }
 };
 
+// Where a model records an old number settled at SEFAZ as a note of its own; every name and
+// the constant columns come from here, never from input.
+struct TNotaAntigaDFe {
+    QString Tabela;       // NFCE_MASTER, NFE_MASTER
+    QString Modelo;       // "65", "55"
+    QString ColTexto;     // the column of the note's text
+    int TamanhoTexto = 0; // 0: whole
+    QString ColunasFixas; // the model's constant columns and their values
+    QString ValoresFixos;
+    std::function<qint64(db::Transacao&)> NovoCodigo;
+};
+
 // An answer of SEFAZ to one question about an old number: its status (0 without one), the
 // text (SEFAZ's motive, or the failure), the protocol and, for an event, its processed XML.
 struct TRespostaPendente {
@@ -81,6 +96,10 @@ struct TNumeroPendenteDFe {
     static int Resolver(db::Transacao& tr, const TTabelaPendenteDFe& t, const TPasso& passo,
                         const std::function<QDateTime()>& agora);
 
+    // The note of the old number, unless one of the company, model, series and number exists.
+    static void GravarNotaAntiga(db::Transacao& tr, const TNotaAntigaDFe& n, const TPendenteDFe& p,
+                                 const TDesfechoPendente& d);
+
     // The issuer's document as the events and the voiding take it: digits and capital letters.
     static QString SoLetrasEDigitos(const QString& s);
     // "P" while the attempts, this one counted, stay below the limit; else a person must act.
@@ -93,9 +112,12 @@ struct TNumeroPendenteDFe {
     // Voids the single old number in the model.
     static TRespostaPendente Inutilizar(nfe::TKvNFe& kv, const TPendenteDFe& p, const QString& cnpj,
                                         const QString& justificativa, int ano, int modelo);
-    // Sends the engine's event batch (one event, filled by the caller) as batch 1: the status of
-    // the first returned event, else the batch's.
-    static TRespostaPendente EnviarEvento(nfe::TKvNFe& kv);
+    // Sends one event of the kind on the old key as batch 1, sequence 1, after `completar` adds
+    // what the kind needs: the status of the first returned event, else the batch's.
+    static TRespostaPendente EnviarEvento(nfe::TKvNFe& kv, const TPendenteDFe& p, TKvTipoEvento aTipoEvento,
+                                          const QString& cnpj, const QDateTime& agora, const QString& protocolo,
+                                          const QString& justificativa,
+                                          const std::function<void(nfe::TInfEvento&)>& completar = {});
 };
 
 } // namespace kalvo

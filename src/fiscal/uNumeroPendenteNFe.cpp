@@ -31,48 +31,22 @@ const TTabelaPendenteDFe& Tabela()
     return t;
 }
 
-// The old number kept as a note of its own, so the series shows no gap; an existing note wins.
-void GravarNotaAntiga(db::Transacao& tr, const TPendenteDFe& p, const TDesfechoPendente& d)
+// The old number as a note of its own, so the series shows no gap.
+const TNotaAntigaDFe& NotaAntiga()
 {
-    db::Consulta existe(tr, T("SELECT FIRST 1 CODIGO FROM NFE_MASTER WHERE FKEMPRESA = :E AND MODELO = '55' AND SERIE "
-                              "= :S AND NUMERO = :N"));
-    existe.param(T("E"), p.Empresa).param(T("S"), p.Serie).param(T("N"), p.Numero);
-    existe.executar();
-    if (!existe.vazia())
-        return;
-    // The data module's draw skips codes written past the generator.
-    const QVariant codigo =
-        Dados ? QVariant(Dados->CodigoNFe(QStringLiteral("NFE_MASTER")))
-              : db::LerValor(tr, T("SELECT GEN_ID(GEN_NFE_MASTER, 1) FROM RDB$DATABASE")).comoInteiro();
-    db::Consulta i(tr,
-                   T("INSERT INTO NFE_MASTER (CODIGO, NUMERO, CHAVE, MODELO, SERIE, DATA_EMISSAO, DATA_SAIDA, "
-                     "HORA_EMISSAO, ID_EMITENTE, FKEMPRESA, ID_CLIENTE, FK_USUARIO, FK_CAIXA, FK_VENDEDOR, SUBTOTAL, "
-                     "TOTAL, SITUACAO, FLAG, PROTOCOLO, OBSCONTRIBUINTE) VALUES (:COD, :N, :CH, '55', :S, :DT, :DT2, "
-                     ":HR, :E, :E2, 0, :U, 0, 0, 0, 0, :SIT, 'N', :P, :OBS)"));
-    i.param(T("COD"), codigo)
-        .param(T("N"), p.Numero)
-        .param(T("CH"), d.ChaveDaNota.left(50))
-        .param(T("S"), p.Serie)
-        .param(T("DT"), p.Registro.date())
-        .param(T("DT2"), p.Registro.date())
-        .param(T("HR"), p.Registro.time())
-        .param(T("E"), p.Empresa)
-        .param(T("E2"), p.Empresa)
-        .param(T("U"), Dados ? QVariant(Dados->idUsuario) : QVariant())
-        .param(T("SIT"), d.SituacaoDaNota)
-        .param(T("P"), d.Protocolo.isEmpty() ? QVariant() : QVariant(d.Protocolo.left(60)))
-        .param(T("OBS"), d.TextoDaNota);
-    i.executar();
-    if (p.Xml.isEmpty() && d.XmlCancelamento.isEmpty())
-        return;
-    db::Consulta x(tr, T("UPDATE NFE_MASTER SET XML = :X, XML_CANCELAMENTO = :XC WHERE FKEMPRESA = :E AND MODELO = "
-                         "'55' AND SERIE = :S AND NUMERO = :N"));
-    x.param(T("X"), p.Xml.isEmpty() ? QVariant() : QVariant(p.Xml))
-        .param(T("XC"), d.XmlCancelamento.isEmpty() ? QVariant() : QVariant(d.XmlCancelamento))
-        .param(T("E"), p.Empresa)
-        .param(T("S"), p.Serie)
-        .param(T("N"), p.Numero);
-    x.executar();
+    static const TNotaAntigaDFe n{
+        QStringLiteral("NFE_MASTER"),
+        QStringLiteral("55"),
+        QStringLiteral("OBSCONTRIBUINTE"),
+        0,
+        QStringLiteral("FK_CAIXA, FK_VENDEDOR, SUBTOTAL, TOTAL, FLAG"),
+        QStringLiteral("0, 0, 0, 0, 'N'"),
+        [](db::Transacao& tr) {
+            // The data module's draw skips codes written past the generator.
+            return Dados ? Dados->CodigoNFe(QStringLiteral("NFE_MASTER"))
+                         : db::LerValor(tr, T("SELECT GEN_ID(GEN_NFE_MASTER, 1) FROM RDB$DATABASE")).comoInteiro();
+        }};
+    return n;
 }
 
 QString Resumo(const TPendenteDFe& p, const char* texto)
@@ -84,20 +58,11 @@ QString Resumo(const TPendenteDFe& p, const char* texto)
 TDesfechoPendente Cancelar(nfe::TKvNFe& kv, const TPendenteDFe& p, const QString& cnpj, const QString& protocolo,
                            const QDateTime& agora, QString& resumo)
 {
-    using namespace nfe;
     LogPasso(kNFe, QStringLiteral("numero pendente: cancelando"),
              QStringLiteral("chave %1 protocolo %2").arg(p.Chave, protocolo));
-    kv.EventoNFe().Evento.Clear();
-    TInfEvento& ev = kv.EventoNFe().Evento.New().InfEvento;
-    ev.tpEvento = TKvTipoEvento::teCancelamento;
-    ev.nSeqEvento = 1;
-    ev.chNFe = p.Chave;
-    ev.CNPJ = cnpj;
-    ev.dhEvento = agora;
-    ev.detEvento.nProt = protocolo;
-    ev.detEvento.xJust = QStringLiteral("NF-e substituida por emissao em contingencia apos falha de comunicacao com a "
-                                        "Sefaz");
-    const TRespostaPendente r = TNumeroPendenteDFe::EnviarEvento(kv);
+    const TRespostaPendente r = TNumeroPendenteDFe::EnviarEvento(
+        kv, p, TKvTipoEvento::teCancelamento, cnpj, agora, protocolo,
+        QStringLiteral("NF-e substituida por emissao em contingencia apos falha de comunicacao com a Sefaz"));
     TDesfechoPendente d;
     if (TNumeroPendenteDFe::EventoRegistrado(r.CStat)) {
         d.Situacao = QStringLiteral("C");
@@ -273,7 +238,9 @@ int TNumeroPendenteNFe::Resolver(db::Transacao& tr, nfe::TKvNFe* AKv, const QStr
         linhaDoResumo.clear();
         return Decidir(*AKv, p, cnpj, quando, cStatConsulta, linhaDoResumo);
     };
-    passo.GravarNota = GravarNotaAntiga;
+    passo.GravarNota = [](db::Transacao& t, const TPendenteDFe& p, const TDesfechoPendente& d) {
+        TNumeroPendenteDFe::GravarNotaAntiga(t, NotaAntiga(), p, d);
+    };
     passo.Depois = [&](db::Transacao&, const TPendenteDFe& p, const TDesfechoPendente& d, bool mudou) {
         LogInfo(kNFe, QStringLiteral("numero pendente: resultado"),
                 QStringLiteral("numero %1 | nota %2 | consulta %3 | desfecho \"%4\"")

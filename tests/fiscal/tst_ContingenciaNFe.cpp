@@ -87,6 +87,37 @@ TEST_F(EstadoNFe, WriteInsideTheCallersTransactionLeavesItOpen)
     EXPECT_TRUE(Ler("CONT_RECUSA").nulo());
 }
 
+TEST_F(EstadoNFe, EpecRegistrationStoredAndReadBack)
+{
+    TResultadoEPEC r;
+    r.Protocolo = QStringLiteral(" 8912600000001234567890 "); // over 20: cut
+    r.Registro = QDateTime(QDate(2026, 12, 15), QTime(10, 40, 0));
+    r.XMLEvento = QStringLiteral("<procEventoNFe/>");
+    ASSERT_TRUE(TContingenciaNFe::GravarEPEC(*tr, 7, r));
+    EXPECT_FALSE(tr->ativa());
+    auto e = TContingenciaNFe::LerEstado(*tr, 7);
+    EXPECT_TRUE(e.Lido);
+    EXPECT_EQ(e.EpecProtocolo, QStringLiteral("89126000000012345678"));
+    EXPECT_EQ(e.EpecRegistro, r.Registro);
+    EXPECT_EQ(Ler("EPEC_XML").comoTexto(), r.XMLEvento);
+
+    // registered without a protocol coming back: nothing of it is stored
+    ASSERT_TRUE(TContingenciaNFe::GravarEPEC(*tr, 7, TResultadoEPEC{}));
+    EXPECT_TRUE(Ler("EPEC_PROTOCOLO").nulo());
+    EXPECT_TRUE(Ler("EPEC_DH_REGISTRO").nulo());
+    e = TContingenciaNFe::LerEstado(*tr, 7);
+    EXPECT_TRUE(e.EpecProtocolo.isEmpty());
+    EXPECT_FALSE(e.EpecRegistro.isValid());
+
+    // a store that refuses it (a trigger): false, nothing kept, the caller decides
+    teste::Executar(conexao, QStringLiteral("create exception E_EPEC 'EPEC recusado pela loja'"));
+    teste::Executar(conexao, QStringLiteral("create trigger T_EPEC for NFE_MASTER before update as begin if "
+                                            "(new.EPEC_PROTOCOLO is not null) then exception E_EPEC; end"));
+    EXPECT_FALSE(TContingenciaNFe::GravarEPEC(*tr, 7, r));
+    EXPECT_FALSE(tr->ativa());
+    EXPECT_TRUE(Ler("EPEC_PROTOCOLO").nulo());
+}
+
 TEST_F(EstadoNFe, FailingWriteAnswersFalseAndRollsBackItsOwnTransaction)
 {
     const TTabelaDFe semTabela{TDocumentoFiscal::dfNFe,  QStringLiteral("NAO_EXISTE"), {}, {}, {},
@@ -136,6 +167,11 @@ TEST(StatusDoAutorizador, CallbackAnswersOrRaises)
         EXPECT_EQ(AutorizadorIndisponivel(s), erro == semRede);
     }
     EXPECT_EQ(DescreverStatusAutorizador(TStatusAutorizador{}), QStringLiteral("sem resposta"));
+    // the web service's time-out reaches here as its own text
+    const auto esgotado = TContingenciaDFe::ConsultarStatus(
+        &kv, TDocumentoFiscal::dfNFe, TKvTipoEmissao::teNormal,
+        [](TKvDFe&, int&, QString&) { throw Exception(QStringLiteral("Connection Time Out")); });
+    EXPECT_TRUE(AutorizadorIndisponivel(esgotado));
 }
 
 TEST(FormaDeEmissaoNFe, OnlySVCModesAreSet)

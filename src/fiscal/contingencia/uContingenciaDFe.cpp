@@ -56,6 +56,9 @@ bool TContingenciaDFe::GravarLinha(db::Transacao& tr, const TTabelaDFe& t, qint6
 
 bool EhFalhaDeRedeDFe(const QString& erro)
 {
+    // The web service's own class for a request that timed out.
+    if (erro.contains(T("Connection Time Out")))
+        return true;
     static const QRegularExpression linha(T("Erro Interno:\\s*(\\d+)"));
     const auto m = linha.match(erro);
     if (!m.hasMatch())

@@ -44,8 +44,9 @@ struct TStatusAutorizador {
     QString Erro;
 };
 
-// SEFAZ was not reached, told by the transport's code ("Erro Interno: <code>"), so that a TLS or
-// certificate failure on this computer is never taken for a missing answer.
+// SEFAZ was not reached, told by the transport's code ("Erro Interno: <code>") or the web
+// service's time-out, so that a TLS or certificate failure on this computer is never taken for
+// a missing answer.
 bool EhFalhaDeRedeDFe(const QString& erro);
 
 bool AutorizadorEmOperacao(const TStatusAutorizador& s);

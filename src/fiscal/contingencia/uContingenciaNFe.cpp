@@ -265,8 +265,8 @@ TResultadoEPEC TContingenciaNFe::EnviarEPEC(nfe::TKvNFe* engine, const std::func
         r.Erro = QStringLiteral("falha desconhecida");
     }
 
-    const TNFeEnvEvento& servico = engine->WebServices().EnvEvento();
-    const auto& retornos = const_cast<TNFeEnvEvento&>(servico).EventoRetorno().retEvento;
+    TNFeEnvEvento& servico = engine->WebServices().EnvEvento();
+    const auto& retornos = servico.EventoRetorno().retEvento;
     if (retornos.Count() > 0) {
         const TRetInfEvento& primeiro = retornos.Items(0).RetInfEvento;
         r.CStat = primeiro.cStat;
