@@ -1,4 +1,4 @@
-#include "nfe_form/uEnvioNFe.h"
+#include "nfe_form/uEnvioNFeInterno.h"
 
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
@@ -35,97 +35,112 @@ QString T(const char* s)
 
 } // namespace
 
-struct TEnvioNFe::Impl {
-    TEditorNFe& editor;
-    TDados& dados;
-    nfe::TKvNFe& kv;
-    TDialogosEnvioNFe g;
+db::ConsultaDados& TEnvioNFe::Impl::venda() const
+{
+    return editor.qryVenda();
+}
 
-    db::ConsultaDados& venda() const { return editor.qryVenda(); }
-    QString campo(const char* c) const
-    {
-        const auto& q = venda();
-        const db::Campo* f = q.ativo() && !q.vazio() ? q.acharCampo(QLatin1String(c)) : nullptr;
-        return f && !f->nulo() ? f->comoTexto() : QString();
-    }
-    qint64 codigo() const { return campo("CODIGO").toLongLong(); }
-    QString numero() const { return campo("NUMERO"); }
+QString TEnvioNFe::Impl::campo(const char* c) const
+{
+    const auto& q = venda();
+    const db::Campo* f = q.ativo() && !q.vazio() ? q.acharCampo(QLatin1String(c)) : nullptr;
+    return f && !f->nulo() ? f->comoTexto() : QString();
+}
 
-    void aviso(const QString& t, const QString& x, const QString& r = {}) const
-    {
-        if (g.MostrarAviso)
-            g.MostrarAviso(t, x, r);
-    }
-    void sucesso(const QString& t, const QString& x, const QString& r = {}) const
-    {
-        if (g.MostrarSucesso)
-            g.MostrarSucesso(t, x, r);
-    }
-    void erro(const QString& t, const QString& x) const
-    {
-        if (g.MostrarErro)
-            g.MostrarErro(t, x);
-    }
-    void fechar() const
-    {
-        if (g.FecharFormulario)
-            g.FecharFormulario();
-    }
+void TEnvioNFe::Impl::aviso(const QString& t, const QString& x, const QString& r) const
+{
+    if (g.MostrarAviso)
+        g.MostrarAviso(t, x, r);
+}
 
-    // One UPDATE of the note's row in a transaction of its own, then the form's dataset again.
-    void gravar(const QString& set, const std::function<void(db::Consulta&)>& params)
-    {
-        db::Transacao& tr = dados.Transacao();
-        const bool propria = !tr.ativa();
-        try {
-            db::EmUmNivel(tr, [&] {
-                db::Consulta q(tr, T("UPDATE NFE_MASTER SET ") + set + T(" WHERE CODIGO = :C"));
-                params(q);
-                q.param(T("C"), codigo());
-                q.executar();
-            });
-            if (propria)
-                tr.commit();
-        } catch (...) {
-            if (propria && tr.ativa())
-                tr.rollback();
-            throw;
-        }
-        reabrir();
+void TEnvioNFe::Impl::sucesso(const QString& t, const QString& x, const QString& r) const
+{
+    if (g.MostrarSucesso)
+        g.MostrarSucesso(t, x, r);
+}
+
+void TEnvioNFe::Impl::info(const QString& t, const QString& x, const QString& r) const
+{
+    if (g.MostrarInfo)
+        g.MostrarInfo(t, x, r);
+}
+
+void TEnvioNFe::Impl::erro(const QString& t, const QString& x, const QStringList& detalhes) const
+{
+    if (g.MostrarErro)
+        g.MostrarErro(t, x, detalhes);
+}
+
+bool TEnvioNFe::Impl::confirmar(const QString& t, const QString& x, const QString& nao, const QString& sim) const
+{
+    return g.Confirmar && g.Confirmar(t, x, nao, sim);
+}
+
+void TEnvioNFe::Impl::fechar() const
+{
+    if (g.FecharFormulario)
+        g.FecharFormulario();
+}
+
+void GravarNaNotaNFe(TDados& dados, qint64 codigo, const QString& set, const std::function<void(db::Consulta&)>& params)
+{
+    db::Transacao& tr = dados.Transacao();
+    const bool propria = !tr.ativa();
+    try {
+        db::EmUmNivel(tr, [&] {
+            db::Consulta q(tr, T("UPDATE NFE_MASTER SET ") + set + T(" WHERE CODIGO = :C"));
+            params(q);
+            q.param(T("C"), codigo);
+            q.executar();
+        });
+        if (propria)
+            tr.commit();
+    } catch (...) {
+        if (propria && tr.ativa())
+            tr.rollback();
+        throw;
     }
-    void reabrir()
-    {
-        auto& q = venda();
-        q.fechar();
-        q.abrir();
-    }
-    // The final state of an answer: key, XML, protocol, FLAG "N", the situation and, unless
-    // kept, both hours.
-    void gravarFinal(const QString& chave, const QString& xml, const QString& protocolo, const QString& situacao,
-                     bool horas, const QDateTime& agora)
-    {
-        gravar(T("CHAVE = :K, XML = :X, PROTOCOLO = :P, FLAG = 'N', SITUACAO = :S")
-                   + (horas ? T(", HORA_EMISSAO = :H, HORA_SAIDA = :H") : QString()),
-               [&](db::Consulta& q) {
-                   q.param(T("K"), chave.left(44)).param(T("X"), xml).param(T("P"), protocolo).param(T("S"), situacao);
-                   if (horas)
-                       q.param(T("H"), agora.time());
-               });
-    }
-    QString chaveDaNota() const
-    {
-        if (kv.NotasFiscais().Count() == 0)
-            return {};
-        return kv.NotasFiscais().Items(0).NumID();
-    }
-    QString xmlDaNota() const
-    {
-        if (kv.NotasFiscais().Count() == 0)
-            return {};
-        const auto& n = kv.NotasFiscais().Items(0);
-        return n.XMLAssinadoAtual().isEmpty() ? n.XMLOriginal() : n.XMLAssinadoAtual();
-    }
-};
+}
+
+void TEnvioNFe::Impl::gravar(const QString& set, const std::function<void(db::Consulta&)>& params)
+{
+    GravarNaNotaNFe(dados, codigo(), set, params);
+    reabrir();
+}
+
+void TEnvioNFe::Impl::reabrir()
+{
+    auto& q = venda();
+    q.fechar();
+    q.abrir();
+}
+
+void TEnvioNFe::Impl::gravarFinal(const QString& chave, const QString& xml, const QString& protocolo,
+                                  const QString& situacao, bool horas, const QDateTime& agora)
+{
+    gravar(T("CHAVE = :K, XML = :X, PROTOCOLO = :P, FLAG = 'N', SITUACAO = :S")
+               + (horas ? T(", HORA_EMISSAO = :H, HORA_SAIDA = :H") : QString()),
+           [&](db::Consulta& q) {
+               q.param(T("K"), chave.left(44)).param(T("X"), xml).param(T("P"), protocolo).param(T("S"), situacao);
+               if (horas)
+                   q.param(T("H"), agora.time());
+           });
+}
+
+QString TEnvioNFe::Impl::chaveDaNota() const
+{
+    if (kv.NotasFiscais().Count() == 0)
+        return {};
+    return kv.NotasFiscais().Items(0).NumID();
+}
+
+QString TEnvioNFe::Impl::xmlDaNota() const
+{
+    if (kv.NotasFiscais().Count() == 0)
+        return {};
+    const auto& n = kv.NotasFiscais().Items(0);
+    return n.XMLAssinadoAtual().isEmpty() ? n.XMLOriginal() : n.XMLAssinadoAtual();
+}
 
 namespace {
 
@@ -224,8 +239,7 @@ void TEnvioNFe::MostrarRetornoSefaz(int CStat, const QString& XMotivo, const QSt
         d->aviso(m.Titulo, corpo, m.AcaoSugerida);
         break;
     case svInfo:
-        if (d->g.MostrarInfo)
-            d->g.MostrarInfo(m.Titulo, corpo, m.AcaoSugerida);
+        d->info(m.Titulo, corpo, m.AcaoSugerida);
         break;
     case svErro:
         d->erro(m.Titulo, corpo);
@@ -606,7 +620,8 @@ void TEnvioNFe::cxTransmitirClick()
         opcoes.DhContingencia = FDhContingencia;
         opcoes.MotivoContingencia = FMotivoContingencia;
         d->dados.GarantirTransacaoLeitura();
-        MontarNFe(d->dados.TransacaoLeitura(), d->kv, d->codigo(), numero, opcoes, FReferencias);
+        // The choice may have given the note a new number.
+        MontarNFe(d->dados.TransacaoLeitura(), d->kv, d->codigo(), d->numero(), opcoes, FReferencias);
         {
             const nfe::TNFe& n = d->kv.NotasFiscais().Items(0).NFe();
             LogInfo(kNFe, T("nota montada"),
@@ -663,8 +678,7 @@ void TEnvioNFe::cxTransmitirClick()
             if (EmitirEmContingencia)
                 EmitirEmContingencia();
         } else {
-            const bool enviar =
-                ModoSVCNFe(forma) || (d->g.Confirmar && d->g.Confirmar(T("Deseja Enviar a NFe ?"), T("Não"), T("Sim")));
+            const bool enviar = ModoSVCNFe(forma) || d->confirmar({}, T("Deseja Enviar a NFe ?"), T("Não"), T("Sim"));
             if (enviar) {
                 int cStat = 0;
                 if (EnviarNFe(cStat) == 0 && forma == TKvTipoEmissao::teNormal && ResolverNumerosPendentes)

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -20,22 +21,46 @@ namespace nfe {
 class TKvNFe;
 } // namespace nfe
 
+// What a choice among buttons shows beside its text.
+struct TEscolhaNFe {
+    QStringList Detalhes; // monospaced lines under the text
+    QString Nota;         // the footnote
+    int Padrao = -1;      // the button Enter chooses; -1: none
+};
+
+// A one-line answer: the bold line above the prompt, the footnote, the OK legend, the size
+// limit and the live check of what is typed (run on every change and once before showing).
+struct TPedidoTextoNFe {
+    QString Destaque;
+    QString Nota;
+    QString BotaoOk;
+    int TamanhoMaximo = 0;
+    std::function<void(const QString& texto, TEstadoMotivo& estado)> Validar;
+};
+
 struct TDialogosEnvioNFe {
     std::function<void(const QString& titulo, const QString& texto, const QString& rodape)> MostrarAviso;
     std::function<void(const QString& titulo, const QString& texto, const QString& rodape)> MostrarSucesso;
     std::function<void(const QString& titulo, const QString& texto, const QString& rodape)> MostrarInfo;
-    std::function<void(const QString& titulo, const QString& texto)> MostrarErro;
-    // "Não" answers false.
-    std::function<bool(const QString& texto, const QString& nao, const QString& sim)> Confirmar;
+    std::function<void(const QString& titulo, const QString& texto, const QStringList& detalhes)> MostrarErro;
+    // True only for the yes button; an empty title is the dialogs' own caption.
+    std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> Confirmar;
+    // The buttons in order, the first at the left; the chosen one's index, -1 when closed.
+    std::function<int(const QString& titulo, const QString& texto, const QStringList& botoes, const TEscolhaNFe& e)>
+        Escolher;
+    // True when confirmed; then valor holds the trimmed answer.
+    std::function<bool(const QString& titulo, const QString& pergunta, QString& valor, const TPedidoTextoNFe& p)>
+        PedirTexto;
     // The authorised note's e-mail; unset: EnviarEmailDaNota on the editor.
     std::function<void()> EnviarEmail;
     // The final answers (denied, cancelled, voided, a duplicate other than 613) close the form.
     std::function<void()> FecharFormulario;
+    // The note's row changed under the form (back to open): the pill, the buttons, the locks.
+    std::function<void()> AtualizarTela;
     std::function<void(const QString& texto)> MostrarEspera; // the wait pop-up, created once
     std::function<void()> EsconderEspera;
     std::function<void()> ProcessarMensagens;
 };
-
 
 class TEnvioNFe {
 public:
@@ -78,6 +103,8 @@ public:
     bool FAutorizadaGravada = false;
 
     struct Impl;
+    // The state and helpers the contingency of the send shares.
+    Impl& Interno() const { return *d; }
 
 private:
     std::shared_ptr<Impl> d;

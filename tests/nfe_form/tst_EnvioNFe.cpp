@@ -1,9 +1,7 @@
 // "F3 · Transmitir" of the editor against the fake SEFAZ, scripted per case, over a store database:
 // what each answer leaves in the note and tells the operator.
 
-#include "AmbienteSefaz.h"
-#include "EditorDeTeste.h"
-#include "RespostasSefaz.h"
+#include "EnvioDeTeste.h"
 
 #include "fiscal/contingencia/uContingenciaNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
@@ -24,106 +22,7 @@ QString T(const char* s)
     return QString::fromUtf8(s);
 }
 
-class EnvioNFe : public teste::EditorNFe {
-protected:
-    void SetUp() override
-    {
-        EditorNFe::SetUp();
-        exec(T("update EMPRESA set CNPJ = '11.222.333/0001-81', IE = '110042490114', RAZAO = 'LOJA EXEMPLO LTDA', "
-               "UF = 'SP', ID_UF = 35, ID_CIDADE = 3550308, CIDADE = 'SAO PAULO', ENDERECO = 'RUA A', NUMERO = '1', "
-               "BAIRRO = 'CENTRO', CEP = '01001000', CRT = 1 where CODIGO = 1"));
-        exec(T("update PESSOA set IE = '', ISENTO = '9', ENDERECO = 'RUA B', NUMERO = '2', BAIRRO = 'CENTRO', "
-               "MUNICIPIO = 'SAO PAULO', CODMUN = 3550308 where CODIGO = 1"));
-        exec(T("update VENDAS_PARAMETROS set AMBIENTE = 1 where EMPRESA = 1"));
-        nota(50, 15, T("CNF, DATA_EMISSAO, DATA_SAIDA, INDPAG, TPPAG, SUBTOTAL, TOTAL, TIPO_FRETE"),
-             T("'12345678', current_date, current_date, 0, 0, 10, 10, '9'"));
-        exec(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO) values (900, 1, 'ARROZ')"));
-        exec(T("insert into NFE_DETALHE (CODIGO, FKNFE, ITEM, ID_PRODUTO, NCM, CFOP, UNIDADE, QTD, PRECO, TOTAL, CST, "
-               "CSOSN, CST_PIS, CST_COFINS) values (500, 50, 1, 900, '10063021', '5102', 'UN', 1, 10, 10, '0', '102', "
-               "'49', '49')"));
-        amb.kv.Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFe);
-        amb.sefaz.Servidor().Responder([this](const kalvo::teste::PedidoRecebido& p) { return Responder(p); });
-        abrirNota(50);
-    }
-
-    // The authorisation answers `autorizacao` for the note the batch carries; the protocol query
-    // answers `consulta` (0: the connection drops).
-    kalvo::teste::RespostaRoteirizada Responder(const kalvo::teste::PedidoRecebido& p)
-    {
-        kalvo::teste::RespostaRoteirizada r;
-        QByteArray corpo = kalvo::teste::SefazFalsa::ConteudoDe(p.corpo, "nfeDadosMsg");
-        const QString xml = QString::fromUtf8(corpo.isEmpty() ? p.corpo : corpo);
-        if (p.caminho.contains("NfeAutorizacao")) {
-            if (autorizacao == 0) {
-                r.modo = kalvo::teste::RespostaRoteirizada::Resetar;
-                return r;
-            }
-            nfe::teste::Protocolo pr;
-            pr.chave = QRegularExpression(T("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
-            chave = pr.chave;
-            pr.digVal = QRegularExpression(T("<DigestValue>([^<]+)</DigestValue>")).match(xml).captured(1);
-            digest = pr.digVal;
-            pr.cStat = autorizacao;
-            if (autorizacao != 100 && autorizacao != 150)
-                pr.xMotivo = motivo.isEmpty() ? T("Rejeicao: motivo %1").arg(autorizacao) : motivo;
-            if (autorizacao == 110)
-                pr.xMotivo = T("Uso Denegado: Irregularidade fiscal do emitente");
-            r.corpo = kalvo::teste::SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, pr.Xml()));
-            return r;
-        }
-        if (p.caminho.contains("NfeConsultaProtocolo")) {
-            if (consulta == 0) {
-                r.modo = kalvo::teste::RespostaRoteirizada::Resetar;
-                return r;
-            }
-            nfe::teste::Protocolo pr;
-            pr.chave = chave;
-            pr.digVal = digest;
-            pr.cStat = consulta;
-            r.corpo = kalvo::teste::SefazFalsa::RespostaSoap(
-                T("nfeResultMsg"),
-                nfe::teste::RetConsSitNFe(consulta, consulta == 100 ? T("Autorizado o uso da NF-e") : T("Nao consta"),
-                                          chave, consulta == 100 ? pr.Xml() : QString()));
-            return r;
-        }
-        return r;
-    }
-
-    int Transmitir()
-    {
-        TDialogosEnvioNFe g;
-        const auto ver = [this](const QString& t, const QString& x, const QString&) { vistos.push_back({t, x}); };
-        g.MostrarAviso = g.MostrarSucesso = g.MostrarInfo = ver;
-        g.MostrarErro = [this](const QString& t, const QString& x) { vistos.push_back({t, x}); };
-        g.Confirmar = [this](const QString& x, const QString&, const QString&) {
-            vistos.push_back({T("pergunta"), x});
-            return resposta;
-        };
-        g.FecharFormulario = [this] { ++fechou; };
-        g.EnviarEmail = [this] { ++emails; };
-        g.MostrarEspera = [this](const QString& x) { esperas << x; };
-        g.EsconderEspera = [this] { esperas << T("-"); };
-        TEnvioNFe envio(*editor, *dados, amb.kv, g);
-        if (agora.isValid())
-            envio.Agora = [this] { return agora; };
-        envio.cxTransmitirClick();
-        return envio.FAutorizadaGravada ? 0 : -1;
-    }
-    QString Vistos() const
-    {
-        QStringList r;
-        for (const auto& v : vistos)
-            r << v.titulo + T(" | ") + v.texto;
-        return r.join(T("\n"));
-    }
-
-    nfe::teste::Ambiente amb{{}, {}};
-    int autorizacao = 100, consulta = 217;
-    QString motivo, chave, digest;
-    int fechou = 0, emails = 0;
-    QDateTime agora;
-    QStringList esperas;
-};
+using teste::EnvioNFe;
 
 TEST_F(EnvioNFe, AuthorisedIsStoredWithItsProtocolAndHours)
 {
