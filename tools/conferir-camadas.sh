@@ -133,8 +133,9 @@ declare -A ABAIXO=(
     # the fiscal data module's deletion of an open note is bound at start-up.
     [register/credit]="catalogue"
     # Receivable titles and their settlements: the data side and the returns' abatement; the
-    # quick registry's address from the postal-code lookup.
-    [people]="register/credit platform/cep"
+    # quick registry's address from the postal-code lookup; the billing module over the boleto
+    # component.
+    [people]="register/credit platform/cep people/boleto"
     [people/telas]="people shell register/audit/ui"
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
     [people/boleto]="platform/report payments/pix/psp log"

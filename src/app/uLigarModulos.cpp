@@ -42,6 +42,7 @@
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
 #include "people/telas/uCadPessoaRapido.h"
+#include "people/udtmCBR.h"
 #include "payments/tef/telas/uTef.h"
 #include "payments/tef/telas/frMenuTEF.h"
 #include "checkout/uCobrancaCartoes.h"
@@ -91,8 +92,8 @@
 
 // Every seam of the program is bound from here and only from here: the modules that exist go to
 // the start-up, the login, the data module's services and the reports; a member left unbound
-// means that module is absent (the billing module and the person registry's picture check are
-// not part of this program yet).
+// means that module is absent (the person registry's picture check is not part of this program
+// yet).
 void kalvo::LigarModulos()
 {
     using namespace kalvo;
@@ -109,6 +110,7 @@ void kalvo::LigarModulos()
     LigacoesCentralConfig().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
 
     // The modules created at start-up that are part of the program.
+    DefinirModuloDaPartida(QStringLiteral("TdtmCBR"), &CriarDtmCBR, &LiberarDtmCBR);
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
     DefinirModuloDaPartida(QStringLiteral("TDMEstoque"), &CriarDMEstoque, &LiberarDMEstoque);
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
@@ -461,6 +463,15 @@ void kalvo::LigarModulos()
                                        const QString& ate, int terminal) {
         CapturarLog(endereco, cnpj, de, ate, terminal);
     };
+
+    // The billing module's hooks, before any form exists: each finds the module at the call, and
+    // answers for a missing module when it is not there (yet, or any more).
+    TLigacoesServicos& boletos = LigacoesServicos();
+    boletos.BaixarBoletosDaVenda = &AoBaixarBoletosDaVenda;
+    boletos.BaixarBoletosDaOS = &AoBaixarBoletosDaOS;
+    boletos.RegistroOnlineAtivo = &AoConsultarRegistroOnline;
+    boletos.BaixarBoletoDoTitulo = &AoBaixarBoletoDoTitulo;
+    boletos.RegistrarBoletosNovos = &AoRegistrarBoletosNovos;
 
     // The audit trail records the balances a sale's finance reversal is about to erase.
     LigacoesServicos().RegistrarEstornoFinanceiro = &RegistrarEstornoFinanceiroNaAuditoria;

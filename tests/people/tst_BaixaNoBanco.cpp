@@ -320,7 +320,7 @@ TEST_F(BaixaNoBanco, PosicaoPorFaixaDeAtraso)
 
 TEST_F(BaixaNoBanco, TituloDeBoletoGanhaNumeroERepeticoesNao)
 {
-    exec(QStringLiteral("insert into CBR_CONFIG (CODIGO, NUMERO_BOLETO) values (1, 500)"));
+    exec(QStringLiteral("insert into CBR_CONFIG (ID_EMPRESA, NUMERO_BOLETO) values (1, 500)"));
     TCadReceber cad(*dados);
     cad.Novo();
     auto& t = cad.Titulo();

@@ -96,9 +96,10 @@ int TDados::RetornoNumeroBoleto()
         "select first 1 CODIGO from EMPRESA order by case when CODIGO = :E then 0 else 1 end, CODIGO"));
     e.param(QStringLiteral("E"), idEmpresa);
     e.executar();
+    const qint64 empresa = e.vazia() ? idEmpresa : e.campo(0).comoInteiro();
     if (!e.vazia()) {
         db::Consulta t(Transacao(), QStringLiteral("select CODIGO from EMPRESA where CODIGO = :E with lock"));
-        t.param(QStringLiteral("E"), e.campo(0).comoInteiro());
+        t.param(QStringLiteral("E"), empresa);
         t.executar();
     }
     db::Consulta m(Transacao(), QStringLiteral("select max(NBOLETO) from CRECEBER where TIPO = 'B'"));
@@ -106,7 +107,9 @@ int TDados::RetornoNumeroBoleto()
     const qint64 maior = m.campo(0).comoInteiro();
     if (maior > 0)
         return int(maior + 1);
-    db::Consulta c(Transacao(), QStringLiteral("select first 1 NUMERO_BOLETO from CBR_CONFIG order by CODIGO"));
+    // The company's own billing row: each company starts its numbers where its row says.
+    db::Consulta c(Transacao(), QStringLiteral("select NUMERO_BOLETO from CBR_CONFIG where ID_EMPRESA = :E"));
+    c.param(QStringLiteral("E"), empresa);
     c.executar();
     const qint64 primeiro = c.vazia() ? 0 : c.campo(0).comoInteiro();
     return primeiro > 0 ? int(primeiro) : 1;

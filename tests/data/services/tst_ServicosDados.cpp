@@ -396,7 +396,7 @@ TEST_F(Estorno, RemessaDeOutrasVendasFicaAMinhaSozinhaECancelada)
     QTemporaryDir envia;
     const QString pastaRemessa = envia.path() + QStringLiteral("/remessa");
     ASSERT_TRUE(QDir().mkpath(pastaRemessa));
-    exec(QStringLiteral("insert into CBR_CONFIG (CODIGO, DIRENVIA) values (1, '%1')").arg(pastaRemessa));
+    exec(QStringLiteral("insert into CBR_CONFIG (ID_EMPRESA, DIRENVIA) values (1, '%1')").arg(pastaRemessa));
     const QString compartilhada = pastaRemessa + QStringLiteral("/CB0001.REM");
     const QString sozinha = pastaRemessa + QStringLiteral("/CB0002.REM");
     for (const QString& f : {compartilhada, sozinha}) {
@@ -425,7 +425,7 @@ TEST_F(Estorno, DeletaRemessaSoApagaDentroDaPastaDeRemessa)
     QTemporaryDir raiz;
     const QString pastaRemessa = raiz.path() + QStringLiteral("/remessa");
     ASSERT_TRUE(QDir().mkpath(pastaRemessa));
-    exec(QStringLiteral("insert into CBR_CONFIG (CODIGO, DIRENVIA) values (1, '%1')").arg(pastaRemessa));
+    exec(QStringLiteral("insert into CBR_CONFIG (ID_EMPRESA, DIRENVIA) values (1, '%1')").arg(pastaRemessa));
     exec("insert into CBR_REMESSA (ID_CBR_REMESSA_UUID) values ('R-9')");
     const QString fora = raiz.path() + QStringLiteral("/importante.txt");
     const QString dentro = pastaRemessa + QStringLiteral("/CB0009.REM");
@@ -961,7 +961,7 @@ TEST_F(Servicos, LogotipoDosDocumentos)
 
 TEST_F(Servicos, NumeroDoBoletoEConversaoDoTitulo)
 {
-    exec("insert into CBR_CONFIG (CODIGO, NUMERO_BOLETO) values (1, 500)");
+    exec("insert into CBR_CONFIG (ID_EMPRESA, NUMERO_BOLETO) values (1, 500)");
     EXPECT_EQ(dados->RetornoNumeroBoleto(), 500);
     exec("insert into CRECEBER (CODIGO, VALOR) values (1, 10)");                                  // no slip yet
     exec("insert into CRECEBER (CODIGO, TIPO, NBOLETO, REGISTRO_STATUS) values (2, 'B', 400, 'R')"); // registered
