@@ -13,7 +13,8 @@ fonts-noto-core fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 libcups2-dev cups-daemon cups-client
 dbus-daemon
-xvfb xauth"
+xvfb xauth
+poppler-utils"
 
 faltam=""
 for p in $PACOTES; do

@@ -110,7 +110,7 @@ protected:
         return texto(
             QStringLiteral("select coalesce(REGISTRO_STATUS, '-') from CRECEBER where CODIGO = %1").arg(codigo));
     }
-    // The boleto component with the titles of these receivables, as the issue builds them.
+    // The boleto component with the titles of these receivables, as issuing builds them.
     void montar(const QList<qint64>& codigos)
     {
         modulo->ConfigurarBoleta();

@@ -61,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        controlador.reset();
         Dados = nullptr;
         GravacaoNoBanco::TearDown();
     }
@@ -123,7 +124,9 @@ protected:
             .comoTexto();
     }
     QString serial() { return ler(T("select SITUACAO || ' ' || coalesce(FK_VENDA_ITEM, 0) from PRODUTO_SERIAL")).comoTexto(); }
-    TDevolucaoController c;
+    // The controller's queries live on the test's connection: it goes before the database.
+    std::unique_ptr<TDevolucaoController> controlador = std::make_unique<TDevolucaoController>();
+    TDevolucaoController& c = *controlador;
 };
 
 const char* const kInicio = "10=0.0/0.0 11=10.0/0.0 12=10.0/0.0 20=0.0/0.0 30=5.0/0.0 40=5.0/0.0 50=0.0/0.0 g5.0 l5.0";

@@ -61,6 +61,7 @@ protected:
     void TearDown() override
     {
         LigacoesDevolucao() = {};
+        controlador.reset();
         Dados = nullptr;
         GravacaoNoBanco::TearDown();
     }
@@ -75,7 +76,9 @@ protected:
         return {};
     }
     QString contador() { return ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL")).comoTexto(); }
-    TDevolucaoController c;
+    // The controller's queries live on the test's connection: it goes before the database.
+    std::unique_ptr<TDevolucaoController> controlador = std::make_unique<TDevolucaoController>();
+    TDevolucaoController& c = *controlador;
 };
 
 TEST_F(NFeDevolucao, NotaDaVendaComNFCe)
