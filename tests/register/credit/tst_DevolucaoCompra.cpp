@@ -68,7 +68,7 @@ protected:
                        "by CODIGO)"));
     }
     QString situacao() { return texto(T("select SITUACAO from DEVOLUCA_COMPRA_M where CODIGO = 1")); }
-    QString estoque() { return texto(T("select QTD_ATUAL from PRODUTO where CODIGO = 100")); }
+    QString estoque() { return texto(T("select cast(QTD_ATUAL as numeric(15,3)) from PRODUTO where CODIGO = 100")); }
     TDevolucaoController c;
 };
 

@@ -64,7 +64,7 @@ protected:
         EXPECT_EQ(linhas(T("CLIENTE_CREDITO")), 1);
         EXPECT_EQ(linhas(T("NFE_MASTER")), 1);
         EXPECT_EQ(linhas(T("ACERTA_ESTOQUE")), 1);
-        EXPECT_EQ(ler(T("select QTD_ATUAL from PRODUTO")).comoTexto(), T("1.000"));
+        EXPECT_EQ(ler(T("select cast(QTD_ATUAL as numeric(15,3)) from PRODUTO")).comoTexto(), T("1.000"));
         EXPECT_EQ(ler(T("select ULTIMO_NUMERO from CONTADOR_FISCAL")).comoTexto(), T("15"));
     }
 

@@ -145,7 +145,7 @@ protected:
     {
         return texto(T("select SITUACAO from DEVOLUCAO_MASTER where CODIGO = %1").arg(codigo));
     }
-    QString estoque() { return texto(T("select QTD_ATUAL from PRODUTO where CODIGO = 100")); }
+    QString estoque() { return texto(T("select cast(QTD_ATUAL as numeric(15,3)) from PRODUTO where CODIGO = 100")); }
     // What any effect of a finalisation leaves.
     qint64 efeitos()
     {
