@@ -1,6 +1,7 @@
 #include "register/credit/uDevolucaoController.h"
 
 #include "base/Excecoes.h"
+#include "base/TextoBR.h"
 #include "register/credit/uDevolucaoInterno.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
@@ -72,6 +73,17 @@ TDados& ModuloDaDevolucao()
     if (!Dados)
         throw Exception(QStringLiteral("Módulo de dados não criado."));
     return *Dados;
+}
+
+QString TextoMoeda(Currency aValor)
+{
+    return FormatFloatBR(QStringLiteral(",0.00"), aValor);
+}
+
+void RecusarEmTransacao(const QString& aTexto)
+{
+    if (ModuloDaDevolucao().Transacao().nivel() > 0)
+        throw Exception(aTexto);
 }
 
 TLigacoesDevolucao& LigacoesDevolucao()

@@ -4,6 +4,7 @@
 #include "data/services/uExclusaoNotaAberta.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -142,7 +143,47 @@ public:
     QString EncerrarRascunhoNFe(qint64 aNFe, int aEmpresa, const QDate& aEmissao, const QString& aSerie,
                                 int aNumero);
 
+    // An open sale return finalised: checked against its sale, its stock back, its value settled
+    // by the destination and, on request, its NF-e of return, in one atomic write. Boletos of
+    // abated titles are written off at the bank before it (and stay so when it fails).
+    TResultadoDevolucao FinalizarDevolucaoVenda(qint64 aDevolucao, TDestinoFinanceiroDevolucao aDestino,
+                                                bool aEmitirNFe);
+    // An open return cancelled at once; a finalised one with every effect reversed. The summary.
+    QString CancelarDevolucaoVenda(qint64 aDevolucao);
+    // New boletos for the abated titles whose boleto the return wrote off: how many were
+    // registered, 0 when none was needed, -1 (with aMsg) when none could be.
+    int ReemitirBoletosDaDevolucao(qint64 aDevolucao, QString& aMsg);
+
+    // The cash a sale return pays back: the general ledger's row, and the drawer's movement when
+    // the operator has an open one (never twice for one return).
+    // The operator's first open cash account with its shift; false when there is none.
+    bool CaixaAbertoDoOperador(int& oConta, int& oLote);
+    void RegistrarSaidaDinheiro(qint64 aDevolucao, int aEmpresa, qint64 aVenda, Currency aValor);
+    // The refund payable to the customer; its code.
+    qint64 GerarReembolsoCPagar(qint64 aCliente, int aEmpresa, qint64 aDevolucao, Currency aValor);
+    // The three billing hooks bound and online registration on.
+    static bool RegistroOnlineDisponivel();
+    // Before the write: the boletos of the titles the plan abates written off at the bank; counts
+    // and warnings go to the result. Raises on a refused write-off.
+    void BaixarBoletosAbatidos(qint64 aDevolucao, const QString& aPlano, TResultadoDevolucao& aResultado);
+    // Before a reversal's write: the boletos of the abated titles written off at the bank. Gives
+    // the titles' codes and the warnings for boletos it could not ask for.
+    QList<qint64> BaixarBoletosAntesDoEstorno(qint64 aDevolucao, QString& oAviso);
+    // After a reversal: what each reopened boleto title now needs, one line each.
+    QString AvisosParcelasReabertas(const QList<qint64>& aTitulos);
+
+    // A purchase return finalised: stock out, the purchase's payables abated on request with the
+    // excess as a receivable from the supplier, the NF-e of return on request; one atomic write.
+    TResultadoDevolucao FinalizarDevolucaoCompra(qint64 aDevolucao, bool aAbaterCPagar, bool aEmitirNFe);
+    QString CancelarDevolucaoCompra(qint64 aDevolucao);
+    // The receivable from the supplier; its code.
+    qint64 GerarRessarcimentoFornecedor(qint64 aFornecedor, int aEmpresa, qint64 aDevolucao, Currency aValor);
+
     bool SaiuNoCaixaGeral() const { return FSaiuNoCaixaGeral; }
+
+    // Runs last inside the finalising and reversing writes, just before their commit (tests cut
+    // the commit from here).
+    std::function<void()> AntesDoCommit;
 
     // The queries the controller's units share (uDevolucaoInterno.h).
     struct Impl;

@@ -7,6 +7,8 @@
 #include "data/module/uDados.h"
 #include "platform/db/Consulta.h"
 
+#include <QDate>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -14,6 +16,11 @@ namespace kalvo {
 
 // The central data module; raises when it was not created.
 TDados& ModuloDaDevolucao();
+
+// Money in the operator's texts: ",0.00" in the pt-BR number settings.
+QString TextoMoeda(Currency aValor);
+// Refuses with the text while the central connection is inside a unit of work.
+void RecusarEmTransacao(const QString& aTexto);
 
 // A statement on the data module's write transaction: every step sets its text and parameters
 // afresh on one of the three queries (FQry walks the outer list of a step, FQryAux reads single
@@ -32,5 +39,30 @@ struct TDevolucaoController::Impl {
     // terminal took meanwhile (a unique violation) is drawn again.
     qint64 InserirComChaveNova(const QString& tabela, const std::function<void(qint64 codigo)>& inserir);
 };
+
+// The NF-e of a return as a reversal reads it (all empty or 0 when the row is missing).
+struct TNotaDaDevolucao {
+    qint64 Codigo = 0;
+    QString Situacao, Serie;
+    int Numero = 0;
+    int Empresa = 0;
+    QDate Emissao;
+};
+TNotaDaDevolucao LerNotaDaDevolucao(TDevolucaoController::Impl& d, qint64 aNFe);
+// An authorised note stops the reversal.
+void RecusarNotaAutorizada(const TNotaDaDevolucao& aNota);
+// The link a cancelled return keeps: a note that is not open any more, else none.
+QVariant NotaQueFica(const TNotaDaDevolucao& aNota);
+// After the reversal: an open note closed, another kept for audit; the summary's line.
+QString TextoDaNotaNoEstorno(TDevolucaoController& c, const TNotaDaDevolucao& aNota);
+// A return (DEVOLUCAO_MASTER or DEVOLUCA_COMPRA_M) still open: cancelled with its origin items'
+// returned quantities recomputed, in one write.
+void CancelarDevolucaoAberta(TDevolucaoController& c, TDevolucaoController::Impl& d, const QString& aTabela,
+                             qint64 aDevolucao, bool aVenda);
+// The header cancelled now by this user; `aLimpar` (columns set to null) with the note's link.
+void MarcarCancelada(TDevolucaoController::Impl& d, const QString& aTabela, qint64 aDevolucao, const QString& aLimpar,
+                     const QVariant& aNFe);
+// The header's situation as the server has it (the check of an unanswered commit).
+QString SituacaoGravada(const QString& aTabela, qint64 aDevolucao);
 
 } // namespace kalvo
