@@ -75,7 +75,7 @@ void TDevolucaoController::BaixarBoletosAbatidos(qint64 aDevolucao, const QStrin
                 aResultado.AvisoBoleto +=
                     QString::fromUtf8("\r\nA parcela %1 foi em remessa ao banco, e o sistema não pede baixa nem "
                                       "abatimento por remessa: peça ao banco que o boleto dela cobre %2.")
-                        .arg(doc, TextoMoeda(std::max(Currency(), depois)));
+                        .arg(doc, TextoMoedaDevolucao(std::max(Currency(), depois)));
                 LogAviso(kDevolucao, QStringLiteral("boleto da parcela abatida em remessa"),
                          QStringLiteral("devolucao %1, titulo %2 (%3)").arg(aDevolucao).arg(titulo).arg(doc));
             }
@@ -116,7 +116,7 @@ void TDevolucaoController::BaixarBoletosAbatidos(qint64 aDevolucao, const QStrin
                     QString::fromUtf8("\r\nA parcela %1 já tem recebimento: o boleto dela foi baixado no banco e o "
                                       "novo não sai sozinho, porque o boleto cobra o valor da parcela, não o saldo. "
                                       "Cobre os R$%2 à parte.")
-                        .arg(doc, TextoMoeda(depois));
+                        .arg(doc, TextoMoedaDevolucao(depois));
         }
     }
 }
@@ -213,12 +213,12 @@ QString TDevolucaoController::AvisosParcelasReabertas(const QList<qint64>& aTitu
         const std::vector<db::Valor>& l = q.linha(0);
         const Currency resta = l[2].comoMoeda();
         texto +=
-            QString::fromUtf8("\r\nATENÇÃO: a parcela %1 voltou a dever R$%2").arg(l[1].comoTexto(), TextoMoeda(resta));
+            QString::fromUtf8("\r\nATENÇÃO: a parcela %1 voltou a dever R$%2").arg(l[1].comoTexto(), TextoMoedaDevolucao(resta));
         if (l[3].comoMoeda() > kMeioCentavo)
             texto +=
                 QString::fromUtf8(" e já tem recebimento: o boleto do F7 sai pelo valor da parcela (R$%1), não pelo "
                                   "saldo. Cobre os R$%2 à parte.")
-                    .arg(TextoMoeda(l[4].comoMoeda()), TextoMoeda(resta));
+                    .arg(TextoMoedaDevolucao(l[4].comoMoeda()), TextoMoedaDevolucao(resta));
         else if (l[5].comoTexto().trimmed() == QLatin1String("S"))
             texto += QString::fromUtf8(" e foi em remessa ao banco: confira no banco o valor do boleto dela.");
         else if (!l[6].comoTexto().trimmed().isEmpty())

@@ -114,7 +114,7 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoCompra(qint64 aDevol
                             throw Exception(QStringLiteral("Parcelas em aberto do Contas a Pagar (R$%1) nao cobrem o "
                                                            "valor devolvido; identifique o fornecedor na devolucao "
                                                            "para gerar o titulo a receber do excedente.")
-                                                .arg(TextoMoeda(r.ValorAbatidoParcelas)));
+                                                .arg(TextoMoedaDevolucao(r.ValorAbatidoParcelas)));
                         cr = GerarRessarcimentoFornecedor(F, E, aDevolucao, excesso);
                         r.ValorReembolso = excesso;
                     }
@@ -152,12 +152,12 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoCompra(qint64 aDevol
         r.NumeroNFe = numero.Numero;
         r.SerieNFe = numero.Serie;
     }
-    r.Resumo = QStringLiteral("\r\nValor devolvido: R$") + TextoMoeda(TOT);
+    r.Resumo = QStringLiteral("\r\nValor devolvido: R$") + TextoMoedaDevolucao(TOT);
     if (r.ValorAbatidoParcelas > Currency())
         r.Resumo += QStringLiteral("\r\nAbatido nas parcelas em aberto do Contas a Pagar: R$")
-                    + TextoMoeda(r.ValorAbatidoParcelas);
+                    + TextoMoedaDevolucao(r.ValorAbatidoParcelas);
     if (r.ValorReembolso > Currency())
-        r.Resumo += QStringLiteral("\r\nTitulo a receber do fornecedor: R$") + TextoMoeda(r.ValorReembolso);
+        r.Resumo += QStringLiteral("\r\nTitulo a receber do fornecedor: R$") + TextoMoedaDevolucao(r.ValorReembolso);
     if (r.CodigoNFe > 0)
         r.Resumo +=
             QStringLiteral("\r\nNF-e de devolucao gerada: No.%1 serie %2 (ABERTA - transmita pela tela de NFe).")
@@ -220,7 +220,7 @@ QString TDevolucaoController::CancelarDevolucaoCompra(qint64 aDevolucao)
 
     QString r = QStringLiteral("\r\nEstoque revertido (mercadoria voltou ao vendavel).");
     if (S > Currency())
-        r += QStringLiteral("\r\nAbatimento revertido no Contas a Pagar: R$") + TextoMoeda(S);
+        r += QStringLiteral("\r\nAbatimento revertido no Contas a Pagar: R$") + TextoMoedaDevolucao(S);
     if (CR >= 1)
         r += QStringLiteral("\r\nTitulo a receber do fornecedor excluido.");
     r += TextoDaNotaNoEstorno(*this, nota);

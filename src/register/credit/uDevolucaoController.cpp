@@ -75,7 +75,7 @@ TDados& ModuloDaDevolucao()
     return *Dados;
 }
 
-QString TextoMoeda(Currency aValor)
+QString TextoMoedaDevolucao(Currency aValor)
 {
     return FormatFloatBR(QStringLiteral(",0.00"), aValor);
 }

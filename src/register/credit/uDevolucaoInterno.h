@@ -18,7 +18,7 @@ namespace kalvo {
 TDados& ModuloDaDevolucao();
 
 // Money in the operator's texts: ",0.00" in the pt-BR number settings.
-QString TextoMoeda(Currency aValor);
+QString TextoMoedaDevolucao(Currency aValor);
 // Refuses with the text while the central connection is inside a unit of work.
 void RecusarEmTransacao(const QString& aTexto);
 

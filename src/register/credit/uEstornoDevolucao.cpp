@@ -143,7 +143,7 @@ QString TDevolucaoController::CancelarDevolucaoVenda(qint64 aDevolucao)
         if (G > saldo + kMeioCentavo)
             throw Exception(QStringLiteral("O credito gerado por esta devolucao (R$%1) ja foi utilizado pelo cliente "
                                            "(saldo atual R$%2). Estorno bloqueado.")
-                                .arg(TextoMoeda(G), TextoMoeda(saldo)));
+                                .arg(TextoMoedaDevolucao(G), TextoMoedaDevolucao(saldo)));
     }
     if (CPG >= 1) {
         db::Consulta& p = d->Aux(QStringLiteral("select coalesce(VPAGO, 0) from CPAGAR where CODIGO = :C"));
@@ -210,14 +210,14 @@ QString TDevolucaoController::CancelarDevolucaoVenda(qint64 aDevolucao)
     // 5. The summary.
     QString r = QStringLiteral("\r\nEstoque revertido.");
     if (S > Currency())
-        r += QStringLiteral("\r\nAbatimento revertido nas parcelas: R$") + TextoMoeda(S);
+        r += QStringLiteral("\r\nAbatimento revertido nas parcelas: R$") + TextoMoedaDevolucao(S);
     r += AvisosParcelasReabertas(titulos);
     if (!AV.isEmpty())
         r += QString::fromUtf8("\r\nATENÇÃO:") + AV;
     if (dinheiro)
         r += QStringLiteral("\r\nSaida de caixa/gaveta da devolucao removida.");
     if (G > kMeioCentavo)
-        r += QStringLiteral("\r\nCredito do cliente removido: R$") + TextoMoeda(G);
+        r += QStringLiteral("\r\nCredito do cliente removido: R$") + TextoMoedaDevolucao(G);
     if (CPG >= 1)
         r += QStringLiteral("\r\nTitulo de reembolso excluido.");
     r += TextoDaNotaNoEstorno(*this, nota);

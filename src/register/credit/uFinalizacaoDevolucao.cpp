@@ -112,7 +112,7 @@ void TDevolucaoController::RegistrarSaidaDinheiro(qint64 aDevolucao, int aEmpres
     FSaiuNoCaixaGeral = true;
     LogAviso(kFechamento, QStringLiteral("Devolucao em dinheiro sem caixa aberto"),
              QStringLiteral("devolucao %1: a saida de R$%2 entrou no caixa geral e NAO na gaveta do operador")
-                 .arg(n, TextoMoeda(aValor)));
+                 .arg(n, TextoMoedaDevolucao(aValor)));
 }
 
 qint64 TDevolucaoController::GerarReembolsoCPagar(qint64 aCliente, int aEmpresa, qint64 aDevolucao, Currency aValor)
@@ -234,7 +234,7 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolu
         const Currency teto = std::max(Currency(), DIN - o.campo(0).comoMoeda());
         if (TOT > teto + kMeioCentavo)
             throw Exception(
-                QStringLiteral("Valor devolvido maior que o valor pago em dinheiro (R$%1).").arg(TextoMoeda(teto)));
+                QStringLiteral("Valor devolvido maior que o valor pago em dinheiro (R$%1).").arg(TextoMoedaDevolucao(teto)));
     }
     FSaiuNoCaixaGeral = false;
 
@@ -280,7 +280,7 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolu
                             throw Exception(QStringLiteral("Parcelas em aberto (R$%1) nao cobrem o valor devolvido; "
                                                            "identifique o cliente na devolucao para gerar credito do "
                                                            "excedente.")
-                                                .arg(TextoMoeda(r.ValorAbatidoParcelas)));
+                                                .arg(TextoMoedaDevolucao(r.ValorAbatidoParcelas)));
                         cred = GerarCreditoCliente(C, E, aDevolucao, excesso);
                         r.ValorCredito = excesso;
                     }
@@ -340,19 +340,19 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolu
     }
     r.SaiuNoCaixaGeral = FSaiuNoCaixaGeral;
     QString& o = r.Resumo;
-    o = QStringLiteral("\r\nValor devolvido: R$") + TextoMoeda(TOT);
+    o = QStringLiteral("\r\nValor devolvido: R$") + TextoMoedaDevolucao(TOT);
     if (r.ValorAbatidoParcelas > Currency())
-        o += QStringLiteral("\r\nAbatido nas parcelas em aberto: R$") + TextoMoeda(r.ValorAbatidoParcelas);
+        o += QStringLiteral("\r\nAbatido nas parcelas em aberto: R$") + TextoMoedaDevolucao(r.ValorAbatidoParcelas);
     if (r.BoletosBaixados > 0)
         o += QStringLiteral("\r\nBoleto(s) da(s) parcela(s) baixado(s) no banco: %1").arg(r.BoletosBaixados);
     if (!r.AvisoBoleto.isEmpty())
         o += QString::fromUtf8("\r\nATENÇÃO:") + r.AvisoBoleto;
     if (r.ValorCredito > Currency())
-        o += QStringLiteral("\r\nCredito gerado para o cliente: R$") + TextoMoeda(r.ValorCredito);
+        o += QStringLiteral("\r\nCredito gerado para o cliente: R$") + TextoMoedaDevolucao(r.ValorCredito);
     if (r.ValorReembolso > Currency())
-        o += QStringLiteral("\r\nTitulo de reembolso no Contas a Pagar: R$") + TextoMoeda(r.ValorReembolso);
+        o += QStringLiteral("\r\nTitulo de reembolso no Contas a Pagar: R$") + TextoMoedaDevolucao(r.ValorReembolso);
     if (r.ValorCaixa > Currency())
-        o += QStringLiteral("\r\nSaida de caixa (dinheiro): R$") + TextoMoeda(r.ValorCaixa);
+        o += QStringLiteral("\r\nSaida de caixa (dinheiro): R$") + TextoMoedaDevolucao(r.ValorCaixa);
     if (r.SaiuNoCaixaGeral)
         o +=
             QStringLiteral("\r\nATENCAO: sem caixa aberto, a saida entrou no caixa GERAL e nao na gaveta do operador.");
