@@ -48,6 +48,7 @@ protected:
     void TearDown() override
     {
         LigacoesDevolucao() = {};
+        controlador.reset();
         Dados = nullptr;
         GravacaoNoBanco::TearDown();
     }
@@ -69,7 +70,9 @@ protected:
     }
     QString situacao() { return texto(T("select SITUACAO from DEVOLUCA_COMPRA_M where CODIGO = 1")); }
     QString estoque() { return texto(T("select cast(QTD_ATUAL as numeric(15,3)) from PRODUTO where CODIGO = 100")); }
-    TDevolucaoController c;
+    // The controller's queries live on the test's connection: it goes before the database.
+    std::unique_ptr<TDevolucaoController> controlador = std::make_unique<TDevolucaoController>();
+    TDevolucaoController& c = *controlador;
 };
 
 TEST_F(DevolucaoCompra, AbatimentoComRecebivelDoExcedenteEEstorno)

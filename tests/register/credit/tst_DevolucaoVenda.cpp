@@ -92,6 +92,7 @@ protected:
     {
         LigacoesServicos() = {};
         LigacoesDevolucao() = {};
+        controlador.reset();
         Dados = nullptr;
         GravacaoNoBanco::TearDown();
     }
@@ -153,7 +154,9 @@ protected:
                + linhas(T("CLIENTE_CREDITO")) + linhas(T("CPAGAR")) + linhas(T("DEVOLUCAO_ABATIMENTO"))
                + linhas(T("NFE_MASTER")) + linhas(T("NFE_DETALHE"));
     }
-    TDevolucaoController c;
+    // The controller's queries live on the test's connection: it goes before the database.
+    std::unique_ptr<TDevolucaoController> controlador = std::make_unique<TDevolucaoController>();
+    TDevolucaoController& c = *controlador;
     BancoGravado banco;
 };
 
