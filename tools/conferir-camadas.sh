@@ -135,7 +135,7 @@ declare -A ABAIXO=(
     # Receivable titles and their settlements: the data side and the returns' abatement; the
     # quick registry's address from the postal-code lookup; the billing module over the boleto
     # component.
-    [people]="register/credit platform/cep people/boleto"
+    [people]="register/credit platform/cep people/boleto admin/email"
     [people/telas]="people shell register/audit/ui"
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
     [people/boleto]="platform/report payments/pix/psp log"
@@ -148,8 +148,8 @@ declare -A ABAIXO=(
     # window for a serial registered at the counter.
     [register/dialogs]="sale register/audit/ui"
     # The NF-e editor's logic: the fiscal rules of its item taxes, the stock and serial services, the fiscal
-    # data module's deletion of an open note and the receivable titles' code draw.
-    [nfe_form]="fiscal/rules catalogue fiscal people fiscal/contingencia fiscal/item"
+    # data module's deletion of an open note, the receivable titles' code draw and the sale prices.
+    [nfe_form]="fiscal/rules catalogue fiscal people fiscal/contingencia fiscal/item sale"
     # The fiscal data module: the NF-e component, the receipt printer's settings of the terminal,
     # the QR module width of the configuration centre and the data side's local mode; the TEF answer
     # and the CF-e payment of the acquirer deductions; its mail through the SMTP settings; the
@@ -168,7 +168,7 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela catalogue/historico catalogue/embalagem/tela payments/smartpos/telas"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela payments/smartpos/telas"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.
@@ -179,6 +179,9 @@ declare -A ABAIXO=(
     # settings; its form on the shell.
     [nfe_form/email]="nfe_form nfe/services admin/email"
     [nfe_form/email/tela]="nfe_form/email shell"
+    # The NF-e form's windows: the editor's logic, its NF-e component with the portrait DANFE, the
+    # postal-code lookup, on the shell.
+    [nfe_form/tela]="nfe_form nfe/services printing/danfe platform/cep shell"
     [tools/kalvo-db]="data/connection"
     [tools/kalvo-nfe]="nfe/model"
 )

@@ -76,6 +76,7 @@ CREATE TABLE PRODUTO (
     CONTROLA_LOTE       CHAR(1) DEFAULT 'N',
     REMEDIO             CHAR(1) DEFAULT 'N',
     IMPCOZ              CHAR(1) DEFAULT 'N',
+    TIPO_ALIMENTO       CHAR(1),
     IMPBAR              CHAR(1) DEFAULT 'N',
     EAN_TRIBUTAVEL      VARCHAR(20),
     FOTO                BLOB SUB_TYPE 0,

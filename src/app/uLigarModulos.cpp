@@ -42,7 +42,9 @@
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
 #include "people/telas/uCadPessoaRapido.h"
+#include "people/udmForte.h"
 #include "people/udtmCBR.h"
+#include "checkout/telas/uVendaPagar.h"
 #include "payments/tef/telas/uTef.h"
 #include "payments/tef/telas/frMenuTEF.h"
 #include "checkout/uCobrancaCartoes.h"
@@ -83,8 +85,12 @@
 #include "shell/ufrmStatus.h"
 // The NF-e's e-mail and its form.
 #include "nfe_form/email/tela/uFrmEmail.h"
+#include "nfe_form/tela/uFrmCadNFe.h"
+#include "nfe_form/tela/uCadTransp.h"
 #include "nfe_form/uEmailDaNota.h"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QApplication>
 #include <QWidget>
 #include <memory>
@@ -111,12 +117,14 @@ void kalvo::LigarModulos()
 
     // The modules created at start-up that are part of the program.
     DefinirModuloDaPartida(QStringLiteral("TdtmCBR"), &CriarDtmCBR, &LiberarDtmCBR);
+    DefinirModuloDaPartida(QStringLiteral("TdmForte"), &CriarDmForte, &LiberarDmForte);
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
     DefinirModuloDaPartida(QStringLiteral("TDMEstoque"), &CriarDMEstoque, &LiberarDMEstoque);
     DefinirModuloDaPartida(QStringLiteral("TdmNFe"), &CriarDmNFe, &LiberarDmNFe);
     DefinirModuloDaPartida(QStringLiteral("TFrmParametros"), &CriarFrmParametros, &LiberarFrmParametros);
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
     DefinirModuloDaPartida(QStringLiteral("TfrmEmbalagem"), &CriarFrmEmbalagem, &LiberarFrmEmbalagem);
+    DefinirModuloDaPartida(QStringLiteral("TfrmCadTransp"), &CriarFrmCadTransp, &LiberarFrmCadTransp);
 
     // The NF-e editor's F5: the catalogue's product search of the note's company.
     LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
@@ -130,6 +138,25 @@ void kalvo::LigarModulos()
     // The e-mail of an authorised note: the shell's warning and the e-mail form, one per e-mail.
     LigacoesEmailNFe().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
     LigacoesEmailNFe().AbrirEmail = [](const TEmailDaNota& email) { TFrmEmail::Executar(email, JanelaPrincipal()); };
+
+    // The start-up's instances of the NF-e editor and of the e-mail form: made in their slots,
+    // never shown from there (each opening makes its own).
+    static std::unique_ptr<TfrmCadNFe> frmCadNFe;
+    DefinirModuloDaPartida(
+        QStringLiteral("TfrmCadNFe"),
+        [] {
+            if (!frmCadNFe && Dados)
+                frmCadNFe = std::make_unique<TfrmCadNFe>(*Dados);
+        },
+        [] { frmCadNFe.reset(); });
+    static std::unique_ptr<TFrmEmail> frmEmail;
+    DefinirModuloDaPartida(
+        QStringLiteral("TFrmEmail"),
+        [] {
+            if (!frmEmail)
+                frmEmail = std::make_unique<TFrmEmail>();
+        },
+        [] { frmEmail.reset(); });
 
     // The fiscal data module: the shell's wait pop-up for the engine's status, its DANFCE among
     // the owners of document reports, and its certificate for the watchdog.
@@ -460,9 +487,8 @@ void kalvo::LigarModulos()
     InstalarAtualizadorConfig(std::move(atu));
     // The support service's request for the logs of a period; whatever receives it calls this.
     LigacoesSuporte().CapturarLog = [](const QString& endereco, const QString& cnpj, const QString& de,
-                                       const QString& ate, int terminal) {
-        CapturarLog(endereco, cnpj, de, ate, terminal);
-    };
+                                       const QString& ate,
+                                       int terminal) { CapturarLog(endereco, cnpj, de, ate, terminal); };
 
     // The billing module's hooks, before any form exists: each finds the module at the call, and
     // answers for a missing module when it is not there (yet, or any more).
@@ -472,6 +498,47 @@ void kalvo::LigarModulos()
     boletos.RegistroOnlineAtivo = &AoConsultarRegistroOnline;
     boletos.BaixarBoletoDoTitulo = &AoBaixarBoletoDoTitulo;
     boletos.RegistrarBoletosNovos = &AoRegistrarBoletosNovos;
+    boletos.BaixarBoletosDaNFe = &AoBaixarBoletosDaFaturaNFe;
+    boletos.BaixarBoletoDaParcelaNFe = &AoBaixarBoletoDaParcelaNFe;
+    boletos.BaixarBoletosOnlineDaNFe = &AoBaixarBoletosOnlineDaNFe;
+    boletos.ParcelasDaNFeEmRemessa = &AoListarParcelasDaNFeEmRemessa;
+    boletos.EmitirBoletoDaParcelaNFe = &AoEmitirBoletoDaParcelaNFe;
+    boletos.ImprimirBoletoDaParcelaNFe = &AoImprimirBoletoDaParcelaNFe;
+    // The billing module's questions and warnings are the shell's; the files and links it opens
+    // (checked by the module) go to the system's viewer or browser.
+    TLigacoesCobranca& dialogosCobranca = LigacoesCobranca();
+    dialogosCobranca.Escolher = [](const QString& titulo, const QString& texto, const QStringList& botoes,
+                                   const QStringList& detalhes, const QString& nota, int padrao) {
+        return Escolher(titulo, texto, botoes, {.detalhes = detalhes, .nota = nota, .padrao = padrao});
+    };
+    dialogosCobranca.Confirmar = [](const QString& titulo, const QString& texto, const QStringList& detalhes,
+                                    const QString& nota, const QString& sim, const QString& nao, bool perigo) {
+        return Confirmar(titulo, texto, {.detalhes = detalhes, .nota = nota, .sim = sim, .nao = nao, .perigo = perigo});
+    };
+    dialogosCobranca.MostrarAviso = [](const QString& titulo, const QString& texto, const QStringList& detalhes) {
+        MostrarAviso(titulo, texto, {.detalhes = detalhes});
+    };
+    dialogosCobranca.MostrarErro = [](const QString& titulo, const QString& texto) { MostrarErro(titulo, texto); };
+    dialogosCobranca.MostrarInfo = [](const QString& titulo, const QString& texto) { MostrarInfo(titulo, texto); };
+    dialogosCobranca.Abrir = [](const QUrl& endereco) { return QDesktopServices::openUrl(endereco); };
+    // F5 of the instalments screen, on the module found at the call.
+    TLigacoesBoletoParcelas& parcelasBoleto = LigacoesBoletoParcelas();
+    parcelasBoleto.PrepararEmissao = [](const QList<qint64>& titulos, const QString& modulo, QString& msg) {
+        msg.clear();
+        if (!dtmCBR) {
+            msg = QString::fromUtf8(kBoletoNaoCarregado);
+            return false;
+        }
+        return dtmCBR->PrepararEmissaoDosTitulos(titulos, modulo, msg);
+    };
+    parcelasBoleto.Imprimir = [] {
+        if (dtmCBR)
+            dtmCBR->ImprimirBoletos(dtmCBR->KvBoleto1());
+    };
+    parcelasBoleto.EnviarEmail = [](const QString& email, const QString& cliente) {
+        if (dtmCBR)
+            dtmCBR->EnviarEmal(email, cliente);
+    };
 
     // The audit trail records the balances a sale's finance reversal is about to erase.
     LigacoesServicos().RegistrarEstornoFinanceiro = &RegistrarEstornoFinanceiroNaAuditoria;
@@ -506,7 +573,8 @@ void kalvo::LigarModulos()
         if (!Dados || !Dados->qryEmpresa().ativo())
             return std::nullopt;
         const auto& e = Dados->qryEmpresa();
-        return std::make_pair(e.campo(QStringLiteral("RAZAO")).comoTexto(), e.campo(QStringLiteral("CNPJ")).comoTexto());
+        return std::make_pair(e.campo(QStringLiteral("RAZAO")).comoTexto(),
+                              e.campo(QStringLiteral("CNPJ")).comoTexto());
     };
     r.Logo = []() -> std::optional<QByteArray> {
         if (!Dados || !Dados->qryEmpresa().ativo())
@@ -545,13 +613,14 @@ void kalvo::LigarModulos()
             return;
         const QString texto = TextoDaMensagemDaVenda(venda, q.campo(QStringLiteral("TOTAL")).comoMoeda(),
                                                      q.campo(QStringLiteral("DESCONTO")).comoMoeda());
-        const QString fantasia = Dados->qryEmpresa().ativo()
-            ? Dados->qryEmpresa().campo(QStringLiteral("FANTASIA")).comoTexto() : QString();
+        const QString fantasia =
+            Dados->qryEmpresa().ativo() ? Dados->qryEmpresa().campo(QStringLiteral("FANTASIA")).comoTexto() : QString();
         TDialogosWhatsApp::PerguntarEEnviar(QStringLiteral("Enviar ") + documento + QStringLiteral(" por WhatsApp"),
                                             TelefoneSugerido(q.campo(QStringLiteral("CELULAR1")).comoTexto(),
                                                              q.campo(QStringLiteral("FONE1")).comoTexto()),
                                             MensagemDoEnvio(texto, documento, !pdf.isEmpty()), pdf,
-                                            QStringLiteral("VENDA"), q.campo(QStringLiteral("RAZAO")).comoTexto(), fantasia);
+                                            QStringLiteral("VENDA"), q.campo(QStringLiteral("RAZAO")).comoTexto(),
+                                            fantasia);
     };
 
     // The product's movement history: its F6 reprints through the fiscal data module.

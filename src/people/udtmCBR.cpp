@@ -373,4 +373,49 @@ int AoRegistrarBoletosNovos(const QList<qint64>& titulos, QString& mensagem)
     return dtmCBR->RegistrarBoletosNovos(titulos, mensagem);
 }
 
+bool AoBaixarBoletosDaFaturaNFe(qint64 nfe, const QString& documento, QString& mensagem, int& baixados)
+{
+    return AoBaixarBoletoDaParcelaNFe(nfe, documento, 0, mensagem, baixados);
+}
+
+bool AoBaixarBoletoDaParcelaNFe(qint64 nfe, const QString& documento, qint64 parcela, QString& mensagem, int& baixados)
+{
+    mensagem.clear();
+    baixados = 0;
+    return dtmCBR ? dtmCBR->BaixarBoletosDaFaturaNFe(nfe, documento, mensagem, baixados, parcela) : true;
+}
+
+bool AoBaixarBoletosOnlineDaNFe(qint64 nfe, const QString& documento, QString& mensagem, int& baixados)
+{
+    mensagem.clear();
+    baixados = 0;
+    return dtmCBR ? dtmCBR->BaixarBoletosOnlineDaNFe(nfe, documento, mensagem, baixados) : true;
+}
+
+QString AoListarParcelasDaNFeEmRemessa(qint64 nfe)
+{
+    return dtmCBR ? dtmCBR->ParcelasDaNFeEmRemessa(nfe) : QString();
+}
+
+bool AoEmitirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, bool registroOnline, QString& pdf, QString& mensagem)
+{
+    pdf.clear();
+    mensagem.clear();
+    if (!dtmCBR) {
+        mensagem = QString::fromUtf8(kBoletoNaoCarregado);
+        return false;
+    }
+    return dtmCBR->EmitirBoletoDaParcelaNFe(nfe, parcela, registroOnline, pdf, mensagem);
+}
+
+bool AoImprimirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, const QString& pdf, QString& mensagem)
+{
+    mensagem.clear();
+    if (!dtmCBR) {
+        mensagem = QString::fromUtf8(kBoletoNaoCarregado);
+        return false;
+    }
+    return dtmCBR->ImprimirBoletoDaParcelaNFe(nfe, parcela, pdf, mensagem);
+}
+
 } // namespace kalvo

@@ -18,13 +18,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+
+class QUrl;
 
 namespace kalvo {
 
 class TDados;
 class TKvBoleto;
 class TKvBoletoFC;
+class TKvMail;
 struct TKvTitulo;
 
 namespace db {
@@ -121,11 +125,42 @@ public:
     void RegistroGuardadoDaFatura(qint64 AFatura, TRegistroGuardado& ARegistro);
     void GravarPdfNoGerenciador(qint64 ALinha, const QString& APdf);
 
+    // --- Issuing the boletos of listed receivables (udtmCBREmissao.cpp). True when there is
+    // something to print or send; a second copy or a new boleto is asked for titles alive at
+    // the bank.
+    bool PrepararEmissaoDosTitulos(const QList<qint64>& ATitulos, const QString& AModulo, QString& AMsg);
+
+    // --- Printing, e-mail and reissue (udtmCBREntrega.cpp).
+    // The mail component, set from the company's SMTP settings before each use.
+    TKvMail& KvMail1() const;
+    // The barcode of every title checked against the bank's answer; AAcao completes the texts
+    // ("impresso", "enviado por e-mail").
+    bool ConferirBoletosAntesDeEntregar(TKvBoleto& ABoleto, const QString& AAcao);
+    void ImprimirBoletos(TKvBoleto& ABoleto);
+    // The boletos of KvBoleto1, or the bank's PDFs, to email (the company's when empty).
+    void EnviarEmal(const QString& email, const QString& Cliente);
+    bool SegundaViaDoTitulo(qint64 ATitulo, const QString& AModulo, QString& AMotivo);
+    // False: the instalment has no live registration. True: it has; with an empty AMsg ABoleto
+    // (the instalment's title at index 0) now carries the registered boleto.
+    bool RetomarBoletoDaFatura(TKvBoleto& ABoleto, qint64 AFatura, QString& AMsg);
+    void GravarPdfDoBoletoDaFatura(qint64 AFatura, const QString& APdf);
+
+    // --- The NF-e invoice's boletos on the print module (udtmCBRFatura.cpp).
+    // One instalment's boleto issued: resumed from a live registration, or registered (online)
+    // and its PDF produced and recorded in the manager. True with the PDF's path; False with the
+    // operator's text in AMotivo (empty when a dialog already said it).
+    bool EmitirBoletoDaParcelaNFe(qint64 ANFe, qint64 AFatura, bool ARegistroOnline, QString& APdf, QString& AMotivo);
+    // The stored PDF opened, or the component's print of the title.
+    bool ImprimirBoletoDaParcelaNFe(qint64 ANFe, qint64 AFatura, const QString& APdf, QString& AMotivo);
+
     // --- Write-off at the bank (udtmCBRBaixa.cpp). True when nothing is left alive at the bank.
     bool BaixarBoletosOnlineDaVenda(qint64 AVenda, QString& AMsg);
     bool BaixarBoletosOnlineDaNFe(qint64 ANFe, const QString& ADoc, QString& AMsg, int& ABaixados);
     bool BaixarBoletosOnlineDaOS(qint64 AOS, QString& AMsg, int& ABaixados);
     bool BaixarBoletoOnlineDoTitulo(qint64 ATitulo, const QString& AModulo, const QString& ADoc, QString& AMsg);
+    // The invoice boletos of a note on the print module's component: every instalment when
+    // AFatura < 1, else only that one.
+    bool BaixarBoletosDaFaturaNFe(qint64 ANFe, const QString& ADoc, QString& AMsg, int& ABaixados, qint64 AFatura);
     // The charge identifier of a receivable row, for banks that write off by it.
     QString IdDaCobrancaDoTitulo(const TKvBoleto& ABoleto, const TLinhaCBR& ARow);
     // The documents of the receivables sent in a remittance file and not written off.
@@ -152,6 +187,25 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The shell's dialogs and the system's opener of files and links, bound at start-up. Unset: a
+// question counts as closed, a warning is only logged and nothing is opened.
+struct TLigacoesCobranca {
+    std::function<int(const QString& titulo, const QString& texto, const QStringList& botoes,
+                      const QStringList& detalhes, const QString& nota, int padrao)>
+        Escolher;
+    std::function<bool(const QString& titulo, const QString& texto, const QStringList& detalhes, const QString& nota,
+                       const QString& sim, const QString& nao, bool perigo)>
+        Confirmar;
+    std::function<void(const QString& titulo, const QString& texto, const QStringList& detalhes)> MostrarAviso;
+    std::function<void(const QString&titulo, const QString&texto)> MostrarErro, MostrarInfo;
+    std::function<bool(const QUrl& endereco)> Abrir;
+};
+TLigacoesCobranca& LigacoesCobranca();
+
+// What a boleto operation may open: an https link, or an existing file under the program's
+// "Boleto" folder; so a bank's answer cannot make the program open anything else.
+bool PodeAbrirNoSistema(const QString& entrada, const QString& pastaDoBoleto);
+
 // The module created at start-up; null before and after.
 extern TdtmCBR* dtmCBR;
 void CriarDtmCBR();
@@ -165,5 +219,13 @@ bool AoBaixarBoletosDaOS(qint64 os, QString& mensagem, QString& parcelasEmRemess
 bool AoConsultarRegistroOnline();
 bool AoBaixarBoletoDoTitulo(qint64 titulo, const QString& modulo, const QString& documento, QString& mensagem);
 int AoRegistrarBoletosNovos(const QList<qint64>& titulos, QString& mensagem);
+// The NF-e's invoice: without the module nothing is alive at the bank (True, 0) and nothing is in
+// a remittance; issuing and printing refuse with "O módulo de boleto não está carregado.".
+bool AoBaixarBoletosDaFaturaNFe(qint64 nfe, const QString& documento, QString& mensagem, int& baixados);
+bool AoBaixarBoletoDaParcelaNFe(qint64 nfe, const QString& documento, qint64 parcela, QString& mensagem, int& baixados);
+bool AoBaixarBoletosOnlineDaNFe(qint64 nfe, const QString& documento, QString& mensagem, int& baixados);
+QString AoListarParcelasDaNFeEmRemessa(qint64 nfe);
+bool AoEmitirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, bool registroOnline, QString& pdf, QString& mensagem);
+bool AoImprimirBoletoDaParcelaNFe(qint64 nfe, qint64 parcela, const QString& pdf, QString& mensagem);
 
 } // namespace kalvo

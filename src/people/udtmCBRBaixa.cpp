@@ -6,8 +6,10 @@
 
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
+#include "data/services/uGanchosServicos.h"
 #include "log/uLogOperacao.h"
 #include "people/boleto/uRegrasBoleto.h"
+#include "people/udmForte.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 
@@ -183,6 +185,152 @@ bool TdtmCBR::BaixarBoletosOnline(TColunaBaixa AColuna, qint64 AValor, int& ABai
     }
     LogInfo(AModulo, QStringLiteral("Cobrança baixada no banco"),
             ADoc + QStringLiteral(": %1 título(s)").arg(titulos.size()));
+    return true;
+}
+
+bool TdtmCBR::BaixarBoletosDaFaturaNFe(qint64 ANFe, const QString& ADoc, QString& AMsg, int& ABaixados, qint64 AFatura)
+{
+    AMsg.clear();
+    ABaixados = 0;
+    if (ANFe <= 0 || !RegistroOnlineAtivo())
+        return true;
+    auto& tr = d->dados.Transacao();
+    struct TLinhaFatura {
+        qint64 codigo, fatura, cliente;
+        QString numero, parcela, json;
+        QDate vencimento, emissao;
+        Currency valor;
+    };
+    std::vector<TLinhaFatura> linhas;
+    {
+        db::Consulta q(tr, QString::fromUtf8("select g.CODIGO, g.NUMERO_DOCUMENTO, g.VENCIMENTO, g.VALOR_DOCUMENTO, "
+                                             "g.DATA_DOCUMENTO, g.RETORNO_WEB_SERVICE, f.CODIGO as FATURA, "
+                                             "f.NUMERO as PARCELA, m.ID_CLIENTE from BOLETO_GERENCIADOR g "
+                                             "join NFE_FATURA f on f.CODIGO = g.FK_NFE_FATURA "
+                                             "join NFE_MASTER m on m.CODIGO = f.FKNFE where f.FKNFE = :NFE "
+                                             "and g.STATUS in ('REGISTRADO', 'BAIXA PEDIDA') ")
+                               + (AFatura >= 1 ? QStringLiteral("and f.CODIGO = :FATURA ") : QString())
+                               + QStringLiteral("order by f.CODIGO, g.CODIGO"));
+        q.param(QStringLiteral("NFE"), ANFe);
+        if (AFatura >= 1)
+            q.param(QStringLiteral("FATURA"), AFatura);
+        q.executar();
+        for (; !q.eof(); q.proximo())
+            linhas.push_back({q.campo(0).comoInteiro(), q.campo(6).comoInteiro(), q.campo(8).comoInteiro(),
+                              q.campo(1).comoTexto(), q.campo(7).comoTexto().trimmed(), q.campo(5).comoTexto(),
+                              q.campo(2).comoData(), q.campo(4).comoData(), q.campo(3).comoMoeda()});
+    }
+    if (linhas.empty())
+        return true;
+    const QString area = QStringLiteral("NFe");
+    LogPasso(area, QStringLiteral("Baixando no banco o boleto da fatura"), ADoc);
+    if (!dmForte) {
+        AMsg = QString::fromUtf8(kBoletoNaoCarregado);
+        return false;
+    }
+    TdmForte& dm = *dmForte;
+    TKvBoleto& b = dm.KvBoleto();
+    // However it ends, the component goes back to registering with an empty list.
+    struct TVolta {
+        TdmForte& dm;
+        ~TVolta()
+        {
+            dm.KvBoleto().Configuracoes.WebService.Operacao = tpInclui;
+            dm.ZerarListaBoleto();
+        }
+    } volta{dm};
+    try {
+        dm.CarregarParametrosBoleto();
+        ConfigurarBoletoComponente(b);
+    } catch (const std::exception& e) {
+        AMsg = MensagemDaExcecao(e);
+        LogErro(area, QStringLiteral("A baixa do boleto da fatura falhou"), ADoc + QStringLiteral(": ") + AMsg);
+        return false;
+    }
+    dm.ZerarListaBoleto();
+    const TKvTipoCobranca banco = b.Banco.TipoCobranca();
+    for (const TLinhaFatura& l : linhas) {
+        const int antes = b.ListadeBoletos.Count();
+        QString codigoDeBarras;
+        TBoletoIncluido t;
+        t.iCodCliente = l.cliente;
+        t.dtVencimento = l.vencimento;
+        t.NumDocumento = l.numero;
+        t.rValor = l.valor;
+        t.dtEmissao = l.emissao;
+        if (!dm.IncluiBoleto(t, codigoDeBarras) || b.ListadeBoletos.Count() != antes + 1) {
+            AMsg = QStringLiteral("Não foi possível montar o boleto da parcela ") + l.parcela
+                   + QStringLiteral(" para pedir a baixa ao banco.");
+            return false;
+        }
+        TKvTitulo& novo = b.ListadeBoletos[antes];
+        if (!AplicarIdDaCobranca(b, novo, IdDaCobrancaNoJson(banco, b.Configuracoes.WebService.VersaoDF, l.json))) {
+            AMsg = MensagemSemIdDaCobranca(banco, QStringLiteral("da parcela ") + l.parcela);
+            LogAviso(area, QStringLiteral("Baixa nao pedida: boleto da fatura sem o id da cobranca"),
+                     ADoc + QStringLiteral(": parcela ") + l.parcela);
+            return false;
+        }
+        if (!novo.NossoNumeroCorrespondente.trimmed().isEmpty())
+            LogInfo(area, QStringLiteral("Baixa pelo id da cobranca"),
+                    ADoc + QStringLiteral(": parcela ") + l.parcela + QStringLiteral(" -> ")
+                        + novo.NossoNumeroCorrespondente);
+    }
+    // The request is on record before it goes.
+    db::EmUmNivel(tr, [&] {
+        for (const TLinhaFatura& l : linhas) {
+            db::Consulta u(tr,
+                           QStringLiteral("update BOLETO_GERENCIADOR set STATUS = 'BAIXA PEDIDA' where CODIGO = :C"));
+            u.param(QStringLiteral("C"), l.codigo);
+            u.executar();
+        }
+    });
+    d->dados.ComitarConexao();
+
+    b.Configuracoes.WebService.Operacao = tpBaixa;
+    try {
+        b.Enviar();
+    } catch (const std::exception& e) {
+        const QString texto = MensagemDaExcecao(e);
+        LogErro(area, QStringLiteral("A baixa do boleto da fatura falhou"), ADoc + QStringLiteral(": ") + texto);
+        AMsg = QStringLiteral("Não foi possível baixar no banco o boleto da fatura: ") + texto;
+        return false;
+    }
+    bool respondeu = false;
+    for (const TKvRetornoWeb& w : b.ListaRetornoWeb)
+        respondeu = respondeu || w.HTTPResultCode > 0;
+    if (!respondeu) {
+        AMsg = QStringLiteral("O banco não respondeu ao pedido de baixa do boleto da fatura.");
+        return false;
+    }
+    QStringList pendentes;
+    for (size_t i = 0; i < b.ListaRetornoWeb.size() && i < linhas.size(); ++i) {
+        const TKvRetornoWeb& w = b.ListaRetornoWeb[i];
+        const TLinhaFatura& l = linhas[i];
+        if (RetornoConfirmado(int(w.ListaRejeicao.size()), w.HTTPResultCode)) {
+            db::Consulta g(tr, QStringLiteral("update BOLETO_GERENCIADOR set STATUS = 'BAIXADO' where CODIGO = :C"));
+            g.param(QStringLiteral("C"), l.codigo);
+            g.executar();
+            db::Consulta f(tr, QStringLiteral("update NFE_FATURA set PATH_PDF_BOLETO = null where CODIGO = :F"));
+            f.param(QStringLiteral("F"), l.fatura);
+            f.executar();
+            ++ABaixados;
+            continue;
+        }
+        QString texto = (w.CodRetorno + u' ' + w.MsgRetorno).trimmed();
+        for (const TKvRejeicao& r : w.ListaRejeicao)
+            texto += u' ' + r.Mensagem;
+        texto = texto.trimmed();
+        if (w.HTTPResultCode == 0)
+            texto = QStringLiteral("O banco não respondeu a este boleto. ") + texto;
+        pendentes << QStringLiteral("parcela ") + l.parcela + QStringLiteral(": ") + texto;
+    }
+    d->dados.ComitarConexao();
+    if (!pendentes.isEmpty()) {
+        AMsg = QStringLiteral("O banco não confirmou a baixa do boleto da fatura:\n") + pendentes.join(u'\n');
+        return false;
+    }
+    LogInfo(area, QStringLiteral("Boleto da fatura baixado no banco"),
+            ADoc + QStringLiteral(": %1 boleto(s)").arg(ABaixados));
     return true;
 }
 

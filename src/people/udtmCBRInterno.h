@@ -4,6 +4,7 @@
 
 #include "people/boleto/KvBoleto.h"
 #include "people/boleto/KvBoletoFC.h"
+#include "platform/mail/KvMail.h"
 #include "people/udtmCBR.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ struct TdtmCBR::Impl {
     TDados& dados;
     TKvBoleto boleto;
     TKvBoletoFC layout;
+    TKvMail mail;
     QStringList pdfsDoBanco;
     TLinhaCBR config;
     bool configAberta = false;
@@ -36,8 +38,23 @@ inline QString SoDigitos(const QString& texto)
     return d;
 }
 
+// A bank's boleto PDF beside the program: "Boleto/PDF/<yyyymm>/Boleto_<digits>_<fim>.pdf".
+QString ArquivoDoPdfDoBanco(const QString& numero, const QString& fim);
+
 // Instalacao.ini [Boleto] ArquivoCA: the roots the bank's API and its PDF links are trusted
 // against besides the system's; empty for the system's alone.
 QString ArquivoCADaCobranca();
+
+// The shell's dialogs as the billing module asks them; unset ones as described at the struct.
+void AvisoDaCobranca(const QString& titulo, const QString& texto, const QStringList& detalhes = {});
+// A message's lines, for a dialog's details.
+inline QStringList TextoEmLinhasCBR(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return t.split(u'\n', Qt::SkipEmptyParts);
+}
+// Opens a file or link checked by PodeAbrirNoSistema; a refused one is logged.
+void AbrirNoSistema(const QString& entrada);
 
 } // namespace kalvo

@@ -38,13 +38,17 @@ QString HistoricoDaResposta(const TKvRetornoWeb& w, bool aceito)
 // "Boleto/PDF/yyyymm/Boleto_<digits>_<ddmmyyyy>_<position>.pdf" beside the program.
 QString ArquivoDoPdfDoRegistro(const QString& numero, int posicao)
 {
-    const QDate hoje = QDate::currentDate();
-    return PastaDoPrograma() + QStringLiteral("Boleto/PDF/") + hoje.toString(QStringLiteral("yyyyMM"))
-           + QStringLiteral("/Boleto_") + SoDigitos(numero) + u'_' + hoje.toString(QStringLiteral("ddMMyyyy")) + u'_'
-           + QString::number(posicao) + QStringLiteral(".pdf");
+    return ArquivoDoPdfDoBanco(numero, QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) + u'_'
+                                           + QString::number(posicao));
 }
 
 } // namespace
+
+QString ArquivoDoPdfDoBanco(const QString& numero, const QString& fim)
+{
+    return PastaDoPrograma() + QStringLiteral("Boleto/PDF/") + QDate::currentDate().toString(QStringLiteral("yyyyMM"))
+           + QStringLiteral("/Boleto_") + SoDigitos(numero) + u'_' + fim + QStringLiteral(".pdf");
+}
 
 bool TdtmCBR::RegistrarBoletosOnline(TKvBoleto& ABoleto, const QList<qint64>& ACodigosCREceber, QString& AMsg)
 {

@@ -19,8 +19,14 @@ using namespace kalvo;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
-Currency V(const char* t) { return Currency::FromString(QString::fromLatin1(t)); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+Currency V(const char* t)
+{
+    return Currency::FromString(QString::fromLatin1(t));
+}
 
 class VendaPagar : public teste::GravacaoNoBanco {
 protected:
@@ -45,6 +51,7 @@ protected:
     {
         f.reset();
         LigacoesServicos() = {};
+        LigacoesBoletoParcelas() = {};
         Dados = nullptr;
         GravacaoNoBanco::TearDown();
     }
@@ -102,7 +109,9 @@ TEST_F(VendaPagar, TotalQuebradoRecusaF7AteSerAcertado)
     Valor(1, "40,00");
     QTest::keyClick(f.get(), Qt::Key_F7);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(avisos, QStringList{T("Atenção|Atenção!Não é possivel avançar. Total das parcelas difere do Valor total da venda!")});
+    EXPECT_EQ(
+        avisos,
+        QStringList{T("Atenção|Atenção!Não é possivel avançar. Total das parcelas difere do Valor total da venda!")});
     // The edit was posted: what is owed follows the value.
     EXPECT_EQ(ler(T("select VL_RESTANTE from CRECEBER where FK_VENDA = 1234 and DOC = '1234/2'")).comoMoeda(), V("40"));
     EXPECT_EQ(f->lblTotalParcelas->text(), T("Total Parcelas: 106,67"));
@@ -179,4 +188,57 @@ TEST_F(VendaPagar, ExcluirComESemCobrancaNoBanco)
     QTest::keyClick(f.get(), Qt::Key_F3);
     EXPECT_EQ(parcelas(), 0);
     EXPECT_EQ(f->lblTotalParcelas->text(), T("Total Parcelas: 0,00"));
+}
+
+// F5 through the billing module's part: the instalments' codes prepared under "Fechamento",
+// printed, and the e-mail offered with the debtor's address.
+TEST_F(VendaPagar, BoletoPreparaImprimeEOfereceOEmail)
+{
+    exec(T("insert into PESSOA (CODIGO, RAZAO, EMAIL1) values (2, 'MARIA', ' maria@example.com ')"));
+    QList<qint64> preparados;
+    QString modulo, enviadoPara, enviadoNome;
+    int impressos = 0;
+    bool prepara = true;
+    TLigacoesBoletoParcelas& l = LigacoesBoletoParcelas();
+    l.PrepararEmissao = [&](const QList<qint64>& t, const QString& m, QString& msg) {
+        preparados = t;
+        modulo = m;
+        msg = prepara ? QString() : T("Falha no registro online de 1 boleto(s)");
+        return prepara;
+    };
+    l.Imprimir = [&] { ++impressos; };
+    l.EnviarEmail = [&](const QString& e, const QString& n) {
+        enviadoPara = e;
+        enviadoNome = n;
+    };
+    Mostrar();
+    ASSERT_TRUE(f->btnBoleto->isVisible());
+    EXPECT_TRUE(f->btnBoleto->isEnabled());
+    QString pedido;
+    f->pedirTexto = [&](const QString& t, const QString& p, QString& v) {
+        pedido = t + u'|' + p + u'|' + v;
+        v = T("outra@example.com");
+        return true;
+    };
+    QTest::keyClick(f.get(), Qt::Key_F5);
+    EXPECT_EQ(preparados.size(), 3);
+    EXPECT_EQ(modulo, T("Fechamento"));
+    EXPECT_EQ(impressos, 1);
+    EXPECT_EQ(perguntas.last(), T("Deseja enviar boleto(s) para o email do cliente?"));
+    EXPECT_EQ(pedido, T("Email do Cliente|Email:|maria@example.com"));
+    EXPECT_EQ(enviadoPara, T("outra@example.com"));
+    EXPECT_EQ(enviadoNome, T("MARIA"));
+
+    // A refusal: its message under "Registro Online", nothing printed.
+    prepara = false;
+    QTest::keyClick(f.get(), Qt::Key_F5);
+    EXPECT_EQ(impressos, 1);
+    EXPECT_EQ(erros, QStringList{T("Registro Online")});
+
+    // No instalments: nothing to issue.
+    QStringList infos;
+    f->info = [&](const QString& t, const QString& x) { infos << t + u'|' + x; };
+    exec(T("delete from CRECEBER"));
+    QTest::keyClick(f.get(), Qt::Key_F5);
+    EXPECT_EQ(infos, QStringList{T("Nada encontrado|Não existem contas a serem baixadas")});
 }

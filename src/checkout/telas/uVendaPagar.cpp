@@ -3,7 +3,9 @@
 #include "base/Excecoes.h"
 #include "checkout/uParcelasCR.h"
 #include "checkout/uRegrasFinanceiro.h"
+#include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
+#include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "shell/theme/grid/uGradeBS.h"
 #include "shell/theme/window/uJanelaTema.h"
@@ -20,6 +22,12 @@
 #include <QVBoxLayout>
 
 namespace kalvo {
+
+TLigacoesBoletoParcelas& LigacoesBoletoParcelas()
+{
+    static TLigacoesBoletoParcelas l;
+    return l;
+}
 
 struct TfrmCRParcela::Impl {
     explicit Impl(TDados& d) : dados(d), parcelas(d.Transacao()) {}
@@ -47,7 +55,8 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     resize(560, 460);
     auto* l = new QVBoxLayout(this);
     l->addWidget(new QLabel(QStringLiteral("Contas a Receber · Parcelas"), this));
-    l->addWidget(new QLabel(QStringLiteral("As parcelas a prazo desta venda: quantidade, intervalo, valores e vencimentos."), this));
+    l->addWidget(new QLabel(
+        QStringLiteral("As parcelas a prazo desta venda: quantidade, intervalo, valores e vencimentos."), this));
     auto* campos = new QHBoxLayout;
     const auto campo = [&](const QString& rotulo, const QString& nome) {
         campos->addWidget(new QLabel(rotulo, this));
@@ -89,18 +98,20 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
             ExcluirParcelas();
     });
     btnCancelar = botao(QStringLiteral("F4 · Cancelar"), QStringLiteral("btnCancelar"), [this] { Cancelar(); });
-    btnBoleto = botao(QStringLiteral("F5 · Boleto"), QStringLiteral("btnBoleto"), [] {});
+    btnBoleto = botao(QStringLiteral("F5 · Boleto"), QStringLiteral("btnBoleto"), [this] { Boleto(); });
     btnCarne = botao(QString::fromUtf8("F6 · Carnê"), QStringLiteral("btnCarne"), [] {});
     btnConcluir = botao(QStringLiteral("F7 · Concluir"), QStringLiteral("btnConcluir"), [this] { Concluir(); });
-    // Boletos and the carnê come with the billing module's screens.
-    btnBoleto->hide();
+    // The carnê comes with the billing module's screens.
     btnCarne->hide();
+    btnBoleto->setVisible(bool(LigacoesBoletoParcelas().PrepararEmissao));
+    btnBoleto->setEnabled(!TModoLocal::NaCopia());
     l->addLayout(botoes);
 
     auto& q = d->parcelas;
     q.definirNome(QStringLiteral("qryParcelas"));
-    q.definirSql(QStringLiteral("select CODIGO, DOC, DTVENCIMENTO, VALOR, VL_RESTANTE from CRECEBER where FK_VENDA = :ID "
-                                "and CARTAO = :CARTAO and FPG_VENDA = :FORMA order by CODIGO"));
+    q.definirSql(
+        QStringLiteral("select CODIGO, DOC, DTVENCIMENTO, VALOR, VL_RESTANTE from CRECEBER where FK_VENDA = :ID "
+                       "and CARTAO = :CARTAO and FPG_VENDA = :FORMA order by CODIGO"));
     q.definirAtualizacao(QStringLiteral("CRECEBER"), {QStringLiteral("CODIGO")});
     q.depoisDeAbrir = [](db::ConjuntoDados& c) {
         c.campo(QStringLiteral("DOC")).definirTitulo(QStringLiteral("Documento"));
@@ -121,12 +132,20 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     confirmar = [](const QString& t, const QString& x) { return kalvo::Confirmar(t, x); };
     aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
     erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
+    info = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
+    pedirTexto = [](const QString& t, const QString& p, QString& v) { return PedirTexto(t, p, v); };
     AplicarTema(this);
 }
 
-TfrmCRParcela::~TfrmCRParcela() { ClarearFundo(d->fundo); }
+TfrmCRParcela::~TfrmCRParcela()
+{
+    ClarearFundo(d->fundo);
+}
 
-db::ConsultaDados& TfrmCRParcela::Parcelas() const { return d->parcelas; }
+db::ConsultaDados& TfrmCRParcela::Parcelas() const
+{
+    return d->parcelas;
+}
 
 void TfrmCRParcela::DefinirLinha(const TParcelamentoCR& l)
 {
@@ -159,7 +178,9 @@ void TfrmCRParcela::AbrirParcelas()
 {
     auto& q = d->parcelas;
     q.fechar();
-    q.param(QStringLiteral("ID"), idVenda).param(QStringLiteral("CARTAO"), eOpcao).param(QStringLiteral("FORMA"), idForma);
+    q.param(QStringLiteral("ID"), idVenda)
+        .param(QStringLiteral("CARTAO"), eOpcao)
+        .param(QStringLiteral("FORMA"), idForma);
     q.abrir();
     // Hidden in the view, not as fields: the grid keeps one column per field across reopens.
     grade->setColumnHidden(0, true); // CODIGO
@@ -196,8 +217,10 @@ void TfrmCRParcela::Gerar()
         d->parcelas.fechar();
         const QString recusa = GerarParcelasCR(d->dados, Linha());
         if (!recusa.isEmpty())
-            erro(QStringLiteral("Parcela não excluída"), recusa + QStringLiteral("\r\n\r\nA parcela NÃO foi excluída. "
-                                                                                  "Resolva a cobrança no banco (ou tente de novo)."));
+            erro(QStringLiteral("Parcela não excluída"),
+                 recusa
+                     + QStringLiteral("\r\n\r\nA parcela NÃO foi excluída. "
+                                      "Resolva a cobrança no banco (ou tente de novo)."));
     } catch (const std::exception& x) {
         RegistrarExcecao(QStringLiteral("TfrmCRParcela.Gerar"), x);
         erro(QStringLiteral("Erro"), MensagemDaExcecao(x));
@@ -213,8 +236,10 @@ void TfrmCRParcela::ExcluirParcelas()
         d->parcelas.fechar();
         const QString recusa = ExcluirParcelasCR(d->dados, Linha());
         if (!recusa.isEmpty())
-            erro(QStringLiteral("Parcela não excluída"), recusa + QStringLiteral("\r\n\r\nA parcela NÃO foi excluída. "
-                                                                                  "Resolva a cobrança no banco (ou tente de novo)."));
+            erro(QStringLiteral("Parcela não excluída"),
+                 recusa
+                     + QStringLiteral("\r\n\r\nA parcela NÃO foi excluída. "
+                                      "Resolva a cobrança no banco (ou tente de novo)."));
     } catch (const std::exception& x) {
         RegistrarExcecao(QStringLiteral("TfrmCRParcela.ExcluirParcelas"), x);
         erro(QStringLiteral("Erro"), MensagemDaExcecao(x));
@@ -257,6 +282,64 @@ void TfrmCRParcela::Concluir()
     accept();
 }
 
+void TfrmCRParcela::Boleto()
+{
+    const TLigacoesBoletoParcelas& l = LigacoesBoletoParcelas();
+    if (!l.PrepararEmissao || !btnBoleto->isEnabled())
+        return;
+    try {
+        if (TotalDasParcelasDiverge())
+            return;
+    } catch (const std::exception& x) {
+        RegistrarExcecao(QStringLiteral("TfrmCRParcela.Boleto"), x);
+        erro(QStringLiteral("Erro"), MensagemDaExcecao(x));
+        return;
+    }
+    if (TModoLocal::NaCopia()) {
+        aviso(QStringLiteral("Boleto"), QStringLiteral("Sem o servidor o caixa vende a prazo, mas o boleto fica para "
+                                                       "quando o servidor voltar: emita pelo Contas a Receber."));
+        return;
+    }
+    btnBoleto->setEnabled(false);
+    try {
+        db::Consulta q(d->dados.Transacao(),
+                       QStringLiteral("select r.CODIGO, p.RAZAO, p.EMAIL1 from CRECEBER r left join PESSOA p on "
+                                      "p.CODIGO = r.FKCLIENTE where r.FK_VENDA = :ID and r.CARTAO = :CARTAO and "
+                                      "r.FPG_VENDA = :FORMA order by r.CODIGO"));
+        q.param(QStringLiteral("ID"), idVenda)
+            .param(QStringLiteral("CARTAO"), eOpcao)
+            .param(QStringLiteral("FORMA"), idForma);
+        q.executar();
+        QList<qint64> titulos;
+        QString nome, email;
+        for (; !q.eof(); q.proximo()) {
+            titulos << q.campo(0).comoInteiro();
+            nome = q.campo(1).comoTexto();
+            email = q.campo(2).comoTexto().trimmed();
+        }
+        if (titulos.isEmpty())
+            info(QStringLiteral("Nada encontrado"), QStringLiteral("Não existem contas a serem baixadas"));
+        else {
+            QString msg;
+            if (l.PrepararEmissao(titulos, QStringLiteral("Fechamento"), msg)) {
+                if (l.Imprimir)
+                    l.Imprimir();
+                if (l.EnviarEmail
+                    && confirmar(QStringLiteral("Confirmação"),
+                                 QStringLiteral("Deseja enviar boleto(s) para o email do cliente?"))
+                    && pedirTexto(QStringLiteral("Email do Cliente"), QStringLiteral("Email:"), email)
+                    && !email.trimmed().isEmpty())
+                    l.EnviarEmail(email.trimmed(), nome);
+            } else if (!msg.isEmpty())
+                erro(QStringLiteral("Registro Online"), msg);
+        }
+    } catch (const std::exception& x) {
+        RegistrarExcecao(QStringLiteral("TfrmCRParcela.Boleto"), x);
+        erro(QStringLiteral("Boleto"), MensagemDaExcecao(x));
+    }
+    btnBoleto->setEnabled(true);
+}
+
 void TfrmCRParcela::Cancelar()
 {
     auto& q = d->parcelas;
@@ -275,23 +358,36 @@ void TfrmCRParcela::showEvent(QShowEvent* e)
     d->dados.vForm = this;
     // Asked at once whether to generate, as the operator expects on a new line.
     AbrirParcelas();
-    QMetaObject::invokeMethod(this, [this] { Gerar(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Gerar(); }, Qt::QueuedConnection);
 }
 
 void TfrmCRParcela::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_F2: Gerar(); return;
-    case Qt::Key_F3: btnExcluir->click(); return;
+    case Qt::Key_F2:
+        Gerar();
+        return;
+    case Qt::Key_F3:
+        btnExcluir->click();
+        return;
     case Qt::Key_F4:
-    case Qt::Key_Escape: Cancelar(); return;
-    case Qt::Key_F7: Concluir(); return;
+    case Qt::Key_Escape:
+        Cancelar();
+        return;
+    case Qt::Key_F5:
+        Boleto();
+        return;
+    case Qt::Key_F7:
+        Concluir();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!grade->hasFocus())
             focusNextChild();
         return;
-    default: QDialog::keyPressEvent(e);
+    default:
+        QDialog::keyPressEvent(e);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/Currency.h"
 
 #include <QDialog>
+#include <QList>
 #include <functional>
 #include <memory>
 
@@ -19,9 +20,18 @@ namespace db {
 class ConsultaDados;
 }
 
+// The billing module's part of F5 (src/people builds on the checkout's rules, so it is bound at
+// start-up). Unset: the boleto button stays hidden.
+struct TLigacoesBoletoParcelas {
+    std::function<bool(const QList<qint64>& titulos, const QString& modulo, QString& msg)> PrepararEmissao;
+    std::function<void()> Imprimir;
+    std::function<void(const QString& email, const QString& cliente)> EnviarEmail;
+};
+TLigacoesBoletoParcelas& LigacoesBoletoParcelas();
+
 // "Contas a Receber · Parcelas": one payment line of the sale being closed turned into
 // receivables. Gerar runs as the screen shows; F7 concludes only when the instalments add up to
-// the line. Boleto and carnê belong to the billing module and stay hidden here.
+// the line; F5 issues their boletos through the billing module. The carnê stays hidden.
 class TfrmCRParcela : public QDialog {
     Q_OBJECT
 public:
@@ -47,7 +57,8 @@ public:
 
     // The shell's dialogs by default.
     std::function<bool(const QString& titulo, const QString& texto)> confirmar;
-    std::function<void(const QString& titulo, const QString& texto)> aviso, erro;
+    std::function<void(const QString&titulo, const QString&texto)> aviso, erro, info;
+    std::function<bool(const QString& titulo, const QString& pergunta, QString& valor)> pedirTexto;
 
     db::ConsultaDados& Parcelas() const;
     // Opens the instalments of the sale, letter and form.
@@ -56,6 +67,8 @@ public:
     void ExcluirParcelas();
     bool TotalDasParcelasDiverge();
     void Concluir();
+    // F5: the instalments' boletos prepared, printed, and the e-mail offered.
+    void Boleto();
     void Cancelar();
 
 protected:

@@ -1,5 +1,9 @@
 #include "people/boleto/KvBoleto.h"
 
+#include "dfe/transport/KvDFeMail.h"
+
+#include <QTemporaryDir>
+
 #include "base/Excecoes.h"
 #include "people/boleto/KvBoletoBancos.h"
 #include "people/boleto/KvBoletoFC.h"
@@ -73,6 +77,32 @@ void TKvBoleto::GerarPDF()
     if (!FBoletoFC)
         throw Exception(QStringLiteral("O boleto não tem um leiaute de impressão."));
     FBoletoFC->GerarPDF(*this);
+}
+
+void TKvBoleto::EnviarPorEmail(TKvMailDFe& mail, const QString& para, const QString& assunto,
+                               const QStringList& mensagem)
+{
+    if (!FBoletoFC)
+        throw Exception(QStringLiteral("O boleto não tem um leiaute de impressão."));
+    QTemporaryDir pasta;
+    if (!pasta.isValid())
+        throw Exception(QStringLiteral("Não foi possível preparar o PDF do boleto para o e-mail."));
+    const QString nome = FBoletoFC->NomeArquivo;
+    FBoletoFC->NomeArquivo = pasta.filePath(QStringLiteral("Boleto.pdf"));
+    try {
+        FBoletoFC->GerarPDF(*this);
+    } catch (...) {
+        FBoletoFC->NomeArquivo = nome;
+        throw;
+    }
+    const QString pdf = FBoletoFC->NomeArquivo;
+    FBoletoFC->NomeArquivo = nome;
+    mail.AddAddress(para);
+    mail.SetSubject(assunto);
+    mail.SetBody(mensagem.join(QStringLiteral("\r\n")), mensagem.join(QStringLiteral("\r\n")));
+    mail.ClearAttachments();
+    mail.AddAttachmentFile(pdf);
+    mail.Send();
 }
 
 } // namespace kalvo

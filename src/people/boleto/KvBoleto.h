@@ -20,6 +20,7 @@
 namespace kalvo {
 
 class TKvBoletoFC;
+class TKvMailDFe;
 
 class TKvBanco {
 public:
@@ -305,6 +306,9 @@ public:
     // Through the print layout: the preview (or the printer) and the PDF it names.
     void Imprimir();
     void GerarPDF();
+    // The component's e-mail: every title as one PDF through the print layout, attached to a
+    // message to para with the subject and body lines; the sender is the mail's own.
+    void EnviarPorEmail(TKvMailDFe& mail, const QString& para, const QString& assunto, const QStringList& mensagem);
 
     // Registers (tpInclui) or writes off (tpBaixa) every title at the bank's API, one request
     // per title; ListaRetornoWeb gets one answer per title in the titles' order. Throws for a

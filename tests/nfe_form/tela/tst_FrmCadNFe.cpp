@@ -1,0 +1,407 @@
+// The NF-e editor's form offscreen over a store database: the pill, the keys, the lock of a
+// note not open, the registry and help buttons, the item grid and the print choice.
+
+#include "EditorDeTeste.h"
+#include "nfe_form/tela/uEscolhaImpressaoNFe.h"
+#include "nfe_form/tela/uFrmCadNFe.h"
+#include "nfe_form/tela/uPainelLancamentoNFe.h"
+#include "shell/theme/fields/uTemaDB.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCoresTema.h"
+#include "shell/theme/grid/uGradeBS.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+namespace kalvo::teste {
+namespace {
+
+class FrmCadNFe : public EditorNFe {
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        LigacoesCadastroNFe() = {};
+        LigacoesEditorNFe() = {};
+        EditorNFe::TearDown();
+    }
+
+    TfrmCadNFe& abrirForm(qint64 codigo)
+    {
+        releConfiguracao();
+        form = std::make_unique<TfrmCadNFe>(*dados);
+        auto& c = form->caixas;
+        c.aviso = c.erro = c.info = [this](const QString& t, const QString& x) { vistos.push_back({t, x}); };
+        c.confirmar = c.confirmarPerigo = [this](const QString& t, const QString& x, const QString&, const QString&) {
+            vistos.push_back({t, x});
+            return resposta;
+        };
+        c.naCopia = [this] { return naCopia; };
+        c.mensagem = [this](int, const QString& t, const QString& x, const QString&, const QStringList&) {
+            vistos.push_back({t, x});
+        };
+        form->Abrir(codigo);
+        form->show();
+        QApplication::processEvents();
+        vistos.clear(); // what the component's own configuration said
+        return *form;
+    }
+    void notaNaSituacao(const char* situacao, const QString& colunas = {}, const QString& valores = {})
+    {
+        nota(1, 1, colunas, valores);
+        exec(QStringLiteral("update NFE_MASTER set SITUACAO = '%1' where CODIGO = 1").arg(QLatin1String(situacao)));
+    }
+    TEditorNFe& Editor() { return form->Editor(); }
+    void lancar(int produto, double qtd)
+    {
+        db::ConsultaDados& q = Editor().qryItem();
+        q.acrescentar();
+        q.campo(QStringLiteral("ID_PRODUTO")).definir(produto);
+        q.campo(QStringLiteral("QTD")).definir(qtd);
+        q.gravar();
+    }
+    void tecla(int k)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key(k));
+    }
+
+    std::unique_ptr<TfrmCadNFe> form;
+    bool naCopia = false;
+};
+
+// The pill's colour and its text, centred, in the colour the kit picks for that background.
+TEST_F(FrmCadNFe, PastilhaPorSituacao)
+{
+    struct Caso {
+        const char* situacao;
+        const char* texto;
+        const char* cor;
+    };
+    const Caso casos[] = {{"1", "ABERTA", "#0D6EFD"},       {"2", "TRANSMITIDA", "#198754"},
+                          {"3", "CANCELADA", "#DC3545"},    {"4", "DUPLICIDADE", "#B98900"},
+                          {"5", "INUTILIZADA", "#6C757D"},  {"6", "DENEGADA", "#DC3545"},
+                          {"7", "CONTINGÊNCIA", "#B98900"}, {"9", "--", "#0D6EFD"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.situacao);
+        exec(QStringLiteral("delete from NFE_MASTER"));
+        notaNaSituacao(c.situacao);
+        abrirForm(1);
+        TPastilhaNFe& p = *form->pastilhaSituacao;
+        EXPECT_EQ(p.Texto(), QString::fromUtf8(c.texto));
+        const QImage img = p.grab().toImage();
+        const QColor fundo(QLatin1String(c.cor));
+        EXPECT_EQ(img.pixelColor(img.width() / 2, 2).name(), fundo.name());
+        const QColor tinta = CorDoTextoSobre(fundo);
+        int esquerda = img.width(), direita = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor px = img.pixelColor(x, y);
+                if (std::abs(px.red() - tinta.red()) + std::abs(px.green() - tinta.green())
+                        + std::abs(px.blue() - tinta.blue())
+                    < 30) {
+                    esquerda = std::min(esquerda, x);
+                    direita = std::max(direita, x);
+                }
+            }
+        ASSERT_GE(direita, 0) << "no text in the pill's text colour";
+        EXPECT_NEAR((esquerda + direita) / 2.0, img.width() / 2.0, 4);
+        EXPECT_EQ(form->windowTitle(),
+                  QString::fromUtf8(c.situacao[0] == '7' ? "Emissão de NFe - EM CONTINGÊNCIA" : "Emissão de NFe"));
+        form.reset();
+    }
+}
+
+TEST_F(FrmCadNFe, F5SoNaNotaAberta)
+{
+    int pesquisas = 0;
+    LigacoesEditorNFe().PesquisarProduto = [&](int) -> std::optional<TProdutoEscolhidoNFe> {
+        ++pesquisas;
+        return std::nullopt;
+    };
+    notaNaSituacao("1");
+    abrirForm(1);
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(pesquisas, 1);
+    form.reset();
+    exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 1"));
+    abrirForm(1);
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(pesquisas, 1);
+}
+
+TEST_F(FrmCadNFe, F12SoComOPainelDeLancamentoEEscEscondeAListaPrimeiro)
+{
+    notaNaSituacao("1");
+    abrirForm(1);
+    form->PageControl2->setCurrentIndex(2);
+    tecla(Qt::Key_F12);
+    EXPECT_EQ(form->PageControl2->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form->painelLancamento->EdtProdutoP);
+
+    bool lista = true;
+    int escondida = 0;
+    form->ListaDeBuscaVisivel = [&] { return lista; };
+    form->EsconderListaDeBusca = [&] {
+        ++escondida;
+        lista = false;
+    };
+    tecla(Qt::Key_Escape);
+    EXPECT_EQ(escondida, 1);
+    EXPECT_TRUE(form->isVisible());
+    form.reset();
+
+    exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 1"));
+    abrirForm(1);
+    form->PageControl2->setCurrentIndex(2);
+    tecla(Qt::Key_F12);
+    EXPECT_EQ(form->PageControl2->currentIndex(), 2);
+}
+
+// A note not open locks the document pages but leaves the grids and "Boletos"; unlocking gives
+// back exactly what was locked.
+TEST_F(FrmCadNFe, TravaDoDocumento)
+{
+    notaNaSituacao("2");
+    abrirForm(1);
+    EXPECT_TRUE(form->DocumentoTravado());
+    EXPECT_FALSE(form->dbDesconto->isEnabled());
+    EXPECT_FALSE(form->findChild<QLineEdit*>(QStringLiteral("dbAliqICMS"))->isEnabled());
+    EXPECT_FALSE(form->btCadTransp->isEnabled());
+    EXPECT_TRUE(form->DBGridEh1->isEnabled());
+    EXPECT_TRUE(form->grdFatura->isEnabled());
+    EXPECT_TRUE(form->btBoletos->isEnabled());
+    EXPECT_FALSE(form->btnGravar->isEnabled());
+    EXPECT_TRUE(form->btnImprimir->isEnabled());
+
+    form->TravarDocumento(false);
+    form->dbDesconto->setEnabled(false); // off for its own reason
+    form->TravarDocumento(true);
+    form->TravarDocumento(false);
+    EXPECT_FALSE(form->dbDesconto->isEnabled());
+    // Its page stays off on a note that is not open; the lock gave the button back.
+    EXPECT_TRUE(form->btCadTransp->isEnabledTo(form->btCadTransp->parentWidget()));
+    EXPECT_TRUE(form->findChild<QLineEdit*>(QStringLiteral("dbAliqICMS"))->isEnabled());
+    EXPECT_FALSE(form->DocumentoTravado());
+}
+
+TEST_F(FrmCadNFe, NotaEmDuplicidadeSoMudaNumeroESerie)
+{
+    notaNaSituacao("4");
+    abrirForm(1);
+    EXPECT_TRUE(form->edtNumero->isEnabled());
+    EXPECT_TRUE(form->edtSerie->isEnabled());
+    EXPECT_FALSE(form->cbCliente->isEnabled());
+    EXPECT_TRUE(form->DocumentoTravado());
+}
+
+TEST_F(FrmCadNFe, BotoesDeCadastroPelosDireitosENaCopia)
+{
+    notaNaSituacao("1");
+    abrirForm(1);
+    EXPECT_TRUE(form->btnProdutos->isHidden());
+    EXPECT_TRUE(form->btnPessoas->isHidden());
+    tecla(Qt::Key_F7);
+    tecla(Qt::Key_F9);
+    EXPECT_TRUE(vistos.empty());
+    form.reset();
+
+    int cadastros = 0;
+    LigacoesCadastroNFe().PodeCadastrarProduto = LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return true; };
+    LigacoesCadastroNFe().CadastrarProduto = LigacoesCadastroNFe().CadastrarPessoa = [&](QWidget*) { ++cadastros; };
+    naCopia = true;
+    abrirForm(1);
+    EXPECT_FALSE(form->btnProdutos->isHidden());
+    tecla(Qt::Key_F7);
+    tecla(Qt::Key_F9);
+    ASSERT_EQ(comTitulo(QStringLiteral("Sem o servidor")).size(), 2u);
+    EXPECT_EQ(cadastros, 0);
+    naCopia = false;
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(cadastros, 1);
+    EXPECT_TRUE(form->btnPessoas->isEnabled());
+
+    vistos.clear();
+    for (int k : {int(Qt::Key_F6), int(Qt::Key_F10)})
+        tecla(k);
+    QTest::mouseClick(form->btCadTransp, Qt::LeftButton);
+    ASSERT_EQ(vistos.size(), 3u);
+    for (const auto& v : vistos)
+        EXPECT_EQ(v.texto, QStringLiteral("Somente via Tarvela!"));
+}
+
+TEST_F(FrmCadNFe, AjudaMostraARespostaGuardada)
+{
+    exec(QStringLiteral("insert into GESTOR_GPT (CODIGO, REFERENCIA, RESPOSTA) values (1, 'CONSUMIDOR FINAL', "
+                        "'Sem IE, com DIFAL.')"));
+    notaNaSituacao("1");
+    abrirForm(1);
+    QTest::mouseClick(form->btAjudaConsumidor, Qt::LeftButton);
+    ASSERT_EQ(comTitulo(QStringLiteral("Resposta do assistente")).size(), 1u);
+    EXPECT_EQ(comTitulo(QStringLiteral("Resposta do assistente"))[0].texto, QStringLiteral("Sem IE, com DIFAL."));
+    EXPECT_EQ(form->pergunta, QStringLiteral("CONSUMIDOR FINAL"));
+}
+
+TEST_F(FrmCadNFe, MudancaDepoisDoF2DesligaOF3)
+{
+    produtoNFe(10);
+    notaNaSituacao("1");
+    abrirForm(1);
+    lancar(10, 2);
+    EXPECT_FALSE(form->btnTransmitir->isEnabled());
+    tecla(Qt::Key_F2);
+    EXPECT_TRUE(form->btnTransmitir->isEnabled());
+    EXPECT_TRUE(form->lbChaveAcesso->text().startsWith(QStringLiteral("Gravada às ")));
+    Editor().qryItem().editar();
+    Editor().qryItem().campo(QStringLiteral("QTD")).definir(3);
+    Editor().qryItem().gravar();
+    EXPECT_FALSE(form->btnTransmitir->isEnabled());
+}
+
+TEST_F(FrmCadNFe, GradeNuncaAcrescentaLinhaPeloTeclado)
+{
+    produtoNFe(10);
+    notaNaSituacao("1");
+    abrirForm(1);
+    lancar(10, 1);
+    lancar(10, 2);
+    form->DBGridEh1->setFocus();
+    Editor().qryItem().ultimo();
+    for (int k : {int(Qt::Key_Down), int(Qt::Key_Insert)})
+        QTest::keyClick(form->DBGridEh1, Qt::Key(k));
+    EXPECT_EQ(Editor().qryItem().quantidade(), 2);
+    EXPECT_FALSE(Editor().qryItem().editando());
+}
+
+TEST_F(FrmCadNFe, ExcluirPelaGradePergunta)
+{
+    produtoNFe(10);
+    notaNaSituacao("1");
+    abrirForm(1);
+    lancar(10, 1);
+    resposta = false;
+    form->ExcluirItemDaGrade();
+    ASSERT_FALSE(comTitulo(QStringLiteral("Confirmação")).empty());
+    EXPECT_EQ(comTitulo(QStringLiteral("Confirmação"))[0].texto,
+              QStringLiteral("Tem certeza que deseja Excluir Item ?"));
+    EXPECT_EQ(Editor().qryItem().quantidade(), 1);
+    resposta = true;
+    form->ExcluirItemDaGrade();
+    EXPECT_EQ(Editor().qryItem().quantidade(), 0);
+}
+
+TEST_F(FrmCadNFe, ColunasPorCRTEFinalidade)
+{
+    struct Caso {
+        int crt;
+        const char* finalidade;
+        bool cst, csosn, itemOrigem;
+    };
+    for (const Caso& c : {Caso{3, "0", true, false, false}, Caso{1, "0", false, true, false},
+                          Caso{4, "3", false, true, true}, Caso{2, "3", true, false, true}}) {
+        SCOPED_TRACE(c.crt);
+        exec(QStringLiteral("delete from NFE_MASTER"));
+        exec(QStringLiteral("update EMPRESA set CRT = %1 where CODIGO = 1").arg(c.crt));
+        notaNaSituacao("1");
+        exec(QStringLiteral("update NFE_MASTER set FINALIDADE = '%1'").arg(QLatin1String(c.finalidade)));
+        abrirForm(1);
+        const auto visivel = [this](const char* nome) {
+            return Editor().qryItem().campo(QLatin1String(nome)).visivel()
+                   && form->DBGridEh1->ColunaDoCampo(QLatin1String(nome));
+        };
+        EXPECT_EQ(visivel("CST"), c.cst);
+        EXPECT_EQ(visivel("CSOSN"), c.csosn);
+        EXPECT_EQ(Editor().qryItem().campo(QStringLiteral("ITEM_REF")).visivel(), c.itemOrigem);
+        EXPECT_EQ(Editor().qryItem().campo(QStringLiteral("ITEM_REF")).titulo(), QStringLiteral("Item origem"));
+        form.reset();
+    }
+}
+
+TEST_F(FrmCadNFe, DuploCliqueSemSerSupervisor)
+{
+    produtoNFe(10);
+    notaNaSituacao("1");
+    abrirForm(1);
+    lancar(10, 1);
+    dados->eSupervisor = false;
+    form->ItemClicadoDuasVezes();
+    ASSERT_EQ(vistos.size(), 1u);
+    EXPECT_EQ(vistos[0].texto,
+              QStringLiteral("Usuário não tem permissão para alterar os dados cadastrais do produto!"));
+}
+
+TEST_F(FrmCadNFe, EscolhaDeImpressao)
+{
+    notaNaSituacao("2");
+    abrirForm(1);
+    int normais = 0;
+    form->AoImprimirNormal = [&] { ++normais; };
+    tecla(Qt::Key_F4);
+    ASSERT_TRUE(form->EscolhaImpressaoVisivel());
+    const QRect r = form->FCartaoImp->geometry();
+    EXPECT_NEAR(r.center().x(), form->rect().center().x(), 2);
+    // Other keys are swallowed: F9 would warn, F2 would refuse.
+    tecla(Qt::Key_F6);
+    EXPECT_TRUE(vistos.empty());
+    tecla(Qt::Key_Escape);
+    EXPECT_FALSE(form->EscolhaImpressaoVisivel());
+    EXPECT_TRUE(form->isVisible());
+
+    tecla(Qt::Key_F4);
+    TOpcaoImpressaoNFe* normal = form->FCartaoImp->FOpImpNormal;
+    QEvent entrou(QEvent::Enter);
+    QApplication::sendEvent(normal, &entrou);
+    EXPECT_EQ(normal->CorFundo().name(), QStringLiteral("#f8f8f9"));
+    EXPECT_EQ(normal->CorBorda().name(), QStringLiteral("#0d6efd"));
+    QEvent saiu(QEvent::Leave);
+    QApplication::sendEvent(normal, &saiu);
+    EXPECT_EQ(normal->CorBorda().name(), QStringLiteral("#dee5e6"));
+    QTest::mouseClick(normal, Qt::LeftButton);
+    EXPECT_EQ(normais, 1);
+    EXPECT_FALSE(form->EscolhaImpressaoVisivel());
+}
+
+TEST_F(FrmCadNFe, EnterComoTabForaDasGrades)
+{
+    notaNaSituacao("1");
+    abrirForm(1);
+    form->edtCNPJ->setFocus();
+    QTest::keyClick(form->edtCNPJ, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), form->edtCNPJ);
+    // The item grid keeps Enter for its own columns.
+    produtoNFe(10);
+    lancar(10, 1);
+    form->DBGridEh1->setFocus();
+    form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(0, 2));
+    QTest::keyClick(form->DBGridEh1, Qt::Key_Return);
+    QWidget* foco = QApplication::focusWidget();
+    EXPECT_TRUE(foco == form->DBGridEh1 || form->DBGridEh1->isAncestorOf(foco));
+}
+
+// With KALVO_CAPTURA_DIR set, the editor with an open note and the print choice as pictures.
+TEST_F(FrmCadNFe, Capturas)
+{
+    const QString pasta = qEnvironmentVariable("KALVO_CAPTURA_DIR");
+    if (pasta.isEmpty())
+        GTEST_SKIP() << "KALVO_CAPTURA_DIR not set";
+    produtoNFe(10);
+    notaNaSituacao("1");
+    abrirForm(1);
+    lancar(10, 2);
+    lancar(10, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(pasta + QStringLiteral("/editor-nfe.png")));
+    form.reset();
+    exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 1"));
+    abrirForm(1);
+    form->MostrarEscolhaImpressao();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(pasta + QStringLiteral("/escolha-impressao.png")));
+}
+
+} // namespace
+} // namespace kalvo::teste
