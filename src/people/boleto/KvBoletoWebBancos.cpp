@@ -30,10 +30,10 @@ QString Digitos(const QString& t)
     return r;
 }
 
-// In reais with two places, as a JSON number.
+// In reais with two places, as a JSON number (the scale is the decimal exponent: -2 is cents).
 double Reais(Currency v)
 {
-    return double(v.ToScaled(2)) / 100.0;
+    return double(v.ToScaled(-2)) / 100.0;
 }
 
 std::string Data(const QDate& d)
@@ -359,7 +359,7 @@ public:
                 {"zip_code", S(Digitos(p.CEP))}}}}},
             {"services",
              json::array({{{"name", S(Mensagens(t).value(0, QStringLiteral("Documento ") + t.NumeroDocumento))},
-                           {"amount", t.ValorDocumento.ToScaled(2)}}})},
+                           {"amount", t.ValorDocumento.ToScaled(-2)}}})}, // in cents
             {"payment_terms", termos},
             {"payment_forms", formas},
         };

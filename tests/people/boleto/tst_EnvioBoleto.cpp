@@ -73,7 +73,7 @@ protected:
             t.NossoNumero = QStringLiteral("0");
             t.Carteira = QStringLiteral("21");
             t.Vencimento = QDate(2027, 1, 10).addDays(n);
-            t.ValorDocumento = Currency::FromScaled(10000 * n + 50, 2);
+            t.ValorDocumento = Currency::FromScaled(10000 * n + 50, -2);
             t.Sacado.NomeSacado = QStringLiteral("CLIENTE %1").arg(n);
             t.Sacado.CNPJCPF = QStringLiteral("12345678909");
             t.Sacado.CEP = QStringLiteral("01001-000");
