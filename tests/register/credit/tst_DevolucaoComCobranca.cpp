@@ -117,8 +117,8 @@ TEST_F(DevolucaoComCobranca, BaixaNoBancoEBoletoNovoDoSaldo)
     EXPECT_EQ(r.Resumo, T("\r\nValor devolvido: R$70,00\r\nAbatido nas parcelas em aberto: R$70,00\r\nBoleto(s) "
                           "da(s) parcela(s) baixado(s) no banco: 2"));
     EXPECT_EQ(restos(), T("D1 30.00 B, D2 0.00 B"));
-    EXPECT_TRUE(texto(T("select REGISTRO_HISTORICO from CRECEBER where CODIGO = 1"))
-                    .startsWith(T("Baixa confirmada.")));
+    EXPECT_TRUE(
+        texto(T("select REGISTRO_HISTORICO from CRECEBER where CODIGO = 1")).startsWith(T("Baixa confirmada.")));
     EXPECT_EQ(texto(T("select SITUACAO || ' ' || TOTAL from DEVOLUCAO_MASTER where CODIGO = 9")), T("F 70.00"));
     EXPECT_EQ(log(T("baixa do boleto da parcela abatida"), T("Devolucao")), 2);
 
