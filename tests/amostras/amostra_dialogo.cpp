@@ -1,6 +1,7 @@
 // Renders the dialogs to PNG files in the folder given (default: the current one) for a look
 // by eye; not a test.
 
+#include "people/boleto/uRegrasBoleto.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"
@@ -60,6 +61,13 @@ int main(int argc, char** argv)
     Fotografar(QStringLiteral("escolher"), principal);
     Escolher(QStringLiteral("Impressão"), QStringLiteral("Como imprimir o pedido?"),
              {QStringLiteral("Cupom"), QStringLiteral("A4"), QStringLiteral("Não imprimir")}, {.padrao = 0});
+    Fotografar(QStringLiteral("boleto_ja_registrado"), principal);
+    Escolher(QStringLiteral("Boleto já registrado"), MensagemTitulosJaRegistrados(cobBancoInter, 2, 3),
+             {QStringLiteral("Cancelar"), QStringLiteral("Boleto novo"), QStringLiteral("2ª via")},
+             {.detalhes = {QStringLiteral("Título D1 (boleto 701): R$ 100,00, vencimento 10/02/2027"),
+                           QStringLiteral("Título D2 (boleto 702): R$ 100,00, vencimento 10/03/2027")},
+              .nota = ExplicacaoSegundaViaOuBoletoNovo(),
+              .padrao = 2});
     Fotografar(QStringLiteral("pedir"), principal);
     QString motivo = QStringLiteral("Cliente desistiu");
     PedirTexto(QStringLiteral("Cancelar NFC-e"), QStringLiteral("Justificativa do cancelamento"), motivo,

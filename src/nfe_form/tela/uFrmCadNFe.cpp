@@ -27,6 +27,7 @@
 #include "shell/theme/footer/uMenuBS.h"
 #include "shell/theme/footer/uRodapeBS.h"
 #include "shell/theme/grid/uGradeBS.h"
+#include "shell/theme/grid/uPintoresGrade.h"
 #include "shell/uDialogo.h"
 #include "shell/uMolduraDeFormulario.h"
 #include "shell/uRelatorioExcecao.h"
@@ -544,6 +545,7 @@ void TfrmCadNFe::LigarChassi()
     // The document tabs.
     abasDocumento = new TAbasBS(this);
     abasDocumento->setObjectName(QStringLiteral("abasDocumento"));
+    abasDocumento->setFixedHeight(38);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setFixedHeight(120);
@@ -552,7 +554,7 @@ void TfrmCadNFe::LigarChassi()
     dbDesconto = CaixaDaNota(tsTotais, "dbDesconto", "DESCONTO", 10, 24, 110);
     PanelPercentualDesconto = new QWidget(tsTotais);
     PanelPercentualDesconto->setObjectName(QStringLiteral("PanelPercentualDesconto"));
-    PanelPercentualDesconto->setGeometry(126, 24, 90, 28);
+    PanelPercentualDesconto->setGeometry(126, 0, 96, 56);
     {
         d->percentual = std::make_unique<TPercentualDescontoNFe>(*d->editor);
         auto* lp = new QVBoxLayout(PanelPercentualDesconto);
@@ -643,6 +645,7 @@ void TfrmCadNFe::LigarChassi()
     // The item tabs.
     abasItens = new TAbasBS(this);
     abasItens->setObjectName(QStringLiteral("abasItens"));
+    abasItens->setFixedHeight(38);
     PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     tsItens = Pagina(PageControl2, QStringLiteral("tsItens"), QStringLiteral("Itens"));
@@ -1059,6 +1062,16 @@ void TfrmCadNFe::AjustarColunasDosItens()
     for (const char* nome : {"EXCLUIR", "ITEM", "UNIDADE"})
         if (TColunaBS* col = DBGridEh1->ColunaDoCampo(QLatin1String(nome)))
             col->ReadOnly = true;
+    // The columns in the screen's order, whatever the dataset's; the product takes the free width.
+    QHeaderView* h = DBGridEh1->horizontalHeader();
+    int destino = 0;
+    for (const TColunaItem& c : kColunasItens)
+        for (int i = 0; i < DBGridEh1->QuantidadeDeColunas(); ++i)
+            if (TColunaBS* col = DBGridEh1->Coluna(i); col && col->NomeDoCampo() == QLatin1String(c.Campo)) {
+                h->moveSection(h->visualIndex(i), destino++);
+                break;
+            }
+    DistribuirLarguras(DBGridEh1, QStringLiteral("VIRTUAL_PRODUTO=1"));
 }
 
 void TfrmCadNFe::MostrarEscolhaImpressao()

@@ -374,4 +374,16 @@ TEST_F(CadTransp, EscPergunta)
     EXPECT_TRUE(ler(QStringLiteral("select BAIRRO from TRANSPORTADORA where CODIGO = 7")).nulo());
 }
 
+// With KALVO_CAPTURA_DIR set, the registry filled in as a picture.
+TEST_F(CadTransp, Captura)
+{
+    const QString pasta = qEnvironmentVariable("KALVO_CAPTURA_DIR");
+    if (pasta.isEmpty())
+        GTEST_SKIP() << "KALVO_CAPTURA_DIR not set";
+    auto f = mostrar();
+    preencher(*f);
+    QApplication::processEvents();
+    EXPECT_TRUE(f->grab().save(pasta + QStringLiteral("/cadastro-transportadora.png")));
+}
+
 } // namespace
