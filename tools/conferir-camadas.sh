@@ -88,6 +88,10 @@ declare -A ABAIXO=(
     [catalogue/rules]="catalogue fiscal/rules sale dfe/transport"
     # The catalogue's windows: the catalogue under the theme kit and the shell's dialogs.
     [catalogue/telas]="catalogue shell"
+    # The product registry's record over the registry's rules; its form over the catalogue's windows,
+    # the movement history and the packagings.
+    [catalogue/cadastro]="catalogue/rules"
+    [catalogue/telas/cadastro]="catalogue/cadastro catalogue/telas catalogue/historico catalogue/embalagem/tela"
     # The product labels: their logic over our layouts and the device port's names; their two
     # forms over the theme kit, the shell's dialogs and the central data module's selection.
     [catalogue/etiquetas]="printing/device platform/report"
@@ -168,7 +172,7 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela payments/smartpos/telas"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela catalogue/telas/cadastro payments/smartpos/telas"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.

@@ -337,3 +337,82 @@ INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (16, '16 - Olimpíadas
 INSERT INTO MOTIVO_DESONERACAO (CODIGO, DESCRICAO) VALUES (90, '90 - Solicitado pelo Fisco');
 
 COMMIT;
+
+-- The official code lists of the product registry: the Simples Nacional's CSOSN, the PIS/COFINS
+-- CST (the table is so spelled) and the IPI CST; TIPO 'E' entries, 'S' exits.
+CREATE TABLE CSOSN (
+    CODIGO    VARCHAR(3) NOT NULL,
+    DESCRICAO VARCHAR(150),
+    CONSTRAINT PK_CSOSN PRIMARY KEY (CODIGO)
+);
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('101', 'Tributada pelo Simples Nacional com permissão de crédito');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('102', 'Tributada pelo Simples Nacional sem permissão de crédito');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('103', 'Isenção do ICMS no Simples Nacional para faixa de receita bruta');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('201', 'Tributada pelo Simples Nacional com permissão de crédito e com cobrança do ICMS por substituição tributária');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('202', 'Tributada pelo Simples Nacional sem permissão de crédito e com cobrança do ICMS por substituição tributária');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('203', 'Isenção do ICMS no Simples Nacional para faixa de receita bruta e com cobrança do ICMS por substituição tributária');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('300', 'Imune');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('400', 'Não tributada pelo Simples Nacional');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('500', 'ICMS cobrado anteriormente por substituição tributária (substituído) ou por antecipação');
+INSERT INTO CSOSN (CODIGO, DESCRICAO) VALUES ('900', 'Outros');
+
+CREATE TABLE CTS_PIS_COFINS (
+    CODIGO    VARCHAR(2) NOT NULL,
+    DESCRICAO VARCHAR(150),
+    TIPO      CHAR(1),
+    CONSTRAINT PK_CTS_PIS_COFINS PRIMARY KEY (CODIGO)
+);
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('01', 'Operação Tributável com Alíquota Básica', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('02', 'Operação Tributável com Alíquota Diferenciada', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('03', 'Operação Tributável com Alíquota por Unidade de Medida de Produto', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('04', 'Operação Tributável Monofásica - Revenda a Alíquota Zero', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('05', 'Operação Tributável por Substituição Tributária', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('06', 'Operação Tributável a Alíquota Zero', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('07', 'Operação Isenta da Contribuição', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('08', 'Operação sem Incidência da Contribuição', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('09', 'Operação com Suspensão da Contribuição', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('49', 'Outras Operações de Saída', 'S');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('50', 'Operação com Direito a Crédito - Vinculada Exclusivamente a Receita Tributada no Mercado Interno', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('51', 'Operação com Direito a Crédito - Vinculada Exclusivamente a Receita Não Tributada no Mercado Interno', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('52', 'Operação com Direito a Crédito - Vinculada Exclusivamente a Receita de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('53', 'Operação com Direito a Crédito - Vinculada a Receitas Tributadas e Não-Tributadas no Mercado Interno', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('54', 'Operação com Direito a Crédito - Vinculada a Receitas Tributadas no Mercado Interno e de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('55', 'Operação com Direito a Crédito - Vinculada a Receitas Não-Tributadas no Mercado Interno e de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('56', 'Operação com Direito a Crédito - Vinculada a Receitas Tributadas e Não-Tributadas no Mercado Interno, e de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('60', 'Crédito Presumido - Operação de Aquisição Vinculada Exclusivamente a Receita Tributada no Mercado Interno', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('61', 'Crédito Presumido - Operação de Aquisição Vinculada Exclusivamente a Receita Não-Tributada no Mercado Interno', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('62', 'Crédito Presumido - Operação de Aquisição Vinculada Exclusivamente a Receita de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('63', 'Crédito Presumido - Operação de Aquisição Vinculada a Receitas Tributadas e Não-Tributadas no Mercado Interno', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('64', 'Crédito Presumido - Operação de Aquisição Vinculada a Receitas Tributadas no Mercado Interno e de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('65', 'Crédito Presumido - Operação de Aquisição Vinculada a Receitas Não-Tributadas no Mercado Interno e de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('66', 'Crédito Presumido - Operação de Aquisição Vinculada a Receitas Tributadas e Não-Tributadas no Mercado Interno, e de Exportação', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('67', 'Crédito Presumido - Outras Operações', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('70', 'Operação de Aquisição sem Direito a Crédito', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('71', 'Operação de Aquisição com Isenção', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('72', 'Operação de Aquisição com Suspensão', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('73', 'Operação de Aquisição a Alíquota Zero', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('74', 'Operação de Aquisição sem Incidência da Contribuição', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('75', 'Operação de Aquisição por Substituição Tributária', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('98', 'Outras Operações de Entrada', 'E');
+INSERT INTO CTS_PIS_COFINS (CODIGO, DESCRICAO, TIPO) VALUES ('99', 'Outras Operações', 'S');
+
+CREATE TABLE CST_IPI (
+    CODIGO    VARCHAR(2) NOT NULL,
+    DESCRICAO VARCHAR(150),
+    TIPO      CHAR(1),
+    CONSTRAINT PK_CST_IPI PRIMARY KEY (CODIGO)
+);
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('00', 'Entrada com Recuperação de Crédito', 'E');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('01', 'Entrada Tributada com Alíquota Zero', 'E');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('02', 'Entrada Isenta', 'E');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('03', 'Entrada Não-Tributada', 'E');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('04', 'Entrada Imune', 'E');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('05', 'Entrada com Suspensão', 'E');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('49', 'Outras Entradas', 'E');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('50', 'Saída Tributada', 'S');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('51', 'Saída Tributada com Alíquota Zero', 'S');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('52', 'Saída Isenta', 'S');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('53', 'Saída Não-Tributada', 'S');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('54', 'Saída Imune', 'S');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('55', 'Saída com Suspensão', 'S');
+INSERT INTO CST_IPI (CODIGO, DESCRICAO, TIPO) VALUES ('99', 'Outras Saídas', 'S');

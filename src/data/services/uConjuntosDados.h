@@ -60,6 +60,8 @@ struct TConjuntosDados {
     db::ConsultaDados qryPesqEmp{tr};       // EMPRESA: CODIGO, FANTASIA
     db::ConsultaDados qryMarca{tr};
     db::ConsultaDados qryPrincipio{tr};     // PRINCIPIO_ATIVO
+    db::ConsultaDados qryCSOSN{tr};         // CSOSN by code
+    db::ConsultaDados qryAcerta{tr};        // ACERTA_ESTOQUE of :CODIGO (the stock journal's rows are appended)
 
     // sales and fiscal records
     db::ConsultaDados qryMesas{tr};         // with VIRTUAL_SITUACAO and VIRTUAL_MESA

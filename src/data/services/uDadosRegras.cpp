@@ -62,7 +62,7 @@ const TLinhaConjunto kLinhas[] = {
     // products
     {Membro<&C::qryGrupo>, "qryGrupo", "select * from GRUPO order by DESCRICAO", "GRUPO"},
     {Membro<&C::qryUnidade>, "qryUnidade", "select * from UNIDADE order by CODIGO", "UNIDADE"},
-    {Membro<&C::qryFornecedor>, "qryFornecedor", "select CODIGO, RAZAO, CNPJ from PESSOA where FORN = 'S' order by RAZAO",
+    {Membro<&C::qryFornecedor>, "qryFornecedor", "select CODIGO, RAZAO, UF, CNPJ from PESSOA where FORN = 'S' order by RAZAO",
      "PESSOA"},
     {Membro<&C::qryProd>, "qryProd",
      "select p.*, p.QTD_ATUAL * p.PR_CUSTO as TOTAL_COMPRA, p.QTD_ATUAL * p.PR_VENDA as TOTAL_VENDA, "
@@ -83,6 +83,8 @@ const TLinhaConjunto kLinhas[] = {
     {Membro<&C::qryPesqEmp>, "qryPesqEmp", "select CODIGO, FANTASIA from EMPRESA order by CODIGO"},
     {Membro<&C::qryMarca>, "qryMarca", "select * from MARCA order by DESCRICAO", "MARCA"},
     {Membro<&C::qryPrincipio>, "qryPrincipio", "select * from PRINCIPIO_ATIVO order by DESCRICAO", "PRINCIPIO_ATIVO"},
+    {Membro<&C::qryCSOSN>, "qryCSOSN", "select * from CSOSN order by CODIGO"},
+    {Membro<&C::qryAcerta>, "qryAcerta", "select * from ACERTA_ESTOQUE where CODIGO = :CODIGO", "ACERTA_ESTOQUE"},
 
     // sales and fiscal records
     {Membro<&C::qryMesas>, "qryMesas", "select * from MESAS order by CODIGO", "MESAS"},

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "base/Currency.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The product registry's record and its datasets, without a window: opening on a product or a
+// new one, the new product's defaults, the save with its checks in order, the normalisation and
+// the writes after it, leaving, cancelling and the quick registrations' list reload. The form
+// shows what this decides; every question goes through the boxes below.
+namespace kalvo {
+
+class TDados;
+namespace db {
+class ConjuntoDados;
+class ConsultaDados;
+} // namespace db
+
+// The boxes of the registry, replaceable by tests; the form binds the shell's.
+struct TCaixasCadastroProduto {
+    std::function<void(const QString& titulo, const QString& texto)> aviso, erro, pronto;
+    // True for the second button (`sim`).
+    std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> confirmar;
+    // The serial numbers of a saved product.
+    std::function<void(qint64 produto)> abrirSeries;
+    // The price-table panel's pending edit, when the panel exists.
+    std::function<void()> postarPainelDePrecos;
+};
+
+// Sums of the kit's components: sale total, cost total (cost x quantity) and quantity.
+struct TTotaisComposicao {
+    Currency TVenda, TCusto;
+    double TQtd = 0;
+};
+
+class TCadastroProduto {
+public:
+    explicit TCadastroProduto(TDados& dados);
+    ~TCadastroProduto();
+    TCadastroProduto(const TCadastroProduto&) = delete;
+    TCadastroProduto& operator=(const TCadastroProduto&) = delete;
+
+    TCaixasCadastroProduto caixas;
+
+    db::ConsultaDados& qryProdutos() const;
+    db::ConsultaDados& qryComposicao() const;
+    db::ConsultaDados& qryProd() const;
+    db::ConsultaDados& qryGrade() const;
+    db::ConsultaDados& qryLote() const;
+    db::ConsultaDados& qryUltPrecos() const;
+    db::ConsultaDados& Qryreferencia() const;
+    db::ConsultaDados& qryCSTE() const;
+    db::ConsultaDados& qryCSTIPI() const;
+    db::ConsultaDados& qryIBPT() const;
+    db::ConsultaDados& qryFPG() const;
+    TDados& Dados() const;
+
+    // The caller's steps: the product (-1: no row), then Edit or Insert (the defaults run).
+    void Abrir(qint64 codigo);
+    void Editar();
+    void Inserir();
+    bool Editando() const; // edit or insert
+    bool Inserindo() const;
+    qint64 Codigo() const; // the code shown in the header
+
+    // The lists a product picks from, opened afresh (showing the form).
+    void ReabrirListas();
+    // The satellites of the current product: price history, grade, lots (false when the lot
+    // query failed), same reference, composition.
+    bool ReabrirDetalhes();
+    void ReabrirReferencias();
+    TTotaisComposicao TotaisDaComposicao() const;
+
+    // The sale price remembered for the price history (set when the form shows).
+    Currency UltimoPreco() const;
+    void DefinirUltimoPreco(Currency preco);
+
+    bool ValidarTributacao(QString& mensagem);
+    // The save button and F5: true when saved (the form then closes).
+    bool Gravar();
+    // The leave button and Esc: true when the form may close.
+    bool Sair();
+    // The form closing: a record still being edited is cancelled.
+    void Fechar();
+
+    // Leaving the fields: a blank reference takes the code; the opening stock of a new product
+    // is its balance; a gift-card description (answers whether it is one).
+    void SairDaReferencia();
+    void SairDoEstoqueInicial();
+    static bool EhValePresente(const QString& descricao);
+    // The "Serviço" click on a record being edited: the type follows.
+    void ClicarServico(bool marcado);
+
+    // A list reloaded after a quick registration: the source's current code when it is not among
+    // the list's keys is the new row, located in the dataset and answered in `codigo`.
+    static bool RecarregarLista(db::ConsultaDados& lista, const QString& sql, db::ConjuntoDados* fonte,
+                                const QStringList& chavesDaLista, const std::function<void()>& recarregarListas,
+                                const QString& nomeDoControle, qint64& codigo);
+    // The new group copied into the product; a weighed group makes the product weighed with a
+    // scale code. The new brand, unit or principle: only its key.
+    void UsarGrupoNovo(qint64 codigo);
+    void UsarChaveNova(const QString& coluna, const QVariant& chave);
+    // The quick supplier: a new person row with its defaults in the shared people dataset.
+    void IncluirFornecedorRapido();
+
+    // The scale code of the current product, when it is weighed and has none: false with the
+    // warning shown when the code cannot be stored.
+    bool GerarCodigoBalanca();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kalvo
