@@ -17,6 +17,7 @@
 #include "catalogue/telas/uFrmBuscaWeb.h"
 #include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uPesquisaPrincipio.h"
+#include "catalogue/telas/cadastro/uCadProduto.h"
 #include "catalogue/uDMEstoque.h"
 #include "checkout/cupom/uCupomPedido.h"
 #include "checkout/reimpressao/uReimprimirPedido.h"
@@ -64,6 +65,7 @@
 #include "register/dialogs/uConsEntregador.h"
 #include "register/dialogs/uConsVendedor.h"
 #include "sale/uClienteDoDelivery.h"
+#include "sale/uItensDaVenda.h"
 #include "printing/sat/KvSATExtratoESCPOS.h"
 #include "printing/sat/KvSATExtratoFortes.h"
 #include "sat/modulo/uDMSat.h"
@@ -134,6 +136,15 @@ void kalvo::LigarModulos()
             return std::nullopt;
         return TProdutoEscolhidoNFe{codigo, preco};
     };
+
+    // The product registry: the sale screen's item grid and "Cadastrar produto" (after its own
+    // checks), the NF-e editor's F7 and its item double click. The user rights that would free F7
+    // for others are not kept by the data module: it shows for supervisors.
+    LigacoesCadastroProdutoVenda().Editar = [](qint64 produto) { TFrmCadProduto::EditarProduto(produto, JanelaPrincipal()); };
+    LigacoesCadastroProdutoVenda().Novo = [] { TFrmCadProduto::NovoProdutoPelaVenda(JanelaPrincipal()); };
+    LigacoesCadastroNFe().PodeCadastrarProduto = [] { return Dados && Dados->eSupervisor; };
+    LigacoesCadastroNFe().CadastrarProduto = [](QWidget* pai) { TFrmCadProduto::NovoProduto(pai); };
+    LigacoesCadastroNFe().EditarProduto = [](QWidget* pai, qint64 produto) { TFrmCadProduto::EditarProduto(produto, pai); };
 
     // The e-mail of an authorised note: the shell's warning and the e-mail form, one per e-mail.
     LigacoesEmailNFe().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };

@@ -337,8 +337,13 @@ void TItensDaVenda::DBGridPDblClick()
     Dados->vAutorizar = true;
     if (!Dados->eSupervisor && !(Dados->vAutorizar = d->itens.Autorizar(S("Abrir o cadastro do produto pelo grid da venda."))))
         return;
-    LogAviso(kArea, S("cadastro do produto indisponivel"), QStringLiteral("produto %1").arg(l.Produto));
-    d->itens.MostrarInfo(S("Produto"), S("Cadastro de produto indisponível neste caixa."));
+    const auto& editar = LigacoesCadastroProdutoVenda().Editar;
+    if (!editar) {
+        LogAviso(kArea, S("cadastro do produto indisponivel"), QStringLiteral("produto %1").arg(l.Produto));
+        d->itens.MostrarInfo(S("Produto"), S("Cadastro de produto indisponível neste caixa."));
+        return;
+    }
+    editar(l.Produto);
 }
 
 void TItensDaVenda::CadProdutoClick()
@@ -346,8 +351,19 @@ void TItensDaVenda::CadProdutoClick()
     Dados->vAutorizar = true;
     if (!Dados->eSupervisor && !(Dados->vAutorizar = d->itens.Autorizar(S("Cadastrar um produto novo pelo Kalvo."))))
         return;
-    LogAviso(kArea, S("cadastro do produto indisponivel"), S("produto novo"));
-    d->itens.MostrarInfo(S("Produto"), S("Cadastro de produto indisponível neste caixa."));
+    const auto& novo = LigacoesCadastroProdutoVenda().Novo;
+    if (!novo) {
+        LogAviso(kArea, S("cadastro do produto indisponivel"), S("produto novo"));
+        d->itens.MostrarInfo(S("Produto"), S("Cadastro de produto indisponível neste caixa."));
+        return;
+    }
+    novo();
+}
+
+TLigacoesCadastroProdutoVenda& LigacoesCadastroProdutoVenda()
+{
+    static TLigacoesCadastroProdutoVenda l;
+    return l;
 }
 
 TBarraDoItem TItensDaVenda::BarraDoItem()

@@ -38,6 +38,14 @@ public:
     virtual void AbrirRemocao(TItensDaVenda& itens) = 0;
 };
 
+// The product registry the item grid's double click and "Cadastrar produto" open, bound where
+// the registry exists; unbound, the sale screen says it is not on this cash register.
+struct TLigacoesCadastroProdutoVenda {
+    std::function<void(qint64 produto)> Editar; // modally, on the line's product
+    std::function<void()> Novo;                 // a new product with the sale screen's defaults
+};
+TLigacoesCadastroProdutoVenda& LigacoesCadastroProdutoVenda();
+
 // What the item bar shows for the current line: "+" and "-" only under the quantity rule, "-"
 // usable only above one unit, "X" whenever there is a line.
 struct TBarraDoItem {

@@ -67,6 +67,21 @@ TEST_F(TeclasDosItens, CadastroDoProdutoDepoisDoSupervisor)
     }
 }
 
+TEST_F(TeclasDosItens, CadastroLigadoAbreOProdutoDaLinhaOuUmNovo)
+{
+    QList<qint64> editados;
+    int novos = 0;
+    LigacoesCadastroProdutoVenda() = {.Editar = [&](qint64 p) { editados << p; }, .Novo = [&] { ++novos; }};
+    dados->eSupervisor = true;
+    Lancar(kSimples, 1, "10");
+    itens->DBGridPDblClick();
+    itens->CadProdutoClick();
+    LigacoesCadastroProdutoVenda() = {};
+    EXPECT_EQ(editados, QList<qint64>{kSimples});
+    EXPECT_EQ(novos, 1);
+    EXPECT_TRUE(dialogosItens.infos.empty());
+}
+
 TEST_F(TeclasDosItens, BarraDoItem)
 {
     struct Caso { const char* nome; int produto; double qtd; const char* extra; bool maisMenos, menos; };

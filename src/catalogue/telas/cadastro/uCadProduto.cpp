@@ -1,0 +1,1212 @@
+#include "catalogue/telas/cadastro/uCadProduto.h"
+
+#include "base/Excecoes.h"
+#include "catalogue/cadastro/uCadastroProduto.h"
+#include "catalogue/cadastro/uRegrasCadastroProduto.h"
+#include "catalogue/embalagem/tela/uEmbalagem.h"
+#include "catalogue/historico/uProdutoCardex.h"
+#include "catalogue/telas/uFrmSeriesProduto.h"
+#include "catalogue/telas/uFrmTabela.h"
+#include "catalogue/telas/uFrmTabelaProduto.h"
+#include "data/module/uDados.h"
+#include "data/services/uConjuntosDados.h"
+#include "log/uLogOperacao.h"
+#include "platform/db/ConsultaDados.h"
+#include "platform/db/ModeloDados.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uPainelBS.h"
+#include "shell/theme/fields/uAbasBS.h"
+#include "shell/theme/fields/uTemaDB.h"
+#include "shell/theme/footer/uRodapeBS.h"
+#include "shell/theme/grid/uPintoresGrade.h"
+#include "shell/theme/window/uJanelaTema.h"
+#include "shell/uDialogo.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kalvo {
+
+TFrmCadProduto* FrmCadProduto = nullptr;
+
+TLigacoesCadastroProduto& LigacoesCadastroProduto()
+{
+    static TLigacoesCadastroProduto l;
+    return l;
+}
+
+namespace {
+
+const QString kArea = QStringLiteral("Produtos");
+
+QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+
+const QColor kFundo(0xF4, 0xF6, 0xF9);
+const QColor kCartao(0xFF, 0xFF, 0xFF);
+const QColor kBorda(0xDD, 0xE2, 0xE8);
+
+QLabel* Rotulo(const QString& texto, QWidget* pai, bool pequeno = false)
+{
+    auto* l = new QLabel(texto, pai);
+    QFont f = l->font();
+    f.setPointSizeF(pequeno ? 8.0 : 9.0);
+    l->setFont(f);
+    if (pequeno)
+        l->setStyleSheet(QStringLiteral("color:#6B7280"));
+    return l;
+}
+
+// A white card with a title: what a group of fields sits in.
+QWidget* Cartao(const QString& titulo, QWidget* pai, QGridLayout*& grade)
+{
+    auto* c = new TPainelBS(pai);
+    c->SetCorFundo(kCartao);
+    c->SetCorBorda(kBorda);
+    c->SetRaio(8);
+    auto* v = new QVBoxLayout(c);
+    v->setContentsMargins(12, 8, 12, 10);
+    v->setSpacing(6);
+    if (!titulo.isEmpty()) {
+        auto* t = new QLabel(titulo, c);
+        QFont f = t->font();
+        f.setBold(true);
+        f.setPointSizeF(10);
+        t->setFont(f);
+        v->addWidget(t);
+    }
+    grade = new QGridLayout;
+    grade->setHorizontalSpacing(10);
+    grade->setVerticalSpacing(3);
+    v->addLayout(grade);
+    v->addStretch(1);
+    return c;
+}
+
+} // namespace
+
+struct TFrmCadProduto::Observador : db::ObservadorDados {
+    explicit Observador(TFrmCadProduto& f) : form(f) {}
+    void avisar(db::ConjuntoDados&, const db::AvisoDados& a) override
+    {
+        using T = db::AvisoDados::Tipo;
+        if (a.tipo == T::CampoAlterado || a.tipo == T::Rolou || a.tipo == T::Aberto || a.tipo == T::Estado
+            || a.tipo == T::Recarregado)
+            form.RegistroMudou();
+    }
+    TFrmCadProduto& form;
+};
+
+TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
+    : QDialog(pai), FCadastro(std::make_unique<TCadastroProduto>(dados)), FDados(dados)
+{
+    setObjectName(QStringLiteral("FrmCadProduto"));
+    setWindowTitle(S("Cadastro de Produtos"));
+    setFixedSize(1280, 690);
+    TCaixasCadastroProduto& c = FCadastro->caixas;
+    c.aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
+    c.erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
+    c.pronto = [](const QString& t, const QString& x) { MostrarSucesso(t, x); };
+    c.confirmar = [](const QString& t, const QString& x, const QString& nao, const QString& sim) {
+        return Confirmar(t, x, {.sim = sim, .nao = nao});
+    };
+    c.abrirSeries = [](qint64 produto) { TfrmSeriesProduto::Abrir(produto, 0, 0); };
+    abrirTabela = [](TTabelaProduto t, QWidget* p) {
+        TfrmTabelaProduto janela(t, p);
+        janela.exec();
+    };
+    Montar();
+    PrepararNavegacao();
+    FObservador = std::make_unique<Observador>(*this);
+    qryProdutos().observar(FObservador.get());
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    AplicarTema(this);
+}
+
+TFrmCadProduto::~TFrmCadProduto()
+{
+    qryProdutos().deixarDeObservar(FObservador.get());
+    if (FrmCadProduto == this)
+        FrmCadProduto = nullptr;
+}
+
+db::ConsultaDados& TFrmCadProduto::qryProdutos() const
+{
+    return FCadastro->qryProdutos();
+}
+
+void TFrmCadProduto::Ligar(QWidget* w)
+{
+    LigarControleDB(w, &qryProdutos());
+}
+
+void TFrmCadProduto::Montar()
+{
+    db::ConsultaDados& q = qryProdutos();
+    const auto edit = [&](QGridLayout* g, int linha, int coluna, const QString& rotulo, const char* campo,
+                          int largura = 1, int maximo = 0) {
+        auto* e = new TEditDB(this);
+        e->setObjectName(QStringLiteral("edt") + QLatin1String(campo));
+        e->SetDataField(QLatin1String(campo));
+        e->SetDataSource(&q);
+        if (maximo > 0)
+            e->setMaxLength(maximo);
+        g->addWidget(Rotulo(rotulo, this), linha, coluna, 1, largura);
+        g->addWidget(e, linha + 1, coluna, 1, largura);
+        return e;
+    };
+    const auto lista = [&](QGridLayout* g, int linha, int coluna, const QString& rotulo, const char* campo,
+                           int largura = 1) {
+        auto* l = new TCampoListaDB(this);
+        l->setObjectName(QStringLiteral("cb") + QLatin1String(campo));
+        l->SetDataField(QLatin1String(campo));
+        l->SetDataSource(&q);
+        g->addWidget(Rotulo(rotulo, this), linha, coluna, 1, largura);
+        g->addWidget(l, linha + 1, coluna, 1, largura);
+        return l;
+    };
+    const auto botaoMais = [&](const QString& dica, std::function<void()> acao) {
+        auto* b = new TBotaoBS(this);
+        b->SetCaption(QStringLiteral("+"));
+        b->setToolTip(dica);
+        b->setFixedSize(30, 28);
+        connect(b, &TBotaoBS::OnClick, this, std::move(acao));
+        return b;
+    };
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    auto* fundo = new QWidget(this);
+    fundo->setAutoFillBackground(true);
+    QPalette pal = fundo->palette();
+    pal.setColor(QPalette::Window, kFundo);
+    fundo->setPalette(pal);
+    raiz->addWidget(fundo, 1);
+    auto* corpo = new QVBoxLayout(fundo);
+    corpo->setContentsMargins(12, 10, 12, 6);
+    corpo->setSpacing(8);
+
+    // The header: the code and the four values.
+    auto* cab = new QHBoxLayout;
+    auto* titulo = new QLabel(S("Cadastro de Produtos"), fundo);
+    QFont ft = titulo->font();
+    ft.setPointSizeF(14);
+    ft.setBold(true);
+    titulo->setFont(ft);
+    cab->addWidget(titulo);
+    cab->addSpacing(24);
+    cab->addWidget(Rotulo(S("Código"), fundo, true));
+    DBEdit24 = new TEditDB(fundo);
+    DBEdit24->setObjectName(QStringLiteral("DBEdit24"));
+    static_cast<TEditDB*>(DBEdit24)->SetDataField(QStringLiteral("CODIGO"));
+    static_cast<TEditDB*>(DBEdit24)->SetDataSource(&q);
+    DBEdit24->setReadOnly(true);
+    DBEdit24->setFixedWidth(90);
+    cab->addWidget(DBEdit24);
+    for (const char* n : {"Cadastrado em", "Última compra", "Tempo de estocagem", "Estoque na últ. compra"}) {
+        cab->addSpacing(16);
+        cab->addWidget(Rotulo(S(n), fundo, true));
+        auto* v = new QLabel(QStringLiteral("—"), fundo);
+        QFont fv = v->font();
+        fv.setBold(true);
+        v->setFont(fv);
+        cab->addWidget(v);
+        FCabecalho[S(n)] = v;
+    }
+    Dtcadastro = FCabecalho[S("Cadastrado em")];
+    Dtcadastro->setObjectName(QStringLiteral("Dtcadastro"));
+    cab->addStretch(1);
+    corpo->addLayout(cab);
+
+    auto* meio = new QHBoxLayout;
+    meio->setSpacing(10);
+    corpo->addLayout(meio, 1);
+
+    // The side navigation.
+    auto* nav = new QVBoxLayout;
+    nav->setSpacing(6);
+    for (size_t i = 0; i < FNav.size(); ++i) {
+        const TBotaoNavProduto& b = BotoesDaNavegacao()[i];
+        auto* botao = new TBotaoBS(fundo);
+        botao->setObjectName(QStringLiteral("btnNav%1").arg(i));
+        botao->SetCaption(S(b.titulo));
+        botao->setToolTip(S(b.dica));
+        botao->setFixedSize(170, 40);
+        const int tag = b.tag;
+        connect(botao, &TBotaoBS::OnClick, this, [this, tag] { btnMenuLateralClick(tag); });
+        FNav[i] = botao;
+        nav->addWidget(botao);
+    }
+    nav->addStretch(1);
+    meio->addLayout(nav);
+
+    // The card "Geral", always in view.
+    QGridLayout* g = nullptr;
+    QWidget* geral = Cartao(S("Geral"), fundo, g);
+    geral->setFixedWidth(520);
+    meio->addWidget(geral);
+    edtDescricao = edit(g, 0, 0, S("Descrição"), "DESCRICAO", 4, 100);
+    edtDescricao->setToolTip(S("Para Cadastrar Vale Presente use: *GIFT-CARD*"));
+    connect(edtDescricao, &QLineEdit::editingFinished, this, [this] { DescricaoSaiu(); });
+    cbTipo = lista(g, 2, 0, S("Tipo de Produto"), "TIPO", 2);
+    edtCodBarra = edit(g, 2, 2, S("Código de Barras"), "CODBARRA", 1, 13);
+    auto* lupa = botaoMais(S("Procura o código de barras na base de produtos"), [] {});
+    lupa->SetCaption(S("🔍"));
+    lupa->setEnabled(false); // the barcode lookup plugs in here
+    g->addWidget(lupa, 3, 3);
+    edit(g, 4, 0, S("Cód. Barras (Caixa)"), "COD_BARRA_ATACADO", 1, 13);
+    edtReferencia = edit(g, 4, 1, S("Referência"), "REFERENCIA", 1, 20);
+    connect(edtReferencia, &QLineEdit::editingFinished, this, [this] { FCadastro->SairDaReferencia(); });
+    edit(g, 4, 2, S("Tamanho/Medida"), "MEDIDAS", 1, 70);
+    edit(g, 4, 3, S("Cor"), "COR", 1, 70);
+    cbMarca = lista(g, 6, 0, S("Marca"), "FK_MARCA", 1);
+    btnNovaMarca = botaoMais(S("Cadastra uma marca nova (F2)"), [this] { CadastrarTabela(TTabelaProduto::Marca); });
+    g->addWidget(btnNovaMarca, 7, 1, Qt::AlignLeft);
+    cbGrupo = lista(g, 6, 2, S("Grupo"), "GRUPO", 1);
+    btnNovoGrupo = botaoMais(S("Cadastra um grupo novo (F2)"), [this] { CadastrarTabela(TTabelaProduto::Grupo); });
+    g->addWidget(btnNovoGrupo, 7, 3, Qt::AlignLeft);
+    cbFornecedor = lista(g, 8, 0, S("Último fornecedor"), "ULTFORN", 1);
+    btnNovoFornecedor = botaoMais(S("Cadastra um fornecedor novo"), [this] { CadastrarFornecedor(); });
+    g->addWidget(btnNovoFornecedor, 9, 1, Qt::AlignLeft);
+    lista(g, 8, 2, S("Ordem Touch"), "ORDEM_TOUCH", 1);
+    cbUnidade = lista(g, 8, 3, S("Unidade"), "UNIDADE", 1);
+    btnNovaUnidade = botaoMais(S("Cadastra uma unidade nova (F2)"), [this] { CadastrarTabela(TTabelaProduto::Unidade); });
+    g->addWidget(btnNovaUnidade, 10, 3, Qt::AlignLeft);
+    // The price chain (its rules plug in with the pricing).
+    edtPrCusto = edit(g, 11, 0, S("R$ Compra"), "PR_CUSTO");
+    edit(g, 11, 1, S("% Custos"), "PERC_CUSTO");
+    edit(g, 11, 2, S("R$ Custo"), "PR_CUSTO2");
+    edit(g, 11, 3, S("% Lucro"), "MARGEM");
+    edit(g, 13, 0, S("R$ Venda"), "PR_VENDA");
+    edtEstoqueInicial = edit(g, 13, 1, S("Est. inicial"), "ESTOQUE_INICIAL");
+    connect(edtEstoqueInicial, &QLineEdit::editingFinished, this, [this] { FCadastro->SairDoEstoqueInicial(); });
+    edit(g, 13, 2, S("Est. mínimo"), "QTD_MIN");
+    TEditDB* atual = edit(g, 13, 3, S("Est. atual"), "QTD_ATUAL");
+    atual->setReadOnly(true);
+    atual->setToolTip(S("Editavel Somente por lançamento"));
+    edit(g, 15, 0, S("Comissão %"), "COMISSAO")->setEnabled(false);
+    edit(g, 15, 1, S("Peso líq."), "PESO_L");
+    edit(g, 15, 2, S("Peso bruto"), "PESO_B");
+    auto* foto = new QLabel(S("Sem foto"), fundo);
+    foto->setObjectName(QStringLiteral("pnlFoto"));
+    foto->setAlignment(Qt::AlignCenter);
+    foto->setFixedSize(110, 90);
+    foto->setStyleSheet(QStringLiteral("border:1px dashed #C5CCD6;color:#9AA3AF;border-radius:6px"));
+    foto->setEnabled(false); // the product photo plugs in here
+    g->addWidget(foto, 15, 3, 3, 1, Qt::AlignRight);
+
+    // The body: one page per section, each with its strip and its sheets.
+    auto* direita = new QVBoxLayout;
+    direita->setSpacing(0);
+    FCorpo = new QStackedWidget(fundo);
+    FCorpo->setObjectName(QStringLiteral("pcCorpo"));
+    direita->addWidget(FCorpo, 1);
+    meio->addLayout(direita, 1);
+    static const char* nomes[] = {"Complementar", "Tributacao", "Estoque", "Comercial", "Setorial", "Impostos", "Reforma"};
+    for (int s = 0; s < kSecoesProduto; ++s) {
+        auto* pagina = new QWidget;
+        auto* v = new QVBoxLayout(pagina);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(6);
+        auto* faixa = new TAbasBS(pagina);
+        faixa->setObjectName(QStringLiteral("abas") + QLatin1String(nomes[s]));
+        auto* pc = new QStackedWidget(pagina);
+        pc->setObjectName(QStringLiteral("pc") + QLatin1String(nomes[s]));
+        v->addWidget(faixa);
+        v->addWidget(pc, 1);
+        FAbas[size_t(s)] = faixa;
+        FPCs[size_t(s)] = pc;
+        const auto secao = TSecaoProduto(s);
+        connect(faixa, &TAbasBS::OnTrocar, this, [this, secao] {
+            FNavegacao.EscolherNaFaixa(secao, FAbas[size_t(int(secao))]->Indice());
+            if (secao == TSecaoProduto::Estoque)
+                FCadastro->ReabrirDetalhes();
+            MostrarEstado();
+        });
+        if (s < 5)
+            FCorpo->addWidget(pagina);
+        else
+            FPaginas[s == 5 ? TAbaProduto::Impostos : TAbaProduto::ReformaTributaria] = pagina;
+    }
+
+    // Sheets, each a scrollable page of cards.
+    const auto folha = [&](TAbaProduto aba) {
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        auto* conteudo = new QWidget;
+        auto* v = new QVBoxLayout(conteudo);
+        v->setContentsMargins(0, 0, 4, 0);
+        v->setSpacing(8);
+        area->setWidget(conteudo);
+        area->setObjectName(QStringLiteral("ts") + QString::number(int(aba)));
+        FPaginas[aba] = area;
+        return v;
+    };
+    const auto gradeDe = [&](QVBoxLayout* v, db::ConsultaDados& dados, const QString& pesos) {
+        auto* t = new QTableView;
+        t->setModel(new db::ModeloDados(&dados, t));
+        t->verticalHeader()->hide();
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->addWidget(t, 1);
+        FGrades.emplace_back(t, pesos);
+        return t;
+    };
+    const auto cartao = [&](QVBoxLayout* v, const QString& titulo) {
+        QGridLayout* gr = nullptr;
+        v->addWidget(Cartao(titulo, fundo, gr));
+        return gr;
+    };
+
+    // Complementar
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Parametros);
+        struct Opcao {
+            const char* campo;
+            const char* titulo;
+            const char* linha;
+        };
+        struct Grupo {
+            const char* titulo;
+            std::vector<Opcao> opcoes;
+        };
+        const Grupo grupos[] = {
+            {"Venda e preço",
+             {{"ATIVO", "Ativo", "Desmarcado, some das buscas e não vende"},
+              {"PRECO_VARIAVEL", "Preço Variavel", "O caixa digita o preço na hora da venda"},
+              {"USA_TAB_PRECO", "Usar Tab. Preço", "Libera a aba Preços > Tab. Preço"},
+              {"PAGA_COMISSAO", "Paga Comissão", "Conta na comissão de quem vendeu"}}},
+            {"O que o produto é",
+             {{"SERVICO", "Serviço", "Sem estoque; sai em NFS-e e entra na O.S"},
+              {"COMPOSICAO", "Composição", "Kit: a venda baixa os componentes"},
+              {"EXPLODIR_NF", "Explodir kit na NF", "A nota sai com os componentes, não o kit"},
+              {"GRADE", "Usa grade", "Tamanhos e cores, cada um com seu estoque"},
+              {"PRODUTO_PESADO", "Produto pesado (balança)", "Vendido por peso, com etiqueta da balança"}}},
+            {"Regras e setores",
+             {{"COMBUSTIVEL", "Combustível", "Libera a aba Combustível (ANP e mistura)"},
+              {"REMEDIO", "Medicamento", "Princípio ativo e ANVISA em Adicionais"},
+              {"FABRICADO", "Fabricado", "Produzido pela loja, pelo Fabricar Produto"},
+              {"CONTROLA_LOTE", "Controla lote/validade", "Lotes com validade: sai primeiro o que vence"},
+              {"SERIAL", "Controla número de série", nullptr}}},
+            {"Canais de venda",
+             {{"EFISCAL", "Permite Venda", "Entra em vendas, no caixa e nas notas fiscais"},
+              {"RESTAUTANTE", "Mostrar no App", "Aparece no aplicativo de pedidos"},
+              {"IMPCOZ", "Pedir na Cozinha", "Ao vender, imprime o pedido na cozinha"},
+              {"IMPBAR", "Pedir no Bar", "Ao vender, imprime o pedido no bar"},
+              {"INTERNET", "Integrar e-commerce", "Vai para a loja virtual integrada"}}},
+        };
+        auto* linhaDeCartoes = new QGridLayout;
+        linhaDeCartoes->setSpacing(8);
+        int n = 0;
+        for (const Grupo& gr : grupos) {
+            QGridLayout* cg = nullptr;
+            QWidget* c = Cartao(S(gr.titulo), fundo, cg);
+            int linha = 0;
+            for (const Opcao& o : gr.opcoes) {
+                auto* chk = new TCheckBoxDB(c);
+                chk->setObjectName(QStringLiteral("chk") + QLatin1String(o.campo));
+                chk->setText(S(o.titulo));
+                chk->SetDataField(QLatin1String(o.campo));
+                chk->SetDataSource(&q);
+                cg->addWidget(chk, linha++, 0);
+                if (o.linha) {
+                    cg->addWidget(Rotulo(S(o.linha), c, true), linha++, 0);
+                } else {
+                    auto* link = new QLabel(S("<a href=\"#\">Ver e cadastrar as séries deste produto</a>"), c);
+                    link->setObjectName(QStringLiteral("lblSeriesDoProduto"));
+                    connect(link, &QLabel::linkActivated, this, [this] { lblSeriesDoProdutoClick(); });
+                    cg->addWidget(link, linha++, 0);
+                }
+                const QString campo = QLatin1String(o.campo);
+                if (campo == QLatin1String("GRADE"))
+                    DBCheckBox_GradeLote = chk;
+                else if (campo == QLatin1String("COMPOSICAO"))
+                    DBCheckBox_Composicao = chk;
+                else if (campo == QLatin1String("CONTROLA_LOTE"))
+                    chkLote = chk;
+                else if (campo == QLatin1String("SERVICO"))
+                    chkServico = chk;
+                else if (campo == QLatin1String("REMEDIO"))
+                    chkRemedio = chk;
+                else if (campo == QLatin1String("COMBUSTIVEL"))
+                    chkCombustivel = chk;
+                else if (campo == QLatin1String("USA_TAB_PRECO"))
+                    chkTabPreco = chk;
+                else if (campo == QLatin1String("FABRICADO"))
+                    chkFabricado = chk;
+                else if (campo == QLatin1String("PRODUTO_PESADO"))
+                    chkPesado = chk;
+            }
+            linhaDeCartoes->addWidget(c, n / 2, n % 2);
+            ++n;
+        }
+        v->addLayout(linhaDeCartoes);
+        v->addStretch(1);
+        connect(chkServico, &QCheckBox::clicked, this, [this](bool m) { FCadastro->ClicarServico(m); });
+        connect(chkRemedio, &QCheckBox::clicked, this, [this](bool m) {
+            if (cardMedicamento)
+                cardMedicamento->setEnabled(m);
+        });
+        for (TCheckBoxDB* c : {chkTabPreco, chkPesado, DBCheckBox_Composicao, chkServico, DBCheckBox_GradeLote, chkLote,
+                               chkCombustivel})
+            connect(c, &QCheckBox::clicked, this, [this, c] {
+                // The option goes into the record at once, so the sheets follow the click.
+                if (db::Campo* f = c->Campo(); f && qryProdutos().editando())
+                    f->definir(c->isChecked() ? c->ValorMarcado() : c->ValorDesmarcado());
+                AtualizarAbasPorOpcoes();
+            });
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Adicionais);
+        QGridLayout* gm = nullptr;
+        cardMedicamento = Cartao(S("Medicamento"), fundo, gm);
+        cardMedicamento->setObjectName(QStringLiteral("cardMedicamento"));
+        v->addWidget(cardMedicamento);
+        cbPrincipio = lista(gm, 0, 0, S("Princípio ativo"), "FK_PRINCIPIO_ATIVO", 1);
+        btnNovoPrincipio = botaoMais(S("Cadastra um princípio ativo novo"),
+                                     [this] { CadastrarTabela(TTabelaProduto::Principio); });
+        gm->addWidget(btnNovoPrincipio, 1, 1, Qt::AlignLeft);
+        gm->setColumnStretch(0, 1);
+        QGridLayout* ga = cartao(v, S("Estoque e aplicação"));
+        edit(ga, 0, 0, S("Localização no estoque"), "LOCALIZACAO", 1, 40);
+        ga->addWidget(Rotulo(S("Aplicação e detalhes"), this), 2, 0);
+        memoAplicacao = new TMemoDB(this);
+        memoAplicacao->SetDataField(QStringLiteral("APLICACAO"));
+        memoAplicacao->SetDataSource(&q);
+        memoAplicacao->setFixedHeight(70);
+        ga->addWidget(memoAplicacao, 3, 0);
+        QGridLayout* gh = cartao(v, S("Histórico de alterações"));
+        auto* historico = new QPlainTextEdit(this);
+        historico->setObjectName(QStringLiteral("memoHistorico"));
+        historico->setReadOnly(true);
+        historico->setFixedHeight(90);
+        gh->addWidget(historico, 0, 0);
+        v->addStretch(1);
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::ReferenciasIguais);
+        QTableView* t = gradeDe(v, FCadastro->Qryreferencia(), S("DESCRICAO=3;COR=1"));
+        t->setObjectName(QStringLiteral("gradeReferencias"));
+    }
+    // Tributação: the fields of the record; the suggestion, the official description and the
+    // status plug in with the taxation.
+    const auto botaoIcms = [&](QGridLayout* gr, int linha, int coluna) {
+        auto* b = new TBotaoBS(this);
+        b->SetCaption(S("Tabela ICMS"));
+        b->setToolTip(S("Abre a tabela de ICMS por estado"));
+        connect(b, &TBotaoBS::OnClick, this, [] { TFrmTabela::Mostrar(); });
+        gr->addWidget(b, linha, coluna);
+    };
+    {
+        QVBoxLayout* v = folha(TAbaProduto::IcmsEnquadramento);
+        QGridLayout* gr = cartao(v, S("Enquadramento"));
+        edit(gr, 0, 0, S("NCM"), "NCM", 1, 8);
+        edit(gr, 0, 1, S("CEST"), "CEST", 1, 7);
+        edit(gr, 0, 2, S("Origem"), "ORIGEM", 1, 1);
+        edit(gr, 0, 3, S("Cód. benefício"), "COD_BENEFICIO", 1, 10);
+        QGridLayout* gi = cartao(v, S("ICMS dentro do estado"));
+        edit(gi, 0, 0, S("CFOP"), "CFOP", 1, 4);
+        edit(gi, 0, 1, S("CST ICMS"), "CSTICMS", 1, 3);
+        lista(gi, 0, 2, S("CSOSN"), "CSOSN", 1);
+        edit(gi, 0, 3, S("% ICMS"), "ALIQ_ICM");
+        edit(gi, 2, 0, S("% Redução base"), "REDUCAO_BASE");
+        edit(gi, 2, 1, S("% MVA"), "MVA");
+        edit(gi, 2, 2, S("% FCP"), "FCP");
+        edit(gi, 2, 3, S("% Diferido"), "ICMS_DIFERIDO");
+        botaoIcms(gi, 4, 3);
+        QGridLayout* ge = cartao(v, S("ICMS para fora do estado"));
+        edit(ge, 0, 0, S("CFOP externo"), "CFOP_EXTERNO", 1, 4);
+        edit(ge, 0, 1, S("CST externo"), "CST_EXTERNO", 1, 3);
+        lista(ge, 0, 2, S("CSOSN externo"), "CSOSN_EXTERNO", 1);
+        edit(ge, 0, 3, S("% ICMS externo"), "ALIQ_ICMS_EXTERNO");
+        QGridLayout* gd = cartao(v, S("Desoneração"));
+        lista(gd, 0, 0, S("Motivo"), "MOTIVO_DESONERACAO", 2);
+        edit(gd, 0, 2, S("% Desoneração"), "ALIQ_DESON");
+        auto* deduz = new TCheckBoxDB(this);
+        deduz->setText(S("Deduz do total"));
+        deduz->SetDataField(QStringLiteral("DEDUZ_DESONERACAO"));
+        deduz->SetDataSource(&q);
+        gd->addWidget(deduz, 1, 3);
+        v->addStretch(1);
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::PisCofinsIpi);
+        QGridLayout* gp = cartao(v, S("PIS e COFINS"));
+        lista(gp, 0, 0, S("CST de entrada"), "CSTE", 1);
+        lista(gp, 0, 1, S("CST de saída"), "CSTS", 1);
+        edit(gp, 0, 2, S("% PIS"), "ALIQ_PIS");
+        edit(gp, 0, 3, S("% COFINS"), "ALIQ_COF");
+        edit(gp, 2, 0, S("Nat. receita PIS"), "NAT_REC_PIS", 1, 3);
+        edit(gp, 2, 1, S("Nat. receita COFINS"), "NAT_REC_COFINS", 1, 3);
+        QGridLayout* gi = cartao(v, S("IPI"));
+        lista(gi, 0, 0, S("CST IPI"), "CSTIPI", 1);
+        edit(gi, 0, 1, S("% IPI"), "ALIQ_IPI");
+        edit(gi, 0, 2, S("Enquadramento IPI"), "COD_ENQ_IPI", 1, 3);
+        botaoIcms(gi, 1, 3);
+        v->addStretch(1);
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::ServicoNfse);
+        QGridLayout* gs = cartao(v, S("Serviço"));
+        edit(gs, 0, 0, S("Item LC 116"), "COD_SERVICO_LC116", 1, 10);
+        edit(gs, 0, 1, S("CNAE"), "CNAE_SERVICO", 1, 10);
+        edit(gs, 0, 2, S("% ISS"), "ALIQ_ISS");
+        edit(gs, 0, 3, S("Garantia (dias)"), "GARANTIA_DIAS");
+        edit(gs, 2, 0, S("NBS"), "NCM_NBS", 1, 12);
+        edit(gs, 2, 1, S("Cód. tributação municipal"), "COD_TRIB_MUN", 2, 20);
+        v->addStretch(1);
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::ReformaClassificacao);
+        QGridLayout* gc = cartao(v, S("Classificação"));
+        lista(gc, 0, 0, S("cClassTrib"), "CCLASSTRIB", 1)->setObjectName(QStringLiteral("cbClassTrib"));
+        lista(gc, 0, 1, S("Nome da classificação"), "CCLASSTRIB", 2)->setObjectName(QStringLiteral("cbNomeClassTrib"));
+        lista(gc, 0, 3, S("CST IBS/CBS"), "CCLASSTRIB", 1)->setObjectName(QStringLiteral("cbCstClassTrib"));
+        edit(gc, 2, 0, S("CST IBS/CBS"), "CST_IBS_CBS", 1, 3);
+        edit(gc, 2, 1, S("CST IS"), "CST_IS", 1, 3);
+        edit(gc, 2, 2, S("% IS"), "ALIQ_IS");
+        QGridLayout* ga = cartao(v, S("Alíquotas"));
+        edit(ga, 0, 0, S("% IBS UF"), "ALIQ_IBS_UF");
+        edit(ga, 0, 1, S("% IBS Mun."), "ALIQ_IBS_MUN");
+        edit(ga, 0, 2, S("% CBS"), "ALIQ_CBS");
+        edit(ga, 0, 3, S("% Redução IBS"), "RED_IBS_PERC");
+        edit(ga, 2, 0, S("% Diferimento IBS"), "DIF_IBS_PERC");
+        edit(ga, 2, 1, S("% Créd. pres. IBS"), "CRED_PRES_IBS_PERC");
+        edit(ga, 2, 2, S("% Créd. pres. CBS"), "CRED_PRES_CBS_PERC");
+        QGridLayout* gvi = cartao(v, S("Vigência"));
+        edit(gvi, 0, 0, S("Início"), "VIGENCIA_INI");
+        edit(gvi, 0, 1, S("Fim"), "VIGENCIA_FIM");
+        edit(gvi, 0, 2, S("Observação"), "OBS_TRIBUT_REFORMA", 2, 500);
+        botaoIcms(gvi, 2, 3);
+        v->addStretch(1);
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::ReformaRegimes);
+        QGridLayout* gm = cartao(v, S("Monofásico"));
+        edit(gm, 0, 0, S("Monofásico (S/N)"), "IND_MONOFASICO_IBSCBS", 1, 1);
+        edit(gm, 0, 1, S("CST monofásico"), "CST_IBSCBS_MONO", 1, 3);
+        edit(gm, 0, 2, S("Qtd. base mono"), "QTD_BC_MONO");
+        edit(gm, 2, 0, S("Ad rem IBS UF"), "AD_REM_IBS_UF");
+        edit(gm, 2, 1, S("Ad rem IBS Mun."), "AD_REM_IBS_MUN");
+        edit(gm, 2, 2, S("Ad rem CBS"), "AD_REM_CBS");
+        edit(gm, 4, 0, S("% Mono IBS UF"), "ALIQ_MONOFASICA_IBS_UF");
+        edit(gm, 4, 1, S("% Mono IBS Mun."), "ALIQ_MONOFASICA_IBS_MUN");
+        edit(gm, 4, 2, S("% Mono CBS"), "ALIQ_MONOFASICA_CBS");
+        QGridLayout* go = cartao(v, S("Bem de capital, devolução e exterior"));
+        edit(go, 0, 0, S("Bem de capital (S/N)"), "IND_BEM_CAPITAL", 1, 1);
+        edit(go, 0, 1, S("% Red. alíq. IBS"), "PERC_RED_ALIQ_IBS");
+        edit(go, 0, 2, S("% Red. alíq. CBS"), "PERC_RED_ALIQ_CBS");
+        edit(go, 2, 0, S("CST IBS devolução"), "CST_IBS_DEVOL", 1, 3);
+        edit(go, 2, 1, S("CFOP devolução"), "CFOP_DEVOLUCAO", 1, 4);
+        edit(go, 2, 2, S("CST IBS exterior"), "CST_IBS_EXTERIOR", 1, 3);
+        edit(go, 4, 0, S("Unid. tributável"), "UNIDADE_TRIBUTAVEL", 1, 6);
+        edit(go, 4, 1, S("Fator conversão"), "FATOR_CONV_TRIBUTAVEL");
+        edit(go, 4, 2, S("Fundo estabilização"), "IND_FUNDO_ESTABILIZACAO", 1, 1);
+        v->addStretch(1);
+    }
+    for (TAbaProduto a : {TAbaProduto::ImpostosIcms, TAbaProduto::ImpostosIpiOutros, TAbaProduto::AliquotasIbsCbs,
+                          TAbaProduto::VigenciaSeletivo, TAbaProduto::BemCapitalDevolucao, TAbaProduto::GradeOculta})
+        folha(a)->addStretch(1);
+    // Estoque & Variações: the rows; their editing plugs in with kits, grade and lots.
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Composicao);
+        gradeComposicao = gradeDe(v, FCadastro->qryComposicao(), S("VITUAL_PRODUTO=1"));
+        gradeComposicao->setObjectName(QStringLiteral("gradeComposicao"));
+    }
+    gradeDe(folha(TAbaProduto::Grade), FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"))
+        ->setObjectName(QStringLiteral("gradeGrade"));
+    gradeDe(folha(TAbaProduto::LoteValidade), FCadastro->qryLote(), S("NUMERO_LOTE=1"))
+        ->setObjectName(QStringLiteral("gradeLote"));
+    // Comercial
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Promocao);
+        QGridLayout* gp = cartao(v, S("Promoção"));
+        edit(gp, 0, 0, S("Início"), "INICIO_PROMOCAO");
+        edit(gp, 0, 1, S("Fim"), "FIM_PROMOCAO");
+        edit(gp, 0, 2, S("R$ Varejo"), "PRECO_PROMO_VAREJO");
+        edit(gp, 0, 3, S("R$ Atacado"), "PRECO_PROMO_ATACADO");
+        QGridLayout* ga = cartao(v, S("Atacado"));
+        edit(ga, 0, 0, S("Qtd. atacado"), "QTD_ATACADO");
+        edit(ga, 0, 1, S("R$ Atacado"), "PRECO_ATACADO");
+        edit(ga, 0, 2, S("R$ A prazo"), "PR_VENDA_PRAZO");
+        v->addStretch(1);
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::TabPreco);
+        auto* aviso = Rotulo(S("As tabelas de preço deste produto aparecem aqui."), this, true);
+        aviso->setEnabled(false); // the price-table panel plugs in here
+        v->addWidget(aviso);
+        v->addStretch(1);
+    }
+    gradeDe(folha(TAbaProduto::UltimosPrecos), FCadastro->qryUltPrecos(),
+            S("CODIGO=1;FKPRODUTO=1;ULTIMO_PRECO=1;DT_ULTIMO_PRECO=2;USUARIO=2"))
+        ->setObjectName(QStringLiteral("gradeUltPrecos"));
+    // Setorial
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Balanca);
+        QGridLayout* gb = cartao(v, S("Balança"));
+        edit(gb, 0, 0, S("Código da balança"), "PREFIXO_BALANCA", 1, 8)->setEnabled(false); // the scale card plugs in here
+        QGridLayout* gn = cartao(v, S("Tabela nutricional"));
+        const std::pair<const char*, const char*> nutri[] = {
+            {"CALORIAS", "Calorias"}, {"PROTEINAS", "Proteínas"}, {"CARBOIDRATOS", "Carboidratos"},
+            {"SODIO", "Sódio"}, {"GORDURAS", "Gorduras"}, {"GORDURA_SAT", "Gord. saturada"},
+            {"GORDURA_TRANS", "Gord. trans"}, {"FIBRAS", "Fibras"}, {"PORCAO", "Porção (g ou ml)"},
+            {"MEDIDA_CASEIRA", "Medida caseira"},
+        };
+        int i = 0;
+        for (const auto& [campo, rotulo] : nutri) {
+            edit(gn, (i / 4) * 2, i % 4, S(rotulo), campo, 1, 7);
+            ++i;
+        }
+        v->addStretch(1);
+    }
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Combustivel);
+        QGridLayout* gc = cartao(v, S("Combustível"));
+        edit(gc, 0, 0, S("Código ANP"), "ANP", 1, 9);
+        edit(gc, 0, 1, S("GLP %"), "GLP");
+        edit(gc, 0, 2, S("GNn %"), "GNN");
+        edit(gc, 0, 3, S("GNi %"), "GNI");
+        edit(gc, 2, 0, S("Valor p/ kg sem ICMS"), "PESO_LIQ");
+        edit(gc, 2, 1, S("PBIO (% biodiesel)"), "PBIO");
+        edit(gc, 2, 2, S("Ad Rem retido antes"), "ADREMICMSRET");
+        auto* ajuda = new TBotaoBS(this);
+        ajuda->SetCaption(QStringLiteral("?"));
+        ajuda->setFixedSize(30, 28);
+        connect(ajuda, &TBotaoBS::OnClick, this, [] {
+            MostrarInfo(S("Alíquota Ad Rem"),
+                        S("Essa alíquota é de R$ 1,2571. E é aplicada na cláusula sétima, \r\ninciso II e § único, do "
+                          "Convênio ICMS 199/2022.\r\nO FCV para as operações realizadas no Estado de São Paulo é de "
+                          "0,9976.\r\na formula é: R$ 0,9456 X quantidade (L) X FCV (aplicavel para abastecimentos em "
+                          "SP)"));
+        });
+        gc->addWidget(ajuda, 3, 3, Qt::AlignLeft);
+        v->addStretch(1);
+    }
+    // Every sheet into its section's page control, in page order.
+    for (const TDefAbaProduto& a : AbasDoProduto())
+        FPCs[size_t(int(a.secao))]->addWidget(FPaginas[a.aba]);
+
+    // The status line and the footer.
+    auto* status = new QWidget(fundo);
+    status->setObjectName(QStringLiteral("pnlStatusFiscal"));
+    auto* hs = new QHBoxLayout(status);
+    hs->setContentsMargins(8, 2, 8, 2);
+    lblStatusFiscal = new QLabel(status);
+    lblStatusFiscal->setObjectName(QStringLiteral("lblStatusFiscal"));
+    hs->addWidget(lblStatusFiscal);
+    corpo->addWidget(status);
+
+    auto* rodape = new TRodapeBS(this);
+    rodape->setObjectName(QStringLiteral("rodape"));
+    rodape->setFixedHeight(60);
+    const auto botao = [&](const QString& texto, const QString& dica, TFuncaoBotao fn, std::function<void()> acao) {
+        return CriarBotaoFuncao(rodape, texto, dica, fn, std::move(acao));
+    };
+    cxGravar = botao(S("F5 · Gravar"), S("Valida a tributação e grava o produto"), fnGravar, [this] { cxGravarClick(); });
+    cxMovimentacao = botao(S("Movimentação"), S("Abre o cardêx deste produto: entradas, saídas e saldo"), fnConsultar,
+                           [this] { MovimentacaoClick(); });
+    cxEtiquetas = botao(S("Etiquetas"), S("Manda este produto para a fila de etiquetas de gôndola"), fnImprimir, [] {});
+    cxEmbalagem = botao(S("Embalagem"), S("Cadastra as embalagens (caixa, fardo) deste produto"), fnNeutro,
+                        [this] { EmbalagemClick(); });
+    cxFotoReferencia = botao(S("Foto na referência"),
+                             S("Copia a foto deste produto para todos os que têm a mesma referência"), fnNeutro, [] {});
+    cxReplicar = botao(S("Replicar tributação"), S("Copia a tributação deste produto para os demais do mesmo NCM"),
+                       fnNeutro, [] {});
+    cxSair = botao(S("ESC · Sair"), S("Fecha o cadastro (pergunta antes se houver alteração)"), fnSair,
+                   [this] { cxSairClick(); });
+    // Labels, the photo copy and the replication plug in with their parts of the form.
+    for (TBotaoBS* b : {cxEtiquetas, cxFotoReferencia, cxReplicar})
+        b->setEnabled(false);
+    raiz->addWidget(rodape);
+}
+
+void TFrmCadProduto::PrepararNavegacao()
+{
+    FNavegacao = TNavegacaoProduto();
+    AtualizarTodasAbas();
+}
+
+QWidget* TFrmCadProduto::PaginaDaSecao(TSecaoProduto secao) const
+{
+    return FPCs[size_t(int(secao))]->parentWidget();
+}
+
+QWidget* TFrmCadProduto::PaginaDaAba(TAbaProduto aba) const
+{
+    const auto it = FPaginas.find(aba);
+    return it == FPaginas.end() ? nullptr : it->second;
+}
+
+TAbasBS* TFrmCadProduto::FaixaDaSecao(TSecaoProduto secao) const
+{
+    return FAbas[size_t(int(secao))];
+}
+
+QString TFrmCadProduto::TextoDoCabecalho(const char* nome) const
+{
+    const auto it = FCabecalho.find(S(nome));
+    return it == FCabecalho.end() ? QString() : it->second->text();
+}
+
+void TFrmCadProduto::AtualizarAbas(TSecaoProduto secao)
+{
+    TAbasBS* faixa = FAbas[size_t(int(secao))];
+    QStackedWidget* pc = FPCs[size_t(int(secao))];
+    const QSignalBlocker b(faixa);
+    faixa->SetItens(FNavegacao.TitulosVisiveis(secao));
+    faixa->setVisible(FNavegacao.FaixaVisivel(secao));
+    if (QWidget* p = PaginaDaAba(FNavegacao.AbaAtiva(secao)))
+        pc->setCurrentWidget(p);
+    const int pos = FNavegacao.PosicaoNaFaixa(secao);
+    if (pos >= 0 && pos != faixa->Indice())
+        faixa->SetIndice(pos);
+    faixa->update();
+}
+
+void TFrmCadProduto::AtualizarTodasAbas()
+{
+    for (int s = 0; s < kSecoesProduto; ++s)
+        AtualizarAbas(TSecaoProduto(s));
+}
+
+void TFrmCadProduto::MarcarNavAtivo(int i)
+{
+    FNavegacao.MarcarNavAtivo(i);
+    MostrarEstado();
+}
+
+// The widgets follow the navigation's state: the section shown, its sheets, the buttons.
+void TFrmCadProduto::MostrarEstado()
+{
+    FCorpo->setCurrentWidget(PaginaDaSecao(FNavegacao.SecaoMostrada()));
+    AtualizarTodasAbas();
+    for (int i = 0; i < int(FNav.size()); ++i) {
+        TBotaoBS* b = FNav[size_t(i)];
+        b->setEnabled(FNavegacao.NavHabilitado(i));
+        b->setToolTip(FNavegacao.DicaDoNav(i));
+        const bool ativo = FNavegacao.NavAtivo() == i;
+        b->SetTom(ativo ? tmCheio : tmSuave);
+        QFont f = b->font();
+        f.setBold(ativo);
+        b->setFont(f);
+    }
+}
+
+void TFrmCadProduto::btnMenuLateralClick(int tag)
+{
+    const TDestinoNavProduto* d = DestinoDaTag(tag);
+    if (!d)
+        return;
+    if (d->estoque)
+        FNavegacao.AtualizarAbasEstoque(LerOpcoesDoProduto(qryProdutos()));
+    FNavegacao.IrParaTag(tag);
+    MostrarEstado();
+    AjustarLargurasDasGrades();
+}
+
+void TFrmCadProduto::IrParaNav(int i)
+{
+    if (i >= 0 && i < int(FNav.size()) && FNav[size_t(i)]->isEnabled() && FNavegacao.NavHabilitado(i))
+        btnMenuLateralClick(BotoesDaNavegacao()[size_t(i)].tag);
+}
+
+void TFrmCadProduto::AtualizarAbasPorOpcoes()
+{
+    FNavegacao.AplicarOpcoes(LerOpcoesDoProduto(qryProdutos()));
+    MostrarEstado();
+}
+
+void TFrmCadProduto::RegistroMudou()
+{
+    if (FFechando)
+        return;
+    AtualizarAbasPorOpcoes();
+    if (cardMedicamento && qryProdutos().ativo())
+        if (const db::Campo* r = qryProdutos().acharCampo(QStringLiteral("REMEDIO")))
+            cardMedicamento->setEnabled(r->comoTexto() == QLatin1String("S"));
+}
+
+void TFrmCadProduto::AjustarLargurasDasGrades()
+{
+    for (const auto& [grade, pesos] : FGrades)
+        if (grade->isVisible())
+            DistribuirLarguras(grade, pesos);
+}
+
+void TFrmCadProduto::CarregarListas()
+{
+    TConjuntosDados& c = FDados.Conjuntos();
+    const auto preencher = [](TCampoListaDB* l, db::ConsultaDados& d, const char* chave, const char* texto) {
+        if (!l)
+            return;
+        QStringList itens, chaves;
+        if (d.ativo()) {
+            const int linha = d.linhaAtual();
+            const db::Campo* k = d.acharCampo(QLatin1String(chave));
+            const db::Campo* t = d.acharCampo(QLatin1String(texto));
+            for (int i = 0; k && t && i < d.quantidade(); ++i) {
+                chaves << d.valorEm(i, k->indice()).comoTexto().trimmed();
+                itens << d.valorEm(i, t->indice()).comoTexto().trimmed();
+            }
+            if (linha >= 0 && linha < d.quantidade())
+                d.irPara(linha);
+        }
+        l->Definir(itens, chaves);
+        l->Sincronizar();
+    };
+    if (!c.qryPrincipio.ativo())
+        c.qryPrincipio.abrir();
+    preencher(cbPrincipio, c.qryPrincipio, "CODIGO", "DESCRICAO");
+    preencher(cbUnidade, c.qryUnidade, "CODIGO", "CODIGO");
+    preencher(cbMarca, c.qryMarca, "CODIGO", "DESCRICAO");
+    preencher(cbGrupo, c.qryGrupo, "CODIGO", "DESCRICAO");
+    preencher(cbFornecedor, c.qryFornecedor, "CODIGO", "RAZAO");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbMOTIVO_DESONERACAO")), c.qryDesoneracao, "CODIGO", "DESCRICAO");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCSOSN")), c.qryCSOSN, "CODIGO", "CODIGO");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCSOSN_EXTERNO")), c.qryCSOSN, "CODIGO", "CODIGO");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCSTE")), FCadastro->qryCSTE(), "CODIGO", "CODIGO");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCSTS")), FCadastro->qryCSTE(), "CODIGO", "CODIGO");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCSTIPI")), FCadastro->qryCSTIPI(), "CODIGO", "CODIGO");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbClassTrib")), c.qryIBS, "CCLASSTRIB", "CCLASSTRIB");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbNomeClassTrib")), c.qryIBS, "CCLASSTRIB", "NOME_CCLASSTRIB");
+    preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCstClassTrib")), c.qryIBS, "CCLASSTRIB", "DESCR_CST_IBSCBS");
+    cbTipo->Definir(TiposDeProduto(), TiposDeProduto());
+    cbTipo->Sincronizar();
+    if (auto* o = findChild<TCampoListaDB*>(QStringLiteral("cbORDEM_TOUCH"))) {
+        o->Definir(OrdensTouch(), OrdensTouch());
+        o->Sincronizar();
+    }
+}
+
+void TFrmCadProduto::AtualizarCabecalho()
+{
+    const TCabecalhoProduto h = CabecalhoDoProduto(qryProdutos(), QDate::currentDate());
+    FCabecalho[S("Cadastrado em")]->setText(h.Cadastro);
+    FCabecalho[S("Última compra")]->setText(h.UltimaCompra);
+    FCabecalho[S("Tempo de estocagem")]->setText(h.TempoEstocagem);
+    FCabecalho[S("Estoque na últ. compra")]->setText(h.EstoqueUltimaCompra);
+}
+
+void TFrmCadProduto::FormShow()
+{
+    FCarregando = true;
+    db::ConsultaDados& q = qryProdutos();
+    if (!q.ativo())
+        FCadastro->Abrir(-1);
+    FCadastro->DefinirUltimoPreco(Currency(0));
+    FNavegacao.MostrarSecao(TSecaoProduto::Complementar, TAbaProduto::Parametros);
+    FNavegacao.MarcarNavAtivo(0);
+    AtualizarAbasPorOpcoes();
+    FCadastro->ReabrirListas();
+    CarregarListas();
+    (Tag == 1 ? edtPrCusto : edtDescricao)->setFocus();
+    FCadastro->ReabrirDetalhes();
+    AjustarLargurasDasGrades();
+    AtualizarCabecalho();
+    if (const db::Campo* v = q.acharCampo(QStringLiteral("PR_VENDA")))
+        FCadastro->DefinirUltimoPreco(v->comoMoeda());
+    FNavegacao.AtualizarAbasEstoque(LerOpcoesDoProduto(q));
+    RegistroMudou();
+    FCarregando = false;
+}
+
+void TFrmCadProduto::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (FMostrado)
+        return;
+    FMostrado = true;
+    FormShow();
+}
+
+void TFrmCadProduto::closeEvent(QCloseEvent* e)
+{
+    FFechando = true;
+    FCadastro->Fechar();
+    QDialog::closeEvent(e);
+}
+
+void TFrmCadProduto::reject()
+{
+    // Esc is the form's own key: it asks first (FormKeyDown).
+    if (FFechando)
+        QDialog::reject();
+}
+
+void TFrmCadProduto::cxGravarClick()
+{
+    // A failure of the write goes to the program's handler; the form stays open on the record.
+    if (FCadastro->Gravar()) {
+        FFechando = true;
+        FCadastro->Fechar();
+        done(QDialog::Accepted);
+    }
+}
+
+void TFrmCadProduto::cxSairClick()
+{
+    if (FCadastro->Sair()) {
+        FFechando = true;
+        FCadastro->Fechar();
+        done(QDialog::Rejected);
+    }
+}
+
+void TFrmCadProduto::DescricaoSaiu()
+{
+    const bool vale = TCadastroProduto::EhValePresente(edtDescricao->text());
+    if (vale)
+        FCadastro->caixas.aviso(S("Atenção"),
+                                S("GIFT CARD, ou, Vale presente, gera um voucher que sera utilizado como\r\ndesconto em "
+                                  "compras futuras. O voucher é gerado automaticamente ao\r\nfinalizar uma venda "
+                                  "contendo esse produto."));
+    for (TCheckBoxDB* c : {chkCombustivel, chkTabPreco, chkFabricado})
+        c->setEnabled(!vale);
+}
+
+void TFrmCadProduto::CadastrarTabela(TTabelaProduto tabela)
+{
+    struct Alvo {
+        TCampoListaDB* lista;
+        TBotaoBS* botao;
+        const char* sql;
+        const char* coluna;
+    };
+    TConjuntosDados& c = FDados.Conjuntos();
+    Alvo a{};
+    db::ConsultaDados* dados = nullptr;
+    switch (tabela) {
+    case TTabelaProduto::Grupo:
+        a = {cbGrupo, btnNovoGrupo, "select * from grupo /*where*/ order by descricao", "GRUPO"};
+        dados = &c.qryGrupo;
+        break;
+    case TTabelaProduto::Marca:
+        a = {cbMarca, btnNovaMarca, "select * from Marca /*where*/", "FK_MARCA"};
+        dados = &c.qryMarca;
+        break;
+    case TTabelaProduto::Unidade:
+        a = {cbUnidade, btnNovaUnidade, "select * from unidade /*where*/", "UNIDADE"};
+        dados = &c.qryUnidade;
+        break;
+    case TTabelaProduto::Principio:
+        a = {cbPrincipio, btnNovoPrincipio, "select * from principio_ativo /*where*/ order by descricao",
+             "FK_PRINCIPIO_ATIVO"};
+        dados = &c.qryPrincipio;
+        break;
+    }
+    a.botao->setEnabled(false);
+    // Whatever the window did, the list is read again and the button comes back.
+    const auto depois = [&] {
+        qint64 codigo = 0;
+        const QStringList chaves = a.lista->Chaves();
+        QString texto;
+        const bool novo = TCadastroProduto::RecarregarLista(*dados, QLatin1String(a.sql), nullptr, chaves,
+                                                            [this] { CarregarListas(); }, a.lista->objectName(), codigo);
+        if (novo) {
+            if (tabela == TTabelaProduto::Grupo)
+                FCadastro->UsarGrupoNovo(codigo);
+            else if (tabela == TTabelaProduto::Unidade)
+                FCadastro->UsarChaveNova(QLatin1String(a.coluna), dados->campo(QStringLiteral("CODIGO")).comoTexto());
+            else
+                FCadastro->UsarChaveNova(QLatin1String(a.coluna), codigo);
+            a.lista->Sincronizar();
+        }
+        a.botao->setEnabled(true);
+        (tabela == TTabelaProduto::Unidade ? static_cast<QWidget*>(edtPrCusto) : a.lista)->setFocus();
+    };
+    try {
+        abrirTabela(tabela, this);
+    } catch (...) {
+        depois();
+        throw;
+    }
+    depois();
+}
+
+void TFrmCadProduto::CadastrarFornecedor()
+{
+    TConjuntosDados& c = FDados.Conjuntos();
+    btnNovoFornecedor->setEnabled(false);
+    const auto depois = [&] {
+        db::ConsultaDados& pessoas = c.qryPessoas;
+        if (pessoas.ativo() && pessoas.editando())
+            pessoas.cancelar();
+        qint64 codigo = 0;
+        if (TCadastroProduto::RecarregarLista(c.qryFornecedor, {}, &pessoas, cbFornecedor->Chaves(),
+                                              [this] { CarregarListas(); }, cbFornecedor->objectName(), codigo)) {
+            FCadastro->UsarChaveNova(QStringLiteral("ULTFORN"), codigo);
+            cbFornecedor->Sincronizar();
+        }
+        btnNovoFornecedor->setEnabled(true);
+    };
+    try {
+        FCadastro->IncluirFornecedorRapido();
+        const auto& cadastrar = LigacoesCadastroProduto().CadastrarPessoa;
+        if (cadastrar)
+            cadastrar(this);
+        else
+            FCadastro->caixas.aviso(S("Fornecedor"), kPessoasIndisponivel);
+    } catch (...) {
+        depois();
+        throw;
+    }
+    depois();
+}
+
+void TFrmCadProduto::lblSeriesDoProdutoClick()
+{
+    const qint64 codigo = FCadastro->Codigo();
+    if (!FCadastro->Editando() && codigo > 0) {
+        FCadastro->caixas.abrirSeries(codigo);
+        return;
+    }
+    FCadastro->caixas.aviso(S("Número de série"),
+                            S("Grave o produto antes de cadastrar os números de série dele."));
+}
+
+void TFrmCadProduto::MovimentacaoClick()
+{
+    db::ConsultaDados& q = qryProdutos();
+    TFrmCardex cardex(this);
+    cardex.iCodProd = int(FCadastro->Codigo());
+    cardex.LBLNomeProd->setText(q.campo(QStringLiteral("CODBARRA")).comoTexto() + QStringLiteral(" - ")
+                                + q.campo(QStringLiteral("DESCRICAO")).comoTexto());
+    cardex.exec();
+}
+
+void TFrmCadProduto::EmbalagemClick()
+{
+    const db::Campo* empresa = qryProdutos().acharCampo(QStringLiteral("EMPRESA"));
+    AbrirCadastroEmbalagem(int(FCadastro->Codigo()), empresa && !empresa->nulo() ? int(empresa->comoInteiro()) : 0);
+}
+
+bool TFrmCadProduto::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (FormKeyDown(o, k->key(), k->modifiers()))
+            return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+bool TFrmCadProduto::FormKeyDown(QObject* alvo, int tecla, Qt::KeyboardModifiers mod)
+{
+    const bool semMod = (mod & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) == 0;
+    // The focused control decides; a key its control passes on reaches the parents with the same answer.
+    QWidget* foco = QApplication::focusWidget();
+    if (!foco || !isAncestorOf(foco))
+        foco = qobject_cast<QWidget*>(alvo);
+    if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && semMod) {
+        if (qobject_cast<QPlainTextEdit*>(foco) || qobject_cast<QTableView*>(foco))
+            return false;
+        focusNextChild();
+        return true;
+    }
+    if ((mod & Qt::ControlModifier) && tecla >= Qt::Key_1 && tecla <= Qt::Key_5) {
+        IrParaNav(tecla - Qt::Key_1);
+        return true;
+    }
+    if (tecla == Qt::Key_F2 && semMod) {
+        const std::pair<TCampoListaDB*, TBotaoBS*> pares[] = {
+            {cbMarca, btnNovaMarca}, {cbGrupo, btnNovoGrupo}, {cbUnidade, btnNovaUnidade}};
+        for (const auto& [lista, botao] : pares)
+            if (foco == lista || (foco && lista->isAncestorOf(foco))) {
+                if (botao->isVisible() && botao->isEnabled())
+                    botao->Click();
+                return true;
+            }
+        return false;
+    }
+    if (tecla == Qt::Key_F5) {
+        cxGravarClick();
+        return true;
+    }
+    if (tecla == Qt::Key_Escape) {
+        if (foco == gradeComposicao || (foco && gradeComposicao->isAncestorOf(foco)))
+            return true; // the grid's own Esc; the form stays
+        if (FCadastro->caixas.confirmar(S("Confirmação"), S("Sair do cadastro de produtos ?"), S("Não"), S("Sim")))
+            cxSairClick();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+void Executar(TFrmCadProduto& f)
+{
+    FrmCadProduto = &f;
+    f.exec();
+    FrmCadProduto = nullptr;
+}
+
+} // namespace
+
+void TFrmCadProduto::EditarProduto(qint64 codigo, QWidget* pai)
+{
+    TFrmCadProduto f(*Dados, pai);
+    f.Cadastro().Abrir(codigo);
+    if (f.qryProdutos().vazio())
+        return;
+    f.Cadastro().Editar();
+    Executar(f);
+}
+
+void TFrmCadProduto::NovoProduto(QWidget* pai)
+{
+    TFrmCadProduto f(*Dados, pai);
+    f.Cadastro().Abrir(-1);
+    f.Cadastro().Inserir();
+    Executar(f);
+}
+
+void TFrmCadProduto::NovoProdutoPelaVenda(QWidget* pai)
+{
+    TFrmCadProduto f(*Dados, pai);
+    f.Cadastro().Abrir(-1);
+    f.Cadastro().Inserir();
+    // The sale screen's own defaults over the registry's.
+    db::ConsultaDados& q = f.qryProdutos();
+    const auto definir = [&q](const char* c, const QVariant& v) {
+        if (db::Campo* campo = q.acharCampo(QLatin1String(c)))
+            campo->definir(v);
+    };
+    for (const char* c : {"ATIVO", "PAGA_COMISSAO", "EFISCAL"})
+        definir(c, QStringLiteral("S"));
+    for (const char* c : {"REMEDIO", "GRADE", "PRECO_VARIAVEL", "SERVICO", "COMPOSICAO", "CONTROLA_ESTOQUE_GRADE",
+                          "COMBUSTIVEL", "USA_TAB_PRECO", "RESTAUTANTE"})
+        definir(c, QStringLiteral("N"));
+    definir("APLICACAO", QString());
+    for (const char* c : {"PR_CUSTO2", "PERC_CUSTO", "PR_VENDA", "PR_CUSTO", "MARGEM", "QTD_ATUAL", "QTD_ATACADO",
+                          "PR_CUSTO_ANTERIOR", "PR_VENDA_ANTERIOR", "PRECO_ATACADO", "COMISSAO", "DESCONTO", "MVA",
+                          "REDUCAO_BASE", "FCP", "ULT_COMPRA", "ULT_COMPRA_ANTERIOR"})
+        definir(c, 0);
+    for (const char* c : {"QTD_MIN", "ESTOQUE_INICIAL", "E_MEDIO"})
+        definir(c, 1);
+    f.DBEdit24->setReadOnly(false);
+    f.DBCheckBox_GradeLote->setEnabled(false);
+    f.DBCheckBox_Composicao->setEnabled(false);
+    f.Dtcadastro->hide();
+    f.Tag = 0;
+    Executar(f);
+    QCoreApplication::processEvents();
+}
+
+} // namespace kalvo

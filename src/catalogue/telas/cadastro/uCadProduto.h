@@ -1,0 +1,165 @@
+#pragma once
+
+// "Cadastro de Produtos": the product registry's form over TCadastroProduto — the header, the
+// always-visible card "Geral", the side navigation over a stack of sections whose inner sheets
+// are chosen through tab strips, the status line and the footer keys.
+
+#include "catalogue/cadastro/uNavegacaoProduto.h"
+#include "catalogue/telas/uTabelasProduto.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTableView;
+class QWidget;
+
+namespace kalvo {
+
+class TAbasBS;
+class TBotaoBS;
+class TCadastroProduto;
+class TCampoListaDB;
+class TCheckBoxDB;
+class TDados;
+class TEditDB;
+class TMemoDB;
+class TPainelBS;
+namespace db {
+class ConsultaDados;
+}
+
+// The registries this form reaches that live in other modules, bound where they exist. Unbound,
+// the supplier's quick registration says the person registry is missing and drops its row.
+struct TLigacoesCadastroProduto {
+    // The person registry on the shared people dataset's new row, modally.
+    std::function<void(QWidget* pai)> CadastrarPessoa;
+};
+TLigacoesCadastroProduto& LigacoesCadastroProduto();
+
+class TFrmCadProduto : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmCadProduto(TDados& dados, QWidget* pai = nullptr);
+    ~TFrmCadProduto() override;
+
+    // The callers' openings: a product of the catalogue in edit, or a new one (the sale screen's
+    // with its own defaults and its switches locked), shown modally and released.
+    static void EditarProduto(qint64 codigo, QWidget* pai);
+    static void NovoProduto(QWidget* pai);
+    static void NovoProdutoPelaVenda(QWidget* pai);
+
+    TCadastroProduto& Cadastro() const { return *FCadastro; }
+    db::ConsultaDados& qryProdutos() const;
+    const TNavegacaoProduto& Navegacao() const { return FNavegacao; }
+    // 1: the cost field gets the focus when the form shows.
+    int Tag = 0;
+
+    // The lookup windows, replaceable by tests; TfrmTabelaProduto modally by default.
+    std::function<void(TTabelaProduto, QWidget* pai)> abrirTabela;
+
+    // Handlers the other parts of the form and the tests reach.
+    void cxGravarClick();
+    void cxSairClick();
+    void btnMenuLateralClick(int tag);
+    void IrParaNav(int i);
+    void AtualizarAbasPorOpcoes();
+    void CarregarListas();
+    void CadastrarTabela(TTabelaProduto tabela);
+    void CadastrarFornecedor();
+    void lblSeriesDoProdutoClick();
+    void MovimentacaoClick();
+    void EmbalagemClick();
+    void DescricaoSaiu();
+    QWidget* PaginaDaSecao(TSecaoProduto secao) const;
+    QWidget* PaginaDaAba(TAbaProduto aba) const;
+    TAbasBS* FaixaDaSecao(TSecaoProduto secao) const;
+    QString TextoDoCabecalho(const char* nome) const;
+
+    // The controls the callers and the other parts name.
+    QLineEdit* DBEdit24 = nullptr; // the code in the header
+    QLabel* Dtcadastro = nullptr;
+    TEditDB* edtDescricao = nullptr;
+    TEditDB* edtCodBarra = nullptr;
+    TEditDB* edtReferencia = nullptr;
+    TEditDB* edtPrCusto = nullptr; // "R$ Compra"
+    TEditDB* edtEstoqueInicial = nullptr;
+    TCampoListaDB* cbTipo = nullptr;
+    TCampoListaDB* cbMarca = nullptr;
+    TCampoListaDB* cbGrupo = nullptr;
+    TCampoListaDB* cbFornecedor = nullptr;
+    TCampoListaDB* cbUnidade = nullptr;
+    TCampoListaDB* cbPrincipio = nullptr;
+    TBotaoBS* btnNovaMarca = nullptr;
+    TBotaoBS* btnNovoGrupo = nullptr;
+    TBotaoBS* btnNovoFornecedor = nullptr;
+    TBotaoBS* btnNovaUnidade = nullptr;
+    TBotaoBS* btnNovoPrincipio = nullptr;
+    TCheckBoxDB* DBCheckBox_GradeLote = nullptr;
+    TCheckBoxDB* DBCheckBox_Composicao = nullptr;
+    TCheckBoxDB* chkLote = nullptr;
+    TCheckBoxDB* chkServico = nullptr;
+    TCheckBoxDB* chkRemedio = nullptr;
+    TCheckBoxDB* chkCombustivel = nullptr;
+    TCheckBoxDB* chkTabPreco = nullptr;
+    TCheckBoxDB* chkFabricado = nullptr;
+    TCheckBoxDB* chkPesado = nullptr;
+    QWidget* cardMedicamento = nullptr;
+    QTableView* gradeComposicao = nullptr;
+    TMemoDB* memoAplicacao = nullptr;
+    QLabel* lblStatusFiscal = nullptr;
+    std::array<TBotaoBS*, 5> FNav{};
+    TBotaoBS* cxGravar = nullptr;
+    TBotaoBS* cxMovimentacao = nullptr;
+    TBotaoBS* cxEtiquetas = nullptr;
+    TBotaoBS* cxEmbalagem = nullptr;
+    TBotaoBS* cxFotoReferencia = nullptr;
+    TBotaoBS* cxReplicar = nullptr;
+    TBotaoBS* cxSair = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void reject() override;
+
+private:
+    bool FormKeyDown(QObject* alvo, int tecla, Qt::KeyboardModifiers mod);
+    void Montar();
+    void PrepararNavegacao();
+    void MarcarNavAtivo(int i);
+    void MostrarEstado();
+    void AtualizarAbas(TSecaoProduto secao);
+    void AtualizarTodasAbas();
+    void AtualizarCabecalho();
+    void AjustarLargurasDasGrades();
+    void FormShow();
+    void RegistroMudou();
+    void Ligar(QWidget* w);
+
+    std::unique_ptr<TCadastroProduto> FCadastro;
+    TDados& FDados;
+    TNavegacaoProduto FNavegacao;
+    std::array<QStackedWidget*, kSecoesProduto> FPCs{};
+    std::array<TAbasBS*, kSecoesProduto> FAbas{};
+    std::map<TAbaProduto, QWidget*> FPaginas;
+    QStackedWidget* FCorpo = nullptr;
+    std::map<QString, QLabel*> FCabecalho;
+    std::vector<std::pair<QTableView*, QString>> FGrades;
+    bool FCarregando = true;
+    bool FMostrado = false;
+    bool FFechando = false;
+    struct Observador;
+    std::unique_ptr<Observador> FObservador;
+};
+
+// The open registry form (the grade generator and the label routine reach it here).
+extern TFrmCadProduto* FrmCadProduto;
+
+} // namespace kalvo
