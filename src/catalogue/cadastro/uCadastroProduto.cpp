@@ -132,10 +132,10 @@ struct TCadastroProduto::Impl {
                 q->definir(campo("ESTOQUE_INICIAL") ? campo("ESTOQUE_INICIAL")->valor() : db::Valor::inteiro(0));
         }
         normalizacao = NormalizarProduto(qryProdutos);
-        if (campo("PR_CUSTO") && campo("PR_CUSTO")->comoMoeda() > Currency(0))
+        if (campo("PR_CUSTO") && campo("PR_CUSTO")->comoMoeda() > Currency())
             ReconciliarPrecosAoGravar(qryProdutos);
         // One history row per real change: the remembered price becomes the one written.
-        const Currency venda = campo("PR_VENDA") ? campo("PR_VENDA")->comoMoeda() : Currency(0);
+        const Currency venda = campo("PR_VENDA") ? campo("PR_VENDA")->comoMoeda() : Currency();
         if (venda != rUltimoPreco) {
             if (!dados.GravaUltimoPreco(campo("CODIGO")->comoInteiro(), rUltimoPreco) && caixas && caixas->erro)
                 caixas->erro(S("Falha"), S("Falha ao gravar último preço"));
@@ -337,7 +337,7 @@ Currency TCadastroProduto::UltimoPreco() const
 
 void TCadastroProduto::DefinirUltimoPreco(Currency preco)
 {
-    d->rUltimoPreco = preco > Currency(0) ? preco : Currency(0);
+    d->rUltimoPreco = preco > Currency() ? preco : Currency();
 }
 
 void TCadastroProduto::ReabrirListas()
@@ -455,8 +455,8 @@ bool TCadastroProduto::Gravar()
     }
     const db::Campo* fim = d->campo("FIM_PROMOCAO");
     if (fim && !fim->nulo() && QDate::currentDate() <= fim->comoData()
-        && d->campo("PRECO_PROMO_VAREJO")->comoMoeda() <= Currency(0)
-        && d->campo("PRECO_PROMO_ATACADO")->comoMoeda() <= Currency(0)
+        && d->campo("PRECO_PROMO_VAREJO")->comoMoeda() <= Currency()
+        && d->campo("PRECO_PROMO_ATACADO")->comoMoeda() <= Currency()
         && !caixas.confirmar(S("Promoção sem preço"),
                              S("Este produto tem promoção com data ainda válida, mas os dois preços de promoção estão "
                                "zerados. Ele vai continuar saindo pelo preço normal."),
@@ -493,6 +493,8 @@ bool TCadastroProduto::Gravar()
     d->dados.ComitarConexao();
     const Currency lembrado = d->rUltimoPreco;
     d->gravando = true;
+    // A level inside the transaction: the commits of the steps after the write wait for it.
+    tr.iniciar();
     tr.iniciarNivel();
     try {
         p.gravar();
@@ -502,7 +504,9 @@ bool TCadastroProduto::Gravar()
         d->gravando = false;
         d->seriePendente = false;
         d->rUltimoPreco = lembrado;
-        tr.desfazerNivel();
+        if (tr.nivel() > 1)
+            tr.desfazerNivel();
+        tr.rollback();
         throw;
     }
     d->gravando = false;

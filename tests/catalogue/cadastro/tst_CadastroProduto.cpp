@@ -122,8 +122,8 @@ TEST_F(CadastroProduto, RecusasEmOrdemNaoGravamNada)
     definir("NCM", QStringLiteral("00000000"));
     EXPECT_FALSE(cad->Gravar());
     ASSERT_EQ(vistos.size(), 1);
-    EXPECT_TRUE(vistos[0].startsWith(QStringLiteral("aviso|Atenção|"))) << vistos[0];
-    EXPECT_TRUE(vistos[0].contains(QStringLiteral("NCM inválido (00000000)."))) << vistos[0];
+    EXPECT_TRUE(vistos[0].startsWith(QStringLiteral("aviso|Atenção|"))) << vistos[0].toStdString();
+    EXPECT_TRUE(vistos[0].contains(QStringLiteral("NCM inválido (00000000)."))) << vistos[0].toStdString();
     definir("NCM", QStringLiteral("96081000"));
 
     // 2: a promotion still valid without prices: "Voltar e corrigir".
@@ -132,7 +132,7 @@ TEST_F(CadastroProduto, RecusasEmOrdemNaoGravamNada)
     respostas = {false};
     EXPECT_FALSE(cad->Gravar());
     ASSERT_EQ(vistos.size(), 1);
-    EXPECT_TRUE(vistos[0].startsWith(QStringLiteral("pergunta|Promoção sem preço|"))) << vistos[0];
+    EXPECT_TRUE(vistos[0].startsWith(QStringLiteral("pergunta|Promoção sem preço|"))) << vistos[0].toStdString();
     EXPECT_TRUE(vistos[0].endsWith(QStringLiteral("[Gravar assim mesmo]")));
     definir("FIM_PROMOCAO", QVariant());
 

@@ -13,6 +13,7 @@
 #include "shell/theme/fields/uTemaDB.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableView>

@@ -909,7 +909,7 @@ void TFrmCadProduto::FormShow()
     db::ConsultaDados& q = qryProdutos();
     if (!q.ativo())
         FCadastro->Abrir(-1);
-    FCadastro->DefinirUltimoPreco(Currency(0));
+    FCadastro->DefinirUltimoPreco(Currency());
     FNavegacao.MostrarSecao(TSecaoProduto::Complementar, TAbaProduto::Parametros);
     FNavegacao.MarcarNavAtivo(0);
     AtualizarAbasPorOpcoes();
