@@ -107,6 +107,7 @@ TEST_F(FormCadProduto, CabecalhoENovoProduto)
 
 TEST_F(FormCadProduto, CadaBotaoELinkChegaASuaAba)
 {
+    exec(QStringLiteral("update PRODUTO set USA_TAB_PRECO = 'S' where CODIGO = 10"));
     auto& form = abrir(10);
     for (const TDestinoNavProduto& d : DestinosDaNavegacao()) {
         SCOPED_TRACE(d.tag);
@@ -238,6 +239,7 @@ TEST_F(FormCadProduto, FornecedorSemCadastroDePessoas)
 
 TEST_F(FormCadProduto, GravarFechaOFormulario)
 {
+    exec(QStringLiteral("update PRODUTO set COMBUSTIVEL = 'N' where CODIGO = 10"));
     auto& form = abrir(10);
     form.qryProdutos().campo(QStringLiteral("NCM")).definir(QStringLiteral("96081000"));
     form.qryProdutos().campo(QStringLiteral("CFOP")).definir(QStringLiteral("5102"));

@@ -1132,6 +1132,15 @@ bool TFrmCadProduto::FormKeyDown(QObject* alvo, int tecla, Qt::KeyboardModifiers
                     botao->Click();
                 return true;
             }
+        // The tax fields that open the ICMS information window.
+        static const QStringList tabelaIcms{
+            QStringLiteral("CSTICMS"),         QStringLiteral("CST_EXTERNO"),        QStringLiteral("CST_IS"),
+            QStringLiteral("CST_IBS_CBS"),     QStringLiteral("CRED_PRES_IBS_PERC"), QStringLiteral("CRED_PRES_CBS_PERC"),
+            QStringLiteral("VIGENCIA_INI"),    QStringLiteral("VIGENCIA_FIM"),       QStringLiteral("OBS_TRIBUT_REFORMA")};
+        if (auto* e = qobject_cast<TEditDB*>(foco); e && tabelaIcms.contains(e->DataField())) {
+            TFrmTabela::Mostrar();
+            return true;
+        }
         return false;
     }
     if (tecla == Qt::Key_F5) {
