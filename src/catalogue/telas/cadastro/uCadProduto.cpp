@@ -35,6 +35,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kalvo {
 
 TFrmCadProduto* FrmCadProduto = nullptr;
@@ -90,6 +92,8 @@ QWidget* Cartao(const QString& titulo, QWidget* pai, QGridLayout*& grade)
     grade = new QGridLayout;
     grade->setHorizontalSpacing(10);
     grade->setVerticalSpacing(3);
+    for (int i = 0; i < 4; ++i)
+        grade->setColumnStretch(i, 1);
     v->addLayout(grade);
     v->addStretch(1);
     return c;
@@ -172,6 +176,7 @@ void TFrmCadProduto::Montar()
     const auto lista = [&](QGridLayout* g, int linha, int coluna, const QString& rotulo, const char* campo,
                            int largura = 1) {
         auto* l = new TCampoListaDB(this);
+        l->setMinimumHeight(28); // an empty list keeps its place
         l->setObjectName(QStringLiteral("cb") + QLatin1String(campo));
         l->SetDataField(QLatin1String(campo));
         l->SetDataSource(&q);
@@ -258,7 +263,7 @@ void TFrmCadProduto::Montar()
     // The card "Geral", always in view.
     QGridLayout* g = nullptr;
     QWidget* geral = Cartao(S("Geral"), fundo, g);
-    geral->setFixedWidth(520);
+    geral->setFixedWidth(490);
     meio->addWidget(geral);
     edtDescricao = edit(g, 0, 0, S("Descrição"), "DESCRICAO", 4, 100);
     edtDescricao->setToolTip(S("Para Cadastrar Vale Presente use: *GIFT-CARD*"));
@@ -324,18 +329,33 @@ void TFrmCadProduto::Montar()
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(6);
         auto* faixa = new TAbasBS(pagina);
+        faixa->setFixedHeight(36); // the strip has no size of its own in a layout
+        QFont fonteDaFaixa = faixa->font();
+        fonteDaFaixa.setPixelSize(11); // five sheets of taxation fit the body's width
+        faixa->setFont(fonteDaFaixa);
         faixa->setObjectName(QStringLiteral("abas") + QLatin1String(nomes[s]));
         auto* pc = new QStackedWidget(pagina);
         pc->setObjectName(QStringLiteral("pc") + QLatin1String(nomes[s]));
-        v->addWidget(faixa);
+        // Long captions scroll sideways rather than fall off the strip.
+        auto* rolagem = new QScrollArea(pagina);
+        rolagem->setObjectName(QStringLiteral("rolagemAbas") + QLatin1String(nomes[s]));
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        rolagem->setFixedHeight(48);
+        rolagem->setWidget(faixa);
+        rolagem->setWidgetResizable(false);
+        v->addWidget(rolagem);
         v->addWidget(pc, 1);
         FAbas[size_t(s)] = faixa;
         FPCs[size_t(s)] = pc;
         const auto secao = TSecaoProduto(s);
         connect(faixa, &TAbasBS::OnTrocar, this, [this, secao] {
             FNavegacao.EscolherNaFaixa(secao, FAbas[size_t(int(secao))]->Indice());
-            if (secao == TSecaoProduto::Estoque)
+            if (secao == TSecaoProduto::Estoque) {
                 FCadastro->ReabrirDetalhes();
+                AjustarLargurasDasGrades();
+            }
             MostrarEstado();
         });
         if (s < 5)
@@ -358,13 +378,14 @@ void TFrmCadProduto::Montar()
         FPaginas[aba] = area;
         return v;
     };
-    const auto gradeDe = [&](QVBoxLayout* v, db::ConsultaDados& dados, const QString& pesos) {
+    const auto gradeDe = [&](QVBoxLayout* v, db::ConsultaDados& dados, const QString& pesos, QStringList colunas) {
         auto* t = new QTableView;
         t->setModel(new db::ModeloDados(&dados, t));
         t->verticalHeader()->hide();
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->addWidget(t, 1);
         FGrades.emplace_back(t, pesos);
+        FColunas.emplace_back(t, std::move(colunas));
         return t;
     };
     const auto cartao = [&](QVBoxLayout* v, const QString& titulo) {
@@ -500,7 +521,9 @@ void TFrmCadProduto::Montar()
     }
     {
         QVBoxLayout* v = folha(TAbaProduto::ReferenciasIguais);
-        QTableView* t = gradeDe(v, FCadastro->Qryreferencia(), S("DESCRICAO=3;COR=1"));
+        QTableView* t = gradeDe(v, FCadastro->Qryreferencia(), S("DESCRICAO=3;COR=1"),
+                                {S("CODIGO=Código"), S("DESCRICAO=Descrição"), S("COR=Cor"), S("MEDIDAS=Tamanho"),
+                                 S("PR_CUSTO=Custo"), S("PR_VENDA=Venda"), S("QTD_ATUAL=Saldo")});
         t->setObjectName(QStringLiteral("gradeReferencias"));
     }
     // Tributação: the fields of the record; the suggestion, the official description and the
@@ -509,6 +532,7 @@ void TFrmCadProduto::Montar()
         auto* b = new TBotaoBS(this);
         b->SetCaption(S("Tabela ICMS"));
         b->setToolTip(S("Abre a tabela de ICMS por estado"));
+        b->setFixedSize(120, 30);
         connect(b, &TBotaoBS::OnClick, this, [] { TFrmTabela::Mostrar(); });
         gr->addWidget(b, linha, coluna);
     };
@@ -625,12 +649,17 @@ void TFrmCadProduto::Montar()
     // Estoque & Variações: the rows; their editing plugs in with kits, grade and lots.
     {
         QVBoxLayout* v = folha(TAbaProduto::Composicao);
-        gradeComposicao = gradeDe(v, FCadastro->qryComposicao(), S("VITUAL_PRODUTO=1"));
+        gradeComposicao = gradeDe(v, FCadastro->qryComposicao(), S("VITUAL_PRODUTO=1"),
+                                  {S("ID_PRODUTO=Código"), S("VITUAL_PRODUTO=Produto"), S("QUANTIDADE=Qtd."),
+                                   S("PRECO=Preço"), S("TOTAL=Total"), S("CUSTO=Custo")});
         gradeComposicao->setObjectName(QStringLiteral("gradeComposicao"));
     }
-    gradeDe(folha(TAbaProduto::Grade), FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"))
+    gradeDe(folha(TAbaProduto::Grade), FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"),
+            {S("DESCRICAO=Descrição"), S("COR=Cor"), S("TAMANHO=Tamanho"), S("QTD=Qtd."), S("PRECO=Preço"),
+             S("CODBARRAS=Cód. barras")})
         ->setObjectName(QStringLiteral("gradeGrade"));
-    gradeDe(folha(TAbaProduto::LoteValidade), FCadastro->qryLote(), S("NUMERO_LOTE=1"))
+    gradeDe(folha(TAbaProduto::LoteValidade), FCadastro->qryLote(), S("NUMERO_LOTE=1"),
+            {S("NUMERO_LOTE=Lote"), S("DT_FABRICACAO=Fabricação"), S("DT_VALIDADE=Validade"), S("QTD=Qtd.")})
         ->setObjectName(QStringLiteral("gradeLote"));
     // Comercial
     {
@@ -654,7 +683,9 @@ void TFrmCadProduto::Montar()
         v->addStretch(1);
     }
     gradeDe(folha(TAbaProduto::UltimosPrecos), FCadastro->qryUltPrecos(),
-            S("CODIGO=1;FKPRODUTO=1;ULTIMO_PRECO=1;DT_ULTIMO_PRECO=2;USUARIO=2"))
+            S("CODIGO=1;FKPRODUTO=1;ULTIMO_PRECO=1;DT_ULTIMO_PRECO=2;USUARIO=2"),
+            {S("CODIGO=Código"), S("FKPRODUTO=Produto"), S("ULTIMO_PRECO=Preço anterior"), S("DT_ULTIMO_PRECO=Data"),
+             S("USUARIO=Usuário")})
         ->setObjectName(QStringLiteral("gradeUltPrecos"));
     // Setorial
     {
@@ -771,11 +802,23 @@ void TFrmCadProduto::AtualizarAbas(TSecaoProduto secao)
     const QSignalBlocker b(faixa);
     faixa->SetItens(FNavegacao.TitulosVisiveis(secao));
     faixa->setVisible(FNavegacao.FaixaVisivel(secao));
+    if (auto* rolagem = qobject_cast<QScrollArea*>(faixa->parentWidget() ? faixa->parentWidget()->parentWidget() : nullptr)) {
+        rolagem->setVisible(FNavegacao.FaixaVisivel(secao));
+        faixa->setFixedWidth(std::max(faixa->LarguraTotal(), rolagem->viewport()->width()));
+    }
     if (QWidget* p = PaginaDaAba(FNavegacao.AbaAtiva(secao)))
         pc->setCurrentWidget(p);
     const int pos = FNavegacao.PosicaoNaFaixa(secao);
     if (pos >= 0 && pos != faixa->Indice())
         faixa->SetIndice(pos);
+    if (auto* rolagem = qobject_cast<QScrollArea*>(faixa->parentWidget() ? faixa->parentWidget()->parentWidget() : nullptr);
+        rolagem && pos >= 0) {
+        int x = 0;
+        for (int i = 0; i < pos; ++i)
+            x += faixa->LarguraDaAba(i);
+        const int w = faixa->LarguraDaAba(pos);
+        rolagem->ensureVisible(x + w / 2, 10, w / 2 + 8, 0);
+    }
     faixa->update();
 }
 
@@ -844,6 +887,21 @@ void TFrmCadProduto::RegistroMudou()
 
 void TFrmCadProduto::AjustarLargurasDasGrades()
 {
+    // Only the columns the operator reads, with their titles; the model reads them again.
+    for (const auto& [grade, colunas] : FColunas) {
+        auto* modelo = static_cast<db::ModeloDados*>(grade->model());
+        db::ConjuntoDados* c = modelo->conjunto();
+        if (!c || !c->ativo())
+            continue;
+        for (int i = 0; i < c->quantidadeDeCampos(); ++i)
+            c->campo(i).definirVisivel(false);
+        for (const QString& par : colunas)
+            if (db::Campo* f = c->acharCampo(par.section(u'=', 0, 0))) {
+                f->definirVisivel(true);
+                f->definirTitulo(par.section(u'=', 1));
+            }
+        modelo->definirConjunto(c);
+    }
     for (const auto& [grade, pesos] : FGrades)
         if (grade->isVisible())
             DistribuirLarguras(grade, pesos);

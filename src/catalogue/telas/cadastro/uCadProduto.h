@@ -8,6 +8,7 @@
 #include "catalogue/telas/uTabelasProduto.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -152,6 +153,7 @@ private:
     QStackedWidget* FCorpo = nullptr;
     std::map<QString, QLabel*> FCabecalho;
     std::vector<std::pair<QTableView*, QString>> FGrades;
+    std::vector<std::pair<QTableView*, QStringList>> FColunas;
     bool FCarregando = true;
     bool FMostrado = false;
     bool FFechando = false;
