@@ -498,25 +498,24 @@ void TFrmCadProduto::Montar()
         cardMedicamento = Cartao(S("Medicamento"), fundo, gm);
         cardMedicamento->setObjectName(QStringLiteral("cardMedicamento"));
         v->addWidget(cardMedicamento);
-        cbPrincipio = lista(gm, 0, 0, S("Princípio ativo"), "FK_PRINCIPIO_ATIVO", 1);
+        cbPrincipio = lista(gm, 0, 0, S("Princípio ativo"), "FK_PRINCIPIO_ATIVO", 3);
         btnNovoPrincipio = botaoMais(S("Cadastra um princípio ativo novo"),
                                      [this] { CadastrarTabela(TTabelaProduto::Principio); });
-        gm->addWidget(btnNovoPrincipio, 1, 1, Qt::AlignLeft);
-        gm->setColumnStretch(0, 1);
+        gm->addWidget(btnNovoPrincipio, 1, 3, Qt::AlignLeft);
         QGridLayout* ga = cartao(v, S("Estoque e aplicação"));
-        edit(ga, 0, 0, S("Localização no estoque"), "LOCALIZACAO", 1, 40);
-        ga->addWidget(Rotulo(S("Aplicação e detalhes"), this), 2, 0);
+        edit(ga, 0, 0, S("Localização no estoque"), "LOCALIZACAO", 2, 40);
+        ga->addWidget(Rotulo(S("Aplicação e detalhes"), this), 2, 0, 1, 4);
         memoAplicacao = new TMemoDB(this);
         memoAplicacao->SetDataField(QStringLiteral("APLICACAO"));
         memoAplicacao->SetDataSource(&q);
         memoAplicacao->setFixedHeight(70);
-        ga->addWidget(memoAplicacao, 3, 0);
+        ga->addWidget(memoAplicacao, 3, 0, 1, 4);
         QGridLayout* gh = cartao(v, S("Histórico de alterações"));
         auto* historico = new QPlainTextEdit(this);
         historico->setObjectName(QStringLiteral("memoHistorico"));
         historico->setReadOnly(true);
         historico->setFixedHeight(90);
-        gh->addWidget(historico, 0, 0);
+        gh->addWidget(historico, 0, 0, 1, 4);
         v->addStretch(1);
     }
     {
