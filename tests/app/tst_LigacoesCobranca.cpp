@@ -53,8 +53,7 @@ TEST_F(LigacoesCobranca, SemOModuloAsRespostasDeModuloAusente)
     const TLigacoesServicos& l = LigacoesServicos();
     ASSERT_TRUE(l.BaixarBoletosDaVenda && l.BaixarBoletosDaOS && l.RegistroOnlineAtivo && l.BaixarBoletoDoTitulo
                 && l.RegistrarBoletosNovos);
-    // Billing module II binds the NF-e's.
-    EXPECT_FALSE(l.BaixarBoletosDaNFe);
+    ASSERT_TRUE(l.BaixarBoletosDaNFe);
 
     ASSERT_EQ(dtmCBR, nullptr);
     QString msg = QStringLiteral("x"), remessa = QStringLiteral("x");
@@ -62,6 +61,9 @@ TEST_F(LigacoesCobranca, SemOModuloAsRespostasDeModuloAusente)
     EXPECT_TRUE(msg.isEmpty());
     EXPECT_TRUE(BaixarBoletosDaOS(9, msg, remessa));
     EXPECT_TRUE(msg.isEmpty() && remessa.isEmpty());
+    int baixados = -1;
+    EXPECT_TRUE(BaixarBoletosDaNFe(60, QStringLiteral("NF-e 1"), msg, baixados));
+    EXPECT_EQ(baixados, 0);
     EXPECT_FALSE(RegistroOnlineAtivo());
     EXPECT_FALSE(BaixarBoletoDoTitulo(1, QStringLiteral("Devolucao"), QStringLiteral("titulo 1"), msg));
     EXPECT_EQ(msg, QStringLiteral("O módulo de boleto não está carregado."));

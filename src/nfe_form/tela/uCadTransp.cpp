@@ -121,7 +121,6 @@ TfrmCadTransp::TfrmCadTransp(QWidget* pai) : QDialog(pai), d(std::make_unique<Im
                                     QStringLiteral("Busca na Receita o nome e o endereço pelo CNPJ (ou F2 no campo)"),
                                     fnConsultar, [this] { btnBuscaCNPJClick(); });
     btnBuscaCNPJ->setObjectName(QStringLiteral("btnBuscaCNPJ"));
-    btnBuscaCNPJ->setGeometry(384, 114, 90, 38);
     btnBuscaCNPJ->setFocusPolicy(Qt::ClickFocus);
     rotulo(QStringLiteral("RG/IE"), 490, 96, 150);
     edtIE = Campo(c, "edtIE", "IE", 490, 118, 150);
@@ -141,6 +140,8 @@ TfrmCadTransp::TfrmCadTransp(QWidget* pai) : QDialog(pai), d(std::make_unique<Im
         CriarBotaoFuncao(c, QStringLiteral("Buscar"), QStringLiteral("Busca o endereço pelo CEP (ou F2 no campo)"),
                          fnConsultar, [this] { BitBtn2Click(); });
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    // Placed once both exist: each new button arranges its siblings.
+    btnBuscaCNPJ->setGeometry(384, 114, 90, 38);
     BitBtn2->setGeometry(148, 222, 90, 38);
     rotulo(QStringLiteral("Endereço"), 254, 204, 370);
     edtEndereco = Campo(c, "edtEndereco", "ENDERECO", 254, 226, 370);

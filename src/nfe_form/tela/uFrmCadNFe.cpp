@@ -919,6 +919,8 @@ void TfrmCadNFe::showEvent(QShowEvent* e)
     PosicionarCFOP();
     painelLancamento->Ativar();
     caixaPercentual->AtualizarPercentualDesconto();
+    // Once laid out, the grid's free width is known.
+    QTimer::singleShot(0, this, [this] { DistribuirLarguras(DBGridEh1, QStringLiteral("VIRTUAL_PRODUTO=1")); });
     const auto& l = LigacoesCadastroNFe();
     btnProdutos->setVisible(l.PodeCadastrarProduto && l.PodeCadastrarProduto());
     btnPessoas->setVisible(l.PodeCadastrarPessoa && l.PodeCadastrarPessoa());

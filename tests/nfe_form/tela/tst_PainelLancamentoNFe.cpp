@@ -132,8 +132,9 @@ TEST_F(PainelLancamento, CoresDaLista)
 
 TEST_F(PainelLancamento, PercentualDoDesconto)
 {
-    v().editar();
-    v().campo(QStringLiteral("SUBTOTAL")).definirMoeda(Currency::FromInt(200));
+    // 20 units at 10.00: a subtotal of 200.00 (totals come from the items).
+    lancar(20, 20);
+    editor->TotalizarNota();
     TPercentualDescontoNFe logicaPc(*editor);
     TCaixaPercentualDesconto caixa(logicaPc, janela.get());
     caixa.show();
