@@ -52,6 +52,7 @@ CREATE TABLE VENDAS_MASTER (
     FK_ENTREGADOR        INTEGER,
     TELA                 VARCHAR(30),
     FLAG_NFCE            CHAR(1),
+    FLAG_NFE             CHAR(1), -- 'S' once an NF-e of the sale went out; FK_NFE is that note
     FK_NFE               INTEGER,
     OBSERVACOES          VARCHAR(1000),
     NOME                 VARCHAR(100), -- the customer's name as the sale shows it

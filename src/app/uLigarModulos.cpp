@@ -396,6 +396,13 @@ void kalvo::LigarModulos()
             TfrmPreviaRelatorio::Exibir(r.Relatorio, QStringLiteral("Pedido"));
         return r.Aviso;
     };
+    // F7: the NF-e of the sale in its editor over the payment screen; the customer's registry.
+    recibos.AbrirNFe = [](qint64 nota) {
+        TfrmCadNFe::AbrirDoPagamento(*Dados, nota, QApplication::activeModalWidget());
+    };
+    recibos.AbrirCadastroCliente = [](qint64 pessoa) {
+        TfrmCadPessoaRapido::Executar(pessoa, QString(), QApplication::activeModalWidget());
+    };
 
     // The sale screen: the item dialogs, the operator's cash register and the copy.
     TLigacoesVendaNaTela& tela = LigacoesVendaNaTela();

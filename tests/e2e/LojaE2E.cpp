@@ -103,6 +103,18 @@ bool LojaE2E::Montar()
     return true;
 }
 
+void LojaE2E::PrepararNFe(int portaSmtp)
+{
+    const QString pdf = FPasta.filePath(T("PDF_NFe"));
+    QDir().mkpath(pdf);
+    Executar(T("update EMPRESA set ENVIAR_EMAIL_NFE = '%1' where CODIGO = 1").arg(portaSmtp > 0 ? T("S") : T("N")));
+    Executar(T("update VENDAS_PARAMETROS set PATHPDF_NFE = '%1' where EMPRESA = 1").arg(pdf));
+    if (portaSmtp > 0)
+        Executar(T("update VENDAS_PARAMETROS set EMAILHOST = '127.0.0.1', EMAILPORTA = '%1', "
+                   "EMAILUSER = 'nfe@boavista.example.com', EMAILSENHA = null, EMAILSSL = 'N', EMAILTLS = 'N'")
+                     .arg(portaSmtp));
+}
+
 db::Conexao& LojaE2E::Direto()
 {
     if (!FDireto) {

@@ -30,6 +30,10 @@ public:
     QString Cupom() const;
     SefazFalsa& Sefaz() { return *FSefaz; }
 
+    // What an NF-e of a sale needs beyond the demo: the DANFE PDF folder ("PDF_NFe"), and with
+    // a port the e-mail of the note switched on through the SMTP fake there.
+    void PrepararNFe(int portaSmtp = 0);
+
     // The store's database beside the program, for the checks.
     void Executar(const QString& sql);
     db::Valor Ler(const QString& sql);

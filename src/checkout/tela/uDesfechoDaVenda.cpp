@@ -2,8 +2,11 @@
 
 #include "checkout/tela/uDesfechoDaVenda.h"
 
+#include "checkout/nfce/uNFeDaVenda.h"
 #include "checkout/nfce/uRegrasNFCe.h"
 #include "checkout/uFechaVenda.h"
+#include "base/Excecoes.h"
+#include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
 #include "fiscal/uDmNFe.h"
 #include "log/uLogOperacao.h"
@@ -56,6 +59,10 @@ void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda)
         ch.ImprimirTickets = [f = l.ImprimirTickets, venda] { f(venda); };
     if (l.EnviarPedidoPorWhatsApp)
         ch.EnviarPedidoPorWhatsApp = [f = l.EnviarPedidoPorWhatsApp, venda] { f(venda); };
+    if (l.AbrirNFe && !ch.AbrirNFe)
+        ch.AbrirNFe = l.AbrirNFe;
+    if (l.AbrirCadastroCliente && !ch.AbrirCadastroCliente)
+        ch.AbrirCadastroCliente = l.AbrirCadastroCliente;
 }
 
 TOpcoesDoDesfecho OpcoesDoDesfecho()
@@ -226,6 +233,73 @@ void TDesfechoDaVenda::cxPedidoClick()
     ImprimirPedido(op);
     Progresso(QStringLiteral("Gravando a venda"), 85);
     FinalizarSemNota();
+}
+
+bool TDesfechoDaVenda::AbrirNFeParaRevisao(qint64 nota)
+{
+    if (!ch_.AbrirNFe)
+        throw Exception(QStringLiteral("A tela de NF-e não está disponível neste caixa."));
+    ch_.AbrirNFe(nota);
+    return NFeDaVendaEmitida(nota);
+}
+
+void TDesfechoDaVenda::cxNFeClick()
+{
+    if (!Dados->TerminalCaixa)
+        return;
+    if (!ConfirmarDesfecho(QStringLiteral("Emitir a NF-e (modelo 55) desta venda?")))
+        return;
+    const TConferenciaNFeDaVenda c = ConferirVendaParaNFe(venda_, TModoLocal::NaCopia());
+    switch (c.Recusa) {
+    case TRecusaNFeDaVenda::Nenhuma:
+        break;
+    case TRecusaNFeDaVenda::CadastroIncompleto:
+        if (ch_.Emissao.Confirmar && ch_.Emissao.Confirmar(c.Titulo, c.Texto) && ch_.AbrirCadastroCliente)
+            ch_.AbrirCadastroCliente(c.Cliente);
+        return;
+    default:
+        if (ch_.Emissao.MostrarAviso)
+            ch_.Emissao.MostrarAviso(c.Titulo, c.Texto);
+        return;
+    }
+    THabilitarAoSair botao(ch_.HabilitarNFe);
+    struct TEsconder {
+        const std::function<void()>& esconder;
+        ~TEsconder()
+        {
+            if (esconder)
+                esconder();
+        }
+    } esconder{ch_.EsconderProgresso};
+    Progresso(QStringLiteral("Conferindo a venda"), 10);
+    try {
+        Progresso(QStringLiteral("Preparando a NF-e"), 25);
+        const qint64 nota = GravarNFeDaVenda(venda_, TModoLocal::NaCopia());
+        Progresso(QStringLiteral("Levando a venda para a nota"), 40);
+        GravarItensDaNFe(venda_, nota);
+        Progresso(QStringLiteral("Levando os itens para a nota"), 55);
+        const bool emitida = AbrirNFeParaRevisao(nota);
+        Progresso(QStringLiteral("Abrindo a nota para revisão"), 90);
+        if (!emitida) {
+            LogInfo(kArea, QStringLiteral("NF-e 55 da venda deixada sem emitir"),
+                    QStringLiteral("venda %1 | nfe %2").arg(venda_).arg(nota));
+            return;
+        }
+        MarcarVendaComNFe(venda_, nota);
+        emissao_.vFinalizou = true;
+        fv_.FecharVenda(QStringLiteral("S"));
+        fv_.ApagarLinhasZeradas();
+        if (ch_.Emissao.FecharTela)
+            ch_.Emissao.FecharTela();
+    } catch (const EAbort&) {
+        Dados->Transacao().rollback();
+    } catch (const std::exception& e) {
+        // Only the uncommitted item rows go; the header stays open in the editor's list.
+        Dados->Transacao().rollback();
+        LogErro(QStringLiteral("Fiscal"), QStringLiteral("falha ao preparar a NF-e 55 a partir da venda"),
+                QStringLiteral("venda %1 | %2").arg(venda_).arg(DetalheDaExcecao(e)));
+        Falha(QStringLiteral("Erro ao preparar NFe: ") + MensagemDaExcecao(e));
+    }
 }
 
 void TDesfechoDaVenda::DesfechoAutomatico()

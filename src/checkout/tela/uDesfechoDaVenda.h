@@ -6,7 +6,8 @@
 #include <functional>
 
 // The outcome page's actions over one concluded sale: the NFC-e (F4), the order (F5), finishing
-// without a document (F6) and the outcome the terminal's FLAG starts by itself. Main thread only.
+// without a document (F6), the NF-e (F7) and the outcome the terminal's FLAG starts by itself.
+// Main thread only.
 namespace kalvo {
 
 class TFechaVenda;
@@ -31,6 +32,12 @@ struct TChamadasDoDesfecho {
     std::function<void()> EnviarPedidoPorWhatsApp;
     // A receipt that could not print (title "Falha"); unset: the warning.
     std::function<void(const QString& texto)> MostrarFalha;
+    // The NF-e of the sale: its button, the progress strip hidden, the editor shown modally on
+    // the note, the person registry on the customer.
+    std::function<void(bool habilitado)> HabilitarNFe;
+    std::function<void()> EsconderProgresso;
+    std::function<void(qint64 nota)> AbrirNFe;
+    std::function<void(qint64 pessoa)> AbrirCadastroCliente;
 };
 
 // The order receipts, bound in LigarModulos once their units exist; unbound, the outcome says
@@ -41,9 +48,12 @@ struct TLigacoesDesfecho {
     std::function<QString(qint64 venda)> ImprimirDAV;
     std::function<void(qint64 venda)> ImprimirTickets;
     std::function<void(qint64 venda)> EnviarPedidoPorWhatsApp;
+    // The NF-e editor and the person registry, where they exist.
+    std::function<void(qint64 nota)> AbrirNFe;
+    std::function<void(qint64 pessoa)> AbrirCadastroCliente;
 };
 TLigacoesDesfecho& LigacoesDesfecho();
-// The bound receipts into the outcome's calls.
+// The bound receipts, editor and registry into the outcome's calls.
 void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda);
 
 // The terminal's and company's switches of the outcome.
@@ -69,6 +79,9 @@ public:
     void cxTransmitirClick();
     void cxPedidoClick();
     void cxFinalizarClick();
+    // F7: the sale's NF-e written, reviewed in the editor; issued ("2" or "7"), the sale closes.
+    void cxNFeClick();
+    bool AbrirNFeParaRevisao(qint64 nota);
     // "Sim"/"Não" titled "Confirmação"; "Não" is logged.
     bool ConfirmarDesfecho(const QString& texto);
     void FinalizarSemNota();

@@ -202,6 +202,7 @@ void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
     FLbGavetaTit->setVisible(!linhas.isEmpty());
     FMemoCupom->setPlainText(TextoDaPrevia());
     AtualizarDestinoCupom();
+    FBtNFeOnline->setVisible(Dados->TerminalCaixa);
     FPaginas->setCurrentIndex(1);
 }
 
@@ -354,6 +355,8 @@ TDesfechoDaVenda& TfrmFechaVenda::Desfecho()
     ch.HabilitarPedido = [this](bool h) { FCxPedido->setEnabled(h); };
     ch.HabilitarFinalizar = [this](bool h) { FCxFinalizar->setEnabled(h); };
     ch.MostrarFalha = [this](const QString& t) { MostrarFalha(t); };
+    ch.HabilitarNFe = [this](bool h) { FBtNFeOnline->setEnabled(h); };
+    ch.EsconderProgresso = [this] { EsconderProgresso(); };
     LigarRecibosDoPedido(ch, venda);
     nfe::TKvNFe* kv = MotorFiscal();
     if (kv) {
@@ -410,6 +413,15 @@ void TfrmFechaVenda::AcaoFinalizar()
 {
     try {
         Desfecho().cxFinalizarClick();
+    } catch (const std::exception& e) {
+        MostrarFalha(MensagemDaExcecao(e));
+    }
+}
+
+void TfrmFechaVenda::AcaoNFe()
+{
+    try {
+        Desfecho().cxNFeClick();
     } catch (const std::exception& e) {
         MostrarFalha(MensagemDaExcecao(e));
     }
@@ -603,7 +615,9 @@ void TfrmFechaVenda::keyPressEvent(QKeyEvent* e)
         else
             clicar(FCxFinalizar, &TfrmFechaVenda::AcaoFinalizar, this);
         return;
-    case Qt::Key_F7: // "NF-e Online" stays hidden until the NF-e of the sale exists
+    case Qt::Key_F7:
+        if (!pagamento)
+            clicar(FBtNFeOnline, &TfrmFechaVenda::AcaoNFe, this);
         return;
     case Qt::Key_F10:
         if (pagamento)

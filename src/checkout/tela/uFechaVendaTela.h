@@ -148,6 +148,7 @@ private:
     void AcaoTransmitir();
     void AcaoPedido();
     void AcaoFinalizar();
+    void AcaoNFe();
     void MostrarLogo();
     void TrocarLogo();
 

@@ -573,9 +573,9 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
                                 fnNeutro, 1, [this] { AcaoPedido(); });
     FCxPedido->setObjectName(QStringLiteral("cxPedido"));
     Vestir(FCxPedido, ebTeal);
-    // Hidden until the NF-e from the sale is built.
+    // Shown by the outcome on a terminal that takes payments.
     FBtNFeOnline = CriarBotaoKalvo(rodFim, QStringLiteral("F7"), QStringLiteral("NF-e Online"),
-                                   QStringLiteral("Emitir NF-e 55 para esta venda"), fnNeutro, 1, [] {});
+                                   QStringLiteral("Emitir NF-e 55 para esta venda"), fnNeutro, 1, [this] { AcaoNFe(); });
     FBtNFeOnline->setObjectName(QStringLiteral("cxNFe"));
     Vestir(FBtNFeOnline, ebRoxo);
     FBtNFeOnline->hide();

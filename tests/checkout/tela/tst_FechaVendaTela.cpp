@@ -449,15 +449,26 @@ TEST_F(Tela, LogoTrocadoPeloDuploClique)
     EXPECT_EQ(logo(), png);
 }
 
-TEST_F(Tela, NFeOnlineEscondida)
+// F7 on the outcome page of a terminal that takes payments: the NF-e's confirmation; "Não"
+// leaves the page as it was. On the payment page F7 does nothing.
+TEST_F(Tela, NFeOnlineNoCaixa)
 {
     Abrir("30");
     Digitar("30");
     Tecla(Qt::Key_Return);
+    tela->perguntas.clear();
+    QTest::keyClick(tela.get(), Qt::Key_F7);
+    EXPECT_TRUE(tela->perguntas.isEmpty());
     QTest::keyClick(tela.get(), Qt::Key_F10);
     ASSERT_TRUE(tela->NoDesfecho());
-    EXPECT_FALSE(tela->findChild<QWidget*>(T("cxNFe"))->isVisible());
+    EXPECT_TRUE(tela->findChild<QWidget*>(T("cxNFe"))->isVisible());
     EXPECT_TRUE(tela->findChild<QWidget*>(T("cxFinalizar"))->isVisible());
+    tela->perguntas.clear();
+    QTest::keyClick(tela.get(), Qt::Key_F7);
+    EXPECT_EQ(tela->perguntas, QStringList{T("Confirmação|Emitir a NF-e (modelo 55) desta venda?|Não/Sim")});
+    EXPECT_TRUE(tela->NoDesfecho());
+    EXPECT_TRUE(tela->findChild<QWidget*>(T("cxNFe"))->isEnabled());
+    EXPECT_EQ(teste::Ler(direto, T("select count(*) from NFE_MASTER")).comoInteiro(), 0);
 }
 
 } // namespace
