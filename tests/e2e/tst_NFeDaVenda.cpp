@@ -11,6 +11,7 @@
 #include "VendaE2E.h"
 
 #include "checkout/tela/uFechaVendaTela.h"
+#include "checkout/uFechaVenda.h"
 #include "nfe_form/email/tela/uFrmEmail.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
 #include "sale/tela/uFrmKalvo.h"

@@ -10,6 +10,7 @@
 #include "data/module/uDados.h"
 #include "fiscal/uDmNFe.h"
 #include "log/uLogOperacao.h"
+#include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 
 namespace kalvo {
