@@ -102,7 +102,7 @@ std::vector<OperadorE2E::Passo> PassosAteODesfecho(VendaE2E& v)
             QTest::keyClicks(cpf, T("52998224725"));
             QTest::keyClick(cpf, Qt::Key_Return);
         },
-        [&v] { return v.pagamento->Logica().Venda().Cliente == 3; }));
+        [&v] { return v.pagamento->Logica().Venda().IdCliente == 3; }));
     passos.push_back(Acao(
         "dinheiro, cartao no POS e F10", [] { return true; },
         [&v] {
