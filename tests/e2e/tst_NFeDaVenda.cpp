@@ -117,14 +117,18 @@ std::vector<OperadorE2E::Passo> PassosAteODesfecho(VendaE2E& v)
 // F7 and "Sim": the editor open on a note.
 OperadorE2E::Passo NFeNoEditor(VendaE2E& v, const char* nome)
 {
-    auto respondeu = std::make_shared<bool>(false);
-    return {T(nome), [&v, respondeu] {
-                if (!*respondeu) {
-                    if (!Pergunta(kEmitirNFe)) {
-                        if (Modal<TfrmFechaVenda>() == v.pagamento && v.pagamento->NoDesfecho())
-                            OperadorE2E::Postar([&v] { QTest::keyClick(v.pagamento, Qt::Key_F7); });
+    auto apertou = std::make_shared<bool>(false), respondeu = std::make_shared<bool>(false);
+    return {T(nome), [&v, apertou, respondeu] {
+                if (!*apertou) {
+                    if (Modal<TfrmFechaVenda>() != v.pagamento || !v.pagamento->NoDesfecho())
                         return false;
-                    }
+                    *apertou = true;
+                    OperadorE2E::Postar([&v] { QTest::keyClick(v.pagamento, Qt::Key_F7); });
+                    return false;
+                }
+                if (!*respondeu) {
+                    if (!Pergunta(kEmitirNFe))
+                        return false;
                     *respondeu = true;
                     Responder(kEmitirNFe, T("Sim"));
                     return false;
