@@ -455,34 +455,37 @@ void GravarItensDaNFe(qint64 venda, qint64 nfe)
         throw Exception(T("Não há itens na venda para importar para a NFe."));
     const TVendaDaNFe v = LerVenda(venda);
     const bool interestadual = Interestadual(v.Cliente, LerEmpresa(v.Empresa));
+    // One transaction for all the rows: a failure in any leaves none.
     int item = 0;
-    for (const TLinhaDaNFe& l : itens) {
-        if (!Dados->DeveExplodirKitFiscal(l.Produto)) {
-            InserirItem(nfe, ++item, l, interestadual);
-            continue;
+    Dados->GravarAtomico(QStringLiteral("itens da NF-e %1 da venda %2").arg(nfe).arg(venda), [&] {
+        item = 0;
+        for (const TLinhaDaNFe& l : itens) {
+            if (!Dados->DeveExplodirKitFiscal(l.Produto)) {
+                InserirItem(nfe, ++item, l, interestadual);
+                continue;
+            }
+            TItensKitFiscal kit = Dados->ExplodirKitFiscal(l.ItemVenda, l.Produto, l.Valor, l.Desconto, l.Acrescimo);
+            // A line sold before its components were recorded takes the kit's recipe; without
+            // either the kit stays one row rather than leaving the note short.
+            if (kit.empty())
+                kit = Dados->ExplodirKitFiscalPorReceita(l.Produto, l.Qtd, l.Valor, l.Desconto, l.Acrescimo);
+            if (kit.empty()) {
+                InserirItem(nfe, ++item, l, interestadual);
+                continue;
+            }
+            for (const TItemKitFiscal& k : kit) {
+                TLinhaDaNFe c;
+                c.Produto = k.ID_PRODUTO;
+                c.Descricao = l.Descricao;
+                c.Qtd = k.QTD;
+                c.Preco = k.PRECO;
+                c.Valor = k.VALOR_ITEM;
+                c.Desconto = k.VDESCONTO;
+                c.Acrescimo = k.ACRESCIMO;
+                InserirItem(nfe, ++item, c, interestadual);
+            }
         }
-        TItensKitFiscal kit = Dados->ExplodirKitFiscal(l.ItemVenda, l.Produto, l.Valor, l.Desconto, l.Acrescimo);
-        // A line sold before its components were recorded takes the kit's recipe; without
-        // either the kit stays one row rather than leaving the note short.
-        if (kit.empty())
-            kit = Dados->ExplodirKitFiscalPorReceita(l.Produto, l.Qtd, l.Valor, l.Desconto, l.Acrescimo);
-        if (kit.empty()) {
-            InserirItem(nfe, ++item, l, interestadual);
-            continue;
-        }
-        for (const TItemKitFiscal& k : kit) {
-            TLinhaDaNFe c;
-            c.Produto = k.ID_PRODUTO;
-            c.Descricao = l.Descricao;
-            c.Qtd = k.QTD;
-            c.Preco = k.PRECO;
-            c.Valor = k.VALOR_ITEM;
-            c.Desconto = k.VDESCONTO;
-            c.Acrescimo = k.ACRESCIMO;
-            InserirItem(nfe, ++item, c, interestadual);
-        }
-    }
-    Dados->ComitarConexao();
+    });
     LogInfo(kFiscal, QStringLiteral("itens da venda levados para a NF-e 55"),
             QStringLiteral("venda %1 | nfe %2 | itens %3").arg(venda).arg(nfe).arg(item));
 }

@@ -39,6 +39,18 @@ struct THabilitarAoSair {
     }
 };
 
+// What the central connection has not committed goes; a failing rollback is only logged.
+void DesfazerConexao()
+{
+    try {
+        if (Dados->Conexao().emTransacao())
+            Dados->Conexao().desfazerTransacao();
+    } catch (const std::exception& e) {
+        LogErro(QStringLiteral("Fiscal"), QStringLiteral("rollback falhou apos erro ao preparar a NFe"),
+                DetalheDaExcecao(e));
+    }
+}
+
 } // namespace
 
 TLigacoesDesfecho& LigacoesDesfecho()
@@ -293,10 +305,10 @@ void TDesfechoDaVenda::cxNFeClick()
         if (ch_.Emissao.FecharTela)
             ch_.Emissao.FecharTela();
     } catch (const EAbort&) {
-        Dados->Transacao().rollback();
+        DesfazerConexao();
     } catch (const std::exception& e) {
         // Only the uncommitted item rows go; the header stays open in the editor's list.
-        Dados->Transacao().rollback();
+        DesfazerConexao();
         LogErro(QStringLiteral("Fiscal"), QStringLiteral("falha ao preparar a NF-e 55 a partir da venda"),
                 QStringLiteral("venda %1 | %2").arg(venda_).arg(DetalheDaExcecao(e)));
         Falha(QStringLiteral("Erro ao preparar NFe: ") + MensagemDaExcecao(e));

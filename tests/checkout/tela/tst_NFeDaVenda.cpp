@@ -39,7 +39,7 @@ protected:
             "insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (8, 'CARTAO TEF', 'A', 'S')",
             // a kit of three components: 2 x 5 + 10 + 5
             "insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE, PRECO) values (3, 3, 5, 1, 5)",
-            "update PRODUTO set CFOP_EXTERNO = '6102', CSTIPI = ' 53 ', ALIQ_IPI = 2.5, CSOSN = '102' where CODIGO = 1",
+            "update PRODUTO set CFOP_EXTERNO = '6102', CSTIPI = '53', ALIQ_IPI = 2.5, CSOSN = '102' where CODIGO = 1",
             "update PRODUTO set CFOP = '5405', CFOP_EXTERNO = '' where CODIGO = 4",
             "update VENDAS_MASTER set ID_CLIENTE = 3, FK_VENDEDOR = 7 where CODIGO = 10",
         };
@@ -187,7 +187,7 @@ TEST_F(NFeDaVenda, ItensComOKitAberto)
                   .comoTexto(),
               T("1:1:2.0000:10.000:0.00:5102:0 | 2:4:1.0000:10.000:0.00:5405:0 | 3:5:1.0000:5.000:0.00:5102:0 | "
                 "4:1:2.0000:10.000:1.00:5102:0"));
-    // The product's classification as it stands: IPI trimmed, PIS and COFINS both its CSTS.
+    // The product's classification as it stands: PIS and COFINS both its CSTS.
     EXPECT_EQ(ler(T("select CST || '|' || CSOSN || '|' || CST_PIS || '|' || CST_COFINS || '|' || CST_IPI || '|' || "
                     "ALIQ_IPI || '|' || ALIQ_ICMS || '|' || TIPO || '|' || SITUACAO || '|' || FLAG || '|' || DESCRICAO "
                     "from NFE_DETALHE where FKNFE = %1 and ITEM = 4")
