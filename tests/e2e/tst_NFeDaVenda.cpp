@@ -11,6 +11,7 @@
 #include "VendaE2E.h"
 
 #include "checkout/tela/uFechaVendaTela.h"
+#include "checkout/telas/uVendaPagar.h"
 #include "checkout/uFechaVenda.h"
 #include "nfe_form/email/tela/uFrmEmail.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
@@ -38,6 +39,7 @@ QString T(const char* s)
 }
 
 const QString kEmitirNFe = T("Emitir a NF-e (modelo 55) desta venda?");
+const QString kGerarParcelas = T("Deseja Gerar Parcelas?");
 
 void Bipar(const QString& codigo)
 {
@@ -110,7 +112,15 @@ std::vector<OperadorE2E::Passo> PassosAteODesfecho(VendaE2E& v)
             Pagar(v.pagamento, 2, "56,88");
             QTest::keyClick(v.pagamento, Qt::Key_F10);
         },
-        [&v] { return v.pagamento->NoDesfecho(); }));
+        [] { return Pergunta(kGerarParcelas) != nullptr; }));
+    // The card's receivable: its one instalment generated, F7.
+    passos.push_back(Acao(
+        "parcela do cartao", [] { return Pergunta(kGerarParcelas) != nullptr; },
+        [] { Responder(kGerarParcelas, T("Sim")); },
+        [] { return Modal<TfrmCRParcela>() != nullptr && !Pergunta(kGerarParcelas); }));
+    passos.push_back(Acao(
+        "F7 nas parcelas", [] { return Modal<TfrmCRParcela>() != nullptr; },
+        [] { QTest::keyClick(Modal<TfrmCRParcela>(), Qt::Key_F7); }, [&v] { return v.pagamento->NoDesfecho(); }));
     return passos;
 }
 
@@ -140,7 +150,8 @@ OperadorE2E::Passo NFeNoEditor(VendaE2E& v, const char* nome)
 std::function<bool(QWidget*)> JanelasDaNFe(QStringList extras = {})
 {
     return [extras](QWidget* w) {
-        if (JanelaDaVenda(w) || qobject_cast<TfrmCadNFe*>(w) || qobject_cast<TFrmEmail*>(w) || Pergunta(kEmitirNFe) == w)
+        if (JanelaDaVenda(w) || qobject_cast<TfrmCadNFe*>(w) || qobject_cast<TFrmEmail*>(w) ||
+            qobject_cast<TfrmCRParcela*>(w) || Pergunta(kEmitirNFe) == w || Pergunta(kGerarParcelas) == w)
             return true;
         for (const QString& t : extras)
             if (Pergunta(t) == w)
