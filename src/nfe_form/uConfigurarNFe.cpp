@@ -9,7 +9,10 @@
 #include "nfe/services/KvNFe.h"
 #include "platform/db/ConsultaDados.h"
 #include "printing/danfe/KvDFeDANFeReport.h"
+#include "base/IniFile.h"
+#include "base/Programa.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace kalvo {
@@ -27,6 +30,16 @@ int Inteiro(const db::ConjuntoDados& q, const char* coluna, int padrao)
     bool ok = false;
     const int v = Texto(q, coluna).trimmed().toInt(&ok);
     return ok ? v : padrao;
+}
+
+// The roots the fiscal transport trusts, as the fiscal data module reads them: Instalacao.ini
+// [Fiscal] ArquivoCA, empty for the system's.
+QString RaizesFiscaisDaInstalacao()
+{
+    const QString arquivo = PastaDoPrograma() + QStringLiteral("Instalacao.ini");
+    if (!QFileInfo::exists(arquivo))
+        return {};
+    return TIniFile(arquivo).ReadString(QStringLiteral("Fiscal"), QStringLiteral("ArquivoCA")).trimmed();
 }
 
 } // namespace
@@ -131,6 +144,7 @@ bool ConfigurarNFe(TDados& dados, nfe::TKvNFe& kv, TKvDFeDANFeReport* danfe,
             cfg.RespTec().CSRT = Texto(rt, "CSRT");
         }
     }
+    kv.SSLRef().SetArquivoCA(RaizesFiscaisDaInstalacao());
     return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -279,6 +280,10 @@ TEST(NFeDaVenda, NFeOnline)
             Modal<TFrmEmail>()->grab().save(telas + T("/email-nfe-da-venda.png"));
             QTest::keyClick(Modal<TFrmEmail>(), Qt::Key_F5);
         },
+        [] { return Pergunta(T("E-mail Enviado com Sucesso!")) != nullptr; }));
+    passos.push_back(Acao(
+        "e-mail enviado", [] { return Pergunta(T("E-mail Enviado com Sucesso!")) != nullptr; },
+        [] { Pergunta(T("E-mail Enviado com Sucesso!"))->Escolher(0); },
         [] { return Pergunta(T("Nota Transmitida com sucesso!")) != nullptr; }));
     passos.push_back(Acao(
         "pronto", [] { return Pergunta(T("Nota Transmitida com sucesso!")) != nullptr; },
@@ -289,7 +294,8 @@ TEST(NFeDaVenda, NFeOnline)
     passos.push_back(Acao(
         "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     OperadorE2E operador(std::move(passos));
-    operador.Esperada = JanelasDaNFe({transmitir, T("Nota Transmitida com sucesso!"), T("E-mail")});
+    operador.Esperada =
+        JanelasDaNFe({transmitir, T("Nota Transmitida com sucesso!"), T("E-mail Enviado com Sucesso!")});
     EXPECT_EQ(RodarKalvo(loja), 0);
     EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
     EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
@@ -315,9 +321,12 @@ TEST(NFeDaVenda, NFeOnline)
     EXPECT_TRUE(conferencia.assinatura.isEmpty()) << conferencia.assinatura.toStdString();
     EXPECT_TRUE(xml.contains(T("<tPag>03</tPag>"))) << xml.left(400).toStdString();
     // The DANFE in the PDF folder, its barcode the key.
-    const QStringList pdfs = QDir(loja.Pasta() + T("/PDF_NFe")).entryList({T("*.pdf")}, QDir::Files);
-    ASSERT_FALSE(pdfs.isEmpty());
-    const QString pdf = loja.Pasta() + T("/PDF_NFe/") + pdfs.first();
+    // The DANFE of the key, wherever the editor's DANFE put it in the store folder.
+    QStringList pdfs;
+    for (QDirIterator i(loja.Pasta(), {chave + T("*.pdf")}, QDir::Files, QDirIterator::Subdirectories); i.hasNext();)
+        pdfs << i.next();
+    ASSERT_EQ(pdfs.size(), 1) << pdfs.join(u' ').toStdString();
+    const QString pdf = pdfs.first();
     EXPECT_EQ(LojaE2E::Rodar(T("pdftoppm"), {T("-r"), T("200"), T("-png"), T("-f"), T("1"), T("-l"), T("1"), pdf,
                                              loja.Pasta() + T("/danfe")}),
               0);
@@ -340,10 +349,11 @@ TEST(NFeDaVenda, NFeOnline)
     anexos.sort();
     EXPECT_EQ(anexos, (QStringList{T("pdf"), T("xml")}));
     // The sale closed with the note; the note moved no stock (the sale did).
-    EXPECT_EQ(loja.Ler(T("select SITUACAO || '|' || FLAG_NFE || '|' || FLAG_NFCE || '|' || (FK_NFE = (select CODIGO ") +
-                       nota + T(")) from VENDAS_MASTER where CODIGO = %1").arg(venda))
+    EXPECT_EQ(loja.Ler(T("select SITUACAO || '|' || FLAG_NFE || '|' || FLAG_NFCE || '|' || FK_NFE from VENDAS_MASTER "
+                         "where CODIGO = %1")
+                           .arg(venda))
                   .comoTexto(),
-              T("F|S|S|TRUE"));
+              T("F|S|S|%1").arg(loja.Ler(T("select CODIGO ") + nota).comoInteiro()));
     EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), *arroz);
     // The day's trail.
     EXPECT_EQ(loja.LinhasDoLog(T("Fiscal"), T("NF-e 55 aberta a partir da venda")), 1);
