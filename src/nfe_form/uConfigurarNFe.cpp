@@ -144,7 +144,8 @@ bool ConfigurarNFe(TDados& dados, nfe::TKvNFe& kv, TKvDFeDANFeReport* danfe,
             cfg.RespTec().CSRT = Texto(rt, "CSRT");
         }
     }
-    kv.SSLRef().SetArquivoCA(RaizesFiscaisDaInstalacao());
+    if (const QString raizes = RaizesFiscaisDaInstalacao(); !raizes.isEmpty())
+        kv.SSLRef().SetArquivoCA(raizes);
     return true;
 }
 

@@ -327,7 +327,7 @@ TEST(NFeDaVenda, NFeOnline)
         pdfs << i.next();
     ASSERT_EQ(pdfs.size(), 1) << pdfs.join(u' ').toStdString();
     const QString pdf = pdfs.first();
-    EXPECT_EQ(LojaE2E::Rodar(T("pdftoppm"), {T("-r"), T("200"), T("-png"), T("-f"), T("1"), T("-l"), T("1"), pdf,
+    EXPECT_EQ(LojaE2E::Rodar(T("pdftoppm"), {T("-r"), T("300"), T("-png"), T("-f"), T("1"), T("-l"), T("1"), pdf,
                                              loja.Pasta() + T("/danfe")}),
               0);
     QString lido;
