@@ -17,6 +17,15 @@ namespace kalvo {
 
 namespace {
 
+// Some request of the batch got an HTTP answer.
+bool BancoRespondeu(const TKvBoleto& b)
+{
+    for (const TKvRetornoWeb& w : b.ListaRetornoWeb)
+        if (w.HTTPResultCode > 0)
+            return true;
+    return false;
+}
+
 // The receivable column each write-off selects by; the statement takes only these names.
 QString ColunaDaBaixa(int coluna)
 {
@@ -152,10 +161,7 @@ bool TdtmCBR::BaixarBoletosOnline(TColunaBaixa AColuna, qint64 AValor, int& ABai
     }
     b.Configuracoes.WebService.Operacao = tpInclui;
 
-    bool respondeu = false;
-    for (const TKvRetornoWeb& w : b.ListaRetornoWeb)
-        respondeu = respondeu || w.HTTPResultCode > 0;
-    if (!respondeu) {
+    if (!BancoRespondeu(b)) {
         AMsg = QStringLiteral("O banco não respondeu ao pedido de baixa da cobrança.");
         return false;
     }
@@ -295,10 +301,7 @@ bool TdtmCBR::BaixarBoletosDaFaturaNFe(qint64 ANFe, const QString& ADoc, QString
         AMsg = QStringLiteral("Não foi possível baixar no banco o boleto da fatura: ") + texto;
         return false;
     }
-    bool respondeu = false;
-    for (const TKvRetornoWeb& w : b.ListaRetornoWeb)
-        respondeu = respondeu || w.HTTPResultCode > 0;
-    if (!respondeu) {
+    if (!BancoRespondeu(b)) {
         AMsg = QStringLiteral("O banco não respondeu ao pedido de baixa do boleto da fatura.");
         return false;
     }
