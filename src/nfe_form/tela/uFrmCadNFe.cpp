@@ -68,21 +68,22 @@ constexpr QColor kVerde = CorHex(0x198754);
 struct TColunaItem {
     const char* Campo;
     const char* Titulo;
+    int Largura; // the product's is what the others leave
 };
 const TColunaItem kColunasItens[] = {
-    {"EXCLUIR", "Excluir"},
-    {"ITEM", "Item"},
-    {"ID_PRODUTO", "Cod."},
-    {"VIRTUAL_PRODUTO", " Buscar Código, Descrição   ·  F5 - Busca Avançada"},
-    {"UNIDADE", "Und."},
-    {"CFOP", "CFOP"},
-    {"CST", "CST"},
-    {"CSOSN", "CSOSN"},
-    {"QTD", "Qtd."},
-    {"PRECO", "Preço"},
-    {"TOTAL", "Total"},
-    {"NPEDIDO", "Pedido"},
-    {"ITEM_REF", "Item origem"},
+    {"EXCLUIR", "Excluir", 64},
+    {"ITEM", "Item", 50},
+    {"ID_PRODUTO", "Cod.", 70},
+    {"VIRTUAL_PRODUTO", " Buscar Código, Descrição   ·  F5 - Busca Avançada", 0},
+    {"UNIDADE", "Und.", 56},
+    {"CFOP", "CFOP", 60},
+    {"CST", "CST", 56},
+    {"CSOSN", "CSOSN", 64},
+    {"QTD", "Qtd.", 90},
+    {"PRECO", "Preço", 100},
+    {"TOTAL", "Total", 110},
+    {"NPEDIDO", "Pedido", 80},
+    {"ITEM_REF", "Item origem", 110},
 };
 
 void RotuloDeCampo(QWidget* pai, const QString& texto, int x, int y)
@@ -1071,6 +1072,8 @@ void TfrmCadNFe::AjustarColunasDosItens()
         for (int i = 0; i < DBGridEh1->QuantidadeDeColunas(); ++i)
             if (TColunaBS* col = DBGridEh1->Coluna(i); col && col->NomeDoCampo() == QLatin1String(c.Campo)) {
                 h->moveSection(h->visualIndex(i), destino++);
+                if (c.Largura > 0)
+                    DBGridEh1->setColumnWidth(i, c.Largura);
                 break;
             }
     DistribuirLarguras(DBGridEh1, QStringLiteral("VIRTUAL_PRODUTO=1"));
