@@ -3,6 +3,8 @@
 
 #include "checkout/nfce/uNFeDaVenda.h"
 
+#include "checkout/nfce/uLinhasFiscaisDaVenda.h"
+
 #include "base/Currency.h"
 #include "base/Excecoes.h"
 #include "catalogue/uSerieProduto.h"
@@ -10,7 +12,6 @@
 #include "checkout/uRegrasPagamento.h"
 #include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
-#include "data/services/uKitFiscal.h"
 #include "dfe/codes/KvDFeChaveAcesso.h"
 #include "fiscal/uDeducoesDoCartao.h"
 #include "log/uLogOperacao.h"
@@ -235,43 +236,7 @@ double Real(const db::Valor& v)
     return v.nulo() ? 0.0 : v.comoReal();
 }
 
-// One row to write: a sale item, or one component of a kit.
-struct TLinhaDaNFe {
-    qint64 ItemVenda = 0; // 0 for kit components: no serial, batch or size
-    qint64 Produto = 0;
-    QString Descricao;
-    double Qtd = 0;
-    Currency Preco, Valor, Desconto, Acrescimo;
-    db::Valor Lote, Grade;
-};
-
-std::vector<TLinhaDaNFe> ItensDaVenda(qint64 venda)
-{
-    db::Consulta q(Tr(), T("select d.CODIGO, d.ID_PRODUTO, coalesce(p.DESCRICAO, d.COD_BARRA, ''), d.QTD, d.PRECO, "
-                           "d.VALOR_ITEM, d.VDESCONTO, d.ACRESCIMO, d.FK_LOTE, d.FK_GRADE from VENDAS_DETALHE d "
-                           "left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :V "
-                           "order by d.ITEM, d.CODIGO"));
-    q.param(T("V"), venda);
-    q.executar();
-    std::vector<TLinhaDaNFe> r;
-    for (; !q.eof(); q.proximo()) {
-        TLinhaDaNFe l;
-        l.ItemVenda = q.campo(0).comoInteiro();
-        l.Produto = q.campo(1).comoInteiro();
-        l.Descricao = q.campo(2).comoTexto().trimmed();
-        l.Qtd = Real(q.campo(3));
-        l.Preco = q.campo(4).comoMoeda();
-        l.Valor = q.campo(5).comoMoeda();
-        l.Desconto = q.campo(6).comoMoeda();
-        l.Acrescimo = q.campo(7).comoMoeda();
-        l.Lote = q.campo(8).comoInteiro() > 0 ? q.campo(8) : db::Valor();
-        l.Grade = q.campo(9).comoInteiro() > 0 ? q.campo(9) : db::Valor();
-        r.push_back(l);
-    }
-    return r;
-}
-
-void InserirItem(qint64 nfe, int item, const TLinhaDaNFe& l, bool interestadual)
+void InserirItem(qint64 nfe, int item, const TLinhaFiscalDaVenda& l, bool interestadual)
 {
     db::Consulta p(Tr(), T("select CODBARRA, NCM, CEST, DESCRICAO, UNIDADE, CFOP, CSTICMS, CSOSN, CSTS, TIPO, ALIQ_ICM, "
                            "ALIQ_PIS, ALIQ_COF, PST_RET, VICMS_SUBSTITUTO, CFOP_EXTERNO, CSTIPI, ALIQ_IPI "
@@ -450,7 +415,7 @@ qint64 GravarNFeDaVenda(qint64 venda, bool naCopia)
 
 void GravarItensDaNFe(qint64 venda, qint64 nfe)
 {
-    const std::vector<TLinhaDaNFe> itens = ItensDaVenda(venda);
+    const std::vector<TLinhaFiscalDaVenda> itens = LerLinhasFiscaisDaVenda(Tr(), venda);
     if (itens.empty())
         throw Exception(T("Não há itens na venda para importar para a NFe."));
     const TVendaDaNFe v = LerVenda(venda);
@@ -459,32 +424,7 @@ void GravarItensDaNFe(qint64 venda, qint64 nfe)
     int item = 0;
     Dados->GravarAtomico(QStringLiteral("itens da NF-e %1 da venda %2").arg(nfe).arg(venda), [&] {
         item = 0;
-        for (const TLinhaDaNFe& l : itens) {
-            if (!Dados->DeveExplodirKitFiscal(l.Produto)) {
-                InserirItem(nfe, ++item, l, interestadual);
-                continue;
-            }
-            TItensKitFiscal kit = Dados->ExplodirKitFiscal(l.ItemVenda, l.Produto, l.Valor, l.Desconto, l.Acrescimo);
-            // A line sold before its components were recorded takes the kit's recipe; without
-            // either the kit stays one row rather than leaving the note short.
-            if (kit.empty())
-                kit = Dados->ExplodirKitFiscalPorReceita(l.Produto, l.Qtd, l.Valor, l.Desconto, l.Acrescimo);
-            if (kit.empty()) {
-                InserirItem(nfe, ++item, l, interestadual);
-                continue;
-            }
-            for (const TItemKitFiscal& k : kit) {
-                TLinhaDaNFe c;
-                c.Produto = k.ID_PRODUTO;
-                c.Descricao = l.Descricao;
-                c.Qtd = k.QTD;
-                c.Preco = k.PRECO;
-                c.Valor = k.VALOR_ITEM;
-                c.Desconto = k.VDESCONTO;
-                c.Acrescimo = k.ACRESCIMO;
-                InserirItem(nfe, ++item, c, interestadual);
-            }
-        }
+        PercorrerLinhasFiscais(itens, [&](const TLinhaFiscalDaVenda& l, bool) { InserirItem(nfe, ++item, l, interestadual); });
     });
     LogInfo(kFiscal, QStringLiteral("itens da venda levados para a NF-e 55"),
             QStringLiteral("venda %1 | nfe %2 | itens %3").arg(venda).arg(nfe).arg(item));

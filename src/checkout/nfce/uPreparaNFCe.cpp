@@ -3,12 +3,13 @@
 
 #include "checkout/nfce/uPreparaNFCe.h"
 
+#include "checkout/nfce/uLinhasFiscaisDaVenda.h"
+
 #include "base/Currency.h"
 #include "base/Excecoes.h"
 #include "catalogue/uSerieProduto.h"
 #include "checkout/nfce/uRegrasNFCe.h"
 #include "data/module/uDados.h"
-#include "data/services/uKitFiscal.h"
 #include "dfe/codes/KvDFeChaveAcesso.h"
 #include "fiscal/item/uMontadorItemFiscal.h"
 #include "fiscal/rules/uRegrasCFOPNFCe.h"
@@ -57,17 +58,6 @@ struct TTerminalFiscal {
     QString Serie;
     int NumeroInicial = 1;
     bool UsarNumeroInicial = false;
-};
-
-// One row to write: a sale item, or one component of a kit.
-struct TLinhaFiscal {
-    qint64 ItemVenda = 0; // 0 for kit components: no serial
-    qint64 Produto = 0;
-    qint64 Similar = 0;
-    QString Descricao;
-    double Qtd = 0;
-    Currency Preco, Valor, Desconto, Acrescimo;
-    db::Valor Lote, Grade;
 };
 
 TVendaFiscal LerVenda(db::Transacao& tr, qint64 venda)
@@ -143,33 +133,6 @@ void UsouNumeroInicial(db::Transacao& tr)
     u.executar();
 }
 
-std::vector<TLinhaFiscal> LinhasDaVenda(db::Transacao& tr, qint64 venda)
-{
-    db::Consulta q(tr,
-                   T("select d.CODIGO, d.ID_PRODUTO, d.ID_PRODUTO_SIMILAR, p.DESCRICAO, d.QTD, d.PRECO, d.VALOR_ITEM, "
-                     "d.VDESCONTO, d.ACRESCIMO, d.FK_LOTE, d.FK_GRADE from VENDAS_DETALHE d "
-                     "left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :V order by d.ITEM, d.CODIGO"));
-    q.param(T("V"), venda);
-    q.executar();
-    std::vector<TLinhaFiscal> r;
-    for (; !q.eof(); q.proximo()) {
-        TLinhaFiscal l;
-        l.ItemVenda = q.campo(0).comoInteiro();
-        l.Produto = q.campo(1).comoInteiro();
-        l.Similar = q.campo(2).comoInteiro();
-        l.Descricao = q.campo(3).comoTexto();
-        l.Qtd = q.campo(4).comoReal();
-        l.Preco = q.campo(5).comoMoeda();
-        l.Valor = q.campo(6).comoMoeda();
-        l.Desconto = q.campo(7).comoMoeda();
-        l.Acrescimo = q.campo(8).comoMoeda();
-        l.Lote = q.campo(9).comoInteiro() > 0 ? q.campo(9) : db::Valor();
-        l.Grade = q.campo(10).comoInteiro() > 0 ? q.campo(10) : db::Valor();
-        r.push_back(l);
-    }
-    return r;
-}
-
 struct TIbpt {
     bool Achou = false;
     double Nacional = 0, Importados = 0, Estadual = 0, Municipal = 0;
@@ -197,7 +160,7 @@ double Real(const db::Valor& v)
     return v.nulo() ? 0.0 : v.comoReal();
 }
 
-void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFiscal& l, const TEmpresaFiscal& e,
+void InserirLinha(db::Transacao& tr, qint64 registro, int item, const TLinhaFiscalDaVenda& l, const TEmpresaFiscal& e,
                   bool comTaxa, bool reforma, const QString& numeroSerie)
 {
     db::Consulta p(tr, T("select CODBARRA, NCM, CFOP, CEST, TIPO, UNIDADE, CSTICMS, CSOSN, CSTS, VBCSTRET, PST_RET, "
@@ -540,7 +503,7 @@ qint64 PrepararNFCe(qint64 venda, const std::function<void()>& antesDoCommit)
 
     // The rows, rewritten on every attempt.
     const bool reforma = ReformaAtiva(e.AtivarReforma, QDate::currentDate(), e.Ambiente);
-    const std::vector<TLinhaFiscal> itens = LinhasDaVenda(tr, venda);
+    const std::vector<TLinhaFiscalDaVenda> itens = LerLinhasFiscaisDaVenda(tr, venda);
     int item = 0;
     qint64 anteriores = 0; // the highest row code left by an earlier attempt
     Dados->GravarAtomico(QStringLiteral("linhas da NFC-e, venda %1").arg(venda), [&] {
@@ -551,31 +514,10 @@ qint64 PrepararNFCe(qint64 venda, const std::function<void()>& antesDoCommit)
         del.param(T("FK"), registro);
         del.executar();
         item = 0;
-        for (const TLinhaFiscal& l : itens) {
-            TItensKitFiscal kit;
-            if (Dados->DeveExplodirKitFiscal(l.Produto)) {
-                kit = Dados->ExplodirKitFiscal(l.ItemVenda, l.Produto, l.Valor, l.Desconto, l.Acrescimo);
-                // A line sold before its components were recorded takes the kit's recipe; a kit
-                // without either stays one row rather than leaving the note short.
-                if (kit.empty())
-                    kit = Dados->ExplodirKitFiscalPorReceita(l.Produto, l.Qtd, l.Valor, l.Desconto, l.Acrescimo);
-            }
-            if (!kit.empty()) {
-                for (const TItemKitFiscal& k : kit) {
-                    TLinhaFiscal c;
-                    c.Produto = k.ID_PRODUTO;
-                    c.Descricao = l.Descricao;
-                    c.Qtd = k.QTD;
-                    c.Preco = k.PRECO;
-                    c.Valor = k.VALOR_ITEM;
-                    c.Desconto = k.VDESCONTO;
-                    c.Acrescimo = k.ACRESCIMO;
-                    InserirLinha(tr, registro, ++item, c, e, comTaxa, reforma, {});
-                }
-                continue;
-            }
-            InserirLinha(tr, registro, ++item, l, e, comTaxa, reforma, TSerieProduto::NumeroDoItemVenda(l.ItemVenda));
-        }
+        PercorrerLinhasFiscais(itens, [&](const TLinhaFiscalDaVenda& l, bool componente) {
+            InserirLinha(tr, registro, ++item, l, e, comTaxa, reforma,
+                         componente ? QString() : TSerieProduto::NumeroDoItemVenda(l.ItemVenda));
+        });
         if (comTaxa)
             LancarTaxaServico(tr, registro, ++item, cfopTaxa, cstTaxa, csosnTaxa, v.Acrescimo, e.ProdutoTaxa);
         TotalizarRegistro(tr, registro, e.CRT);
