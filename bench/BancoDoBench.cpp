@@ -54,6 +54,21 @@ void BancoDoBench::preencher(const std::function<void()>& aPreencher)
     }
 }
 
+void BancoDoBench::gravar(const std::function<void(db::Transacao&)>& aGravar)
+{
+    preencher([&] { GravarNoBanco(p, aGravar); });
+}
+
+void GravarNoBanco(const db::ParametrosConexao& p, const std::function<void(db::Transacao&)>& aGravar)
+{
+    db::Conexao c;
+    c.conectar(p);
+    db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
+    tr.iniciar();
+    aGravar(tr);
+    tr.commit();
+}
+
 void PovoarProdutos(db::Transacao& tr, int n)
 {
     tr.executarImediato(QStringLiteral(

@@ -30,14 +30,10 @@ constexpr int kIbpt = 10000;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c);
-        tr.iniciar();
         const QString blocos[] = {
             QStringLiteral("execute block as begin "
                            "insert into EMPRESA (CODIGO, RAZAO, UF, CRT, CST_ICMS, CST_SAIDA, CFOP) "
@@ -64,11 +60,8 @@ struct Loja : bench::BancoDoBench {
                            "CSTS, CFOP, ORIGEM, PR_VENDA, EFISCAL, SERVICO, GRADE, QTD_ATUAL) values (1, 1, 'CANETA', "
                            "1, 1, 'UN', '96081000', '00', '01', '5102', '0', 10, 'S', 'N', 'N', 100); end"),
         };
-        for (const QString& b : blocos) {
-            db::Consulta q(tr, b, db::Consulta::Modo::Bruto);
-            q.executar();
-        }
-        tr.commit();
+        for (const QString& b : blocos)
+            tr.executarImediato(b);
     }
 };
 

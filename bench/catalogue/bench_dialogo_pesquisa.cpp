@@ -29,13 +29,12 @@ namespace {
 constexpr int kProdutos = 100000;
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c);
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+    }
+    void povoar(db::Transacao& tr)
+    {
         // One block on the server: 100,000 single inserts from here would time the network.
         db::Consulta q(tr,
                        QStringLiteral(
@@ -48,7 +47,6 @@ struct Loja : bench::BancoDoBench {
                            .arg(kProdutos),
                        db::Consulta::Modo::Bruto);
         q.executar();
-        tr.commit();
     }
 };
 

@@ -9,7 +9,6 @@
 #include "catalogue/uDMEstoque.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
-#include "platform/db/Consulta.h"
 
 #include "Comparacao.h"
 
@@ -26,30 +25,28 @@ using namespace kalvo;
 namespace {
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-    // 1 plain, 2 a kit of 3, 3 with a size/colour row, 4 with a lot; 10..12 the kit's components.
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c);
-        tr.iniciar();
-        auto exec = [&](const QString& sql) {
-            db::Consulta q(tr, sql);
-            q.executar();
-        };
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+    }
+    // 1 plain, 2 a kit of 3, 3 with a size/colour row, 4 with a lot; 10..12 the kit's components.
+    void povoar(db::Transacao& tr)
+    {
         for (int codigo : {1, 3, 4, 10, 11, 12})
-            exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, QTD_ATUAL) values (%1, 'P', 1000000)")
-                     .arg(codigo));
-        exec(QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, COMPOSICAO) values (2, 'KIT', 'S')"));
+            tr.executarImediato(
+                QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, QTD_ATUAL) values (%1, 'P', 1000000)")
+                    .arg(codigo));
+        tr.executarImediato(
+            QStringLiteral("insert into PRODUTO (CODIGO, DESCRICAO, COMPOSICAO) values (2, 'KIT', 'S')"));
         for (int i : {10, 11, 12})
-            exec(
+            tr.executarImediato(
                 QStringLiteral(
                     "insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO, QUANTIDADE) values (%1, 2, %1, 1)")
                     .arg(i));
-        exec(QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, QTD) values (30, 3, 1000000)"));
-        exec(QStringLiteral("insert into ESTOQUE_LOTE (CODIGO, FK_PRODUTO, QTD) values (40, 4, 1000000)"));
-        tr.commit();
+        tr.executarImediato(
+            QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, QTD) values (30, 3, 1000000)"));
+        tr.executarImediato(
+            QStringLiteral("insert into ESTOQUE_LOTE (CODIGO, FK_PRODUTO, QTD) values (40, 4, 1000000)"));
     }
 };
 

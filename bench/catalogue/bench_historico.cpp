@@ -8,7 +8,6 @@
 #include "catalogue/historico/uProdutoCardex.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
-#include "platform/db/Consulta.h"
 #include "shell/uRelatorioHtml.h"
 
 #include <benchmark/benchmark.h>
@@ -29,14 +28,10 @@ constexpr int kNotas = 5000; // of each kind
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c);
-        tr.iniciar();
         // On the server: this many single inserts from here would time the network.
         const QString blocos[] = {
             QStringLiteral("execute block as begin "
@@ -61,11 +56,8 @@ struct Loja : bench::BancoDoBench {
                            "values (:i, :i, 1, 1, 1, 9, 9); i = i + 1; end end")
                 .arg(kNotas),
         };
-        for (const QString& b : blocos) {
-            db::Consulta q(tr, b, db::Consulta::Modo::Bruto);
-            q.executar();
-        }
-        tr.commit();
+        for (const QString& b : blocos)
+            tr.executarImediato(b);
     }
 };
 

@@ -7,7 +7,6 @@
 #include "catalogue/rules/uKvNCMs.h"
 #include "catalogue/rules/uValidadorProdutoFiscal.h"
 #include "platform/db/Conexao.h"
-#include "platform/db/Consulta.h"
 
 #include "Comparacao.h"
 #include "LinhaDeProduto.h"
@@ -25,22 +24,20 @@ using namespace kalvo;
 namespace {
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c);
-        tr.iniciar();
-        db::Consulta q(tr,
-                       QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 10000000; BEGIN WHILE (I < 10010000) DO "
-                                      "BEGIN INSERT INTO IBPT (CODIGO, DESCRICAO) VALUES (:I, 'NCM'); I = I + 1; END END"),
-                       db::Consulta::Modo::Bruto);
-        q.executar();
-        db::Consulta n(tr, QStringLiteral("insert into IBPT (CODIGO, DESCRICAO) values ('96081000', 'Canetas')"));
-        n.executar();
-        tr.commit();
-        // the official list: the same codes, with points, and one only there
+        gravar([](db::Transacao& tr) {
+            tr.executarImediato(
+                QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 10000000; BEGIN WHILE (I < 10010000) DO "
+                               "BEGIN INSERT INTO IBPT (CODIGO, DESCRICAO) VALUES (:I, 'NCM'); I = I + 1; END END"));
+            tr.executarImediato(QStringLiteral("insert into IBPT (CODIGO, DESCRICAO) values ('96081000', 'Canetas')"));
+        });
+        if (pronta)
+            escreverListaOficial();
+    }
+    // The official list: the same codes, with points, and one only there.
+    void escreverListaOficial()
+    {
         QByteArray json = "{\"Nomenclaturas\":[";
         for (int i = 10000000; i < 10010000; ++i)
             json += "{\"Codigo\":\"" + QByteArray::number(i).insert(4, '.').insert(7, '.')

@@ -27,14 +27,17 @@ const QDate kInicio(2026, 11, 1);
 const QDate kFim(2026, 11, 30);
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+        // The optimiser's figures over the committed rows.
+        gravar([](db::Transacao& tr) {
+            tr.executarImediato(QStringLiteral("SET STATISTICS INDEX IDX_NFCE_MASTER_VENDA"));
+        });
+    }
+
+    void povoar(db::Transacao& tr)
+    {
         tr.executarImediato(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA) values (1, 'BENCH')"));
         tr.executarImediato(QStringLiteral(
             "execute block as declare i integer = 1; begin "
@@ -57,8 +60,6 @@ struct Loja : bench::BancoDoBench {
             "insert into NFCE_MASTER (CODIGO, FK_VENDA, NUMERO, SERIE, SITUACAO) values (:i, :i, :i, '1', "
             "case when mod(:i, 2) = 0 then 'T' else 'O' end); "
             "i = i + 1; end end").arg(kDoMes + kForaDoMes).arg(kDoMes));
-        tr.commit();
-        c.executarImediato(QStringLiteral("SET STATISTICS INDEX IDX_NFCE_MASTER_VENDA"));
     }
 };
 

@@ -8,6 +8,7 @@
 // signature and validation run inside its send, so they are also timed alone on the same note
 // (so_assinar, so_validar). The demo store is built first, which takes most of a run.
 
+#include "BancoDoBench.h"
 #include "CertificadosDeTeste.h"
 #include "Comparacao.h"
 #include "CriadorBanco.h"
@@ -86,23 +87,21 @@ struct Loja {
         try {
             CriarBanco(o);
             p = ParametrosDoAlvo(o.alvo, {}, {});
-            db::Conexao c;
-            c.conectar(p);
-            db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-            tr.iniciar();
-            tr.executarImediato(QStringLiteral("update EMPRESA set CNPJ = '11.222.333/0001-81' where CODIGO = 1"));
-            tr.executarImediato(QStringLiteral("update CONTAS set SITUACAO = 'A', LOTE = 1, ID_USUARIO = 1, "
-                                               "DATA_ABERTURA = current_date where CODIGO = 2"));
-            for (int i = 1; i <= kItens; ++i)
-                tr.executarImediato(
-                    QStringLiteral("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, GRUPO, NCM, "
-                                   "CFOP, PR_CUSTO, PR_VENDA, QTD_ATUAL, QTD_FISCAL, DT_CADASTRO) values (%1, 1, "
-                                   "'FEIJAO CARIOCA 1KG LOTE %2', '%3', 'UN', 1, '07133319', '5102', 5, 8.49, 1000000, "
-                                   "1000000, current_date)")
-                        .arg(100 + i)
-                        .arg(i)
-                        .arg(Barra(i)));
-            tr.commit();
+            bench::GravarNoBanco(p, [](db::Transacao& tr) {
+                tr.executarImediato(QStringLiteral("update EMPRESA set CNPJ = '11.222.333/0001-81' where CODIGO = 1"));
+                tr.executarImediato(QStringLiteral("update CONTAS set SITUACAO = 'A', LOTE = 1, ID_USUARIO = 1, "
+                                                   "DATA_ABERTURA = current_date where CODIGO = 2"));
+                for (int i = 1; i <= kItens; ++i)
+                    tr.executarImediato(
+                        QStringLiteral(
+                            "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, UNIDADE, GRUPO, NCM, "
+                            "CFOP, PR_CUSTO, PR_VENDA, QTD_ATUAL, QTD_FISCAL, DT_CADASTRO) values (%1, 1, "
+                            "'FEIJAO CARIOCA 1KG LOTE %2', '%3', 'UN', 1, '07133319', '5102', 5, 8.49, "
+                            "1000000, 1000000, current_date)")
+                            .arg(100 + i)
+                            .arg(i)
+                            .arg(Barra(i)));
+            });
             pronta = true;
         } catch (const std::exception& e) {
             erro = e.what();

@@ -26,14 +26,14 @@ constexpr int kProdutos = 100000;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+        // The optimiser's figures over the committed rows.
+        gravar([](db::Transacao& tr) {
+            tr.executarImediato(QStringLiteral("SET STATISTICS INDEX IDX_PRODUTO_DESCRICAO"));
+        });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         tr.executarImediato(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA) values (1, 'BENCH')"));
         tr.executarImediato(
             QStringLiteral(
@@ -45,8 +45,6 @@ struct Loja : bench::BancoDoBench {
                 "'REF' || :i, 10, 5, 'S'); "
                 "i = i + 1; end end")
                 .arg(kProdutos));
-        tr.commit();
-        c.executarImediato(QStringLiteral("SET STATISTICS INDEX IDX_PRODUTO_DESCRICAO"));
     }
 };
 

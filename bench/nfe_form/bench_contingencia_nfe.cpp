@@ -39,15 +39,11 @@ constexpr int kTempoEsgotadoMs = 300;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
 
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         tr.executarImediato(QStringLiteral(
             "insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, NUMERO, "
             "BAIRRO, CEP, CRT, NFE_SERIE) values (1, 'LOJA EXEMPLO LTDA', 'LOJA', '11222333000181', '110042490114', "
@@ -73,7 +69,6 @@ struct Loja : bench::BancoDoBench {
                 "CSOSN, CST_PIS, CST_COFINS) values (:i, 1, :i, :i, '10063021', '5102', 'UN', 1, 10, 10, '0', '102', "
                 "'49', '49'); i = i + 1; end end")
                 .arg(kItens));
-        tr.commit();
     }
 };
 

@@ -27,14 +27,10 @@ constexpr int kItens = 200;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         tr.executarImediato(
             QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, UF, CRT, NFE_SERIE, BAIXAR_ESTOQUE_NFE) "
                            "values (1, 'BENCH', 'SP', 3, '1', 'S')"));
@@ -58,7 +54,6 @@ struct Loja : bench::BancoDoBench {
                                            "'22021000', 18, 'PRODUTO', 'UN'); "
                                            "i = i + 1; end end")
                                 .arg(kItens));
-        tr.commit();
     }
 };
 

@@ -28,13 +28,12 @@ constexpr int kProdutos = 100000;
 constexpr int kItensPorNota = 100;
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+    }
+    void povoar(db::Transacao& tr)
+    {
         tr.executarImediato(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, UF, CRT, NFE_SERIE) values (1, 'BENCH', 'SP', 3, '1')"));
         tr.executarImediato(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA) values (1)"));
         tr.executarImediato(QStringLiteral("insert into TABELA_ICMS (ORIGEM, SP) values ('SP', 18)"));
@@ -49,7 +48,6 @@ struct Loja : bench::BancoDoBench {
             "(:i, 1, 'PRODUTO ' || lpad(:i, 6, '0'), '789' || lpad(:i, 10, '0'), 10, 1000000, 'S', 'UN', '22021000', '000', "
             "18, 1.65, 7.6, '01'); "
             "i = i + 1; end end").arg(kProdutos));
-        tr.commit();
     }
 };
 

@@ -29,15 +29,11 @@ constexpr int kItens = 50;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
 
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         tr.executarImediato(QStringLiteral(
             "insert into EMPRESA (CODIGO, RAZAO, FANTASIA, CNPJ, IE, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, NUMERO, "
             "BAIRRO, CEP, CRT) values (1, 'LOJA EXEMPLO LTDA', 'LOJA', '11222333000181', '110042490114', 'SP', 35, "
@@ -63,7 +59,6 @@ struct Loja : bench::BancoDoBench {
                 "CSOSN, CST_PIS, CST_COFINS) values (:i, 1, :i, :i, '10063021', '5102', 'UN', 1, 10, 10, '0', '102', "
                 "'49', '49'); i = i + 1; end end")
                 .arg(kItens));
-        tr.commit();
     }
 };
 

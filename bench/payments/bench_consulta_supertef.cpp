@@ -23,11 +23,7 @@ constexpr int kPorPagina = 50;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] {
-            db::Conexao c;
-            c.conectar(p);
-            db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-            tr.iniciar();
+        gravar([](db::Transacao& tr) {
             tr.executarImediato(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA) values (1, 'BENCH')"));
             tr.executarImediato(
                 QStringLiteral(
@@ -35,7 +31,6 @@ struct Loja : bench::BancoDoBench {
                     "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR, TIPO, FEZ_TEF, CODIGOPAGAMENTO) "
                     "values (:i, :i, 1, 10, 'C', 'S', cast(:i as varchar(20))); i = i + 1; end end")
                     .arg(kPagamentos));
-            tr.commit();
         });
     }
 };

@@ -17,22 +17,22 @@ using namespace kalvo;
 namespace {
 
 struct Compras : bench::BancoDoBench {
-    Compras() { preencher([this] { povoar(); }); }
-    void povoar()
+    Compras()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c);
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+    }
+    void povoar(db::Transacao& tr)
+    {
         // Rows made by the server itself, run as they stand (their PSQL variables are not
         // parameters).
-        auto bloco = [&](const QString& sql) { c.executarImediato(sql, &tr); };
-        bloco(QStringLiteral("execute block as declare k integer = 1; begin while (k <= 2000) do begin "
-                            "insert into PESSOA (CODIGO, RAZAO, CLI, FORN) values (:k, 'FORNECEDOR ' || :k, 'N', 'S'); "
-                            "k = k + 1; end end"));
-        bloco(QStringLiteral("execute block as declare k integer = 1; begin while (k <= 300) do begin "
-                            "insert into PRODUTO (CODIGO, DESCRICAO) values (:k, 'PRODUTO ' || :k); k = k + 1; end end"));
-        bloco(QStringLiteral(
+        tr.executarImediato(
+            QStringLiteral("execute block as declare k integer = 1; begin while (k <= 2000) do begin "
+                           "insert into PESSOA (CODIGO, RAZAO, CLI, FORN) values (:k, 'FORNECEDOR ' || :k, 'N', 'S'); "
+                           "k = k + 1; end end"));
+        tr.executarImediato(QStringLiteral(
+            "execute block as declare k integer = 1; begin while (k <= 300) do begin "
+            "insert into PRODUTO (CODIGO, DESCRICAO) values (:k, 'PRODUTO ' || :k); k = k + 1; end end"));
+        tr.executarImediato(QStringLiteral(
             "execute block as declare k integer = 1; begin while (k <= 100000) do begin "
             "insert into COMPRA (ID, STATUS, FORNECEDOR, DTEMISSAO, DTENTRADA, NR_NOTA, MODELO, SERIE, SUBTOTAL, TOTAL) "
             "values (:k, case mod(:k, 10) when 0 then 'A' else 'F' end, 1 + mod(:k, 2000), current_date - mod(:k, 900), "
@@ -41,7 +41,6 @@ struct Compras : bench::BancoDoBench {
             "values (2 * :k, :k, 1, 1 + mod(:k, 300), case mod(:k, 3) when 0 then '' else 'ITEM ' || :k end, 1, 5, 5); "
             "insert into COMPRA_ITENS (ID, FK_COMPRA, ITEM, FK_PRODUTO, QTD, VL_UNITARIO, VL_ITEM) "
             "values (2 * :k + 1, :k, 2, 1 + mod(:k + 7, 300), 2, 2.5, 5); k = k + 1; end end"));
-        tr.commit();
     }
 };
 

@@ -5,7 +5,6 @@
 #include "BancoDoBench.h"
 #include "people/uSaldosPorAtraso.h"
 #include "platform/db/Conexao.h"
-#include "platform/db/Consulta.h"
 
 #include "Comparacao.h"
 
@@ -16,25 +15,23 @@ using namespace kalvo;
 namespace {
 
 struct Carteira : bench::BancoDoBench {
-    Carteira() { preencher([this] { povoar(); }); }
-    void povoar()
+    Carteira()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c);
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+    }
+    void povoar(db::Transacao& tr)
+    {
         // Rows made by the server itself: one statement instead of 200,000 round trips, run as
         // it stands (its PSQL variables are not parameters).
-        auto bloco = [&](const QString& sql) { c.executarImediato(sql, &tr); };
-        bloco(QStringLiteral("execute block as declare k integer = 1; begin "
-                            "while (k <= 2000) do begin insert into PESSOA (CODIGO, RAZAO) values (:k, 'CLIENTE ' || :k); "
-                            "k = k + 1; end end"));
-        bloco(QStringLiteral(
+        tr.executarImediato(QStringLiteral(
+            "execute block as declare k integer = 1; begin "
+            "while (k <= 2000) do begin insert into PESSOA (CODIGO, RAZAO) values (:k, 'CLIENTE ' || :k); "
+            "k = k + 1; end end"));
+        tr.executarImediato(QStringLiteral(
             "execute block as declare k integer = 1; begin while (k <= 200000) do begin "
             "insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, DTVENCIMENTO, VALOR, VL_RESTANTE, SITUACAO) "
             "values (:k, 1 + mod(:k, 2), 1 + mod(:k, 2000), current_date - mod(:k, 150) + 20, 100, 100 - mod(:k, 3) * 10, "
             "case mod(:k, 7) when 0 then 'T' when 1 then 'P' else 'A' end); k = k + 1; end end"));
-        tr.commit();
     }
 };
 

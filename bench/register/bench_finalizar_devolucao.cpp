@@ -25,14 +25,10 @@ constexpr int kItens = 100;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         tr.executarImediato(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, UF, CRT, NFE_SERIE, N_INICIAL_NFE) "
                                            "values (1, 'BENCH', 'SP', 3, '1', 1)"));
         tr.executarImediato(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO) values (1, 1)"));
@@ -54,7 +50,6 @@ struct Loja : bench::BancoDoBench {
         tr.executarImediato(QStringLiteral("update VENDAS_MASTER set SITUACAO = 'F'"));
         tr.executarImediato(QStringLiteral("insert into NFCE_MASTER (CODIGO, FK_VENDA, SITUACAO, CHAVE) values (7, 1, "
                                            "'T', '35260111222333000181650010000000151000000011')"));
-        tr.commit();
     }
 };
 

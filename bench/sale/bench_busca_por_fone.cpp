@@ -28,17 +28,13 @@ constexpr int kPessoas = 50000;
 struct Cadastro : bench::BancoDoBench {
     Cadastro()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
 
     // Numbers stored as people type them: with the area code, blanks, dashes or dots, spread
     // over the four columns.
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         tr.executarImediato(
             QStringLiteral(
                 "execute block as declare i integer = 1; declare n varchar(9); begin "
@@ -54,7 +50,6 @@ struct Cadastro : bench::BancoDoBench {
                 "iif(mod(:i, 4) = 3, '+55 11 ' || :n, null)); "
                 "i = i + 1; end end")
                 .arg(kPessoas));
-        tr.commit();
     }
 };
 

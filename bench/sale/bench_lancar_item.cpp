@@ -34,19 +34,17 @@ constexpr int kProdutos = 100000;
 constexpr int kLinhasPorVenda = 200;
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+    }
+    void povoar(db::Transacao& tr)
+    {
         tr.executarImediato(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA, BLOQUEAR_ESTOQUE_NEGATIVO) "
                                            "values (1, 'BENCH', 'N')"));
         tr.executarImediato(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA) values (1)"));
         tr.executarImediato(QStringLiteral("insert into USUARIOS (CODIGO, LOGIN) values (1, 'BENCH')"));
         bench::PovoarProdutos(tr, kProdutos);
-        tr.commit();
     }
 };
 

@@ -37,13 +37,12 @@ using namespace kalvo;
 namespace {
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+    }
+    void povoar(db::Transacao& tr)
+    {
         const char* linhas[] = {
             "insert into EMPRESA (CODIGO, FANTASIA, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, FONE) "
             "values (1, 'CANTINA', 'RUA A', '10', 'CENTRO', 'LAGES', 'SC', '4933330000')",
@@ -64,7 +63,6 @@ struct Loja : bench::BancoDoBench {
         };
         for (const char* s : linhas)
             tr.executarImediato(QString::fromUtf8(s));
-        tr.commit();
     }
 };
 
@@ -83,18 +81,13 @@ void CtrlSAteOUltimoByte(benchmark::State& state)
         return;
     }
     teste::OuvinteTcp caixa, bar, cozinha;
-    {
-        db::Conexao c;
-        c.conectar(loja().p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
+    bench::GravarNoBanco(loja().p, [&](db::Transacao& tr) {
         tr.executarImediato(QStringLiteral("delete from VENDAS_TERMINAIS"));
         tr.executarImediato(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, "
                                            "COLUNAS, CAMINHO_COZINHA, CAMINHO_BAR) values ('%1', 1, '2', 'TEXTO', '%2', "
                                            "48, '%3', '%4')")
                                 .arg(TDados::Getcomputer(), Porta(caixa), Porta(cozinha), Porta(bar)));
-        tr.commit();
-    }
+    });
     auto dados = std::make_unique<TDados>();
     dados->Conexao().conectar(loja().p);
     Dados = dados.get();

@@ -29,14 +29,17 @@ constexpr int kProdutos = 100000;
 constexpr int kEmbalagens = 5000;
 
 struct Loja : bench::BancoDoBench {
-    Loja() { preencher([this] { povoar(); }); }
-
-    void povoar()
+    Loja()
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
+        gravar([this](db::Transacao& tr) { povoar(tr); });
+        // The optimiser's figures over the committed rows.
+        gravar([](db::Transacao& tr) {
+            tr.executarImediato(QStringLiteral("SET STATISTICS INDEX IDX_PRODUTO_DESCRICAO"));
+        });
+    }
+
+    void povoar(db::Transacao& tr)
+    {
         tr.executarImediato(QStringLiteral("insert into EMPRESA (CODIGO, FANTASIA) values (1, 'BENCH')"));
         tr.executarImediato(QStringLiteral(
             "execute block as declare i integer = 1; begin "
@@ -51,8 +54,6 @@ struct Loja : bench::BancoDoBench {
             "insert into EMBALAGEM (CODIGO, FK_CODPRO, QUANTIDADE, AUXILIAR, PRECO) values "
             "(:i, :i * 20, 12, 'DUN' || lpad(:i, 8, '0'), 100); "
             "i = i + 1; end end").arg(kEmbalagens));
-        tr.commit();
-        c.executarImediato(QStringLiteral("SET STATISTICS INDEX IDX_PRODUTO_DESCRICAO"));
     }
 };
 

@@ -41,14 +41,10 @@ QString AoLado(const char* nome)
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         const char* base[] = {
             "insert into CONFIG (VERSAO, TITULO_SISTEMA, CNPJ, EMPRESA) values (500, 'Kalvo', '44555666000181', "
             "'Kalvo Sistemas')",
@@ -83,7 +79,6 @@ struct Loja : bench::BancoDoBench {
                            "'S', 'ELGIN', 'FILE:%2', 'satDinamico_cdecl', '%3')")
                 .arg(TDados::Getcomputer(), dir.filePath(QStringLiteral("extrato.prn")),
                      AoLado("libkalvo_sat_falso.so")));
-        tr.commit();
     }
 };
 

@@ -29,14 +29,10 @@ constexpr int kItens = 10;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         const char* base[] = {
             "insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ, IE, CRT, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, "
             "NUMERO, BAIRRO, CEP) values (1, 'BENCH', 'MERCADO DA ESQUINA LTDA', '11222333000181', '110042490114', 3, "
@@ -68,7 +64,6 @@ struct Loja : bench::BancoDoBench {
         tr.executarImediato(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, SERIE, TIPOIMPRESSORA, IMPRIME, EH_CAIXA) "
                                            "values ('%1', '1', '2', 'N', 'S')")
                                 .arg(TDados::Getcomputer()));
-        tr.commit();
     }
 };
 

@@ -28,14 +28,10 @@ constexpr int kItens = 100;
 struct Loja : bench::BancoDoBench {
     Loja()
     {
-        preencher([this] { povoar(); });
+        gravar([this](db::Transacao& tr) { povoar(tr); });
     }
-    void povoar()
+    void povoar(db::Transacao& tr)
     {
-        db::Conexao c;
-        c.conectar(p);
-        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
-        tr.iniciar();
         const char* base[] = {
             "insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ, IE, CRT, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, "
             "NUMERO, "
@@ -65,7 +61,6 @@ struct Loja : bench::BancoDoBench {
                 .arg(kItens));
         tr.executarImediato(
             QStringLiteral("insert into VENDAS_TERMINAIS (NOME, SERIE) values ('%1', '1')").arg(TDados::Getcomputer()));
-        tr.commit();
     }
 };
 
