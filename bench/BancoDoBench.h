@@ -25,14 +25,15 @@ struct BancoDoBench {
 
     // Fills the new database; a failure leaves it not ready with the failure's text.
     void preencher(const std::function<void()>& aPreencher);
-    // Fills it in one write transaction of a connection of its own, committed at the end.
+    // The same, in one write transaction on a connection of its own, committed at the end.
     void gravar(const std::function<void(db::Transacao&)>& aGravar);
 
 private:
     bool criado_ = false;
 };
 
-// One write transaction on a connection of its own around `aGravar`, committed at the end.
+// One write transaction on a connection of its own around `aGravar`, committed at the end; a
+// failure throws.
 void GravarNoBanco(const db::ParametrosConexao& p, const std::function<void(db::Transacao&)>& aGravar);
 
 // `n` products of company 1, codes 1..n: "PRODUTO 000001", barcode "789" and ten digits of the
