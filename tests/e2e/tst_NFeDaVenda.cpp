@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <iostream>
 
 using namespace kalvo;
@@ -403,9 +404,13 @@ struct SefazQueCala {
     std::atomic<bool> voltou{false};
     std::atomic<int> epecs{0}, consultas{0}, inutilizacoes{0};
     QString protocoloEpec = T("135260000000777");
+    // The key of the send that went unanswered, and the one asked for once SEFAZ was back.
+    QString chaveSemResposta, chaveConsultada;
+    std::mutex trava; // the requests come on the server's threads
 
     RespostaRoteirizada operator()(const PedidoRecebido& p)
     {
+        const std::lock_guard guarda(trava);
         RespostaRoteirizada r;
         QByteArray dados = SefazFalsa::ConteudoDe(p.corpo, "nfeDadosMsg");
         if (const QByteArray z = SefazFalsa::Descompactar(dados); !z.isEmpty())
@@ -414,7 +419,7 @@ struct SefazQueCala {
         const auto achar = [&xml](const char* re) { return QRegularExpression(T(re)).match(xml).captured(1); };
         if (p.caminho.contains("NfeStatusServico")) {
             r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107));
-        } else if (p.caminho.contains("RecepcaoEvento") && xml.contains(T("110140"))) {
+        } else if (p.caminho.startsWith("/AN/") && p.caminho.contains("RecepcaoEvento") && xml.contains(T("110140"))) {
             ++epecs;
             nfe::teste::ResultadoEvento ev;
             ev.chave = achar("<chNFe>(\\d{44})</chNFe>");
@@ -424,9 +429,10 @@ struct SefazQueCala {
             ev.xMotivo = T("Evento registrado, mas nao vinculado a NF-e");
             r.corpo = nfe::teste::SoapDoEvento(nfe::teste::RetEnvEvento(128, {ev}));
         } else if (!voltou) {
-            if (p.caminho.contains("NfeAutorizacao"))
+            if (p.caminho.contains("NfeAutorizacao")) {
+                chaveSemResposta = achar("Id=\"NFe(\\d{44})\"");
                 r.modo = RespostaRoteirizada::Silenciar;
-            else if (p.caminho.contains("NfeConsultaProtocolo"))
+            } else if (p.caminho.contains("NfeConsultaProtocolo"))
                 r.modo = RespostaRoteirizada::Resetar;
         } else if (p.caminho.contains("NfeAutorizacao")) {
             nfe::teste::Protocolo pr;
@@ -435,6 +441,7 @@ struct SefazQueCala {
             r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, pr.Xml()));
         } else if (p.caminho.contains("NfeConsultaProtocolo")) {
             ++consultas;
+            chaveConsultada = achar("<chNFe>(\\d{44})</chNFe>");
             r.corpo = SefazFalsa::RespostaSoap(
                 T("nfeResultMsg"),
                 nfe::teste::RetConsSitNFe(217, T("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
@@ -501,6 +508,7 @@ TEST(NFeDaVenda, SefazCalaEEPEC)
     const QString transmitida = T("Nota Transmitida com sucesso!");
     const QString numeros = T("Números da contingência");
     const QString textoDoMotivo = T("Sefaz SP sem resposta ao envio da NF-e");
+    const QString telas = qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath());
     auto pendenteNoEnvio = std::make_shared<QString>();
     auto vistos = std::make_shared<QStringList>();
     // The texts and buttons of a message before it is taken.
@@ -539,7 +547,8 @@ TEST(NFeDaVenda, SefazCalaEEPEC)
         [escolha] { return Pergunta(escolha) != nullptr; }));
     passos.push_back(Acao(
         "EPEC", [escolha] { return Pergunta(escolha) != nullptr; },
-        [escolha, guardar] {
+        [escolha, guardar, telas] {
+            Pergunta(escolha)->grab().save(telas + T("/contingencia-nfe-da-venda.png"));
             guardar(escolha);
             Responder(escolha, T("EPEC"));
         },
@@ -601,6 +610,7 @@ TEST(NFeDaVenda, SefazCalaEEPEC)
     EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
     EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
 
+    const std::lock_guard guarda(sefaz->trava);
     EXPECT_FALSE(pendenteNoEnvio->isEmpty());
     // The choice offered EPEC; the old number kept, the note under the next one.
     EXPECT_TRUE(vistos->value(0).contains(T("|botoes: Aguardar,Enviar normal,FS-DA,EPEC")))
@@ -610,6 +620,7 @@ TEST(NFeDaVenda, SefazCalaEEPEC)
     const qint64 antigo = loja.Ler(T("select NUMERO ") + pendente).comoInteiro();
     const qint64 novo = loja.Ler(T("select NUMERO ") + nota).comoInteiro();
     EXPECT_EQ(novo, antigo + 1);
+    EXPECT_EQ(loja.Ler(T("select CHAVE ") + pendente).comoTexto(), sefaz->chaveSemResposta);
     EXPECT_TRUE(vistos->value(1).contains(T("emissão segue com o número %1").arg(novo)))
         << vistos->value(1).toStdString();
     EXPECT_EQ(sefaz->epecs, 1);
@@ -633,6 +644,7 @@ TEST(NFeDaVenda, SefazCalaEEPEC)
     EXPECT_EQ(loja.Ler(T("select CHAVE ") + nota).comoTexto().mid(34, 1), T("4"));
     EXPECT_EQ(loja.Ler(T("select SITUACAO ") + pendente).comoTexto().trimmed(), T("I"));
     EXPECT_EQ(sefaz->consultas, 1);
+    EXPECT_EQ(sefaz->chaveConsultada, sefaz->chaveSemResposta);
     EXPECT_EQ(sefaz->inutilizacoes, 1);
     const QString serie = loja.Ler(T("select SERIE ") + nota).comoTexto().trimmed();
     EXPECT_TRUE(vistos->value(2).contains(
