@@ -2,21 +2,25 @@
 // below the screens, the fake SEFAZ answering at once. The wall time is the benchmark's; the
 // counters say where it went, in milliseconds per note: linhas (the header and item rows of
 // F7), F2 (the editor's save: taxes, totals), montagem (the document from the rows), assinar,
-// validar (schema and local rules), envio (the exchange and the answer in the engine) and
-// danfe (the PDF of the authorised note). The sale's e-mail is not timed here: its exchange is
-// the SMTP server's, and the e-mail form's own test covers it. The demo store is built first.
+// validar (schema and local rules), envio (the exchange and the answer in the engine), danfe
+// (the PDF of the authorised note) and email (the e-mail form's work below its screen: the note
+// loaded, its XML file, the DANFE drawn again as the attachment and the message to the SMTP
+// fake, which answers at once). The demo store is built first.
 
 #include "CertificadosDeTeste.h"
 #include "Comparacao.h"
 #include "CriadorBanco.h"
 #include "SefazFalsa.h"
+#include "SmtpFalso.h"
 
 #include "base/Programa.h"
 #include "checkout/nfce/uNFeDaVenda.h"
 #include "data/module/uDados.h"
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
+#include "nfe_form/email/uEnvioEmailNFe.h"
 #include "nfe_form/uEditorNFe.h"
+#include "nfe_form/uEmailDaNota.h"
 #include "nfe_form/uMontagemNFe.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -179,6 +183,18 @@ void NFeDaVendaDe20Itens(benchmark::State& state)
     teste::SefazFalsa sefaz(certs.servidor.certPem, certs.servidor.chavePem, certs.caPem);
     sefaz.Servidor().Responder(Responder);
     sefaz.Servidor().ManterConexoes(true);
+    teste::SmtpFalso smtp(teste::SmtpFalso::Plano);
+    {
+        db::Conexao c;
+        c.conectar(loja().p);
+        db::Transacao tr(c, db::OpcoesTransacao::Gravacao());
+        tr.iniciar();
+        tr.executarImediato(QStringLiteral("update VENDAS_PARAMETROS set EMAILHOST = '127.0.0.1', EMAILPORTA = '%1', "
+                                           "EMAILUSER = 'nfe@boavista.example.com', EMAILSENHA = null, "
+                                           "EMAILSSL = 'N', EMAILTLS = 'N'")
+                                .arg(smtp.porta()));
+        tr.commit();
+    }
 
     auto dados = std::make_unique<TDados>();
     dados->Conexao().conectar(loja().p);
@@ -249,9 +265,29 @@ void NFeDaVendaDe20Itens(benchmark::State& state)
         const auto t6 = Relogio::now();
         kv.NotasFiscais().ImprimirPDF();
         const auto t7 = Relogio::now();
+        bool enviou = false;
+        {
+            const auto& n = kv.NotasFiscais().Items(0);
+            const auto email = PrepararEmailDaNota(
+                QStringLiteral("loja@boavista.example.com"), QStringLiteral("BOA VISTA"), n.NumID(), n.XMLOriginal(),
+                numero, QStringLiteral("carlos.mendes@example.com"), QStringLiteral("CARLOS MENDES"));
+            try {
+                TEnvioEmailNFe envio;
+                envio.vNome = email->vNome;
+                envio.vTipo = email->vTipo;
+                envio.eNotaFiscal = email->eNotaFiscal;
+                envio.Preparar(*email);
+                envio.Mostrar();
+                envio.Enviar(email->Email, email->Assunto, email->Mensagem);
+                enviou = true;
+            } catch (const std::exception& e) {
+                falha = QStringLiteral("e-mail|") + QString::fromUtf8(e.what());
+            }
+        }
+        const auto t8 = Relogio::now();
 
         state.PauseTiming();
-        if (!gravou || !autorizada) {
+        if (!gravou || !autorizada || !enviou) {
             const std::string motivo = "a NF-e nao saiu: " + (falha.isEmpty() ? std::string("?") : falha.toStdString());
             state.SkipWithError(motivo.c_str());
             break;
@@ -263,8 +299,12 @@ void NFeDaVendaDe20Itens(benchmark::State& state)
         soma["validar_ms"] += Ms(t4, t5);
         soma["envio_ms"] += Ms(t5, t6);
         soma["danfe_ms"] += Ms(t6, t7);
+        soma["email_ms"] += Ms(t7, t8);
         state.ResumeTiming();
     }
+    // A message per note at the fake, or the e-mail's share measured nothing.
+    if (state.iterations() > 0 && smtp.Mensagens().size() != qsizetype(state.iterations()))
+        state.SkipWithError("o e-mail nao chegou ao SMTP falso");
     for (const auto& [nome, total] : soma)
         state.counters[nome] = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.SetItemsProcessed(state.iterations() * kItens);

@@ -1,6 +1,7 @@
 #include "nfe_form/uEnvioNFeInterno.h"
 
 #include "base/Excecoes.h"
+#include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
 #include "fiscal/contingencia/uContingenciaNFe.h"
 #include "fiscal/uDmNFe.h"
@@ -320,6 +321,11 @@ void TEnvioNFe::GravarAutorizada()
         if (auto* danfe = d->kv.DANFE()) {
             try {
                 danfe->Protocolo.clear();
+                // A print of this form may have left the DANFE on the other PDF folder.
+                const auto& qc = d->dados.qryConfig();
+                const db::Campo* pasta = qc.ativo() && !qc.vazio() ? qc.acharCampo(T("PATHPDF_NFE")) : nullptr;
+                danfe->SetPathPDF(TModoLocal::PastaDePDFSemServidor(
+                    pasta && !pasta->nulo() ? pasta->comoTexto().trimmed() : QString()));
                 d->kv.NotasFiscais().ImprimirPDF();
             } catch (const std::exception& e) {
                 LogErro(kNFe, T("DANFE em PDF da nota autorizada nao gerado"),

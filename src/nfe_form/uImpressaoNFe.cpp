@@ -79,6 +79,13 @@ struct TImpressaoNFe::Impl {
         TContingenciaNFe::PrepararDANFEContingencia(&danfe, nota("CHAVE").trimmed(), situacao(), vias, copias(),
                                                     estado);
     }
+    // The mirror is looked at, not printed: the preview for as long as it lasts.
+    auto comPrevia()
+    {
+        const bool antes = danfe.MostraPreview;
+        danfe.MostraPreview = true;
+        return qScopeGuard([this, antes] { danfe.MostraPreview = antes; });
+    }
     void carregarXML()
     {
         kv.NotasFiscais().Clear();
@@ -147,6 +154,7 @@ void TImpressaoNFe::btnimpsimplClick()
 void TImpressaoNFe::CXexpelhoClick()
 {
     const auto botoes = qScopeGuard([this] { d->atualizarBotoes(); });
+    const auto previa = d->comPrevia();
     const QString s = d->situacao();
     if (s == QLatin1String("2") || s == QLatin1String("7")) {
         EspelhoDaNotaEmitida();
@@ -216,6 +224,7 @@ void TImpressaoNFe::EspelhoDaNotaEmitida()
                               QStringLiteral("Esta NF-e não tem o XML gravado para mostrar o espelho."));
         return;
     }
+    const auto previa = d->comPrevia();
     LogPasso(kNFe, QStringLiteral("espelho da nota emitida"),
              QStringLiteral("NF-e ") + d->nota("NUMERO") + QStringLiteral(" situacao ") + d->situacao());
     ImprimirXMLGuardado(1);

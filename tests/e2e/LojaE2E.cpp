@@ -2,11 +2,13 @@
 
 #include "BancoDeTeste.h"
 #include "CertificadosDeTeste.h"
+#include "CupsPrivado.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 namespace kalvo::teste {
 
@@ -47,6 +49,7 @@ LojaE2E::~LojaE2E()
 {
     if (FDireto)
         FDireto->desconectar();
+    FCups.reset();
 }
 
 QString LojaE2E::Banco() const { return FPasta.filePath(T("kalvo.fdb")); }
@@ -113,6 +116,38 @@ void LojaE2E::PrepararNFe(int portaSmtp)
         Executar(T("update VENDAS_PARAMETROS set EMAILHOST = '127.0.0.1', EMAILPORTA = '%1', "
                    "EMAILUSER = 'nfe@boavista.example.com', EMAILSENHA = null, EMAILSSL = 'N', EMAILTLS = 'N'")
                      .arg(portaSmtp));
+}
+
+QString LojaE2E::PrepararImpressora()
+{
+    FCups = std::make_unique<CupsPrivado>();
+    if (!FCups->Ativo())
+        return FCups->Motivo();
+    const QString fila = T("DANFE");
+    if (!FCups->CriarFilaDeArquivos(fila, FPasta.filePath(T("impressos"))) || !FCups->DefinirPadrao(fila))
+        return T("a fila da impressora padrão não foi criada");
+    // The program of this process asks this server for its queues and its default one.
+    qputenv("CUPS_SERVER", FCups->Servidor().toLatin1());
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+    return {};
+}
+
+QStringList LojaE2E::Impressos(int esperados, int ms) const
+{
+    // The back end writes the job's title after its file: a title means the file is whole.
+    const QDir pasta(FPasta.filePath(T("impressos")));
+    const auto prontos = [&] {
+        QFile f(pasta.filePath(T(".titulos")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    };
+    QDeadlineTimer prazo(esperados > 0 ? ms : 1500);
+    while ((esperados == 0 || prontos() < esperados) && !prazo.hasExpired())
+        QThread::msleep(50);
+    QStringList r;
+    for (const QString& a : pasta.entryList({T("*.pdf")}, QDir::Files, QDir::Name))
+        r << pasta.filePath(a);
+    return r;
 }
 
 db::Conexao& LojaE2E::Direto()

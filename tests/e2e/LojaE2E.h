@@ -16,6 +16,8 @@
 
 namespace kalvo::teste {
 
+class CupsPrivado;
+
 class LojaE2E {
 public:
     LojaE2E();
@@ -34,6 +36,12 @@ public:
     // a port the e-mail of the note switched on through the SMTP fake there.
     void PrepararNFe(int portaSmtp = 0);
 
+    // The store's default printer: a queue of a private CUPS that writes each job as a PDF
+    // file of the folder "impressos". Empty when it is there; else why not (it needs root).
+    QString PrepararImpressora();
+    // The PDF files printed so far, once `esperados` are there or the wait is over.
+    QStringList Impressos(int esperados, int ms = 20000) const;
+
     // The store's database beside the program, for the checks.
     void Executar(const QString& sql);
     db::Valor Ler(const QString& sql);
@@ -50,6 +58,7 @@ private:
     QTemporaryDir FPasta;
     std::unique_ptr<SefazFalsa> FSefaz;
     std::unique_ptr<db::Conexao> FDireto;
+    std::unique_ptr<CupsPrivado> FCups;
     QString FFalha;
 };
 

@@ -4,6 +4,7 @@
 // SEFAZ answers the status and the authorisation; the SMTP fake takes the e-mail.
 
 #include "AmbienteSefaz.h"
+#include "EventosDeTeste.h"
 #include "LojaE2E.h"
 #include "OperadorE2E.h"
 #include "RespostasSefaz.h"
@@ -13,6 +14,7 @@
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/telas/uVendaPagar.h"
 #include "checkout/uFechaVenda.h"
+#include "data/module/uDados.h"
 #include "nfe_form/email/tela/uFrmEmail.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
 #include "sale/tela/uFrmKalvo.h"
@@ -28,6 +30,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <iostream>
 
 using namespace kalvo;
 using namespace kalvo::teste;
@@ -148,6 +154,30 @@ OperadorE2E::Passo NFeNoEditor(VendaE2E& v, const char* nome)
             }};
 }
 
+// The PDFs of a key under a folder, in its subfolders too.
+QStringList PdfsDaChave(const QString& pasta, const QString& chave)
+{
+    QStringList pdfs;
+    for (QDirIterator i(pasta, {chave + T("*.pdf")}, QDir::Files, QDirIterator::Subdirectories); i.hasNext();)
+        pdfs << i.next();
+    return pdfs;
+}
+
+// The pages of a printed PDF, each page's text.
+QStringList PaginasDoPdf(const QString& pdf)
+{
+    QString info;
+    LojaE2E::Rodar(T("pdfinfo"), {pdf}, &info);
+    const int n = QRegularExpression(T("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+    QStringList paginas;
+    for (int i = 1; i <= n; ++i) {
+        QString texto;
+        LojaE2E::Rodar(T("pdftotext"), {T("-f"), QString::number(i), T("-l"), QString::number(i), pdf, T("-")}, &texto);
+        paginas << texto;
+    }
+    return paginas;
+}
+
 std::function<bool(QWidget*)> JanelasDaNFe(QStringList extras = {})
 {
     return [extras](QWidget* w) {
@@ -234,6 +264,9 @@ TEST(NFeDaVenda, NFeOnline)
     ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
     SmtpFalso smtp(SmtpFalso::Plano);
     loja.PrepararNFe(smtp.porta());
+    const QString impressora = loja.PrepararImpressora();
+    if (!impressora.isEmpty())
+        std::cerr << "sem a impressora padrao: " << impressora.toStdString() << std::endl;
     QString chave, digest;
     loja.Sefaz().Servidor().Responder([&](const PedidoRecebido& p) {
         RespostaRoteirizada r;
@@ -320,12 +353,12 @@ TEST(NFeDaVenda, NFeOnline)
     EXPECT_TRUE(conferencia.esquema.isEmpty()) << conferencia.esquema.toStdString();
     EXPECT_TRUE(conferencia.assinatura.isEmpty()) << conferencia.assinatura.toStdString();
     EXPECT_TRUE(xml.contains(T("<tPag>03</tPag>"))) << xml.left(400).toStdString();
+    // The authorised note's DANFE is a file of the PDF folder, not a printout.
+    if (impressora.isEmpty())
+        EXPECT_TRUE(loja.Impressos(0).isEmpty()) << loja.Impressos(0).join(u' ').toStdString();
     // The DANFE in the PDF folder, its barcode the key.
-    // The DANFE of the key, wherever the editor's DANFE put it in the store folder.
-    QStringList pdfs;
-    for (QDirIterator i(loja.Pasta(), {chave + T("*.pdf")}, QDir::Files, QDirIterator::Subdirectories); i.hasNext();)
-        pdfs << i.next();
-    ASSERT_EQ(pdfs.size(), 1) << pdfs.join(u' ').toStdString();
+    const QStringList pdfs = PdfsDaChave(loja.Pasta() + T("/PDF_NFe"), chave);
+    ASSERT_EQ(pdfs.size(), 1) << PdfsDaChave(loja.Pasta(), chave).join(u' ').toStdString();
     const QString pdf = pdfs.first();
     EXPECT_EQ(LojaE2E::Rodar(T("pdftoppm"), {T("-r"), T("300"), T("-png"), T("-f"), T("1"), T("-l"), T("1"), pdf,
                                              loja.Pasta() + T("/danfe")}),
@@ -359,4 +392,265 @@ TEST(NFeDaVenda, NFeOnline)
     EXPECT_EQ(loja.LinhasDoLog(T("Fiscal"), T("NF-e 55 aberta a partir da venda")), 1);
     EXPECT_EQ(loja.LinhasDoLog(T("Fiscal"), T("venda marcada com a NF-e 55")), 1);
     EXPECT_EQ(loja.LinhasDoLog(T("Fechamento"), T("venda fechada")), 1);
+}
+
+namespace {
+
+// The fake SEFAZ of the silent afternoon: the status answers 107 everywhere; while `voltou` is
+// false the send stalls and the query by key drops, and the national environment registers
+// the EPEC; once it is true the send is authorised, the query does not know the key (217) and
+// the voiding of a number is homologated (102).
+struct SefazQueCala {
+    std::atomic<bool> voltou{false};
+    std::atomic<int> epecs{0}, consultas{0}, inutilizacoes{0};
+    QString protocoloEpec = T("135260000000777");
+    // The key of the send that went unanswered, and the one asked for once SEFAZ was back.
+    QString chaveSemResposta, chaveConsultada;
+    std::mutex trava; // the requests come on the server's threads
+
+    RespostaRoteirizada operator()(const PedidoRecebido& p)
+    {
+        const std::lock_guard guarda(trava);
+        RespostaRoteirizada r;
+        QByteArray dados = SefazFalsa::ConteudoDe(p.corpo, "nfeDadosMsg");
+        if (const QByteArray z = SefazFalsa::Descompactar(dados); !z.isEmpty())
+            dados = z;
+        const QString xml = QString::fromUtf8(dados.isEmpty() ? p.corpo : dados);
+        const auto achar = [&xml](const char* re) { return QRegularExpression(T(re)).match(xml).captured(1); };
+        if (p.caminho.contains("NfeStatusServico")) {
+            r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107));
+        } else if (p.caminho.startsWith("/AN/") && p.caminho.contains("RecepcaoEvento") && xml.contains(T("110140"))) {
+            ++epecs;
+            nfe::teste::ResultadoEvento ev;
+            ev.chave = achar("<chNFe>(\\d{44})</chNFe>");
+            ev.tpEvento = T("110140");
+            ev.cStat = 136;
+            ev.nProt = protocoloEpec;
+            ev.xMotivo = T("Evento registrado, mas nao vinculado a NF-e");
+            r.corpo = nfe::teste::SoapDoEvento(nfe::teste::RetEnvEvento(128, {ev}));
+        } else if (!voltou) {
+            if (p.caminho.contains("NfeAutorizacao")) {
+                chaveSemResposta = achar("Id=\"NFe(\\d{44})\"");
+                r.modo = RespostaRoteirizada::Silenciar;
+            } else if (p.caminho.contains("NfeConsultaProtocolo"))
+                r.modo = RespostaRoteirizada::Resetar;
+        } else if (p.caminho.contains("NfeAutorizacao")) {
+            nfe::teste::Protocolo pr;
+            pr.chave = achar("Id=\"NFe(\\d{44})\"");
+            pr.digVal = achar("<DigestValue>([^<]+)</DigestValue>");
+            r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, pr.Xml()));
+        } else if (p.caminho.contains("NfeConsultaProtocolo")) {
+            ++consultas;
+            chaveConsultada = achar("<chNFe>(\\d{44})</chNFe>");
+            r.corpo = SefazFalsa::RespostaSoap(
+                T("nfeResultMsg"),
+                nfe::teste::RetConsSitNFe(217, T("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                                          achar("<chNFe>(\\d{44})</chNFe>")));
+        } else if (p.caminho.contains("NfeInutilizacao")) {
+            ++inutilizacoes;
+            r.corpo = SefazFalsa::RespostaSoap(
+                T("nfeResultMsg"),
+                T("<retInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infInut><tpAmb>2</tpAmb>"
+                  "<verAplic>SP_NFE_PL</verAplic><cStat>102</cStat><xMotivo>Inutilizacao de numero homologado"
+                  "</xMotivo><cUF>35</cUF><ano>%1</ano><CNPJ>11222333000181</CNPJ><mod>55</mod><serie>%2</serie>"
+                  "<nNFIni>%3</nNFIni><nNFFin>%4</nNFFin><dhRecbto>2026-12-16T09:00:00-03:00</dhRecbto>"
+                  "<nProt>135260000000555</nProt></infInut></retInutNFe>")
+                    .arg(achar("<ano>(\\d+)</ano>"), achar("<serie>(\\d+)</serie>"), achar("<nNFIni>(\\d+)</nNFIni>"),
+                         achar("<nNFFin>(\\d+)</nNFFin>")));
+        }
+        return r;
+    }
+};
+
+// The operator's answer in a text box: the motive typed over the suggestion, then Enter.
+void DigitarEConfirmar(const QString& titulo, const QString& texto)
+{
+    auto* d = Pergunta(titulo);
+    if (!d || !d->Campo())
+        return;
+    d->Campo()->selectAll();
+    QTest::keyClicks(d->Campo(), texto);
+    d->Escolher(1);
+}
+
+// A message of the program in front, taken with its only button.
+OperadorE2E::Passo Ciente(const char* nome, const QString& texto, std::function<bool()> depois)
+{
+    return Acao(
+        nome, [texto] { return Pergunta(texto) != nullptr; }, [texto] { Pergunta(texto)->Escolher(0); },
+        std::move(depois));
+}
+
+} // namespace
+
+// SEFAZ silent on the send and on the query: the note stays open with the send unanswered; the
+// next F3 offers contingency and the EPEC issues it under a new number, printed twice with the
+// EPEC's registration; the sale closes with it. SEFAZ back, the note opened again is authorised
+// and the old number is voided.
+TEST(NFeDaVenda, SefazCalaEEPEC)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    loja.PrepararNFe();
+    if (const QString sem = loja.PrepararImpressora(); !sem.isEmpty())
+        GTEST_SKIP() << "sem a impressora padrao da loja: " << sem.toStdString();
+    auto sefaz = std::make_shared<SefazQueCala>();
+    loja.Sefaz().Servidor().Responder([sefaz](const PedidoRecebido& p) { return (*sefaz)(p); });
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    const QString nota = T("from NFE_MASTER where FKVENDA = %1").arg(venda);
+    const QString transmitir = T("Deseja Enviar a NFe ?");
+    const QString semResposta = T("A Sefaz não respondeu");
+    const QString escolha = T("Sefaz SP sem resposta");
+    const QString motivo = T("Contingência EPEC");
+    const QString numeroNovo = T("Número novo");
+    const QString emContingencia = T("NF-e em contingência");
+    const QString transmitida = T("Nota Transmitida com sucesso!");
+    const QString numeros = T("Números da contingência");
+    const QString textoDoMotivo = T("Sefaz SP sem resposta ao envio da NF-e");
+    const QString telas = qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath());
+    auto pendenteNoEnvio = std::make_shared<QString>();
+    auto vistos = std::make_shared<QStringList>();
+    // The texts and buttons of a message before it is taken.
+    const auto guardar = [vistos](const QString& texto) {
+        if (auto* d = Pergunta(texto)) {
+            QStringList botoes;
+            for (const auto* b : d->Botoes())
+                botoes << b->Caption();
+            *vistos << OperadorE2E::TextosDe(d) + T("|botoes: ") + botoes.join(u',');
+        }
+    };
+
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = PassosAteODesfecho(v);
+    passos.push_back(NFeNoEditor(v, "NF-e no editor"));
+    passos.push_back(Acao(
+        "F2", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_F2); },
+        [] { return Editor() && Editor()->btnTransmitir->isEnabled(); }));
+    passos.push_back(Acao(
+        "F3", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_F3); },
+        [transmitir] { return Pergunta(transmitir) != nullptr; }));
+    passos.push_back(Acao(
+        "Sim ao envio", [transmitir] { return Pergunta(transmitir) != nullptr; },
+        [transmitir] { Responder(transmitir, T("Sim")); }, [semResposta] { return Pergunta(semResposta) != nullptr; }));
+    // While the warning is up: the unanswered send is recorded, the editor behind it.
+    passos.push_back(Acao(
+        "envio sem resposta gravado", [] { return true; },
+        [&loja, nota, pendenteNoEnvio] {
+            *pendenteNoEnvio =
+                loja.Ler(T("select coalesce(cast(ENVIO_SEM_RESPOSTA as varchar(30)), '') ") + nota).comoTexto();
+        },
+        [] { return true; }));
+    passos.push_back(Ciente("ciente do silencio", semResposta, [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "F3 de novo", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_F3); },
+        [escolha] { return Pergunta(escolha) != nullptr; }));
+    passos.push_back(Acao(
+        "EPEC", [escolha] { return Pergunta(escolha) != nullptr; },
+        [escolha, guardar, telas] {
+            Pergunta(escolha)->grab().save(telas + T("/contingencia-nfe-da-venda.png"));
+            guardar(escolha);
+            Responder(escolha, T("EPEC"));
+        },
+        [motivo] { return Pergunta(motivo) != nullptr; }));
+    passos.push_back(Acao(
+        "motivo", [motivo] { return Pergunta(motivo) != nullptr; },
+        [motivo, textoDoMotivo] { DigitarEConfirmar(motivo, textoDoMotivo); },
+        [numeroNovo] { return Pergunta(numeroNovo) != nullptr; }));
+    passos.push_back(Acao(
+        "numero novo", [numeroNovo] { return Pergunta(numeroNovo) != nullptr; },
+        [numeroNovo, guardar] {
+            guardar(numeroNovo);
+            Pergunta(numeroNovo)->Escolher(0);
+        },
+        [emContingencia] { return Pergunta(emContingencia) != nullptr; }));
+    passos.push_back(Ciente("emitida em contingencia", emContingencia, [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "sair do editor", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        NaVenda));
+    // SEFAZ back, the old number waiting for more than ten minutes; the note opened again as
+    // the list of notes opens it.
+    passos.push_back(Acao(
+        "Sefaz volta", [] { return true; },
+        [&loja, sefaz] {
+            loja.Executar(T("update NFE_NUMERO_PENDENTE set DATAHORA = dateadd(-11 minute to localtimestamp)"));
+            sefaz->voltou = true;
+        },
+        [] { return true; }));
+    auto codigo = std::make_shared<qint64>(0);
+    passos.push_back(Acao(
+        "abrir a nota", NaVenda,
+        [&loja, nota, codigo] {
+            *codigo = loja.Ler(T("select CODIGO ") + nota).comoInteiro();
+            TfrmCadNFe f(*Dados, QApplication::activeWindow());
+            f.Abrir(*codigo);
+            f.exec();
+        },
+        [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "F3 com a Sefaz de volta", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_F3); },
+        [transmitida] { return Pergunta(transmitida) != nullptr; }));
+    passos.push_back(Ciente("transmitida", transmitida, [numeros] { return Pergunta(numeros) != nullptr; }));
+    passos.push_back(Acao(
+        "numeros regularizados", [numeros] { return Pergunta(numeros) != nullptr; },
+        [numeros, guardar] {
+            guardar(numeros);
+            Pergunta(numeros)->Escolher(0);
+        },
+        [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "sair do editor de novo", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        NaVenda));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada =
+        JanelasDaNFe({transmitir, semResposta, escolha, motivo, numeroNovo, emContingencia, transmitida, numeros});
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
+    EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
+
+    const std::lock_guard guarda(sefaz->trava);
+    EXPECT_FALSE(pendenteNoEnvio->isEmpty());
+    // The choice offered EPEC; the old number kept, the note under the next one.
+    EXPECT_TRUE(vistos->value(0).contains(T("|botoes: Aguardar,Enviar normal,FS-DA,EPEC")))
+        << vistos->join(u'\n').toStdString();
+    const QString pendente = T("from NFE_NUMERO_PENDENTE");
+    ASSERT_EQ(loja.Ler(T("select count(*) ") + pendente).comoInteiro(), 1);
+    const qint64 antigo = loja.Ler(T("select NUMERO ") + pendente).comoInteiro();
+    const qint64 novo = loja.Ler(T("select NUMERO ") + nota).comoInteiro();
+    EXPECT_EQ(novo, antigo + 1);
+    EXPECT_EQ(loja.Ler(T("select CHAVE ") + pendente).comoTexto(), sefaz->chaveSemResposta);
+    EXPECT_TRUE(vistos->value(1).contains(T("emissão segue com o número %1").arg(novo)))
+        << vistos->value(1).toStdString();
+    EXPECT_EQ(sefaz->epecs, 1);
+    EXPECT_EQ(loja.Ler(T("select EPEC_PROTOCOLO ") + nota).comoTexto().trimmed(), sefaz->protocoloEpec);
+    EXPECT_EQ(loja.Ler(T("select MOTIVO_CONTIGENCIA ") + nota).comoTexto().trimmed(), textoDoMotivo);
+    // Two copies of the EPEC DANFE on the store's printer, in one job, each with the registration.
+    const QStringList impressos = loja.Impressos(1);
+    ASSERT_EQ(impressos.size(), 1) << impressos.join(u' ').toStdString();
+    const QStringList paginas = PaginasDoPdf(impressos[0]);
+    EXPECT_EQ(paginas.size(), 2);
+    for (const QString& p : paginas)
+        EXPECT_TRUE(p.contains(sefaz->protocoloEpec)) << p.left(300).toStdString();
+    // The EPEC closed the sale.
+    EXPECT_EQ(loja.Ler(T("select SITUACAO || '|' || FLAG_NFE || '|' || FLAG_NFCE || '|' || FK_NFE from VENDAS_MASTER "
+                         "where CODIGO = %1")
+                           .arg(venda))
+                  .comoTexto(),
+              T("F|S|S|%1").arg(*codigo));
+    // Authorised on the later send, with its key in EPEC form; the old number voided.
+    EXPECT_EQ(loja.Ler(T("select SITUACAO ") + nota).comoTexto().trimmed(), T("2"));
+    EXPECT_EQ(loja.Ler(T("select CHAVE ") + nota).comoTexto().mid(34, 1), T("4"));
+    EXPECT_EQ(loja.Ler(T("select SITUACAO ") + pendente).comoTexto().trimmed(), T("I"));
+    EXPECT_EQ(sefaz->consultas, 1);
+    EXPECT_EQ(sefaz->chaveConsultada, sefaz->chaveSemResposta);
+    EXPECT_EQ(sefaz->inutilizacoes, 1);
+    const QString serie = loja.Ler(T("select SERIE ") + nota).comoTexto().trimmed();
+    EXPECT_TRUE(vistos->value(2).contains(
+        T("NF-e %1 (serie %2): não constava na Sefaz e foi inutilizada.").arg(antigo).arg(serie)))
+        << vistos->value(2).toStdString();
+    // The authorised DANFE as a file; nothing more on the printer.
+    EXPECT_EQ(PdfsDaChave(loja.Pasta() + T("/PDF_NFe"), loja.Ler(T("select CHAVE ") + nota).comoTexto()).size(), 1);
+    EXPECT_EQ(loja.Impressos(0).size(), 1);
 }

@@ -186,15 +186,18 @@ TEST_F(EnvioNFe, BeforeSending)
 
 TEST_F(EnvioNFe, AuthorisedDANFEGoesToThePDFFolder)
 {
-    QTemporaryDir pdf;
+    // The folder of the authorised notes, even when an earlier print left the DANFE on another.
+    QTemporaryDir pdf, outra;
+    exec(T("update VENDAS_PARAMETROS set PATHPDF_NFE = '%1' where EMPRESA = 1").arg(pdf.path()));
     TKvNFeDANFeRL danfe;
-    danfe.SetPathPDF(pdf.path() + u'/');
+    danfe.SetPathPDF(outra.path() + u'/');
     amb.kv.SetDANFE(&danfe);
     autorizacao = 150;
     Transmitir();
     amb.kv.SetDANFE(nullptr);
     EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("2"));
     EXPECT_FALSE(QDir(pdf.path()).entryList({T("*.pdf")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(outra.path()).entryList({T("*.pdf")}, QDir::Files).isEmpty());
     ASSERT_FALSE(comTitulo(T("Pronto")).empty());
     EXPECT_TRUE(comTitulo(T("Pronto"))
                     .back()

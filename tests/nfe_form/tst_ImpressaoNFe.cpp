@@ -1,10 +1,12 @@
 // The DANFE of the editor: "F4 · Imprimir" in both formats and "F8 · Espelho", caught in the
 // preview, with the PDF and XML folders of the company.
 
+#include "CatalogoPdfDeTeste.h"
 #include "EnvioDeTeste.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace kalvo;
@@ -110,6 +112,30 @@ TEST_F(ImpressaoNFe, NormalOfAnAuthorisedNoteWritesItsPDFAndXML)
     EXPECT_EQ(Arquivos(pdfNFe.path(), T("*.pdf")), 1);
     EXPECT_EQ(Arquivos(pdf.path(), T("*.pdf")), 0);
     EXPECT_EQ(Arquivos(amb.dir.path(), T("*.xml")), 1);
+}
+
+// The form's DANFE prints straight to its printer; only the mirror, open or emitted, is
+// previewed, and the printer's setting is back afterwards.
+TEST_F(ImpressaoNFe, MirrorIsPreviewedWhereTheDANFEPrints)
+{
+    QTemporaryDir fila;
+    auto catalogo = std::make_shared<teste::CatalogoPdfDeTeste>();
+    catalogo->pasta = fila.path() + u'/';
+    danfe.SetCatalogo(catalogo);
+    danfe.Impressora = T("Laser");
+    danfe.MostraPreview = false;
+    impressao->CXexpelhoClick();
+    EXPECT_EQ(previas.size(), 1u);
+    EXPECT_FALSE(danfe.MostraPreview);
+    exec(T("update NFE_MASTER set SITUACAO = '2', PROTOCOLO = '135260000000001' where CODIGO = 50"));
+    reabrir();
+    impressao->CXexpelhoClick();
+    EXPECT_EQ(previas.size(), 2u);
+    EXPECT_FALSE(danfe.MostraPreview);
+    EXPECT_FALSE(QFile::exists(fila.filePath(T("Laser.pdf"))));
+    impressao->btnimpnormalClick();
+    EXPECT_EQ(previas.size(), 2u);
+    EXPECT_TRUE(QFile::exists(fila.filePath(T("Laser.pdf"))));
 }
 
 TEST_F(ImpressaoNFe, EPECRegistrationPrintsOnlyOnAContingencyNote)

@@ -61,8 +61,10 @@ public:
                QStringLiteral("#!/bin/sh\n"
                               "[ $# -eq 0 ] && { echo 'direct kvarquivo \"Unknown\" \"Arquivo\"'; exit 0; }\n"
                               "destino=\"${DEVICE_URI#kvarquivo:}\"\n"
+                              "titulos=\"$destino.titulos\"\n"
+                              "case \"$destino\" in */) destino=\"$destino$1.pdf\";; esac\n"
                               "if [ -n \"$6\" ]; then cat \"$6\" >> \"$destino\"; else cat >> \"$destino\"; fi\n"
-                              "printf '%s\\n' \"$3\" >> \"$destino.titulos\"\n"));
+                              "printf '%s\\n' \"$3\" >> \"$titulos\"\n"));
         QFile::setPermissions(backend, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"), d + QStringLiteral("/bin/daemon/cups-exec"));
 
@@ -118,6 +120,15 @@ public:
         return Rodar(QStringLiteral("/usr/sbin/lpadmin"),
                      {QStringLiteral("-p"), fila, QStringLiteral("-v"), QStringLiteral("kvarquivo:") + Arquivo(fila),
                       QStringLiteral("-E")});
+    }
+    // A queue that writes each job to a file of its own in `pasta` ("<job>.pdf"): the file
+    // printer of a store, whose printouts a test reads back.
+    bool CriarFilaDeArquivos(const QString& fila, const QString& pasta)
+    {
+        return QDir().mkpath(pasta)
+               && Rodar(QStringLiteral("/usr/sbin/lpadmin"),
+                        {QStringLiteral("-p"), fila, QStringLiteral("-v"),
+                         QStringLiteral("kvarquivo:") + QDir(pasta).absolutePath() + u'/', QStringLiteral("-E")});
     }
     bool DefinirPadrao(const QString& fila)
     {

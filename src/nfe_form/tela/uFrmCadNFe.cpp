@@ -260,9 +260,18 @@ struct TfrmCadNFe::Impl : db::ObservadorDados {
     bool FAberto = false;
     bool FLendo = false; // lists being filled or bound: no rule fires
 
-    Impl(TfrmCadNFe& form, TDados& d) : f(form), dados(d) {}
+    Impl(TfrmCadNFe& form, TDados& d) : f(form), dados(d)
+    {
+        // Attached from the start, so the configuration gives it the authorised notes' PDF
+        // folder; it prints straight to the printer, without preview or status window.
+        danfe.MostraPreview = false;
+        danfe.MostraStatus = false;
+        danfe.MargemSuperior = danfe.MargemInferior = danfe.MargemEsquerda = danfe.MargemDireita = 0.7;
+        kv.SetDANFE(&danfe);
+    }
     ~Impl()
     {
+        kv.SetDANFE(nullptr);
         contingencia.reset();
         envio.reset();
         impressao.reset();
