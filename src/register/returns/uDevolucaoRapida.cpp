@@ -79,10 +79,15 @@ TEntradaDevolucao ClassificarEntradaDevolucao(const QString& aEntrada)
     // A scanned QR code carries the key beside its version, environment and hash.
     static const QRegularExpression qr(QStringLiteral("(?:^|[?&|])(?:p|chNFe)=(\\d{44})(?!\\d)"),
                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression marca(QStringLiteral("(?:^|[?&|])(?:p|chNFe)="),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = qr.match(texto);
     if (m.hasMatch())
         return {T::Chave, m.captured(1)};
     const QString d = SoDigitosDaEntrada(texto);
+    // A QR text without a whole key is no sale number.
+    if (marca.match(texto).hasMatch())
+        return {T::NaoReconhecida, d};
     if (d.isEmpty())
         return {T::Vazia, d};
     if (d.size() == 44)
@@ -295,8 +300,8 @@ void TDevolucaoRapida::CopiarItensDaVenda()
                  [&](db::Consulta& q) {
                      q.param(QStringLiteral("C"), codigo).param(QStringLiteral("D"), FDevolucao);
                      q.param(QStringLiteral("P"), i.campo(1).comoInteiro());
-                     q.paramDecimal(QStringLiteral("QV"), (qtd - i.campo(3).comoMoeda()).Raw(), 4);
-                     q.paramDecimal(QStringLiteral("PR"), preco.Raw(), 4);
+                     q.paramMoeda(QStringLiteral("QV"), qtd - i.campo(3).comoMoeda());
+                     q.paramMoeda(QStringLiteral("PR"), preco);
                      q.param(QStringLiteral("IT"), i.campo(0).comoInteiro());
                      q.param(QStringLiteral("ITEM"), i.campo(5).nulo() ? QVariant() : QVariant(i.campo(5).comoInteiro()));
                      q.param(QStringLiteral("G"), grade > 0 ? QVariant(grade) : QVariant());
