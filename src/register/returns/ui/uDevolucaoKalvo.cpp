@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,17 +46,43 @@ const TColunaDaTela kColunasItens[] = {
 const TColunaDaTela kColunasVendas[] = {
     {"CODIGO", "Venda Nº", 90}, {"DATA_EMISSAO", "Data", 130}, {"RAZAO", "Cliente", 835}, {"TOTAL", "Total R$", 100}};
 
+// Titles, widths and the order of the table above; columns exist once the dataset opened.
 template <std::size_t N>
 void AjustarColunas(TGradeBS* g, const TColunaDaTela (&colunas)[N])
 {
+    int visual = 0;
     for (const TColunaDaTela& k : colunas)
         if (TColunaBS* col = g->ColunaDoCampo(QString::fromLatin1(k.campo))) {
             col->TitleCaption = QString::fromUtf8(k.titulo);
             for (int i = 0; i < g->QuantidadeDeColunas(); ++i)
-                if (g->Coluna(i) == col)
+                if (g->Coluna(i) == col) {
                     g->setColumnWidth(i, k.largura);
+                    g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(i), visual++);
+                }
         }
     g->viewport()->update();
+}
+
+// Only the quantity and the condition are typed; the condition from its list.
+void AjustarColunasDosItens(TGradeBS* g)
+{
+    AjustarColunas(g, kColunasItens);
+    for (int i = 0; i < g->QuantidadeDeColunas(); ++i) {
+        TColunaBS* col = g->Coluna(i);
+        const QString& nome = col->NomeDoCampo();
+        col->ReadOnly = nome != QLatin1String("QTD") && nome != QLatin1String("STATUS_RETORNO");
+        g->setColumnHidden(i, nome == QLatin1String("CODIGO"));
+        if (nome == QLatin1String("STATUS_RETORNO"))
+            col->PickList = {QStringLiteral("REVENDA"), QStringLiteral("AVARIADO"), QStringLiteral("GARANTIA")};
+    }
+}
+
+// A place of its own for a button: siblings would be lined up as a button bar.
+QWidget* Lugar(QWidget* pai, int x, int y, int l, int a)
+{
+    auto* w = new QWidget(pai);
+    w->setGeometry(x, y, l, a);
+    return w;
 }
 
 TPainelBS* Cartao(QWidget* pai, const QString& nome, int x, int y, int l, int a)
@@ -90,7 +117,7 @@ void DistribuirOpcoes(QGroupBox* g, QButtonGroup* grupo, int colunas)
     const int largura = (g->width() - 24) / colunas;
     const auto botoes = grupo->buttons();
     for (int i = 0; i < botoes.size(); ++i)
-        botoes[i]->setGeometry(12 + (i % colunas) * largura, 22 + (i / colunas) * 24, largura - 4, 22);
+        botoes[i]->setGeometry(12 + (i % colunas) * largura, 28 + (i / colunas) * 24, largura - 4, 24);
 }
 
 TDialogosDevolucaoRapida DialogosDaTela(TDialogosDevolucaoRapida d, QWidget* tela)
@@ -179,13 +206,15 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
 
     // The search card.
     pnCartao3 = Cartao(c, QStringLiteral("pnCartao3"), 12, 73, 1228, 120);
-    rgBusca = GrupoDeOpcoes(pnCartao3, QStringLiteral("rgBusca"), QStringLiteral(" O número digitado é de: "),
+    auto* busca = new QWidget(pnCartao3);
+    busca->setGeometry(0, 0, 1228, 120);
+    rgBusca = GrupoDeOpcoes(busca, QStringLiteral("rgBusca"), QStringLiteral(" O número digitado é de: "),
                             {QStringLiteral("Venda"), QStringLiteral("NFC-e")}, grupoBusca);
-    rgBusca->setGeometry(14, 10, 200, 52);
+    rgBusca->setGeometry(14, 6, 200, 60);
     DistribuirOpcoes(rgBusca, grupoBusca, 2);
-    Label1 = RotuloDeFormulario(pnCartao3, QStringLiteral("Cupom / Venda / CPF:"), 232, 8, 300, 12, 20);
+    Label1 = RotuloDeFormulario(busca, QStringLiteral("Cupom / Venda / CPF:"), 232, 8, 300, 12, 20);
     Label1->setObjectName(QStringLiteral("Label1"));
-    cxEdtBusca = new TCaixaCampo(pnCartao3);
+    cxEdtBusca = new TCaixaCampo(busca);
     cxEdtBusca->setObjectName(QStringLiteral("cxEdtBusca"));
     edtBusca = new QLineEdit(cxEdtBusca);
     edtBusca->setObjectName(QStringLiteral("edtBusca"));
@@ -194,19 +223,19 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     edtBusca->setMaxLength(200);
     cxEdtBusca->Hospedar(edtBusca);
     cxEdtBusca->PorCorpoEm(232, 30, 560);
-    btnLocalizar = CriarBotao(pnCartao3, QStringLiteral("ENTER · Localizar"), QString(), ebPrimario,
-                              [this] { btnLocalizarClick(); }, tmContorno);
+    btnLocalizar = CriarBotao(Lugar(busca, 806, 28, 170, 40), QStringLiteral("ENTER · Localizar"), QString(),
+                              ebPrimario, [this] { btnLocalizarClick(); }, tmContorno);
     btnLocalizar->setObjectName(QStringLiteral("btnLocalizar"));
-    btnLocalizar->setGeometry(806, 28, 170, 40);
-    btnIdentificar = CriarBotao(pnCartao3, QStringLiteral("F8 · Identificar Cliente"), QString(), ebSecundario,
-                                [this] { btnIdentificarClick(); }, tmContorno);
+    btnLocalizar->setGeometry(0, 0, 170, 40);
+    btnIdentificar = CriarBotao(Lugar(busca, 990, 28, 224, 40), QStringLiteral("F8 · Identificar Cliente"), QString(),
+                                ebSecundario, [this] { btnIdentificarClick(); }, tmContorno);
     btnIdentificar->setObjectName(QStringLiteral("btnIdentificar"));
-    btnIdentificar->setGeometry(990, 28, 224, 40);
-    lblDica = RotuloDeFormulario(pnCartao3, QStringLiteral("Chave do QR (44 díg.) e CPF (11 díg.) são reconhecidos "
+    btnIdentificar->setGeometry(0, 0, 224, 40);
+    lblDica = RotuloDeFormulario(busca, QStringLiteral("Chave do QR (44 díg.) e CPF (11 díg.) são reconhecidos "
                                                            "automáticos"),
                                  232, 72, 740, 11, 18, false, kCinza);
     lblDica->setObjectName(QStringLiteral("lblDica"));
-    lblVenda = RotuloDeFormulario(pnCartao3, QStringLiteral("Nenhuma venda carregada"), 14, 94, 1200, 12, 20, true,
+    lblVenda = RotuloDeFormulario(busca, QStringLiteral("Nenhuma venda carregada"), 14, 94, 1200, 12, 20, true,
                                   kCinza);
     lblVenda->setObjectName(QStringLiteral("lblVenda"));
 
@@ -220,17 +249,7 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     GridItens->SetEnterComoTab(true);
     AplicarVisualGrade(GridItens);
     db::ConsultaDados& itens = d->qryItens();
-    itens.depoisDeAbrir = [](db::ConjuntoDados& q) {
-        for (int i = 0; i < q.quantidadeDeCampos(); ++i) {
-            db::Campo& f = q.campo(i);
-            const bool editavel = f.nome() == QLatin1String("QTD") || f.nome() == QLatin1String("STATUS_RETORNO");
-            f.definirSomenteLeitura(!editavel);
-            f.definirVisivel(f.nome() != QLatin1String("CODIGO"));
-        }
-    };
     GridItens->DefinirConjunto(&itens);
-    if (TColunaBS* s = GridItens->ColunaDoCampo(QStringLiteral("STATUS_RETORNO")))
-        s->PickList = {QStringLiteral("REVENDA"), QStringLiteral("AVARIADO"), QStringLiteral("GARANTIA")};
 
     pnCartao2 = Cartao(c, QStringLiteral("pnCartao2"), 12, 201, 1228, 310);
     Label2 = RotuloDeFormulario(pnCartao2, QStringLiteral("Vendas encontradas para o CPF - duplo clique escolhe (ESC "
@@ -256,12 +275,12 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
                               {QStringLiteral("TROCA MERCADORIA"), QStringLiteral("DINHEIRO (supervisor)"),
                                QStringLiteral("GERA CRÉDITO")},
                               grupoDestino);
-    rgDestino->setGeometry(14, 8, 620, 52);
+    rgDestino->setGeometry(14, 4, 620, 60);
     DistribuirOpcoes(rgDestino, grupoDestino, 3);
     chkNFe = new QCheckBox(QStringLiteral("Emitir NF-e de devolução agora"), pnCartao4);
     chkNFe->setObjectName(QStringLiteral("chkNFe"));
     chkNFe->setFont(FonteDoTema(12));
-    chkNFe->setGeometry(14, 66, 760, 24);
+    chkNFe->setGeometry(14, 68, 760, 24);
     lblTotal = RotuloDeFormulario(pnCartao4, QString(), 780, 30, 436, 19, 32, true, kMarrom);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
     lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -352,7 +371,7 @@ void TfrmDevolucaoKalvo::btnLocalizarClick()
     chkNFe->setText(d->TextoDaNFe());
     btnIdentificar->setEnabled(true);
     btnFinalizar->setEnabled(true);
-    AjustarColunas(GridItens, kColunasItens);
+    AjustarColunasDosItens(GridItens);
     GridItens->setFocus();
 }
 
@@ -370,7 +389,7 @@ void TfrmDevolucaoKalvo::GridVendasDblClick()
     chkNFe->setText(d->TextoDaNFe());
     btnIdentificar->setEnabled(true);
     btnFinalizar->setEnabled(true);
-    AjustarColunas(GridItens, kColunasItens);
+    AjustarColunasDosItens(GridItens);
     GridItens->setFocus();
 }
 
