@@ -1,0 +1,183 @@
+// A return at the counter on the real program over the demo store: the sale of the operator's
+// road with its NFC-e authorised by the fake SEFAZ, then Ctrl+Shift+D, the receipt's QR text
+// typed as a scanner sends it, one rice back for resale and one bean pack damaged, "GERA
+// CRÉDITO" for the default consumer (the customer identified by CPF on the way), F10, "Sim",
+// the voucher. Then the stock, the damaged stock, the credit, the returned quantities and the
+// voucher's page.
+
+#include "AmbienteSefaz.h"
+#include "AutorizacaoDoLote.h"
+#include "LojaE2E.h"
+#include "OperadorE2E.h"
+#include "RespostasSefaz.h"
+#include "VendaE2E.h"
+
+#include "people/telas/uIdentificaCliente.h"
+#include "platform/db/ConsultaDados.h"
+#include "register/returns/uDevolucaoRapida.h"
+#include "register/returns/ui/uDevolucaoKalvo.h"
+#include "sale/tela/uFrmKalvo.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/uDialogo.h"
+#include "shell/uRelatorioHtml.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kalvo;
+using namespace kalvo::teste;
+
+namespace {
+
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const QString kFinalizar = T("FINALIZAR a devolução de R$");
+const QString kPronto = T("Devolução finalizada com sucesso!");
+const QString kComprovante = T("Imprimir o comprovante da devolução?");
+
+TfrmDevolucaoKalvo* Devolucao()
+{
+    auto* f = Modal<TfrmDevolucaoKalvo>();
+    return f && f->isVisible() ? f : nullptr;
+}
+
+bool Responder(const QString& texto, const QString& botao)
+{
+    auto* d = Pergunta(texto);
+    if (!d)
+        return false;
+    for (int i = 0; i < d->Botoes().size(); ++i)
+        if (d->Botoes()[i]->Caption() == botao) {
+            d->Escolher(i);
+            return true;
+        }
+    return false;
+}
+
+void Devolver(db::ConsultaDados& itens, int produto, const char* qtd, const char* status)
+{
+    if (!itens.localizar(T("FK_PRODUTO"), produto))
+        return;
+    itens.editar();
+    itens.campo(T("QTD")).definir(T(qtd));
+    itens.campo(T("STATUS_RETORNO")).definir(T(status));
+    itens.gravar();
+}
+
+} // namespace
+
+TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    loja.Sefaz().Responder(T("SP"), T("NfeStatusServico"),
+                           SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
+    loja.Sefaz().Servidor().Responder(nfe::teste::AutorizarOLote);
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    const QString telas = qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath());
+    QString comprovante;
+
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
+    passos.push_back(Acao(
+        "Ctrl+Shift+D", NaVenda,
+        [] { QTest::keyClick(TelaDeVenda(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); },
+        [] { return Devolucao() != nullptr; }));
+    passos.push_back(Acao(
+        "QR do cupom", [] { return Devolucao() != nullptr; },
+        [&loja, venda] {
+            const QString xml = loja.Ler(T("select XML from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto();
+            const QString qr = QRegularExpression(T("<qrCode>(?:<!\\[CDATA\\[)?(.*?)(?:\\]\\]>)?</qrCode>"))
+                                   .match(xml)
+                                   .captured(1)
+                                   .replace(T("&amp;"), T("&"));
+            QLineEdit* e = Devolucao()->edtBusca;
+            e->setFocus();
+            QTest::keyClicks(e, qr);
+            QTest::keyClick(e, Qt::Key_Return);
+        },
+        [] { return Devolucao()->Devolucao().Venda() > 0; }));
+    passos.push_back(Acao(
+        "um arroz e um feijao avariado, credito, F10", [] { return Devolucao() != nullptr; },
+        [&comprovante, telas] {
+            TfrmDevolucaoKalvo* f = Devolucao();
+            Devolver(f->Devolucao().qryItens(), 1, "1", "REVENDA");
+            Devolver(f->Devolucao().qryItens(), 2, "1", "AVARIADO");
+            f->grupoDestino->button(2)->setChecked(true);
+            f->grab().save(telas + T("/devolucao-rapida.png"));
+            LigacoesRelatorioHtml().Exibir = [&comprovante](const QString& arquivo, const QString&,
+                                                            std::function<void()>) { comprovante = arquivo; };
+            QTest::keyClick(f, Qt::Key_F10);
+        },
+        [] { return Modal<TfrmIdentificaCliente>() != nullptr; }));
+    passos.push_back(Acao(
+        "cliente pelo CPF", [] { return Modal<TfrmIdentificaCliente>() != nullptr; },
+        [] {
+            auto* i = Modal<TfrmIdentificaCliente>();
+            i->edtBusca->setText(T("52998224725"));
+            i->Buscar();
+            i->btnUsarClick();
+        },
+        [] { return Pergunta(kFinalizar) != nullptr; }));
+    passos.push_back(Acao(
+        "Sim", [] { return Pergunta(kFinalizar) != nullptr; }, [] { Responder(kFinalizar, T("Sim")); },
+        [] { return Pergunta(kPronto) != nullptr; }));
+    passos.push_back(Acao(
+        "pronto", [] { return Pergunta(kPronto) != nullptr; }, [] { Pergunta(kPronto)->Escolher(0); },
+        [] { return Pergunta(kComprovante) != nullptr; }));
+    passos.push_back(Acao(
+        "comprovante", [] { return Pergunta(kComprovante) != nullptr; }, [] { Responder(kComprovante, T("Sim")); },
+        NaVenda));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = [](QWidget* w) {
+        return JanelaDaVenda(w) || qobject_cast<TfrmDevolucaoKalvo*>(w) || qobject_cast<TfrmIdentificaCliente*>(w)
+               || Pergunta(kFinalizar) == w || Pergunta(kPronto) == w || Pergunta(kComprovante) == w;
+    };
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    LigacoesRelatorioHtml().Exibir = {};
+    EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
+    EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
+
+    // The return: finalised for the identified customer, its credit generated, the rest kept.
+    const QString dev = T("(select max(CODIGO) from DEVOLUCAO_MASTER where FK_VENDA = %1)").arg(venda);
+    EXPECT_EQ(loja.Ler(T("select SITUACAO || ' ' || FK_CLIENTE || ' ' || TIPO_DEVOLUCAO || ' ' || TOTAL from "
+                         "DEVOLUCAO_MASTER where CODIGO = %1")
+                           .arg(dev))
+                  .comoTexto(),
+              T("F 3 GERA CREDITO 36.39"));
+    EXPECT_EQ(loja.Ler(T("select count(*) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = %1").arg(dev)).comoInteiro(), 2);
+    EXPECT_EQ(loja.Ler(T("select TIPO || ' ' || VALOR || ' ' || FK_CLIENTE from CLIENTE_CREDITO where FK_DEVOLUCAO = %1")
+                           .arg(dev))
+                  .comoTexto(),
+              T("G 36.39 3"));
+    EXPECT_EQ(loja.Ler(T("select list(ID_PRODUTO || ':' || QTD_DEVOLVIDA, ' ') from (select ID_PRODUTO, QTD_DEVOLVIDA "
+                         "from VENDAS_DETALHE where FKVENDA = %1 order by ID_PRODUTO)")
+                           .arg(venda))
+                  .comoTexto(),
+              T("1:1.000 2:1.000 4:0.000"));
+    // Rice back on the shelf (40 less the one sold, plus the one back); the bean to the damaged stock.
+    EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), 40);
+    EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 2")).comoReal(), 58);
+    EXPECT_DOUBLE_EQ(loja.Ler(T("select coalesce(ESTOQUE_AVARIADO, 0) from PRODUTO where CODIGO = 2")).comoReal(), 1);
+
+    // The voucher's page.
+    ASSERT_FALSE(comprovante.isEmpty());
+    QFile f(comprovante);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString pagina = QString::fromUtf8(f.readAll());
+    for (const char* t : {"Comprovante de Devolução de Venda Nº", "Cliente: CARLOS EDUARDO MENDES",
+                          "Destino financeiro: GERA CREDITO", "CRÉDITO gerado para o cliente: R$ 36,39",
+                          "ARROZ TIPO 1 5KG", "AVARIADO", "Assinatura do cliente"})
+        EXPECT_TRUE(pagina.contains(TRelatorioHtml::Escapar(T(t)))) << t;
+}
