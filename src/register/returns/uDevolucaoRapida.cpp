@@ -62,12 +62,18 @@ const char* const kSqlItens = "select dd.CODIGO, dd.FK_PRODUTO, p.DESCRICAO, dd.
                               "where dd.FK_DEVOLUCAO = :D\n"
                               "order by dd.CODIGO";
 
-// The typed CPF is a parameter; the stored ones lose their punctuation in the statement.
+// The typed CPF is a parameter; the stored ones lose their punctuation in the statement, in the
+// expressions the migration book indexes. Each side finds its sales by index, so a CPF with few
+// sales does not read every sale.
 const char* const kSqlVendasPorCpf =
-    "select first 30 v.CODIGO, v.DATA_EMISSAO, p.RAZAO, v.TOTAL from VENDAS_MASTER v "
+    "select first 30 v.CODIGO, v.DATA_EMISSAO, p.RAZAO, v.TOTAL from "
+    "(select x.CODIGO from VENDAS_MASTER x "
+    "where replace(replace(replace(x.CPF_NOTA, '.', ''), '-', ''), '/', '') = :T "
+    "union select y.CODIGO from PESSOA c join VENDAS_MASTER y on y.ID_CLIENTE = c.CODIGO "
+    "where replace(replace(replace(c.CNPJ, '.', ''), '-', ''), '/', '') = :T) a "
+    "join VENDAS_MASTER v on v.CODIGO = a.CODIGO "
     "left join PESSOA p on p.CODIGO = v.ID_CLIENTE "
-    "where v.SITUACAO = 'F' and (replace(replace(replace(v.CPF_NOTA, '.', ''), '-', ''), '/', '') = :T "
-    "or replace(replace(replace(p.CNPJ, '.', ''), '-', ''), '/', '') = :T) "
+    "where v.SITUACAO = 'F' "
     "order by v.CODIGO desc";
 
 } // namespace
