@@ -3,7 +3,9 @@
 // typed as a scanner sends it, one rice back for resale and one bean pack damaged, "GERA
 // CRÉDITO" for the default consumer (the customer identified by CPF on the way), F10, "Sim",
 // the voucher. Then the stock, the damaged stock, the credit, the returned quantities and the
-// voucher's page.
+// voucher's page. With the NF-e box ticked: the editor opens on the note of return with F2 on
+// and F3 off, F2 and F3 with the fake answering 100, the note authorised and its XML referring
+// to the NFC-e.
 
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
@@ -12,6 +14,7 @@
 #include "RespostasSefaz.h"
 #include "VendaE2E.h"
 
+#include "nfe_form/tela/uFrmCadNFe.h"
 #include "people/telas/uIdentificaCliente.h"
 #include "platform/db/ConsultaDados.h"
 #include "register/returns/uDevolucaoRapida.h"
@@ -23,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -72,22 +77,35 @@ void Devolver(db::ConsultaDados& itens, int produto, const char* qtd, const char
     itens.gravar();
 }
 
-} // namespace
+const QString kAbrirNFe = T("Abrir a NF-e de devolução Nº");
+const QString kEnviar = T("Deseja Enviar a NFe ?");
+const QString kTransmitida = T("Nota Transmitida com sucesso!");
 
-TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
+TfrmCadNFe* Editor()
 {
-    LojaE2E loja;
-    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
-    loja.Sefaz().Responder(T("SP"), T("NfeStatusServico"),
-                           SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
-    loja.Sefaz().Servidor().Responder(nfe::teste::AutorizarOLote);
-    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
-    const QString venda = VendaDepoisDe(vendasAntes);
-    const QString telas = qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath());
-    QString comprovante;
+    auto* e = Modal<TfrmCadNFe>();
+    return e && e->isVisible() ? e : nullptr;
+}
 
-    VendaE2E v;
-    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
+// The store's fake SEFAZ: the status in operation, every batch authorised.
+void SefazAutoriza(LojaE2E& loja)
+{
+    loja.Sefaz().Servidor().Responder([](const PedidoRecebido& p) {
+        if (p.caminho.contains("NfeStatusServico")) {
+            RespostaRoteirizada r;
+            r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107));
+            return r;
+        }
+        return nfe::teste::AutorizarOLote(p);
+    });
+}
+
+// After the road's sale: Ctrl+Shift+D, the QR text, one rice for resale and one bean damaged,
+// "GERA CRÉDITO" (and the NF-e box), F10, the customer by CPF, "Sim", the voucher.
+void PassosDaDevolucao(std::vector<OperadorE2E::Passo>& passos, LojaE2E& loja, const QString& venda,
+                       QString& comprovante, bool nfe)
+{
+    const QString telas = qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath());
     passos.push_back(Acao(
         "Ctrl+Shift+D", NaVenda,
         [] { QTest::keyClick(TelaDeVenda(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); },
@@ -108,11 +126,12 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
         [] { return Devolucao()->Devolucao().Venda() > 0; }));
     passos.push_back(Acao(
         "um arroz e um feijao avariado, credito, F10", [] { return Devolucao() != nullptr; },
-        [&comprovante, telas] {
+        [&comprovante, telas, nfe] {
             TfrmDevolucaoKalvo* f = Devolucao();
             Devolver(f->Devolucao().qryItens(), 1, "1", "REVENDA");
             Devolver(f->Devolucao().qryItens(), 2, "1", "AVARIADO");
             f->grupoDestino->button(2)->setChecked(true);
+            f->chkNFe->setChecked(nfe);
             f->grab().save(telas + T("/devolucao-rapida.png"));
             LigacoesRelatorioHtml().Exibir = [&comprovante](const QString& arquivo, const QString&,
                                                             std::function<void()>) { comprovante = arquivo; };
@@ -136,14 +155,37 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
         [] { return Pergunta(kComprovante) != nullptr; }));
     passos.push_back(Acao(
         "comprovante", [] { return Pergunta(kComprovante) != nullptr; }, [] { Responder(kComprovante, T("Sim")); },
-        NaVenda));
+        nfe ? std::function<bool()>([] { return Pergunta(kAbrirNFe) != nullptr; }) : std::function<bool()>(NaVenda)));
+}
+
+bool JanelasDaDevolucao(QWidget* w)
+{
+    return JanelaDaVenda(w) || qobject_cast<TfrmDevolucaoKalvo*>(w) || qobject_cast<TfrmIdentificaCliente*>(w)
+           || qobject_cast<TfrmCadNFe*>(w) || Pergunta(kFinalizar) == w || Pergunta(kPronto) == w
+           || Pergunta(kComprovante) == w || Pergunta(kAbrirNFe) == w || Pergunta(kEnviar) == w
+           || Pergunta(kTransmitida) == w;
+}
+
+} // namespace
+
+TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    loja.Sefaz().Responder(T("SP"), T("NfeStatusServico"),
+                           SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
+    loja.Sefaz().Servidor().Responder(nfe::teste::AutorizarOLote);
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    QString comprovante;
+
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
+    PassosDaDevolucao(passos, loja, venda, comprovante, false);
     passos.push_back(Acao(
         "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     OperadorE2E operador(std::move(passos));
-    operador.Esperada = [](QWidget* w) {
-        return JanelaDaVenda(w) || qobject_cast<TfrmDevolucaoKalvo*>(w) || qobject_cast<TfrmIdentificaCliente*>(w)
-               || Pergunta(kFinalizar) == w || Pergunta(kPronto) == w || Pergunta(kComprovante) == w;
-    };
+    operador.Esperada = JanelasDaDevolucao;
     EXPECT_EQ(RodarKalvo(loja), 0);
     LigacoesRelatorioHtml().Exibir = {};
     EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
@@ -180,4 +222,72 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
                           "Destino financeiro: GERA CREDITO", "CRÉDITO gerado para o cliente: R$ 36,39",
                           "ARROZ TIPO 1 5KG", "AVARIADO", "Assinatura do cliente"})
         EXPECT_TRUE(pagina.contains(TRelatorioHtml::Escapar(T(t)))) << t;
+}
+
+TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    loja.PrepararNFe();
+    SefazAutoriza(loja);
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    QString comprovante;
+    auto botoes = std::make_shared<QString>();
+
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
+    PassosDaDevolucao(passos, loja, venda, comprovante, true);
+    passos.push_back(Acao(
+        "abrir a NF-e", [] { return Pergunta(kAbrirNFe) != nullptr; }, [] { Responder(kAbrirNFe, T("Sim")); },
+        [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "F2", [] { return Editor() != nullptr; },
+        [botoes] {
+            TfrmCadNFe* e = Editor();
+            *botoes = T("%1%2%3").arg(e->btnGravar->isEnabled()).arg(e->btnTransmitir->isEnabled()).arg(
+                e->btnSair->isEnabled());
+            QTest::keyClick(e, Qt::Key_F2);
+        },
+        [] { return Editor() && Editor()->btnTransmitir->isEnabled(); }));
+    passos.push_back(Acao(
+        "F3", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_F3); },
+        [] { return Pergunta(kEnviar) != nullptr; }));
+    passos.push_back(Acao(
+        "Sim ao envio", [] { return Pergunta(kEnviar) != nullptr; }, [] { Responder(kEnviar, T("Sim")); },
+        [] { return Pergunta(kTransmitida) != nullptr; }));
+    passos.push_back(Acao(
+        "transmitida", [] { return Pergunta(kTransmitida) != nullptr; }, [] { Pergunta(kTransmitida)->Escolher(0); },
+        [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "sair do editor", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        NaVenda));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = JanelasDaDevolucao;
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    LigacoesRelatorioHtml().Exibir = {};
+    EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
+    EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
+
+    // The editor opened with F2 on and F3 off; the note of return authorised.
+    EXPECT_EQ(*botoes, T("101"));
+    const QString dev = T("(select max(CODIGO) from DEVOLUCAO_MASTER where FK_VENDA = %1)").arg(venda);
+    const QString nota = T("from NFE_MASTER where CODIGO = (select FK_NFE from DEVOLUCAO_MASTER where CODIGO = %1)")
+                             .arg(dev);
+    EXPECT_EQ(loja.Ler(T("select SITUACAO ") + nota).comoTexto().trimmed(), T("2"));
+    const QString chaveNFCe = loja.Ler(T("select CHAVE from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto();
+    const QString xml = loja.Ler(T("select XML ") + nota).comoTexto();
+    // Every item says where it came from: the NFC-e's key item by item, no note-wide reference.
+    EXPECT_EQ(xml.count(T("<chaveAcesso>") + chaveNFCe + T("</chaveAcesso>")), 2)
+        << xml.mid(xml.indexOf(T("<det ")), 1500).toStdString();
+    EXPECT_FALSE(xml.contains(T("<NFref>")));
+    EXPECT_TRUE(xml.contains(T("<finNFe>4</finNFe>")));
+    const ConferenciaXml conferencia = ConferirXml(loja, xml, T("nfe-de-devolucao.xml"));
+    EXPECT_TRUE(conferencia.esquema.isEmpty()) << conferencia.esquema.toStdString();
+    EXPECT_TRUE(conferencia.assinatura.isEmpty()) << conferencia.assinatura.toStdString();
+    EXPECT_TRUE(QFile(comprovante).exists());
+    EXPECT_EQ(loja.Ler(T("select TIPO || ' ' || VALOR from CLIENTE_CREDITO where FK_DEVOLUCAO = %1").arg(dev)).comoTexto(),
+              T("G 36.39"));
 }
