@@ -15,7 +15,9 @@
 #include "VendaE2E.h"
 
 #include "nfe_form/tela/uFrmCadNFe.h"
+#include "base/Excecoes.h"
 #include "people/telas/uIdentificaCliente.h"
+#include "register/credit/uDevolucaoController.h"
 #include "platform/db/ConsultaDados.h"
 #include "register/returns/uDevolucaoRapida.h"
 #include "register/returns/ui/uDevolucaoKalvo.h"
@@ -262,6 +264,21 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     passos.push_back(Acao(
         "sair do editor", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
         NaVenda));
+    // The office tries to reverse the return in the program: the authorised note stops it.
+    auto estorno = std::make_shared<QString>();
+    passos.push_back(Acao(
+        "estorno", NaVenda,
+        [&loja, venda, estorno] {
+            const qint64 n =
+                loja.Ler(T("select max(CODIGO) from DEVOLUCAO_MASTER where FK_VENDA = %1").arg(venda)).comoInteiro();
+            try {
+                TDevolucaoController c;
+                *estorno = T("estornada: ") + c.CancelarDevolucaoVenda(n);
+            } catch (const std::exception& e) {
+                *estorno = MensagemDaExcecao(e);
+            }
+        },
+        [estorno] { return !estorno->isEmpty(); }));
     passos.push_back(Acao(
         "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     OperadorE2E operador(std::move(passos));
@@ -290,4 +307,7 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     EXPECT_TRUE(QFile(comprovante).exists());
     EXPECT_EQ(loja.Ler(T("select TIPO || ' ' || VALOR from CLIENTE_CREDITO where FK_DEVOLUCAO = %1").arg(dev)).comoTexto(),
               T("G 36.39"));
+    EXPECT_TRUE(estorno->startsWith(T("A NF-e de devolucao No.1 esta AUTORIZADA."))) << estorno->toStdString();
+    EXPECT_EQ(loja.Ler(T("select SITUACAO from DEVOLUCAO_MASTER where CODIGO = %1").arg(dev)).comoTexto().trimmed(),
+              T("F"));
 }
