@@ -201,10 +201,11 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
                   .comoTexto(),
               T("F 3 GERA CREDITO 36.39"));
     EXPECT_EQ(loja.Ler(T("select count(*) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = %1").arg(dev)).comoInteiro(), 2);
-    EXPECT_EQ(loja.Ler(T("select TIPO || ' ' || VALOR || ' ' || FK_CLIENTE from CLIENTE_CREDITO where FK_DEVOLUCAO = %1")
-                           .arg(dev))
-                  .comoTexto(),
-              T("G 36.39 3"));
+    EXPECT_EQ(
+        loja.Ler(T("select TIPO || ' ' || VALOR || ' ' || FK_CLIENTE from CLIENTE_CREDITO where FK_DEVOLUCAO = %1")
+                     .arg(dev))
+            .comoTexto(),
+        T("G 36.39 3"));
     EXPECT_EQ(loja.Ler(T("select list(ID_PRODUTO || ':' || QTD_DEVOLVIDA, ' ') from (select ID_PRODUTO, QTD_DEVOLVIDA "
                          "from VENDAS_DETALHE where FKVENDA = %1 order by ID_PRODUTO)")
                            .arg(venda))
@@ -220,9 +221,9 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
     QFile f(comprovante);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString pagina = QString::fromUtf8(f.readAll());
-    for (const char* t : {"Comprovante de Devolução de Venda Nº", "Cliente: CARLOS EDUARDO MENDES",
-                          "Destino financeiro: GERA CREDITO", "CRÉDITO gerado para o cliente: R$ 36,39",
-                          "ARROZ TIPO 1 5KG", "AVARIADO", "Assinatura do cliente"})
+    for (const char* t :
+         {"Comprovante de Devolução de Venda Nº", "Cliente: CARLOS EDUARDO MENDES", "Destino financeiro: GERA CREDITO",
+          "CRÉDITO gerado para o cliente: R$ 36,39", "ARROZ TIPO 1 5KG", "AVARIADO", "Assinatura do cliente"})
         EXPECT_TRUE(pagina.contains(TRelatorioHtml::Escapar(T(t)))) << t;
 }
 
@@ -247,8 +248,10 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
         "F2", [] { return Editor() != nullptr; },
         [botoes] {
             TfrmCadNFe* e = Editor();
-            *botoes = T("%1%2%3").arg(e->btnGravar->isEnabled()).arg(e->btnTransmitir->isEnabled()).arg(
-                e->btnSair->isEnabled());
+            *botoes = T("%1%2%3")
+                          .arg(e->btnGravar->isEnabled())
+                          .arg(e->btnTransmitir->isEnabled())
+                          .arg(e->btnSair->isEnabled());
             QTest::keyClick(e, Qt::Key_F2);
         },
         [] { return Editor() && Editor()->btnTransmitir->isEnabled(); }));
@@ -291,8 +294,8 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     // The editor opened with F2 on and F3 off; the note of return authorised.
     EXPECT_EQ(*botoes, T("101"));
     const QString dev = T("(select max(CODIGO) from DEVOLUCAO_MASTER where FK_VENDA = %1)").arg(venda);
-    const QString nota = T("from NFE_MASTER where CODIGO = (select FK_NFE from DEVOLUCAO_MASTER where CODIGO = %1)")
-                             .arg(dev);
+    const QString nota =
+        T("from NFE_MASTER where CODIGO = (select FK_NFE from DEVOLUCAO_MASTER where CODIGO = %1)").arg(dev);
     EXPECT_EQ(loja.Ler(T("select SITUACAO ") + nota).comoTexto().trimmed(), T("2"));
     const QString chaveNFCe = loja.Ler(T("select CHAVE from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto();
     const QString xml = loja.Ler(T("select XML ") + nota).comoTexto();
@@ -305,8 +308,9 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     EXPECT_TRUE(conferencia.esquema.isEmpty()) << conferencia.esquema.toStdString();
     EXPECT_TRUE(conferencia.assinatura.isEmpty()) << conferencia.assinatura.toStdString();
     EXPECT_TRUE(QFile(comprovante).exists());
-    EXPECT_EQ(loja.Ler(T("select TIPO || ' ' || VALOR from CLIENTE_CREDITO where FK_DEVOLUCAO = %1").arg(dev)).comoTexto(),
-              T("G 36.39"));
+    EXPECT_EQ(
+        loja.Ler(T("select TIPO || ' ' || VALOR from CLIENTE_CREDITO where FK_DEVOLUCAO = %1").arg(dev)).comoTexto(),
+        T("G 36.39"));
     EXPECT_TRUE(estorno->startsWith(T("A NF-e de devolucao No.1 esta AUTORIZADA."))) << estorno->toStdString();
     EXPECT_EQ(loja.Ler(T("select SITUACAO from DEVOLUCAO_MASTER where CODIGO = %1").arg(dev)).comoTexto().trimmed(),
               T("F"));

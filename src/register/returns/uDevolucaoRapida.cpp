@@ -153,16 +153,19 @@ TDesfechoBuscaDevolucao TDevolucaoRapida::Localizar(const QString& aEntrada, boo
     const TEntradaDevolucao e = ClassificarEntradaDevolucao(aEntrada);
     switch (e.Tipo) {
     case T::Vazia:
-        FDialogos.Aviso(QStringLiteral("Falta preencher"),
-                        QStringLiteral("Bipe a chave da NFC-e do cupom, digite o número da venda ou o CPF do cliente."));
+        FDialogos.Aviso(
+            QStringLiteral("Falta preencher"),
+            QStringLiteral("Bipe a chave da NFC-e do cupom, digite o número da venda ou o CPF do cliente."));
         return D::Nada;
     case T::Chave: {
-        const qint64 venda = Ler1(QStringLiteral("select first 1 coalesce(FK_VENDA, 0) from NFCE_MASTER where CHAVE = :C"),
-                                  [&](db::Consulta& q) { q.param(QStringLiteral("C"), e.Digitos); })
-                                 .comoInteiro();
+        const qint64 venda =
+            Ler1(QStringLiteral("select first 1 coalesce(FK_VENDA, 0) from NFCE_MASTER where CHAVE = :C"),
+                 [&](db::Consulta& q) { q.param(QStringLiteral("C"), e.Digitos); })
+                .comoInteiro();
         if (venda > 0)
             return CarregarVenda(venda) ? D::VendaCarregada : D::Nada;
-        FDialogos.Info(kNada, QStringLiteral("Chave não localizada nas NFC-e deste banco. Use o número da venda ou o CPF."));
+        FDialogos.Info(kNada,
+                       QStringLiteral("Chave não localizada nas NFC-e deste banco. Use o número da venda ou o CPF."));
         return D::Nada;
     }
     case T::Cpf:
@@ -187,9 +190,10 @@ bool TDevolucaoRapida::CarregarPorNFCe(qint64 aNumero)
         return false;
     }
     const qint64 venda =
-        Ler1(QStringLiteral("select first 1 coalesce(FK_VENDA, 0) from NFCE_MASTER where NUMERO = :N and SITUACAO = 'T' "
-                            "and FKEMPRESA = :E order by CODIGO desc"),
-             [&](db::Consulta& q) { q.param(QStringLiteral("N"), aNumero).param(QStringLiteral("E"), EmpresaAtual()); })
+        Ler1(
+            QStringLiteral("select first 1 coalesce(FK_VENDA, 0) from NFCE_MASTER where NUMERO = :N and SITUACAO = 'T' "
+                           "and FKEMPRESA = :E order by CODIGO desc"),
+            [&](db::Consulta& q) { q.param(QStringLiteral("N"), aNumero).param(QStringLiteral("E"), EmpresaAtual()); })
             .comoInteiro();
     if (venda > 0)
         return CarregarVenda(venda);
@@ -217,10 +221,11 @@ bool TDevolucaoRapida::CarregarVenda(qint64 aVenda)
         return false;
     }
     const QString v = QString::number(aVenda);
-    db::Consulta s(Dados->Transacao(),
-                   QStringLiteral("select v.DATA_EMISSAO, v.TOTAL, v.SITUACAO, coalesce(v.ID_CLIENTE, 0), "
-                                  "coalesce(v.CPF_NOTA, ''), coalesce(p.RAZAO, '') from VENDAS_MASTER v left join PESSOA "
-                                  "p on p.CODIGO = v.ID_CLIENTE where v.CODIGO = :V"));
+    db::Consulta s(
+        Dados->Transacao(),
+        QStringLiteral("select v.DATA_EMISSAO, v.TOTAL, v.SITUACAO, coalesce(v.ID_CLIENTE, 0), "
+                       "coalesce(v.CPF_NOTA, ''), coalesce(p.RAZAO, '') from VENDAS_MASTER v left join PESSOA "
+                       "p on p.CODIGO = v.ID_CLIENTE where v.CODIGO = :V"));
     s.param(QStringLiteral("V"), aVenda);
     s.executar();
     if (s.eof()) {
@@ -309,7 +314,8 @@ void TDevolucaoRapida::CopiarItensDaVenda()
                      q.paramMoeda(QStringLiteral("QV"), qtd - i.campo(3).comoMoeda());
                      q.paramMoeda(QStringLiteral("PR"), preco);
                      q.param(QStringLiteral("IT"), i.campo(0).comoInteiro());
-                     q.param(QStringLiteral("ITEM"), i.campo(5).nulo() ? QVariant() : QVariant(i.campo(5).comoInteiro()));
+                     q.param(QStringLiteral("ITEM"),
+                             i.campo(5).nulo() ? QVariant() : QVariant(i.campo(5).comoInteiro()));
                      q.param(QStringLiteral("G"), grade > 0 ? QVariant(grade) : QVariant());
                  });
     }
@@ -336,9 +342,10 @@ Currency TDevolucaoRapida::TotalADevolver() const
 {
     if (FDevolucao <= 0)
         return Currency();
-    return Ler1(QStringLiteral("select coalesce(sum(coalesce(TOTAL, 0)), 0) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = "
-                               ":D and QTD > 0"),
-                [&](db::Consulta& q) { q.param(QStringLiteral("D"), FDevolucao); })
+    return Ler1(
+               QStringLiteral("select coalesce(sum(coalesce(TOTAL, 0)), 0) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = "
+                              ":D and QTD > 0"),
+               [&](db::Consulta& q) { q.param(QStringLiteral("D"), FDevolucao); })
         .comoMoeda();
 }
 
@@ -352,9 +359,10 @@ int TDevolucaoRapida::ClientePadrao() const
     auto& c = Dados->qryConfig();
     if (c.ativo() && !c.vazio() && c.acharCampo(QStringLiteral("CLIENTE_PADRAO")))
         return int(c.campo(QStringLiteral("CLIENTE_PADRAO")).comoInteiro());
-    return int(Ler1(QStringLiteral("select first 1 coalesce(CLIENTE_PADRAO, 0) from VENDAS_PARAMETROS where EMPRESA = :E"),
-                    [](db::Consulta& q) { q.param(QStringLiteral("E"), EmpresaAtual()); })
-                   .comoInteiro());
+    return int(
+        Ler1(QStringLiteral("select first 1 coalesce(CLIENTE_PADRAO, 0) from VENDAS_PARAMETROS where EMPRESA = :E"),
+             [](db::Consulta& q) { q.param(QStringLiteral("E"), EmpresaAtual()); })
+            .comoInteiro());
 }
 
 QString TDevolucaoRapida::TextoDaVenda(bool& naoIdentificado) const
@@ -390,9 +398,8 @@ void TDevolucaoRapida::Identificar()
     QString nome;
     if (!FDialogos.Identificar || !FDialogos.Identificar(FCpfNota, codigo, nome))
         return;
-    Executar(QStringLiteral("update DEVOLUCAO_MASTER set FK_CLIENTE = :C where CODIGO = :D"), [&](db::Consulta& q) {
-        q.param(QStringLiteral("C"), codigo).param(QStringLiteral("D"), FDevolucao);
-    });
+    Executar(QStringLiteral("update DEVOLUCAO_MASTER set FK_CLIENTE = :C where CODIGO = :D"),
+             [&](db::Consulta& q) { q.param(QStringLiteral("C"), codigo).param(QStringLiteral("D"), FDevolucao); });
     Dados->ComitarConexao();
     FClienteAtual = codigo;
     FNomeCliente = nome;
@@ -424,7 +431,8 @@ bool TDevolucaoRapida::Finalizar(int aDestino, bool aEmitirNFe)
         Dados->vAutorizar = true;
         if (!Dados->eSupervisor) {
             Dados->idSupervisorAutorizou = 0;
-            if (!FDialogos.Autorizar || !FDialogos.Autorizar(QStringLiteral("Devolver ao cliente em DINHEIRO, pelo caixa.")))
+            if (!FDialogos.Autorizar
+                || !FDialogos.Autorizar(QStringLiteral("Devolver ao cliente em DINHEIRO, pelo caixa.")))
                 Dados->vAutorizar = false;
         }
         if (!Dados->vAutorizar)
@@ -461,14 +469,15 @@ bool TDevolucaoRapida::Finalizar(int aDestino, bool aEmitirNFe)
     FDialogos.Sucesso(QStringLiteral("Pronto"), QStringLiteral("Devolução finalizada com sucesso!") + r.Resumo);
     ImprimirComprovante(r, texto);
     if (r.CodigoNFe > 0 && FDialogos.AbrirNFe
-        && FDialogos.Confirmar(QStringLiteral("NF-e de Devolução"),
-                               QStringLiteral("Abrir a NF-e de devolução Nº %1 agora para conferir e TRANSMITIR?")
-                                   .arg(r.NumeroNFe)))
+        && FDialogos.Confirmar(
+            QStringLiteral("NF-e de Devolução"),
+            QStringLiteral("Abrir a NF-e de devolução Nº %1 agora para conferir e TRANSMITIR?").arg(r.NumeroNFe)))
         FDialogos.AbrirNFe(r.CodigoNFe);
     return true;
 }
 
-TComprovanteDevolucao TDevolucaoRapida::Comprovante(const TResultadoDevolucao& aResultado, const QString& aDestino) const
+TComprovanteDevolucao TDevolucaoRapida::Comprovante(const TResultadoDevolucao& aResultado,
+                                                    const QString& aDestino) const
 {
     const QString nome =
         Ler1(QStringLiteral("select coalesce(p.RAZAO, '') from DEVOLUCAO_MASTER d left join PESSOA p on p.CODIGO = "

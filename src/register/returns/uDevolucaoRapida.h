@@ -40,7 +40,7 @@ struct TComprovanteDevolucao {
 
 // What the quick return asks and shows; the screen binds them, tests answer them.
 struct TDialogosDevolucaoRapida {
-    std::function<void(const QString& titulo, const QString& texto)> Aviso, Info, Sucesso;
+    std::function<void(const QString&titulo, const QString&texto)> Aviso, Info, Sucesso;
     // "Não" and "Sim": true for "Sim".
     std::function<bool(const QString& titulo, const QString& texto)> Confirmar;
     // The customer identification: true with the chosen customer.

@@ -48,7 +48,10 @@ protected:
         QTest::keyClicks(tela->edtBusca, entrada);
         QTest::keyClick(tela->edtBusca, Qt::Key_Return);
     }
-    void tecla(Qt::Key k) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tela.get(), k); }
+    void tecla(Qt::Key k)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tela.get(), k);
+    }
     // Whether a colour close to `cor` is painted anywhere on the widget.
     static bool Pintado(QWidget* w, const QColor& cor)
     {
@@ -106,8 +109,9 @@ TEST_F(TelaDeDevolucao, VendaPeloQrComNFeEColunas)
     EXPECT_TRUE(tela->btnIdentificar->isEnabled());
     EXPECT_TRUE(tela->chkNFe->isEnabled());
     EXPECT_FALSE(tela->chkNFe->isChecked());
-    EXPECT_EQ(tela->chkNFe->text(),
-              T("Emitir NF-e de devolução agora (NFC-e 65 autorizada na venda; desmarcado, o escritório emite depois)"));
+    EXPECT_EQ(
+        tela->chkNFe->text(),
+        T("Emitir NF-e de devolução agora (NFC-e 65 autorizada na venda; desmarcado, o escritório emite depois)"));
     // In the table's order; "*" marks the typed columns.
     EXPECT_EQ(titulosDosItens(), (QStringList{T("Cód.:60"), T("Produto:647"), T("Saldo:70"), T("Qtd. Devolver*:95"),
                                               T("Retorno*:100"), T("Preço R$:90"), T("Total R$:90")}));

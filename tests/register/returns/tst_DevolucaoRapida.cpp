@@ -12,7 +12,8 @@ namespace {
 
 QString Qr(const QString& chave)
 {
-    return T("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=%1|2|2|1|8A45F1C2D3E4B5A697887766554433221100FFEE")
+    return T("https://www.homologacao.nfce.fazenda.sp.gov.br/"
+             "qrcode?p=%1|2|2|1|8A45F1C2D3E4B5A697887766554433221100FFEE")
         .arg(chave);
 }
 
@@ -140,8 +141,9 @@ TEST_F(DevolucaoRapida, CargaComSaldoEDescarteDaAnterior)
     EXPECT_EQ(linhas(T("DEVOLUCAO_DETALHE")), 2);
     EXPECT_EQ(itens(r().Devolucao()), T("100:2.0000:10.0000:1.00:REVENDA 101:1.0000:5.0000:2.00:REVENDA"));
     EXPECT_TRUE(r().TemDoc());
-    EXPECT_EQ(r().TextoDaNFe(),
-              T("Emitir NF-e de devolução agora (NFC-e 65 autorizada na venda; desmarcado, o escritório emite depois)"));
+    EXPECT_EQ(
+        r().TextoDaNFe(),
+        T("Emitir NF-e de devolução agora (NFC-e 65 autorizada na venda; desmarcado, o escritório emite depois)"));
 
     ASSERT_TRUE(r().CarregarVenda(51));
     EXPECT_TRUE(r().TextoDaVenda(nao).endsWith(T("  |  Cliente: CONSUMIDOR  [NÃO IDENTIFICADO - F8]")));
@@ -183,7 +185,8 @@ protected:
     QString situacao() { return texto(T("select SITUACAO from DEVOLUCAO_MASTER")); }
     qint64 efeitos()
     {
-        return linhas(T("CAIXA")) + linhas(T("CLIENTE_CREDITO")) + linhas(T("NFE_MASTER")) + linhas(T("ACERTA_ESTOQUE"));
+        return linhas(T("CAIXA")) + linhas(T("CLIENTE_CREDITO")) + linhas(T("NFE_MASTER"))
+               + linhas(T("ACERTA_ESTOQUE"));
     }
 };
 
@@ -265,9 +268,9 @@ TEST_F(FinalizacaoRapida, DinheiroPeloSupervisorComprovanteENFe)
     const TComprovanteDevolucao& c = caixas.impressos[0];
     EXPECT_EQ(c.Titulo, T("Comprovante de Devolução de Venda Nº %1").arg(r().Devolucao()));
     EXPECT_EQ(c.Subtitulo, T("Cliente: CLIENTE  |  Venda de origem Nº 50"));
-    EXPECT_EQ(c.Informacoes, (QStringList{T("Destino financeiro: DEVOLVE DINHEIRO"),
-                                          T("Devolvido em DINHEIRO no caixa: R$ 15,00"),
-                                          T("NF-e de devolução Nº 15 série 1 (transmitir pela tela de NF-e).")}));
+    EXPECT_EQ(c.Informacoes,
+              (QStringList{T("Destino financeiro: DEVOLVE DINHEIRO"), T("Devolvido em DINHEIRO no caixa: R$ 15,00"),
+                           T("NF-e de devolução Nº 15 série 1 (transmitir pela tela de NF-e).")}));
     EXPECT_EQ(c.Assinatura, T("Assinatura do cliente"));
 }
 
@@ -283,11 +286,13 @@ TEST_F(FinalizacaoRapida, CreditoAposIdentificarSemNFeNemComprovante)
     EXPECT_EQ(texto(T("select TIPO || ' ' || VALOR || ' ' || FK_CLIENTE from CLIENTE_CREDITO")), T("G 10.00 10"));
     EXPECT_TRUE(caixas.impressos.empty());
     EXPECT_TRUE(caixas.notasAbertas.empty());
-    const TComprovanteDevolucao c = r().Comprovante([] {
-        TResultadoDevolucao x;
-        x.ValorCredito = Currency::FromInt(10);
-        return x;
-    }(), T("GERA CREDITO"));
+    const TComprovanteDevolucao c = r().Comprovante(
+        [] {
+            TResultadoDevolucao x;
+            x.ValorCredito = Currency::FromInt(10);
+            return x;
+        }(),
+        T("GERA CREDITO"));
     EXPECT_EQ(c.Informacoes.last(),
               T("CRÉDITO gerado para o cliente: R$ 10,00  (use na próxima compra: forma CRÉDITO CLIENTE)"));
 }

@@ -39,10 +39,10 @@ struct TColunaDaTela {
     const char* titulo;
     int largura;
 };
-const TColunaDaTela kColunasItens[] = {
-    {"FK_PRODUTO", "Cód.", 60},  {"DESCRICAO", "Produto", 647}, {"QTD_VENDIDA", "Saldo", 70},
-    {"QTD", "Qtd. Devolver", 95}, {"STATUS_RETORNO", "Retorno", 100}, {"PRECO", "Preço R$", 90},
-    {"TOTAL", "Total R$", 90}};
+const TColunaDaTela kColunasItens[] = {{"FK_PRODUTO", "Cód.", 60},         {"DESCRICAO", "Produto", 647},
+                                       {"QTD_VENDIDA", "Saldo", 70},       {"QTD", "Qtd. Devolver", 95},
+                                       {"STATUS_RETORNO", "Retorno", 100}, {"PRECO", "Preço R$", 90},
+                                       {"TOTAL", "Total R$", 90}};
 const TColunaDaTela kColunasVendas[] = {
     {"CODIGO", "Venda Nº", 90}, {"DATA_EMISSAO", "Data", 130}, {"RAZAO", "Cliente", 835}, {"TOTAL", "Total R$", 100}};
 
@@ -223,20 +223,22 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     edtBusca->setMaxLength(200);
     cxEdtBusca->Hospedar(edtBusca);
     cxEdtBusca->PorCorpoEm(232, 30, 560);
-    btnLocalizar = CriarBotao(Lugar(busca, 806, 28, 170, 40), QStringLiteral("ENTER · Localizar"), QString(),
-                              ebPrimario, [this] { btnLocalizarClick(); }, tmContorno);
+    btnLocalizar = CriarBotao(
+        Lugar(busca, 806, 28, 170, 40), QStringLiteral("ENTER · Localizar"), QString(), ebPrimario,
+        [this] { btnLocalizarClick(); }, tmContorno);
     btnLocalizar->setObjectName(QStringLiteral("btnLocalizar"));
     btnLocalizar->setGeometry(0, 0, 170, 40);
-    btnIdentificar = CriarBotao(Lugar(busca, 990, 28, 224, 40), QStringLiteral("F8 · Identificar Cliente"), QString(),
-                                ebSecundario, [this] { btnIdentificarClick(); }, tmContorno);
+    btnIdentificar = CriarBotao(
+        Lugar(busca, 990, 28, 224, 40), QStringLiteral("F8 · Identificar Cliente"), QString(), ebSecundario,
+        [this] { btnIdentificarClick(); }, tmContorno);
     btnIdentificar->setObjectName(QStringLiteral("btnIdentificar"));
     btnIdentificar->setGeometry(0, 0, 224, 40);
-    lblDica = RotuloDeFormulario(busca, QStringLiteral("Chave do QR (44 díg.) e CPF (11 díg.) são reconhecidos "
-                                                           "automáticos"),
+    lblDica = RotuloDeFormulario(busca,
+                                 QStringLiteral("Chave do QR (44 díg.) e CPF (11 díg.) são reconhecidos "
+                                                "automáticos"),
                                  232, 72, 740, 11, 18, false, kCinza);
     lblDica->setObjectName(QStringLiteral("lblDica"));
-    lblVenda = RotuloDeFormulario(busca, QStringLiteral("Nenhuma venda carregada"), 14, 94, 1200, 12, 20, true,
-                                  kCinza);
+    lblVenda = RotuloDeFormulario(busca, QStringLiteral("Nenhuma venda carregada"), 14, 94, 1200, 12, 20, true, kCinza);
     lblVenda->setObjectName(QStringLiteral("lblVenda"));
 
     // The items card, and the CPF's sales over it.
@@ -252,8 +254,9 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     GridItens->DefinirConjunto(&itens);
 
     pnCartao2 = Cartao(c, QStringLiteral("pnCartao2"), 12, 201, 1228, 310);
-    Label2 = RotuloDeFormulario(pnCartao2, QStringLiteral("Vendas encontradas para o CPF - duplo clique escolhe (ESC "
-                                                          "volta)"),
+    Label2 = RotuloDeFormulario(pnCartao2,
+                                QStringLiteral("Vendas encontradas para o CPF - duplo clique escolhe (ESC "
+                                               "volta)"),
                                 14, 8, 1000, 12, 20);
     Label2->setObjectName(QStringLiteral("Label2"));
     GridVendas = new TGradeBS(pnCartao2);
@@ -271,10 +274,10 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
 
     // Destination and total.
     pnCartao4 = Cartao(c, QStringLiteral("pnCartao4"), 12, 519, 1228, 99);
-    rgDestino = GrupoDeOpcoes(pnCartao4, QStringLiteral("rgDestino"), QStringLiteral(" Destino do valor devolvido "),
-                              {QStringLiteral("TROCA MERCADORIA"), QStringLiteral("DINHEIRO (supervisor)"),
-                               QStringLiteral("GERA CRÉDITO")},
-                              grupoDestino);
+    rgDestino = GrupoDeOpcoes(
+        pnCartao4, QStringLiteral("rgDestino"), QStringLiteral(" Destino do valor devolvido "),
+        {QStringLiteral("TROCA MERCADORIA"), QStringLiteral("DINHEIRO (supervisor)"), QStringLiteral("GERA CRÉDITO")},
+        grupoDestino);
     rgDestino->setGeometry(14, 4, 620, 60);
     DistribuirOpcoes(rgDestino, grupoDestino, 3);
     chkNFe = new QCheckBox(QStringLiteral("Emitir NF-e de devolução agora"), pnCartao4);
