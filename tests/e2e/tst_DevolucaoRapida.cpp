@@ -3,7 +3,7 @@
 // typed as a scanner sends it, one rice back for resale and one bean pack damaged, "GERA
 // CRÉDITO" for the default consumer (the customer identified by CPF on the way), F10, "Sim",
 // the voucher. Then the stock, the damaged stock, the credit, the returned quantities and the
-// voucher's page. With the NF-e box ticked: the editor opens on the note of return with F2 on
+// voucher's page; the customer's next sale spends part of the credit. With the NF-e box ticked: the editor opens on the note of return with F2 on
 // and F3 off, F2 and F3 with the fake answering 100, the note authorised and its XML referring
 // to the NFC-e.
 
@@ -21,7 +21,11 @@
 #include "platform/db/ConsultaDados.h"
 #include "register/returns/uDevolucaoRapida.h"
 #include "register/returns/ui/uDevolucaoKalvo.h"
+#include "checkout/tela/uFechaVendaTela.h"
+#include "checkout/uFechaVenda.h"
 #include "sale/tela/uFrmKalvo.h"
+#include "shell/theme/grid/uCampoValorKalvo.h"
+#include "shell/theme/grid/uCartaoFormaPgto.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/uDialogo.h"
 #include "shell/uRelatorioHtml.h"
@@ -160,6 +164,53 @@ void PassosDaDevolucao(std::vector<OperadorE2E::Passo>& passos, LojaE2E& loja, c
         nfe ? std::function<bool()>([] { return Pergunta(kAbrirNFe) != nullptr; }) : std::function<bool()>(NaVenda)));
 }
 
+void Pagar(TfrmFechaVenda* p, int forma, const char* valor)
+{
+    for (size_t i = 0; i < p->Cartoes().size(); ++i)
+        if (p->Cartoes()[i]->IdForma == forma)
+            p->SelecionarCartao(int(i));
+    p->CampoValor()->Campo()->setText(T(valor));
+    QTest::keyClick(p->CampoValor()->Campo(), Qt::Key_Return);
+}
+
+// The customer's next sale: one rice, the customer by CPF, 10,00 of the credit and the rest in
+// cash, F10 and F4.
+void PassosDaCompraComCredito(std::vector<OperadorE2E::Passo>& passos, VendaE2E& v)
+{
+    passos.push_back(Acao(
+        "arroz e F7", NaVenda,
+        [] {
+            TFrmKalvo* tela = TelaDeVenda();
+            tela->EdtProdutoP->setFocus();
+            QTest::keyClicks(tela->EdtProdutoP, T("7891234567895"));
+            QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+            QTest::keyClick(tela, Qt::Key_F7);
+        },
+        [&v] {
+            auto* p = Modal<TfrmFechaVenda>();
+            return p && p != v.pagamento && (v.pagamento = p);
+        }));
+    passos.push_back(Acao(
+        "CPF do cliente", [&v] { return v.pagamento->isVisible(); },
+        [&v] {
+            QTest::keyClick(v.pagamento, Qt::Key_F6);
+            auto* cpf = v.pagamento->findChild<QLineEdit*>(T("DBEdit5"));
+            QTest::keyClicks(cpf, T("52998224725"));
+            QTest::keyClick(cpf, Qt::Key_Return);
+        },
+        [&v] { return v.pagamento->Logica().Venda().IdCliente == 3; }));
+    passos.push_back(Acao(
+        "credito, dinheiro e F10", [] { return true; },
+        [&v] {
+            Pagar(v.pagamento, 7, "10,00");
+            Pagar(v.pagamento, 1, "17,90");
+            QTest::keyClick(v.pagamento, Qt::Key_F10);
+        },
+        [&v] { return v.pagamento->NoDesfecho(); }));
+    passos.push_back(Acao(
+        "F4 da segunda venda", [] { return true; }, [&v] { QTest::keyClick(v.pagamento, Qt::Key_F4); }, NaVenda));
+}
+
 bool JanelasDaDevolucao(QWidget* w)
 {
     return JanelaDaVenda(w) || qobject_cast<TfrmDevolucaoKalvo*>(w) || qobject_cast<TfrmIdentificaCliente*>(w)
@@ -181,9 +232,15 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
     const QString venda = VendaDepoisDe(vendasAntes);
     QString comprovante;
 
+    // The customer credit as a payment form of the store.
+    loja.Executar(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, USAVD, DIAS, PARCELAS, INTERVALO, "
+                    "FKCONTADESTINO, USA_TEF, USA_SUPERTEF, USA_CREDITO_CLIENTE) values (7, 'CREDITO CLIENTE', 'F', "
+                    "'S', 'S', 0, 1, 0, 1, 'N', 'N', 'S')"));
+
     VendaE2E v;
     std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
     PassosDaDevolucao(passos, loja, venda, comprovante, false);
+    PassosDaCompraComCredito(passos, v);
     passos.push_back(Acao(
         "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     OperadorE2E operador(std::move(passos));
@@ -211,10 +268,16 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
                            .arg(venda))
                   .comoTexto(),
               T("1:1.000 2:1.000 4:0.000"));
-    // Rice back on the shelf (40 less the one sold, plus the one back); the bean to the damaged stock.
-    EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), 40);
+    // Rice back on the shelf (40, one sold, one back, one sold again); the bean to the damaged stock.
+    EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), 39);
     EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 2")).comoReal(), 58);
     EXPECT_DOUBLE_EQ(loja.Ler(T("select coalesce(ESTOQUE_AVARIADO, 0) from PRODUTO where CODIGO = 2")).comoReal(), 1);
+
+    // The next sale spent 10,00 of the credit: the balance fell.
+    EXPECT_EQ(loja.Ler(T("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from CLIENTE_CREDITO where "
+                         "FK_CLIENTE = 3 order by CODIGO)"))
+                  .comoTexto(),
+              T("G:36.39 U:10.00"));
 
     // The voucher's page.
     ASSERT_FALSE(comprovante.isEmpty());
