@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <utility>
 
 namespace kalvo {
 
@@ -325,7 +326,9 @@ TDevolucaoRapida& TfrmDevolucaoKalvo::Devolucao() const
 void TfrmDevolucaoKalvo::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    FormShow();
+    // Once: showing the window again must not forget an open return.
+    if (!std::exchange(FMostrado, true))
+        FormShow();
 }
 
 void TfrmDevolucaoKalvo::FormShow()

@@ -80,6 +80,7 @@ private:
     void MostrarVendas(bool mostrar);
     bool TratarTecla(int tecla);
     std::unique_ptr<TDevolucaoRapida> d;
+    bool FMostrado = false;
 };
 
 } // namespace kalvo
