@@ -2512,3 +2512,20 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
+--#migracao 20261222_123_devolucao_por_cpf|A devolução rápida acha as vendas de um CPF sem ler todas
+-- O CPF sem pontuação, na nota e no documento do cliente, e as vendas de cada cliente.
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+BEGIN
+    IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_VENDAS_MASTER_CPF_LIMPO')) THEN
+        EXECUTE STATEMENT 'CREATE INDEX IDX_VENDAS_MASTER_CPF_LIMPO ON VENDAS_MASTER COMPUTED BY '
+            || '(replace(replace(replace(CPF_NOTA, ''.'', ''''), ''-'', ''''), ''/'', ''''))';
+    IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_PESSOA_CNPJ_LIMPO')) THEN
+        EXECUTE STATEMENT 'CREATE INDEX IDX_PESSOA_CNPJ_LIMPO ON PESSOA COMPUTED BY '
+            || '(replace(replace(replace(CNPJ, ''.'', ''''), ''-'', ''''), ''/'', ''''))';
+    IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_VENDAS_MASTER_CLIENTE')) THEN
+        EXECUTE STATEMENT 'CREATE INDEX IDX_VENDAS_MASTER_CLIENTE ON VENDAS_MASTER (ID_CLIENTE)';
+END^
+SET TERM ; ^
+COMMIT;

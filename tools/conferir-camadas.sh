@@ -143,6 +143,9 @@ declare -A ABAIXO=(
     [people/telas]="people shell register/audit/ui"
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
     [people/boleto]="platform/report payments/pix/psp log"
+    # The quick return: its logic over the returns controller; its screen on the shell.
+    [register/returns]="register/credit"
+    [register/returns/ui]="register/returns shell"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.
     [register/cash]="register/audit printing/service"
@@ -172,7 +175,7 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela catalogue/telas/cadastro payments/smartpos/telas"
+    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs register/returns/ui payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela catalogue/telas/cadastro payments/smartpos/telas"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.

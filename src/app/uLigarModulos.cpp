@@ -43,6 +43,7 @@
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
 #include "people/telas/uCadPessoaRapido.h"
+#include "people/telas/uIdentificaCliente.h"
 #include "people/udmForte.h"
 #include "people/udtmCBR.h"
 #include "checkout/telas/uVendaPagar.h"
@@ -61,6 +62,7 @@
 #include "register/cash/uCaixaNaTela.h"
 #include "register/credit/uDevolucaoController.h"
 #include "register/dialogs/uTelaDeItensKalvo.h"
+#include "register/returns/ui/uDevolucaoKalvo.h"
 #include "register/dialogs/uBuscaPreco.h"
 #include "register/dialogs/uConsEntregador.h"
 #include "register/dialogs/uConsVendedor.h"
@@ -424,6 +426,15 @@ void kalvo::LigarModulos()
     tela.BuscaPreco = &TFrmBuscaPreco::Mostrar;
     tela.EscolherVendedor = &TFrmConsVendedor::Escolher;
     tela.EscolherEntregador = &TFrmConsEntregador::Escolher;
+    // Ctrl+Shift+D: the quick return, with the customer identification, the supervisor and the
+    // NF-e of return in its editor.
+    tela.DevolucaoRapida = &TfrmDevolucaoKalvo::Executar;
+    TLigacoesDevolucaoKalvo& devolucao = LigacoesDevolucaoKalvo();
+    devolucao.Identificar = [](const QString& cpf, int& codigo, QString& nome, QWidget* pai) {
+        return TfrmIdentificaCliente::Executar(cpf, codigo, nome, pai);
+    };
+    devolucao.Autorizar = &TFrmSupervisor::Autorizar;
+    devolucao.AbrirNFe = [](qint64 nota, QWidget* pai) { TfrmCadNFe::AbrirDaDevolucao(*Dados, nota, pai); };
     // The delivery customer: the copy refuses registrations; Ctrl+C asks the supervisor.
     LigacoesClienteDoDelivery().NaCopia = &TModoLocal::NaCopia;
     LigacoesClienteDoDelivery().Autorizar = &TFrmSupervisor::Autorizar;

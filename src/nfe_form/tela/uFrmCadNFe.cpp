@@ -245,6 +245,8 @@ void TPastilhaNFe::paintEvent(QPaintEvent*)
 struct TfrmCadNFe::Impl : db::ObservadorDados {
     TfrmCadNFe& f;
     TDados& dados;
+    // Opened by the returns: saved before it is sent, so the send waits for the save.
+    bool FDaDevolucao = false;
     std::unique_ptr<TEditorNFe> editor;
     // The form's own NF-e component and portrait DANFE, with the send, its contingency and the print.
     nfe::TKvNFe kv;
@@ -913,8 +915,22 @@ void TfrmCadNFe::AbrirDaDevolucao(TDados& dados, qint64 nota, QWidget* pai)
 {
     TfrmCadNFe f(dados, pai);
     f.Abrir(nota);
-    f.DBGridEh1->SetReadOnly(false);
+    f.d->FDaDevolucao = true;
+    f.AbrirParaConferir();
     f.exec();
+}
+
+void TfrmCadNFe::AbrirParaConferir()
+{
+    btnGravar->setEnabled(true);
+    btnTransmitir->setEnabled(false);
+    btnSair->setEnabled(true);
+    DBGridEh1->SetReadOnly(false);
+    cartaoCabecalhoNota->setEnabled(true);
+    edtNumero->setEnabled(true);
+    PageControl1->setEnabled(true);
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabEnabled(i, true);
 }
 
 void TfrmCadNFe::showEvent(QShowEvent* e)
@@ -939,6 +955,8 @@ void TfrmCadNFe::showEvent(QShowEvent* e)
     SincronizarAbas();
     AjustarColunasDosItens();
     AplicarSituacao();
+    if (d->FDaDevolucao)
+        AbrirParaConferir();
     cbCliente->setFocus();
 }
 

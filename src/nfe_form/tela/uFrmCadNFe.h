@@ -84,7 +84,9 @@ public:
     // The callers' openings: the form made, opened on the note and shown modally. The payment
     // screen's answers whether the note came out issued ("2" or "7").
     static bool AbrirDoPagamento(TDados& dados, qint64 nota, QWidget* pai = nullptr);
+    // The returns' note: F2 on and F3 off until it is saved, items, header, number and pages open.
     static void AbrirDaDevolucao(TDados& dados, qint64 nota, QWidget* pai = nullptr);
+    void AbrirParaConferir();
 
     // The note into the form (the caller's opening, before ShowModal).
     void Abrir(qint64 nota);

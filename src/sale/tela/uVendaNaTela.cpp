@@ -18,6 +18,7 @@
 #include "sale/tela/uMesasNaTela.h"
 #include "sale/tela/uPedidosNaTela.h"
 #include "sale/tela/uServidorNaJanela.h"
+#include "sale/tela/uTecladoDaVenda.h"
 #include "sale/tela/uTecladoDoCaixa.h"
 #include "sale/tela/uTransfComanda.h"
 #include "sale/uCancelamentoDaVenda.h"
@@ -601,6 +602,17 @@ struct TVendaNaTela::Impl {
             teclado.Ligar(A::ReimprimirPedido, [this, f] { f(&tela); });
         if (const auto& f = LigacoesVendaNaTela().BuscaPreco)
             teclado.Ligar(A::BuscaPreco, [this, f] { f(&tela); });
+        if (const auto& f = LigacoesVendaNaTela().DevolucaoRapida)
+            teclado.Ligar(A::DevolucaoRapida, [this, f] {
+                // Returns write on the server's tables only.
+                const auto& naCopia = LigacoesVendaNaTela().NaCopia;
+                if (naCopia && naCopia()) {
+                    const TCosturaDoTeclado c = CosturaDaAcao(A::DevolucaoRapida, true);
+                    tela.MostrarAviso(c.titulo, c.texto);
+                    return;
+                }
+                f(&tela);
+            });
         if (LigacoesVendaNaTela().EscolherVendedor) {
             teclado.Ligar(A::Vendedor, [this] { venda.btnVendedorClick(); });
             QObject::connect(tela.btnVendedor, &TControleBS::OnClick, &tela, [this] { teclado.Executar(A::Vendedor); });

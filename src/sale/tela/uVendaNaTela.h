@@ -47,6 +47,8 @@ struct TLigacoesVendaNaTela {
     // with the sale's; what they leave is written to the sale.
     std::function<void(int& vendedor, QString& nome)> EscolherVendedor;
     std::function<void(int& entregador, QString& nome)> EscolherEntregador;
+    // Ctrl+Shift+D: the quick-return screen, modal over the screen (refused on the copy).
+    std::function<void(QWidget* tela)> DevolucaoRapida;
     // Ctrl+T: the TEF's administrative menu.
     std::function<void()> AdministrativoTef;
     // Ctrl+T with the smart-POS service on: its transactions browser, modal over the screen.

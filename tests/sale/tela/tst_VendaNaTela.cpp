@@ -140,6 +140,10 @@ protected:
         LigacoesVendaNaTela().ReimprimirPedido = [this](QWidget* t) {
             reimpressoes << T("pedido") + (t == tela.get() ? T("") : T("?"));
         };
+        LigacoesVendaNaTela().DevolucaoRapida = [this](QWidget* t) {
+            reimpressoes << T("devolucao") + (t == tela.get() ? T("") : T("?"));
+        };
+        LigacoesVendaNaTela().NaCopia = [this] { return naCopia; };
         venda = std::make_unique<TVendaKalvo>(ponte);
         sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta());
         busca = TVendaNaTela::CriarGradeDeBusca();
@@ -186,6 +190,7 @@ protected:
     virtual void Configurar(TConfigTelaKalvo&) {}
 
     QStringList reimpressoes;
+    bool naCopia = false;
     std::unique_ptr<teste::PastaDoSistema> pasta;
     std::unique_ptr<teste::BancoDeTeste> banco;
     db::Conexao direto;
@@ -356,6 +361,26 @@ TEST_F(VendaNaTela, CtrlIECtrlPAbremAsReimpressoesSobreATela)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_I, Qt::ControlModifier);
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(reimpressoes, QStringList({T("nfce"), T("pedido")}));
+}
+
+TEST_F(VendaNaTela, CtrlShiftDAbreADevolucaoENaCopiaSoAvisa)
+{
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(reimpressoes, QStringList({T("devolucao")}));
+
+    naCopia = true;
+    QString visto;
+    QTimer::singleShot(0, [&visto] {
+        if (auto* d = qobject_cast<TFormDialogo*>(QApplication::activeModalWidget())) {
+            for (QLabel* l : d->findChildren<QLabel*>())
+                visto += l->text() + u'\n';
+            d->Cancelar();
+        }
+    });
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(reimpressoes, QStringList({T("devolucao")}));
+    EXPECT_TRUE(visto.contains(T("Sem o servidor não dá para fazer devolução"))) << visto.toStdString();
 }
 
 TEST_F(VendaNaTela, BotaoDeIdentificarOClienteDizQueABuscaAindaNaoVeio)
