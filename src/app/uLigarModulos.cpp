@@ -42,6 +42,7 @@
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
+#include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/udmForte.h"
 #include "people/udtmCBR.h"
@@ -89,6 +90,7 @@
 #include "nfe_form/email/tela/uFrmEmail.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
 #include "nfe_form/tela/uCadTransp.h"
+#include "nfe_form/uRegrasCadTransp.h"
 #include "nfe_form/uEmailDaNota.h"
 
 #include <QDesktopServices>
@@ -118,6 +120,7 @@ void kalvo::LigarModulos()
     LigacoesCentralConfig().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
 
     // The modules created at start-up that are part of the program.
+    DefinirModuloDaPartida(QStringLiteral("TDMRotinas"), &CriarDMRotinas, &LiberarDMRotinas);
     DefinirModuloDaPartida(QStringLiteral("TdtmCBR"), &CriarDtmCBR, &LiberarDtmCBR);
     DefinirModuloDaPartida(QStringLiteral("TdmForte"), &CriarDmForte, &LiberarDmForte);
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
@@ -127,6 +130,15 @@ void kalvo::LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
     DefinirModuloDaPartida(QStringLiteral("TfrmEmbalagem"), &CriarFrmEmbalagem, &LiberarFrmEmbalagem);
     DefinirModuloDaPartida(QStringLiteral("TfrmCadTransp"), &CriarFrmCadTransp, &LiberarFrmCadTransp);
+    // The carrier registry's CNPJ search asks the public registry through the start-up's module.
+    LigacoesCadTransp().BuscaCNPJ = [](const QString& cnpj) {
+        if (!DMRotinas)
+            CriarDMRotinas();
+        LimparPessoa(DMRotinas->Pessoa);
+        DMRotinas->BuscaCNPJ(cnpj);
+        const TPessoa& p = DMRotinas->Pessoa;
+        return TRespostaCNPJ{p.razao, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep};
+    };
 
     // The NF-e editor's F5: the catalogue's product search of the note's company.
     LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
