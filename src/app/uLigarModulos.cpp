@@ -42,6 +42,7 @@
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
+#include "people/fotos/uFotos.h"
 #include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/udmForte.h"
@@ -102,8 +103,7 @@
 
 // Every seam of the program is bound from here and only from here: the modules that exist go to
 // the start-up, the login, the data module's services and the reports; a member left unbound
-// means that module is absent (the person registry's picture check is not part of this program
-// yet).
+// means that module is absent.
 void kalvo::LigarModulos()
 {
     using namespace kalvo;
@@ -130,6 +130,8 @@ void kalvo::LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
     DefinirModuloDaPartida(QStringLiteral("TfrmEmbalagem"), &CriarFrmEmbalagem, &LiberarFrmEmbalagem);
     DefinirModuloDaPartida(QStringLiteral("TfrmCadTransp"), &CriarFrmCadTransp, &LiberarFrmCadTransp);
+    // Every person post shrinks a large or foreign picture; one that cannot be read stays and the post goes on.
+    LigacoesServicos().NormalizarFotoDoCampo = [](db::Campo& foto) { fotos::NormalizarFotoDoCampo(foto); };
     // The carrier registry's CNPJ search asks the public registry through the start-up's module.
     LigacoesCadTransp().BuscaCNPJ = [](const QString& cnpj) {
         if (!DMRotinas)
