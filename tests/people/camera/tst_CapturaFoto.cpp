@@ -202,3 +202,21 @@ TEST_F(Captura, TirarFotoDaCameraCopiaAoUsar)
 }
 
 } // namespace
+
+namespace {
+
+// The real back end on a computer with no camera (this one): no input, and starting one says so.
+TEST(CameraQt, SemEntradaNenhumDispositivo)
+{
+    std::unique_ptr<ICamera> camera = CriarCamera();
+    if (!camera->Dispositivos().isEmpty())
+        GTEST_SKIP() << "este computador tem camera";
+    QString detalhe;
+    EXPECT_EQ(camera->Ligar(0, {}, detalhe), TErroCamera::SemDispositivo);
+    EXPECT_TRUE(camera->Quadro().isNull());
+    TWebcam w;
+    EXPECT_FALSE(w.Iniciar(0, {}));
+    EXPECT_EQ(w.Falha(), fwSemDispositivo);
+}
+
+} // namespace
