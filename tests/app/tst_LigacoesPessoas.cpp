@@ -5,6 +5,7 @@
 #include "ServidorTls.h"
 #include "app/uLigarModulos.h"
 #include "app/uPartida.h"
+#include "data/services/uConjuntosDados.h"
 #include "data/services/uGanchosServicos.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
 #include "nfe_form/uRegrasCadTransp.h"
@@ -149,6 +150,40 @@ TEST_F(ConsultasPelasLigacoes, CadaCostura)
     ASSERT_TRUE(LigacoesCadastroNFe().ConsultarCliente);
     EXPECT_EQ(LigacoesCadastroNFe().ConsultarCliente(nullptr), std::nullopt);
     EXPECT_EQ(aberta, QStringLiteral("kalvo::TfrmConsCliForNFe"));
+}
+
+TEST_F(ConsultasPelasLigacoes, GravarPessoaComFotoEstranhaSegue)
+{
+    QImage png(3000, 2000, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    QByteArray grande;
+    QBuffer buf(&grande);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(png.save(&buf, "png"));
+    struct Caso {
+        int codigo;
+        QByteArray foto;
+        bool jpeg;
+    };
+    const Caso casos[] = {{20, grande, true}, {21, QByteArray("PK\x03\x04 nao e foto"), false}};
+    auto& p = Dados->Conjuntos().qryPessoas;
+    p.param(QStringLiteral("ID"), 1);
+    p.abrir();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        p.acrescentar();
+        p.campo(QStringLiteral("RAZAO")).definir(QVariant(QStringLiteral("PESSOA %1").arg(c.codigo)));
+        p.campo(QStringLiteral("FOTO")).definir(QVariant(c.foto));
+        p.gravar(); // the post goes on whatever the picture
+        const QByteArray gravada =
+            ler(QStringLiteral("select FOTO from PESSOA where RAZAO = 'PESSOA %1'").arg(c.codigo)).comoBytes();
+        if (c.jpeg) {
+            const QImage img = QImage::fromData(gravada, "jpeg");
+            EXPECT_EQ(img.size(), QSize(1024, 683));
+            EXPECT_EQ(img.pixelColor(500, 300), QColor(Qt::white));
+        } else
+            EXPECT_EQ(gravada, c.foto);
+    }
 }
 
 } // namespace
