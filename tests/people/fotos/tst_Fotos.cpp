@@ -53,6 +53,30 @@ QByteArray JpegDeTamanho(int tamanho)
     return b;
 }
 
+// A BMP whose header claims 40000 x 40000 pixels (4.8 GB decoded) over a few bytes.
+QByteArray BmpGigante()
+{
+    QByteArray b;
+    const auto u16 = [&b](quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&b](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    b.append("BM");
+    u32(54 + 16);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(40000);
+    u32(40000);
+    u16(1);
+    u16(24);
+    for (int i = 0; i < 6; ++i)
+        u32(0);
+    b.append(QByteArray(16, '\x7f'));
+    return b;
+}
+
 struct Fotos : PastaDoProgramaDeTeste {
     db::TabelaMemoria t;
     void SetUp() override
@@ -83,6 +107,7 @@ TEST_F(Fotos, NormalizacaoPorTamanhoEFormato)
         {"JPEG de 307.201 bytes", JpegDeTamanho(307201), true, {300, 200}},
         {"JPEG pequeno", Codificar(Ruido(50, 40), "jpeg"), false, {}},
         {"nenhuma imagem", QByteArray("isto nao e uma imagem"), false, {}},
+        {"BMP que diz ter 40000 x 40000", BmpGigante(), false, {}}, // refused, not allocated
         {"começa como JPEG, grande e ilegível", QByteArray("\xFF\xD8") + QByteArray(400000, 'x'), false, {}},
     };
     for (const Caso& c : casos) {
