@@ -221,3 +221,24 @@ TEST_F(Consulta, EscolherESair)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Consulta, FalhaDaConsultaFechaAListaENoLog)
+{
+    db::Conexao c;
+    c.conectar(banco->parametros());
+    db::Transacao tr(c);
+    TBuscaDePessoas busca(DefinicaoConsCliForNFe(), tr, 1);
+    bool esvaziar = false;
+    busca.EscolherColuna(QStringLiteral("RAZAO"), {}, esvaziar);
+    busca.Pesquisar(QStringLiteral("SILVA"));
+    ASSERT_TRUE(busca.Consulta().ativo());
+    c.desconectar();
+    busca.Pesquisar(QStringLiteral("SILVA D"));
+    EXPECT_FALSE(busca.Consulta().ativo());
+    EXPECT_EQ(busca.Contador(), QString());
+    EXPECT_EQ(log(QStringLiteral("consulta de cliente/fornecedor | RAZAO = SILVA D | "), QStringLiteral("NFe")), 1);
+}
+
+} // namespace
