@@ -16,15 +16,6 @@ namespace {
 // How long a started camera may take to show its first frame.
 constexpr int kEsperaDoPrimeiroQuadroMs = 4000;
 
-TErroCamera ClassificarErro(const QString& texto)
-{
-    const QString t = texto.toLower();
-    for (const char* ocupado : {"busy", "in use", "em uso", "ebusy", "resource"})
-        if (t.contains(QLatin1String(ocupado)))
-            return TErroCamera::EmUso;
-    return TErroCamera::Outro;
-}
-
 class TCameraQt : public ICamera {
 public:
     QStringList Dispositivos() override
@@ -78,7 +69,7 @@ public:
         if (!erro.isEmpty()) {
             detalhe = erro;
             Desligar();
-            return ClassificarErro(erro);
+            return ClassificarErroDaCamera(erro);
         }
         if (!chegou) {
             detalhe = QStringLiteral("nenhum quadro em %1 ms").arg(kEsperaDoPrimeiroQuadroMs);
@@ -119,6 +110,15 @@ private:
 };
 
 } // namespace
+
+TErroCamera ClassificarErroDaCamera(const QString& texto)
+{
+    const QString t = texto.toLower();
+    for (const char* ocupado : {"busy", "in use", "em uso"})
+        if (t.contains(QLatin1String(ocupado)))
+            return TErroCamera::EmUso;
+    return TErroCamera::Outro;
+}
 
 std::unique_ptr<ICamera> CriarCameraQt()
 {

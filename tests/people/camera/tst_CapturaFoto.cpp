@@ -4,6 +4,7 @@
 
 #include "log/uLogOperacao.h"
 #include "people/camera/tela/uCapturaFoto.h"
+#include "people/camera/uCameraQt.h"
 #include "people/camera/uWebcam.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/window/uJanelaTema.h"
@@ -217,6 +218,28 @@ TEST(CameraQt, SemEntradaNenhumDispositivo)
     TWebcam w;
     EXPECT_FALSE(w.Iniciar(0, {}));
     EXPECT_EQ(w.Falha(), fwSemDispositivo);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CameraQt, ErroDoSistemaParaAFalha)
+{
+    struct Caso {
+        const char* texto;
+        TErroCamera erro;
+    };
+    const Caso casos[] = {
+        {"Could not open camera: Device or resource busy", TErroCamera::EmUso},
+        {"Camera is in use by another application", TErroCamera::EmUso},
+        {"Resource not found", TErroCamera::Outro},
+        {"Failed to start camera", TErroCamera::Outro},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(ClassificarErroDaCamera(QString::fromUtf8(c.texto)), c.erro);
+    }
 }
 
 } // namespace
