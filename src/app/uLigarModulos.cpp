@@ -42,6 +42,10 @@
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
+#include "people/consulta/tela/uConsCliForNFe.h"
+#include "people/consulta/tela/uConsClientes.h"
+#include "people/fotos/uFotos.h"
+#include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/telas/uIdentificaCliente.h"
 #include "people/udmForte.h"
@@ -91,6 +95,7 @@
 #include "nfe_form/email/tela/uFrmEmail.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
 #include "nfe_form/tela/uCadTransp.h"
+#include "nfe_form/uRegrasCadTransp.h"
 #include "nfe_form/uEmailDaNota.h"
 
 #include <QDesktopServices>
@@ -102,8 +107,7 @@
 
 // Every seam of the program is bound from here and only from here: the modules that exist go to
 // the start-up, the login, the data module's services and the reports; a member left unbound
-// means that module is absent (the person registry's picture check is not part of this program
-// yet).
+// means that module is absent.
 void kalvo::LigarModulos()
 {
     using namespace kalvo;
@@ -120,6 +124,7 @@ void kalvo::LigarModulos()
     LigacoesCentralConfig().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
 
     // The modules created at start-up that are part of the program.
+    DefinirModuloDaPartida(QStringLiteral("TDMRotinas"), &CriarDMRotinas, &LiberarDMRotinas);
     DefinirModuloDaPartida(QStringLiteral("TdtmCBR"), &CriarDtmCBR, &LiberarDtmCBR);
     DefinirModuloDaPartida(QStringLiteral("TdmForte"), &CriarDmForte, &LiberarDmForte);
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
@@ -129,6 +134,29 @@ void kalvo::LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
     DefinirModuloDaPartida(QStringLiteral("TfrmEmbalagem"), &CriarFrmEmbalagem, &LiberarFrmEmbalagem);
     DefinirModuloDaPartida(QStringLiteral("TfrmCadTransp"), &CriarFrmCadTransp, &LiberarFrmCadTransp);
+    // Every person post shrinks a large or foreign picture; one that cannot be read stays and the post goes on.
+    LigacoesServicos().NormalizarFotoDoCampo = [](db::Campo& foto) { fotos::NormalizarFotoDoCampo(foto); };
+    // The customer lookups: the data module's for the screens that need a customer; the
+    // customer-or-supplier one for the sale screen and the NF-e editor.
+    LigacoesServicos().ConsultaCliente = [](int& codigo, QString& razao, QString& fantasia) {
+        TfrmConsCliente::Consultar(JanelaPrincipal(), codigo, razao, fantasia);
+    };
+    LigacoesVendaNaTela().EscolherCliente = [](QWidget* tela) { return int(TfrmConsCliForNFe::Consultar(tela)); };
+    LigacoesCadastroNFe().ConsultarCliente = [](QWidget* pai) -> std::optional<qint64> {
+        const qint64 codigo = TfrmConsCliForNFe::Consultar(pai);
+        if (codigo <= 0)
+            return std::nullopt;
+        return codigo;
+    };
+    // The carrier registry's CNPJ search asks the public registry through the start-up's module.
+    LigacoesCadTransp().BuscaCNPJ = [](const QString& cnpj) {
+        if (!DMRotinas)
+            CriarDMRotinas();
+        LimparPessoa(DMRotinas->Pessoa);
+        DMRotinas->BuscaCNPJ(cnpj);
+        const TPessoa& p = DMRotinas->Pessoa;
+        return TRespostaCNPJ{p.razao, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep};
+    };
 
     // The NF-e editor's F5: the catalogue's product search of the note's company.
     LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
