@@ -210,6 +210,9 @@ TFalhaDaGravacao ConferirGravacaoDaPessoa(TDados& dados, const db::ConjuntoDados
 
 void GravarPessoaConferida(TDados& dados, db::ConjuntoDados& p, const std::function<void()>& limparCaches)
 {
+    // An empty masked field leaves only its punctuation.
+    if (DocumentoVazio(Texto(p, "CNPJ")) && !p.campo(QStringLiteral("CNPJ")).nulo())
+        p.campo(QStringLiteral("CNPJ")).limpar();
     if (Texto(p, "CCF").trimmed() == QLatin1String("S"))
         p.campo(QStringLiteral("SPC")).definir(QStringLiteral("S"));
     p.gravar();

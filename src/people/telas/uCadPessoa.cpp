@@ -87,8 +87,19 @@ void Maiusculas(QLineEdit* e)
 
 } // namespace
 
+// Runs the form's type adjustments on every change of a dataset it watches.
+struct TObservaMudancas : db::ObservadorDados {
+    std::function<void()> aoMudar;
+    void avisar(db::ConjuntoDados&, const db::AvisoDados& a) override
+    {
+        if (a.tipo != db::AvisoDados::Tipo::Destruido && a.tipo != db::AvisoDados::Tipo::AtualizarDados && aoMudar)
+            aoMudar();
+    }
+};
+
 struct TfrmCadPessoa::Impl {
     TDados& dados;
+    TObservaMudancas observa;
     db::ConsultaDados contatos;
     db::ConsultaDados tamanhos;
     db::ConsultaDados tabPreco;
@@ -196,12 +207,17 @@ TfrmCadPessoa::TfrmCadPessoa(QWidget* pai) : QDialog(pai), d(std::make_unique<Im
     connect(edtFantasia, &QLineEdit::editingFinished, this, [this] { SairDaFantasia(); });
     for (QWidget* w : QList<QWidget*>{edtCNPJ, edtCEP, cbCidade})
         w->installEventFilter(this);
+    d->observa.aoMudar = [this] { AjustarCamposPorTipo(); };
+    p.observar(&d->observa);
+    d->contatos.observar(&d->observa);
     AplicarTema(this);
     FFundo = EscurecerFundo();
 }
 
 TfrmCadPessoa::~TfrmCadPessoa()
 {
+    d->pessoas().deixarDeObservar(&d->observa);
+    d->contatos.deixarDeObservar(&d->observa);
     // The bound controls go before the rows they show.
     gridContatos->DefinirConjunto(nullptr);
     gridTamanho->DefinirConjunto(nullptr);
