@@ -27,6 +27,7 @@
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/telas/uMenuImportarKalvo.h"
 #include "data/module/uDados.h"
+#include "data/services/uConjuntosDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
 #include "data/localmode/uMarvestoCliente.h"
@@ -42,6 +43,7 @@
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
+#include "people/telas/uCadPessoa.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/udmForte.h"
 #include "people/udtmCBR.h"
@@ -66,6 +68,7 @@
 #include "register/dialogs/uConsVendedor.h"
 #include "sale/uClienteDoDelivery.h"
 #include "sale/uItensDaVenda.h"
+#include "sale/uPrecoVenda.h"
 #include "printing/sat/KvSATExtratoESCPOS.h"
 #include "printing/sat/KvSATExtratoFortes.h"
 #include "sat/modulo/uDMSat.h"
@@ -145,6 +148,20 @@ void kalvo::LigarModulos()
     LigacoesCadastroNFe().PodeCadastrarProduto = [] { return Dados && Dados->eSupervisor; };
     LigacoesCadastroNFe().CadastrarProduto = [](QWidget* pai) { TFrmCadProduto::NovoProduto(pai); };
     LigacoesCadastroNFe().EditarProduto = [](QWidget* pai, qint64 produto) { TFrmCadProduto::EditarProduto(produto, pai); };
+    // F9 of the editor and the product registry's new supplier: the person registry, modally, on
+    // the shared people dataset's new row (the supplier's row is already prepared by its caller).
+    LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return Dados != nullptr; };
+    LigacoesCadastroNFe().CadastrarPessoa = [](QWidget* pai) {
+        TfrmCadPessoa::NovaPessoa(pai);
+        if (Dados->Conjuntos().qryFornecedor.ativo())
+            Dados->Conjuntos().qryFornecedor.atualizar();
+    };
+    LigacoesCadastroProduto().CadastrarPessoa = [](QWidget* pai) { TfrmCadPessoa::NovaPessoa(pai); };
+    // What the person registry reaches: the price caches of the sale, SEFAZ's taxpayer registry.
+    LigacoesCadPessoa().LimparCacheDeTabelaDePreco = [] { LimparCacheDeTabelaDePreco(); };
+    LigacoesCadPessoa().ConsultaIE = [](const QString& documento, const QString& uf) {
+        return dmNFe ? dmNFe->ConsultaIE(documento, uf) : QString();
+    };
 
     // The e-mail of an authorised note: the shell's warning and the e-mail form, one per e-mail.
     LigacoesEmailNFe().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
@@ -400,8 +417,10 @@ void kalvo::LigarModulos()
     recibos.AbrirNFe = [](qint64 nota) {
         TfrmCadNFe::AbrirDoPagamento(*Dados, nota, QApplication::activeModalWidget());
     };
+    // The sale's customer in the full registry; one outside the company's people in the quick one.
     recibos.AbrirCadastroCliente = [](qint64 pessoa) {
-        TfrmCadPessoaRapido::Executar(pessoa, QString(), QApplication::activeModalWidget());
+        if (!TfrmCadPessoa::EditarPessoa(pessoa, QApplication::activeModalWidget()))
+            TfrmCadPessoaRapido::Executar(pessoa, QString(), QApplication::activeModalWidget());
     };
 
     // The sale screen: the item dialogs, the operator's cash register and the copy.
@@ -431,6 +450,8 @@ void kalvo::LigarModulos()
     LigacoesClienteDoDelivery().CadastroRapido = [](int codigo, const QString& celular) {
         TfrmCadPessoaRapido::Executar(codigo, celular, JanelaPrincipal());
     };
+    // Ctrl+C and "Cadastrar cliente": the full person registry on a new row.
+    LigacoesClienteDoDelivery().CadastroDePessoa = [] { TfrmCadPessoa::NovaPessoa(JanelaPrincipal()); };
     tela.AdministrativoTef = &AdministrativoTefDaVenda;
 
     // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.
