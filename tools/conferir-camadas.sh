@@ -140,7 +140,7 @@ declare -A ABAIXO=(
     # quick registry's address from the postal-code lookup; the billing module over the boleto
     # component.
     [people]="register/credit platform/cep people/boleto admin/email"
-    [people/telas]="people shell register/audit/ui"
+    [people/telas]="people people/fotos shell register/audit/ui"
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
     [people/boleto]="platform/report payments/pix/psp log"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
@@ -172,7 +172,11 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela catalogue/telas/cadastro payments/smartpos/telas"
+    [app]="people/rotinas people/fotos fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela catalogue/telas/cadastro payments/smartpos/telas"
+    # The public CNPJ lookup: the fiscal core's HTTPS transport at the installation's address.
+    [people/rotinas]="dfe/transport data/connection"
+    # A person's photo: blob fields of the database layer, the log.
+    [people/fotos]="platform/db log"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.

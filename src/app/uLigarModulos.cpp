@@ -43,6 +43,8 @@
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
+#include "people/fotos/uFotos.h"
+#include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoa.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/udmForte.h"
@@ -92,6 +94,7 @@
 #include "nfe_form/email/tela/uFrmEmail.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
 #include "nfe_form/tela/uCadTransp.h"
+#include "nfe_form/uRegrasCadTransp.h"
 #include "nfe_form/uEmailDaNota.h"
 
 #include <QDesktopServices>
@@ -103,8 +106,7 @@
 
 // Every seam of the program is bound from here and only from here: the modules that exist go to
 // the start-up, the login, the data module's services and the reports; a member left unbound
-// means that module is absent (the person registry's picture check is not part of this program
-// yet).
+// means that module is absent.
 void kalvo::LigarModulos()
 {
     using namespace kalvo;
@@ -121,6 +123,7 @@ void kalvo::LigarModulos()
     LigacoesCentralConfig().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
 
     // The modules created at start-up that are part of the program.
+    DefinirModuloDaPartida(QStringLiteral("TDMRotinas"), &CriarDMRotinas, &LiberarDMRotinas);
     DefinirModuloDaPartida(QStringLiteral("TdtmCBR"), &CriarDtmCBR, &LiberarDtmCBR);
     DefinirModuloDaPartida(QStringLiteral("TdmForte"), &CriarDmForte, &LiberarDmForte);
     DefinirModuloDaPartida(QStringLiteral("TDMImpressao"), &CriarDMImpressao, &LiberarDMImpressao);
@@ -130,6 +133,17 @@ void kalvo::LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TFrmBuscaWeb"), &CriarFrmBuscaWeb, &LiberarFrmBuscaWeb);
     DefinirModuloDaPartida(QStringLiteral("TfrmEmbalagem"), &CriarFrmEmbalagem, &LiberarFrmEmbalagem);
     DefinirModuloDaPartida(QStringLiteral("TfrmCadTransp"), &CriarFrmCadTransp, &LiberarFrmCadTransp);
+    // Every person post shrinks a large or foreign picture; one that cannot be read stays and the post goes on.
+    LigacoesServicos().NormalizarFotoDoCampo = [](db::Campo& foto) { fotos::NormalizarFotoDoCampo(foto); };
+    // The carrier registry's CNPJ search asks the public registry through the start-up's module.
+    LigacoesCadTransp().BuscaCNPJ = [](const QString& cnpj) {
+        if (!DMRotinas)
+            CriarDMRotinas();
+        LimparPessoa(DMRotinas->Pessoa);
+        DMRotinas->BuscaCNPJ(cnpj);
+        const TPessoa& p = DMRotinas->Pessoa;
+        return TRespostaCNPJ{p.razao, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep};
+    };
 
     // The NF-e editor's F5: the catalogue's product search of the note's company.
     LigacoesEditorNFe().PesquisarProduto = [](int empresa) -> std::optional<TProdutoEscolhidoNFe> {
@@ -162,6 +176,16 @@ void kalvo::LigarModulos()
     LigacoesCadPessoa().ConsultaIE = [](const QString& documento, const QString& uf) {
         return dmNFe ? dmNFe->ConsultaIE(documento, uf) : QString();
     };
+    // Its CNPJ lookup through the start-up's module.
+    LigacoesCadPessoa().BuscaCNPJ = [](const QString& cnpj) {
+        if (!DMRotinas)
+            CriarDMRotinas();
+        LimparPessoa(DMRotinas->Pessoa);
+        DMRotinas->BuscaCNPJ(cnpj);
+        const TPessoa& p = DMRotinas->Pessoa;
+        return TDadosDoCNPJ{p.razao, p.fantasia, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep, p.email};
+    };
+
 
     // The e-mail of an authorised note: the shell's warning and the e-mail form, one per e-mail.
     LigacoesEmailNFe().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };

@@ -46,6 +46,7 @@ TConfigInstalacao LerConfigInstalacao(const QString& pasta)
         c.ChaveSeloMensagem = ini.ReadStringComoEscrito(QStringLiteral("Falabox"), QStringLiteral("ChaveSelo"));
         c.BuildFalabox = ini.ReadString(QStringLiteral("Falabox"), QStringLiteral("Build"));
         c.EnderecoCep = ini.ReadString(QStringLiteral("Cep"), QStringLiteral("Endereco")).trimmed();
+        c.EnderecoCnpj = ini.ReadString(QStringLiteral("Cnpj"), QStringLiteral("Endereco")).trimmed();
     } catch (const Exception& e) {
         c.Problema = e.mensagem();
     }

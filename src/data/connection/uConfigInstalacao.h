@@ -13,6 +13,7 @@ namespace kalvo {
 //   [Falabox] ChaveSelo    = the key of the seal of queued WhatsApp messages
 //             Build        = the messaging program's build identifier the seal covers
 //   [Cep]     Endereco     = the postal-code service (https)
+//   [Cnpj]    Endereco     = the public CNPJ registry (https, up to "/api/cnpj/v1")
 inline constexpr const char* kArquivoInstalacao = "Instalacao.ini";
 
 struct TConfigInstalacao {
@@ -25,6 +26,7 @@ struct TConfigInstalacao {
     QString ChaveSeloMensagem;
     QString BuildFalabox;
     QString EnderecoCep;      // [Cep] Endereco; empty: no postal-code lookup
+    QString EnderecoCnpj;     // [Cnpj] Endereco; empty: no CNPJ lookup
     QString Problema;         // why the file was refused or a key ignored (for the log); empty when fine
 };
 

@@ -4,6 +4,7 @@
 #include "data/module/uDados.h"
 #include "data/services/uConjuntosDados.h"
 #include "log/uLogOperacao.h"
+#include "people/fotos/uFotos.h"
 #include "people/uCadastroRapido.h"
 #include "people/uDetalhesCadPessoa.h"
 #include "people/uRegrasCadPessoa.h"
@@ -21,7 +22,6 @@
 #include "shell/uDialogo.h"
 #include "shell/uMolduraDeFormulario.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -987,45 +987,22 @@ void TfrmCadPessoa::MostrarFoto()
                                                       Qt::SmoothTransformation)));
 }
 
-namespace {
-
-// The picture stored as a JPEG, as the hook does when no picture routines are bound.
-bool GravarFotoSemRotinas(db::Campo& campo, QImage& foto)
-{
-    QByteArray jpeg;
-    QBuffer b(&jpeg);
-    b.open(QIODevice::WriteOnly);
-    const QImage reduzida = foto.width() > 1024 || foto.height() > 1024
-        ? foto.scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        : foto;
-    if (!reduzida.convertToFormat(QImage::Format_RGB888).save(&b, "JPEG", 85))
-        return false;
-    campo.definir(jpeg);
-    return true;
-}
-
-} // namespace
-
 void TfrmCadPessoa::FotoDoArquivo()
 {
     if (!FotoEditavel())
         return;
-    const auto& l = LigacoesCadPessoa();
-    const QString arquivo = caixas.escolherArquivo(
-        l.FiltroDeImagens ? l.FiltroDeImagens() : QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    const QString arquivo = caixas.escolherArquivo(fotos::FiltroDeImagens());
     if (arquivo.isEmpty())
         return;
     QImage foto;
-    const bool lida = l.CarregarFotoDoArquivo ? l.CarregarFotoDoArquivo(arquivo, foto) : foto.load(arquivo);
-    if (!lida || foto.isNull()) {
+    if (!fotos::CarregarFotoDoArquivo(arquivo, foto) || foto.isNull()) {
         caixas.aviso(QStringLiteral("Não deu certo"),
                      QStringLiteral("Não foi possível ler esta imagem. O arquivo pode estar danificado ou num formato "
                                     "que o sistema não reconhece."),
                      {}, {});
         return;
     }
-    db::Campo& campo = d->pessoas().campo(QStringLiteral("FOTO"));
-    if (!(l.GravarFotoNoCampo ? l.GravarFotoNoCampo(campo, foto) : GravarFotoSemRotinas(campo, foto))) {
+    if (!fotos::GravarFotoNoCampo(d->pessoas().campo(QStringLiteral("FOTO")), foto)) {
         caixas.erro(QStringLiteral("Falha"), QStringLiteral("Não foi possível gravar a foto no cadastro."));
         return;
     }
@@ -1040,8 +1017,7 @@ void TfrmCadPessoa::FotoDaCamera()
     QImage foto;
     if (!l.TirarFotoDaCamera || !l.TirarFotoDaCamera(foto) || foto.isNull())
         return;
-    db::Campo& campo = d->pessoas().campo(QStringLiteral("FOTO"));
-    if (!(l.GravarFotoNoCampo ? l.GravarFotoNoCampo(campo, foto) : GravarFotoSemRotinas(campo, foto))) {
+    if (!fotos::GravarFotoNoCampo(d->pessoas().campo(QStringLiteral("FOTO")), foto)) {
         caixas.erro(QStringLiteral("Falha"), QStringLiteral("Não foi possível gravar a foto no cadastro."));
         return;
     }

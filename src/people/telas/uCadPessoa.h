@@ -30,8 +30,7 @@ class ConsultaDados;
 } // namespace db
 
 // What the registry reaches in modules above or beside it, bound at start-up. Unset: the caches
-// stay, the CNPJ lookup and the camera are absent, the IE is not asked and photos come only as
-// pictures the graphics layer reads.
+// stay, the CNPJ lookup and the camera are absent and the IE is not asked.
 struct TLigacoesCadPessoa {
     std::function<void()> LimparCacheDeTabelaDePreco;
     // The public registry's data of a CNPJ (14 letters and digits); raises with the operator text.
@@ -42,11 +41,6 @@ struct TLigacoesCadPessoa {
     std::function<bool()> CameraDisponivel;
     // The camera window; true with a picture in `foto`.
     std::function<bool(QImage& foto)> TirarFotoDaCamera;
-    // The picture routines: the open dialog's filter, a file drawn on white, a picture stored
-    // in the blob as a small JPEG.
-    std::function<QString()> FiltroDeImagens;
-    std::function<bool(const QString& arquivo, QImage& foto)> CarregarFotoDoArquivo;
-    std::function<bool(db::Campo& campo, QImage& foto)> GravarFotoNoCampo;
 };
 TLigacoesCadPessoa& LigacoesCadPessoa();
 
