@@ -23,6 +23,7 @@
 #include "shell/uMolduraDeFormulario.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -323,9 +324,14 @@ struct TMontador {
     {
         TBotaoBS* b = CriarBotaoFuncao(pg, legenda, dica, f, std::move(acao));
         b->setObjectName(QString::fromLatin1(nome));
-        b->setGeometry(x, y, largura, 34);
+        b->SetLarguraAutomatica(false);
+        botoes.push_back({b, QRect(x, y, largura, 34)});
+        // The kit lines a parent's buttons up as each one comes; these keep their places.
+        for (const auto& [botao, lugar] : botoes)
+            botao->setGeometry(lugar);
         return b;
     }
+    std::vector<std::pair<TBotaoBS*, QRect>> botoes;
 };
 
 } // namespace
@@ -414,15 +420,15 @@ void TfrmCadPessoa::MontarBasicos(QWidget* pg)
         x += 156;
     }
 
-    m.rotulo(S("E-mail"), 8, 288, 330);
-    edtEmail = m.edit("edtEmail", "EMAIL1", 8, 308, 330, 60);
+    m.rotulo(S("E-mail"), 8, 288, 260);
+    edtEmail = m.edit("edtEmail", "EMAIL1", 8, 308, 260, 60);
     edtEmail->setToolTip(S("Informe E-mail para Envio da DANFE e XML"));
-    m.rotulo(S("Limite"), 354, 288, 110);
-    edtLimite = m.edit("edtLimite", "LIMITE", 354, 308, 110);
-    m.rotulo(S("Tabela de preço"), 480, 288, 180);
-    cbTabPreco = m.lista("cbTabPreco", "TABELA_PRECO_PESSOA", 480, 308, 180, {});
-    m.rotulo(S("Recebimento"), 676, 288, 130);
-    cbTipoRecebimento = m.lista("cbTipoRecebimento", "TIPO_RECEBIMENTO", 676, 308, 130,
+    m.rotulo(S("Limite"), 284, 288, 100);
+    edtLimite = m.edit("edtLimite", "LIMITE", 284, 308, 100);
+    m.rotulo(S("Tabela de preço"), 400, 288, 190);
+    cbTabPreco = m.lista("cbTabPreco", "TABELA_PRECO_PESSOA", 400, 308, 190, {});
+    m.rotulo(S("Recebimento"), 606, 288, 160);
+    cbTipoRecebimento = m.lista("cbTipoRecebimento", "TIPO_RECEBIMENTO", 606, 308, 160,
                                 Lista({"MENSALIDADE", "ANUIDADE"}));
 
     m.rotulo(S("Ente governamental"), 8, 344, 200);
@@ -451,24 +457,24 @@ void TfrmCadPessoa::MontarBasicos(QWidget* pg)
         {&chkGovernamental, "chkGovernamental", "GOVERNAMENTAL", "Governamental"}};
     int i = 0;
     for (const auto& [membro, nome, campo, legenda] : marcas) {
-        *membro = m.marca(nome, campo, legenda, 8 + (i % 6) * 150, 404 + (i / 6) * 30, 146);
+        *membro = m.marca(nome, campo, legenda, 8 + (i % 5) * 154, 404 + (i / 5) * 30, 150);
         ++i;
     }
 
     imgFoto = new QLabel(pg);
     imgFoto->setObjectName(QStringLiteral("imgFoto"));
-    imgFoto->setGeometry(780, 236, 168, 168);
+    imgFoto->setGeometry(800, 232, 148, 148);
     imgFoto->setAlignment(Qt::AlignCenter);
     imgFoto->setFrameShape(QFrame::StyledPanel);
     imgFoto->setToolTip(S("Clique para escolher a foto"));
     imgFoto->setCursor(Qt::PointingHandCursor);
     imgFoto->installEventFilter(this);
     btnFotoArquivo = m.botao("btnFotoArquivo", S("Arquivo"), S("Escolher uma imagem gravada no computador"),
-                             fnConsultar, [this] { FotoDoArquivo(); }, 676, 236, 96);
+                             fnConsultar, [this] { FotoDoArquivo(); }, 800, 388, 148);
     btnFotoCamera = m.botao("btnFotoCamera", S("Câmera"), S("Tirar a foto pela câmera do computador"), fnNovo,
-                            [this] { FotoDaCamera(); }, 676, 274, 96);
+                            [this] { FotoDaCamera(); }, 800, 426, 148);
     btnFotoRemover = m.botao("btnFotoRemover", S("Remover"), S("Remover a foto"), fnExcluir,
-                             [this] { RemoverFoto(); }, 676, 312, 96);
+                             [this] { RemoverFoto(); }, 800, 464, 148);
 }
 
 void TfrmCadPessoa::MontarAdicionais(QWidget* pg)
@@ -615,8 +621,8 @@ void TfrmCadPessoa::showEvent(QShowEvent* e)
     }
     cbTabPreco->Sincronizar();
     cbCidade->Sincronizar();
-    AbrirDetalheDaPessoa(d->tamanhos, p);
-    AbrirDetalheDaPessoa(d->contatos, p);
+    AbrirDetalhe(d->tamanhos, gridTamanho);
+    AbrirDetalhe(d->contatos, gridContatos);
     auto& emp = d->dados.Conjuntos().qryPesqEmp;
     emp.fechar();
     emp.abrir();
@@ -625,6 +631,18 @@ void TfrmCadPessoa::showEvent(QShowEvent* e)
     abas->SetIndice(0);
     MostrarPagina(paginas, 0);
     QDialog::showEvent(e);
+}
+
+void TfrmCadPessoa::AbrirDetalhe(db::ConsultaDados& q, TGradeBS* grade)
+{
+    AbrirDetalheDaPessoa(q, d->pessoas());
+    // The grid takes its columns from the fields the open left visible.
+    grade->DefinirConjunto(nullptr);
+    grade->DefinirConjunto(&q);
+    // The last column (the person, the size's note) takes the free width.
+    grade->horizontalHeader()->setStretchLastSection(true);
+    if (grade == gridContatos)
+        grade->setColumnWidth(0, 150);
 }
 
 void TfrmCadPessoa::Consolidar()
@@ -871,7 +889,7 @@ void TfrmCadPessoa::btnNovoContatoClick()
         Focar(a.foco);
     };
     passos.incluir = [this] {
-        AbrirDetalheDaPessoa(d->contatos, d->pessoas());
+        AbrirDetalhe(d->contatos, gridContatos);
         d->contatos.acrescentar();
         Focar(QStringLiteral("edtDataRetorno"));
     };
@@ -924,7 +942,7 @@ void TfrmCadPessoa::btnIncluirTamanhoClick()
         Focar(a.foco);
     };
     passos.incluir = [this] {
-        AbrirDetalheDaPessoa(d->tamanhos, d->pessoas());
+        AbrirDetalhe(d->tamanhos, gridTamanho);
         d->tamanhos.acrescentar();
         Focar(QStringLiteral("cbTamanho"));
     };

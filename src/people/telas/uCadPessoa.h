@@ -136,6 +136,7 @@ private:
     void MontarContatos(QWidget* pg);
     void MontarEspecial(QWidget* pg);
     void Consolidar();
+    void AbrirDetalhe(db::ConsultaDados& q, TGradeBS* grade);
     void Focar(const QString& nome);
     void MostrarFalha(const TFalhaDaGravacao& f);
     bool FotoEditavel();
