@@ -164,7 +164,7 @@ void kalvo::LigarModulos()
     LigacoesCadastroNFe().EditarProduto = [](QWidget* pai, qint64 produto) { TFrmCadProduto::EditarProduto(produto, pai); };
     // F9 of the editor and the product registry's new supplier: the person registry, modally, on
     // the shared people dataset's new row (the supplier's row is already prepared by its caller).
-    LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return Dados != nullptr; };
+    LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return Dados && Dados->eSupervisor; };
     LigacoesCadastroNFe().CadastrarPessoa = [](QWidget* pai) {
         TfrmCadPessoa::NovaPessoa(pai);
         if (Dados->Conjuntos().qryFornecedor.ativo())

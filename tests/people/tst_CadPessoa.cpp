@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <functional>
 
 using namespace kalvo;
@@ -68,6 +69,7 @@ protected:
             vistas.push_back({"pergunta", t, x, {}, {}});
             return resposta;
         };
+        f->caixas.escolherArquivo = [this](const QString&) { return arquivo; };
         f->caixas.autorizar = [this](const QString& motivo) {
             motivos.push_back(motivo);
             return autorizado;
@@ -100,6 +102,7 @@ protected:
     QStringList motivos;
     bool resposta = true;
     bool autorizado = true;
+    QString arquivo; // what the open dialog answers
     ServicoCepFalso cep;
 };
 
@@ -581,6 +584,72 @@ TEST_F(CadPessoa, FotoSoEmEdicaoESemCameraSemBotao)
     LigacoesCadPessoa().TirarFotoDaCamera = [](QImage&) { return false; };
     auto g = mostrar();
     EXPECT_TRUE(g->btnFotoCamera->isVisible());
+}
+
+TEST_F(CadPessoa, FotoDoArquivo)
+{
+    QTemporaryDir dir;
+    QImage png(3000, 2000, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    ASSERT_TRUE(png.save(dir.filePath(QStringLiteral("grande.png"))));
+    QFile lixo(dir.filePath(QStringLiteral("lixo.png")));
+    ASSERT_TRUE(lixo.open(QIODevice::WriteOnly));
+    lixo.write("isto nao e uma imagem");
+    lixo.close();
+
+    auto f = mostrar();
+    completar();
+    const auto foto = [this] { return p().campo(QStringLiteral("FOTO")).comoBytes(); };
+    // A file that cannot be read warns and leaves the photo alone.
+    arquivo = lixo.fileName();
+    f->FotoDoArquivo();
+    ASSERT_EQ(vistas.size(), 1u);
+    EXPECT_EQ(vistas[0].titulo, QStringLiteral("Não deu certo"));
+    EXPECT_TRUE(vistas[0].texto.contains(QStringLiteral("que o sistema não reconhece")));
+    EXPECT_TRUE(foto().isEmpty());
+    // A large picture is stored as a small JPEG on white, and saved with the person.
+    arquivo = dir.filePath(QStringLiteral("grande.png"));
+    f->FotoDoArquivo();
+    const QImage gravada = QImage::fromData(foto(), "JPEG");
+    EXPECT_EQ(gravada.size(), QSize(1024, 683));
+    EXPECT_EQ(QColor(gravada.pixel(10, 10)).lightness(), 255);
+    const qint64 codigo = p().campo(QStringLiteral("CODIGO")).comoInteiro();
+    f->cxGravarClick();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(ler(QStringLiteral("select octet_length(FOTO) from PESSOA where CODIGO = %1").arg(codigo)).comoInteiro(),
+              foto().size());
+    // "Remover" clears it.
+    auto g = mostrar(codigo);
+    g->RemoverFoto();
+    EXPECT_TRUE(p().campo(QStringLiteral("FOTO")).nulo());
+}
+
+TEST_F(CadPessoa, TeclasDoFormulario)
+{
+    auto f = mostrar();
+    completar();
+    // F2 in the document field runs the CNPJ search (a natural person only warns).
+    f->edtCNPJ->setFocus();
+    QTest::keyClick(f->edtCNPJ, Qt::Key_F2);
+    ASSERT_EQ(vistas.size(), 1u);
+    EXPECT_EQ(vistas[0].texto, QStringLiteral("Não é possivel buscar informações de pessoas físicas!"));
+    // Enter moves on, but not out of a memo.
+    f->edtRazao->setFocus();
+    QTest::keyClick(f->edtRazao, Qt::Key_Return);
+    EXPECT_NE(foco(f.get()), QStringLiteral("edtRazao"));
+    // Esc asks; "Não" stays, "Sim" leaves with nothing posted.
+    const qint64 antes = pessoas();
+    vistas.clear();
+    resposta = false;
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    ASSERT_EQ(vistas.size(), 1u);
+    EXPECT_EQ(vistas[0].texto, QStringLiteral("Tem Certeza de que deseja sair da tela?"));
+    EXPECT_TRUE(f->isVisible());
+    resposta = true;
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(p().editando());
+    EXPECT_EQ(pessoas(), antes);
 }
 
 } // namespace
