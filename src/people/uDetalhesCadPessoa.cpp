@@ -21,7 +21,8 @@ qint64 CodigoDaPessoa(const db::ConjuntoDados& pessoa)
 void PrepararContatosDaPessoa(TDados& dados, db::ConsultaDados& q, const db::ConjuntoDados& pessoa)
 {
     q.definirNome(QStringLiteral("qryContatos"));
-    q.definirSql(QStringLiteral("select * from PESSOA_CONTATO where FK_PESSOA = :CODIGO order by DATA_HORA desc, CODIGO"));
+    q.definirSql(
+        QStringLiteral("select * from PESSOA_CONTATO where FK_PESSOA = :CODIGO order by DATA_HORA desc, CODIGO"));
     q.definirAtualizacao(QStringLiteral("PESSOA_CONTATO"), {QStringLiteral("CODIGO")});
     q.aoNovoRegistro = [&dados, &pessoa](db::ConjuntoDados& c) {
         c.campo(QStringLiteral("FK_PESSOA")).definir(CodigoDaPessoa(pessoa));
@@ -78,7 +79,8 @@ TFalhaDaGravacao ConferirTamanhoEspecial(const db::ConjuntoDados& t)
 QString TextoDoCadastroIncompleto(const QString& oque)
 {
     return QStringLiteral("Complete o cadastro da pessoa e grave (F5) antes de lançar ") + oque
-        + QStringLiteral(". O que você lança aqui fica preso ao cadastro, então o cadastro precisa existir primeiro.");
+           + QStringLiteral(
+               ". O que você lança aqui fica preso ao cadastro, então o cadastro precisa existir primeiro.");
 }
 
 bool IncluirNoDetalhe(const db::ConjuntoDados& pessoa, const QString& oque, const TInclusaoNoDetalhe& passos)

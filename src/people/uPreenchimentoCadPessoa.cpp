@@ -60,9 +60,10 @@ TResultadoDoCNPJ PreencherPeloCNPJ(TDados& dados, db::ConjuntoDados& p, const TP
 QString TextoDaIENaoConsultada(const QString& uf)
 {
     return QStringLiteral("A Sefaz de ") + uf
-        + QStringLiteral(" não devolveu a Inscrição Estadual deste CNPJ. Os demais dados foram preenchidos.\r\n\r\n"
-                         "Se o cliente for contribuinte, preencha a IE à mão. Essa consulta usa o certificado digital "
-                         "da empresa: sem ele configurado ela não é feita.");
+           + QStringLiteral(
+               " não devolveu a Inscrição Estadual deste CNPJ. Os demais dados foram preenchidos.\r\n\r\n"
+               "Se o cliente for contribuinte, preencha a IE à mão. Essa consulta usa o certificado digital "
+               "da empresa: sem ele configurado ela não é feita.");
 }
 
 QStringList LinhasDoMotivo(const QString& motivo)

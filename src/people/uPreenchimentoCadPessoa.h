@@ -28,8 +28,8 @@ struct TPassosDoCNPJ {
 };
 
 struct TResultadoDoCNPJ {
-    bool fisica = false;  // nothing asked: "Atenção" is shown
-    QString motivoDaIE;   // SEFAZ's reason when it gave no IE
+    bool fisica = false; // nothing asked: "Atenção" is shown
+    QString motivoDaIE;  // SEFAZ's reason when it gave no IE
 };
 
 // The lookup on the person row: a natural person asks nothing; an invalid CNPJ raises the

@@ -149,8 +149,9 @@ TFalhaDaGravacao ConferirGravacaoDaPessoa(TDados& dados, const db::ConjuntoDados
         dialogos.primeiraAba();
 
     {
-        db::Consulta q(dados.Transacao(),
-                       QStringLiteral("select first 1 CODIGO, RAZAO from PESSOA where RAZAO = :RAZAO and CODIGO <> :COD"));
+        db::Consulta q(
+            dados.Transacao(),
+            QStringLiteral("select first 1 CODIGO, RAZAO from PESSOA where RAZAO = :RAZAO and CODIGO <> :COD"));
         q.param(QStringLiteral("RAZAO"), Texto(p, "RAZAO"));
         q.param(QStringLiteral("COD"), codigo);
         q.executar();
@@ -171,8 +172,9 @@ TFalhaDaGravacao ConferirGravacaoDaPessoa(TDados& dados, const db::ConjuntoDados
             if (bloquear && bloquear->comoTexto().trimmed() == QLatin1String("S"))
                 return Erro(6, QStringLiteral("Já existe pessoa cadastrada com este CPF/CNPJ: \r\n")
                                    + q.campo(QStringLiteral("RAZAO")).comoTexto());
-            if (!dialogos.confirmar(QStringLiteral("Confirmação"),
-                                    QStringLiteral("Já existe pessoa cadastrada com este CPF/CNPJ!\r\nDeseja Continuar?")))
+            if (!dialogos.confirmar(
+                    QStringLiteral("Confirmação"),
+                    QStringLiteral("Já existe pessoa cadastrada com este CPF/CNPJ!\r\nDeseja Continuar?")))
                 return Falha(TFalhaDaGravacao::Desistiu, 6, {}, {});
         }
     }
@@ -327,11 +329,11 @@ QStringList ModelosPreferidos()
 
 QStringList CoresPreferidas()
 {
-    return {QStringLiteral("AMARELO"), QStringLiteral("AZUL"),   QStringLiteral("BRANCO"),
-            QStringLiteral("CAMUFLADO"), QStringLiteral("CINZA"), QStringLiteral("ESTAMPADO"),
-            QStringLiteral("LARANJA"), QStringLiteral("LILAS"),  QStringLiteral("MARROM"),
-            QStringLiteral("PRETO"),   QStringLiteral("ROSA"),   QStringLiteral("ROXO"),
-            QStringLiteral("VERDE"),   QStringLiteral("VERMELHO")};
+    return {QStringLiteral("AMARELO"),   QStringLiteral("AZUL"),    QStringLiteral("BRANCO"),
+            QStringLiteral("CAMUFLADO"), QStringLiteral("CINZA"),   QStringLiteral("ESTAMPADO"),
+            QStringLiteral("LARANJA"),   QStringLiteral("LILAS"),   QStringLiteral("MARROM"),
+            QStringLiteral("PRETO"),     QStringLiteral("ROSA"),    QStringLiteral("ROXO"),
+            QStringLiteral("VERDE"),     QStringLiteral("VERMELHO")};
 }
 
 } // namespace kalvo

@@ -32,9 +32,9 @@ bool DocumentoVazio(const QString& documento);
 
 // What the person type changes on the form.
 struct TCamposPorTipo {
-    bool funcionarios = true;  // "Funcionários" enabled
-    QString rotuloNascimento;  // "DT.Nascimento" or "DT.Abertura"
-    QString rotuloIE;          // "RG/IE" for a natural person
+    bool funcionarios = true; // "Funcionários" enabled
+    QString rotuloNascimento; // "DT.Nascimento" or "DT.Abertura"
+    QString rotuloIE;         // "RG/IE" for a natural person
 };
 TCamposPorTipo AjustarCamposPorTipo(const QString& tipo);
 

@@ -116,9 +116,9 @@ TEST(RegrasCadPessoa, CorrigeIE)
     const Caso casos[] = {
         {"123.456.789", "2", "0"}, // any IE makes a contributor
         {"ISENTO", "1", "0"},
-        {"", "0", "2"},            // cleared IE: CONTRIBUINTE becomes NÃO CONTRIBUINTE
+        {"", "0", "2"}, // cleared IE: CONTRIBUINTE becomes NÃO CONTRIBUINTE
         {" ( ) , - . / ", "0", "2"},
-        {"", "1", "1"},            // ISENTO stays
+        {"", "1", "1"}, // ISENTO stays
         {"", "2", "2"},
         {"", "", ""},
     };
@@ -166,7 +166,8 @@ TEST(RegrasCadPessoa, ServicosDeCepEAjuda)
     const TAjudaDoCadastro t = AjudaDoCadastro(TTemaDeAjuda::TipoDeContribuinte, {}, QStringLiteral("ISENTO"));
     EXPECT_TRUE(t.texto.endsWith(QStringLiteral("\r\n\r\nSelecionado agora: ISENTO."))) << t.texto.toStdString();
     EXPECT_EQ(t.detalhes.size(), 7);
-    EXPECT_FALSE(AjudaDoCadastro(TTemaDeAjuda::TipoDeContribuinte, {}, {}).texto.contains(QStringLiteral("Selecionado")));
+    EXPECT_FALSE(
+        AjudaDoCadastro(TTemaDeAjuda::TipoDeContribuinte, {}, {}).texto.contains(QStringLiteral("Selecionado")));
 }
 
 TEST_F(CadPessoa, PassosDaGravacaoNaOrdemComOFoco)
@@ -178,16 +179,12 @@ TEST_F(CadPessoa, PassosDaGravacaoNaOrdemComOFoco)
         QString texto;
         const char* foco;
     };
-    const auto campo = [](const char* c, QVariant v) {
-        return [c, v](CadPessoa& t) { t.definir(c, v); };
-    };
+    const auto campo = [](const char* c, QVariant v) { return [c, v](CadPessoa& t) { t.definir(c, v); }; };
     const Caso casos[] = {
-        {"1 tipo", campo("TIPO", QString()), "aviso", "Escolha se o cadastro é de pessoa física ou jurídica.", "cbTipo"},
-        {"2 contribuinte sem IE",
-         [](CadPessoa& t) { t.definir("ISENTO", "0"); },
-         "erro",
-         "Para cadastro marcado como CONTRIBUINTE, a Inscrição Estadual é obrigatória.",
-         ""},
+        {"1 tipo", campo("TIPO", QString()), "aviso", "Escolha se o cadastro é de pessoa física ou jurídica.",
+         "cbTipo"},
+        {"2 contribuinte sem IE", [](CadPessoa& t) { t.definir("ISENTO", "0"); }, "erro",
+         "Para cadastro marcado como CONTRIBUINTE, a Inscrição Estadual é obrigatória.", ""},
         {"3 IE sem ser contribuinte",
          [](CadPessoa& t) {
              t.definir("ISENTO", "1");
@@ -355,8 +352,7 @@ TEST_F(CadPessoa, ContribuinteSegueAIEETipoMudaOFormulario)
     auto f = mostrar();
     completar();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Cadastro de Pessoa"));
-    EXPECT_EQ(f->abas->Itens(),
-              QStringList({"Dados Básicos", "Adicionais", "Autorizados", "Contatos", "Especial"}));
+    EXPECT_EQ(f->abas->Itens(), QStringList({"Dados Básicos", "Adicionais", "Autorizados", "Contatos", "Especial"}));
     // Typing an IE and leaving makes a contributor; clearing it makes a non-contributor.
     digitar(f->edtIE, QStringLiteral("123"));
     EXPECT_EQ(p().campo(QStringLiteral("ISENTO")).comoTexto(), QStringLiteral("0"));

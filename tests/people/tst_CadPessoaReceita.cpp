@@ -24,7 +24,10 @@ using namespace kalvo::teste;
 
 namespace {
 
-QString T(const char* s) { return QString::fromUtf8(s); }
+QString T(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 const QByteArray kPadaria = R"({"razao_social": "Padaria Augusta Ltda", "nome_fantasia": "",
     "descricao_tipo_de_logradouro": "Rua", "logradouro": "Augusta", "numero": "100", "bairro": "Consolação",
@@ -53,7 +56,8 @@ protected:
         ini.write(("\r\n[Fiscal]\r\nArquivoCA=" + pasta->arquivo(T("ca.pem")) + "\r\n").toUtf8());
         ini.close();
         exec(T("update VENDAS_PARAMETROS set UF = 'RJ', AMBIENTE = 1, SSL_TIPO = 5, TIPO_EMISSAO = 0, CRYPTLIB = 1, "
-               "HTTPLIB = 3, XMLSIGN = 4, SENHACERTIFICADO = '%1', CAMINHO_CERTIFICADO = '%2', PATHSCHEMAS = '%3' where EMPRESA = 1")
+               "HTTPLIB = 3, XMLSIGN = 4, SENHACERTIFICADO = '%1', CAMINHO_CERTIFICADO = '%2', PATHSCHEMAS = '%3' "
+               "where EMPRESA = 1")
                  .arg(QString::fromLatin1(CertificadosDeTeste::Senha), pasta->arquivo(T("loja.pfx")),
                       QString::fromLocal8Bit(qgetenv("KALVO_SCHEMAS_NFE"))));
         dmNFe = new TdmNFe;
@@ -69,7 +73,8 @@ protected:
             LimparPessoa(rotinas.Pessoa);
             rotinas.BuscaCNPJ(cnpj);
             const TPessoa& p = rotinas.Pessoa;
-            return TDadosDoCNPJ{p.razao, p.fantasia, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep, p.email};
+            return TDadosDoCNPJ{p.razao,     p.fantasia, p.logradouro, p.numero, p.bairro,
+                                p.municipio, p.uf,       p.cep,        p.email};
         };
         LigacoesCadPessoa().ConsultaIE = [](const QString& documento, const QString& uf) {
             return dmNFe->ConsultaIE(documento, uf);

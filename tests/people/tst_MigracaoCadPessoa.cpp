@@ -45,11 +45,11 @@ TEST_F(MigracaoCadPessoa, ColunasETabelasNovas)
     EXPECT_ANY_THROW(teste::Executar(
         c, QStringLiteral("insert into TAM_ESPECIAL (FKCLIENTE, TAMANHO, MODELO_PREF) values (7, '44', 'BOTA')")));
     EXPECT_EQ(teste::Ler(c, QStringLiteral("select RAZAO || '|' || AUTORIZ3 || '|' || COMISSAO_PADRAO from PESSOA "
-                                          "where CODIGO = 7"))
+                                           "where CODIGO = 7"))
                   .comoTexto(),
               QStringLiteral("MARIA|NETO|12.50"));
     EXPECT_EQ(teste::Ler(c, QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = "
-                                          "'IDX_PESSOA_CONTATO_PESSOA'"))
+                                           "'IDX_PESSOA_CONTATO_PESSOA'"))
                   .comoInteiro(),
               1);
 }

@@ -72,7 +72,10 @@ QStringList Lista(std::initializer_list<const char*> itens)
     return r;
 }
 
-QString S(const char* t) { return QString::fromUtf8(t); }
+QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
 
 // Upper-case typing, as the store keeps its registries.
 void Maiusculas(QLineEdit* e)
@@ -158,8 +161,10 @@ TfrmCadPessoa::TfrmCadPessoa(QWidget* pai) : QDialog(pai), d(std::make_unique<Im
     paginas->setGeometry(16, 110, 968, 500);
     paginas->setDocumentMode(true);
     const std::pair<const char*, void (TfrmCadPessoa::*)(QWidget*)> montar[] = {
-        {"Dados Básicos", &TfrmCadPessoa::MontarBasicos}, {"Adicionais", &TfrmCadPessoa::MontarAdicionais},
-        {"Autorizados", &TfrmCadPessoa::MontarAutorizados}, {"Contatos", &TfrmCadPessoa::MontarContatos},
+        {"Dados Básicos", &TfrmCadPessoa::MontarBasicos},
+        {"Adicionais", &TfrmCadPessoa::MontarAdicionais},
+        {"Autorizados", &TfrmCadPessoa::MontarAutorizados},
+        {"Contatos", &TfrmCadPessoa::MontarContatos},
         {"Especial", &TfrmCadPessoa::MontarEspecial}};
     for (const auto& [legenda, monta] : montar) {
         auto* pg = new QWidget;
@@ -263,10 +268,22 @@ bool TfrmCadPessoa::EditarPessoa(qint64 codigo, QWidget* pai)
     return true;
 }
 
-db::ConsultaDados& TfrmCadPessoa::qryPessoas() const { return d->pessoas(); }
-db::ConsultaDados& TfrmCadPessoa::qryContatos() const { return d->contatos; }
-db::ConsultaDados& TfrmCadPessoa::qrytamanho() const { return d->tamanhos; }
-TKvCEP& TfrmCadPessoa::KvCEP1() const { return d->cep; }
+db::ConsultaDados& TfrmCadPessoa::qryPessoas() const
+{
+    return d->pessoas();
+}
+db::ConsultaDados& TfrmCadPessoa::qryContatos() const
+{
+    return d->contatos;
+}
+db::ConsultaDados& TfrmCadPessoa::qrytamanho() const
+{
+    return d->tamanhos;
+}
+TKvCEP& TfrmCadPessoa::KvCEP1() const
+{
+    return d->cep;
+}
 
 namespace {
 
@@ -347,15 +364,17 @@ void TfrmCadPessoa::MontarBasicos(QWidget* pg)
     cbTipo = m.lista("cbTipo", "TIPO", 104, 28, 120, Lista({kPessoaFisica, kPessoaJuridica}));
     m.rotulo(S("CPF/CNPJ"), 240, 8, 170);
     edtCNPJ = m.edit("edtCNPJ", "CNPJ", 240, 28, 170);
-    BitBtn2 = m.botao("BitBtn2", S("Buscar"), S("Busca o cadastro na Receita pelo CNPJ (ou F2 no campo)"), fnConsultar,
-                      [this] { BitBtn2Click(); }, 416, 25, 84);
+    BitBtn2 = m.botao(
+        "BitBtn2", S("Buscar"), S("Busca o cadastro na Receita pelo CNPJ (ou F2 no campo)"), fnConsultar,
+        [this] { BitBtn2Click(); }, 416, 25, 84);
     lblIE = m.rotulo(S("IE"), 512, 8, 140);
     edtIE = m.edit("edtIE", "IE", 512, 28, 140, 20);
     m.rotulo(S("Tipo de Contribuinte"), 668, 8, 180);
     cbIsento = m.lista("cbIsento", "ISENTO", 668, 28, 180, Lista({"CONTRIBUINTE", "ISENTO", "NÃO CONTRIBUINTE"}),
                        Lista({"0", "1", "2"}));
-    btnAjudaContribuinte = m.botao("btnAjudaContribuinte", S("?"), S("Ajuda sobre o Tipo de Contribuinte"), fnNeutro,
-                                   [this] { MostrarAjuda(false); }, 854, 25, 34);
+    btnAjudaContribuinte = m.botao(
+        "btnAjudaContribuinte", S("?"), S("Ajuda sobre o Tipo de Contribuinte"), fnNeutro,
+        [this] { MostrarAjuda(false); }, 854, 25, 34);
 
     m.rotulo(S("Nome / Razão Social"), 8, 64, 400);
     edtRazao = m.edit("edtRazao", "RAZAO", 8, 84, 400, 60);
@@ -363,19 +382,22 @@ void TfrmCadPessoa::MontarBasicos(QWidget* pg)
     edtFantasia = m.edit("edtFantasia", "FANTASIA", 424, 84, 300, 50);
     m.rotulo(S("Regime Tributário"), 740, 64, 110);
     cbRegime = m.lista("cbRegime", "REGIME_TRIBUTARIO", 740, 84, 110, Lista({"SIMPLES", "NORMAL"}));
-    btnAjudaRegime = m.botao("btnAjudaRegime", S("?"), S("Ajuda sobre o Regime Tributário"), fnNeutro,
-                             [this] { MostrarAjuda(true); }, 854, 81, 34);
+    btnAjudaRegime = m.botao(
+        "btnAjudaRegime", S("?"), S("Ajuda sobre o Regime Tributário"), fnNeutro, [this] { MostrarAjuda(true); }, 854,
+        81, 34);
 
     m.rotulo(S("CEP"), 8, 120, 110);
     edtCEP = m.edit("edtCEP", "CEP", 8, 140, 110, 8);
-    btnCEP = m.botao("btnCEP", S("Buscar"), S("Busca o endereço pelo CEP (ou F2 no campo)"), fnConsultar,
-                     [this] { btnCEPClick(); }, 124, 137, 84);
-    btnServicoCep = m.botao("btnServicoCep", S("…"), DicaDoServicoDeCep(QString::fromLatin1(kServicoCepInicial)),
-                            fnNeutro, [this] {
-                                lstServicosCep->setVisible(true);
-                                lstServicosCep->Abrir();
-                            },
-                            212, 137, 30);
+    btnCEP = m.botao(
+        "btnCEP", S("Buscar"), S("Busca o endereço pelo CEP (ou F2 no campo)"), fnConsultar, [this] { btnCEPClick(); },
+        124, 137, 84);
+    btnServicoCep = m.botao(
+        "btnServicoCep", S("…"), DicaDoServicoDeCep(QString::fromLatin1(kServicoCepInicial)), fnNeutro,
+        [this] {
+            lstServicosCep->setVisible(true);
+            lstServicosCep->Abrir();
+        },
+        212, 137, 30);
     lstServicosCep = new TCampoListaDB(pg);
     lstServicosCep->setObjectName(QStringLiteral("lstServicosCep"));
     lstServicosCep->setGeometry(124, 172, 200, 36);
@@ -410,8 +432,10 @@ void TfrmCadPessoa::MontarBasicos(QWidget* pg)
     cbUF = m.lista("cbUF", "UF", 882, 196, 66, ufs);
 
     const std::tuple<TEditDB**, const char*, const char*, const char*> fones[] = {
-        {&edtFone1, "edtFone1", "FONE1", "Fone 1"},         {&edtFone2, "edtFone2", "FONE2", "Fone 2"},
-        {&edtCelular1, "edtCelular1", "CELULAR1", "Celular 1"}, {&edtCelular2, "edtCelular2", "CELULAR2", "Celular 2"},
+        {&edtFone1, "edtFone1", "FONE1", "Fone 1"},
+        {&edtFone2, "edtFone2", "FONE2", "Fone 2"},
+        {&edtCelular1, "edtCelular1", "CELULAR1", "Celular 1"},
+        {&edtCelular2, "edtCelular2", "CELULAR2", "Celular 2"},
         {&edtWhatsapp, "edtWhatsapp", "WHATSAPP", "WhatsApp"}};
     int x = 8;
     for (const auto& [membro, nome, campo, legenda] : fones) {
@@ -428,14 +452,14 @@ void TfrmCadPessoa::MontarBasicos(QWidget* pg)
     m.rotulo(S("Tabela de preço"), 400, 288, 190);
     cbTabPreco = m.lista("cbTabPreco", "TABELA_PRECO_PESSOA", 400, 308, 190, {});
     m.rotulo(S("Recebimento"), 606, 288, 160);
-    cbTipoRecebimento = m.lista("cbTipoRecebimento", "TIPO_RECEBIMENTO", 606, 308, 160,
-                                Lista({"MENSALIDADE", "ANUIDADE"}));
+    cbTipoRecebimento =
+        m.lista("cbTipoRecebimento", "TIPO_RECEBIMENTO", 606, 308, 160, Lista({"MENSALIDADE", "ANUIDADE"}));
 
     m.rotulo(S("Ente governamental"), 8, 344, 200);
-    cbEnteGov = m.lista("cbEnteGov", "TIPO_ENTE_GOV", 8, 364, 200,
-                        Lista({"UNIÃO", "ESTADO", "DISTRITO FEDERAL", "MUNICÍPIO", "CONSÓRCIO PÚBLICO",
-                               "COMITÊ GESTOR DO IBS"}),
-                        Lista({"1", "2", "3", "4", "5", "6"}));
+    cbEnteGov = m.lista(
+        "cbEnteGov", "TIPO_ENTE_GOV", 8, 364, 200,
+        Lista({"UNIÃO", "ESTADO", "DISTRITO FEDERAL", "MUNICÍPIO", "CONSÓRCIO PÚBLICO", "COMITÊ GESTOR DO IBS"}),
+        Lista({"1", "2", "3", "4", "5", "6"}));
     cbEnteGov->setToolTip(S("Tipo de ente do cliente Governamental (vai no gCompraGov da NF-e com a Reforma ligada). "
                             "Prefeitura, secretaria e fundo municipal sao MUNICÍPIO."));
     m.rotulo(S("Comissão (%)"), 224, 344, 110);
@@ -469,12 +493,14 @@ void TfrmCadPessoa::MontarBasicos(QWidget* pg)
     imgFoto->setToolTip(S("Clique para escolher a foto"));
     imgFoto->setCursor(Qt::PointingHandCursor);
     imgFoto->installEventFilter(this);
-    btnFotoArquivo = m.botao("btnFotoArquivo", S("Arquivo"), S("Escolher uma imagem gravada no computador"),
-                             fnConsultar, [this] { FotoDoArquivo(); }, 800, 388, 148);
-    btnFotoCamera = m.botao("btnFotoCamera", S("Câmera"), S("Tirar a foto pela câmera do computador"), fnNovo,
-                            [this] { FotoDaCamera(); }, 800, 426, 148);
-    btnFotoRemover = m.botao("btnFotoRemover", S("Remover"), S("Remover a foto"), fnExcluir,
-                             [this] { RemoverFoto(); }, 800, 464, 148);
+    btnFotoArquivo = m.botao(
+        "btnFotoArquivo", S("Arquivo"), S("Escolher uma imagem gravada no computador"), fnConsultar,
+        [this] { FotoDoArquivo(); }, 800, 388, 148);
+    btnFotoCamera = m.botao(
+        "btnFotoCamera", S("Câmera"), S("Tirar a foto pela câmera do computador"), fnNovo, [this] { FotoDaCamera(); },
+        800, 426, 148);
+    btnFotoRemover = m.botao(
+        "btnFotoRemover", S("Remover"), S("Remover a foto"), fnExcluir, [this] { RemoverFoto(); }, 800, 464, 148);
 }
 
 void TfrmCadPessoa::MontarAdicionais(QWidget* pg)
@@ -487,7 +513,8 @@ void TfrmCadPessoa::MontarAdicionais(QWidget* pg)
     lblNascimento = m.rotulo(S("DT.Nascimento"), 8, 64, 150);
     edtNascimento = m.data("edtNascimento", "DT_NASC", 8, 84, 150);
     QLabel* l1 = m.rotulo(S("Estado Civil"), 174, 64, 160);
-    cbEstadoCivil = m.lista("cbEstadoCivil", "ECIVIL", 174, 84, 160, Lista({"CASADO", "SOLTEIRO", "DIVORCIADO", "VIÚVO"}));
+    cbEstadoCivil =
+        m.lista("cbEstadoCivil", "ECIVIL", 174, 84, 160, Lista({"CASADO", "SOLTEIRO", "DIVORCIADO", "VIÚVO"}));
     QLabel* l2 = m.rotulo(S("Sexo"), 350, 64, 140);
     cbSexo = m.lista("cbSexo", "SEXO", 350, 84, 140, Lista({"MASCULINO", "FEMININO"}));
     QLabel* l3 = m.rotulo(S("Salário"), 8, 120, 150);
@@ -507,9 +534,9 @@ void TfrmCadPessoa::MontarAdicionais(QWidget* pg)
 void TfrmCadPessoa::MontarAutorizados(QWidget* pg)
 {
     TMontador m{pg};
-    const std::tuple<TEditDB**, const char*, const char*> autorizados[] = {
-        {&edtAutoriz1, "edtAutoriz1", "AUTORIZ1"}, {&edtAutoriz2, "edtAutoriz2", "AUTORIZ2"},
-        {&edtAutoriz3, "edtAutoriz3", "AUTORIZ3"}};
+    const std::tuple<TEditDB**, const char*, const char*> autorizados[] = {{&edtAutoriz1, "edtAutoriz1", "AUTORIZ1"},
+                                                                           {&edtAutoriz2, "edtAutoriz2", "AUTORIZ2"},
+                                                                           {&edtAutoriz3, "edtAutoriz3", "AUTORIZ3"}};
     int y = 8;
     int n = 1;
     for (const auto& [membro, nome, campo] : autorizados) {
@@ -547,14 +574,14 @@ void TfrmCadPessoa::MontarContatos(QWidget* pg)
     memMotivo->setObjectName(QStringLiteral("memMotivo"));
     memMotivo->setGeometry(484, 140, 464, 240);
     memMotivo->SetDataField(QStringLiteral("MOTIVO"));
-    btnNovoContato = m.botao("btnNovoContato", S("Novo contato"), {}, fnNovo, [this] { btnNovoContatoClick(); }, 484,
-                             396, 120);
-    btnGravarContato = m.botao("btnGravarContato", S("Gravar"), {}, fnGravar, [this] { btnGravarContatoClick(); },
-                               612, 396, 100);
-    btnCancelarContato = m.botao("btnCancelarContato", S("Cancelar"), {}, fnCancelar,
-                                 [this] { btnCancelarContatoClick(); }, 720, 396, 110);
-    btnExcluirContato = m.botao("btnExcluirContato", S("Excluir"), {}, fnExcluir,
-                                [this] { btnExcluirContatoClick(); }, 838, 396, 110);
+    btnNovoContato = m.botao(
+        "btnNovoContato", S("Novo contato"), {}, fnNovo, [this] { btnNovoContatoClick(); }, 484, 396, 120);
+    btnGravarContato = m.botao(
+        "btnGravarContato", S("Gravar"), {}, fnGravar, [this] { btnGravarContatoClick(); }, 612, 396, 100);
+    btnCancelarContato = m.botao(
+        "btnCancelarContato", S("Cancelar"), {}, fnCancelar, [this] { btnCancelarContatoClick(); }, 720, 396, 110);
+    btnExcluirContato = m.botao(
+        "btnExcluirContato", S("Excluir"), {}, fnExcluir, [this] { btnExcluirContatoClick(); }, 838, 396, 110);
 }
 
 void TfrmCadPessoa::MontarEspecial(QWidget* pg)
@@ -581,14 +608,14 @@ void TfrmCadPessoa::MontarEspecial(QWidget* pg)
     gridTamanho->SetBotaoIncluir(false);
     AplicarVisualGrade(gridTamanho);
     gridTamanho->DefinirConjunto(&d->tamanhos);
-    btnIncluirTamanho = m.botao("btnIncluirTamanho", S("Incluir"), {}, fnNovo, [this] { btnIncluirTamanhoClick(); },
-                                8, 400, 100);
-    btnAlterarTamanho = m.botao("btnAlterarTamanho", S("Alterar"), {}, fnEditar, [this] { btnAlterarTamanhoClick(); },
-                                116, 400, 100);
-    btnGravarTamanho = m.botao("btnGravarTamanho", S("Gravar"), {}, fnGravar, [this] { btnGravarTamanhoClick(); },
-                               224, 400, 100);
-    btnExcluirTamanho = m.botao("btnExcluirTamanho", S("Excluir"), {}, fnExcluir,
-                                [this] { btnExcluirTamanhoClick(); }, 332, 400, 100);
+    btnIncluirTamanho = m.botao(
+        "btnIncluirTamanho", S("Incluir"), {}, fnNovo, [this] { btnIncluirTamanhoClick(); }, 8, 400, 100);
+    btnAlterarTamanho = m.botao(
+        "btnAlterarTamanho", S("Alterar"), {}, fnEditar, [this] { btnAlterarTamanhoClick(); }, 116, 400, 100);
+    btnGravarTamanho = m.botao(
+        "btnGravarTamanho", S("Gravar"), {}, fnGravar, [this] { btnGravarTamanhoClick(); }, 224, 400, 100);
+    btnExcluirTamanho = m.botao(
+        "btnExcluirTamanho", S("Excluir"), {}, fnExcluir, [this] { btnExcluirTamanhoClick(); }, 332, 400, 100);
 }
 
 void TfrmCadPessoa::showEvent(QShowEvent* e)
@@ -713,9 +740,8 @@ void TfrmCadPessoa::CorrigeIE()
 void TfrmCadPessoa::AjustarCamposPorTipo()
 {
     const auto& p = d->pessoas();
-    const TCamposPorTipo t =
-        kalvo::AjustarCamposPorTipo(p.ativo() && p.linhaAtual() >= 0 ? p.campo(QStringLiteral("TIPO")).comoTexto()
-                                                                      : QString());
+    const TCamposPorTipo t = kalvo::AjustarCamposPorTipo(
+        p.ativo() && p.linhaAtual() >= 0 ? p.campo(QStringLiteral("TIPO")).comoTexto() : QString());
     for (QWidget* w : camposDeFuncionario)
         w->setVisible(true);
     edtPai->setEnabled(true);
@@ -799,8 +825,8 @@ void TfrmCadPessoa::BitBtn2Click()
     Consolidar();
     const auto& l = LigacoesCadPessoa();
     if (p.campo(QStringLiteral("TIPO")).comoTexto() == QString::fromUtf8(kPessoaJuridica) && !l.BuscaCNPJ) {
-        caixas.aviso(QStringLiteral("Atenção"), QStringLiteral("A consulta de CNPJ ainda não faz parte deste programa."),
-                     {}, {});
+        caixas.aviso(QStringLiteral("Atenção"),
+                     QStringLiteral("A consulta de CNPJ ainda não faz parte deste programa."), {}, {});
         return;
     }
     TPassosDoCNPJ passos;
@@ -985,8 +1011,8 @@ bool TfrmCadPessoa::FotoEditavel()
 {
     if (d->pessoas().editando())
         return true;
-    caixas.info(QStringLiteral("Falta preencher"), QStringLiteral("Clique em Incluir ou em Editar antes de trocar a foto."),
-                {}, {});
+    caixas.info(QStringLiteral("Falta preencher"),
+                QStringLiteral("Clique em Incluir ou em Editar antes de trocar a foto."), {}, {});
     return false;
 }
 
@@ -1001,8 +1027,8 @@ void TfrmCadPessoa::MostrarFoto()
         imgFoto->setText(QStringLiteral("Sem foto"));
         return;
     }
-    imgFoto->setPixmap(QPixmap::fromImage(foto.scaled(imgFoto->size() - QSize(4, 4), Qt::KeepAspectRatio,
-                                                      Qt::SmoothTransformation)));
+    imgFoto->setPixmap(
+        QPixmap::fromImage(foto.scaled(imgFoto->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TfrmCadPessoa::FotoDoArquivo()

@@ -46,14 +46,14 @@ TLigacoesCadPessoa& LigacoesCadPessoa();
 
 // The registry's dialogs, replaceable by tests.
 struct TCaixasCadPessoa {
-    std::function<void(const QString& titulo, const QString& texto, const QStringList& detalhes, const QString& nota)>
-        info, aviso;
+    std::function<void(const QString&titulo, const QString&texto, const QStringList&detalhes, const QString&nota)> info,
+        aviso;
     std::function<void(const QString& titulo, const QString& texto)> erro;
     // True for the yes button (`sim`).
     std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim,
                        bool perigo)>
         confirmar;
-    std::function<bool(const QString& motivo)> autorizar; // the supervisor
+    std::function<bool(const QString& motivo)> autorizar;          // the supervisor
     std::function<QString(const QString& filtro)> escolherArquivo; // empty: none chosen
     TCaixasCadPessoa();
 };
@@ -103,10 +103,10 @@ public:
 
     TAbasBS* abas;
     QTabWidget* paginas;
-    TEditDB *edtCodigo, *edtCNPJ, *edtIE, *edtRazao, *edtFantasia, *edtCEP, *edtEndereco, *edtNumero,
-        *edtComplemento, *edtBairro, *edtCodMun, *edtMunicipio, *edtFone1, *edtFone2, *edtCelular1, *edtCelular2,
-        *edtWhatsapp, *edtEmail, *edtLimite, *edtComissao, *edtPai, *edtMae, *edtSalario, *edtAutoriz1,
-        *edtAutoriz2, *edtAutoriz3, *edtTitulo, *edtDataRetorno, *edtObservacao;
+    TEditDB *edtCodigo, *edtCNPJ, *edtIE, *edtRazao, *edtFantasia, *edtCEP, *edtEndereco, *edtNumero, *edtComplemento,
+        *edtBairro, *edtCodMun, *edtMunicipio, *edtFone1, *edtFone2, *edtCelular1, *edtCelular2, *edtWhatsapp,
+        *edtEmail, *edtLimite, *edtComissao, *edtPai, *edtMae, *edtSalario, *edtAutoriz1, *edtAutoriz2, *edtAutoriz3,
+        *edtTitulo, *edtDataRetorno, *edtObservacao;
     TCampoListaDB *cbTipo, *cbIsento, *cbRegime, *cbEnteGov, *cbCidade, *cbUF, *cbTabPreco, *cbTipoRecebimento,
         *cbEstadoCivil, *cbSexo, *cbTamanho, *cbModelo, *cbCor;
     TCampoDataDB *edtNascimento, *edtAdmissao, *edtDemissao;
@@ -115,10 +115,9 @@ public:
         *chkAtendente, *chkTecnico, *chkRetemISS, *chkGovernamental;
     QLabel *lblIE, *lblNascimento, *imgFoto;
     QList<QWidget*> camposDeFuncionario;
-    TBotaoBS *BitBtn2, *btnCEP, *btnServicoCep, *btnAjudaRegime, *btnAjudaContribuinte, *btnFotoArquivo,
-        *btnFotoCamera, *btnFotoRemover, *btnNovoContato, *btnGravarContato, *btnCancelarContato,
-        *btnExcluirContato, *btnIncluirTamanho, *btnAlterarTamanho, *btnGravarTamanho, *btnExcluirTamanho,
-        *cxGravar, *cxSair;
+    TBotaoBS *BitBtn2, *btnCEP, *btnServicoCep, *btnAjudaRegime, *btnAjudaContribuinte, *btnFotoArquivo, *btnFotoCamera,
+        *btnFotoRemover, *btnNovoContato, *btnGravarContato, *btnCancelarContato, *btnExcluirContato,
+        *btnIncluirTamanho, *btnAlterarTamanho, *btnGravarTamanho, *btnExcluirTamanho, *cxGravar, *cxSair;
     TCampoListaDB* lstServicosCep; // the hidden list beside the CEP
     TGradeBS *gridContatos, *gridTamanho;
     TCaixasCadPessoa caixas;
