@@ -146,6 +146,8 @@ TfrmCadPessoa::TfrmCadPessoa(QWidget* pai) : QDialog(pai), d(std::make_unique<Im
                                           "from RDB$DATABASE union all select CODIGO, DESCRICAO from TABELA_PRECO "
                                           "where ATIVO = 'S' order by 1"));
     d->cep.OnBuscaEfetuada = [this](TKvCEP&) { KvCEP1BuscaEfetuada(); };
+    // A contact being changed starts at its return date, as a new one does.
+    d->contatos.depoisDeEditar = [this](db::ConjuntoDados&) { Focar(QStringLiteral("edtDataRetorno")); };
 
     const QString titulo = QStringLiteral("Cadastro de Pessoa");
     const TMolduraDeFormulario m = MontarMolduraDeFormulario(
