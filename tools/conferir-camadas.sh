@@ -172,11 +172,17 @@ declare -A ABAIXO=(
     [checkout/cupom]="checkout printing/service platform/report"
     # The reprint windows: the order receipts, the NFC-e reprint and the theme kit.
     [checkout/reimpressao]="checkout/cupom checkout/nfce shell"
-    [app]="people/rotinas people/fotos fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela catalogue/telas/cadastro payments/smartpos/telas"
+    [app]="people/rotinas people/fotos people/consulta/tela people/camera/tela fiscal sat/modulo printing/sat admin admin/telas admin/update catalogue sale sale/tela sale/ui shell/web printing/service register/audit/ui register/cash register/cash/ui register/dialogs payments/pix payments/pix/telas payments/tef/telas checkout/tela checkout/telas checkout/reimpressao people/telas catalogue/telas nfe_form nfe_form/email/tela nfe_form/tela catalogue/historico catalogue/embalagem/tela catalogue/telas/cadastro payments/smartpos/telas"
     # The public CNPJ lookup: the fiscal core's HTTPS transport at the installation's address.
     [people/rotinas]="dfe/transport data/connection"
     # A person's photo: blob fields of the database layer, the log.
     [people/fotos]="platform/db log"
+    # The customer lookups: the search over the database layer; its windows on the shell and the data module.
+    [people/consulta]="platform/db log"
+    [people/consulta/tela]="people/consulta shell data/module"
+    # The camera: its interface and the Qt Multimedia back end on the log; its window on the shell.
+    [people/camera]="log"
+    [people/camera/tela]="people/camera shell"
     # The postal-code lookup: the fiscal core's HTTPS transport at the installation's address.
     [platform/cep]="dfe/transport data/connection"
     # The mail component: libcurl's SMTP behind the fiscal components' mail interface.

@@ -43,6 +43,8 @@
 #include "checkout/uPixDaVenda.h"
 #include "payments/pix/telas/uPixDinamico.h"
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
+#include "people/consulta/tela/uConsCliForNFe.h"
+#include "people/consulta/tela/uConsClientes.h"
 #include "people/fotos/uFotos.h"
 #include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoa.h"
@@ -135,6 +137,18 @@ void kalvo::LigarModulos()
     DefinirModuloDaPartida(QStringLiteral("TfrmCadTransp"), &CriarFrmCadTransp, &LiberarFrmCadTransp);
     // Every person post shrinks a large or foreign picture; one that cannot be read stays and the post goes on.
     LigacoesServicos().NormalizarFotoDoCampo = [](db::Campo& foto) { fotos::NormalizarFotoDoCampo(foto); };
+    // The customer lookups: the data module's for the screens that need a customer; the
+    // customer-or-supplier one for the sale screen and the NF-e editor.
+    LigacoesServicos().ConsultaCliente = [](int& codigo, QString& razao, QString& fantasia) {
+        TfrmConsCliente::Consultar(JanelaPrincipal(), codigo, razao, fantasia);
+    };
+    LigacoesVendaNaTela().EscolherCliente = [](QWidget* tela) { return int(TfrmConsCliForNFe::Consultar(tela)); };
+    LigacoesCadastroNFe().ConsultarCliente = [](QWidget* pai) -> std::optional<qint64> {
+        const qint64 codigo = TfrmConsCliForNFe::Consultar(pai);
+        if (codigo <= 0)
+            return std::nullopt;
+        return codigo;
+    };
     // The carrier registry's CNPJ search asks the public registry through the start-up's module.
     LigacoesCadTransp().BuscaCNPJ = [](const QString& cnpj) {
         if (!DMRotinas)

@@ -209,6 +209,8 @@ public:
     QString PegaNomePessoa(qint64 id);
     static bool EhNumero(const QString& S);
     QString GptGestor(const QString& Pergunta);
+    // The customer lookup, modal: 0 and empty texts when nothing was chosen (or without it).
+    void ConsultaCliente(int& Codigo, QString& Razao, QString& Fantasia);
     // This terminal's TEF made ready (uInicializaTef.cpp): True when it is or already was.
     // Never raises; a failure is shown and answers False.
     bool InicializaTef();

@@ -1,5 +1,7 @@
 #include "data/services/uGanchosServicos.h"
 
+#include "data/module/uDados.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +115,15 @@ void RegistrarEstornoFinanceiro(qint64 venda, int operador, const QString& forma
 {
     if (const auto& f = LigacoesServicos().RegistrarEstornoFinanceiro)
         f(venda, operador, formaPagamento);
+}
+
+void TDados::ConsultaCliente(int& Codigo, QString& Razao, QString& Fantasia)
+{
+    Codigo = 0;
+    Razao.clear();
+    Fantasia.clear();
+    if (const auto& f = LigacoesServicos().ConsultaCliente)
+        f(Codigo, Razao, Fantasia);
 }
 
 void NormalizarFotoDoCampo(db::Campo& foto)

@@ -35,6 +35,8 @@ struct TLigacoesServicos {
     std::function<void(qint64 venda, int operador, const QString& formaPagamento)> RegistrarEstornoFinanceiro;
     // The person registry's picture check before a person is posted (shrinks large pictures).
     std::function<void(db::Campo& foto)> NormalizarFotoDoCampo;
+    // The customer lookup window (the data module links no screen): the code, name and trade name chosen.
+    std::function<void(int& codigo, QString& razao, QString& fantasia)> ConsultaCliente;
     // Local mode's test of a path on the network.
     std::function<bool(const QString& caminho)> PastaNaRede;
 };

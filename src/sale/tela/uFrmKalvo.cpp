@@ -1529,6 +1529,8 @@ void TFrmKalvo::MostrarErro(const QString& titulo, const QString& texto) { kalvo
 
 int TFrmKalvo::EscolherCliente()
 {
+    if (const auto& escolher = LigacoesVendaNaTela().EscolherCliente)
+        return escolher(this);
     MostrarAviso(QStringLiteral("Identificar o cliente"),
                  QStringLiteral("A busca de clientes e fornecedores ainda não está disponível neste caixa."));
     return 0;

@@ -51,6 +51,8 @@ struct TLigacoesVendaNaTela {
     std::function<void()> AdministrativoTef;
     // Ctrl+T with the smart-POS service on: its transactions browser, modal over the screen.
     std::function<void(QWidget* tela)> ConsultaSuperTef;
+    // The customer-or-supplier lookup, modal over the screen: the code chosen, 0 for none.
+    std::function<int(QWidget* tela)> EscolherCliente;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 

@@ -140,8 +140,8 @@ protected:
         p->fillRect(r, CorRodape);
         p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), CorLinha);
         p->setFont(font());
-        p->setPen(CorTexto);
         TColunaBS* coluna = grade_->Coluna(secao);
+        p->setPen(coluna && coluna->TitleColor.isValid() ? coluna->TitleColor : CorTexto);
         const QString legenda = coluna ? coluna->Titulo() : model()->headerData(secao, Qt::Horizontal).toString();
         const Qt::Alignment alin = coluna ? Horizontal(coluna->TitleAlignment) : Qt::AlignLeft;
         const int barra = legenda.indexOf(QLatin1Char('|'));

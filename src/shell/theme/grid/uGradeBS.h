@@ -2,6 +2,7 @@
 
 #include "platform/db/ConjuntoDados.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QTableView>
 
@@ -51,6 +52,8 @@ public:
     Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     // Empty: the field's title; "Grupo|Título" makes a two-level title.
     QString TitleCaption;
+    // Invalid: the theme's text colour.
+    QColor TitleColor;
 
     db::ConjuntoDados* ListaFonte() const { return FListaFonte; }
     void SetListaFonte(db::ConjuntoDados* fonte);
