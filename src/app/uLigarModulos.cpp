@@ -45,6 +45,8 @@
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
 #include "people/consulta/tela/uConsCliForNFe.h"
 #include "people/consulta/tela/uConsClientes.h"
+#include "people/camera/tela/uCapturaFoto.h"
+#include "people/camera/uWebcam.h"
 #include "people/fotos/uFotos.h"
 #include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoa.h"
@@ -199,6 +201,9 @@ void kalvo::LigarModulos()
         const TPessoa& p = DMRotinas->Pessoa;
         return TDadosDoCNPJ{p.razao, p.fantasia, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep, p.email};
     };
+    // Its photo from the camera, where this computer has one.
+    LigacoesCadPessoa().CameraDisponivel = &TWebcam::Disponivel;
+    LigacoesCadPessoa().TirarFotoDaCamera = &TirarFotoDaCamera;
 
     // The e-mail of an authorised note: the shell's warning and the e-mail form, one per e-mail.
     LigacoesEmailNFe().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
