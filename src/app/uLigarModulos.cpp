@@ -459,9 +459,10 @@ void kalvo::LigarModulos()
     recibos.AbrirNFe = [](qint64 nota) {
         TfrmCadNFe::AbrirDoPagamento(*Dados, nota, QApplication::activeModalWidget());
     };
-    // The sale's customer in the full registry; one outside the company's people in the quick one.
+    // The sale's customer in the full registry; on the copy, or one outside the company's people,
+    // the quick one (which refuses on the copy).
     recibos.AbrirCadastroCliente = [](qint64 pessoa) {
-        if (!TfrmCadPessoa::EditarPessoa(pessoa, QApplication::activeModalWidget()))
+        if (TModoLocal::NaCopia() || !TfrmCadPessoa::EditarPessoa(pessoa, QApplication::activeModalWidget()))
             TfrmCadPessoaRapido::Executar(pessoa, QString(), QApplication::activeModalWidget());
     };
 
