@@ -261,10 +261,13 @@ TEST_F(CadPessoa, SemEmailAvisaEGrava)
     // The CPF placeholder is neither validated nor compared with the consumer's.
     definir("CNPJ", "000.000.000-00");
     const qint64 codigo = p().campo(QStringLiteral("CODIGO")).comoInteiro();
+    int caches = 0;
+    LigacoesCadPessoa().LimparCacheDeTabelaDePreco = [&caches] { ++caches; };
     f->cxGravarClick();
     ASSERT_EQ(vistas.size(), 1u);
     EXPECT_EQ(vistas[0].titulo, QStringLiteral("Sem e-mail cadastrado"));
     EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(caches, 1);
     EXPECT_EQ(texto(QStringLiteral("select RAZAO || '|' || SPC || '|' || REFERENCIA || '|' || CNPJ from PESSOA "
                                    "where CODIGO = %1")
                         .arg(codigo)),
@@ -383,6 +386,22 @@ TEST_F(CadPessoa, ContribuinteSegueAIEETipoMudaOFormulario)
     f->edtFantasia->setFocus();
     emit f->edtFantasia->editingFinished();
     EXPECT_EQ(p().campo(QStringLiteral("FANTASIA")).comoTexto(), QStringLiteral("JOAO TESTE"));
+}
+
+TEST_F(CadPessoa, ListasDaTabelaDePrecoEDaCidade)
+{
+    exec(QStringLiteral("insert into TABELA_PRECO (CODIGO, DESCRICAO, ATIVO) values (3, 'ATACADO', 'S')"));
+    exec(QStringLiteral("insert into TABELA_PRECO (CODIGO, DESCRICAO, ATIVO) values (4, 'ANTIGA', 'N')"));
+    auto f = mostrar();
+    EXPECT_EQ(f->cbTabPreco->Itens(), QStringList({"Não usa Tab. preço", "ATACADO"}));
+    EXPECT_EQ(f->cbTabPreco->Chaves(), QStringList({"0", "3"}));
+    // Leaving the city list copies its name.
+    QApplication::setActiveWindow(f.get());
+    f->cbCidade->setFocus();
+    f->cbCidade->SetItemIndex(f->cbCidade->Chaves().indexOf(QStringLiteral("3550308")));
+    f->edtFone1->setFocus();
+    EXPECT_EQ(p().campo(QStringLiteral("MUNICIPIO")).comoTexto(), QStringLiteral("SÃO PAULO"));
+    EXPECT_EQ(p().campo(QStringLiteral("CODMUN")).comoTexto(), QStringLiteral("3550308"));
 }
 
 TEST_F(CadPessoa, DetalheSoDepoisDasConferencias)
