@@ -24,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>

@@ -3,11 +3,11 @@
 #include "people/uPreenchimentoCadPessoa.h"
 
 #include <QDialog>
-#include <QImage>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class QImage;
 class QLabel;
 class QTabWidget;
 class QToolButton;
