@@ -441,7 +441,13 @@ TEST_F(CadPessoa, DetalheSoDepoisDasConferencias)
     ASSERT_TRUE(f->qryContatos().editando());
     EXPECT_EQ(foco(f.get()), QStringLiteral("edtDataRetorno"));
     digitar(f->edtTitulo, QStringLiteral("LIGAR DE VOLTA"));
+    // A return date typed and cleared again leaves no date.
+    digitar(f->edtDataRetorno, QStringLiteral("20/12/2026"));
+    f->edtDataRetorno->setFocus();
+    f->edtDataRetorno->selectAll();
+    QTest::keyClick(f->edtDataRetorno, Qt::Key_Backspace);
     f->btnGravarContatoClick();
+    EXPECT_EQ(linhas(QStringLiteral("PESSOA_CONTATO where DATA_RETORNO is null")), 1);
     EXPECT_EQ(texto(QStringLiteral("select FK_PESSOA || '|' || TITULO || '|' || FK_USUARIO || '|' || FK_EMPRESA "
                                    "from PESSOA_CONTATO where CODIGO > 0")),
               QStringLiteral("%1|LIGAR DE VOLTA|7|1").arg(codigo));

@@ -569,7 +569,9 @@ void TfrmCadPessoa::MontarContatos(QWidget* pg)
     gridContatos->DefinirConjunto(&d->contatos);
     m.rotulo(S("Data Retorno"), 484, 8, 140);
     edtDataRetorno = m.edit("edtDataRetorno", "DATA_RETORNO", 484, 28, 140);
-    edtDataRetorno->setInputMask(QStringLiteral("00/00/0000;_"));
+    // dd/mm/aaaa typed plain: a cleared input mask would leave "//", which no date field takes.
+    edtDataRetorno->setMaxLength(10);
+    edtDataRetorno->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
     m.rotulo(S("Título"), 484, 64, 464);
     edtTitulo = m.edit("edtTitulo", "TITULO", 484, 84, 464, 200);
     m.rotulo(S("Motivo"), 484, 120, 464);
