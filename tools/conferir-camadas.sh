@@ -140,7 +140,7 @@ declare -A ABAIXO=(
     # quick registry's address from the postal-code lookup; the billing module over the boleto
     # component.
     [people]="register/credit platform/cep people/boleto admin/email"
-    [people/telas]="people shell register/audit/ui"
+    [people/telas]="people people/fotos shell register/audit/ui"
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
     [people/boleto]="platform/report payments/pix/psp log"
     # The quick return: its logic over the returns controller; its screen on the shell.

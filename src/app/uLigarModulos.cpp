@@ -27,6 +27,7 @@
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/telas/uMenuImportarKalvo.h"
 #include "data/module/uDados.h"
+#include "data/services/uConjuntosDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
 #include "data/localmode/uMarvestoCliente.h"
@@ -44,8 +45,11 @@
 #include "payments/pix/telas/uAguardarGeracaoPix.h"
 #include "people/consulta/tela/uConsCliForNFe.h"
 #include "people/consulta/tela/uConsClientes.h"
+#include "people/camera/tela/uCapturaFoto.h"
+#include "people/camera/uWebcam.h"
 #include "people/fotos/uFotos.h"
 #include "people/rotinas/uRotinasComuns.h"
+#include "people/telas/uCadPessoa.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/telas/uIdentificaCliente.h"
 #include "people/udmForte.h"
@@ -72,6 +76,7 @@
 #include "register/dialogs/uConsVendedor.h"
 #include "sale/uClienteDoDelivery.h"
 #include "sale/uItensDaVenda.h"
+#include "sale/uPrecoVenda.h"
 #include "printing/sat/KvSATExtratoESCPOS.h"
 #include "printing/sat/KvSATExtratoFortes.h"
 #include "sat/modulo/uDMSat.h"
@@ -175,6 +180,32 @@ void kalvo::LigarModulos()
     LigacoesCadastroNFe().PodeCadastrarProduto = [] { return Dados && Dados->eSupervisor; };
     LigacoesCadastroNFe().CadastrarProduto = [](QWidget* pai) { TFrmCadProduto::NovoProduto(pai); };
     LigacoesCadastroNFe().EditarProduto = [](QWidget* pai, qint64 produto) { TFrmCadProduto::EditarProduto(produto, pai); };
+    // F9 of the editor and the product registry's new supplier: the person registry, modally, on
+    // the shared people dataset's new row (the supplier's row is already prepared by its caller).
+    LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return Dados && Dados->eSupervisor; };
+    LigacoesCadastroNFe().CadastrarPessoa = [](QWidget* pai) {
+        TfrmCadPessoa::NovaPessoa(pai);
+        if (Dados->Conjuntos().qryFornecedor.ativo())
+            Dados->Conjuntos().qryFornecedor.atualizar();
+    };
+    LigacoesCadastroProduto().CadastrarPessoa = [](QWidget* pai) { TfrmCadPessoa::NovaPessoa(pai); };
+    // What the person registry reaches: the price caches of the sale, SEFAZ's taxpayer registry.
+    LigacoesCadPessoa().LimparCacheDeTabelaDePreco = [] { LimparCacheDeTabelaDePreco(); };
+    LigacoesCadPessoa().ConsultaIE = [](const QString& documento, const QString& uf) {
+        return dmNFe ? dmNFe->ConsultaIE(documento, uf) : QString();
+    };
+    // Its CNPJ lookup through the start-up's module.
+    LigacoesCadPessoa().BuscaCNPJ = [](const QString& cnpj) {
+        if (!DMRotinas)
+            CriarDMRotinas();
+        LimparPessoa(DMRotinas->Pessoa);
+        DMRotinas->BuscaCNPJ(cnpj);
+        const TPessoa& p = DMRotinas->Pessoa;
+        return TDadosDoCNPJ{p.razao, p.fantasia, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep, p.email};
+    };
+    // Its photo from the camera, where this computer has one.
+    LigacoesCadPessoa().CameraDisponivel = &TWebcam::Disponivel;
+    LigacoesCadPessoa().TirarFotoDaCamera = &TirarFotoDaCamera;
 
     // The e-mail of an authorised note: the shell's warning and the e-mail form, one per e-mail.
     LigacoesEmailNFe().MostrarAviso = [](const QString& titulo, const QString& texto) { MostrarAviso(titulo, texto); };
@@ -430,8 +461,11 @@ void kalvo::LigarModulos()
     recibos.AbrirNFe = [](qint64 nota) {
         TfrmCadNFe::AbrirDoPagamento(*Dados, nota, QApplication::activeModalWidget());
     };
+    // The sale's customer in the full registry; on the copy, or one outside the company's people,
+    // the quick one (which refuses on the copy).
     recibos.AbrirCadastroCliente = [](qint64 pessoa) {
-        TfrmCadPessoaRapido::Executar(pessoa, QString(), QApplication::activeModalWidget());
+        if (TModoLocal::NaCopia() || !TfrmCadPessoa::EditarPessoa(pessoa, QApplication::activeModalWidget()))
+            TfrmCadPessoaRapido::Executar(pessoa, QString(), QApplication::activeModalWidget());
     };
 
     // The sale screen: the item dialogs, the operator's cash register and the copy.
@@ -470,6 +504,8 @@ void kalvo::LigarModulos()
     LigacoesClienteDoDelivery().CadastroRapido = [](int codigo, const QString& celular) {
         TfrmCadPessoaRapido::Executar(codigo, celular, JanelaPrincipal());
     };
+    // Ctrl+C and "Cadastrar cliente": the full person registry on a new row.
+    LigacoesClienteDoDelivery().CadastroDePessoa = [] { TfrmCadPessoa::NovaPessoa(JanelaPrincipal()); };
     tela.AdministrativoTef = &AdministrativoTefDaVenda;
 
     // Ctrl+S / Ctrl+E: the tables' and delivery's papers through the print service.

@@ -72,9 +72,10 @@ std::optional<TAcaoDoTeclado> AcaoDaOpcao(TOpcaoDoMenu opcao)
     case O::ImprimirItem: return A::ImprimirItem;
     case O::TransferirMesa: return A::TransferirMesa;
     case O::AtualizarMesas: return A::AtualizarMesas;
+    // The entry runs what Ctrl+C runs: the customer registration.
+    case O::CadastrarCliente: return A::Cliente;
     case O::Nenhuma:
     case O::CadastrarProduto:
-    case O::CadastrarCliente:
     case O::ConfigurarComputador:
     case O::AbrirPeloServidor:
     case O::VoltarAoServidor:

@@ -266,6 +266,7 @@ TEST(OpcoesDaVenda, LinhaFazOQueSuaTeclaFaz)
         {O::ExcluirItem, A::ExcluirItem},
         {O::Desconto, A::Desconto},
         {O::SelecionarCliente, A::Cliente},
+        {O::CadastrarCliente, A::Cliente},
         {O::DevolucaoRapida, A::DevolucaoRapida},
         {O::TransferirMesa, A::TransferirMesa},
         {O::Nenhuma, std::nullopt},
