@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "data/services/uConjuntosDados.h"
+#include "data/services/uListaDeCidades.h"
 #include "log/uLogOperacao.h"
 #include "nfe_form/uRegrasCadTransp.h"
 #include "platform/cep/KvCEP.h"
@@ -209,18 +210,9 @@ TKvCEP& TfrmCadTransp::KvCEP1() const
 
 void TfrmCadTransp::AbrirListas()
 {
-    auto& cidades = Dados->Conjuntos().qryCidade;
-    cidades.fechar();
-    cidades.abrir();
-    QStringList itens, chaves;
-    d->cidades.clear();
-    for (int i = 0; i < cidades.quantidade(); ++i) {
-        const QString descricao = cidades.valorEm(i, 1).comoTexto().trimmed();
-        d->cidades << descricao;
-        itens << descricao + QStringLiteral(" - ") + cidades.valorEm(i, 2).comoTexto().trimmed();
-        chaves << cidades.valorEm(i, 0).comoTexto();
-    }
-    cbCidade->Definir(itens, chaves);
+    const TListaDeCidades cidades = LerListaDeCidades(Dados->Conjuntos().qryCidade);
+    d->cidades = cidades.nomes;
+    cbCidade->Definir(cidades.itens, cidades.chaves);
     for (TCampoListaDB* l : {DBComboBox1, cbCidade, cbUF})
         l->SetDataSource(&Transp());
 

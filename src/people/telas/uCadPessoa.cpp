@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "data/services/uConjuntosDados.h"
+#include "data/services/uListaDeCidades.h"
 #include "log/uLogOperacao.h"
 #include "people/fotos/uFotos.h"
 #include "people/uCadastroRapido.h"
@@ -628,18 +629,9 @@ void TfrmCadPessoa::showEvent(QShowEvent* e)
     auto& p = d->pessoas();
     AplicarMascaraDocumento();
     // The lists first: their items are keyed by the codes the row holds.
-    auto& cidades = d->dados.Conjuntos().qryCidade;
-    cidades.fechar();
-    cidades.abrir();
-    QStringList itens, chaves;
-    d->cidades.clear();
-    for (int i = 0; i < cidades.quantidade(); ++i) {
-        const QString descricao = cidades.valorEm(i, 1).comoTexto().trimmed();
-        d->cidades << descricao;
-        itens << descricao + QStringLiteral(" - ") + cidades.valorEm(i, 2).comoTexto().trimmed();
-        chaves << cidades.valorEm(i, 0).comoTexto();
-    }
-    cbCidade->Definir(itens, chaves);
+    const TListaDeCidades cidades = LerListaDeCidades(d->dados.Conjuntos().qryCidade);
+    d->cidades = cidades.nomes;
+    cbCidade->Definir(cidades.itens, cidades.chaves);
     d->tabPreco.fechar();
     d->tabPreco.abrir();
     if (!d->tabPrecoCheia) {

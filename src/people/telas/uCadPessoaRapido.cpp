@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
 #include "data/services/uConjuntosDados.h"
+#include "data/services/uListaDeCidades.h"
 #include "log/uLogOperacao.h"
 #include "people/uCadastroRapido.h"
 #include "platform/cep/KvCEP.h"
@@ -163,18 +164,9 @@ TKvCEP& TfrmCadPessoaRapido::KvCEP1() const
 void TfrmCadPessoaRapido::Abrir(qint64 codigo, const QString& celular)
 {
     // The lists first: the city list's items are keyed by the codes the row holds.
-    auto& cidades = Dados->Conjuntos().qryCidade;
-    cidades.fechar();
-    cidades.abrir();
-    QStringList itens, chaves;
-    d->cidades.clear();
-    for (int i = 0; i < cidades.quantidade(); ++i) {
-        const QString descricao = cidades.valorEm(i, 1).comoTexto().trimmed();
-        d->cidades << descricao;
-        itens << descricao + QStringLiteral(" - ") + cidades.valorEm(i, 2).comoTexto().trimmed();
-        chaves << cidades.valorEm(i, 0).comoTexto();
-    }
-    cbCidade->Definir(itens, chaves);
+    const TListaDeCidades cidades = LerListaDeCidades(Dados->Conjuntos().qryCidade);
+    d->cidades = cidades.nomes;
+    cbCidade->Definir(cidades.itens, cidades.chaves);
     AbrirPessoaRapida(d->pessoas, codigo, celular);
     cbCidade->SetDataSource(&d->pessoas);
     cbUF->SetDataSource(&d->pessoas);
