@@ -1,5 +1,6 @@
 #include "catalogue/cadastro/uCadastroProduto.h"
 
+#include "base/Excecoes.h"
 #include "base/Programa.h"
 #include "base/TextoBR.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
@@ -214,6 +215,95 @@ struct TCadastroProduto::Impl {
     }
 
     TCaixasCadastroProduto* caixas = nullptr;
+
+    // The kit's components.
+    void novoComponente()
+    {
+        db::ConsultaDados& c = qryComposicao;
+        c.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("PRODUTO_COMPOSICAO"), QStringLiteral("CODIGO")));
+        c.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
+        c.campo(QStringLiteral("QUANTIDADE")).definir(1);
+        c.campo(QStringLiteral("PRECO")).definir(0);
+        c.campo(QStringLiteral("TOTAL")).definir(0);
+    }
+    void componenteMudou()
+    {
+        db::ConsultaDados& c = qryComposicao;
+        if (!c.editando())
+            return;
+        // The component's prices as the list of active products has them.
+        const qint64 id = c.campo(QStringLiteral("ID_PRODUTO")).comoInteiro();
+        db::Valor custo, venda, nome;
+        const db::ConsultaDados& l = qryProd;
+        if (l.ativo()) {
+            const int iCod = l.campo(QStringLiteral("CODIGO")).indice();
+            for (int i = 0; i < l.quantidade(); ++i)
+                if (l.valorEm(i, iCod).comoInteiro() == id) {
+                    custo = l.valorEm(i, l.campo(QStringLiteral("PR_CUSTO")).indice());
+                    venda = l.valorEm(i, l.campo(QStringLiteral("PR_VENDA")).indice());
+                    nome = l.valorEm(i, l.campo(QStringLiteral("DESCRICAO")).indice());
+                    break;
+                }
+        }
+        for (const auto& [coluna, v] : {std::pair{"VITUAL_PRODUTO", nome}, {"VIRTUAL_CUSTO", custo}, {"VIRTUAL_VENDA", venda}})
+            if (db::Campo* f = c.acharCampo(QLatin1String(coluna)))
+                f->definir(v);
+        c.campo(QStringLiteral("PRECO")).definirMoeda(venda.comoMoeda());
+        c.campo(QStringLiteral("CUSTO")).definirMoeda(custo.comoMoeda());
+    }
+    void antesDeGravarComponente()
+    {
+        db::ConsultaDados& c = qryComposicao;
+        const qint64 id = c.campo(QStringLiteral("ID_PRODUTO")).comoInteiro();
+        if (id == c.campo(QStringLiteral("FK_PRODUTO")).comoInteiro())
+            throw Exception(S("O componente nao pode ser o proprio produto (auto-referencia)."));
+        const double qtd = c.campo(QStringLiteral("QUANTIDADE")).comoReal();
+        if (qtd <= 0)
+            throw Exception(S("Informe uma quantidade maior que zero para o componente."));
+        db::ConsultaDados& q = dados.qryConsulta();
+        q.fechar();
+        q.definirSql(QStringLiteral("select composicao from produto where codigo=:c"));
+        q.param(QStringLiteral("c"), id);
+        q.abrir();
+        const bool kit = !q.vazio() && q.campo(0).comoTexto().trimmed() == QLatin1String("S");
+        q.fechar();
+        if (kit)
+            throw Exception(S("O componente tambem e uma composicao (kit). Nao e permitido kit dentro de kit."));
+        c.campo(QStringLiteral("TOTAL"))
+            .definirMoeda(Currency::Produto(c.campo(QStringLiteral("PRECO")).comoMoeda(), Currency::FromDouble(qtd), 2));
+    }
+    std::function<void()> aposComponente; // set by the owner: the kit's prices follow
+
+    // The grade rows.
+    void novaLinhaDaGrade()
+    {
+        db::ConsultaDados& g = qryGrade;
+        g.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("PRODUTO_GRADE"), QStringLiteral("CODIGO")));
+        g.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
+        g.campo(QStringLiteral("PRECO")).definir(0);
+        g.campo(QStringLiteral("PRECO_ATACADO")).definir(0);
+    }
+    void antesDeGravarGrade()
+    {
+        db::ConsultaDados& g = qryGrade;
+        for (const char* c : {"DESCRICAO", "COR", "TAMANHO"}) {
+            db::Campo& f = g.campo(QLatin1String(c));
+            if (!f.nulo())
+                f.definir(f.comoTexto().toUpper());
+        }
+        db::Campo& barras = g.campo(QStringLiteral("CODBARRAS"));
+        if (barras.comoTexto().trimmed().isEmpty())
+            barras.definir(GerarCodBarrasGrade(dados.Transacao(), g.campo(QStringLiteral("CODIGO")).comoInteiro()));
+    }
+    void novoLote()
+    {
+        db::ConsultaDados& l = qryLote;
+        l.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("ESTOQUE_LOTE"), QStringLiteral("CODIGO")));
+        l.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
+        l.campo(QStringLiteral("DATA_CADASTRO")).definir(QDate::currentDate());
+        l.campo(QStringLiteral("ATIVO")).definir(QStringLiteral("S"));
+        l.campo(QStringLiteral("QTD")).definir(0);
+    }
 };
 
 TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dados))
@@ -245,9 +335,29 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     // The kit's rows with the component's name; totals are summed by TotaisDaComposicao.
     d->qryComposicao.definirNome(QStringLiteral("qryComposicao"));
     d->qryComposicao.definirSql(QStringLiteral(
-        "select c.*, p.DESCRICAO as VITUAL_PRODUTO from PRODUTO_COMPOSICAO c left join PRODUTO p on p.CODIGO = c.ID_PRODUTO "
+        "select c.*, p.DESCRICAO as VITUAL_PRODUTO, p.PR_CUSTO as VIRTUAL_CUSTO, p.PR_VENDA as VIRTUAL_VENDA "
+        "from PRODUTO_COMPOSICAO c left join PRODUTO p on p.CODIGO = c.ID_PRODUTO "
         "where c.FK_PRODUTO = :CODIGO order by c.CODIGO"));
     d->qryComposicao.definirAtualizacao(QStringLiteral("PRODUTO_COMPOSICAO"), {QStringLiteral("CODIGO")});
+    d->qryComposicao.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novoComponente(); };
+    d->qryComposicao.antesDeGravar = [this](db::ConjuntoDados&) { d->antesDeGravarComponente(); };
+    d->qryComposicao.depoisDeAbrir = [this](db::ConjuntoDados& c) {
+        c.campo(QStringLiteral("ID_PRODUTO")).aoMudar = [this](db::Campo&) { d->componenteMudou(); };
+        AtualizarTotalCustoKit();
+    };
+    d->aposComponente = [this] {
+        // The kit costs what its components sell for.
+        const Currency venda = TotaisDaComposicao().TVenda;
+        const Currency custo = venda > Currency() ? venda : Currency();
+        if (!Editando())
+            Editar();
+        d->campo("PR_CUSTO")->definirMoeda(custo);
+        d->campo("PR_VENDA")->definirMoeda(CalcularPrecoVenda(custo, d->campo("MARGEM")->comoMoeda()));
+        PostarProduto();
+        AtualizarTotalCustoKit();
+    };
+    d->qryComposicao.depoisDeGravar = [this](db::ConjuntoDados&) { d->aposComponente(); };
+    d->qryComposicao.depoisDeExcluir = [this](db::ConjuntoDados&) { d->aposComponente(); };
     d->qryProd.definirSql(QStringLiteral(
         "select CODIGO, DESCRICAO, PR_CUSTO, PR_VENDA from PRODUTO where ATIVO = 'S' order by DESCRICAO"));
     d->qryProd.definirSomenteLeitura(true);
@@ -255,10 +365,13 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     d->qryGrade.definirSql(QStringLiteral(
         "select * from PRODUTO_GRADE where FK_PRODUTO = :id order by DESCRICAO, COR, TAMANHO"));
     d->qryGrade.definirAtualizacao(QStringLiteral("PRODUTO_GRADE"), {QStringLiteral("CODIGO")});
+    d->qryGrade.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novaLinhaDaGrade(); };
+    d->qryGrade.antesDeGravar = [this](db::ConjuntoDados&) { d->antesDeGravarGrade(); };
     d->qryLote.definirNome(QStringLiteral("qryLote"));
     d->qryLote.definirSql(QStringLiteral(
         "select * from ESTOQUE_LOTE where FK_PRODUTO = :id and (ATIVO is null or ATIVO = 'S') order by DT_VALIDADE, CODIGO"));
     d->qryLote.definirAtualizacao(QStringLiteral("ESTOQUE_LOTE"), {QStringLiteral("CODIGO")});
+    d->qryLote.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novoLote(); };
     d->qryUltPrecos.definirSql(QStringLiteral(
         "select * from PROD_ULTIMOS_PRECOS where FKPRODUTO = :FKPRODUTO order by CODIGO desc"));
     d->qryUltPrecos.definirSomenteLeitura(true);
@@ -283,6 +396,13 @@ TCadastroProduto::~TCadastroProduto()
     d->qryProdutos.antesDeCancelar = nullptr;
     d->qryProdutos.antesDeExcluir = nullptr;
     d->qryProdutos.depoisDeAbrir = nullptr;
+    for (db::ConsultaDados* q : {&d->qryComposicao, &d->qryGrade, &d->qryLote}) {
+        q->aoNovoRegistro = nullptr;
+        q->antesDeGravar = nullptr;
+        q->depoisDeGravar = nullptr;
+        q->depoisDeExcluir = nullptr;
+        q->depoisDeAbrir = nullptr;
+    }
 }
 
 db::ConsultaDados& TCadastroProduto::qryProdutos() const { return d->qryProdutos; }
@@ -344,7 +464,7 @@ void TCadastroProduto::ReabrirListas()
 {
     TConjuntosDados& c = d->dados.Conjuntos();
     c.qryUnidade.definirSql(QStringLiteral("select * from unidade /*where*/"));
-    for (db::ConsultaDados* q : {&c.qryCSOSN, &c.qryFornecedor, &d->qryCSTE, &d->qryCSTIPI, &d->qryIBPT, &c.qryUnidade,
+    for (db::ConsultaDados* q : {&d->qryProd, &c.qryCSOSN, &c.qryFornecedor, &d->qryCSTE, &d->qryCSTIPI, &d->qryIBPT, &c.qryUnidade,
                                  &c.qryIBS, &c.qryDesoneracao, &c.qryPesqEmp}) {
         q->fechar();
         q->abrir();
@@ -412,6 +532,57 @@ bool TCadastroProduto::ValidarTributacao(QString& mensagem)
                               int(d->daEmpresa("CRT").toInt()), reforma && reforma->comoLogico(),
                               d->daEmpresa("RECOLHE_FCP").trimmed() == QLatin1String("S"));
     return v.Validar(mensagem);
+}
+
+void TCadastroProduto::SairDoCampoDePreco(int campo)
+{
+    if (Editando())
+        AoSairDoCampoDePreco(d->qryProdutos, TCampoPreco(campo));
+}
+
+void TCadastroProduto::ValidadeIndefinida()
+{
+    if (!Editando())
+        return;
+    const QDate hoje = QDate::currentDate();
+    d->definir("INICIO_PROMOCAO", hoje);
+    d->definir("FIM_PROMOCAO", hoje.addMonths(600));
+}
+
+void TCadastroProduto::LimparPromocao()
+{
+    if (!Editando())
+        return;
+    if (!caixas.confirmar(S("Limpar promoção"), S("As datas e os preços de promoção deste produto serão apagados."),
+                          S("Cancelar"), S("Limpar")))
+        return;
+    for (const char* c : {"INICIO_PROMOCAO", "FIM_PROMOCAO", "PRECO_PROMO_ATACADO", "PRECO_PROMO_VAREJO"})
+        d->definir(c, QVariant());
+    PostarProduto();
+}
+
+void TCadastroProduto::PostarProduto()
+{
+    db::ConsultaDados& p = d->qryProdutos;
+    if (!Editando())
+        return;
+    p.gravar();
+    d->dados.ComitarConexao();
+    p.editar();
+}
+
+QString TCadastroProduto::AtualizarTotalCustoKit()
+{
+    Currency total;
+    const db::ConsultaDados& c = d->qryComposicao;
+    if (c.ativo())
+        if (const db::Campo* custo = c.acharCampo(QStringLiteral("VIRTUAL_CUSTO")))
+            for (int i = 0; i < c.quantidade(); ++i)
+                total += c.valorEm(i, custo->indice()).comoMoeda();
+    const QString texto = QStringLiteral("R$ ") + FormatFloatBR(QStringLiteral(",0.00"), total);
+    if (caixas.totalCustoKit)
+        caixas.totalCustoKit(texto);
+    return texto;
 }
 
 bool TCadastroProduto::GerarCodigoBalanca()
