@@ -56,6 +56,20 @@ std::shared_ptr<TKvNCMs> ListaNCMDoCadastro()
     return lista;
 }
 
+// Money and percentages ",0.00"; quantities as the registry shows them.
+void FormatarColunasDoCadastro(db::ConjuntoDados& c, std::initializer_list<const char*> valores,
+                               std::initializer_list<const char*> quantidades)
+{
+    for (const char* n : valores)
+        if (db::Campo* f = c.acharCampo(QLatin1String(n)))
+            f->aoObterTexto = [](const db::Campo& v) {
+                return v.nulo() ? QString() : FormatFloatBR(QStringLiteral(",0.00"), v.comoMoeda());
+            };
+    for (const char* n : quantidades)
+        if (db::Campo* f = c.acharCampo(QLatin1String(n)))
+            f->aoObterTexto = [](const db::Campo& v) { return v.nulo() ? QString() : QuantidadeDoCadastro(v.comoReal()); };
+}
+
 } // namespace
 
 struct TCadastroProduto::Impl {
@@ -322,7 +336,10 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     d->qryProdutos.antesDeExcluir = [this](db::ConjuntoDados&) {
         d->dados.DeletarUltimoPreco(d->campo("CODIGO")->comoInteiro());
     };
-    d->qryProdutos.depoisDeAbrir = [this](db::ConjuntoDados&) {
+    d->qryProdutos.depoisDeAbrir = [this](db::ConjuntoDados& p) {
+        // Prices, percentages and the wholesale quantity read with two decimals.
+        FormatarColunasDoCadastro(p, {"PR_CUSTO", "PERC_CUSTO", "PR_CUSTO2", "MARGEM", "PR_VENDA", "QTD_ATACADO",
+                                      "PRECO_ATACADO", "PRECO_PROMO_VAREJO", "PRECO_PROMO_ATACADO"}, {});
         TConjuntosDados& c = d->dados.Conjuntos();
         c.qryMarca.definirSql(QStringLiteral("select * from Marca /*where*/"));
         c.qryPrincipio.definirSql(QStringLiteral(" select * from principio_ativo /*where*/ order by descricao"));
@@ -341,7 +358,11 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     d->qryComposicao.definirAtualizacao(QStringLiteral("PRODUTO_COMPOSICAO"), {QStringLiteral("CODIGO")});
     d->qryComposicao.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novoComponente(); };
     d->qryComposicao.antesDeGravar = [this](db::ConjuntoDados&) { d->antesDeGravarComponente(); };
+    d->qryGrade.depoisDeAbrir = [](db::ConjuntoDados& g) {
+        FormatarColunasDoCadastro(g, {"PRECO", "PRECO_ATACADO"}, {"QTD"});
+    };
     d->qryComposicao.depoisDeAbrir = [this](db::ConjuntoDados& c) {
+        FormatarColunasDoCadastro(c, {"PRECO", "TOTAL", "CUSTO", "VIRTUAL_CUSTO", "VIRTUAL_VENDA"}, {"QUANTIDADE"});
         c.campo(QStringLiteral("ID_PRODUTO")).aoMudar = [this](db::Campo&) { d->componenteMudou(); };
         AtualizarTotalCustoKit();
     };
@@ -363,7 +384,9 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     d->qryProd.definirSomenteLeitura(true);
     d->qryGrade.definirNome(QStringLiteral("qryGrade"));
     d->qryGrade.definirSql(QStringLiteral(
-        "select * from PRODUTO_GRADE where FK_PRODUTO = :id order by DESCRICAO, COR, TAMANHO"));
+        "select cast(null as char(1)) as EXCLUIR, g.CODBARRAS, g.DESCRICAO, g.COR, g.TAMANHO, g.QTD, g.PRECO, "
+        "g.PRECO_ATACADO, g.CODIGO, g.FK_PRODUTO, g.MEDIDAS from PRODUTO_GRADE g where g.FK_PRODUTO = :id "
+        "order by g.DESCRICAO, g.COR, g.TAMANHO"));
     d->qryGrade.definirAtualizacao(QStringLiteral("PRODUTO_GRADE"), {QStringLiteral("CODIGO")});
     d->qryGrade.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novaLinhaDaGrade(); };
     d->qryGrade.antesDeGravar = [this](db::ConjuntoDados&) { d->antesDeGravarGrade(); };

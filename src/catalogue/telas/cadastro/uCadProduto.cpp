@@ -4,6 +4,9 @@
 #include "catalogue/cadastro/uCadastroProduto.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
 #include "catalogue/embalagem/tela/uEmbalagem.h"
+#include "catalogue/rules/uPrecosProduto.h"
+#include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
+#include "catalogue/telas/cadastro/uGradeDoCadastro.h"
 #include "catalogue/historico/uProdutoCardex.h"
 #include "catalogue/telas/uFrmSeriesProduto.h"
 #include "catalogue/telas/uFrmTabela.h"
@@ -32,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -109,6 +113,8 @@ struct TFrmCadProduto::Observador : db::ObservadorDados {
         if (a.tipo == T::CampoAlterado || a.tipo == T::Rolou || a.tipo == T::Aberto || a.tipo == T::Estado
             || a.tipo == T::Recarregado)
             form.RegistroMudou();
+        if (a.tipo == T::Aberto && form.FPainelPreco)
+            form.CarregarPrecosPorTabela();
     }
     TFrmCadProduto& form;
 };
@@ -143,6 +149,9 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
 
 TFrmCadProduto::~TFrmCadProduto()
 {
+    // Hiding the dialog later moves the focus out of a field: its exit must not reach the record.
+    for (TEditDB* e : findChildren<TEditDB*>())
+        disconnect(e, nullptr, this, nullptr);
     qryProdutos().deixarDeObservar(FObservador.get());
     if (FrmCadProduto == this)
         FrmCadProduto = nullptr;
@@ -292,12 +301,16 @@ void TFrmCadProduto::Montar()
     cbUnidade = lista(g, 8, 3, S("Unidade"), "UNIDADE", 1);
     btnNovaUnidade = botaoMais(S("Cadastra uma unidade nova (F2)"), [this] { CadastrarTabela(TTabelaProduto::Unidade); });
     g->addWidget(btnNovaUnidade, 10, 3, Qt::AlignLeft);
-    // The price chain (its rules plug in with the pricing).
-    edtPrCusto = edit(g, 11, 0, S("R$ Compra"), "PR_CUSTO");
-    edit(g, 11, 1, S("% Custos"), "PERC_CUSTO");
-    edit(g, 11, 2, S("R$ Custo"), "PR_CUSTO2");
-    edit(g, 11, 3, S("% Lucro"), "MARGEM");
-    edit(g, 13, 0, S("R$ Venda"), "PR_VENDA");
+    // The price chain: each field left recomputes the links that follow from it.
+    const auto preco = [this](TEditDB* e, TCampoPreco c) {
+        connect(e, &QLineEdit::editingFinished, this, [this, c] { FCadastro->SairDoCampoDePreco(int(c)); });
+        return e;
+    };
+    edtPrCusto = preco(edit(g, 11, 0, S("R$ Compra"), "PR_CUSTO"), TCampoPreco::Compra);
+    preco(edit(g, 11, 1, S("% Custos"), "PERC_CUSTO"), TCampoPreco::PercCustos);
+    preco(edit(g, 11, 2, S("R$ Custo"), "PR_CUSTO2"), TCampoPreco::Custo);
+    preco(edit(g, 11, 3, S("% Lucro"), "MARGEM"), TCampoPreco::Lucro);
+    preco(edit(g, 13, 0, S("R$ Venda"), "PR_VENDA"), TCampoPreco::Venda);
     edtEstoqueInicial = edit(g, 13, 1, S("Est. inicial"), "ESTOQUE_INICIAL");
     connect(edtEstoqueInicial, &QLineEdit::editingFinished, this, [this] { FCadastro->SairDoEstoqueInicial(); });
     edit(g, 13, 2, S("Est. mínimo"), "QTD_MIN");
@@ -352,10 +365,10 @@ void TFrmCadProduto::Montar()
         const auto secao = TSecaoProduto(s);
         connect(faixa, &TAbasBS::OnTrocar, this, [this, secao] {
             FNavegacao.EscolherNaFaixa(secao, FAbas[size_t(int(secao))]->Indice());
-            if (secao == TSecaoProduto::Estoque) {
-                FCadastro->ReabrirDetalhes();
-                AjustarLargurasDasGrades();
-            }
+            if (secao == TSecaoProduto::Estoque)
+                pcEstoqueChange();
+            if (secao == TSecaoProduto::Comercial && FNavegacao.AbaAtiva(secao) == TAbaProduto::TabPreco)
+                CarregarPrecosPorTabela();
             MostrarEstado();
         });
         if (s < 5)
@@ -490,6 +503,16 @@ void TFrmCadProduto::Montar()
                 if (db::Campo* f = c->Campo(); f && qryProdutos().editando())
                     f->definir(c->isChecked() ? c->ValorMarcado() : c->ValorDesmarcado());
                 AtualizarAbasPorOpcoes();
+                // A stock option checked brings its sheet forward.
+                const std::pair<TCheckBoxDB*, TAbaProduto> folhas[] = {
+                    {DBCheckBox_Composicao, TAbaProduto::Composicao},
+                    {DBCheckBox_GradeLote, TAbaProduto::Grade},
+                    {chkLote, TAbaProduto::LoteValidade}};
+                for (const auto& [chk, aba] : folhas)
+                    if (chk == c && c->isChecked() && FNavegacao.AbaVisivel(aba)) {
+                        FNavegacao.AtivarAba(aba);
+                        MostrarEstado();
+                    }
             });
     }
     {
@@ -645,45 +668,100 @@ void TFrmCadProduto::Montar()
     for (TAbaProduto a : {TAbaProduto::ImpostosIcms, TAbaProduto::ImpostosIpiOutros, TAbaProduto::AliquotasIbsCbs,
                           TAbaProduto::VigenciaSeletivo, TAbaProduto::BemCapitalDevolucao, TAbaProduto::GradeOculta})
         folha(a)->addStretch(1);
-    // Estoque & Variações: the rows; their editing plugs in with kits, grade and lots.
+    // Estoque & Variações: the kit's components, the grade rows and the lots, each written when posted.
     {
         QVBoxLayout* v = folha(TAbaProduto::Composicao);
         gradeComposicao = gradeDe(v, FCadastro->qryComposicao(), S("VITUAL_PRODUTO=1"),
-                                  {S("ID_PRODUTO=Código"), S("VITUAL_PRODUTO=Produto"), S("QUANTIDADE=Qtd."),
-                                   S("PRECO=Preço"), S("TOTAL=Total"), S("CUSTO=Custo")});
+                                  {S("ID_PRODUTO=Cód."), S("VITUAL_PRODUTO=Descrição"), S("QUANTIDADE=Qtd"),
+                                   S("VIRTUAL_CUSTO=P.Custo"), S("PRECO=P.Venda"), S("TOTAL=Total")});
         gradeComposicao->setObjectName(QStringLiteral("gradeComposicao"));
+        gradeComposicao->setSelectionBehavior(QAbstractItemView::SelectItems);
+        auto* linha = new QHBoxLayout;
+        linha->addStretch(1);
+        linha->addWidget(Rotulo(S("Total Custo: "), this));
+        lblTotalCustoKit = new QLabel(QStringLiteral("R$ 0,00"), this);
+        lblTotalCustoKit->setObjectName(QStringLiteral("lblTotalCustoKit"));
+        QFont fk = lblTotalCustoKit->font();
+        fk.setBold(true);
+        lblTotalCustoKit->setFont(fk);
+        linha->addWidget(lblTotalCustoKit);
+        v->addLayout(linha);
+        FCadastro->caixas.totalCustoKit = [this](const QString& t) { lblTotalCustoKit->setText(t); };
     }
-    gradeDe(folha(TAbaProduto::Grade), FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"),
-            {S("DESCRICAO=Descrição"), S("COR=Cor"), S("TAMANHO=Tamanho"), S("QTD=Qtd."), S("PRECO=Preço"),
-             S("CODBARRAS=Cód. barras")})
-        ->setObjectName(QStringLiteral("gradeGrade"));
-    gradeDe(folha(TAbaProduto::LoteValidade), FCadastro->qryLote(), S("NUMERO_LOTE=1"),
-            {S("NUMERO_LOTE=Lote"), S("DT_FABRICACAO=Fabricação"), S("DT_VALIDADE=Validade"), S("QTD=Qtd.")})
-        ->setObjectName(QStringLiteral("gradeLote"));
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Grade);
+        gradeGrade = gradeDe(v, FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"),
+                             {S("EXCLUIR=Excluir"), S("CODBARRAS=Cod.Barras"), S("DESCRICAO=Descrição"),
+                              S("COR=Cor / Tipo"), S("TAMANHO=Tam/Lote/Tempo"), S("QTD=Quant."), S("PRECO=Preço"),
+                              S("PRECO_ATACADO=Atacado")});
+        gradeGrade->setObjectName(QStringLiteral("gradeGrade"));
+        FGradeDoCadastro = new TGradeDoCadastro(gradeGrade, FCadastro->qryGrade());
+        FGradeDoCadastro->confirmar = [this](const QString& t, const QString& x) {
+            return FCadastro->caixas.confirmar(t, x, S("Não"), S("Sim"));
+        };
+        auto* linha = new QHBoxLayout;
+        linha->addWidget(Rotulo(S("Total de itens"), this));
+        lblTotalGrade = new QLabel(QStringLiteral("0"), this);
+        lblTotalGrade->setObjectName(QStringLiteral("lblTotalGrade"));
+        linha->addWidget(lblTotalGrade);
+        linha->addStretch(1);
+        auto* gerar = new TBotaoBS(this);
+        gerar->SetCaption(S("Gerar automático"));
+        gerar->setToolTip(S("Monta a grade a partir dos tamanhos e cores cadastrados"));
+        gerar->setFixedSize(150, 30);
+        gerar->setEnabled(false); // the automatic generator plugs in here
+        auto* etiquetas = new TBotaoBS(this);
+        etiquetas->SetCaption(S("Etiquetas"));
+        etiquetas->setToolTip(S("Manda as variações desta grade para a fila de etiquetas"));
+        etiquetas->setFixedSize(110, 30);
+        etiquetas->setEnabled(false); // grade labels plug in here
+        linha->addWidget(gerar);
+        linha->addWidget(etiquetas);
+        v->addLayout(linha);
+    }
+    CriarAbaLotes(folha(TAbaProduto::LoteValidade));
     // Comercial
     {
         QVBoxLayout* v = folha(TAbaProduto::Promocao);
-        QGridLayout* gp = cartao(v, S("Promoção"));
-        edit(gp, 0, 0, S("Início"), "INICIO_PROMOCAO");
-        edit(gp, 0, 1, S("Fim"), "FIM_PROMOCAO");
-        edit(gp, 0, 2, S("R$ Varejo"), "PRECO_PROMO_VAREJO");
-        edit(gp, 0, 3, S("R$ Atacado"), "PRECO_PROMO_ATACADO");
-        QGridLayout* ga = cartao(v, S("Atacado"));
-        edit(ga, 0, 0, S("Qtd. atacado"), "QTD_ATACADO");
-        edit(ga, 0, 1, S("R$ Atacado"), "PRECO_ATACADO");
-        edit(ga, 0, 2, S("R$ A prazo"), "PR_VENDA_PRAZO");
+        QGridLayout* ga = cartao(v, S("Promoção por quantidade (atacado)"));
+        ga->addWidget(Rotulo(S("Vendendo esta quantidade ou mais, cada unidade sai por este preço."), this, true), 0, 0, 1, 4);
+        preco(edit(ga, 1, 0, S("A partir de (qtd)"), "QTD_ATACADO"), TCampoPreco::QtdAtacado);
+        preco(edit(ga, 1, 1, S("Preço unitário"), "PRECO_ATACADO"), TCampoPreco::PrecoAtacado);
+        QGridLayout* gp = cartao(v, S("Promoção por período"));
+        gp->addWidget(Rotulo(S("Entre as duas datas o produto sai pelo preço de promoção; sem data de fim, vale até ser "
+                               "limpa."),
+                             this, true),
+                      0, 0, 1, 4);
+        edit(gp, 1, 0, S("Data de início"), "INICIO_PROMOCAO");
+        edit(gp, 1, 1, S("Data do fim"), "FIM_PROMOCAO");
+        edit(gp, 1, 2, S("Preço varejo"), "PRECO_PROMO_VAREJO");
+        edit(gp, 1, 3, S("Preço atacado"), "PRECO_PROMO_ATACADO");
+        btnValidadeIndefinida = new TBotaoBS(this);
+        btnValidadeIndefinida->setObjectName(QStringLiteral("btnValidadeIndefinida"));
+        btnValidadeIndefinida->SetCaption(S("Validade indefinida"));
+        btnValidadeIndefinida->setToolTip(S("Começa hoje e deixa a promoção sem data de fim"));
+        btnValidadeIndefinida->setFixedHeight(30);
+        connect(btnValidadeIndefinida, &TBotaoBS::OnClick, this, [this] { FCadastro->ValidadeIndefinida(); });
+        btnLimparPromocao = new TBotaoBS(this);
+        btnLimparPromocao->setObjectName(QStringLiteral("btnLimparPromocao"));
+        btnLimparPromocao->SetCaption(S("Limpar promoção"));
+        btnLimparPromocao->setToolTip(S("Apaga as datas e os preços de promoção"));
+        btnLimparPromocao->setFixedHeight(30);
+        connect(btnLimparPromocao, &TBotaoBS::OnClick, this, [this] { FCadastro->LimparPromocao(); });
+        gp->addWidget(btnValidadeIndefinida, 3, 0, 1, 2);
+        gp->addWidget(btnLimparPromocao, 3, 2, 1, 2);
         v->addStretch(1);
     }
     {
-        QVBoxLayout* v = folha(TAbaProduto::TabPreco);
-        auto* aviso = Rotulo(S("As tabelas de preço deste produto aparecem aqui."), this, true);
-        aviso->setEnabled(false); // the price-table panel plugs in here
-        v->addWidget(aviso);
-        v->addStretch(1);
+        auto* folhaPreco = new QWidget;
+        folhaPreco->setObjectName(QStringLiteral("ts") + QString::number(int(TAbaProduto::TabPreco)));
+        auto* vp = new QVBoxLayout(folhaPreco);
+        vp->setContentsMargins(0, 0, 0, 0);
+        FPaginas[TAbaProduto::TabPreco] = folhaPreco;
     }
     gradeDe(folha(TAbaProduto::UltimosPrecos), FCadastro->qryUltPrecos(),
             S("CODIGO=1;FKPRODUTO=1;ULTIMO_PRECO=1;DT_ULTIMO_PRECO=2;USUARIO=2"),
-            {S("CODIGO=Código"), S("FKPRODUTO=Produto"), S("ULTIMO_PRECO=Preço anterior"), S("DT_ULTIMO_PRECO=Data"),
+            {S("CODIGO=Alteração"), S("FKPRODUTO=Produto"), S("ULTIMO_PRECO=Preço"), S("DT_ULTIMO_PRECO=Data da alteração"),
              S("USUARIO=Usuário")})
         ->setObjectName(QStringLiteral("gradeUltPrecos"));
     // Setorial
@@ -871,7 +949,98 @@ void TFrmCadProduto::IrParaNav(int i)
 void TFrmCadProduto::AtualizarAbasPorOpcoes()
 {
     FNavegacao.AplicarOpcoes(LerOpcoesDoProduto(qryProdutos()));
+    if (FLotesIndisponiveis)
+        FNavegacao.MostrarAba(TAbaProduto::LoteValidade, false);
     MostrarEstado();
+}
+
+TPainelPrecoPorTabela* TFrmCadProduto::CarregarPrecosPorTabela()
+{
+    if (!FPainelPreco) {
+        QWidget* folha = PaginaDaAba(TAbaProduto::TabPreco);
+        FPainelPreco = new TPainelPrecoPorTabela(FDados, folha);
+        folha->layout()->addWidget(FPainelPreco);
+        FCadastro->caixas.postarPainelDePrecos = [this] { FPainelPreco->ConfirmarEdicao(); };
+    }
+    const db::ConsultaDados& q = qryProdutos();
+    FPainelPreco->Carregar(q.ativo() && !q.vazio() ? FCadastro->Codigo() : 0);
+    return FPainelPreco;
+}
+
+namespace {
+
+// The lots' dates are typed through the mask "99/99/9999".
+class TDatasDoLote : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        const QString campo = i.data(db::ModeloDados::PapelNomeDoCampo).toString();
+        if (campo != QLatin1String("DT_FABRICACAO") && campo != QLatin1String("DT_VALIDADE"))
+            return QStyledItemDelegate::createEditor(pai, o, i);
+        auto* e = new QLineEdit(pai);
+        e->setObjectName(QStringLiteral("edtDataDoLote"));
+        e->setInputMask(QStringLiteral("99/99/9999;_"));
+        return e;
+    }
+    void setEditorData(QWidget* w, const QModelIndex& i) const override
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->objectName() == QLatin1String("edtDataDoLote")) {
+            e->setText(i.data(Qt::EditRole).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(w, i);
+    }
+    void setModelData(QWidget* w, QAbstractItemModel* m, const QModelIndex& i) const override
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->objectName() == QLatin1String("edtDataDoLote")) {
+            const QDate d = QDate::fromString(e->text(), QStringLiteral("dd/MM/yyyy"));
+            m->setData(i, d.isValid() ? QVariant(d) : QVariant());
+            return;
+        }
+        QStyledItemDelegate::setModelData(w, m, i);
+    }
+};
+
+} // namespace
+
+void TFrmCadProduto::CriarAbaLotes(QVBoxLayout* folha)
+{
+    DBGridLote = new QTableView;
+    DBGridLote->setObjectName(QStringLiteral("DBGridLote"));
+    DBGridLote->setModel(new db::ModeloDados(&FCadastro->qryLote(), DBGridLote));
+    DBGridLote->verticalHeader()->hide();
+    DBGridLote->setItemDelegate(new TDatasDoLote(DBGridLote));
+    folha->addWidget(DBGridLote, 1);
+    FColunas.emplace_back(DBGridLote, QStringList{S("NUMERO_LOTE=Lote"), S("DT_FABRICACAO=Fabricacao"),
+                                                  S("DT_VALIDADE=Validade"), S("QTD=Qtd")});
+}
+
+void TFrmCadProduto::pcEstoqueChange()
+{
+    switch (FNavegacao.AbaAtiva(TSecaoProduto::Estoque)) {
+    case TAbaProduto::Grade: {
+        db::ConsultaDados& g = FCadastro->qryGrade();
+        if (g.ativo() && g.editando())
+            g.gravar();
+        g.fechar();
+        g.param(QStringLiteral("id"), FCadastro->Codigo());
+        g.abrir();
+        break;
+    }
+    case TAbaProduto::LoteValidade: {
+        db::ConsultaDados& l = FCadastro->qryLote();
+        if (l.ativo() && l.editando())
+            l.gravar();
+        l.fechar();
+        l.param(QStringLiteral("id"), FCadastro->Codigo());
+        l.abrir();
+        break;
+    }
+    default:
+        break;
+    }
+    AjustarLargurasDasGrades();
 }
 
 void TFrmCadProduto::RegistroMudou()
@@ -901,9 +1070,30 @@ void TFrmCadProduto::AjustarLargurasDasGrades()
             }
         modelo->definirConjunto(c);
     }
+    if (gradeGrade && gradeGrade->model()->columnCount() == 8) {
+        // The fixed columns of the grade; the weighted ones share what is left.
+        const int larguras[] = {50, 110, 0, 0, 0, 70, 75, 75};
+        for (int i = 0; i < 8; ++i)
+            if (larguras[i] > 0)
+                gradeGrade->setColumnWidth(i, larguras[i]);
+    }
     for (const auto& [grade, pesos] : FGrades)
         if (grade->isVisible())
             DistribuirLarguras(grade, pesos);
+    if (DBGridLote && DBGridLote->model()->columnCount() == 4) {
+        const int larguras[] = {140, 95, 95, 80};
+        for (int i = 0; i < 4; ++i)
+            DBGridLote->setColumnWidth(i, larguras[i]);
+    }
+    if (lblTotalGrade) {
+        double total = 0;
+        const db::ConsultaDados& g = FCadastro->qryGrade();
+        if (g.ativo())
+            if (const db::Campo* q = g.acharCampo(QStringLiteral("QTD")))
+                for (int i = 0; i < g.quantidade(); ++i)
+                    total += g.valorEm(i, q->indice()).comoReal();
+        lblTotalGrade->setText(QuantidadeDoCadastro(total));
+    }
 }
 
 void TFrmCadProduto::CarregarListas()
@@ -973,9 +1163,10 @@ void TFrmCadProduto::FormShow()
     FCadastro->ReabrirListas();
     CarregarListas();
     (Tag == 1 ? edtPrCusto : edtDescricao)->setFocus();
-    FCadastro->ReabrirDetalhes();
+    FLotesIndisponiveis = !FCadastro->ReabrirDetalhes();
     AjustarLargurasDasGrades();
     AtualizarCabecalho();
+    CarregarPrecosPorTabela();
     if (const db::Campo* v = q.acharCampo(QStringLiteral("PR_VENDA")))
         FCadastro->DefinirUltimoPreco(v->comoMoeda());
     FNavegacao.AtualizarAbasEstoque(LerOpcoesDoProduto(q));

@@ -19,11 +19,14 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace kalvo {
 
 class TAbasBS;
+class TGradeDoCadastro;
+class TPainelPrecoPorTabela;
 class TBotaoBS;
 class TCadastroProduto;
 class TCampoListaDB;
@@ -82,6 +85,12 @@ public:
     QWidget* PaginaDaAba(TAbaProduto aba) const;
     TAbasBS* FaixaDaSecao(TSecaoProduto secao) const;
     QString TextoDoCabecalho(const char* nome) const;
+    // The price-table panel, made on first use inside "Tab. Preço", on the product shown.
+    TPainelPrecoPorTabela* CarregarPrecosPorTabela();
+    // The lots' sheet: its grid with the four columns and the date masks.
+    void CriarAbaLotes(QVBoxLayout* folha);
+    // A stock sheet chosen: the grade or the lots read again for the product.
+    void pcEstoqueChange();
 
     // The controls the callers and the other parts name.
     QLineEdit* DBEdit24 = nullptr; // the code in the header
@@ -113,6 +122,13 @@ public:
     TCheckBoxDB* chkPesado = nullptr;
     QWidget* cardMedicamento = nullptr;
     QTableView* gradeComposicao = nullptr;
+    QLabel* lblTotalCustoKit = nullptr;
+    QTableView* gradeGrade = nullptr;
+    QLabel* lblTotalGrade = nullptr;
+    QTableView* DBGridLote = nullptr;
+    TBotaoBS* btnValidadeIndefinida = nullptr;
+    TBotaoBS* btnLimparPromocao = nullptr;
+    TPainelPrecoPorTabela* FPainelPreco = nullptr;
     TMemoDB* memoAplicacao = nullptr;
     QLabel* lblStatusFiscal = nullptr;
     std::array<TBotaoBS*, 5> FNav{};
@@ -154,6 +170,8 @@ private:
     std::map<QString, QLabel*> FCabecalho;
     std::vector<std::pair<QTableView*, QString>> FGrades;
     std::vector<std::pair<QTableView*, QStringList>> FColunas;
+    TGradeDoCadastro* FGradeDoCadastro = nullptr; // owned by its grid
+    bool FLotesIndisponiveis = false;
     bool FCarregando = true;
     bool FMostrado = false;
     bool FFechando = false;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kalvo {
@@ -154,7 +155,8 @@ TPainelPrecoPorTabela::TPainelPrecoPorTabela(TDados& dados, QWidget* pai)
     auto* rodape = new QLabel(S("As tabelas são criadas em Financeiro > Tabela de Preço, e cada cliente recebe a dele "
                                 "no cadastro de Pessoas."),
                               this);
-    rodape->setFixedHeight(26);
+    rodape->setMinimumHeight(26);
+    rodape->setWordWrap(true);
     rodape->setStyleSheet(QStringLiteral("color:gray;padding-left:8px"));
     v->addWidget(rodape);
 }
@@ -224,13 +226,23 @@ void TPainelPrecoPorTabela::resizeEvent(QResizeEvent* e)
 
 bool TPainelPrecoPorTabela::eventFilter(QObject* o, QEvent* e)
 {
+    // The free width is known once the grid itself has its size.
+    if (o == FGrid && (e->type() == QEvent::Resize || e->type() == QEvent::Show) && FGrid->model()
+        && FGrid->model()->columnCount() > 0)
+        QTimer::singleShot(0, this, [this] { DistribuirLarguras(FGrid, kPesos); });
     if (o == FGrid) {
-        // The cell's own editor takes the focus from the grid: that is no leaving.
-        if (e->type() == QEvent::FocusOut && !FGrid->isAncestorOf(QApplication::focusWidget()))
-            ConfirmarEdicao();
+        // The cell's own editor takes the focus from the grid: that is no leaving. Where the
+        // focus went is known once the change is over.
+        if (e->type() == QEvent::FocusOut)
+            QTimer::singleShot(0, this, [this] {
+                QWidget* foco = QApplication::focusWidget();
+                if (foco != FGrid && !FGrid->isAncestorOf(foco))
+                    ConfirmarEdicao();
+            });
         if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            // Enter in a cell's editor reaches the grid too; the editor's closing posts that one.
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && QApplication::focusWidget() == FGrid) {
                 ConfirmarEdicao();
                 return true;
             }

@@ -1,0 +1,264 @@
+// The registry form's prices, price-table panel, grade grid and stock sheets offscreen over a
+// store database, and pictures of the panel and the grade when KALVO_AMOSTRAS names a folder.
+#include "EstoqueDeTeste.h"
+#include "catalogue/cadastro/uCadastroProduto.h"
+#include "catalogue/cadastro/uPrecoPorTabela.h"
+#include "catalogue/telas/cadastro/uCadProduto.h"
+#include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
+#include "catalogue/telas/cadastro/uGradeDoCadastro.h"
+#include "data/module/uDados.h"
+#include "platform/db/ConsultaDados.h"
+#include "platform/db/TabelaMemoria.h"
+#include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/fields/uTemaDB.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace kalvo;
+
+namespace {
+
+class FormVariacoes : public teste::EstoqueNoBanco {
+protected:
+    void SetUp() override
+    {
+        EstoqueNoBanco::SetUp();
+        abrirEstoque();
+        dados->idEmpresa = 1;
+        dados->vUsuario = QStringLiteral("TESTE");
+        exec(QStringLiteral("insert into GRUPO (CODIGO, DESCRICAO) values (1, 'GERAL')"));
+    }
+    void TearDown() override
+    {
+        f.reset();
+        EstoqueNoBanco::TearDown();
+    }
+    TFrmCadProduto& abrir(qint64 codigo)
+    {
+        f = std::make_unique<TFrmCadProduto>(*dados);
+        TCaixasCadastroProduto& c = f->Cadastro().caixas;
+        c.aviso = [this](const QString& t, const QString& x) { vistos << QStringLiteral("aviso|") + t + u'|' + x; };
+        c.pronto = [](const QString&, const QString&) {};
+        c.confirmar = [this](const QString& t, const QString& x, const QString&, const QString&) {
+            vistos << QStringLiteral("pergunta|") + t + u'|' + x;
+            return resposta;
+        };
+        f->Cadastro().Abrir(codigo);
+        f->Cadastro().Editar();
+        f->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        QApplication::setActiveWindow(f.get());
+        QApplication::processEvents();
+        return *f;
+    }
+    TEditDB* campo(const char* nome) { return f->findChild<TEditDB*>(QStringLiteral("edt") + QLatin1String(nome)); }
+    // Types into a field and leaves it, as the operator does.
+    void digitar(const char* nome, const QString& texto)
+    {
+        TEditDB* e = campo(nome);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+        QTest::keyClick(e, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    QString mostrado(const char* nome) { return campo(nome)->text(); }
+    QWidget* corpoAtual() { return f->findChild<QStackedWidget*>(QStringLiteral("pcCorpo"))->currentWidget(); }
+    void amostra(const char* nome)
+    {
+        const QString pasta = qEnvironmentVariable("KALVO_AMOSTRAS");
+        QApplication::processEvents();
+        const QImage img = f->grab().toImage();
+        EXPECT_FALSE(img.isNull());
+        if (!pasta.isEmpty())
+            img.save(pasta + QStringLiteral("/cadproduto_%1.png").arg(QLatin1String(nome)));
+    }
+
+    std::unique_ptr<TFrmCadProduto> f;
+    QStringList vistos;
+    bool resposta = true;
+};
+
+TEST_F(FormVariacoes, CadeiaDePrecosAoSairDosCampos)
+{
+    produto(10);
+    abrir(10);
+    struct Passo {
+        const char* campo;
+        const char* texto;
+        const char* custo;
+        const char* margem;
+        const char* venda;
+    };
+    const Passo passos[] = {
+        {"PR_CUSTO", "10,00", "10,00", "0,00", "10,00"},
+        {"PERC_CUSTO", "10", "11,00", "0,00", "11,00"},
+        {"MARGEM", "50", "11,00", "50,00", "16,50"},
+        {"PR_VENDA", "15,00", "11,00", "36,36", "15,00"},
+        {"PR_VENDA", "9,00", "11,00", "0,00", "9,00"}, // never a negative margin
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(std::string(p.campo) + " " + p.texto);
+        digitar(p.campo, QString::fromUtf8(p.texto));
+        EXPECT_EQ(mostrado("PR_CUSTO2"), QString::fromUtf8(p.custo));
+        EXPECT_EQ(mostrado("MARGEM"), QString::fromUtf8(p.margem));
+        EXPECT_EQ(mostrado("PR_VENDA"), QString::fromUtf8(p.venda));
+    }
+    EXPECT_EQ(f->qryProdutos().campo(QStringLiteral("PR_CUSTO_ANTERIOR")).comoMoeda(), Currency::FromDouble(10));
+}
+
+TEST_F(FormVariacoes, BotoesDaPromocao)
+{
+    produto(10, QStringLiteral("PRECO_PROMO_VAREJO, INICIO_PROMOCAO"), QStringLiteral("8, '2026-01-01'"));
+    auto& form = abrir(10);
+    form.btnValidadeIndefinida->Click();
+    const QDate hoje = QDate::currentDate();
+    EXPECT_EQ(form.qryProdutos().campo(QStringLiteral("INICIO_PROMOCAO")).comoData(), hoje);
+    EXPECT_EQ(form.qryProdutos().campo(QStringLiteral("FIM_PROMOCAO")).comoData(), hoje.addMonths(600));
+
+    resposta = false;
+    form.btnLimparPromocao->Click();
+    ASSERT_EQ(vistos.size(), 1);
+    EXPECT_TRUE(vistos[0].startsWith(QString::fromUtf8("pergunta|Limpar promoção|"))) << vistos[0].toStdString();
+    EXPECT_FALSE(form.qryProdutos().campo(QStringLiteral("FIM_PROMOCAO")).nulo());
+    resposta = true;
+    form.btnLimparPromocao->Click();
+    EXPECT_TRUE(ler(QStringLiteral("select FIM_PROMOCAO from PRODUTO where CODIGO = 10")).nulo());
+    EXPECT_TRUE(form.Cadastro().Editando());
+}
+
+TEST_F(FormVariacoes, PainelDePrecosPorTabela)
+{
+    produto(10, QStringLiteral("PR_VENDA, USA_TAB_PRECO"), QStringLiteral("20, 'S'"));
+    exec(QStringLiteral("insert into TABELA_PRECO (CODIGO, DESCRICAO, FKEMPRESA, ATIVO, MODO, ACRESCIMO) values "
+                        "(1, 'ATACADO', 1, 'S', 'P', 10)"));
+    exec(QStringLiteral("insert into TABELA_PRECO (CODIGO, DESCRICAO, FKEMPRESA, ATIVO, MODO, ACRESCIMO) values "
+                        "(2, 'CLIENTES VIP', 1, 'S', 'F', 0)"));
+    exec(QStringLiteral("insert into TABELA_PRECO (CODIGO, DESCRICAO, FKEMPRESA, ATIVO, MODO, ACRESCIMO) values "
+                        "(3, 'FUNCIONARIOS', 1, 'S', 'P', -5)"));
+    auto& form = abrir(10);
+    form.btnMenuLateralClick(10);
+    QApplication::processEvents();
+    TPainelPrecoPorTabela* painel = form.FPainelPreco;
+    ASSERT_NE(painel, nullptr);
+    QStringList informado;
+    painel->Precos().informar = [&](const QString& t, const QString&) { informado << t; };
+    EXPECT_TRUE(painel->FGrid->isVisible());
+    EXPECT_FALSE(painel->FLblVazio->isVisible());
+    QAbstractItemModel* m = painel->FGrid->model();
+    ASSERT_EQ(m->columnCount(), 4);
+    EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), QString::fromUtf8("Preço nesta tabela"));
+    EXPECT_EQ(m->data(m->index(2, 1)).toString(), QString::fromUtf8("taxa de -5%  --  sem preço por produto"));
+    amostra("tabpreco");
+
+    // A rate table's cell opens no editor; the box explains why.
+    painel->FGrid->setFocus();
+    painel->FGrid->setCurrentIndex(m->index(0, 3));
+    QTest::keyClick(painel->FGrid, Qt::Key_F2);
+    EXPECT_EQ(informado, QStringList{QString::fromUtf8("Esta tabela não usa preço por produto")});
+    EXPECT_EQ(QApplication::focusWidget(), painel->FGrid);
+
+    // Typed in the per-product table and confirmed with Enter: written at once.
+    painel->FGrid->setCurrentIndex(m->index(1, 3));
+    QTest::keyClick(painel->FGrid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("12,50"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ler(QStringLiteral("select VALOR from TABELA_PRECO_PROD_DETALHE where FK_PRODUTO = 10")).comoMoeda(),
+              Currency::FromDouble(12.5));
+    EXPECT_EQ(m->data(m->index(1, 3)).toString(), QStringLiteral("12,50"));
+    EXPECT_EQ(log(QStringLiteral("preco por tabela"), QStringLiteral("Produto")), 1);
+
+    // Without active tables only the label shows.
+    exec(QStringLiteral("update TABELA_PRECO set ATIVO = 'N'"));
+    painel->Carregar(10);
+    EXPECT_FALSE(painel->FGrid->isVisible());
+    EXPECT_TRUE(painel->FLblVazio->isVisible());
+}
+
+TEST_F(FormVariacoes, GradeTeclasECelulaDeExcluir)
+{
+    produto(20, QStringLiteral("GRADE"), QStringLiteral("'S'"));
+    exec(QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, COR, TAMANHO, QTD, CODBARRAS) values "
+                        "(1, 20, 'CAMISETA', 'AZUL', 'P', 2, '2000000000015')"));
+    exec(QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, COR, TAMANHO, QTD, CODBARRAS) values "
+                        "(2, 20, 'CAMISETA', 'AZUL', 'M', 3, '2000000000022')"));
+    auto& form = abrir(20);
+    form.IrParaNav(2);
+    QApplication::processEvents();
+    ASSERT_EQ(form.Navegacao().AbaAtiva(TSecaoProduto::Estoque), TAbaProduto::Grade);
+    QTableView* g = form.gradeGrade;
+    ASSERT_TRUE(g->isVisible());
+    QAbstractItemModel* m = g->model();
+    ASSERT_EQ(m->columnCount(), 8);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Excluir"));
+    EXPECT_EQ(form.lblTotalGrade->text(), QStringLiteral("5"));
+    amostra("grade");
+
+    // Enter moves on as Tab, past "Excluir" onto the next row's barcode.
+    g->setFocus();
+    g->setCurrentIndex(m->index(0, 7));
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(g->currentIndex(), m->index(1, 1));
+    // Ctrl+Delete deletes nothing.
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(m->rowCount(), 2);
+
+    // The delete cell asks; "Não" keeps the row, "Sim" deletes it.
+    const QPoint celula = g->visualRect(m->index(0, 0)).center();
+    resposta = false;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula);
+    ASSERT_EQ(vistos.size(), 1);
+    EXPECT_EQ(vistos[0], QStringLiteral("pergunta|Confirmação|Tem certeza que Excluir Item ?"));
+    EXPECT_EQ(m->rowCount(), 2);
+    resposta = true;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, celula);
+    EXPECT_EQ(m->rowCount(), 1);
+    // Another cell asks nothing.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(m->index(0, 2)).center());
+    EXPECT_EQ(vistos.size(), 2);
+}
+
+TEST_F(FormVariacoes, SoLoteAbreLoteValidade)
+{
+    produto(30, QStringLiteral("CONTROLA_LOTE"), QStringLiteral("'S'"));
+    lote(1, 30, 4, QDate(2027, 3, 1));
+    auto& form = abrir(30);
+    form.IrParaNav(2);
+    QApplication::processEvents();
+    EXPECT_EQ(form.Navegacao().AbaAtiva(TSecaoProduto::Estoque), TAbaProduto::LoteValidade);
+    ASSERT_TRUE(form.DBGridLote->isVisible());
+    QAbstractItemModel* m = form.DBGridLote->model();
+    ASSERT_EQ(m->columnCount(), 4);
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Fabricacao"));
+    EXPECT_EQ(form.DBGridLote->columnWidth(0), 140);
+    // The dates are typed through the mask.
+    form.DBGridLote->setFocus();
+    form.DBGridLote->setCurrentIndex(m->index(0, 2));
+    QTest::keyClick(form.DBGridLote, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->inputMask(), QStringLiteral("99/99/9999;_"));
+    EXPECT_EQ(editor->text(), QStringLiteral("01/03/2027"));
+}
+
+TEST_F(FormVariacoes, OpcaoMarcadaTrazSuaFolha)
+{
+    produto(40, QStringLiteral("GRADE"), QStringLiteral("'S'"));
+    auto& form = abrir(40);
+    form.IrParaNav(2);
+    ASSERT_EQ(form.Navegacao().AbaAtiva(TSecaoProduto::Estoque), TAbaProduto::Grade);
+    form.btnMenuLateralClick(0);
+    form.chkLote->click();
+    EXPECT_EQ(form.Navegacao().AbaAtiva(TSecaoProduto::Estoque), TAbaProduto::LoteValidade);
+}
+
+} // namespace
