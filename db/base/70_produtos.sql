@@ -219,6 +219,7 @@ CREATE TABLE PRODUTO (
     ALIQ_ISS                NUMERIC(15,4) DEFAULT 0,
     GARANTIA_DIAS           INTEGER DEFAULT 0,
     COD_TRIB_MUN            VARCHAR(20),
+    NFSE_UNIDADE_CODIGO     CHAR(1),     -- the service's unit for the municipal NFS-e
     SUJEITO_IS              CHAR(1) DEFAULT 'N',
     CONSTRAINT PK_PRODUTO PRIMARY KEY (CODIGO)
 );

@@ -4,6 +4,7 @@
 #include "base/Programa.h"
 #include "base/TextoBR.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
+#include "catalogue/cadastro/uTributacaoCadastro.h"
 #include "catalogue/rules/uCodigosProduto.h"
 #include "catalogue/rules/uKvNCMs.h"
 #include "catalogue/rules/uNCMResolverService.h"
@@ -592,6 +593,48 @@ void TCadastroProduto::PostarProduto()
     p.gravar();
     d->dados.ComitarConexao();
     p.editar();
+}
+
+bool TCadastroProduto::ReplicarTributacao(const std::function<void()>& escolher)
+{
+    db::ConsultaDados& p = d->qryProdutos;
+    if (!p.ativo() || (p.vazio() && !p.editando())) {
+        caixas.aviso(S("Atenção"), S("Abra ou crie um produto antes de replicar a tributação."));
+        return false;
+    }
+    if (!caixas.confirmar(S("Confirmação"),
+                          S("Replicar a tributação de outro produto para este?\r\nOs campos fiscais serão sobrescritos "
+                            "(identidade, preço e estoque são preservados).\r\nVocê poderá revisar antes de salvar."),
+                          S("Não"), S("Sim")))
+        return false;
+    d->dados.vCodProduto = 0;
+    if (escolher)
+        escolher();
+    const qint64 origem = d->dados.vCodProduto;
+    if (origem == 0)
+        return false;
+    if (origem == Codigo()) {
+        caixas.aviso(S("Falta preencher"), S("Selecione um produto DIFERENTE do que está em edição."));
+        return false;
+    }
+    db::ConsultaDados& q = d->dados.qryConsulta();
+    q.fechar();
+    q.definirSql(QStringLiteral("select * from produto where codigo = :cod"));
+    q.param(QStringLiteral("cod"), origem);
+    q.abrir();
+    if (q.vazio()) {
+        if (caixas.informacao)
+            caixas.informacao(S("Nada encontrado"), S("Produto de origem não encontrado."));
+        q.fechar();
+        return false;
+    }
+    if (!Editando())
+        Editar();
+    const int n = ReplicarColunasDeTributacao(p, q);
+    q.fechar();
+    caixas.aviso(S("Atenção"), S("Tributação replicada do produto ") + QString::number(origem) + S(" (")
+                                   + QString::number(n) + S(" campos). Revise os dados e pressione F5 para salvar."));
+    return true;
 }
 
 QString TCadastroProduto::AtualizarTotalCustoKit()

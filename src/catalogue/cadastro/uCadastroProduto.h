@@ -22,7 +22,7 @@ class ConsultaDados;
 
 // The boxes of the registry, replaceable by tests; the form binds the shell's.
 struct TCaixasCadastroProduto {
-    std::function<void(const QString& titulo, const QString& texto)> aviso, erro, pronto;
+    std::function<void(const QString& titulo, const QString& texto)> aviso, erro, pronto, informacao;
     // True for the second button (`sim`).
     std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> confirmar;
     // The serial numbers of a saved product.
@@ -93,6 +93,9 @@ public:
     QString AtualizarTotalCustoKit();
     // Posts the product through its save path and keeps it in edit (the form stays open).
     void PostarProduto();
+    // "Replicar tributação": the taxation of the product `escolher` picks (it answers in the
+    // data module's vCodProduto) copied into this one, unsaved. True when something was copied.
+    bool ReplicarTributacao(const std::function<void()>& escolher);
     // The save button and F5: true when saved (the form then closes).
     bool Gravar();
     // The leave button and Esc: true when the form may close.

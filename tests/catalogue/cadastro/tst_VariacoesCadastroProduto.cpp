@@ -4,6 +4,7 @@
 #include "base/Excecoes.h"
 #include "catalogue/cadastro/uCadastroProduto.h"
 #include "catalogue/cadastro/uPrecoPorTabela.h"
+#include "catalogue/cadastro/uTributacaoCadastro.h"
 #include "data/module/uDados.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/TabelaMemoria.h"
@@ -362,6 +363,73 @@ TEST_F(VariacoesCadastro, PromocaoValidadeIndefinidaELimpar)
     p().gravar();
     dados->ComitarConexao();
     EXPECT_EQ(linhas(QStringLiteral("PROD_ULTIMOS_PRECOS where FKPRODUTO = 40")), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The taxation copied from another product.
+TEST_F(VariacoesCadastro, ReplicarTributacaoDeOutroProduto)
+{
+    // A database whose product table lacks some of the copied columns.
+    exec(QStringLiteral("alter table PRODUTO drop CEST, drop ALIQ_IS"));
+    produto(50, QStringLiteral("NCM, CSTICMS, CFOP, ALIQ_ICM, PR_VENDA"), QStringLiteral("'96081000', '60', '5405', 18, 7"));
+    produto(51, QStringLiteral("NCM, CSTICMS, CFOP, ALIQ_ICM, PR_VENDA, COD_BENEFICIO"),
+            QStringLiteral("'00000000', '00', '5102', 0, 3, 'X1'"));
+    QString colunas;
+    for (const char* c : ColunasDaTributacao())
+        colunas += (colunas.isEmpty() ? QStringLiteral("'") : QStringLiteral(",'")) + QLatin1String(c) + u'\'';
+    const qint64 presentes = ler(QStringLiteral("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                                                "'PRODUTO' and trim(RDB$FIELD_NAME) in (%1)")
+                                     .arg(colunas))
+                                 .comoInteiro();
+    ASSERT_LT(presentes, 76);
+    editar(51);
+    qint64 escolhido = 50;
+    const auto escolher = [&] { dados->vCodProduto = escolhido; };
+
+    // "Não" stops before the search.
+    respostas = {false};
+    EXPECT_FALSE(cad->ReplicarTributacao(escolher));
+    // Nothing chosen; the open product itself; an unknown code.
+    QStringList informado;
+    cad->caixas.informacao = [&](const QString& t, const QString& x) { informado << t + u'|' + x; };
+    struct Caso {
+        qint64 codigo;
+        const char* visto; // after the question
+    };
+    const Caso casos[] = {
+        {0, nullptr},
+        {51, "aviso|Falta preencher|Selecione um produto DIFERENTE do que está em edição."},
+        {999, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        vistos.clear();
+        escolhido = c.codigo;
+        EXPECT_FALSE(cad->ReplicarTributacao(escolher));
+        ASSERT_EQ(vistos.size(), c.visto ? 2 : 1);
+        if (c.visto)
+            EXPECT_EQ(vistos[1], QString::fromUtf8(c.visto));
+        EXPECT_EQ(p().campo(QStringLiteral("CFOP")).comoTexto(), QStringLiteral("5102"));
+    }
+    EXPECT_EQ(informado, QStringList{QString::fromUtf8("Nada encontrado|Produto de origem não encontrado.")});
+
+    vistos.clear();
+    escolhido = 50;
+    EXPECT_TRUE(cad->ReplicarTributacao(escolher));
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_EQ(vistos[1], QString::fromUtf8("aviso|Atenção|Tributação replicada do produto 50 (%1 campos). Revise os dados "
+                                           "e pressione F5 para salvar.")
+                             .arg(presentes));
+    EXPECT_EQ(p().campo(QStringLiteral("NCM")).comoTexto(), QStringLiteral("96081000"));
+    EXPECT_EQ(p().campo(QStringLiteral("CFOP")).comoTexto(), QStringLiteral("5405"));
+    EXPECT_TRUE(p().campo(QStringLiteral("COD_BENEFICIO")).nulo());
+    // Identity and price stay; nothing is written before the save.
+    EXPECT_EQ(p().campo(QStringLiteral("CODIGO")).comoInteiro(), 51);
+    EXPECT_EQ(p().campo(QStringLiteral("PR_VENDA")).comoMoeda(), Currency::FromDouble(3));
+    EXPECT_EQ(doBanco(QStringLiteral("select CFOP from PRODUTO where CODIGO = 51")), QStringLiteral("5102"));
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "base/Excecoes.h"
 #include "catalogue/cadastro/uCadastroProduto.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
+#include "catalogue/cadastro/uPerguntaNCM.h"
+#include "catalogue/cadastro/uTributacaoCadastro.h"
 #include "catalogue/embalagem/tela/uEmbalagem.h"
 #include "catalogue/rules/uPrecosProduto.h"
 #include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
 #include "catalogue/telas/cadastro/uGradeDoCadastro.h"
 #include "catalogue/historico/uProdutoCardex.h"
+#include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uFrmSeriesProduto.h"
 #include "catalogue/telas/uFrmTabela.h"
 #include "catalogue/telas/uFrmTabelaProduto.h"
@@ -24,6 +27,7 @@
 #include "shell/theme/grid/uPintoresGrade.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "shell/ufrmStatus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,7 +40,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -133,10 +139,45 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
         return Confirmar(t, x, {.sim = sim, .nao = nao});
     };
     c.abrirSeries = [](qint64 produto) { TfrmSeriesProduto::Abrir(produto, 0, 0); };
+
     abrirTabela = [](TTabelaProduto t, QWidget* p) {
         TfrmTabelaProduto janela(t, p);
         janela.exec();
     };
+    c.informacao = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
+    validarTributacao = [this](QString& m) { return FCadastro->ValidarTributacao(m); };
+    pesquisarProduto = [this] {
+        TfrmPesquisaProduto pesquisa(this);
+        pesquisa.exec();
+    };
+    FPerguntaNCM = std::make_unique<TPerguntaNCM>();
+    TLigacoesPerguntaNCM& ncm = FPerguntaNCM->ligacoes;
+    ncm.espera = [this, espera = std::shared_ptr<TfrmStatus>()](bool mostrar) mutable {
+        if (mostrar) {
+            espera = std::make_shared<TfrmStatus>(this);
+            espera->ShowStatus(S("Buscando NCM automaticamente"));
+            QCoreApplication::processEvents();
+        } else if (espera) {
+            espera->CloseStatus();
+            espera.reset();
+        }
+    };
+    ncm.escolher = [this](const TEscolhaNCM& e) {
+        return Escolher(e.titulo, e.texto, e.botoes, {.detalhes = e.detalhes, .nota = e.nota, .padrao = e.padrao});
+    };
+    ncm.definirNCM = [this](const QString& codigo) {
+        if (!FCadastro->Editando())
+            FCadastro->Editar();
+        qryProdutos().campo(QStringLiteral("NCM")).definir(codigo);
+    };
+    // The confirmation runs once the description's exit has finished.
+    ncm.agendarConfirmacao = [this] {
+        QMetaObject::invokeMethod(this, [this] { ConfirmarNCMPendente(); }, Qt::QueuedConnection);
+    };
+    tmrStatusFiscal = new QTimer(this);
+    tmrStatusFiscal->setSingleShot(true);
+    tmrStatusFiscal->setInterval(400);
+    connect(tmrStatusFiscal, &QTimer::timeout, this, [this] { AtualizarStatusFiscal(); });
     Montar();
     PrepararNavegacao();
     FObservador = std::make_unique<Observador>(*this);
@@ -562,9 +603,18 @@ void TFrmCadProduto::Montar()
         QVBoxLayout* v = folha(TAbaProduto::IcmsEnquadramento);
         QGridLayout* gr = cartao(v, S("Enquadramento"));
         edit(gr, 0, 0, S("NCM"), "NCM", 1, 8);
-        edit(gr, 0, 1, S("CEST"), "CEST", 1, 7);
-        edit(gr, 0, 2, S("Origem"), "ORIGEM", 1, 1);
-        edit(gr, 0, 3, S("Cód. benefício"), "COD_BENEFICIO", 1, 10);
+        btnncm = botaoMais(S("Procura o NCM pela descrição"), [this] { verifica_ncm(); });
+        btnncm->setObjectName(QStringLiteral("btnncm"));
+        btnncm->SetCaption(S("🔍"));
+        gr->addWidget(btnncm, 1, 1, Qt::AlignLeft);
+        edit(gr, 0, 2, S("CEST"), "CEST", 1, 7);
+        edit(gr, 0, 3, S("Origem"), "ORIGEM", 1, 1);
+        edit(gr, 2, 0, S("Cód. benefício fiscal"), "COD_BENEFICIO", 1, 10);
+        gr->addWidget(Rotulo(S("Descrição oficial do NCM (só leitura)"), this), 2, 1, 1, 3);
+        edtDescricaoNCM = new QLineEdit(this);
+        edtDescricaoNCM->setObjectName(QStringLiteral("edtDescricaoNCM"));
+        edtDescricaoNCM->setReadOnly(true);
+        gr->addWidget(edtDescricaoNCM, 3, 1, 1, 3);
         QGridLayout* gi = cartao(v, S("ICMS dentro do estado"));
         edit(gi, 0, 0, S("CFOP"), "CFOP", 1, 4);
         edit(gi, 0, 1, S("CST ICMS"), "CSTICMS", 1, 3);
@@ -599,6 +649,12 @@ void TFrmCadProduto::Montar()
         edit(gp, 0, 3, S("% COFINS"), "ALIQ_COF");
         edit(gp, 2, 0, S("Nat. receita PIS"), "NAT_REC_PIS", 1, 3);
         edit(gp, 2, 1, S("Nat. receita COFINS"), "NAT_REC_COFINS", 1, 3);
+        btnAjudaNatRec = new TBotaoBS(this);
+        btnAjudaNatRec->setObjectName(QStringLiteral("btnAjudaNatRec"));
+        btnAjudaNatRec->SetCaption(S("Ver a tabela de códigos"));
+        btnAjudaNatRec->setFixedHeight(28);
+        connect(btnAjudaNatRec, &TBotaoBS::OnClick, this, [this] { btnAjudaNatRecClick(); });
+        gp->addWidget(btnAjudaNatRec, 3, 2, 1, 2);
         QGridLayout* gi = cartao(v, S("IPI"));
         lista(gi, 0, 0, S("CST IPI"), "CSTIPI", 1);
         edit(gi, 0, 1, S("% IPI"), "ALIQ_IPI");
@@ -608,13 +664,28 @@ void TFrmCadProduto::Montar()
     }
     {
         QVBoxLayout* v = folha(TAbaProduto::ServicoNfse);
+        lblServico1 = new QLabel(this);
+        lblServico1->setObjectName(QStringLiteral("lblServico1"));
+        QFont fs = lblServico1->font();
+        fs.setBold(true);
+        lblServico1->setFont(fs);
+        lblServico2 = new QLabel(this);
+        lblServico2->setObjectName(QStringLiteral("lblServico2"));
+        lblServico2->setWordWrap(true);
+        v->addWidget(lblServico1);
+        v->addWidget(lblServico2);
         QGridLayout* gs = cartao(v, S("Serviço"));
-        edit(gs, 0, 0, S("Item LC 116"), "COD_SERVICO_LC116", 1, 10);
-        edit(gs, 0, 1, S("CNAE"), "CNAE_SERVICO", 1, 10);
-        edit(gs, 0, 2, S("% ISS"), "ALIQ_ISS");
-        edit(gs, 0, 3, S("Garantia (dias)"), "GARANTIA_DIAS");
-        edit(gs, 2, 0, S("NBS"), "NCM_NBS", 1, 12);
-        edit(gs, 2, 1, S("Cód. tributação municipal"), "COD_TRIB_MUN", 2, 20);
+        edit(gs, 0, 0, S("Código LC 116"), "COD_SERVICO_LC116", 1, 10);
+        edit(gs, 0, 1, S("CNAE do serviço"), "CNAE_SERVICO", 1, 10);
+        edit(gs, 0, 2, S("ISS %"), "ALIQ_ISS");
+        edit(gs, 0, 3, S("Garantia O.S (dias)"), "GARANTIA_DIAS");
+        edit(gs, 2, 0, S("Unid. do serviço (IPM)"), "NFSE_UNIDADE_CODIGO", 1, 1);
+        edit(gs, 2, 1, S("NBS (9 dígitos)"), "NCM_NBS", 1, 12);
+        edit(gs, 2, 2, S("Compl. munic."), "COD_TRIB_MUN", 2, 20);
+        gs->addWidget(Rotulo(S("LC 116 = código do serviço na lista da Lei Complementar 116/2003 (ex.: 14.01 = manutenção "
+                               "de máquinas). CNAE com 7 dígitos. Alíquota de ISS do seu município."),
+                             this, true),
+                      4, 0, 1, 4);
         v->addStretch(1);
     }
     {
@@ -812,7 +883,9 @@ void TFrmCadProduto::Montar()
 
     // The status line and the footer.
     auto* status = new QWidget(fundo);
+    pnlStatusFiscal = status;
     status->setObjectName(QStringLiteral("pnlStatusFiscal"));
+    status->setAutoFillBackground(true);
     auto* hs = new QHBoxLayout(status);
     hs->setContentsMargins(8, 2, 8, 2);
     lblStatusFiscal = new QLabel(status);
@@ -834,12 +907,12 @@ void TFrmCadProduto::Montar()
                         [this] { EmbalagemClick(); });
     cxFotoReferencia = botao(S("Foto na referência"),
                              S("Copia a foto deste produto para todos os que têm a mesma referência"), fnNeutro, [] {});
-    cxReplicar = botao(S("Replicar tributação"), S("Copia a tributação deste produto para os demais do mesmo NCM"),
-                       fnNeutro, [] {});
+    cxReplicar = botao(S("Replicar tributação"), S("Copia para este produto a tributação de outro, para revisar e gravar"),
+                       fnNeutro, [this] { cxReplicarTribClick(); });
     cxSair = botao(S("ESC · Sair"), S("Fecha o cadastro (pergunta antes se houver alteração)"), fnSair,
                    [this] { cxSairClick(); });
-    // Labels, the photo copy and the replication plug in with their parts of the form.
-    for (TBotaoBS* b : {cxEtiquetas, cxFotoReferencia, cxReplicar})
+    // Labels and the photo copy plug in with their parts of the form.
+    for (TBotaoBS* b : {cxEtiquetas, cxFotoReferencia})
         b->setEnabled(false);
     raiz->addWidget(rodape);
 }
@@ -938,6 +1011,7 @@ void TFrmCadProduto::btnMenuLateralClick(int tag)
     FNavegacao.IrParaTag(tag);
     MostrarEstado();
     AjustarLargurasDasGrades();
+    AtualizarStatusFiscal();
 }
 
 void TFrmCadProduto::IrParaNav(int i)
@@ -1047,6 +1121,10 @@ void TFrmCadProduto::RegistroMudou()
 {
     if (FFechando)
         return;
+    if (!FCarregando)
+        tmrStatusFiscal->start();
+    AtualizarDescricaoNCM();
+    AtualizaAbaServico();
     AtualizarAbasPorOpcoes();
     if (cardMedicamento && qryProdutos().ativo())
         if (const db::Campo* r = qryProdutos().acharCampo(QStringLiteral("REMEDIO")))
@@ -1135,6 +1213,9 @@ void TFrmCadProduto::CarregarListas()
     preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCstClassTrib")), c.qryIBS, "CCLASSTRIB", "DESCR_CST_IBSCBS");
     cbTipo->Definir(TiposDeProduto(), TiposDeProduto());
     cbTipo->Sincronizar();
+    // The next refresh always shows the description anew.
+    FNCMMostrado = QString(QChar(0));
+    AtualizarDescricaoNCM();
     if (auto* o = findChild<TCampoListaDB*>(QStringLiteral("cbORDEM_TOUCH"))) {
         o->Definir(OrdensTouch(), OrdensTouch());
         o->Sincronizar();
@@ -1172,6 +1253,7 @@ void TFrmCadProduto::FormShow()
     FNavegacao.AtualizarAbasEstoque(LerOpcoesDoProduto(q));
     RegistroMudou();
     FCarregando = false;
+    AtualizarStatusFiscal();
 }
 
 void TFrmCadProduto::showEvent(QShowEvent* e)
@@ -1226,6 +1308,134 @@ void TFrmCadProduto::DescricaoSaiu()
                                   "contendo esse produto."));
     for (TCheckBoxDB* c : {chkCombustivel, chkTabPreco, chkFabricado})
         c->setEnabled(!vale);
+    if (FCadastro->Editando())
+        FPerguntaNCM->SairDaDescricao(edtDescricao->text(), qryProdutos().campo(QStringLiteral("NCM")).comoTexto(),
+                                      FCadastro->Codigo());
+}
+
+void TFrmCadProduto::verifica_ncm()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        FPerguntaNCM->Lupa(qryProdutos().campo(QStringLiteral("DESCRICAO")).comoTexto(),
+                           qryProdutos().campo(QStringLiteral("NCM")).comoTexto(), FCadastro->Codigo());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TFrmCadProduto::ConfirmarNCMPendente()
+{
+    if (FFechando || !isVisible()) {
+        FPerguntaNCM->FNCMAConfirmar.clear();
+        return;
+    }
+    const db::ConsultaDados& q = qryProdutos();
+    const bool pode = QApplication::activeWindow() == this && q.ativo() && q.editando()
+                      && TPerguntaNCM::SemNCM(q.campo(QStringLiteral("NCM")).comoTexto());
+    FPerguntaNCM->ConfirmarNCMPendente(pode, edtDescricao->text(), FCadastro->Codigo());
+}
+
+void TFrmCadProduto::AtualizarDescricaoNCM()
+{
+    if (!edtDescricaoNCM)
+        return;
+    const db::ConsultaDados& q = qryProdutos();
+    const QString ncm = q.ativo() ? q.campo(QStringLiteral("NCM")).comoTexto().trimmed() : QString();
+    if (ncm == FNCMMostrado)
+        return;
+    FNCMMostrado = ncm;
+    edtDescricaoNCM->setText(DescricaoOficialDoNCM(FCadastro->qryIBPT(), ncm));
+}
+
+void TFrmCadProduto::AtualizaAbaServico()
+{
+    const db::ConsultaDados& q = qryProdutos();
+    if (!lblServico1 || !q.ativo())
+        return;
+    const TAbaServico a = TextosDaAbaServico(q.campo(QStringLiteral("TIPO")).comoTexto());
+    lblServico1->setText(a.Linha1);
+    lblServico1->setStyleSheet(QStringLiteral("color:") + a.Cor1);
+    lblServico2->setText(a.Linha2);
+    for (const char* c : {"COD_SERVICO_LC116", "CNAE_SERVICO", "ALIQ_ISS", "NFSE_UNIDADE_CODIGO"})
+        if (auto* e = findChild<TEditDB*>(QStringLiteral("edt") + QLatin1String(c)))
+            e->setEnabled(a.Habilitada);
+}
+
+void TFrmCadProduto::btnAjudaNatRecClick()
+{
+    QDialog janela(this);
+    janela.setObjectName(QStringLiteral("frmNatRec"));
+    janela.setWindowTitle(S("Tabela de Codigos NAT_REC - SPED Contribuicoes"));
+    janela.resize(720, 460);
+    janela.setSizeGripEnabled(true);
+    auto* v = new QVBoxLayout(&janela);
+    auto* texto = new QPlainTextEdit(&janela);
+    texto->setReadOnly(true);
+    texto->setLineWrapMode(QPlainTextEdit::NoWrap);
+    texto->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    texto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont f(QStringLiteral("Consolas"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPointSize(10);
+    texto->setFont(f);
+    texto->setPlainText(QString(TextoDaTabelaNatRec()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    v->addWidget(texto, 1);
+    auto* fechar = new QPushButton(S("Fechar"), &janela);
+    fechar->setFixedHeight(32);
+    fechar->setDefault(true);
+    connect(fechar, &QPushButton::clicked, &janela, &QDialog::accept);
+    v->addWidget(fechar);
+    janela.move(geometry().center() - QPoint(360, 230));
+    janela.exec();
+}
+
+void TFrmCadProduto::cxReplicarTribClick()
+{
+    if (FCadastro->ReplicarTributacao(pesquisarProduto))
+        AtualizarStatusFiscal();
+}
+
+void TFrmCadProduto::AtualizarStatusFiscal()
+{
+    if (FCarregando || FFechando || FAtualizandoStatus)
+        return;
+    FAtualizandoStatus = true;
+    try {
+        FPendenciasFiscais = 0;
+        pnlStatusFiscal->setCursor(Qt::ArrowCursor);
+        lblStatusFiscal->setCursor(Qt::ArrowCursor);
+        const db::ConsultaDados& q = qryProdutos();
+        TEstadoFiscal estado = TEstadoFiscal::SemProduto;
+        QString mensagem;
+        if (q.ativo() && (!q.vazio() || q.editando()))
+            estado = validarTributacao(mensagem) ? TEstadoFiscal::Valido : TEstadoFiscal::Pendente;
+        const TStatusFiscal st = StatusFiscalDoProduto(estado, FCadastro->Inserindo(), mensagem);
+        FPendenciasFiscais = st.Pendencias;
+        lblStatusFiscal->setText(st.Texto);
+        lblStatusFiscal->setToolTip(st.Dica);
+        pnlStatusFiscal->setToolTip(st.Dica);
+        lblStatusFiscal->setStyleSheet(QStringLiteral("color:") + st.Cor);
+        QPalette p = pnlStatusFiscal->palette();
+        p.setColor(QPalette::Window, QColor(st.Fundo));
+        pnlStatusFiscal->setPalette(p);
+        FNav[1]->SetCaption(st.TituloNav);
+        if (!st.Dica.isEmpty()) {
+            pnlStatusFiscal->setCursor(Qt::PointingHandCursor);
+            lblStatusFiscal->setCursor(Qt::PointingHandCursor);
+        }
+    } catch (...) {
+        // The status line never fails the screen.
+    }
+    FAtualizandoStatus = false;
+}
+
+void TFrmCadProduto::StatusFiscalClick()
+{
+    if (FPendenciasFiscais > 0)
+        IrParaNav(1);
 }
 
 void TFrmCadProduto::CadastrarTabela(TTabelaProduto tabela)
@@ -1346,6 +1556,10 @@ void TFrmCadProduto::EmbalagemClick()
 
 bool TFrmCadProduto::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::MouseButtonRelease && (o == pnlStatusFiscal || o == lblStatusFiscal)) {
+        StatusFiscalClick();
+        return true;
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (FormKeyDown(o, k->key(), k->modifiers()))

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTableView;
+class QTimer;
 class QVBoxLayout;
 class QWidget;
 
@@ -27,6 +28,7 @@ namespace kalvo {
 class TAbasBS;
 class TGradeDoCadastro;
 class TPainelPrecoPorTabela;
+class TPerguntaNCM;
 class TBotaoBS;
 class TCadastroProduto;
 class TCampoListaDB;
@@ -92,6 +94,27 @@ public:
     // A stock sheet chosen: the grade or the lots read again for the product.
     void pcEstoqueChange();
 
+    // Taxation: the NCM asked from the description and by the magnifier, the deferred
+    // confirmation, the official description, the service sheet, the NAT_REC table and the copy
+    // of another product's taxation.
+    TPerguntaNCM& PerguntaNCM() const { return *FPerguntaNCM; }
+    void verifica_ncm();
+    void ConfirmarNCMPendente();
+    void AtualizarDescricaoNCM();
+    void AtualizaAbaServico();
+    void btnAjudaNatRecClick();
+    void cxReplicarTribClick();
+    // The fiscal status line: refreshed 400 ms after the last change; a click with pending
+    // findings goes to "Tributação".
+    void AtualizarStatusFiscal();
+    void StatusFiscalClick();
+    int PendenciasFiscais() const { return FPendenciasFiscais; }
+    // The validation the status line runs, replaceable by tests; the record's by default.
+    std::function<bool(QString& mensagem)> validarTributacao;
+    // The product search of the replication, replaceable by tests: answers in TDados::vCodProduto.
+    std::function<void()> pesquisarProduto;
+    QTimer* tmrStatusFiscal = nullptr;
+
     // The controls the callers and the other parts name.
     QLineEdit* DBEdit24 = nullptr; // the code in the header
     QLabel* Dtcadastro = nullptr;
@@ -131,6 +154,12 @@ public:
     TPainelPrecoPorTabela* FPainelPreco = nullptr;
     TMemoDB* memoAplicacao = nullptr;
     QLabel* lblStatusFiscal = nullptr;
+    QWidget* pnlStatusFiscal = nullptr;
+    QLineEdit* edtDescricaoNCM = nullptr;
+    TBotaoBS* btnncm = nullptr;
+    TBotaoBS* btnAjudaNatRec = nullptr;
+    QLabel* lblServico1 = nullptr;
+    QLabel* lblServico2 = nullptr;
     std::array<TBotaoBS*, 5> FNav{};
     TBotaoBS* cxGravar = nullptr;
     TBotaoBS* cxMovimentacao = nullptr;
@@ -171,6 +200,10 @@ private:
     std::vector<std::pair<QTableView*, QString>> FGrades;
     std::vector<std::pair<QTableView*, QStringList>> FColunas;
     TGradeDoCadastro* FGradeDoCadastro = nullptr; // owned by its grid
+    std::unique_ptr<TPerguntaNCM> FPerguntaNCM;
+    QString FNCMMostrado;
+    int FPendenciasFiscais = 0;
+    bool FAtualizandoStatus = false;
     bool FLotesIndisponiveis = false;
     bool FCarregando = true;
     bool FMostrado = false;
