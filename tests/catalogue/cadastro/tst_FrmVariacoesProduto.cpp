@@ -2,6 +2,7 @@
 // store database, and pictures of the panel and the grade when KALVO_AMOSTRAS names a folder.
 #include "EstoqueDeTeste.h"
 #include "catalogue/cadastro/uCadastroProduto.h"
+#include "catalogue/cadastro/uPerguntaNCM.h"
 #include "catalogue/cadastro/uPrecoPorTabela.h"
 #include "catalogue/telas/cadastro/uCadProduto.h"
 #include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace kalvo;
 
@@ -48,6 +51,9 @@ protected:
             vistos << QStringLiteral("pergunta|") + t + u'|' + x;
             return resposta;
         };
+        // No suggestion service here, and no wait pop-up taking the focus.
+        f->PerguntaNCM().ligacoes.resolver = [](const QString&) { return TNCMResultado(); };
+        f->PerguntaNCM().ligacoes.espera = [](bool) {};
         f->Cadastro().Abrir(codigo);
         f->Cadastro().Editar();
         f->show();
@@ -259,6 +265,144 @@ TEST_F(FormVariacoes, OpcaoMarcadaTrazSuaFolha)
     form.btnMenuLateralClick(0);
     form.chkLote->click();
     EXPECT_EQ(form.Navegacao().AbaAtiva(TSecaoProduto::Estoque), TAbaProduto::LoteValidade);
+}
+
+const QString kTresAchados = QString::fromUtf8("Não foi possível salvar o produto. Corrija os itens abaixo:\r\n\r\n"
+                                               "• NCM inválido.\r\n• Informe o CFOP.\r\n• Informe a origem.\r\n");
+
+TEST_F(FormVariacoes, LinhaDoStatusFiscal)
+{
+    produto(10);
+    auto& form = abrir(10);
+    struct Resposta {
+        bool ok;
+        QString mensagem;
+        bool falhar;
+    } resposta{false, kTresAchados, false};
+    form.validarTributacao = [&](QString& m) {
+        if (resposta.falhar)
+            throw std::runtime_error("validador");
+        m = resposta.mensagem;
+        return resposta.ok;
+    };
+    form.AtualizarStatusFiscal();
+    EXPECT_EQ(form.FNav[1]->Caption(), QString::fromUtf8("Tributação · 3"));
+    EXPECT_TRUE(form.lblStatusFiscal->text().startsWith(QString::fromUtf8("   3 pendência(s) fiscal(is).")));
+    EXPECT_TRUE(form.lblStatusFiscal->styleSheet().contains(QStringLiteral("#DC3545")));
+    EXPECT_EQ(form.lblStatusFiscal->toolTip(), kTresAchados);
+    EXPECT_EQ(form.PendenciasFiscais(), 3);
+    // A click goes to "Tributação".
+    QTest::mouseClick(form.lblStatusFiscal, Qt::LeftButton);
+    EXPECT_EQ(corpoAtual(), form.PaginaDaSecao(TSecaoProduto::Tributacao));
+
+    // A change refreshes it once the timer runs out.
+    resposta = {true, {}, false};
+    form.qryProdutos().campo(QStringLiteral("CFOP")).definir(QStringLiteral("5102"));
+    EXPECT_TRUE(form.tmrStatusFiscal->isActive());
+    EXPECT_EQ(form.tmrStatusFiscal->interval(), 400);
+    QTest::qWaitFor([&] { return !form.tmrStatusFiscal->isActive(); }, 2000);
+    QApplication::processEvents();
+    EXPECT_EQ(form.lblStatusFiscal->text(), QString::fromUtf8("   Tributação OK — sem pendências fiscais."));
+    EXPECT_EQ(form.FNav[1]->Caption(), QString::fromUtf8("Tributação"));
+
+    // A raising validator: the text stays, the count is 0 and a click goes nowhere.
+    resposta.falhar = true;
+    form.btnMenuLateralClick(0);
+    EXPECT_EQ(form.lblStatusFiscal->text(), QString::fromUtf8("   Tributação OK — sem pendências fiscais."));
+    EXPECT_EQ(form.PendenciasFiscais(), 0);
+    QTest::mouseClick(form.lblStatusFiscal, Qt::LeftButton);
+    EXPECT_EQ(corpoAtual(), form.PaginaDaSecao(TSecaoProduto::Complementar));
+    // And it still runs afterwards.
+    resposta = {false, kTresAchados, false};
+    form.AtualizarStatusFiscal();
+    EXPECT_EQ(form.PendenciasFiscais(), 3);
+}
+
+TEST_F(FormVariacoes, StatusDoProdutoNovoESemProduto)
+{
+    f = std::make_unique<TFrmCadProduto>(*dados);
+    f->Cadastro().Abrir(-1);
+    f->Cadastro().Inserir();
+    f->validarTributacao = [](QString& m) {
+        m = kTresAchados;
+        return false;
+    };
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    EXPECT_TRUE(f->lblStatusFiscal->text().startsWith(QString::fromUtf8("   Cadastro novo — 3 campo(s) fiscal(is) a preencher.")));
+    EXPECT_TRUE(f->lblStatusFiscal->styleSheet().contains(QStringLiteral("#B98900")));
+    f->Cadastro().qryProdutos().cancelar();
+    f->AtualizarStatusFiscal();
+    EXPECT_EQ(f->lblStatusFiscal->text(), QString::fromUtf8("   Nenhum produto em edição."));
+    EXPECT_EQ(f->PendenciasFiscais(), 0);
+}
+
+TEST_F(FormVariacoes, NCMPelaDescricaoPerguntaDepoisDaSaida)
+{
+    produto(10);
+    auto& form = abrir(10);
+    TLigacoesPerguntaNCM& l = form.PerguntaNCM().ligacoes;
+    int pedidos = 0;
+    l.resolver = [&](const QString&) {
+        ++pedidos;
+        TNCMResultado r;
+        r.Sucesso = true;
+        r.NCM = QStringLiteral("96081000");
+        r.Confianca = 0.55;
+        r.Sugestoes = {{QStringLiteral("96081000"), 0.55}, {QStringLiteral("96082000"), 0.2}};
+        return r;
+    };
+    QList<bool> esperas;
+    l.espera = [&](bool m) { esperas << m; };
+    QList<TEscolhaNCM> escolhas;
+    bool descricaoTerminada = false;
+    l.escolher = [&](const TEscolhaNCM& e) {
+        escolhas << e;
+        EXPECT_TRUE(descricaoTerminada);
+        return 0;
+    };
+    auto* notas = form.findChild<QPlainTextEdit*>(QStringLiteral("memoHistorico"));
+    ASSERT_NE(notas, nullptr);
+    form.edtDescricao->setText(QStringLiteral("CANETA AZUL"));
+    form.DescricaoSaiu();
+    descricaoTerminada = true;
+    EXPECT_TRUE(escolhas.isEmpty());
+    EXPECT_TRUE(notas->toPlainText().contains(QString::fromUtf8("Sugestão com confiança média (55%)")));
+    EXPECT_EQ(esperas, (QList<bool>{true, false}));
+    QApplication::processEvents();
+    ASSERT_EQ(escolhas.size(), 1);
+    EXPECT_EQ(esperas.size(), 2); // the queued question shows no wait pop-up
+    EXPECT_EQ(form.qryProdutos().campo(QStringLiteral("NCM")).comoTexto(), QStringLiteral("96081000"));
+    EXPECT_TRUE(notas->toPlainText().contains(QString::fromUtf8("NCM escolhido pelo operador: 96081000   (55%)")));
+    // The NCM is filled now: leaving again asks nothing.
+    form.DescricaoSaiu();
+    QApplication::processEvents();
+    EXPECT_EQ(pedidos, 2);
+    EXPECT_EQ(escolhas.size(), 1);
+}
+
+TEST_F(FormVariacoes, DescricaoOficialEAbaDeServico)
+{
+    exec(QStringLiteral("insert into IBPT (CODIGO, DESCRICAO) values ('96081000', ' CANETAS ESFEROGRAFICAS ')"));
+    produto(10, QStringLiteral("NCM, TIPO"), QString::fromUtf8("'96081000', '09-SERVIÇOS'"));
+    auto& form = abrir(10);
+    EXPECT_EQ(form.edtDescricaoNCM->text(), QStringLiteral("CANETAS ESFEROGRAFICAS"));
+    form.qryProdutos().campo(QStringLiteral("NCM")).definir(QStringLiteral("11112222"));
+    EXPECT_EQ(form.edtDescricaoNCM->text(), QString());
+    form.qryProdutos().campo(QStringLiteral("NCM")).definir(QStringLiteral("96081000"));
+    EXPECT_EQ(form.edtDescricaoNCM->text(), QStringLiteral("CANETAS ESFEROGRAFICAS"));
+
+    EXPECT_EQ(form.lblServico1->text(), QString::fromUtf8("Este item É um SERVIÇO."));
+    EXPECT_TRUE(campo("COD_SERVICO_LC116")->isEnabled());
+    EXPECT_TRUE(campo("NFSE_UNIDADE_CODIGO")->isEnabled());
+    form.qryProdutos().campo(QStringLiteral("TIPO")).definir(QStringLiteral("00-MERCADORIA PARA REVENDA"));
+    EXPECT_EQ(form.lblServico1->text(), QString::fromUtf8("Este item NÃO é serviço."));
+    for (const char* c : {"COD_SERVICO_LC116", "CNAE_SERVICO", "ALIQ_ISS", "NFSE_UNIDADE_CODIGO"})
+        EXPECT_FALSE(campo(c)->isEnabled()) << c;
+    EXPECT_TRUE(campo("GARANTIA_DIAS")->isEnabled());
+
+    form.btnMenuLateralClick(1);
+    amostra("tributacao_status");
 }
 
 } // namespace

@@ -179,6 +179,10 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
     tmrStatusFiscal->setInterval(400);
     connect(tmrStatusFiscal, &QTimer::timeout, this, [this] { AtualizarStatusFiscal(); });
     Montar();
+    if (auto* notas = findChild<QPlainTextEdit*>(QStringLiteral("memoHistorico"))) {
+        ncm.limparNotas = [notas] { notas->clear(); };
+        ncm.anotar = [notas](const QString& linha) { notas->appendPlainText(linha); };
+    }
     PrepararNavegacao();
     FObservador = std::make_unique<Observador>(*this);
     qryProdutos().observar(FObservador.get());
