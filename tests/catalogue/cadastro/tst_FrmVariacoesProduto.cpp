@@ -405,4 +405,42 @@ TEST_F(FormVariacoes, DescricaoOficialEAbaDeServico)
     amostra("tributacao_status");
 }
 
+TEST_F(FormVariacoes, LotesIndisponiveisEscondemSuaFolha)
+{
+    produto(30, QStringLiteral("CONTROLA_LOTE, GRADE"), QStringLiteral("'S', 'S'"));
+    exec(QStringLiteral("drop table ESTOQUE_LOTE"));
+    auto& form = abrir(30);
+    EXPECT_FALSE(form.Navegacao().AbaVisivel(TAbaProduto::LoteValidade));
+    form.IrParaNav(2);
+    EXPECT_EQ(form.Navegacao().AbaAtiva(TSecaoProduto::Estoque), TAbaProduto::Grade);
+    // The option clicked again does not bring it back.
+    form.btnMenuLateralClick(0);
+    form.chkLote->click();
+    form.chkLote->click();
+    EXPECT_FALSE(form.Navegacao().AbaVisivel(TAbaProduto::LoteValidade));
+}
+
+TEST_F(FormVariacoes, EsperaDoNCMDevolveOFoco)
+{
+    produto(10);
+    // The form's own wait pop-up, over a service that answers nothing.
+    f = std::make_unique<TFrmCadProduto>(*dados);
+    f->PerguntaNCM().ligacoes.resolver = [](const QString&) { return TNCMResultado(); };
+    f->Cadastro().Abrir(10);
+    f->Cadastro().Editar();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    QApplication::setActiveWindow(f.get());
+    f->edtDescricao->setFocus();
+    QTest::keyClick(f->edtDescricao, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(f->findChild<QPlainTextEdit*>(QStringLiteral("memoHistorico"))->toPlainText().contains(
+        QString::fromUtf8("Não foi possível obter o NCM")));
+    // The field the operator went to keeps the focus, so typing goes on there.
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    EXPECT_NE(foco, f->edtDescricao);
+    EXPECT_TRUE(f->isAncestorOf(foco));
+}
+
 } // namespace

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -152,14 +153,19 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
     };
     FPerguntaNCM = std::make_unique<TPerguntaNCM>();
     TLigacoesPerguntaNCM& ncm = FPerguntaNCM->ligacoes;
-    ncm.espera = [this, espera = std::shared_ptr<TfrmStatus>()](bool mostrar) mutable {
+    // The wait pop-up takes the focus while it shows; the field the operator went to gets it back.
+    ncm.espera = [this, espera = std::shared_ptr<TfrmStatus>(), foco = QPointer<QWidget>()](bool mostrar) mutable {
         if (mostrar) {
+            foco = QApplication::focusWidget();
             espera = std::make_shared<TfrmStatus>(this);
             espera->ShowStatus(S("Buscando NCM automaticamente"));
             QCoreApplication::processEvents();
         } else if (espera) {
             espera->CloseStatus();
             espera.reset();
+            activateWindow();
+            if (foco)
+                foco->setFocus();
         }
     };
     ncm.escolher = [this](const TEscolhaNCM& e) {
