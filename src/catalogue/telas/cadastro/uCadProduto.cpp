@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -154,15 +155,17 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
     FPerguntaNCM = std::make_unique<TPerguntaNCM>();
     TLigacoesPerguntaNCM& ncm = FPerguntaNCM->ligacoes;
     // The wait pop-up takes the focus while it shows; the field the operator went to gets it back.
-    ncm.espera = [this, espera = std::shared_ptr<TfrmStatus>(), foco = QPointer<QWidget>()](bool mostrar) mutable {
+    ncm.espera = [this, espera = QPointer<TfrmStatus>(), foco = QPointer<QWidget>()](bool mostrar) mutable {
         if (mostrar) {
             foco = QApplication::focusWidget();
-            espera = std::make_shared<TfrmStatus>(this);
+            espera = new TfrmStatus(this);
             espera->ShowStatus(S("Buscando NCM automaticamente"));
             QCoreApplication::processEvents();
         } else if (espera) {
             espera->CloseStatus();
-            espera.reset();
+            // Window events about it may still be queued.
+            espera->deleteLater();
+            espera = nullptr;
             activateWindow();
             if (foco)
                 foco->setFocus();
@@ -1310,6 +1313,11 @@ void TFrmCadProduto::cxSairClick()
 
 void TFrmCadProduto::DescricaoSaiu()
 {
+    // The NCM's wait pop-up takes the focus from the description: that is no second exit.
+    if (FSaindoDaDescricao)
+        return;
+    FSaindoDaDescricao = true;
+    const auto fim = qScopeGuard([this] { FSaindoDaDescricao = false; });
     const bool vale = TCadastroProduto::EhValePresente(edtDescricao->text());
     if (vale)
         FCadastro->caixas.aviso(S("Atenção"),

@@ -204,6 +204,7 @@ private:
     QString FNCMMostrado;
     int FPendenciasFiscais = 0;
     bool FAtualizandoStatus = false;
+    bool FSaindoDaDescricao = false;
     bool FLotesIndisponiveis = false;
     bool FCarregando = true;
     bool FMostrado = false;
