@@ -68,7 +68,9 @@ void FormatarColunasDoCadastro(db::ConjuntoDados& c, std::initializer_list<const
             };
     for (const char* n : quantidades)
         if (db::Campo* f = c.acharCampo(QLatin1String(n)))
-            f->aoObterTexto = [](const db::Campo& v) { return v.nulo() ? QString() : QuantidadeDoCadastro(v.comoReal()); };
+            f->aoObterTexto = [](const db::Campo& v) {
+                return v.nulo() ? QString() : QuantidadeDoCadastro(v.comoReal());
+            };
 }
 
 } // namespace
@@ -235,7 +237,8 @@ struct TCadastroProduto::Impl {
     void novoComponente()
     {
         db::ConsultaDados& c = qryComposicao;
-        c.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("PRODUTO_COMPOSICAO"), QStringLiteral("CODIGO")));
+        c.campo(QStringLiteral("CODIGO"))
+            .definir(dados.Numerador(QStringLiteral("PRODUTO_COMPOSICAO"), QStringLiteral("CODIGO")));
         c.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
         c.campo(QStringLiteral("QUANTIDADE")).definir(1);
         c.campo(QStringLiteral("PRECO")).definir(0);
@@ -260,7 +263,8 @@ struct TCadastroProduto::Impl {
                     break;
                 }
         }
-        for (const auto& [coluna, v] : {std::pair{"VITUAL_PRODUTO", nome}, {"VIRTUAL_CUSTO", custo}, {"VIRTUAL_VENDA", venda}})
+        for (const auto& [coluna, v] :
+             {std::pair{"VITUAL_PRODUTO", nome}, {"VIRTUAL_CUSTO", custo}, {"VIRTUAL_VENDA", venda}})
             if (db::Campo* f = c.acharCampo(QLatin1String(coluna)))
                 f->definir(v);
         c.campo(QStringLiteral("PRECO")).definirMoeda(venda.comoMoeda());
@@ -285,7 +289,8 @@ struct TCadastroProduto::Impl {
         if (kit)
             throw Exception(S("O componente tambem e uma composicao (kit). Nao e permitido kit dentro de kit."));
         c.campo(QStringLiteral("TOTAL"))
-            .definirMoeda(Currency::Produto(c.campo(QStringLiteral("PRECO")).comoMoeda(), Currency::FromDouble(qtd), 2));
+            .definirMoeda(
+                Currency::Produto(c.campo(QStringLiteral("PRECO")).comoMoeda(), Currency::FromDouble(qtd), 2));
     }
     std::function<void()> aposComponente; // set by the owner: the kit's prices follow
 
@@ -293,7 +298,8 @@ struct TCadastroProduto::Impl {
     void novaLinhaDaGrade()
     {
         db::ConsultaDados& g = qryGrade;
-        g.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("PRODUTO_GRADE"), QStringLiteral("CODIGO")));
+        g.campo(QStringLiteral("CODIGO"))
+            .definir(dados.Numerador(QStringLiteral("PRODUTO_GRADE"), QStringLiteral("CODIGO")));
         g.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
         g.campo(QStringLiteral("PRECO")).definir(0);
         g.campo(QStringLiteral("PRECO_ATACADO")).definir(0);
@@ -313,7 +319,8 @@ struct TCadastroProduto::Impl {
     void novoLote()
     {
         db::ConsultaDados& l = qryLote;
-        l.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("ESTOQUE_LOTE"), QStringLiteral("CODIGO")));
+        l.campo(QStringLiteral("CODIGO"))
+            .definir(dados.Numerador(QStringLiteral("ESTOQUE_LOTE"), QStringLiteral("CODIGO")));
         l.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
         l.campo(QStringLiteral("DATA_CADASTRO")).definir(QDate::currentDate());
         l.campo(QStringLiteral("ATIVO")).definir(QStringLiteral("S"));
@@ -339,8 +346,10 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     };
     d->qryProdutos.depoisDeAbrir = [this](db::ConjuntoDados& p) {
         // Prices, percentages and the wholesale quantity read with two decimals.
-        FormatarColunasDoCadastro(p, {"PR_CUSTO", "PERC_CUSTO", "PR_CUSTO2", "MARGEM", "PR_VENDA", "QTD_ATACADO",
-                                      "PRECO_ATACADO", "PRECO_PROMO_VAREJO", "PRECO_PROMO_ATACADO"}, {});
+        FormatarColunasDoCadastro(p,
+                                  {"PR_CUSTO", "PERC_CUSTO", "PR_CUSTO2", "MARGEM", "PR_VENDA", "QTD_ATACADO",
+                                   "PRECO_ATACADO", "PRECO_PROMO_VAREJO", "PRECO_PROMO_ATACADO"},
+                                  {});
         TConjuntosDados& c = d->dados.Conjuntos();
         c.qryMarca.definirSql(QStringLiteral("select * from Marca /*where*/"));
         c.qryPrincipio.definirSql(QStringLiteral(" select * from principio_ativo /*where*/ order by descricao"));
@@ -488,8 +497,8 @@ void TCadastroProduto::ReabrirListas()
 {
     TConjuntosDados& c = d->dados.Conjuntos();
     c.qryUnidade.definirSql(QStringLiteral("select * from unidade /*where*/"));
-    for (db::ConsultaDados* q : {&d->qryProd, &c.qryCSOSN, &c.qryFornecedor, &d->qryCSTE, &d->qryCSTIPI, &d->qryIBPT, &c.qryUnidade,
-                                 &c.qryIBS, &c.qryDesoneracao, &c.qryPesqEmp}) {
+    for (db::ConsultaDados* q : {&d->qryProd, &c.qryCSOSN, &c.qryFornecedor, &d->qryCSTE, &d->qryCSTIPI, &d->qryIBPT,
+                                 &c.qryUnidade, &c.qryIBS, &c.qryDesoneracao, &c.qryPesqEmp}) {
         q->fechar();
         q->abrir();
     }

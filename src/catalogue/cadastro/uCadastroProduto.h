@@ -22,7 +22,7 @@ class ConsultaDados;
 
 // The boxes of the registry, replaceable by tests; the form binds the shell's.
 struct TCaixasCadastroProduto {
-    std::function<void(const QString& titulo, const QString& texto)> aviso, erro, pronto, informacao;
+    std::function<void(const QString&titulo, const QString&texto)> aviso, erro, pronto, informacao;
     // True for the second button (`sim`).
     std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> confirmar;
     // The serial numbers of a saved product.

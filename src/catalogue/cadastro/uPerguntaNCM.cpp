@@ -42,7 +42,8 @@ void TPerguntaNCM::Lupa(const QString& descricao, const QString& ncm, qint64 cod
 {
     if (!SemNCM(ncm)) {
         if (ligacoes.anotar)
-            ligacoes.anotar(S("O NCM já está preenchido (") + ncm.trimmed() + S("). Apague o NCM para buscar de novo."));
+            ligacoes.anotar(S("O NCM já está preenchido (") + ncm.trimmed()
+                            + S("). Apague o NCM para buscar de novo."));
         return;
     }
     ObterNCMProduto(descricao, true, false, codigo);
@@ -89,14 +90,16 @@ void TPerguntaNCM::ObterNCMProduto(const QString& refere, bool perguntar, bool s
     }
     if (perguntar) {
         if (r.Sugestoes.isEmpty()) {
-            anotar(S("A busca não trouxe nenhuma sugestão de NCM para esta descrição. Tente descrever o produto com mais "
-                     "detalhe."));
+            anotar(
+                S("A busca não trouxe nenhuma sugestão de NCM para esta descrição. Tente descrever o produto com mais "
+                  "detalhe."));
             return;
         }
         TEscolhaNCM e;
         e.titulo = S("Confirme o NCM");
-        e.texto = S("A busca automática não teve certeza deste produto. Escolha o NCM ou deixe em branco para preencher "
-                    "depois.");
+        e.texto =
+            S("A busca automática não teve certeza deste produto. Escolha o NCM ou deixe em branco para preencher "
+              "depois.");
         const int n = int(std::min<qsizetype>(4, r.Sugestoes.size()));
         for (int i = 0; i < n; ++i)
             e.botoes << TextoDaSugestao(r.Sugestoes[i]);

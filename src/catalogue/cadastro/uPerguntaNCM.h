@@ -24,11 +24,11 @@ struct TEscolhaNCM {
 struct TLigacoesPerguntaNCM {
     std::function<TNCMResultado(const QString&)> resolver; // the suggestion service
     std::function<void()> limparNotas;
-    std::function<void(const QString&)> anotar;            // a line of "Histórico de alterações"
-    std::function<void(bool)> espera;                      // the wait pop-up shown / closed
+    std::function<void(const QString&)> anotar; // a line of "Histórico de alterações"
+    std::function<void(bool)> espera;           // the wait pop-up shown / closed
     std::function<int(const TEscolhaNCM&)> escolher;
-    std::function<void(const QString&)> definirNCM;        // puts the product into edit first
-    std::function<void()> agendarConfirmacao;              // runs ConfirmarNCMPendente after the exit
+    std::function<void(const QString&)> definirNCM; // puts the product into edit first
+    std::function<void()> agendarConfirmacao;       // runs ConfirmarNCMPendente after the exit
 };
 
 class TPerguntaNCM {

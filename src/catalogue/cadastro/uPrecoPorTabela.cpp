@@ -89,13 +89,14 @@ QString TPrecosPorTabela::TextoDoModo(const QString& modo, double taxa)
 {
     if (modo == QLatin1String("F"))
         return S("preços por produto  --  digite ao lado");
-    return (taxa >= 0 ? QStringLiteral("taxa de +") : QStringLiteral("taxa de ")) + FormatFloatBR(QStringLiteral(",0.##"), taxa)
-           + S("%  --  sem preço por produto");
+    return (taxa >= 0 ? QStringLiteral("taxa de +") : QStringLiteral("taxa de "))
+           + FormatFloatBR(QStringLiteral(",0.##"), taxa) + S("%  --  sem preço por produto");
 }
 
 QString TPrecosPorTabela::TextoDaTabelaPorTaxa(const QString& tabela, double taxa)
 {
-    return S("A tabela \"") + tabela.trimmed() + S("\" trabalha por TAXA de ") + FormatFloatBR(QStringLiteral(",0.##"), taxa)
+    return S("A tabela \"") + tabela.trimmed() + S("\" trabalha por TAXA de ")
+           + FormatFloatBR(QStringLiteral(",0.##"), taxa)
            + S("% sobre o preço de lista, então ela calcula o preço de todo produto sozinha.\r\n\r\nPara dar um preço "
                "próprio a este produto, use uma tabela do tipo \"preços por produto\" -- ou mude o tipo dela em "
                "Financeiro > Tabela de Preço.");
@@ -165,14 +166,18 @@ void TPrecosPorTabela::GravarLinha()
     db::Transacao& tr = d->dados.Transacao();
     qint64 novo = item;
     if (item > 0 && valor > Currency()) {
-        db::Consulta u(tr, QStringLiteral("update TABELA_PRECO_PROD_DETALHE set VALOR = :VAL, FATOR = 0 where CODIGO = :COD"));
+        db::Consulta u(
+            tr, QStringLiteral("update TABELA_PRECO_PROD_DETALHE set VALOR = :VAL, FATOR = 0 where CODIGO = :COD"));
         u.paramMoeda(QStringLiteral("VAL"), valor).param(QStringLiteral("COD"), item);
         u.executar();
     } else if (valor > Currency()) {
         novo = d->dados.Numerador(QStringLiteral("TABELA_PRECO_PROD_DETALHE"), QStringLiteral("CODIGO"));
-        db::Consulta i(tr, QStringLiteral("insert into TABELA_PRECO_PROD_DETALHE (CODIGO, FK_TAB_PRECO, FK_PRODUTO, VALOR, "
-                                          "FATOR, FKEMPRESA) values (:COD, :TAB, :PROD, :VAL, 0, :EMP)"));
-        i.param(QStringLiteral("COD"), novo).param(QStringLiteral("TAB"), tab).param(QStringLiteral("PROD"), d->produto);
+        db::Consulta i(tr,
+                       QStringLiteral("insert into TABELA_PRECO_PROD_DETALHE (CODIGO, FK_TAB_PRECO, FK_PRODUTO, VALOR, "
+                                      "FATOR, FKEMPRESA) values (:COD, :TAB, :PROD, :VAL, 0, :EMP)"));
+        i.param(QStringLiteral("COD"), novo)
+            .param(QStringLiteral("TAB"), tab)
+            .param(QStringLiteral("PROD"), d->produto);
         i.paramMoeda(QStringLiteral("VAL"), valor).param(QStringLiteral("EMP"), d->empresa());
         i.executar();
     } else {

@@ -18,9 +18,9 @@ class ConjuntoDados;
 struct TStatusFiscal {
     QString Texto;
     QString Cor, Fundo; // "#RRGGBB"
-    QString Dica;        // the whole validation message when there are findings
-    int Pendencias = 0;  // a click goes to "Tributação" only above 0
-    QString TituloNav;   // the navigation button's caption
+    QString Dica;       // the whole validation message when there are findings
+    int Pendencias = 0; // a click goes to "Tributação" only above 0
+    QString TituloNav;  // the navigation button's caption
 };
 enum class TEstadoFiscal { SemProduto, Valido, Pendente };
 // `mensagem`: the validation's message, its first line a heading and each finding a line.

@@ -102,10 +102,8 @@ TEST_F(FormVariacoes, CadeiaDePrecosAoSairDosCampos)
         const char* venda;
     };
     const Passo passos[] = {
-        {"PR_CUSTO", "10,00", "10,00", "0,00", "10,00"},
-        {"PERC_CUSTO", "10", "11,00", "0,00", "11,00"},
-        {"MARGEM", "50", "11,00", "50,00", "16,50"},
-        {"PR_VENDA", "15,00", "11,00", "36,36", "15,00"},
+        {"PR_CUSTO", "10,00", "10,00", "0,00", "10,00"}, {"PERC_CUSTO", "10", "11,00", "0,00", "11,00"},
+        {"MARGEM", "50", "11,00", "50,00", "16,50"},     {"PR_VENDA", "15,00", "11,00", "36,36", "15,00"},
         {"PR_VENDA", "9,00", "11,00", "0,00", "9,00"}, // never a negative margin
     };
     for (const Passo& p : passos) {
@@ -193,10 +191,12 @@ TEST_F(FormVariacoes, PainelDePrecosPorTabela)
 TEST_F(FormVariacoes, GradeTeclasECelulaDeExcluir)
 {
     produto(20, QStringLiteral("GRADE"), QStringLiteral("'S'"));
-    exec(QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, COR, TAMANHO, QTD, CODBARRAS) values "
-                        "(1, 20, 'CAMISETA', 'AZUL', 'P', 2, '2000000000015')"));
-    exec(QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, COR, TAMANHO, QTD, CODBARRAS) values "
-                        "(2, 20, 'CAMISETA', 'AZUL', 'M', 3, '2000000000022')"));
+    exec(
+        QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, COR, TAMANHO, QTD, CODBARRAS) values "
+                       "(1, 20, 'CAMISETA', 'AZUL', 'P', 2, '2000000000015')"));
+    exec(
+        QStringLiteral("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, DESCRICAO, COR, TAMANHO, QTD, CODBARRAS) values "
+                       "(2, 20, 'CAMISETA', 'AZUL', 'M', 3, '2000000000022')"));
     auto& form = abrir(20);
     form.IrParaNav(2);
     QApplication::processEvents();
@@ -329,7 +329,8 @@ TEST_F(FormVariacoes, StatusDoProdutoNovoESemProduto)
     };
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
-    EXPECT_TRUE(f->lblStatusFiscal->text().startsWith(QString::fromUtf8("   Cadastro novo — 3 campo(s) fiscal(is) a preencher.")));
+    EXPECT_TRUE(f->lblStatusFiscal->text().startsWith(
+        QString::fromUtf8("   Cadastro novo — 3 campo(s) fiscal(is) a preencher.")));
     EXPECT_TRUE(f->lblStatusFiscal->styleSheet().contains(QStringLiteral("#B98900")));
     f->Cadastro().qryProdutos().cancelar();
     f->AtualizarStatusFiscal();
@@ -434,8 +435,9 @@ TEST_F(FormVariacoes, EsperaDoNCMDevolveOFoco)
     f->edtDescricao->setFocus();
     QTest::keyClick(f->edtDescricao, Qt::Key_Tab);
     QApplication::processEvents();
-    EXPECT_TRUE(f->findChild<QPlainTextEdit*>(QStringLiteral("memoHistorico"))->toPlainText().contains(
-        QString::fromUtf8("Não foi possível obter o NCM")));
+    EXPECT_TRUE(f->findChild<QPlainTextEdit*>(QStringLiteral("memoHistorico"))
+                    ->toPlainText()
+                    .contains(QString::fromUtf8("Não foi possível obter o NCM")));
     // The field the operator went to keeps the focus, so typing goes on there.
     QWidget* foco = QApplication::focusWidget();
     ASSERT_NE(foco, nullptr);

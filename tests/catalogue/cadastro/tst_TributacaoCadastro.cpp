@@ -16,8 +16,9 @@ QString S(const char* t)
     return QString::fromUtf8(t);
 }
 
-const QString kTresAchados = S("Não foi possível salvar o produto. Corrija os itens abaixo:\r\n\r\n• NCM inválido (00000000).\r\n"
-                               "• Informe o CFOP.\r\n• Informe a origem.\r\n");
+const QString kTresAchados =
+    S("Não foi possível salvar o produto. Corrija os itens abaixo:\r\n\r\n• NCM inválido (00000000).\r\n"
+      "• Informe o CFOP.\r\n• Informe a origem.\r\n");
 
 TEST(StatusFiscal, TextosCoresEContagem)
 {
@@ -33,7 +34,13 @@ TEST(StatusFiscal, TextosCoresEContagem)
     };
     const Caso casos[] = {
         {TEstadoFiscal::SemProduto, false, {}, "   Nenhum produto em edição.", "#6c757d", "#f8f9f9", 0, "Tributação"},
-        {TEstadoFiscal::Valido, false, {}, "   Tributação OK — sem pendências fiscais.", "#198754", "#d1e7dd", 0,
+        {TEstadoFiscal::Valido,
+         false,
+         {},
+         "   Tributação OK — sem pendências fiscais.",
+         "#198754",
+         "#d1e7dd",
+         0,
          "Tributação"},
         {TEstadoFiscal::Pendente, false, kTresAchados,
          "   3 pendência(s) fiscal(is). Clique para ir à Tributação; passe o mouse para ver a lista.", "#dc3545",
@@ -65,8 +72,11 @@ TEST(AbaServico, PeloTipo)
         const char* tipo;
         bool servico;
     };
-    const Caso casos[] = {{"09-SERVIÇOS", true}, {"  09-SERVIÇOS ", true}, {"00-MERCADORIA PARA REVENDA", false},
-                          {"", false}, {"90-OUTROS", false}};
+    const Caso casos[] = {{"09-SERVIÇOS", true},
+                          {"  09-SERVIÇOS ", true},
+                          {"00-MERCADORIA PARA REVENDA", false},
+                          {"", false},
+                          {"90-OUTROS", false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tipo);
         const TAbaServico a = TextosDaAbaServico(S(c.tipo));
@@ -185,7 +195,8 @@ protected:
         l.definirNCM = [this](const QString& n) { ncm = n; };
         l.agendarConfirmacao = [this] { ++agendadas; };
     }
-    static TNCMResultado Resultado(const char* ncm, double confianca, std::initializer_list<TNCMSugestao> sugestoes = {})
+    static TNCMResultado Resultado(const char* ncm, double confianca,
+                                   std::initializer_list<TNCMSugestao> sugestoes = {})
     {
         TNCMResultado r;
         r.Sucesso = true;
@@ -215,8 +226,12 @@ TEST_F(PerguntaNCM, QuandoASaidaDaDescricaoPergunta)
         int pedidos;
     };
     const Caso casos[] = {
-        {"CANE", "", 0},       {" CANE ", "", 0},          {"CANET", "", 1},
-        {"CANETA AZUL", "12345678", 0}, {"CANETA AZUL", "00000000", 1}, {"CANETA AZUL", "  ", 1},
+        {"CANE", "", 0},
+        {" CANE ", "", 0},
+        {"CANET", "", 1},
+        {"CANETA AZUL", "12345678", 0},
+        {"CANETA AZUL", "00000000", 1},
+        {"CANETA AZUL", "  ", 1},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.descricao) + "|" + c.ncm);
@@ -295,7 +310,14 @@ TEST_F(PerguntaNCM, AEscolhaEAsSuasLinhas)
                             "recusado pela Sefaz, aparece depois na apuração.");
     const Caso casos[] = {
         {"media", 0.5, false, false, 6, 2, {descricao}, "NCM escolhido pelo operador: 96081002   (48%)"},
-        {"fora da nomenclatura", 0.95, true, false, 1, -1, {descricao, fora}, "O operador preferiu deixar o NCM em branco."},
+        {"fora da nomenclatura",
+         0.95,
+         true,
+         false,
+         1,
+         -1,
+         {descricao, fora},
+         "O operador preferiu deixar o NCM em branco."},
         {"baixa", 0.2, false, false, 2, 2, {descricao, pouca}, "O operador preferiu deixar o NCM em branco."},
     };
     for (const Caso& c : casos) {

@@ -25,7 +25,9 @@ protected:
         dados->idEmpresa = 1;
         dados->vUsuario = QStringLiteral("TESTE");
         cad = std::make_unique<TCadastroProduto>(*dados);
-        cad->caixas.aviso = [this](const QString& t, const QString& x) { vistos << QStringLiteral("aviso|") + t + u'|' + x; };
+        cad->caixas.aviso = [this](const QString& t, const QString& x) {
+            vistos << QStringLiteral("aviso|") + t + u'|' + x;
+        };
         cad->caixas.pronto = [](const QString&, const QString&) {};
         cad->caixas.confirmar = [this](const QString& t, const QString& x, const QString& nao, const QString& sim) {
             vistos << QStringLiteral("pergunta|") + t + u'|' + x + QStringLiteral(" [") + nao + u'/' + sim + u']';
@@ -84,7 +86,10 @@ protected:
         VariacoesCadastro::TearDown();
     }
     db::TabelaMemoria& l() { return precos->Linhas(); }
-    QString texto(int linha, const char* campo) { return l().textoExibidoEm(linha, l().campo(QLatin1String(campo)).indice()); }
+    QString texto(int linha, const char* campo)
+    {
+        return l().textoExibidoEm(linha, l().campo(QLatin1String(campo)).indice());
+    }
     void digitar(int linha, const char* valor)
     {
         l().irPara(linha);
@@ -118,7 +123,8 @@ TEST_F(PrecoPorTabela, LinhasETextosPorDescricao)
     EXPECT_EQ(l().valorEm(1, l().campo(QStringLiteral("ITEM_ID")).indice()).comoInteiro(), 7);
     // Loading wrote nothing.
     EXPECT_EQ(escritas(), 0);
-    EXPECT_EQ(TPrecosPorTabela::TextoDoModo(QStringLiteral("P"), 2.5), QString::fromUtf8("taxa de +2,5%  --  sem preço por produto"));
+    EXPECT_EQ(TPrecosPorTabela::TextoDoModo(QStringLiteral("P"), 2.5),
+              QString::fromUtf8("taxa de +2,5%  --  sem preço por produto"));
 }
 
 TEST_F(PrecoPorTabela, TabelaPorTaxaRecusaAEdicao)
@@ -128,11 +134,12 @@ TEST_F(PrecoPorTabela, TabelaPorTaxaRecusaAEdicao)
     EXPECT_THROW(l().editar(), EAbort);
     EXPECT_FALSE(l().editando());
     ASSERT_EQ(vistos.size(), 1);
-    EXPECT_EQ(vistos[0], QString::fromUtf8("Esta tabela não usa preço por produto|A tabela \"ATACADO\" trabalha por TAXA de "
-                                           "10% sobre o preço de lista, então ela calcula o preço de todo produto "
-                                           "sozinha.\r\n\r\nPara dar um preço próprio a este produto, use uma tabela do "
-                                           "tipo \"preços por produto\" -- ou mude o tipo dela em Financeiro > Tabela de "
-                                           "Preço."));
+    EXPECT_EQ(vistos[0],
+              QString::fromUtf8("Esta tabela não usa preço por produto|A tabela \"ATACADO\" trabalha por TAXA de "
+                                "10% sobre o preço de lista, então ela calcula o preço de todo produto "
+                                "sozinha.\r\n\r\nPara dar um preço próprio a este produto, use uma tabela do "
+                                "tipo \"preços por produto\" -- ou mude o tipo dela em Financeiro > Tabela de "
+                                "Preço."));
     EXPECT_EQ(linhas(QStringLiteral("TABELA_PRECO_PROD_DETALHE")), 0);
 }
 
@@ -158,8 +165,9 @@ TEST_F(PrecoPorTabela, PrecoPorProdutoGravaNaHoraEAVendaSegue)
 
     digitar(1, "13.00");
     EXPECT_EQ(linhas(QStringLiteral("TABELA_PRECO_PROD_DETALHE")), 1);
-    EXPECT_EQ(ler(QStringLiteral("select VALOR from TABELA_PRECO_PROD_DETALHE where CODIGO = %1").arg(codigo)).comoMoeda(),
-              Currency::FromDouble(13));
+    EXPECT_EQ(
+        ler(QStringLiteral("select VALOR from TABELA_PRECO_PROD_DETALHE where CODIGO = %1").arg(codigo)).comoMoeda(),
+        Currency::FromDouble(13));
     EXPECT_EQ(escritas(), 2);
     // The sale screen's cache was dropped: the next sale gets the new price.
     ASSERT_TRUE(PrecoDoClienteParaProduto(50, 10, preco, Currency::FromDouble(20)));
@@ -286,7 +294,8 @@ TEST_F(Kit, UmComponenteUmaVezPorKit)
 {
     incluir(1, 1);
     dados->ComitarConexao();
-    EXPECT_ANY_THROW(exec(QStringLiteral("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO) values (99, 3, 1)")));
+    EXPECT_ANY_THROW(
+        exec(QStringLiteral("insert into PRODUTO_COMPOSICAO (CODIGO, FK_PRODUTO, ID_PRODUTO) values (99, 3, 1)")));
     EXPECT_GT(ler(QStringLiteral("select CODIGO from PRODUTO_COMPOSICAO where FK_PRODUTO = 3")).comoInteiro(), 0);
 }
 
@@ -348,16 +357,19 @@ TEST_F(VariacoesCadastro, PromocaoValidadeIndefinidaELimpar)
     respostas = {false};
     cad->LimparPromocao();
     ASSERT_EQ(vistos.size(), 1);
-    EXPECT_EQ(vistos[0], QString::fromUtf8("pergunta|Limpar promoção|As datas e os preços de promoção deste produto serão "
-                                           "apagados. [Cancelar/Limpar]"));
+    EXPECT_EQ(vistos[0],
+              QString::fromUtf8("pergunta|Limpar promoção|As datas e os preços de promoção deste produto serão "
+                                "apagados. [Cancelar/Limpar]"));
     EXPECT_EQ(p().campo(QStringLiteral("PRECO_PROMO_VAREJO")).comoMoeda(), Currency::FromDouble(8));
 
     // "Limpar": the four fields go and the product is posted once, with one history row.
     p().campo(QStringLiteral("PR_VENDA")).definir(12);
     cad->LimparPromocao();
-    EXPECT_EQ(doBanco(QStringLiteral("select coalesce(INICIO_PROMOCAO, 'x') || coalesce(FIM_PROMOCAO, 'x') || "
-                                     "PRECO_PROMO_VAREJO || '|' || PRECO_PROMO_ATACADO || '|' || PR_VENDA from PRODUTO where CODIGO = 40")),
-              QStringLiteral("xx0.0000|0.0000|12.0000"));
+    EXPECT_EQ(
+        doBanco(QStringLiteral(
+            "select coalesce(INICIO_PROMOCAO, 'x') || coalesce(FIM_PROMOCAO, 'x') || "
+            "PRECO_PROMO_VAREJO || '|' || PRECO_PROMO_ATACADO || '|' || PR_VENDA from PRODUTO where CODIGO = 40")),
+        QStringLiteral("xx0.0000|0.0000|12.0000"));
     EXPECT_TRUE(cad->Editando());
     EXPECT_EQ(linhas(QStringLiteral("PROD_ULTIMOS_PRECOS where FKPRODUTO = 40")), 1);
     p().gravar();
@@ -374,7 +386,8 @@ TEST_F(VariacoesCadastro, ReplicarTributacaoDeOutroProduto)
 {
     // A database whose product table lacks some of the copied columns.
     exec(QStringLiteral("alter table PRODUTO drop CEST, drop ALIQ_IS"));
-    produto(50, QStringLiteral("NCM, CSTICMS, CFOP, ALIQ_ICM, PR_VENDA"), QStringLiteral("'96081000', '60', '5405', 18, 7"));
+    produto(50, QStringLiteral("NCM, CSTICMS, CFOP, ALIQ_ICM, PR_VENDA"),
+            QStringLiteral("'96081000', '60', '5405', 18, 7"));
     produto(51, QStringLiteral("NCM, CSTICMS, CFOP, ALIQ_ICM, PR_VENDA, COD_BENEFICIO"),
             QStringLiteral("'00000000', '00', '5102', 0, 3, 'X1'"));
     QString colunas;
@@ -420,9 +433,10 @@ TEST_F(VariacoesCadastro, ReplicarTributacaoDeOutroProduto)
     escolhido = 50;
     EXPECT_TRUE(cad->ReplicarTributacao(escolher));
     ASSERT_EQ(vistos.size(), 2);
-    EXPECT_EQ(vistos[1], QString::fromUtf8("aviso|Atenção|Tributação replicada do produto 50 (%1 campos). Revise os dados "
-                                           "e pressione F5 para salvar.")
-                             .arg(presentes));
+    EXPECT_EQ(vistos[1],
+              QString::fromUtf8("aviso|Atenção|Tributação replicada do produto 50 (%1 campos). Revise os dados "
+                                "e pressione F5 para salvar.")
+                  .arg(presentes));
     EXPECT_EQ(p().campo(QStringLiteral("NCM")).comoTexto(), QStringLiteral("96081000"));
     EXPECT_EQ(p().campo(QStringLiteral("CFOP")).comoTexto(), QStringLiteral("5405"));
     EXPECT_TRUE(p().campo(QStringLiteral("COD_BENEFICIO")).nulo());

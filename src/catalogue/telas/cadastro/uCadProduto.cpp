@@ -181,7 +181,8 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
     };
     // The confirmation runs once the description's exit has finished.
     ncm.agendarConfirmacao = [this] {
-        QMetaObject::invokeMethod(this, [this] { ConfirmarNCMPendente(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ConfirmarNCMPendente(); }, Qt::QueuedConnection);
     };
     tmrStatusFiscal = new QTimer(this);
     tmrStatusFiscal->setSingleShot(true);
@@ -558,10 +559,9 @@ void TFrmCadProduto::Montar()
                     f->definir(c->isChecked() ? c->ValorMarcado() : c->ValorDesmarcado());
                 AtualizarAbasPorOpcoes();
                 // A stock option checked brings its sheet forward.
-                const std::pair<TCheckBoxDB*, TAbaProduto> folhas[] = {
-                    {DBCheckBox_Composicao, TAbaProduto::Composicao},
-                    {DBCheckBox_GradeLote, TAbaProduto::Grade},
-                    {chkLote, TAbaProduto::LoteValidade}};
+                const std::pair<TCheckBoxDB*, TAbaProduto> folhas[] = {{DBCheckBox_Composicao, TAbaProduto::Composicao},
+                                                                       {DBCheckBox_GradeLote, TAbaProduto::Grade},
+                                                                       {chkLote, TAbaProduto::LoteValidade}};
                 for (const auto& [chk, aba] : folhas)
                     if (chk == c && c->isChecked() && FNavegacao.AbaVisivel(aba)) {
                         FNavegacao.AtivarAba(aba);
@@ -695,10 +695,11 @@ void TFrmCadProduto::Montar()
         edit(gs, 2, 0, S("Unid. do serviço (IPM)"), "NFSE_UNIDADE_CODIGO", 1, 1);
         edit(gs, 2, 1, S("NBS (9 dígitos)"), "NCM_NBS", 1, 12);
         edit(gs, 2, 2, S("Compl. munic."), "COD_TRIB_MUN", 2, 20);
-        gs->addWidget(Rotulo(S("LC 116 = código do serviço na lista da Lei Complementar 116/2003 (ex.: 14.01 = manutenção "
-                               "de máquinas). CNAE com 7 dígitos. Alíquota de ISS do seu município."),
-                             this, true),
-                      4, 0, 1, 4);
+        gs->addWidget(
+            Rotulo(S("LC 116 = código do serviço na lista da Lei Complementar 116/2003 (ex.: 14.01 = manutenção "
+                     "de máquinas). CNAE com 7 dígitos. Alíquota de ISS do seu município."),
+                   this, true),
+            4, 0, 1, 4);
         v->addStretch(1);
     }
     {
@@ -774,10 +775,10 @@ void TFrmCadProduto::Montar()
     }
     {
         QVBoxLayout* v = folha(TAbaProduto::Grade);
-        gradeGrade = gradeDe(v, FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"),
-                             {S("EXCLUIR=Excluir"), S("CODBARRAS=Cod.Barras"), S("DESCRICAO=Descrição"),
-                              S("COR=Cor / Tipo"), S("TAMANHO=Tam/Lote/Tempo"), S("QTD=Quant."), S("PRECO=Preço"),
-                              S("PRECO_ATACADO=Atacado")});
+        gradeGrade =
+            gradeDe(v, FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"),
+                    {S("EXCLUIR=Excluir"), S("CODBARRAS=Cod.Barras"), S("DESCRICAO=Descrição"), S("COR=Cor / Tipo"),
+                     S("TAMANHO=Tam/Lote/Tempo"), S("QTD=Quant."), S("PRECO=Preço"), S("PRECO_ATACADO=Atacado")});
         gradeGrade->setObjectName(QStringLiteral("gradeGrade"));
         FGradeDoCadastro = new TGradeDoCadastro(gradeGrade, FCadastro->qryGrade());
         FGradeDoCadastro->confirmar = [this](const QString& t, const QString& x) {
@@ -808,14 +809,16 @@ void TFrmCadProduto::Montar()
     {
         QVBoxLayout* v = folha(TAbaProduto::Promocao);
         QGridLayout* ga = cartao(v, S("Promoção por quantidade (atacado)"));
-        ga->addWidget(Rotulo(S("Vendendo esta quantidade ou mais, cada unidade sai por este preço."), this, true), 0, 0, 1, 4);
+        ga->addWidget(Rotulo(S("Vendendo esta quantidade ou mais, cada unidade sai por este preço."), this, true), 0, 0,
+                      1, 4);
         preco(edit(ga, 1, 0, S("A partir de (qtd)"), "QTD_ATACADO"), TCampoPreco::QtdAtacado);
         preco(edit(ga, 1, 1, S("Preço unitário"), "PRECO_ATACADO"), TCampoPreco::PrecoAtacado);
         QGridLayout* gp = cartao(v, S("Promoção por período"));
-        gp->addWidget(Rotulo(S("Entre as duas datas o produto sai pelo preço de promoção; sem data de fim, vale até ser "
-                               "limpa."),
-                             this, true),
-                      0, 0, 1, 4);
+        gp->addWidget(
+            Rotulo(S("Entre as duas datas o produto sai pelo preço de promoção; sem data de fim, vale até ser "
+                     "limpa."),
+                   this, true),
+            0, 0, 1, 4);
         edit(gp, 1, 0, S("Data de início"), "INICIO_PROMOCAO");
         edit(gp, 1, 1, S("Data do fim"), "FIM_PROMOCAO");
         edit(gp, 1, 2, S("Preço varejo"), "PRECO_PROMO_VAREJO");
@@ -845,8 +848,8 @@ void TFrmCadProduto::Montar()
     }
     gradeDe(folha(TAbaProduto::UltimosPrecos), FCadastro->qryUltPrecos(),
             S("CODIGO=1;FKPRODUTO=1;ULTIMO_PRECO=1;DT_ULTIMO_PRECO=2;USUARIO=2"),
-            {S("CODIGO=Alteração"), S("FKPRODUTO=Produto"), S("ULTIMO_PRECO=Preço"), S("DT_ULTIMO_PRECO=Data da alteração"),
-             S("USUARIO=Usuário")})
+            {S("CODIGO=Alteração"), S("FKPRODUTO=Produto"), S("ULTIMO_PRECO=Preço"),
+             S("DT_ULTIMO_PRECO=Data da alteração"), S("USUARIO=Usuário")})
         ->setObjectName(QStringLiteral("gradeUltPrecos"));
     // Setorial
     {
@@ -920,8 +923,9 @@ void TFrmCadProduto::Montar()
                         [this] { EmbalagemClick(); });
     cxFotoReferencia = botao(S("Foto na referência"),
                              S("Copia a foto deste produto para todos os que têm a mesma referência"), fnNeutro, [] {});
-    cxReplicar = botao(S("Replicar tributação"), S("Copia para este produto a tributação de outro, para revisar e gravar"),
-                       fnNeutro, [this] { cxReplicarTribClick(); });
+    cxReplicar =
+        botao(S("Replicar tributação"), S("Copia para este produto a tributação de outro, para revisar e gravar"),
+              fnNeutro, [this] { cxReplicarTribClick(); });
     cxSair = botao(S("ESC · Sair"), S("Fecha o cadastro (pergunta antes se houver alteração)"), fnSair,
                    [this] { cxSairClick(); });
     // Labels and the photo copy plug in with their parts of the form.

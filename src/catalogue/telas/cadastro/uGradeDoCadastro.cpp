@@ -63,7 +63,8 @@ public:
 
 } // namespace
 
-TGradeDoCadastro::TGradeDoCadastro(QTableView* grade, db::ConsultaDados& dados) : QObject(grade), FGrade(grade), FDados(dados)
+TGradeDoCadastro::TGradeDoCadastro(QTableView* grade, db::ConsultaDados& dados)
+    : QObject(grade), FGrade(grade), FDados(dados)
 {
     FGrade->setItemDelegate(new TPintorDaGrade(FGrade));
     FGrade->setSelectionBehavior(QAbstractItemView::SelectItems);
