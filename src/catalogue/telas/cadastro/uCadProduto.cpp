@@ -424,6 +424,7 @@ void TFrmCadProduto::Montar()
                 pcEstoqueChange();
             if (secao == TSecaoProduto::Comercial && FNavegacao.AbaAtiva(secao) == TAbaProduto::TabPreco)
                 CarregarPrecosPorTabela();
+            AtualizarStatusFiscal();
             MostrarEstado();
         });
         if (s < 5)
