@@ -9,6 +9,7 @@
 #include "catalogue/telas/cadastro/uGradeDoCadastro.h"
 #include "data/module/uDados.h"
 #include "platform/db/ConsultaDados.h"
+#include "platform/db/ModeloDados.h"
 #include "platform/db/TabelaMemoria.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/fields/uTemaDB.h"
@@ -443,6 +444,38 @@ TEST_F(FormVariacoes, EsperaDoNCMDevolveOFoco)
     ASSERT_NE(foco, nullptr);
     EXPECT_NE(foco, f->edtDescricao);
     EXPECT_TRUE(f->isAncestorOf(foco));
+}
+
+TEST_F(FormVariacoes, ComposicaoSoEditaOQueODigitadorDa)
+{
+    produto(1, QStringLiteral("PR_VENDA, PR_CUSTO, ATIVO"), QStringLiteral("5, 2, 'S'"));
+    produto(3, QStringLiteral("COMPOSICAO"), QStringLiteral("'S'"));
+    componente(1, 3, 1, 2);
+    auto& form = abrir(3);
+    form.btnMenuLateralClick(4);
+    QApplication::processEvents();
+    QTableView* g = form.gradeComposicao;
+    ASSERT_TRUE(g->isVisible());
+    auto* m = static_cast<db::ModeloDados*>(g->model());
+    struct Caso {
+        const char* campo;
+        bool editor;
+    };
+    const Caso casos[] = {{"TOTAL", false}, {"VIRTUAL_CUSTO", false}, {"VITUAL_PRODUTO", false}, {"QUANTIDADE", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const int coluna = m->colunaDoCampo(QLatin1String(c.campo));
+        ASSERT_GE(coluna, 0);
+        g->setFocus();
+        g->setCurrentIndex(m->index(0, coluna));
+        QTest::keyClick(g, Qt::Key_F2);
+        QWidget* foco = QApplication::focusWidget();
+        EXPECT_EQ(foco != g && g->isAncestorOf(foco), c.editor);
+        if (foco != g)
+            g->setFocus(); // the editor closes
+        if (form.Cadastro().qryComposicao().editando())
+            form.Cadastro().qryComposicao().cancelar();
+    }
 }
 
 } // namespace

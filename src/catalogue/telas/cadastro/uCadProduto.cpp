@@ -111,6 +111,21 @@ QWidget* Cartao(const QString& titulo, QWidget* pai, QGridLayout*& grade)
     return c;
 }
 
+// A grid whose listed columns open no editor.
+class TColunasSoLeitura : public QStyledItemDelegate {
+public:
+    TColunasSoLeitura(QStringList campos, QObject* pai) : QStyledItemDelegate(pai), FCampos(std::move(campos)) {}
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        if (FCampos.contains(i.data(db::ModeloDados::PapelNomeDoCampo).toString()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(pai, o, i);
+    }
+
+private:
+    QStringList FCampos;
+};
+
 } // namespace
 
 struct TFrmCadProduto::Observador : db::ObservadorDados {
@@ -761,6 +776,9 @@ void TFrmCadProduto::Montar()
                                   {S("ID_PRODUTO=Cód."), S("VITUAL_PRODUTO=Descrição"), S("QUANTIDADE=Qtd"),
                                    S("VIRTUAL_CUSTO=P.Custo"), S("PRECO=P.Venda"), S("TOTAL=Total")});
         gradeComposicao->setObjectName(QStringLiteral("gradeComposicao"));
+        // The component's name, its cost and the row's total come from the rules, not the keyboard.
+        gradeComposicao->setItemDelegate(new TColunasSoLeitura(
+            {QStringLiteral("VITUAL_PRODUTO"), QStringLiteral("VIRTUAL_CUSTO"), QStringLiteral("TOTAL")}, gradeComposicao));
         gradeComposicao->setSelectionBehavior(QAbstractItemView::SelectItems);
         auto* linha = new QHBoxLayout;
         linha->addStretch(1);
