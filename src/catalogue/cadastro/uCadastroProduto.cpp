@@ -1,8 +1,10 @@
 #include "catalogue/cadastro/uCadastroProduto.h"
 
+#include "base/Excecoes.h"
 #include "base/Programa.h"
 #include "base/TextoBR.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
+#include "catalogue/cadastro/uTributacaoCadastro.h"
 #include "catalogue/rules/uCodigosProduto.h"
 #include "catalogue/rules/uKvNCMs.h"
 #include "catalogue/rules/uNCMResolverService.h"
@@ -53,6 +55,22 @@ std::shared_ptr<TKvNCMs> ListaNCMDoCadastro()
         }
     }
     return lista;
+}
+
+// Money and percentages ",0.00"; quantities as the registry shows them.
+void FormatarColunasDoCadastro(db::ConjuntoDados& c, std::initializer_list<const char*> valores,
+                               std::initializer_list<const char*> quantidades)
+{
+    for (const char* n : valores)
+        if (db::Campo* f = c.acharCampo(QLatin1String(n)))
+            f->aoObterTexto = [](const db::Campo& v) {
+                return v.nulo() ? QString() : FormatFloatBR(QStringLiteral(",0.00"), v.comoMoeda());
+            };
+    for (const char* n : quantidades)
+        if (db::Campo* f = c.acharCampo(QLatin1String(n)))
+            f->aoObterTexto = [](const db::Campo& v) {
+                return v.nulo() ? QString() : QuantidadeDoCadastro(v.comoReal());
+            };
 }
 
 } // namespace
@@ -214,6 +232,100 @@ struct TCadastroProduto::Impl {
     }
 
     TCaixasCadastroProduto* caixas = nullptr;
+
+    // The kit's components.
+    void novoComponente()
+    {
+        db::ConsultaDados& c = qryComposicao;
+        c.campo(QStringLiteral("CODIGO"))
+            .definir(dados.Numerador(QStringLiteral("PRODUTO_COMPOSICAO"), QStringLiteral("CODIGO")));
+        c.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
+        c.campo(QStringLiteral("QUANTIDADE")).definir(1);
+        c.campo(QStringLiteral("PRECO")).definir(0);
+        c.campo(QStringLiteral("TOTAL")).definir(0);
+    }
+    void componenteMudou()
+    {
+        db::ConsultaDados& c = qryComposicao;
+        if (!c.editando())
+            return;
+        // The component's prices as the list of active products has them.
+        const qint64 id = c.campo(QStringLiteral("ID_PRODUTO")).comoInteiro();
+        db::Valor custo, venda, nome;
+        const db::ConsultaDados& l = qryProd;
+        if (l.ativo()) {
+            const int iCod = l.campo(QStringLiteral("CODIGO")).indice();
+            for (int i = 0; i < l.quantidade(); ++i)
+                if (l.valorEm(i, iCod).comoInteiro() == id) {
+                    custo = l.valorEm(i, l.campo(QStringLiteral("PR_CUSTO")).indice());
+                    venda = l.valorEm(i, l.campo(QStringLiteral("PR_VENDA")).indice());
+                    nome = l.valorEm(i, l.campo(QStringLiteral("DESCRICAO")).indice());
+                    break;
+                }
+        }
+        for (const auto& [coluna, v] :
+             {std::pair{"VITUAL_PRODUTO", nome}, {"VIRTUAL_CUSTO", custo}, {"VIRTUAL_VENDA", venda}})
+            if (db::Campo* f = c.acharCampo(QLatin1String(coluna)))
+                f->definir(v);
+        c.campo(QStringLiteral("PRECO")).definirMoeda(venda.comoMoeda());
+        c.campo(QStringLiteral("CUSTO")).definirMoeda(custo.comoMoeda());
+    }
+    void antesDeGravarComponente()
+    {
+        db::ConsultaDados& c = qryComposicao;
+        const qint64 id = c.campo(QStringLiteral("ID_PRODUTO")).comoInteiro();
+        if (id == c.campo(QStringLiteral("FK_PRODUTO")).comoInteiro())
+            throw Exception(S("O componente nao pode ser o proprio produto (auto-referencia)."));
+        const double qtd = c.campo(QStringLiteral("QUANTIDADE")).comoReal();
+        if (qtd <= 0)
+            throw Exception(S("Informe uma quantidade maior que zero para o componente."));
+        db::ConsultaDados& q = dados.qryConsulta();
+        q.fechar();
+        q.definirSql(QStringLiteral("select composicao from produto where codigo=:c"));
+        q.param(QStringLiteral("c"), id);
+        q.abrir();
+        const bool kit = !q.vazio() && q.campo(0).comoTexto().trimmed() == QLatin1String("S");
+        q.fechar();
+        if (kit)
+            throw Exception(S("O componente tambem e uma composicao (kit). Nao e permitido kit dentro de kit."));
+        c.campo(QStringLiteral("TOTAL"))
+            .definirMoeda(
+                Currency::Produto(c.campo(QStringLiteral("PRECO")).comoMoeda(), Currency::FromDouble(qtd), 2));
+    }
+    std::function<void()> aposComponente; // set by the owner: the kit's prices follow
+
+    // The grade rows.
+    void novaLinhaDaGrade()
+    {
+        db::ConsultaDados& g = qryGrade;
+        g.campo(QStringLiteral("CODIGO"))
+            .definir(dados.Numerador(QStringLiteral("PRODUTO_GRADE"), QStringLiteral("CODIGO")));
+        g.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
+        g.campo(QStringLiteral("PRECO")).definir(0);
+        g.campo(QStringLiteral("PRECO_ATACADO")).definir(0);
+    }
+    void antesDeGravarGrade()
+    {
+        db::ConsultaDados& g = qryGrade;
+        for (const char* c : {"DESCRICAO", "COR", "TAMANHO"}) {
+            db::Campo& f = g.campo(QLatin1String(c));
+            if (!f.nulo())
+                f.definir(f.comoTexto().toUpper());
+        }
+        db::Campo& barras = g.campo(QStringLiteral("CODBARRAS"));
+        if (barras.comoTexto().trimmed().isEmpty())
+            barras.definir(GerarCodBarrasGrade(dados.Transacao(), g.campo(QStringLiteral("CODIGO")).comoInteiro()));
+    }
+    void novoLote()
+    {
+        db::ConsultaDados& l = qryLote;
+        l.campo(QStringLiteral("CODIGO"))
+            .definir(dados.Numerador(QStringLiteral("ESTOQUE_LOTE"), QStringLiteral("CODIGO")));
+        l.campo(QStringLiteral("FK_PRODUTO")).definir(campo("CODIGO")->valor());
+        l.campo(QStringLiteral("DATA_CADASTRO")).definir(QDate::currentDate());
+        l.campo(QStringLiteral("ATIVO")).definir(QStringLiteral("S"));
+        l.campo(QStringLiteral("QTD")).definir(0);
+    }
 };
 
 TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dados))
@@ -232,7 +344,12 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     d->qryProdutos.antesDeExcluir = [this](db::ConjuntoDados&) {
         d->dados.DeletarUltimoPreco(d->campo("CODIGO")->comoInteiro());
     };
-    d->qryProdutos.depoisDeAbrir = [this](db::ConjuntoDados&) {
+    d->qryProdutos.depoisDeAbrir = [this](db::ConjuntoDados& p) {
+        // Prices, percentages and the wholesale quantity read with two decimals.
+        FormatarColunasDoCadastro(p,
+                                  {"PR_CUSTO", "PERC_CUSTO", "PR_CUSTO2", "MARGEM", "PR_VENDA", "QTD_ATACADO",
+                                   "PRECO_ATACADO", "PRECO_PROMO_VAREJO", "PRECO_PROMO_ATACADO"},
+                                  {});
         TConjuntosDados& c = d->dados.Conjuntos();
         c.qryMarca.definirSql(QStringLiteral("select * from Marca /*where*/"));
         c.qryPrincipio.definirSql(QStringLiteral(" select * from principio_ativo /*where*/ order by descricao"));
@@ -245,20 +362,49 @@ TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dad
     // The kit's rows with the component's name; totals are summed by TotaisDaComposicao.
     d->qryComposicao.definirNome(QStringLiteral("qryComposicao"));
     d->qryComposicao.definirSql(QStringLiteral(
-        "select c.*, p.DESCRICAO as VITUAL_PRODUTO from PRODUTO_COMPOSICAO c left join PRODUTO p on p.CODIGO = c.ID_PRODUTO "
+        "select c.*, p.DESCRICAO as VITUAL_PRODUTO, p.PR_CUSTO as VIRTUAL_CUSTO, p.PR_VENDA as VIRTUAL_VENDA "
+        "from PRODUTO_COMPOSICAO c left join PRODUTO p on p.CODIGO = c.ID_PRODUTO "
         "where c.FK_PRODUTO = :CODIGO order by c.CODIGO"));
     d->qryComposicao.definirAtualizacao(QStringLiteral("PRODUTO_COMPOSICAO"), {QStringLiteral("CODIGO")});
+    d->qryComposicao.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novoComponente(); };
+    d->qryComposicao.antesDeGravar = [this](db::ConjuntoDados&) { d->antesDeGravarComponente(); };
+    d->qryGrade.depoisDeAbrir = [](db::ConjuntoDados& g) {
+        FormatarColunasDoCadastro(g, {"PRECO", "PRECO_ATACADO"}, {"QTD"});
+    };
+    d->qryComposicao.depoisDeAbrir = [this](db::ConjuntoDados& c) {
+        FormatarColunasDoCadastro(c, {"PRECO", "TOTAL", "CUSTO", "VIRTUAL_CUSTO", "VIRTUAL_VENDA"}, {"QUANTIDADE"});
+        c.campo(QStringLiteral("ID_PRODUTO")).aoMudar = [this](db::Campo&) { d->componenteMudou(); };
+        AtualizarTotalCustoKit();
+    };
+    d->aposComponente = [this] {
+        // The kit costs what its components sell for.
+        const Currency venda = TotaisDaComposicao().TVenda;
+        const Currency custo = venda > Currency() ? venda : Currency();
+        if (!Editando())
+            Editar();
+        d->campo("PR_CUSTO")->definirMoeda(custo);
+        d->campo("PR_VENDA")->definirMoeda(CalcularPrecoVenda(custo, d->campo("MARGEM")->comoMoeda()));
+        PostarProduto();
+        AtualizarTotalCustoKit();
+    };
+    d->qryComposicao.depoisDeGravar = [this](db::ConjuntoDados&) { d->aposComponente(); };
+    d->qryComposicao.depoisDeExcluir = [this](db::ConjuntoDados&) { d->aposComponente(); };
     d->qryProd.definirSql(QStringLiteral(
         "select CODIGO, DESCRICAO, PR_CUSTO, PR_VENDA from PRODUTO where ATIVO = 'S' order by DESCRICAO"));
     d->qryProd.definirSomenteLeitura(true);
     d->qryGrade.definirNome(QStringLiteral("qryGrade"));
     d->qryGrade.definirSql(QStringLiteral(
-        "select * from PRODUTO_GRADE where FK_PRODUTO = :id order by DESCRICAO, COR, TAMANHO"));
+        "select cast(null as char(1)) as EXCLUIR, g.CODBARRAS, g.DESCRICAO, g.COR, g.TAMANHO, g.QTD, g.PRECO, "
+        "g.PRECO_ATACADO, g.CODIGO, g.FK_PRODUTO, g.MEDIDAS from PRODUTO_GRADE g where g.FK_PRODUTO = :id "
+        "order by g.DESCRICAO, g.COR, g.TAMANHO"));
     d->qryGrade.definirAtualizacao(QStringLiteral("PRODUTO_GRADE"), {QStringLiteral("CODIGO")});
+    d->qryGrade.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novaLinhaDaGrade(); };
+    d->qryGrade.antesDeGravar = [this](db::ConjuntoDados&) { d->antesDeGravarGrade(); };
     d->qryLote.definirNome(QStringLiteral("qryLote"));
     d->qryLote.definirSql(QStringLiteral(
         "select * from ESTOQUE_LOTE where FK_PRODUTO = :id and (ATIVO is null or ATIVO = 'S') order by DT_VALIDADE, CODIGO"));
     d->qryLote.definirAtualizacao(QStringLiteral("ESTOQUE_LOTE"), {QStringLiteral("CODIGO")});
+    d->qryLote.aoNovoRegistro = [this](db::ConjuntoDados&) { d->novoLote(); };
     d->qryUltPrecos.definirSql(QStringLiteral(
         "select * from PROD_ULTIMOS_PRECOS where FKPRODUTO = :FKPRODUTO order by CODIGO desc"));
     d->qryUltPrecos.definirSomenteLeitura(true);
@@ -283,6 +429,13 @@ TCadastroProduto::~TCadastroProduto()
     d->qryProdutos.antesDeCancelar = nullptr;
     d->qryProdutos.antesDeExcluir = nullptr;
     d->qryProdutos.depoisDeAbrir = nullptr;
+    for (db::ConsultaDados* q : {&d->qryComposicao, &d->qryGrade, &d->qryLote}) {
+        q->aoNovoRegistro = nullptr;
+        q->antesDeGravar = nullptr;
+        q->depoisDeGravar = nullptr;
+        q->depoisDeExcluir = nullptr;
+        q->depoisDeAbrir = nullptr;
+    }
 }
 
 db::ConsultaDados& TCadastroProduto::qryProdutos() const { return d->qryProdutos; }
@@ -344,8 +497,8 @@ void TCadastroProduto::ReabrirListas()
 {
     TConjuntosDados& c = d->dados.Conjuntos();
     c.qryUnidade.definirSql(QStringLiteral("select * from unidade /*where*/"));
-    for (db::ConsultaDados* q : {&c.qryCSOSN, &c.qryFornecedor, &d->qryCSTE, &d->qryCSTIPI, &d->qryIBPT, &c.qryUnidade,
-                                 &c.qryIBS, &c.qryDesoneracao, &c.qryPesqEmp}) {
+    for (db::ConsultaDados* q : {&d->qryProd, &c.qryCSOSN, &c.qryFornecedor, &d->qryCSTE, &d->qryCSTIPI, &d->qryIBPT,
+                                 &c.qryUnidade, &c.qryIBS, &c.qryDesoneracao, &c.qryPesqEmp}) {
         q->fechar();
         q->abrir();
     }
@@ -412,6 +565,99 @@ bool TCadastroProduto::ValidarTributacao(QString& mensagem)
                               int(d->daEmpresa("CRT").toInt()), reforma && reforma->comoLogico(),
                               d->daEmpresa("RECOLHE_FCP").trimmed() == QLatin1String("S"));
     return v.Validar(mensagem);
+}
+
+void TCadastroProduto::SairDoCampoDePreco(int campo)
+{
+    if (Editando())
+        AoSairDoCampoDePreco(d->qryProdutos, TCampoPreco(campo));
+}
+
+void TCadastroProduto::ValidadeIndefinida()
+{
+    if (!Editando())
+        return;
+    const QDate hoje = QDate::currentDate();
+    d->definir("INICIO_PROMOCAO", hoje);
+    d->definir("FIM_PROMOCAO", hoje.addMonths(600));
+}
+
+void TCadastroProduto::LimparPromocao()
+{
+    if (!Editando())
+        return;
+    if (!caixas.confirmar(S("Limpar promoção"), S("As datas e os preços de promoção deste produto serão apagados."),
+                          S("Cancelar"), S("Limpar")))
+        return;
+    for (const char* c : {"INICIO_PROMOCAO", "FIM_PROMOCAO", "PRECO_PROMO_ATACADO", "PRECO_PROMO_VAREJO"})
+        d->definir(c, QVariant());
+    PostarProduto();
+}
+
+void TCadastroProduto::PostarProduto()
+{
+    db::ConsultaDados& p = d->qryProdutos;
+    if (!Editando())
+        return;
+    p.gravar();
+    d->dados.ComitarConexao();
+    p.editar();
+}
+
+bool TCadastroProduto::ReplicarTributacao(const std::function<void()>& escolher)
+{
+    db::ConsultaDados& p = d->qryProdutos;
+    if (!p.ativo() || (p.vazio() && !p.editando())) {
+        caixas.aviso(S("Atenção"), S("Abra ou crie um produto antes de replicar a tributação."));
+        return false;
+    }
+    if (!caixas.confirmar(S("Confirmação"),
+                          S("Replicar a tributação de outro produto para este?\r\nOs campos fiscais serão sobrescritos "
+                            "(identidade, preço e estoque são preservados).\r\nVocê poderá revisar antes de salvar."),
+                          S("Não"), S("Sim")))
+        return false;
+    d->dados.vCodProduto = 0;
+    if (escolher)
+        escolher();
+    const qint64 origem = d->dados.vCodProduto;
+    if (origem == 0)
+        return false;
+    if (origem == Codigo()) {
+        caixas.aviso(S("Falta preencher"), S("Selecione um produto DIFERENTE do que está em edição."));
+        return false;
+    }
+    db::ConsultaDados& q = d->dados.qryConsulta();
+    q.fechar();
+    q.definirSql(QStringLiteral("select * from produto where codigo = :cod"));
+    q.param(QStringLiteral("cod"), origem);
+    q.abrir();
+    if (q.vazio()) {
+        if (caixas.informacao)
+            caixas.informacao(S("Nada encontrado"), S("Produto de origem não encontrado."));
+        q.fechar();
+        return false;
+    }
+    if (!Editando())
+        Editar();
+    const int n = ReplicarColunasDeTributacao(p, q);
+    q.fechar();
+    caixas.aviso(S("Atenção"), S("Tributação replicada do produto ") + QString::number(origem) + S(" (")
+                                   + QString::number(n) + S(" campos). Revise os dados e pressione F5 para salvar."));
+    return true;
+}
+
+QString TCadastroProduto::AtualizarTotalCustoKit()
+{
+    Currency total;
+    const db::ConsultaDados& c = d->qryComposicao;
+    if (c.ativo())
+        if (const db::Campo* custo = c.acharCampo(QStringLiteral("VIRTUAL_CUSTO")))
+            for (int i = 0; i < c.quantidade(); ++i)
+                total += c.valorEm(i, custo->indice()).comoMoeda();
+    const QString texto = QStringLiteral("R$ ") + FormatFloatBR(QStringLiteral(",0.00"), total);
+    if (caixas.totalCustoKit)
+        caixas.totalCustoKit(texto);
+    return texto;
 }
 
 bool TCadastroProduto::GerarCodigoBalanca()

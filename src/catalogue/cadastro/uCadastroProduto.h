@@ -22,13 +22,15 @@ class ConsultaDados;
 
 // The boxes of the registry, replaceable by tests; the form binds the shell's.
 struct TCaixasCadastroProduto {
-    std::function<void(const QString& titulo, const QString& texto)> aviso, erro, pronto;
+    std::function<void(const QString&titulo, const QString&texto)> aviso, erro, pronto, informacao;
     // True for the second button (`sim`).
     std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> confirmar;
     // The serial numbers of a saved product.
     std::function<void(qint64 produto)> abrirSeries;
     // The price-table panel's pending edit, when the panel exists.
     std::function<void()> postarPainelDePrecos;
+    // The kit's "Total Custo" text changed.
+    std::function<void(const QString& texto)> totalCustoKit;
 };
 
 // Sums of the kit's components: sale total, cost total (cost x quantity) and quantity.
@@ -80,6 +82,20 @@ public:
     void DefinirUltimoPreco(Currency preco);
 
     bool ValidarTributacao(QString& mensagem);
+
+    // Leaving a price field recomputes the links that follow from it (while editing).
+    void SairDoCampoDePreco(int campo);
+    // "Validade indefinida": from today, for 600 months.
+    void ValidadeIndefinida();
+    // "Limpar promoção": asks, clears the dates and prices and posts the product.
+    void LimparPromocao();
+    // The sum of the components' purchase prices, one per row: "R$ 3,50".
+    QString AtualizarTotalCustoKit();
+    // Posts the product through its save path and keeps it in edit (the form stays open).
+    void PostarProduto();
+    // "Replicar tributação": the taxation of the product `escolher` picks (it answers in the
+    // data module's vCodProduto) copied into this one, unsaved. True when something was copied.
+    bool ReplicarTributacao(const std::function<void()>& escolher);
     // The save button and F5: true when saved (the form then closes).
     bool Gravar();
     // The leave button and Esc: true when the form may close.

@@ -244,6 +244,14 @@ void TNavegacaoProduto::AtualizarAbasEstoque(const TOpcoesProduto& o)
     MostrarAba(A::Composicao, o.Composicao);
     MostrarAba(A::Grade, o.Grade);
     MostrarAba(A::LoteValidade, o.Lote);
+    // A hidden active sheet gives way to the grade, the lots, the kit, in that order.
+    const TSecaoProduto estoque = TSecaoProduto::Estoque;
+    if (!AbaVisivel(FAtiva[size_t(int(estoque))]))
+        for (A a : {A::Grade, A::LoteValidade, A::Composicao})
+            if (AbaVisivel(a)) {
+                FAtiva[size_t(int(estoque))] = a;
+                break;
+            }
 }
 
 void TNavegacaoProduto::AplicarOpcoes(const TOpcoesProduto& o)

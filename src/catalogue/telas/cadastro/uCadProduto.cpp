@@ -3,8 +3,14 @@
 #include "base/Excecoes.h"
 #include "catalogue/cadastro/uCadastroProduto.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
+#include "catalogue/cadastro/uPerguntaNCM.h"
+#include "catalogue/cadastro/uTributacaoCadastro.h"
 #include "catalogue/embalagem/tela/uEmbalagem.h"
+#include "catalogue/rules/uPrecosProduto.h"
+#include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
+#include "catalogue/telas/cadastro/uGradeDoCadastro.h"
 #include "catalogue/historico/uProdutoCardex.h"
+#include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uFrmSeriesProduto.h"
 #include "catalogue/telas/uFrmTabela.h"
 #include "catalogue/telas/uFrmTabelaProduto.h"
@@ -21,6 +27,7 @@
 #include "shell/theme/grid/uPintoresGrade.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "shell/ufrmStatus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,9 +37,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,6 +111,21 @@ QWidget* Cartao(const QString& titulo, QWidget* pai, QGridLayout*& grade)
     return c;
 }
 
+// A grid whose listed columns open no editor.
+class TColunasSoLeitura : public QStyledItemDelegate {
+public:
+    TColunasSoLeitura(QStringList campos, QObject* pai) : QStyledItemDelegate(pai), FCampos(std::move(campos)) {}
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        if (FCampos.contains(i.data(db::ModeloDados::PapelNomeDoCampo).toString()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(pai, o, i);
+    }
+
+private:
+    QStringList FCampos;
+};
+
 } // namespace
 
 struct TFrmCadProduto::Observador : db::ObservadorDados {
@@ -109,6 +136,8 @@ struct TFrmCadProduto::Observador : db::ObservadorDados {
         if (a.tipo == T::CampoAlterado || a.tipo == T::Rolou || a.tipo == T::Aberto || a.tipo == T::Estado
             || a.tipo == T::Recarregado)
             form.RegistroMudou();
+        if (a.tipo == T::Aberto && form.FPainelPreco)
+            form.CarregarPrecosPorTabela();
     }
     TFrmCadProduto& form;
 };
@@ -127,11 +156,58 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
         return Confirmar(t, x, {.sim = sim, .nao = nao});
     };
     c.abrirSeries = [](qint64 produto) { TfrmSeriesProduto::Abrir(produto, 0, 0); };
+
     abrirTabela = [](TTabelaProduto t, QWidget* p) {
         TfrmTabelaProduto janela(t, p);
         janela.exec();
     };
+    c.informacao = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
+    validarTributacao = [this](QString& m) { return FCadastro->ValidarTributacao(m); };
+    pesquisarProduto = [this] {
+        TfrmPesquisaProduto pesquisa(this);
+        pesquisa.exec();
+    };
+    FPerguntaNCM = std::make_unique<TPerguntaNCM>();
+    TLigacoesPerguntaNCM& ncm = FPerguntaNCM->ligacoes;
+    // The wait pop-up takes the focus while it shows; the field the operator went to gets it back.
+    ncm.espera = [this, espera = QPointer<TfrmStatus>(), foco = QPointer<QWidget>()](bool mostrar) mutable {
+        if (mostrar) {
+            foco = QApplication::focusWidget();
+            espera = new TfrmStatus(this);
+            espera->ShowStatus(S("Buscando NCM automaticamente"));
+            QCoreApplication::processEvents();
+        } else if (espera) {
+            espera->CloseStatus();
+            // Window events about it may still be queued.
+            espera->deleteLater();
+            espera = nullptr;
+            activateWindow();
+            if (foco)
+                foco->setFocus();
+        }
+    };
+    ncm.escolher = [this](const TEscolhaNCM& e) {
+        return Escolher(e.titulo, e.texto, e.botoes, {.detalhes = e.detalhes, .nota = e.nota, .padrao = e.padrao});
+    };
+    ncm.definirNCM = [this](const QString& codigo) {
+        if (!FCadastro->Editando())
+            FCadastro->Editar();
+        qryProdutos().campo(QStringLiteral("NCM")).definir(codigo);
+    };
+    // The confirmation runs once the description's exit has finished.
+    ncm.agendarConfirmacao = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { ConfirmarNCMPendente(); }, Qt::QueuedConnection);
+    };
+    tmrStatusFiscal = new QTimer(this);
+    tmrStatusFiscal->setSingleShot(true);
+    tmrStatusFiscal->setInterval(400);
+    connect(tmrStatusFiscal, &QTimer::timeout, this, [this] { AtualizarStatusFiscal(); });
     Montar();
+    if (auto* notas = findChild<QPlainTextEdit*>(QStringLiteral("memoHistorico"))) {
+        ncm.limparNotas = [notas] { notas->clear(); };
+        ncm.anotar = [notas](const QString& linha) { notas->appendPlainText(linha); };
+    }
     PrepararNavegacao();
     FObservador = std::make_unique<Observador>(*this);
     qryProdutos().observar(FObservador.get());
@@ -143,6 +219,9 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
 
 TFrmCadProduto::~TFrmCadProduto()
 {
+    // Hiding the dialog later moves the focus out of a field: its exit must not reach the record.
+    for (TEditDB* e : findChildren<TEditDB*>())
+        disconnect(e, nullptr, this, nullptr);
     qryProdutos().deixarDeObservar(FObservador.get());
     if (FrmCadProduto == this)
         FrmCadProduto = nullptr;
@@ -292,12 +371,16 @@ void TFrmCadProduto::Montar()
     cbUnidade = lista(g, 8, 3, S("Unidade"), "UNIDADE", 1);
     btnNovaUnidade = botaoMais(S("Cadastra uma unidade nova (F2)"), [this] { CadastrarTabela(TTabelaProduto::Unidade); });
     g->addWidget(btnNovaUnidade, 10, 3, Qt::AlignLeft);
-    // The price chain (its rules plug in with the pricing).
-    edtPrCusto = edit(g, 11, 0, S("R$ Compra"), "PR_CUSTO");
-    edit(g, 11, 1, S("% Custos"), "PERC_CUSTO");
-    edit(g, 11, 2, S("R$ Custo"), "PR_CUSTO2");
-    edit(g, 11, 3, S("% Lucro"), "MARGEM");
-    edit(g, 13, 0, S("R$ Venda"), "PR_VENDA");
+    // The price chain: each field left recomputes the links that follow from it.
+    const auto preco = [this](TEditDB* e, TCampoPreco c) {
+        connect(e, &QLineEdit::editingFinished, this, [this, c] { FCadastro->SairDoCampoDePreco(int(c)); });
+        return e;
+    };
+    edtPrCusto = preco(edit(g, 11, 0, S("R$ Compra"), "PR_CUSTO"), TCampoPreco::Compra);
+    preco(edit(g, 11, 1, S("% Custos"), "PERC_CUSTO"), TCampoPreco::PercCustos);
+    preco(edit(g, 11, 2, S("R$ Custo"), "PR_CUSTO2"), TCampoPreco::Custo);
+    preco(edit(g, 11, 3, S("% Lucro"), "MARGEM"), TCampoPreco::Lucro);
+    preco(edit(g, 13, 0, S("R$ Venda"), "PR_VENDA"), TCampoPreco::Venda);
     edtEstoqueInicial = edit(g, 13, 1, S("Est. inicial"), "ESTOQUE_INICIAL");
     connect(edtEstoqueInicial, &QLineEdit::editingFinished, this, [this] { FCadastro->SairDoEstoqueInicial(); });
     edit(g, 13, 2, S("Est. mínimo"), "QTD_MIN");
@@ -352,10 +435,11 @@ void TFrmCadProduto::Montar()
         const auto secao = TSecaoProduto(s);
         connect(faixa, &TAbasBS::OnTrocar, this, [this, secao] {
             FNavegacao.EscolherNaFaixa(secao, FAbas[size_t(int(secao))]->Indice());
-            if (secao == TSecaoProduto::Estoque) {
-                FCadastro->ReabrirDetalhes();
-                AjustarLargurasDasGrades();
-            }
+            if (secao == TSecaoProduto::Estoque)
+                pcEstoqueChange();
+            if (secao == TSecaoProduto::Comercial && FNavegacao.AbaAtiva(secao) == TAbaProduto::TabPreco)
+                CarregarPrecosPorTabela();
+            AtualizarStatusFiscal();
             MostrarEstado();
         });
         if (s < 5)
@@ -490,6 +574,15 @@ void TFrmCadProduto::Montar()
                 if (db::Campo* f = c->Campo(); f && qryProdutos().editando())
                     f->definir(c->isChecked() ? c->ValorMarcado() : c->ValorDesmarcado());
                 AtualizarAbasPorOpcoes();
+                // A stock option checked brings its sheet forward.
+                const std::pair<TCheckBoxDB*, TAbaProduto> folhas[] = {{DBCheckBox_Composicao, TAbaProduto::Composicao},
+                                                                       {DBCheckBox_GradeLote, TAbaProduto::Grade},
+                                                                       {chkLote, TAbaProduto::LoteValidade}};
+                for (const auto& [chk, aba] : folhas)
+                    if (chk == c && c->isChecked() && FNavegacao.AbaVisivel(aba)) {
+                        FNavegacao.AtivarAba(aba);
+                        MostrarEstado();
+                    }
             });
     }
     {
@@ -539,9 +632,18 @@ void TFrmCadProduto::Montar()
         QVBoxLayout* v = folha(TAbaProduto::IcmsEnquadramento);
         QGridLayout* gr = cartao(v, S("Enquadramento"));
         edit(gr, 0, 0, S("NCM"), "NCM", 1, 8);
-        edit(gr, 0, 1, S("CEST"), "CEST", 1, 7);
-        edit(gr, 0, 2, S("Origem"), "ORIGEM", 1, 1);
-        edit(gr, 0, 3, S("Cód. benefício"), "COD_BENEFICIO", 1, 10);
+        btnncm = botaoMais(S("Procura o NCM pela descrição"), [this] { verifica_ncm(); });
+        btnncm->setObjectName(QStringLiteral("btnncm"));
+        btnncm->SetCaption(S("🔍"));
+        gr->addWidget(btnncm, 1, 1, Qt::AlignLeft);
+        edit(gr, 0, 2, S("CEST"), "CEST", 1, 7);
+        edit(gr, 0, 3, S("Origem"), "ORIGEM", 1, 1);
+        edit(gr, 2, 0, S("Cód. benefício fiscal"), "COD_BENEFICIO", 1, 10);
+        gr->addWidget(Rotulo(S("Descrição oficial do NCM (só leitura)"), this), 2, 1, 1, 3);
+        edtDescricaoNCM = new QLineEdit(this);
+        edtDescricaoNCM->setObjectName(QStringLiteral("edtDescricaoNCM"));
+        edtDescricaoNCM->setReadOnly(true);
+        gr->addWidget(edtDescricaoNCM, 3, 1, 1, 3);
         QGridLayout* gi = cartao(v, S("ICMS dentro do estado"));
         edit(gi, 0, 0, S("CFOP"), "CFOP", 1, 4);
         edit(gi, 0, 1, S("CST ICMS"), "CSTICMS", 1, 3);
@@ -576,6 +678,12 @@ void TFrmCadProduto::Montar()
         edit(gp, 0, 3, S("% COFINS"), "ALIQ_COF");
         edit(gp, 2, 0, S("Nat. receita PIS"), "NAT_REC_PIS", 1, 3);
         edit(gp, 2, 1, S("Nat. receita COFINS"), "NAT_REC_COFINS", 1, 3);
+        btnAjudaNatRec = new TBotaoBS(this);
+        btnAjudaNatRec->setObjectName(QStringLiteral("btnAjudaNatRec"));
+        btnAjudaNatRec->SetCaption(S("Ver a tabela de códigos"));
+        btnAjudaNatRec->setFixedHeight(28);
+        connect(btnAjudaNatRec, &TBotaoBS::OnClick, this, [this] { btnAjudaNatRecClick(); });
+        gp->addWidget(btnAjudaNatRec, 3, 2, 1, 2);
         QGridLayout* gi = cartao(v, S("IPI"));
         lista(gi, 0, 0, S("CST IPI"), "CSTIPI", 1);
         edit(gi, 0, 1, S("% IPI"), "ALIQ_IPI");
@@ -585,13 +693,29 @@ void TFrmCadProduto::Montar()
     }
     {
         QVBoxLayout* v = folha(TAbaProduto::ServicoNfse);
+        lblServico1 = new QLabel(this);
+        lblServico1->setObjectName(QStringLiteral("lblServico1"));
+        QFont fs = lblServico1->font();
+        fs.setBold(true);
+        lblServico1->setFont(fs);
+        lblServico2 = new QLabel(this);
+        lblServico2->setObjectName(QStringLiteral("lblServico2"));
+        lblServico2->setWordWrap(true);
+        v->addWidget(lblServico1);
+        v->addWidget(lblServico2);
         QGridLayout* gs = cartao(v, S("Serviço"));
-        edit(gs, 0, 0, S("Item LC 116"), "COD_SERVICO_LC116", 1, 10);
-        edit(gs, 0, 1, S("CNAE"), "CNAE_SERVICO", 1, 10);
-        edit(gs, 0, 2, S("% ISS"), "ALIQ_ISS");
-        edit(gs, 0, 3, S("Garantia (dias)"), "GARANTIA_DIAS");
-        edit(gs, 2, 0, S("NBS"), "NCM_NBS", 1, 12);
-        edit(gs, 2, 1, S("Cód. tributação municipal"), "COD_TRIB_MUN", 2, 20);
+        edit(gs, 0, 0, S("Código LC 116"), "COD_SERVICO_LC116", 1, 10);
+        edit(gs, 0, 1, S("CNAE do serviço"), "CNAE_SERVICO", 1, 10);
+        edit(gs, 0, 2, S("ISS %"), "ALIQ_ISS");
+        edit(gs, 0, 3, S("Garantia O.S (dias)"), "GARANTIA_DIAS");
+        edit(gs, 2, 0, S("Unid. do serviço (IPM)"), "NFSE_UNIDADE_CODIGO", 1, 1);
+        edit(gs, 2, 1, S("NBS (9 dígitos)"), "NCM_NBS", 1, 12);
+        edit(gs, 2, 2, S("Compl. munic."), "COD_TRIB_MUN", 2, 20);
+        gs->addWidget(
+            Rotulo(S("LC 116 = código do serviço na lista da Lei Complementar 116/2003 (ex.: 14.01 = manutenção "
+                     "de máquinas). CNAE com 7 dígitos. Alíquota de ISS do seu município."),
+                   this, true),
+            4, 0, 1, 4);
         v->addStretch(1);
     }
     {
@@ -645,46 +769,106 @@ void TFrmCadProduto::Montar()
     for (TAbaProduto a : {TAbaProduto::ImpostosIcms, TAbaProduto::ImpostosIpiOutros, TAbaProduto::AliquotasIbsCbs,
                           TAbaProduto::VigenciaSeletivo, TAbaProduto::BemCapitalDevolucao, TAbaProduto::GradeOculta})
         folha(a)->addStretch(1);
-    // Estoque & Variações: the rows; their editing plugs in with kits, grade and lots.
+    // Estoque & Variações: the kit's components, the grade rows and the lots, each written when posted.
     {
         QVBoxLayout* v = folha(TAbaProduto::Composicao);
         gradeComposicao = gradeDe(v, FCadastro->qryComposicao(), S("VITUAL_PRODUTO=1"),
-                                  {S("ID_PRODUTO=Código"), S("VITUAL_PRODUTO=Produto"), S("QUANTIDADE=Qtd."),
-                                   S("PRECO=Preço"), S("TOTAL=Total"), S("CUSTO=Custo")});
+                                  {S("ID_PRODUTO=Cód."), S("VITUAL_PRODUTO=Descrição"), S("QUANTIDADE=Qtd"),
+                                   S("VIRTUAL_CUSTO=P.Custo"), S("PRECO=P.Venda"), S("TOTAL=Total")});
         gradeComposicao->setObjectName(QStringLiteral("gradeComposicao"));
+        // The component's name, its cost and the row's total come from the rules, not the keyboard.
+        gradeComposicao->setItemDelegate(new TColunasSoLeitura(
+            {QStringLiteral("VITUAL_PRODUTO"), QStringLiteral("VIRTUAL_CUSTO"), QStringLiteral("TOTAL")}, gradeComposicao));
+        gradeComposicao->setSelectionBehavior(QAbstractItemView::SelectItems);
+        auto* linha = new QHBoxLayout;
+        linha->addStretch(1);
+        linha->addWidget(Rotulo(S("Total Custo: "), this));
+        lblTotalCustoKit = new QLabel(QStringLiteral("R$ 0,00"), this);
+        lblTotalCustoKit->setObjectName(QStringLiteral("lblTotalCustoKit"));
+        QFont fk = lblTotalCustoKit->font();
+        fk.setBold(true);
+        lblTotalCustoKit->setFont(fk);
+        linha->addWidget(lblTotalCustoKit);
+        v->addLayout(linha);
+        FCadastro->caixas.totalCustoKit = [this](const QString& t) { lblTotalCustoKit->setText(t); };
     }
-    gradeDe(folha(TAbaProduto::Grade), FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"),
-            {S("DESCRICAO=Descrição"), S("COR=Cor"), S("TAMANHO=Tamanho"), S("QTD=Qtd."), S("PRECO=Preço"),
-             S("CODBARRAS=Cód. barras")})
-        ->setObjectName(QStringLiteral("gradeGrade"));
-    gradeDe(folha(TAbaProduto::LoteValidade), FCadastro->qryLote(), S("NUMERO_LOTE=1"),
-            {S("NUMERO_LOTE=Lote"), S("DT_FABRICACAO=Fabricação"), S("DT_VALIDADE=Validade"), S("QTD=Qtd.")})
-        ->setObjectName(QStringLiteral("gradeLote"));
+    {
+        QVBoxLayout* v = folha(TAbaProduto::Grade);
+        gradeGrade =
+            gradeDe(v, FCadastro->qryGrade(), S("DESCRICAO=3;COR=1;TAMANHO=1"),
+                    {S("EXCLUIR=Excluir"), S("CODBARRAS=Cod.Barras"), S("DESCRICAO=Descrição"), S("COR=Cor / Tipo"),
+                     S("TAMANHO=Tam/Lote/Tempo"), S("QTD=Quant."), S("PRECO=Preço"), S("PRECO_ATACADO=Atacado")});
+        gradeGrade->setObjectName(QStringLiteral("gradeGrade"));
+        FGradeDoCadastro = new TGradeDoCadastro(gradeGrade, FCadastro->qryGrade());
+        FGradeDoCadastro->confirmar = [this](const QString& t, const QString& x) {
+            return FCadastro->caixas.confirmar(t, x, S("Não"), S("Sim"));
+        };
+        auto* linha = new QHBoxLayout;
+        linha->addWidget(Rotulo(S("Total de itens"), this));
+        lblTotalGrade = new QLabel(QStringLiteral("0"), this);
+        lblTotalGrade->setObjectName(QStringLiteral("lblTotalGrade"));
+        linha->addWidget(lblTotalGrade);
+        linha->addStretch(1);
+        auto* gerar = new TBotaoBS(this);
+        gerar->SetCaption(S("Gerar automático"));
+        gerar->setToolTip(S("Monta a grade a partir dos tamanhos e cores cadastrados"));
+        gerar->setFixedSize(150, 30);
+        gerar->setEnabled(false); // the automatic generator plugs in here
+        auto* etiquetas = new TBotaoBS(this);
+        etiquetas->SetCaption(S("Etiquetas"));
+        etiquetas->setToolTip(S("Manda as variações desta grade para a fila de etiquetas"));
+        etiquetas->setFixedSize(110, 30);
+        etiquetas->setEnabled(false); // grade labels plug in here
+        linha->addWidget(gerar);
+        linha->addWidget(etiquetas);
+        v->addLayout(linha);
+    }
+    CriarAbaLotes(folha(TAbaProduto::LoteValidade));
     // Comercial
     {
         QVBoxLayout* v = folha(TAbaProduto::Promocao);
-        QGridLayout* gp = cartao(v, S("Promoção"));
-        edit(gp, 0, 0, S("Início"), "INICIO_PROMOCAO");
-        edit(gp, 0, 1, S("Fim"), "FIM_PROMOCAO");
-        edit(gp, 0, 2, S("R$ Varejo"), "PRECO_PROMO_VAREJO");
-        edit(gp, 0, 3, S("R$ Atacado"), "PRECO_PROMO_ATACADO");
-        QGridLayout* ga = cartao(v, S("Atacado"));
-        edit(ga, 0, 0, S("Qtd. atacado"), "QTD_ATACADO");
-        edit(ga, 0, 1, S("R$ Atacado"), "PRECO_ATACADO");
-        edit(ga, 0, 2, S("R$ A prazo"), "PR_VENDA_PRAZO");
+        QGridLayout* ga = cartao(v, S("Promoção por quantidade (atacado)"));
+        ga->addWidget(Rotulo(S("Vendendo esta quantidade ou mais, cada unidade sai por este preço."), this, true), 0, 0,
+                      1, 4);
+        preco(edit(ga, 1, 0, S("A partir de (qtd)"), "QTD_ATACADO"), TCampoPreco::QtdAtacado);
+        preco(edit(ga, 1, 1, S("Preço unitário"), "PRECO_ATACADO"), TCampoPreco::PrecoAtacado);
+        QGridLayout* gp = cartao(v, S("Promoção por período"));
+        gp->addWidget(
+            Rotulo(S("Entre as duas datas o produto sai pelo preço de promoção; sem data de fim, vale até ser "
+                     "limpa."),
+                   this, true),
+            0, 0, 1, 4);
+        edit(gp, 1, 0, S("Data de início"), "INICIO_PROMOCAO");
+        edit(gp, 1, 1, S("Data do fim"), "FIM_PROMOCAO");
+        edit(gp, 1, 2, S("Preço varejo"), "PRECO_PROMO_VAREJO");
+        edit(gp, 1, 3, S("Preço atacado"), "PRECO_PROMO_ATACADO");
+        btnValidadeIndefinida = new TBotaoBS(this);
+        btnValidadeIndefinida->setObjectName(QStringLiteral("btnValidadeIndefinida"));
+        btnValidadeIndefinida->SetCaption(S("Validade indefinida"));
+        btnValidadeIndefinida->setToolTip(S("Começa hoje e deixa a promoção sem data de fim"));
+        btnValidadeIndefinida->setFixedHeight(30);
+        connect(btnValidadeIndefinida, &TBotaoBS::OnClick, this, [this] { FCadastro->ValidadeIndefinida(); });
+        btnLimparPromocao = new TBotaoBS(this);
+        btnLimparPromocao->setObjectName(QStringLiteral("btnLimparPromocao"));
+        btnLimparPromocao->SetCaption(S("Limpar promoção"));
+        btnLimparPromocao->setToolTip(S("Apaga as datas e os preços de promoção"));
+        btnLimparPromocao->setFixedHeight(30);
+        connect(btnLimparPromocao, &TBotaoBS::OnClick, this, [this] { FCadastro->LimparPromocao(); });
+        gp->addWidget(btnValidadeIndefinida, 3, 0, 1, 2);
+        gp->addWidget(btnLimparPromocao, 3, 2, 1, 2);
         v->addStretch(1);
     }
     {
-        QVBoxLayout* v = folha(TAbaProduto::TabPreco);
-        auto* aviso = Rotulo(S("As tabelas de preço deste produto aparecem aqui."), this, true);
-        aviso->setEnabled(false); // the price-table panel plugs in here
-        v->addWidget(aviso);
-        v->addStretch(1);
+        auto* folhaPreco = new QWidget;
+        folhaPreco->setObjectName(QStringLiteral("ts") + QString::number(int(TAbaProduto::TabPreco)));
+        auto* vp = new QVBoxLayout(folhaPreco);
+        vp->setContentsMargins(0, 0, 0, 0);
+        FPaginas[TAbaProduto::TabPreco] = folhaPreco;
     }
     gradeDe(folha(TAbaProduto::UltimosPrecos), FCadastro->qryUltPrecos(),
             S("CODIGO=1;FKPRODUTO=1;ULTIMO_PRECO=1;DT_ULTIMO_PRECO=2;USUARIO=2"),
-            {S("CODIGO=Código"), S("FKPRODUTO=Produto"), S("ULTIMO_PRECO=Preço anterior"), S("DT_ULTIMO_PRECO=Data"),
-             S("USUARIO=Usuário")})
+            {S("CODIGO=Alteração"), S("FKPRODUTO=Produto"), S("ULTIMO_PRECO=Preço"),
+             S("DT_ULTIMO_PRECO=Data da alteração"), S("USUARIO=Usuário")})
         ->setObjectName(QStringLiteral("gradeUltPrecos"));
     // Setorial
     {
@@ -734,7 +918,9 @@ void TFrmCadProduto::Montar()
 
     // The status line and the footer.
     auto* status = new QWidget(fundo);
+    pnlStatusFiscal = status;
     status->setObjectName(QStringLiteral("pnlStatusFiscal"));
+    status->setAutoFillBackground(true);
     auto* hs = new QHBoxLayout(status);
     hs->setContentsMargins(8, 2, 8, 2);
     lblStatusFiscal = new QLabel(status);
@@ -756,12 +942,13 @@ void TFrmCadProduto::Montar()
                         [this] { EmbalagemClick(); });
     cxFotoReferencia = botao(S("Foto na referência"),
                              S("Copia a foto deste produto para todos os que têm a mesma referência"), fnNeutro, [] {});
-    cxReplicar = botao(S("Replicar tributação"), S("Copia a tributação deste produto para os demais do mesmo NCM"),
-                       fnNeutro, [] {});
+    cxReplicar =
+        botao(S("Replicar tributação"), S("Copia para este produto a tributação de outro, para revisar e gravar"),
+              fnNeutro, [this] { cxReplicarTribClick(); });
     cxSair = botao(S("ESC · Sair"), S("Fecha o cadastro (pergunta antes se houver alteração)"), fnSair,
                    [this] { cxSairClick(); });
-    // Labels, the photo copy and the replication plug in with their parts of the form.
-    for (TBotaoBS* b : {cxEtiquetas, cxFotoReferencia, cxReplicar})
+    // Labels and the photo copy plug in with their parts of the form.
+    for (TBotaoBS* b : {cxEtiquetas, cxFotoReferencia})
         b->setEnabled(false);
     raiz->addWidget(rodape);
 }
@@ -860,6 +1047,7 @@ void TFrmCadProduto::btnMenuLateralClick(int tag)
     FNavegacao.IrParaTag(tag);
     MostrarEstado();
     AjustarLargurasDasGrades();
+    AtualizarStatusFiscal();
 }
 
 void TFrmCadProduto::IrParaNav(int i)
@@ -871,13 +1059,108 @@ void TFrmCadProduto::IrParaNav(int i)
 void TFrmCadProduto::AtualizarAbasPorOpcoes()
 {
     FNavegacao.AplicarOpcoes(LerOpcoesDoProduto(qryProdutos()));
+    if (FLotesIndisponiveis)
+        FNavegacao.MostrarAba(TAbaProduto::LoteValidade, false);
     MostrarEstado();
+}
+
+TPainelPrecoPorTabela* TFrmCadProduto::CarregarPrecosPorTabela()
+{
+    if (!FPainelPreco) {
+        QWidget* folha = PaginaDaAba(TAbaProduto::TabPreco);
+        FPainelPreco = new TPainelPrecoPorTabela(FDados, folha);
+        folha->layout()->addWidget(FPainelPreco);
+        FCadastro->caixas.postarPainelDePrecos = [this] { FPainelPreco->ConfirmarEdicao(); };
+    }
+    const db::ConsultaDados& q = qryProdutos();
+    FPainelPreco->Carregar(q.ativo() && !q.vazio() ? FCadastro->Codigo() : 0);
+    return FPainelPreco;
+}
+
+namespace {
+
+// The lots' dates are typed through the mask "99/99/9999".
+class TDatasDoLote : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        const QString campo = i.data(db::ModeloDados::PapelNomeDoCampo).toString();
+        if (campo != QLatin1String("DT_FABRICACAO") && campo != QLatin1String("DT_VALIDADE"))
+            return QStyledItemDelegate::createEditor(pai, o, i);
+        auto* e = new QLineEdit(pai);
+        e->setObjectName(QStringLiteral("edtDataDoLote"));
+        e->setInputMask(QStringLiteral("99/99/9999;_"));
+        return e;
+    }
+    void setEditorData(QWidget* w, const QModelIndex& i) const override
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->objectName() == QLatin1String("edtDataDoLote")) {
+            e->setText(i.data(Qt::EditRole).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(w, i);
+    }
+    void setModelData(QWidget* w, QAbstractItemModel* m, const QModelIndex& i) const override
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->objectName() == QLatin1String("edtDataDoLote")) {
+            const QDate d = QDate::fromString(e->text(), QStringLiteral("dd/MM/yyyy"));
+            m->setData(i, d.isValid() ? QVariant(d) : QVariant());
+            return;
+        }
+        QStyledItemDelegate::setModelData(w, m, i);
+    }
+};
+
+} // namespace
+
+void TFrmCadProduto::CriarAbaLotes(QVBoxLayout* folha)
+{
+    DBGridLote = new QTableView;
+    DBGridLote->setObjectName(QStringLiteral("DBGridLote"));
+    DBGridLote->setModel(new db::ModeloDados(&FCadastro->qryLote(), DBGridLote));
+    DBGridLote->verticalHeader()->hide();
+    DBGridLote->setItemDelegate(new TDatasDoLote(DBGridLote));
+    folha->addWidget(DBGridLote, 1);
+    FColunas.emplace_back(DBGridLote, QStringList{S("NUMERO_LOTE=Lote"), S("DT_FABRICACAO=Fabricacao"),
+                                                  S("DT_VALIDADE=Validade"), S("QTD=Qtd")});
+}
+
+void TFrmCadProduto::pcEstoqueChange()
+{
+    switch (FNavegacao.AbaAtiva(TSecaoProduto::Estoque)) {
+    case TAbaProduto::Grade: {
+        db::ConsultaDados& g = FCadastro->qryGrade();
+        if (g.ativo() && g.editando())
+            g.gravar();
+        g.fechar();
+        g.param(QStringLiteral("id"), FCadastro->Codigo());
+        g.abrir();
+        break;
+    }
+    case TAbaProduto::LoteValidade: {
+        db::ConsultaDados& l = FCadastro->qryLote();
+        if (l.ativo() && l.editando())
+            l.gravar();
+        l.fechar();
+        l.param(QStringLiteral("id"), FCadastro->Codigo());
+        l.abrir();
+        break;
+    }
+    default:
+        break;
+    }
+    AjustarLargurasDasGrades();
 }
 
 void TFrmCadProduto::RegistroMudou()
 {
     if (FFechando)
         return;
+    if (!FCarregando)
+        tmrStatusFiscal->start();
+    AtualizarDescricaoNCM();
+    AtualizaAbaServico();
     AtualizarAbasPorOpcoes();
     if (cardMedicamento && qryProdutos().ativo())
         if (const db::Campo* r = qryProdutos().acharCampo(QStringLiteral("REMEDIO")))
@@ -901,9 +1184,30 @@ void TFrmCadProduto::AjustarLargurasDasGrades()
             }
         modelo->definirConjunto(c);
     }
+    if (gradeGrade && gradeGrade->model()->columnCount() == 8) {
+        // The fixed columns of the grade; the weighted ones share what is left.
+        const int larguras[] = {50, 110, 0, 0, 0, 70, 75, 75};
+        for (int i = 0; i < 8; ++i)
+            if (larguras[i] > 0)
+                gradeGrade->setColumnWidth(i, larguras[i]);
+    }
     for (const auto& [grade, pesos] : FGrades)
         if (grade->isVisible())
             DistribuirLarguras(grade, pesos);
+    if (DBGridLote && DBGridLote->model()->columnCount() == 4) {
+        const int larguras[] = {140, 95, 95, 80};
+        for (int i = 0; i < 4; ++i)
+            DBGridLote->setColumnWidth(i, larguras[i]);
+    }
+    if (lblTotalGrade) {
+        double total = 0;
+        const db::ConsultaDados& g = FCadastro->qryGrade();
+        if (g.ativo())
+            if (const db::Campo* q = g.acharCampo(QStringLiteral("QTD")))
+                for (int i = 0; i < g.quantidade(); ++i)
+                    total += g.valorEm(i, q->indice()).comoReal();
+        lblTotalGrade->setText(QuantidadeDoCadastro(total));
+    }
 }
 
 void TFrmCadProduto::CarregarListas()
@@ -945,6 +1249,9 @@ void TFrmCadProduto::CarregarListas()
     preencher(findChild<TCampoListaDB*>(QStringLiteral("cbCstClassTrib")), c.qryIBS, "CCLASSTRIB", "DESCR_CST_IBSCBS");
     cbTipo->Definir(TiposDeProduto(), TiposDeProduto());
     cbTipo->Sincronizar();
+    // The next refresh always shows the description anew.
+    FNCMMostrado = QString(QChar(0));
+    AtualizarDescricaoNCM();
     if (auto* o = findChild<TCampoListaDB*>(QStringLiteral("cbORDEM_TOUCH"))) {
         o->Definir(OrdensTouch(), OrdensTouch());
         o->Sincronizar();
@@ -973,14 +1280,16 @@ void TFrmCadProduto::FormShow()
     FCadastro->ReabrirListas();
     CarregarListas();
     (Tag == 1 ? edtPrCusto : edtDescricao)->setFocus();
-    FCadastro->ReabrirDetalhes();
+    FLotesIndisponiveis = !FCadastro->ReabrirDetalhes();
     AjustarLargurasDasGrades();
     AtualizarCabecalho();
+    CarregarPrecosPorTabela();
     if (const db::Campo* v = q.acharCampo(QStringLiteral("PR_VENDA")))
         FCadastro->DefinirUltimoPreco(v->comoMoeda());
     FNavegacao.AtualizarAbasEstoque(LerOpcoesDoProduto(q));
     RegistroMudou();
     FCarregando = false;
+    AtualizarStatusFiscal();
 }
 
 void TFrmCadProduto::showEvent(QShowEvent* e)
@@ -1027,6 +1336,11 @@ void TFrmCadProduto::cxSairClick()
 
 void TFrmCadProduto::DescricaoSaiu()
 {
+    // The NCM's wait pop-up takes the focus from the description: that is no second exit.
+    if (FSaindoDaDescricao)
+        return;
+    FSaindoDaDescricao = true;
+    const auto fim = qScopeGuard([this] { FSaindoDaDescricao = false; });
     const bool vale = TCadastroProduto::EhValePresente(edtDescricao->text());
     if (vale)
         FCadastro->caixas.aviso(S("Atenção"),
@@ -1035,6 +1349,134 @@ void TFrmCadProduto::DescricaoSaiu()
                                   "contendo esse produto."));
     for (TCheckBoxDB* c : {chkCombustivel, chkTabPreco, chkFabricado})
         c->setEnabled(!vale);
+    if (FCadastro->Editando())
+        FPerguntaNCM->SairDaDescricao(edtDescricao->text(), qryProdutos().campo(QStringLiteral("NCM")).comoTexto(),
+                                      FCadastro->Codigo());
+}
+
+void TFrmCadProduto::verifica_ncm()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        FPerguntaNCM->Lupa(qryProdutos().campo(QStringLiteral("DESCRICAO")).comoTexto(),
+                           qryProdutos().campo(QStringLiteral("NCM")).comoTexto(), FCadastro->Codigo());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TFrmCadProduto::ConfirmarNCMPendente()
+{
+    if (FFechando || !isVisible()) {
+        FPerguntaNCM->FNCMAConfirmar.clear();
+        return;
+    }
+    const db::ConsultaDados& q = qryProdutos();
+    const bool pode = QApplication::activeWindow() == this && q.ativo() && q.editando()
+                      && TPerguntaNCM::SemNCM(q.campo(QStringLiteral("NCM")).comoTexto());
+    FPerguntaNCM->ConfirmarNCMPendente(pode, edtDescricao->text(), FCadastro->Codigo());
+}
+
+void TFrmCadProduto::AtualizarDescricaoNCM()
+{
+    if (!edtDescricaoNCM)
+        return;
+    const db::ConsultaDados& q = qryProdutos();
+    const QString ncm = q.ativo() ? q.campo(QStringLiteral("NCM")).comoTexto().trimmed() : QString();
+    if (ncm == FNCMMostrado)
+        return;
+    FNCMMostrado = ncm;
+    edtDescricaoNCM->setText(DescricaoOficialDoNCM(FCadastro->qryIBPT(), ncm));
+}
+
+void TFrmCadProduto::AtualizaAbaServico()
+{
+    const db::ConsultaDados& q = qryProdutos();
+    if (!lblServico1 || !q.ativo())
+        return;
+    const TAbaServico a = TextosDaAbaServico(q.campo(QStringLiteral("TIPO")).comoTexto());
+    lblServico1->setText(a.Linha1);
+    lblServico1->setStyleSheet(QStringLiteral("color:") + a.Cor1);
+    lblServico2->setText(a.Linha2);
+    for (const char* c : {"COD_SERVICO_LC116", "CNAE_SERVICO", "ALIQ_ISS", "NFSE_UNIDADE_CODIGO"})
+        if (auto* e = findChild<TEditDB*>(QStringLiteral("edt") + QLatin1String(c)))
+            e->setEnabled(a.Habilitada);
+}
+
+void TFrmCadProduto::btnAjudaNatRecClick()
+{
+    QDialog janela(this);
+    janela.setObjectName(QStringLiteral("frmNatRec"));
+    janela.setWindowTitle(S("Tabela de Codigos NAT_REC - SPED Contribuicoes"));
+    janela.resize(720, 460);
+    janela.setSizeGripEnabled(true);
+    auto* v = new QVBoxLayout(&janela);
+    auto* texto = new QPlainTextEdit(&janela);
+    texto->setReadOnly(true);
+    texto->setLineWrapMode(QPlainTextEdit::NoWrap);
+    texto->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    texto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont f(QStringLiteral("Consolas"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPointSize(10);
+    texto->setFont(f);
+    texto->setPlainText(QString(TextoDaTabelaNatRec()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    v->addWidget(texto, 1);
+    auto* fechar = new QPushButton(S("Fechar"), &janela);
+    fechar->setFixedHeight(32);
+    fechar->setDefault(true);
+    connect(fechar, &QPushButton::clicked, &janela, &QDialog::accept);
+    v->addWidget(fechar);
+    janela.move(geometry().center() - QPoint(360, 230));
+    janela.exec();
+}
+
+void TFrmCadProduto::cxReplicarTribClick()
+{
+    if (FCadastro->ReplicarTributacao(pesquisarProduto))
+        AtualizarStatusFiscal();
+}
+
+void TFrmCadProduto::AtualizarStatusFiscal()
+{
+    if (FCarregando || FFechando || FAtualizandoStatus)
+        return;
+    FAtualizandoStatus = true;
+    try {
+        FPendenciasFiscais = 0;
+        pnlStatusFiscal->setCursor(Qt::ArrowCursor);
+        lblStatusFiscal->setCursor(Qt::ArrowCursor);
+        const db::ConsultaDados& q = qryProdutos();
+        TEstadoFiscal estado = TEstadoFiscal::SemProduto;
+        QString mensagem;
+        if (q.ativo() && (!q.vazio() || q.editando()))
+            estado = validarTributacao(mensagem) ? TEstadoFiscal::Valido : TEstadoFiscal::Pendente;
+        const TStatusFiscal st = StatusFiscalDoProduto(estado, FCadastro->Inserindo(), mensagem);
+        FPendenciasFiscais = st.Pendencias;
+        lblStatusFiscal->setText(st.Texto);
+        lblStatusFiscal->setToolTip(st.Dica);
+        pnlStatusFiscal->setToolTip(st.Dica);
+        lblStatusFiscal->setStyleSheet(QStringLiteral("color:") + st.Cor);
+        QPalette p = pnlStatusFiscal->palette();
+        p.setColor(QPalette::Window, QColor(st.Fundo));
+        pnlStatusFiscal->setPalette(p);
+        FNav[1]->SetCaption(st.TituloNav);
+        if (!st.Dica.isEmpty()) {
+            pnlStatusFiscal->setCursor(Qt::PointingHandCursor);
+            lblStatusFiscal->setCursor(Qt::PointingHandCursor);
+        }
+    } catch (...) {
+        // The status line never fails the screen.
+    }
+    FAtualizandoStatus = false;
+}
+
+void TFrmCadProduto::StatusFiscalClick()
+{
+    if (FPendenciasFiscais > 0)
+        IrParaNav(1);
 }
 
 void TFrmCadProduto::CadastrarTabela(TTabelaProduto tabela)
@@ -1155,6 +1597,10 @@ void TFrmCadProduto::EmbalagemClick()
 
 bool TFrmCadProduto::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::MouseButtonRelease && (o == pnlStatusFiscal || o == lblStatusFiscal)) {
+        StatusFiscalClick();
+        return true;
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (FormKeyDown(o, k->key(), k->modifiers()))

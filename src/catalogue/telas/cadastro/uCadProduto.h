@@ -19,11 +19,16 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTableView;
+class QTimer;
+class QVBoxLayout;
 class QWidget;
 
 namespace kalvo {
 
 class TAbasBS;
+class TGradeDoCadastro;
+class TPainelPrecoPorTabela;
+class TPerguntaNCM;
 class TBotaoBS;
 class TCadastroProduto;
 class TCampoListaDB;
@@ -82,6 +87,33 @@ public:
     QWidget* PaginaDaAba(TAbaProduto aba) const;
     TAbasBS* FaixaDaSecao(TSecaoProduto secao) const;
     QString TextoDoCabecalho(const char* nome) const;
+    // The price-table panel, made on first use inside "Tab. Preço", on the product shown.
+    TPainelPrecoPorTabela* CarregarPrecosPorTabela();
+    // The lots' sheet: its grid with the four columns and the date masks.
+    void CriarAbaLotes(QVBoxLayout* folha);
+    // A stock sheet chosen: the grade or the lots read again for the product.
+    void pcEstoqueChange();
+
+    // Taxation: the NCM asked from the description and by the magnifier, the deferred
+    // confirmation, the official description, the service sheet, the NAT_REC table and the copy
+    // of another product's taxation.
+    TPerguntaNCM& PerguntaNCM() const { return *FPerguntaNCM; }
+    void verifica_ncm();
+    void ConfirmarNCMPendente();
+    void AtualizarDescricaoNCM();
+    void AtualizaAbaServico();
+    void btnAjudaNatRecClick();
+    void cxReplicarTribClick();
+    // The fiscal status line: refreshed 400 ms after the last change; a click with pending
+    // findings goes to "Tributação".
+    void AtualizarStatusFiscal();
+    void StatusFiscalClick();
+    int PendenciasFiscais() const { return FPendenciasFiscais; }
+    // The validation the status line runs, replaceable by tests; the record's by default.
+    std::function<bool(QString& mensagem)> validarTributacao;
+    // The product search of the replication, replaceable by tests: answers in TDados::vCodProduto.
+    std::function<void()> pesquisarProduto;
+    QTimer* tmrStatusFiscal = nullptr;
 
     // The controls the callers and the other parts name.
     QLineEdit* DBEdit24 = nullptr; // the code in the header
@@ -113,8 +145,21 @@ public:
     TCheckBoxDB* chkPesado = nullptr;
     QWidget* cardMedicamento = nullptr;
     QTableView* gradeComposicao = nullptr;
+    QLabel* lblTotalCustoKit = nullptr;
+    QTableView* gradeGrade = nullptr;
+    QLabel* lblTotalGrade = nullptr;
+    QTableView* DBGridLote = nullptr;
+    TBotaoBS* btnValidadeIndefinida = nullptr;
+    TBotaoBS* btnLimparPromocao = nullptr;
+    TPainelPrecoPorTabela* FPainelPreco = nullptr;
     TMemoDB* memoAplicacao = nullptr;
     QLabel* lblStatusFiscal = nullptr;
+    QWidget* pnlStatusFiscal = nullptr;
+    QLineEdit* edtDescricaoNCM = nullptr;
+    TBotaoBS* btnncm = nullptr;
+    TBotaoBS* btnAjudaNatRec = nullptr;
+    QLabel* lblServico1 = nullptr;
+    QLabel* lblServico2 = nullptr;
     std::array<TBotaoBS*, 5> FNav{};
     TBotaoBS* cxGravar = nullptr;
     TBotaoBS* cxMovimentacao = nullptr;
@@ -154,6 +199,13 @@ private:
     std::map<QString, QLabel*> FCabecalho;
     std::vector<std::pair<QTableView*, QString>> FGrades;
     std::vector<std::pair<QTableView*, QStringList>> FColunas;
+    TGradeDoCadastro* FGradeDoCadastro = nullptr; // owned by its grid
+    std::unique_ptr<TPerguntaNCM> FPerguntaNCM;
+    QString FNCMMostrado;
+    int FPendenciasFiscais = 0;
+    bool FAtualizandoStatus = false;
+    bool FSaindoDaDescricao = false;
+    bool FLotesIndisponiveis = false;
     bool FCarregando = true;
     bool FMostrado = false;
     bool FFechando = false;
