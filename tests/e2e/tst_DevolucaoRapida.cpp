@@ -353,8 +353,8 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
     EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = %1").arg(kFone)).comoReal(), 0);
     EXPECT_DOUBLE_EQ(
         loja.Ler(T("select coalesce(ESTOQUE_AVARIADO, 0) from PRODUTO where CODIGO = %1").arg(kFone)).comoReal(), 1);
-    EXPECT_EQ(loja.Ler(T("select list(s.SITUACAO || ' ' || s.NUMERO_SERIE || ' ' || iif(s.FK_VENDA_ITEM = d.CODIGO, "
-                         "'no item', 'fora do item'), ' | ') from PRODUTO_SERIAL s left join VENDAS_DETALHE d on "
+    EXPECT_EQ(loja.Ler(T("select list(s.SITUACAO || ' ' || s.NUMERO_SERIE || ' ' || trim(iif(s.FK_VENDA_ITEM = "
+                         "d.CODIGO, 'no item', 'fora do item')), ' | ') from PRODUTO_SERIAL s left join VENDAS_DETALHE d on "
                          "d.ID_SERIAL = s.CODIGO and d.FKVENDA = %1 where s.ID_PRODUTO = %2")
                            .arg(venda)
                            .arg(kFone))
