@@ -4,9 +4,9 @@
 // back for resale, one bean pack and the headset damaged, "GERA CRÉDITO" for the default
 // consumer (the customer identified by CPF on the way), F10, "Sim", the voucher. Then the stock,
 // the damaged stock, the headset's serial, the credit, the returned quantities and the voucher's
-// page; the customer's next sale spends part of the credit. With the NF-e box ticked (after the
-// road's sale): the editor opens on the note of return with F2 on and F3 off, F2 and F3 with the
-// fake answering 100, the note authorised and its XML referring to the NFC-e.
+// page; the customer's next sale spends part of the credit. With the NF-e box ticked: the
+// editor opens on the note of return with F2 on and F3 off, F2 and F3 with the fake answering
+// 100, the note authorised and its XML referring to the NFC-e item by item.
 
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
@@ -389,10 +389,11 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     const QString venda = VendaDepoisDe(vendasAntes);
     QString comprovante;
     auto botoes = std::make_shared<QString>();
+    CadastrarFone(loja);
 
     VendaE2E v;
-    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
-    PassosDaDevolucao(passos, loja, venda, comprovante, true);
+    std::vector<OperadorE2E::Passo> passos = PassosDaVendaComSerie(v);
+    PassosDaDevolucao(passos, loja, venda, comprovante, true, true);
     passos.push_back(Acao(
         "abrir a NF-e", [] { return Pergunta(kAbrirNFe) != nullptr; }, [] { Responder(kAbrirNFe, T("Sim")); },
         [] { return Editor() != nullptr; }));
@@ -452,7 +453,7 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     const QString chaveNFCe = loja.Ler(T("select CHAVE from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto();
     const QString xml = loja.Ler(T("select XML ") + nota).comoTexto();
     // Every item says where it came from: the NFC-e's key item by item, no note-wide reference.
-    EXPECT_EQ(xml.count(T("<chaveAcesso>") + chaveNFCe + T("</chaveAcesso>")), 2)
+    EXPECT_EQ(xml.count(T("<chaveAcesso>") + chaveNFCe + T("</chaveAcesso>")), 3)
         << xml.mid(xml.indexOf(T("<det ")), 1500).toStdString();
     EXPECT_FALSE(xml.contains(T("<NFref>")));
     EXPECT_TRUE(xml.contains(T("<finNFe>4</finNFe>")));
@@ -462,7 +463,7 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     EXPECT_TRUE(QFile(comprovante).exists());
     EXPECT_EQ(
         loja.Ler(T("select TIPO || ' ' || VALOR from CLIENTE_CREDITO where FK_DEVOLUCAO = %1").arg(dev)).comoTexto(),
-        T("G 36.39"));
+        T("G 49.29"));
     EXPECT_TRUE(estorno->startsWith(T("A NF-e de devolucao No.1 esta AUTORIZADA."))) << estorno->toStdString();
     EXPECT_EQ(loja.Ler(T("select SITUACAO from DEVOLUCAO_MASTER where CODIGO = %1").arg(dev)).comoTexto().trimmed(),
               T("F"));
