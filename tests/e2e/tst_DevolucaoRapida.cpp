@@ -149,31 +149,29 @@ std::vector<OperadorE2E::Passo> PassosDaVendaComSerie(VendaE2E& v)
     if (bipes == passos.end())
         return passos;
     bipes = passos.erase(bipes);
-    passos.insert(
-        bipes,
-        {Acao(
-             "arroz e fone", NaVenda,
-             [] {
-                 Bipar(T("7891234567895"));
-                 Bipar(T("7890000000048"));
-             },
-             [] { return JanelaDaSerie() != nullptr; }),
-         Acao(
-             "serie do fone", [] { return JanelaDaSerie() != nullptr; },
-             [] {
-                 QLineEdit* e = JanelaDaSerie()->edtSerie;
-                 e->setFocus();
-                 QTest::keyClicks(e, T(kSerieDoFone).toLower()); // as a scanner may send it
-                 QTest::keyClick(e, Qt::Key_Return);
-             },
-             NaVenda),
-         Acao(
-             "feijoes", NaVenda,
-             [&v] {
-                 Bipar(T("2*7890000000017"));
-                 v.itens = 3;
-             },
-             [&v] { return v.itens == 3; })});
+    passos.insert(bipes, {Acao(
+                              "arroz e fone", NaVenda,
+                              [] {
+                                  Bipar(T("7891234567895"));
+                                  Bipar(T("7890000000048"));
+                              },
+                              [] { return JanelaDaSerie() != nullptr; }),
+                          Acao(
+                              "serie do fone", [] { return JanelaDaSerie() != nullptr; },
+                              [] {
+                                  QLineEdit* e = JanelaDaSerie()->edtSerie;
+                                  e->setFocus();
+                                  QTest::keyClicks(e, T(kSerieDoFone).toLower()); // as a scanner may send it
+                                  QTest::keyClick(e, Qt::Key_Return);
+                              },
+                              NaVenda),
+                          Acao(
+                              "feijoes", NaVenda,
+                              [&v] {
+                                  Bipar(T("2*7890000000017"));
+                                  v.itens = 3;
+                              },
+                              [&v] { return v.itens == 3; })});
     return passos;
 }
 
@@ -288,10 +286,9 @@ void PassosDaCompraComCredito(std::vector<OperadorE2E::Passo>& passos, VendaE2E&
 bool JanelasDaDevolucao(QWidget* w)
 {
     return JanelaDaVenda(w) || qobject_cast<TfrmPedirSerie*>(w) || qobject_cast<TfrmDevolucaoKalvo*>(w)
-           || qobject_cast<TfrmIdentificaCliente*>(w)
-           || qobject_cast<TfrmCadNFe*>(w) || Pergunta(kFinalizar) == w || Pergunta(kPronto) == w
-           || Pergunta(kComprovante) == w || Pergunta(kAbrirNFe) == w || Pergunta(kEnviar) == w
-           || Pergunta(kTransmitida) == w;
+           || qobject_cast<TfrmIdentificaCliente*>(w) || qobject_cast<TfrmCadNFe*>(w) || Pergunta(kFinalizar) == w
+           || Pergunta(kPronto) == w || Pergunta(kComprovante) == w || Pergunta(kAbrirNFe) == w
+           || Pergunta(kEnviar) == w || Pergunta(kTransmitida) == w;
 }
 
 } // namespace
@@ -353,13 +350,14 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
     EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = %1").arg(kFone)).comoReal(), 0);
     EXPECT_DOUBLE_EQ(
         loja.Ler(T("select coalesce(ESTOQUE_AVARIADO, 0) from PRODUTO where CODIGO = %1").arg(kFone)).comoReal(), 1);
-    EXPECT_EQ(loja.Ler(T("select list(s.SITUACAO || ' ' || s.NUMERO_SERIE || ' ' || trim(iif(s.FK_VENDA_ITEM = "
-                         "d.CODIGO, 'no item', 'fora do item')), ' | ') from PRODUTO_SERIAL s left join VENDAS_DETALHE d on "
-                         "d.ID_SERIAL = s.CODIGO and d.FKVENDA = %1 where s.ID_PRODUTO = %2")
-                           .arg(venda)
-                           .arg(kFone))
-                  .comoTexto(),
-              T("G FN-2026-0001 no item"));
+    EXPECT_EQ(
+        loja.Ler(T("select list(s.SITUACAO || ' ' || s.NUMERO_SERIE || ' ' || trim(iif(s.FK_VENDA_ITEM = "
+                   "d.CODIGO, 'no item', 'fora do item')), ' | ') from PRODUTO_SERIAL s left join VENDAS_DETALHE d on "
+                   "d.ID_SERIAL = s.CODIGO and d.FKVENDA = %1 where s.ID_PRODUTO = %2")
+                     .arg(venda)
+                     .arg(kFone))
+            .comoTexto(),
+        T("G FN-2026-0001 no item"));
 
     // The next sale spent 10,00 of the credit: the balance fell.
     EXPECT_EQ(loja.Ler(T("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from CLIENTE_CREDITO where "
@@ -372,10 +370,9 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
     QFile f(comprovante);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString pagina = QString::fromUtf8(f.readAll());
-    for (const char* t :
-         {"Comprovante de Devolução de Venda Nº", "Cliente: CARLOS EDUARDO MENDES", "Destino financeiro: GERA CREDITO",
-          "CRÉDITO gerado para o cliente: R$ 49,29", "ARROZ TIPO 1 5KG", "FONE DE OUVIDO BT", "AVARIADO",
-          "Assinatura do cliente"})
+    for (const char* t : {"Comprovante de Devolução de Venda Nº", "Cliente: CARLOS EDUARDO MENDES",
+                          "Destino financeiro: GERA CREDITO", "CRÉDITO gerado para o cliente: R$ 49,29",
+                          "ARROZ TIPO 1 5KG", "FONE DE OUVIDO BT", "AVARIADO", "Assinatura do cliente"})
         EXPECT_TRUE(pagina.contains(TRelatorioHtml::Escapar(T(t)))) << t;
 }
 
