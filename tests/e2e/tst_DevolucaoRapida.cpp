@@ -159,6 +159,8 @@ std::vector<OperadorE2E::Passo> PassosDaVendaComSerie(VendaE2E& v)
                           Acao(
                               "serie do fone", [] { return JanelaDaSerie() != nullptr; },
                               [] {
+                                  JanelaDaSerie()->grab().save(
+                                      qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath()) + T("/serie-do-fone.png"));
                                   QLineEdit* e = JanelaDaSerie()->edtSerie;
                                   e->setFocus();
                                   QTest::keyClicks(e, T(kSerieDoFone).toLower()); // as a scanner may send it
