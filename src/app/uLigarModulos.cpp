@@ -74,6 +74,7 @@
 #include "register/dialogs/uBuscaPreco.h"
 #include "register/dialogs/uConsEntregador.h"
 #include "register/dialogs/uConsVendedor.h"
+#include "register/dialogs/uPedirSerie.h"
 #include "sale/uClienteDoDelivery.h"
 #include "sale/uItensDaVenda.h"
 #include "sale/uPrecoVenda.h"
@@ -488,6 +489,8 @@ void kalvo::LigarModulos()
     tela.BuscaPreco = &TFrmBuscaPreco::Mostrar;
     tela.EscolherVendedor = &TFrmConsVendedor::Escolher;
     tela.EscolherEntregador = &TFrmConsEntregador::Escolher;
+    // A serial-controlled product leaves only with its serial chosen.
+    tela.EscolherSerie = &TfrmPedirSerie::Pedir;
     // Ctrl+Shift+D: the quick return, with the customer identification, the supervisor and the
     // NF-e of return in its editor.
     tela.DevolucaoRapida = &TfrmDevolucaoKalvo::Executar;

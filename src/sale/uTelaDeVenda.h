@@ -41,7 +41,7 @@ public:
     // The size/colour chooser of a product sold by grade: the PRODUTO_GRADE code, 0 = none.
     virtual int EscolherGrade(int produto) { return (void)produto, 0; }
     // The serial-number chooser: the PRODUTO_SERIAL code, 0 = none.
-    virtual int EscolherSerie(int produto) { return (void)produto, 0; }
+    virtual int EscolherSerie(int produto, const QString& descricao) { return (void)produto, (void)descricao, 0; }
     // The customer search: the chosen customer's code, 0 or less = none.
     virtual int EscolherCliente() = 0;
     // The seller list, preset with the current seller; leaving it keeps both.
@@ -116,7 +116,10 @@ public:
     }
     bool AcaoParadaSemServidor() override { return alvo && alvo->AcaoParadaSemServidor(); }
     int EscolherGrade(int produto) override { return alvo ? alvo->EscolherGrade(produto) : 0; }
-    int EscolherSerie(int produto) override { return alvo ? alvo->EscolherSerie(produto) : 0; }
+    int EscolherSerie(int produto, const QString& descricao) override
+    {
+        return alvo ? alvo->EscolherSerie(produto, descricao) : 0;
+    }
     int EscolherCliente() override { return alvo ? alvo->EscolherCliente() : 0; }
     void EscolherVendedor(int& vendedor, QString& nome) override
     {

@@ -1,11 +1,12 @@
-// A return at the counter on the real program over the demo store: the sale of the operator's
-// road with its NFC-e authorised by the fake SEFAZ, then Ctrl+Shift+D, the receipt's QR text
-// typed as a scanner sends it, one rice back for resale and one bean pack damaged, "GERA
-// CRÉDITO" for the default consumer (the customer identified by CPF on the way), F10, "Sim",
-// the voucher. Then the stock, the damaged stock, the credit, the returned quantities and the
-// voucher's page; the customer's next sale spends part of the credit. With the NF-e box ticked: the editor opens on the note of return with F2 on
-// and F3 off, F2 and F3 with the fake answering 100, the note authorised and its XML referring
-// to the NFC-e.
+// A return at the counter on the real program over the demo store: a sale of rice, a
+// serial-controlled headset (its serial in the serial window) and beans, its NFC-e authorised by
+// the fake SEFAZ, then Ctrl+Shift+D, the receipt's QR text typed as a scanner sends it, one rice
+// back for resale, one bean pack and the headset damaged, "GERA CRÉDITO" for the default
+// consumer (the customer identified by CPF on the way), F10, "Sim", the voucher. Then the stock,
+// the damaged stock, the headset's serial, the credit, the returned quantities and the voucher's
+// page; the customer's next sale spends part of the credit. With the NF-e box ticked: the
+// editor opens on the note of return with F2 on and F3 off, F2 and F3 with the fake answering
+// 100, the note authorised and its XML referring to the NFC-e item by item.
 
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
@@ -21,6 +22,7 @@
 #include "platform/db/ConsultaDados.h"
 #include "register/returns/uDevolucaoRapida.h"
 #include "register/returns/ui/uDevolucaoKalvo.h"
+#include "register/dialogs/uPedirSerie.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "checkout/uFechaVenda.h"
 #include "sale/tela/uFrmKalvo.h"
@@ -38,6 +40,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kalvo;
@@ -106,10 +109,79 @@ void SefazAutoriza(LojaE2E& loja)
     });
 }
 
-// After the road's sale: Ctrl+Shift+D, the QR text, one rice for resale and one bean damaged,
-// "GERA CRÉDITO" (and the NF-e box), F10, the customer by CPF, "Sim", the voucher.
+// A serial-controlled headset of this scenario's own, one unit with one serial in stock.
+const int kFone = 7;
+const char* const kSerieDoFone = "FN-2026-0001";
+
+void CadastrarFone(LojaE2E& loja)
+{
+    loja.Executar(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, REFERENCIA, UNIDADE, GRUPO, NCM, CFOP, "
+                    "PR_CUSTO, PR_VENDA, QTD_ATUAL, QTD_FISCAL, SERIAL, DT_CADASTRO) values (%1, 1, 'FONE DE OUVIDO "
+                    "BT', '7890000000048', 'FONE', 'UN', 1, '85183000', '5102', 6.40, 12.90, 1, 1, 'S', "
+                    "current_date)")
+                      .arg(kFone));
+    loja.Executar(T("insert into PRODUTO_SERIAL (CODIGO, ID_PRODUTO, NUMERO_SERIE, SITUACAO, DATA_ENTRADA) values "
+                    "(1, %1, '%2', 'D', current_date)")
+                      .arg(kFone)
+                      .arg(T(kSerieDoFone)));
+}
+
+void Bipar(const QString& codigo)
+{
+    TFrmKalvo* tela = TelaDeVenda();
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClicks(tela->EdtProdutoP, codigo);
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_Return);
+}
+
+TfrmPedirSerie* JanelaDaSerie()
+{
+    auto* f = Modal<TfrmPedirSerie>();
+    return f && f->isVisible() ? f : nullptr;
+}
+
+// The road's sale with the headset in place of the bananas: rice, the headset (its serial
+// scanned in the serial window), two beans.
+std::vector<OperadorE2E::Passo> PassosDaVendaComSerie(VendaE2E& v)
+{
+    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
+    auto bipes = std::find_if(passos.begin(), passos.end(), [](const auto& p) { return p.nome == T("tres bipes"); });
+    if (bipes == passos.end())
+        return passos;
+    bipes = passos.erase(bipes);
+    passos.insert(bipes, {Acao(
+                              "arroz e fone", NaVenda,
+                              [] {
+                                  Bipar(T("7891234567895"));
+                                  Bipar(T("7890000000048"));
+                              },
+                              [] { return JanelaDaSerie() != nullptr; }),
+                          Acao(
+                              "serie do fone", [] { return JanelaDaSerie() != nullptr; },
+                              [] {
+                                  JanelaDaSerie()->grab().save(
+                                      qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath()) + T("/serie-do-fone.png"));
+                                  QLineEdit* e = JanelaDaSerie()->edtSerie;
+                                  e->setFocus();
+                                  QTest::keyClicks(e, T(kSerieDoFone).toLower()); // as a scanner may send it
+                                  QTest::keyClick(e, Qt::Key_Return);
+                              },
+                              NaVenda),
+                          Acao(
+                              "feijoes", NaVenda,
+                              [&v] {
+                                  Bipar(T("2*7890000000017"));
+                                  v.itens = 3;
+                              },
+                              [&v] { return v.itens == 3; })});
+    return passos;
+}
+
+// After the road's sale: Ctrl+Shift+D, the QR text, one rice for resale and one bean damaged
+// (with the headset, it damaged too), "GERA CRÉDITO" (and the NF-e box), F10, the customer by
+// CPF, "Sim", the voucher.
 void PassosDaDevolucao(std::vector<OperadorE2E::Passo>& passos, LojaE2E& loja, const QString& venda,
-                       QString& comprovante, bool nfe)
+                       QString& comprovante, bool nfe, bool fone = false)
 {
     const QString telas = qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath());
     passos.push_back(Acao(
@@ -132,10 +204,12 @@ void PassosDaDevolucao(std::vector<OperadorE2E::Passo>& passos, LojaE2E& loja, c
         [] { return Devolucao()->Devolucao().Venda() > 0; }));
     passos.push_back(Acao(
         "um arroz e um feijao avariado, credito, F10", [] { return Devolucao() != nullptr; },
-        [&comprovante, telas, nfe] {
+        [&comprovante, telas, nfe, fone] {
             TfrmDevolucaoKalvo* f = Devolucao();
             Devolver(f->Devolucao().qryItens(), 1, "1", "REVENDA");
             Devolver(f->Devolucao().qryItens(), 2, "1", "AVARIADO");
+            if (fone)
+                Devolver(f->Devolucao().qryItens(), kFone, "1", "AVARIADO");
             f->grupoDestino->button(2)->setChecked(true);
             f->chkNFe->setChecked(nfe);
             f->grab().save(telas + T("/devolucao-rapida.png"));
@@ -213,10 +287,10 @@ void PassosDaCompraComCredito(std::vector<OperadorE2E::Passo>& passos, VendaE2E&
 
 bool JanelasDaDevolucao(QWidget* w)
 {
-    return JanelaDaVenda(w) || qobject_cast<TfrmDevolucaoKalvo*>(w) || qobject_cast<TfrmIdentificaCliente*>(w)
-           || qobject_cast<TfrmCadNFe*>(w) || Pergunta(kFinalizar) == w || Pergunta(kPronto) == w
-           || Pergunta(kComprovante) == w || Pergunta(kAbrirNFe) == w || Pergunta(kEnviar) == w
-           || Pergunta(kTransmitida) == w;
+    return JanelaDaVenda(w) || qobject_cast<TfrmPedirSerie*>(w) || qobject_cast<TfrmDevolucaoKalvo*>(w)
+           || qobject_cast<TfrmIdentificaCliente*>(w) || qobject_cast<TfrmCadNFe*>(w) || Pergunta(kFinalizar) == w
+           || Pergunta(kPronto) == w || Pergunta(kComprovante) == w || Pergunta(kAbrirNFe) == w
+           || Pergunta(kEnviar) == w || Pergunta(kTransmitida) == w;
 }
 
 } // namespace
@@ -236,10 +310,11 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
     loja.Executar(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, USAVD, DIAS, PARCELAS, INTERVALO, "
                     "FKCONTADESTINO, USA_TEF, USA_SUPERTEF, USA_CREDITO_CLIENTE) values (7, 'CREDITO CLIENTE', 'F', "
                     "'S', 'S', 0, 1, 0, 1, 'N', 'N', 'S')"));
+    CadastrarFone(loja);
 
     VendaE2E v;
-    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
-    PassosDaDevolucao(passos, loja, venda, comprovante, false);
+    std::vector<OperadorE2E::Passo> passos = PassosDaVendaComSerie(v);
+    PassosDaDevolucao(passos, loja, venda, comprovante, false, true);
     PassosDaCompraComCredito(passos, v);
     passos.push_back(Acao(
         "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
@@ -256,37 +331,50 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
                          "DEVOLUCAO_MASTER where CODIGO = %1")
                            .arg(dev))
                   .comoTexto(),
-              T("F 3 GERA CREDITO 36.39"));
-    EXPECT_EQ(loja.Ler(T("select count(*) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = %1").arg(dev)).comoInteiro(), 2);
+              T("F 3 GERA CREDITO 49.29"));
+    EXPECT_EQ(loja.Ler(T("select count(*) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = %1").arg(dev)).comoInteiro(), 3);
     EXPECT_EQ(
         loja.Ler(T("select TIPO || ' ' || VALOR || ' ' || FK_CLIENTE from CLIENTE_CREDITO where FK_DEVOLUCAO = %1")
                      .arg(dev))
             .comoTexto(),
-        T("G 36.39 3"));
+        T("G 49.29 3"));
     EXPECT_EQ(loja.Ler(T("select list(ID_PRODUTO || ':' || QTD_DEVOLVIDA, ' ') from (select ID_PRODUTO, QTD_DEVOLVIDA "
                          "from VENDAS_DETALHE where FKVENDA = %1 order by ID_PRODUTO)")
                            .arg(venda))
                   .comoTexto(),
-              T("1:1.000 2:1.000 4:0.000"));
+              T("1:1.000 2:1.000 7:1.000"));
     // Rice back on the shelf (40, one sold, one back, one sold again); the bean to the damaged stock.
     EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 1")).comoReal(), 39);
     EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = 2")).comoReal(), 58);
     EXPECT_DOUBLE_EQ(loja.Ler(T("select coalesce(ESTOQUE_AVARIADO, 0) from PRODUTO where CODIGO = 2")).comoReal(), 1);
+    // The headset to the damaged stock, its serial out of sale as damaged and still on the sold
+    // item (so the return can be undone), not free for resale.
+    EXPECT_DOUBLE_EQ(loja.Ler(T("select QTD_ATUAL from PRODUTO where CODIGO = %1").arg(kFone)).comoReal(), 0);
+    EXPECT_DOUBLE_EQ(
+        loja.Ler(T("select coalesce(ESTOQUE_AVARIADO, 0) from PRODUTO where CODIGO = %1").arg(kFone)).comoReal(), 1);
+    EXPECT_EQ(
+        loja.Ler(T("select list(s.SITUACAO || ' ' || s.NUMERO_SERIE || ' ' || trim(iif(s.FK_VENDA_ITEM = "
+                   "d.CODIGO, 'no item', 'fora do item')), ' | ') from PRODUTO_SERIAL s left join VENDAS_DETALHE d on "
+                   "d.ID_SERIAL = s.CODIGO and d.FKVENDA = %1 where s.ID_PRODUTO = %2")
+                     .arg(venda)
+                     .arg(kFone))
+            .comoTexto(),
+        T("G FN-2026-0001 no item"));
 
     // The next sale spent 10,00 of the credit: the balance fell.
     EXPECT_EQ(loja.Ler(T("select list(TIPO || ':' || VALOR, ' ') from (select TIPO, VALOR from CLIENTE_CREDITO where "
                          "FK_CLIENTE = 3 order by CODIGO)"))
                   .comoTexto(),
-              T("G:36.39 U:10.00"));
+              T("G:49.29 U:10.00"));
 
     // The voucher's page.
     ASSERT_FALSE(comprovante.isEmpty());
     QFile f(comprovante);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString pagina = QString::fromUtf8(f.readAll());
-    for (const char* t :
-         {"Comprovante de Devolução de Venda Nº", "Cliente: CARLOS EDUARDO MENDES", "Destino financeiro: GERA CREDITO",
-          "CRÉDITO gerado para o cliente: R$ 36,39", "ARROZ TIPO 1 5KG", "AVARIADO", "Assinatura do cliente"})
+    for (const char* t : {"Comprovante de Devolução de Venda Nº", "Cliente: CARLOS EDUARDO MENDES",
+                          "Destino financeiro: GERA CREDITO", "CRÉDITO gerado para o cliente: R$ 49,29",
+                          "ARROZ TIPO 1 5KG", "FONE DE OUVIDO BT", "AVARIADO", "Assinatura do cliente"})
         EXPECT_TRUE(pagina.contains(TRelatorioHtml::Escapar(T(t)))) << t;
 }
 
@@ -300,10 +388,11 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     const QString venda = VendaDepoisDe(vendasAntes);
     QString comprovante;
     auto botoes = std::make_shared<QString>();
+    CadastrarFone(loja);
 
     VendaE2E v;
-    std::vector<OperadorE2E::Passo> passos = PassosDaVenda(v);
-    PassosDaDevolucao(passos, loja, venda, comprovante, true);
+    std::vector<OperadorE2E::Passo> passos = PassosDaVendaComSerie(v);
+    PassosDaDevolucao(passos, loja, venda, comprovante, true, true);
     passos.push_back(Acao(
         "abrir a NF-e", [] { return Pergunta(kAbrirNFe) != nullptr; }, [] { Responder(kAbrirNFe, T("Sim")); },
         [] { return Editor() != nullptr; }));
@@ -363,7 +452,7 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     const QString chaveNFCe = loja.Ler(T("select CHAVE from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoTexto();
     const QString xml = loja.Ler(T("select XML ") + nota).comoTexto();
     // Every item says where it came from: the NFC-e's key item by item, no note-wide reference.
-    EXPECT_EQ(xml.count(T("<chaveAcesso>") + chaveNFCe + T("</chaveAcesso>")), 2)
+    EXPECT_EQ(xml.count(T("<chaveAcesso>") + chaveNFCe + T("</chaveAcesso>")), 3)
         << xml.mid(xml.indexOf(T("<det ")), 1500).toStdString();
     EXPECT_FALSE(xml.contains(T("<NFref>")));
     EXPECT_TRUE(xml.contains(T("<finNFe>4</finNFe>")));
@@ -373,7 +462,7 @@ TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)
     EXPECT_TRUE(QFile(comprovante).exists());
     EXPECT_EQ(
         loja.Ler(T("select TIPO || ' ' || VALOR from CLIENTE_CREDITO where FK_DEVOLUCAO = %1").arg(dev)).comoTexto(),
-        T("G 36.39"));
+        T("G 49.29"));
     EXPECT_TRUE(estorno->startsWith(T("A NF-e de devolucao No.1 esta AUTORIZADA."))) << estorno->toStdString();
     EXPECT_EQ(loja.Ler(T("select SITUACAO from DEVOLUCAO_MASTER where CODIGO = %1").arg(dev)).comoTexto().trimmed(),
               T("F"));

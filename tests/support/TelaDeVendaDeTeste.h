@@ -55,7 +55,7 @@ struct TelaDeVendaDeTeste : ITelaDeVenda {
     }
     bool AcaoParadaSemServidor() override { return paradaSemServidor; }
     int EscolherGrade(int) override { return grade; }
-    int EscolherSerie(int) override { return serie; }
+    int EscolherSerie(int, const QString&) override { return serie; }
     int EscolherCliente() override { return cliente; }
     void EscolherVendedor(int& v, QString& nome) override
     {

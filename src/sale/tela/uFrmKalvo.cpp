@@ -1536,6 +1536,12 @@ int TFrmKalvo::EscolherCliente()
     return 0;
 }
 
+int TFrmKalvo::EscolherSerie(int produto, const QString& descricao)
+{
+    const auto& escolher = LigacoesVendaNaTela().EscolherSerie;
+    return escolher ? escolher(produto, descricao) : 0;
+}
+
 void TFrmKalvo::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);

@@ -109,6 +109,7 @@ public:
     void MostrarErro(const QString& titulo, const QString& texto) override;
     // The customer and supplier search comes later: the operator is told so.
     int EscolherCliente() override;
+    int EscolherSerie(int produto, const QString& descricao) override;
     void EscolherVendedor(int& vendedor, QString& nome) override;
     // The server guard, once the screen's server side is bound.
     bool AcaoParadaSemServidor() override;

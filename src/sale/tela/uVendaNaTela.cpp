@@ -499,7 +499,8 @@ struct TVendaNaTela::Impl {
         p.pedirSerie = [this] {
             if (!pesquisa || pesquisa->Linhas() == 0)
                 return;
-            const int serie = tela.EscolherSerie(int(pesquisa->Campo(QStringLiteral("CODIGO")).comoInteiro()));
+            const int serie = tela.EscolherSerie(int(pesquisa->Campo(QStringLiteral("CODIGO")).comoInteiro()),
+                                                 pesquisa->Campo(QStringLiteral("DESCRICAO")).comoTexto());
             if (serie > 0) {
                 insercao.Estado().vSerie = QString::number(serie);
                 Inserir(tela.TextoDoCampo(TCampoEntrada::Produto));

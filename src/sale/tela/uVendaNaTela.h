@@ -55,6 +55,9 @@ struct TLigacoesVendaNaTela {
     std::function<void(QWidget* tela)> ConsultaSuperTef;
     // The customer-or-supplier lookup, modal over the screen: the code chosen, 0 for none.
     std::function<int(QWidget* tela)> EscolherCliente;
+    // The serial of the one unit of a serial-controlled product, modal: its PRODUTO_SERIAL code,
+    // 0 when the item must not be written.
+    std::function<int(int produto, const QString& descricao)> EscolherSerie;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 
