@@ -372,6 +372,11 @@ void TfrmDevolucaoKalvo::btnLocalizarClick()
     }
     if (r != TDesfechoBuscaDevolucao::VendaCarregada)
         return;
+    MostrarVendaCarregada();
+}
+
+void TfrmDevolucaoKalvo::MostrarVendaCarregada()
+{
     chkNFe->setEnabled(d->TemDoc());
     chkNFe->setChecked(false);
     chkNFe->setText(d->TextoDaNFe());
@@ -390,13 +395,7 @@ void TfrmDevolucaoKalvo::GridVendasDblClick()
     pnCartao2->hide();
     if (!d->CarregarVenda(venda))
         return;
-    chkNFe->setEnabled(d->TemDoc());
-    chkNFe->setChecked(false);
-    chkNFe->setText(d->TextoDaNFe());
-    btnIdentificar->setEnabled(true);
-    btnFinalizar->setEnabled(true);
-    AjustarColunasDosItens(GridItens);
-    GridItens->setFocus();
+    MostrarVendaCarregada();
 }
 
 void TfrmDevolucaoKalvo::btnIdentificarClick()

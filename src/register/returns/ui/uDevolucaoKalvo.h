@@ -78,6 +78,7 @@ protected:
 private:
     void Montar(TDialogosDevolucaoRapida dialogos);
     void MostrarVendas(bool mostrar);
+    void MostrarVendaCarregada(); // a loaded sale: the NF-e box, the buttons and the focus on its items
     bool TratarTecla(int tecla);
     std::unique_ptr<TDevolucaoRapida> d;
     bool FMostrado = false;
