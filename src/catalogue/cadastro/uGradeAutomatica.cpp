@@ -17,7 +17,10 @@ namespace kalvo {
 
 namespace {
 
-QString S(const char* t) { return QString::fromUtf8(t); }
+QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
 
 const QString kArea = QStringLiteral("Produtos");
 const char* const kTitulo = "Gerar Grade Automática";
@@ -26,9 +29,9 @@ const char* const kTransacaoPai = "IMPLANTAÇÃO DE SALDO";
 const char* const kDicaGerar = "Cria os tamanhos com o que está na tela";
 
 // Columns of a generated product that are its own, never the open product's.
-const char* const kNaoCopiar[] = {"CODIGO",    "MEDIDAS",    "CODBARRA",    "COD_BARRA_ATACADO",
-                                  "CODIGO_AUX", "GRADE",      "QTD_ATUAL",   "QTD_FISCAL",
-                                  "DT_CADASTRO", "FOTO",      "EXCLUIR"};
+const char* const kNaoCopiar[] = {"CODIGO",      "MEDIDAS", "CODBARRA",  "COD_BARRA_ATACADO",
+                                  "CODIGO_AUX",  "GRADE",   "QTD_ATUAL", "QTD_FISCAL",
+                                  "DT_CADASTRO", "FOTO",    "EXCLUIR"};
 
 bool NaoCopiar(const QString& coluna)
 {
@@ -72,7 +75,10 @@ TTamanhosGrade MontarTamanhos(const TEntradaGrade& e)
     return r;
 }
 
-int SaldoDaGrade(const TEntradaGrade& e) { return InteiroOuZero(e.Saldo); }
+int SaldoDaGrade(const TEntradaGrade& e)
+{
+    return InteiroOuZero(e.Saldo);
+}
 
 QString NomeDoModoGrade(TModoGrade m)
 {
@@ -138,7 +144,8 @@ struct TGradeAutomatica::Impl {
         a.param(QStringLiteral("CODIGO"), -1);
         a.abrir();
         a.acrescentar();
-        a.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("ACERTA_ESTOQUE"), QStringLiteral("CODIGO")));
+        a.campo(QStringLiteral("CODIGO"))
+            .definir(dados.Numerador(QStringLiteral("ACERTA_ESTOQUE"), QStringLiteral("CODIGO")));
         a.campo(QStringLiteral("DATA")).definir(QDate::currentDate());
         a.campo(QStringLiteral("FKPRODUTO")).definir(produto);
         a.campo(QStringLiteral("E_S")).definir(QStringLiteral("E"));
@@ -183,7 +190,8 @@ struct TGradeAutomatica::Impl {
         // Moved relative to the balance stored now: a sale made since the form opened keeps its
         // movement, and the form's record never writes the column.
         const double atual =
-            db::LerValor(dados.Transacao(), QStringLiteral("select coalesce(QTD_ATUAL, 0) from PRODUTO where CODIGO = :p"),
+            db::LerValor(dados.Transacao(),
+                         QStringLiteral("select coalesce(QTD_ATUAL, 0) from PRODUTO where CODIGO = :p"),
                          [&](db::Consulta& q) { q.param(QStringLiteral("p"), pai); })
                 .comoReal();
         DMEstoque->AtualizaEstoque(pai, total, atual, QStringLiteral("E"), QStringLiteral("R"), true);
@@ -202,8 +210,8 @@ struct TGradeAutomatica::Impl {
             q.acrescentar();
             for (int i = 0; i < q.quantidadeDeCampos(); ++i) {
                 db::Campo& c = q.campo(i);
-                if (c.calculado() || c.somenteLeitura() || c.origem().isEmpty() ||
-                    c.tabela().compare(QLatin1String("PRODUTO"), Qt::CaseInsensitive) != 0 || NaoCopiar(c.nome()))
+                if (c.calculado() || c.somenteLeitura() || c.origem().isEmpty()
+                    || c.tabela().compare(QLatin1String("PRODUTO"), Qt::CaseInsensitive) != 0 || NaoCopiar(c.nome()))
                     continue;
                 const db::Campo* de = p.acharCampo(c.nome());
                 if (!de)
@@ -274,8 +282,8 @@ bool TGradeAutomatica::Gerar(const TEntradaGrade& e)
         const QString msg = MensagemDaExcecao(x);
         LogErro(kArea, QStringLiteral("grade automatica NAO gerada"), msg);
         caixas.erro(S(kTitulo), S("Nada foi gerado: o produto, a grade e o estoque continuam como estavam. Tente de "
-                                  "novo; persistindo, mande a pasta de logs de hoje. ") +
-                                    msg);
+                                  "novo; persistindo, mande a pasta de logs de hoje. ")
+                                    + msg);
         return false;
     }
 
@@ -290,7 +298,8 @@ bool TGradeAutomatica::Gerar(const TEntradaGrade& e)
             p.atualizar();
         if (d->estavaEditando && p.ativo() && !p.editando())
             p.editar();
-        caixas.aviso(S("Atenção"), QString::number(t.Tamanhos.size()) + S(" tamanho(s) gerado(s) na grade do produto."));
+        caixas.aviso(S("Atenção"),
+                     QString::number(t.Tamanhos.size()) + S(" tamanho(s) gerado(s) na grade do produto."));
     } else {
         d->qryNovo.fechar();
         caixas.pronto(S("Pronto"),

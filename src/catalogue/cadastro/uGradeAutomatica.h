@@ -45,7 +45,7 @@ TPreviaGrade AtualizarPrevia(const TEntradaGrade& e);
 
 // The boxes of the generation; the window binds the shell's, tests their own.
 struct TCaixasGradeAutomatica {
-    std::function<void(const QString& titulo, const QString& texto)> aviso, erro, pronto;
+    std::function<void(const QString&titulo, const QString&texto)> aviso, erro, pronto;
     // True for the second button (`sim`).
     std::function<bool(const QString& titulo, const QString& texto, const QString& nao, const QString& sim)> confirmar;
 };

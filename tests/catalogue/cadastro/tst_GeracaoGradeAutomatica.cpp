@@ -14,7 +14,10 @@ using namespace kalvo;
 
 namespace {
 
-QString U(const char* t) { return QString::fromUtf8(t); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
 
 class GeracaoGrade : public teste::EstoqueNoBanco {
 protected:
@@ -24,8 +27,9 @@ protected:
         abrirEstoque();
         dados->idEmpresa = 1;
         dados->vUsuario = QStringLiteral("TESTE");
-        produto(10, QStringLiteral("PR_VENDA, PRECO_ATACADO, QTD_ATUAL, COR, REFERENCIA, CODBARRA, COD_BARRA_ATACADO, "
-                                   "QTD_FISCAL, DT_CADASTRO, MEDIDAS"),
+        produto(10,
+                QStringLiteral("PR_VENDA, PRECO_ATACADO, QTD_ATUAL, COR, REFERENCIA, CODBARRA, COD_BARRA_ATACADO, "
+                               "QTD_FISCAL, DT_CADASTRO, MEDIDAS"),
                 QStringLiteral("49.90, 45, 5, 'PRETO', 'REF-1', '7891234567895', '7891234567888', 9, '2020-01-02', "
                                "'UNICO'"));
         cad = std::make_unique<TCadastroProduto>(*dados);
@@ -90,8 +94,9 @@ TEST_F(GeracaoGrade, AgrupadoSemSaldoDoPai)
 {
     ASSERT_TRUE(gerador->Gerar(Faixa("28", "39", "12")));
     EXPECT_EQ(linhas(QStringLiteral("PRODUTO_GRADE where FK_PRODUTO = 10")), 12);
-    EXPECT_EQ(texto(QStringLiteral("select list(TAMANHO, ',') from (select TAMANHO from PRODUTO_GRADE order by CODIGO)")),
-              QStringLiteral("28,29,30,31,32,33,34,35,36,37,38,39"));
+    EXPECT_EQ(
+        texto(QStringLiteral("select list(TAMANHO, ',') from (select TAMANHO from PRODUTO_GRADE order by CODIGO)")),
+        QStringLiteral("28,29,30,31,32,33,34,35,36,37,38,39"));
     EXPECT_EQ(texto(QStringLiteral("select first 1 DESCRICAO || '|' || COR || '|' || QTD || '|' || PRECO || '|' || "
                                    "PRECO_ATACADO from PRODUTO_GRADE")),
               QStringLiteral("PRODUTO 10|AZUL|12.0000|49.9000|45.00"));
@@ -147,7 +152,8 @@ TEST_F(GeracaoGrade, GradeJaLigadaSoPostaOProdutoQuandoOSaldoDoPaiEPedido)
         SCOPED_TRACE(c.sim);
         exec(QStringLiteral("delete from ACERTA_ESTOQUE"));
         exec(QStringLiteral("delete from PRODUTO_GRADE"));
-        exec(QStringLiteral("update PRODUTO set GRADE = 'S', QTD_ATUAL = 5, DESCRICAO = 'PRODUTO 10' where CODIGO = 10"));
+        exec(QStringLiteral(
+            "update PRODUTO set GRADE = 'S', QTD_ATUAL = 5, DESCRICAO = 'PRODUTO 10' where CODIGO = 10"));
         cad->Fechar();
         cad->Abrir(10);
         cad->Editar();
@@ -243,12 +249,14 @@ TEST_F(GeracaoGrade, IndividualCopiaOProdutoComOTamanhoEmMedidas)
     ASSERT_TRUE(gerador->Gerar(e));
     const QString novos = QStringLiteral("PRODUTO where CODIGO not in (10, 20)");
     ASSERT_EQ(linhas(novos), 3);
-    EXPECT_EQ(texto(QStringLiteral("select list(MEDIDAS, ',') from (select MEDIDAS from %1 order by CODIGO)").arg(novos)),
-              QStringLiteral("P,M,G"));
-    EXPECT_EQ(linhas(novos + QStringLiteral(" and DESCRICAO = 'PRODUTO 10' and GRADE = 'N' and QTD_ATUAL = 4 and "
-                                            "PR_VENDA = 49.90 and COR = 'PRETO' and REFERENCIA = 'REF-1' and "
-                                            "DT_CADASTRO = current_date and COD_BARRA_ATACADO is null and "
-                                            "QTD_FISCAL is null and FOTO is null")),
+    EXPECT_EQ(
+        texto(QStringLiteral("select list(MEDIDAS, ',') from (select MEDIDAS from %1 order by CODIGO)").arg(novos)),
+        QStringLiteral("P,M,G"));
+    EXPECT_EQ(linhas(novos
+                     + QStringLiteral(" and DESCRICAO = 'PRODUTO 10' and GRADE = 'N' and QTD_ATUAL = 4 and "
+                                      "PR_VENDA = 49.90 and COR = 'PRETO' and REFERENCIA = 'REF-1' and "
+                                      "DT_CADASTRO = current_date and COD_BARRA_ATACADO is null and "
+                                      "QTD_FISCAL is null and FOTO is null")),
               3);
     QSet<QString> codigos;
     for (const QString& c :
@@ -264,8 +272,9 @@ TEST_F(GeracaoGrade, IndividualCopiaOProdutoComOTamanhoEmMedidas)
     EXPECT_EQ(linhas(QStringLiteral("ACERTA_ESTOQUE where QTD_A = 4 and FKPRODUTO not in (10, 20)")), 3);
     EXPECT_EQ(linhas(QStringLiteral("PRODUTO_GRADE")), 0);
     // The open product is left as it was.
-    EXPECT_EQ(texto(QStringLiteral("select GRADE || '|' || QTD_ATUAL || '|' || CODBARRA from PRODUTO where CODIGO = 10")),
-              QStringLiteral("N|5.0000|7891234567895"));
+    EXPECT_EQ(
+        texto(QStringLiteral("select GRADE || '|' || QTD_ATUAL || '|' || CODBARRA from PRODUTO where CODIGO = 10")),
+        QStringLiteral("N|5.0000|7891234567895"));
     ASSERT_EQ(vistos.size(), 1); // no question in this mode
     EXPECT_EQ(vistos[0], U("pronto|Pronto|3 produto(s) gerado(s) com sucesso (um por tamanho)."));
 }

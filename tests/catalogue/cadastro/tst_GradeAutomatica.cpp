@@ -7,7 +7,10 @@ using namespace kalvo;
 
 namespace {
 
-QString U(const char* t) { return QString::fromUtf8(t); }
+QString U(const char* t)
+{
+    return QString::fromUtf8(t);
+}
 
 TEntradaGrade Numeros(const char* ini, const char* fim, bool dupla = false)
 {
