@@ -12,6 +12,7 @@
 #include "platform/db/ConsultaDados.h"
 
 #include <QDate>
+#include <QSet>
 
 namespace kalvo {
 
@@ -162,8 +163,14 @@ struct TGradeAutomatica::Impl {
         g.fechar();
         g.param(QStringLiteral("id"), pai);
         g.abrir();
+        QSet<QString> emUso = CodigosInternosEmUso(dados.Transacao());
         for (const QString& tam : tamanhos) {
             g.acrescentar();
+            // Drawn here from one reading of the codes in use: the post handler would read them
+            // all again for every size.
+            const QString barras = CodigoInternoLivre(g.campo(QStringLiteral("CODIGO")).comoInteiro(), emUso);
+            g.campo(QStringLiteral("CODBARRAS")).definir(barras);
+            emUso.insert(barras);
             g.campo(QStringLiteral("PRECO")).definir(p.campo(QStringLiteral("PR_VENDA")).valor());
             g.campo(QStringLiteral("PRECO_ATACADO")).definir(p.campo(QStringLiteral("PRECO_ATACADO")).valor());
             g.campo(QStringLiteral("DESCRICAO")).definir(p.campo(QStringLiteral("DESCRICAO")).valor());
@@ -206,6 +213,7 @@ struct TGradeAutomatica::Impl {
         q.fechar();
         q.param(QStringLiteral("id"), 0);
         q.abrir();
+        QSet<QString> emUso = CodigosInternosEmUso(dados.Transacao());
         for (const QString& tam : tamanhos) {
             q.acrescentar();
             for (int i = 0; i < q.quantidadeDeCampos(); ++i) {
@@ -229,8 +237,11 @@ struct TGradeAutomatica::Impl {
             q.campo(QStringLiteral("QTD_ATUAL")).definir(saldo);
             q.campo(QStringLiteral("DT_CADASTRO")).definir(QDate::currentDate());
             db::Campo& barras = q.campo(QStringLiteral("CODBARRA"));
-            if (barras.comoTexto().trimmed().isEmpty())
-                barras.definir(GeraEANGD(dados.Transacao(), codigo));
+            if (barras.comoTexto().trimmed().isEmpty()) {
+                // The same draw as GeraEANGD, over the codes read once for the whole generation.
+                barras.definir(CodigoInternoLivre(codigo, emUso));
+                emUso.insert(barras.comoTexto());
+            }
             q.gravar();
             diario(codigo, saldo, kTransacaoGrade);
         }

@@ -157,6 +157,9 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     gn->setContentsMargins(0, 0, 0, 0);
     edTamInicial = edit(numeros, "edTamInicial", "28", true);
     edTamFinal = edit(numeros, "edTamFinal", "39", true);
+    // A typed range of millions of sizes would hang the preview on every key.
+    edTamInicial->setMaxLength(4);
+    edTamFinal->setMaxLength(4);
     campo(gn, 0, 0, "Do tamanho", edTamInicial);
     campo(gn, 0, 1, "Até o tamanho", edTamFinal);
     cbDupla = new QComboBox(numeros);
