@@ -57,6 +57,8 @@ protected:
             TCaixasGradeAutomatica& c = j->Gerador().caixas;
             c.aviso = c.pronto = c.erro = [this](const QString& t, const QString& x) { vistos << t + u'|' + x; };
             c.confirmar = [](const QString&, const QString&, const QString&, const QString&) { return false; };
+            j->activateWindow();
+            QApplication::setActiveWindow(j);
             passo(*j);
             if (j->isVisible())
                 j->reject();
@@ -86,6 +88,12 @@ TEST_F(FormGradeAuto, ValoresIniciaisEPreviaQueSegueOsCampos)
                   U("28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39   ·   saldo 12 em cada"));
         EXPECT_TRUE(j.btnGerar->isEnabled());
 
+        // Enter in an edit moves on.
+        j.edTamInicial->setFocus();
+        QTest::keyClick(j.edTamInicial, Qt::Key_Return);
+        EXPECT_EQ(j.focusWidget(), j.edTamFinal);
+        EXPECT_TRUE(j.isVisible());
+
         // Only digits get into the range.
         j.edTamFinal->clear();
         QTest::keyClicks(j.edTamFinal, QStringLiteral("2x7"));
@@ -114,6 +122,17 @@ TEST_F(FormGradeAuto, ValoresIniciaisEPreviaQueSegueOsCampos)
             j.grab().save(pasta + QStringLiteral("/gradeauto.png"));
     }));
     EXPECT_EQ(linhas(QStringLiteral("PRODUTO")), 1);
+    EXPECT_EQ(linhas(QStringLiteral("PRODUTO_GRADE")), 0);
+}
+
+TEST_F(FormGradeAuto, EscFechaSemGerar)
+{
+    EXPECT_TRUE(naJanela([&](Tfrmgradeauto& j) {
+        QTest::keyClick(&j, Qt::Key_Escape);
+        EXPECT_FALSE(j.isVisible());
+    }));
+    EXPECT_TRUE(vistos.isEmpty());
+    EXPECT_EQ(linhas(QStringLiteral("PRODUTO_GRADE")) + linhas(QStringLiteral("ACERTA_ESTOQUE")), 0);
 }
 
 TEST_F(FormGradeAuto, F2GeraFechaEOCadastroMostraAGrade)
