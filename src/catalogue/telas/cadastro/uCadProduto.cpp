@@ -9,6 +9,7 @@
 #include "catalogue/rules/uPrecosProduto.h"
 #include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
 #include "catalogue/telas/cadastro/uGradeDoCadastro.h"
+#include "catalogue/telas/cadastro/ugradeauto.h"
 #include "catalogue/historico/uProdutoCardex.h"
 #include "catalogue/telas/uFrmPesquisaProduto.h"
 #include "catalogue/telas/uFrmSeriesProduto.h"
@@ -813,7 +814,8 @@ void TFrmCadProduto::Montar()
         gerar->SetCaption(S("Gerar automático"));
         gerar->setToolTip(S("Monta a grade a partir dos tamanhos e cores cadastrados"));
         gerar->setFixedSize(150, 30);
-        gerar->setEnabled(false); // the automatic generator plugs in here
+        gerar->setObjectName(QStringLiteral("btnGerarGrade"));
+        connect(gerar, &TBotaoBS::OnClick, this, [this] { Tfrmgradeauto::Abrir(*FCadastro, this); });
         auto* etiquetas = new TBotaoBS(this);
         etiquetas->SetCaption(S("Etiquetas"));
         etiquetas->setToolTip(S("Manda as variações desta grade para a fila de etiquetas"));
