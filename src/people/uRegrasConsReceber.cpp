@@ -304,8 +304,12 @@ QString OrdemReceber(int idx, const QString& vOrdem)
 const QString& SqlBaseReceber()
 {
     static const QString sql = QStringLiteral(
-        "select CR.*, P.RAZAO, V.NOME as VENDEDOR from CRECEBER CR left join PESSOA P on P.CODIGO = CR.FKCLIENTE "
-        "left join VENDEDORES V on V.CODIGO = CR.ID_VENDEDOR");
+        // The grid's columns first, in its order ("Atraso" reads the due date again).
+        "select CR.FLAG, CR.CODIGO, CR.SITUACAO, CR.DATA, CR.HISTORICO, CR.DOC, CR.TIPO, P.RAZAO, CR.DTVENCIMENTO, "
+        "CR.DTVENCIMENTO as ATRASO, CR.VALOR, CR.DESCONTO, CR.JUROS, CR.VRECEBIDO, CR.DATA_RECEBIMENTO, "
+        "CR.VL_RESTANTE, CR.FKEMPRESA, CR.FKCLIENTE, CR.FK_USUARIO, CR.FK_VENDA, CR.FK_NFE, CR.ID_VENDEDOR, "
+        "V.NOME as VENDEDOR, CR.NBOLETO, CR.REGISTRO_STATUS, CR.OBS from CRECEBER CR "
+        "left join PESSOA P on P.CODIGO = CR.FKCLIENTE left join VENDEDORES V on V.CODIGO = CR.ID_VENDEDOR");
     return sql;
 }
 
