@@ -133,17 +133,20 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     edtDataFim->setGeometry(842, 160, 130, 32);
     edtDataIni->Limpar();
     edtDataFim->Limpar();
-    btnFiltrar =
-        CriarBotaoFuncao(c, QStringLiteral("Filtrar"), QStringLiteral("Filtra pelo período"), fnConsultar, [this] {
-            Filtrar();
-            edtLoc->setFocus();
-        });
+    // A plain holder: the body panel would line its own buttons up.
+    auto* botoesDoFiltro = new QWidget(c);
+    botoesDoFiltro->setGeometry(980, 152, 180, 44);
+    btnFiltrar = CriarBotaoFuncao(botoesDoFiltro, QStringLiteral("Filtrar"), QStringLiteral("Filtra pelo período"),
+                                  fnConsultar, [this] {
+                                      Filtrar();
+                                      edtLoc->setFocus();
+                                  });
     btnFiltrar->setObjectName(QStringLiteral("btnFiltrar"));
-    btnFiltrar->setGeometry(984, 156, 100, 38);
-    btnAtualizar = CriarBotaoFuncao(c, QStringLiteral("F5 · Atualizar"), QStringLiteral("Lê a lista de novo"),
-                                    fnAtualizar, [this] { Atualizar(); });
+    btnFiltrar->setGeometry(4, 4, 86, 38);
+    btnAtualizar = CriarBotaoFuncao(botoesDoFiltro, QStringLiteral("F5 · Atualizar"),
+                                    QStringLiteral("Lê a lista de novo"), fnAtualizar, [this] { Atualizar(); });
     btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
-    btnAtualizar->setGeometry(1090, 156, 70, 38);
+    btnAtualizar->setGeometry(96, 4, 84, 38);
 
     // Totals line.
     ChckSeleciona = new QCheckBox(QStringLiteral("Marcar todos"), c);
@@ -175,9 +178,14 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     dbGrid1->SetTextoVazio(QStringLiteral("Nenhum título neste filtro."));
 
     // The drawer.
-    btGaveta = CriarBotao(
-        c, QStringLiteral("+"), QStringLiteral("Recebimentos e produtos do título"), ebSecundario,
-        [this] { GavetaClick(); }, tmContorno);
+    // Placed by hand: the body panel lines up only the buttons made through CriarBotao.
+    btGaveta = new TBotaoBS(c);
+    btGaveta->SetCaption(QStringLiteral("+"));
+    btGaveta->SetHint(QStringLiteral("Recebimentos e produtos do título"));
+    btGaveta->SetShowHint(true);
+    btGaveta->SetEstilo(ebSecundario);
+    btGaveta->SetTom(tmContorno);
+    connect(btGaveta, &TBotaoBS::OnClick, this, [this] { GavetaClick(); });
     btGaveta->setObjectName(QStringLiteral("btGaveta"));
     btGaveta->setGeometry(20, kAltura - 146, 36, 30);
     pgGaveta = new QTabWidget(c);
@@ -381,8 +389,8 @@ void TfrmConsReceber::PintarCartoes()
     for (int i = 0; i < kQtdCartoesReceber; ++i) {
         const QColor cor = QColor::fromRgb(CartoesReceber()[i].cor);
         const bool escolhido = i == FSituacao;
-        const QColor fundo = escolhido ? cor : AjustarLuz(cor, 80);
-        const QColor borda = escolhido ? cor : AjustarLuz(cor, 55);
+        const QColor fundo = escolhido ? cor : AjustarLuz(cor, -80);
+        const QColor borda = escolhido ? cor : AjustarLuz(cor, -55);
         const QColor texto = escolhido ? CorDoTextoSobre(cor) : cor;
         FCartaoSit[i]->setStyleSheet(
             QStringLiteral("QFrame#cartao%1 { background: %2; border: 1px solid %3; border-radius: 8px; }"
