@@ -4,6 +4,7 @@
 #include "data/services/uConjuntosDados.h"
 #include "people/telas/uConsReceber.h"
 #include "people/uRegrasConsReceber.h"
+#include "platform/db/Conexao.h"
 #include "platform/db/ConsultaDados.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/fields/uCampoData.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kalvo;
@@ -209,6 +211,39 @@ TEST_F(ConsReceberTela, F5VoltaAoTituloEAGavetaSemRecebimentos)
     EXPECT_FALSE(form->btnRecibo->isEnabled());
     // A title that is not "T" can be settled, but only once the settlement is bound.
     EXPECT_FALSE(form->btnBaixar->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConsReceberTela, DoCaixaMarcaOLoteEnquantoMostraEDesfazDepois)
+{
+    form.reset();
+    dados->Lote = 41;
+    bool modo = false;
+    int lote = -1;
+    QTimer espera;
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TfrmConsReceber*>(w); f && f->isVisible()) {
+                modo = Dados->vLancamentoCaixa;
+                lote = Dados->vidLote;
+                f->reject();
+            }
+    });
+    espera.start(20);
+    AbrirContasAReceberDoCaixa(nullptr);
+    EXPECT_TRUE(modo);
+    EXPECT_EQ(lote, 41);
+    EXPECT_FALSE(Dados->vLancamentoCaixa);
+    EXPECT_EQ(Dados->vidLote, 0);
+
+    // A browser that cannot open leaves the cash mode off too.
+    exec(QStringLiteral("alter table PESSOA alter column ADM to ADM_FORA"));
+    EXPECT_ANY_THROW(AbrirContasAReceberDoCaixa(nullptr));
+    EXPECT_FALSE(Dados->vLancamentoCaixa);
+    EXPECT_EQ(Dados->vidLote, 0);
 }
 
 } // namespace

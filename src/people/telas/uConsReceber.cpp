@@ -735,4 +735,22 @@ bool TfrmConsReceber::eventFilter(QObject* alvo, QEvent* e)
     return QDialog::eventFilter(alvo, e);
 }
 
+void AbrirContasAReceberDoCaixa(QWidget* pai, TAcoesConsReceber acoes)
+{
+    struct TModoCaixa {
+        TModoCaixa()
+        {
+            Dados->vLancamentoCaixa = true;
+            Dados->vidLote = Dados->Lote;
+        }
+        ~TModoCaixa()
+        {
+            Dados->vLancamentoCaixa = false;
+            Dados->vidLote = 0;
+        }
+    } modo;
+    TfrmConsReceber f(pai, std::move(acoes));
+    f.exec();
+}
+
 } // namespace kalvo

@@ -107,4 +107,8 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The sale screen's receivables: the browser over `pai`, modal, in cash mode on the open lot
+// while it shows; the mode is reset after it, also when it fails.
+void AbrirContasAReceberDoCaixa(QWidget* pai, TAcoesConsReceber acoes = {});
+
 } // namespace kalvo
