@@ -139,7 +139,7 @@ declare -A ABAIXO=(
     # Receivable titles and their settlements: the data side and the returns' abatement; the
     # quick registry's address from the postal-code lookup; the billing module over the boleto
     # component.
-    [people]="register/credit platform/cep people/boleto admin/email"
+    [people]="register/credit platform/cep people/boleto admin/email people/consulta"
     [people/telas]="people people/fotos shell register/audit/ui"
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
     [people/boleto]="platform/report payments/pix/psp log"

@@ -50,6 +50,7 @@
 #include "people/fotos/uFotos.h"
 #include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoa.h"
+#include "people/telas/uConsReceber.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/telas/uIdentificaCliente.h"
 #include "people/udmForte.h"
@@ -148,6 +149,7 @@ void kalvo::LigarModulos()
         TfrmConsCliente::Consultar(JanelaPrincipal(), codigo, razao, fantasia);
     };
     LigacoesVendaNaTela().EscolherCliente = [](QWidget* tela) { return int(TfrmConsCliForNFe::Consultar(tela)); };
+    LigacoesVendaNaTela().ContasAReceber = [](QWidget* tela) { AbrirContasAReceberDoCaixa(tela); };
     LigacoesCadastroNFe().ConsultarCliente = [](QWidget* pai) -> std::optional<qint64> {
         const qint64 codigo = TfrmConsCliForNFe::Consultar(pai);
         if (codigo <= 0)

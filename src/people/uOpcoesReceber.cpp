@@ -48,6 +48,16 @@ std::vector<TOpcaoLista> ClientesDoHistorico(db::Transacao& tr)
                QStringLiteral("<todos os clientes>"));
 }
 
+std::vector<TOpcaoLista> ClientesDoConsReceber(db::Transacao& tr)
+{
+    // The trade name stands in for an empty company name; the document follows when there is one.
+    return Ler(tr,
+               QStringLiteral("select CODIGO, trim(coalesce(nullif(trim(RAZAO), ''), FANTASIA, '')) || "
+                              "case when coalesce(trim(CNPJ), '') <> '' then ' | ' || trim(CNPJ) else '' end as NOME "
+                              "from PESSOA where CODIGO >= 0 and (CLI = 'S' or PARC = 'S' or ADM = 'S') order by 2"),
+               QStringLiteral(" <todos os clientes>"));
+}
+
 std::vector<TOpcaoLista> VendedoresDoHistorico(db::Transacao& tr)
 {
     return Ler(tr, QStringLiteral("select CODIGO, NOME from VENDEDORES order by NOME"), QStringLiteral("<Todos os vendedores>"));

@@ -26,6 +26,8 @@ std::vector<TOpcaoLista> ClientesDoTitulo(db::Transacao& tr);
 
 // The history window's lists, each led by the row of code 0 that stands for all.
 std::vector<TOpcaoLista> ClientesDoHistorico(db::Transacao& tr);
+// The receivables browser's customers, partners and administrators as "name | document".
+std::vector<TOpcaoLista> ClientesDoConsReceber(db::Transacao& tr);
 std::vector<TOpcaoLista> VendedoresDoHistorico(db::Transacao& tr);
 std::vector<TOpcaoLista> FornecedoresDoHistorico(db::Transacao& tr);
 

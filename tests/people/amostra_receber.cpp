@@ -1,7 +1,9 @@
 // Renders the receivables' screens to PNG, a receipt to PDF and the aging report to HTML for a
 // look by eye; not a test. KALVO_AMOSTRAS names the output folder (default: the working one).
 #include "TelasDeTeste.h"
+#include "TitulosReceberDeTeste.h"
 
+#include "people/telas/uConsReceber.h"
 #include "people/telas/uFrmBaixaReceber.h"
 #include "people/telas/uFrmBaixaReceberLote.h"
 #include "people/telas/uFrmCadReceber.h"
@@ -77,6 +79,43 @@ TEST_F(Amostras, Telas)
     };
     TPosicaoReceber::Emitir(1);
     l = {};
+}
+
+// The receivables browser on each card, the last with the drawer open.
+class AmostrasDoBrowser : public GravacaoNoBanco {
+protected:
+    void SetUp() override
+    {
+        GravacaoNoBanco::SetUp();
+        abrir();
+        EscurecerDialogos = false;
+        EscurecimentoAtivo = false;
+        InserirTitulosDoBrowser([this](const QString& sql) { exec(sql); });
+        Dados = dados.get();
+        dados->idEmpresa = 1;
+        dados->idUsuario = 5;
+    }
+    void TearDown() override
+    {
+        Dados = nullptr;
+        GravacaoNoBanco::TearDown();
+    }
+};
+
+TEST_F(AmostrasDoBrowser, Cartoes)
+{
+    exec(QStringLiteral("update CRECEBER set FLAG = 'S' where CODIGO in (1, 2)"));
+    exec(QStringLiteral("update CRECEBER set DTVENCIMENTO = current_date - 45 where CODIGO = 4"));
+    TfrmConsReceber f;
+    f.show();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i) {
+        f.CartaoClick(i);
+        if (i == 4)
+            f.GavetaClick();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(Saida(QStringLiteral("cons_receber_%1.png").arg(i))));
+    }
 }
 
 } // namespace

@@ -614,6 +614,19 @@ struct TVendaNaTela::Impl {
                 }
                 f(&tela);
             });
+        if (const auto& f = LigacoesVendaNaTela().ContasAReceber)
+            teclado.Ligar(A::Receber, [this, f] {
+                // Settlements write on the server's tables only.
+                const auto& naCopia = LigacoesVendaNaTela().NaCopia;
+                if (naCopia && naCopia()) {
+                    LogAviso(QStringLiteral("Kalvo"), QStringLiteral("receber conta recusado"),
+                             QStringLiteral("o caixa esta sem o servidor"));
+                    const TCosturaDoTeclado c = CosturaDaAcao(A::Receber, true);
+                    tela.MostrarAviso(c.titulo, c.texto);
+                    return;
+                }
+                f(&tela);
+            });
         if (LigacoesVendaNaTela().EscolherVendedor) {
             teclado.Ligar(A::Vendedor, [this] { venda.btnVendedorClick(); });
             QObject::connect(tela.btnVendedor, &TControleBS::OnClick, &tela, [this] { teclado.Executar(A::Vendedor); });

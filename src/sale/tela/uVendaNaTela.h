@@ -49,6 +49,8 @@ struct TLigacoesVendaNaTela {
     std::function<void(int& entregador, QString& nome)> EscolherEntregador;
     // Ctrl+Shift+D: the quick-return screen, modal over the screen (refused on the copy).
     std::function<void(QWidget* tela)> DevolucaoRapida;
+    // Ctrl+R: the receivables browser in cash mode, modal over the screen (refused on the copy).
+    std::function<void(QWidget* tela)> ContasAReceber;
     // Ctrl+T: the TEF's administrative menu.
     std::function<void()> AdministrativoTef;
     // Ctrl+T with the smart-POS service on: its transactions browser, modal over the screen.

@@ -143,6 +143,9 @@ protected:
         LigacoesVendaNaTela().DevolucaoRapida = [this](QWidget* t) {
             reimpressoes << T("devolucao") + (t == tela.get() ? T("") : T("?"));
         };
+        LigacoesVendaNaTela().ContasAReceber = [this](QWidget* t) {
+            reimpressoes << T("receber") + (t == tela.get() ? T("") : T("?"));
+        };
         LigacoesVendaNaTela().NaCopia = [this] { return naCopia; };
         venda = std::make_unique<TVendaKalvo>(ponte);
         sentinela = std::make_unique<TSentinela>(teste::SentinelaQuieta());
@@ -381,6 +384,26 @@ TEST_F(VendaNaTela, CtrlShiftDAbreADevolucaoENaCopiaSoAvisa)
     QTest::keyClick(tela->EdtProdutoP, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(reimpressoes, QStringList({T("devolucao")}));
     EXPECT_TRUE(visto.contains(T("Sem o servidor não dá para fazer devolução"))) << visto.toStdString();
+}
+
+TEST_F(VendaNaTela, CtrlRAbreAsContasAReceberENaCopiaSoAvisa)
+{
+    tela->EdtProdutoP->setFocus();
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(reimpressoes, QStringList({T("receber")}));
+
+    naCopia = true;
+    QString visto;
+    QTimer::singleShot(0, [&visto] {
+        if (auto* d = qobject_cast<TFormDialogo*>(QApplication::activeModalWidget())) {
+            for (QLabel* l : d->findChildren<QLabel*>())
+                visto += l->text() + u'\n';
+            d->Cancelar();
+        }
+    });
+    QTest::keyClick(tela->EdtProdutoP, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(reimpressoes, QStringList({T("receber")}));
+    EXPECT_TRUE(visto.contains(T("Sem o servidor não dá para receber conta"))) << visto.toStdString();
 }
 
 TEST_F(VendaNaTela, BotaoDeIdentificarOClienteDizQueABuscaAindaNaoVeio)
