@@ -603,30 +603,24 @@ struct TVendaNaTela::Impl {
             teclado.Ligar(A::ReimprimirPedido, [this, f] { f(&tela); });
         if (const auto& f = LigacoesVendaNaTela().BuscaPreco)
             teclado.Ligar(A::BuscaPreco, [this, f] { f(&tela); });
-        if (const auto& f = LigacoesVendaNaTela().DevolucaoRapida)
-            teclado.Ligar(A::DevolucaoRapida, [this, f] {
-                // Returns write on the server's tables only.
+        // Returns and settlements write on the server's tables only: on the copy the key says so.
+        const auto ligarSoNoServidor = [this](A acao, const std::function<void(QWidget*)>& f, const QString& log) {
+            if (!f)
+                return;
+            teclado.Ligar(acao, [this, acao, f, log] {
                 const auto& naCopia = LigacoesVendaNaTela().NaCopia;
                 if (naCopia && naCopia()) {
-                    const TCosturaDoTeclado c = CosturaDaAcao(A::DevolucaoRapida, true);
+                    if (!log.isEmpty())
+                        LogAviso(QStringLiteral("Kalvo"), log, QStringLiteral("o caixa esta sem o servidor"));
+                    const TCosturaDoTeclado c = CosturaDaAcao(acao, true);
                     tela.MostrarAviso(c.titulo, c.texto);
                     return;
                 }
                 f(&tela);
             });
-        if (const auto& f = LigacoesVendaNaTela().ContasAReceber)
-            teclado.Ligar(A::Receber, [this, f] {
-                // Settlements write on the server's tables only.
-                const auto& naCopia = LigacoesVendaNaTela().NaCopia;
-                if (naCopia && naCopia()) {
-                    LogAviso(QStringLiteral("Kalvo"), QStringLiteral("receber conta recusado"),
-                             QStringLiteral("o caixa esta sem o servidor"));
-                    const TCosturaDoTeclado c = CosturaDaAcao(A::Receber, true);
-                    tela.MostrarAviso(c.titulo, c.texto);
-                    return;
-                }
-                f(&tela);
-            });
+        };
+        ligarSoNoServidor(A::DevolucaoRapida, LigacoesVendaNaTela().DevolucaoRapida, {});
+        ligarSoNoServidor(A::Receber, LigacoesVendaNaTela().ContasAReceber, QStringLiteral("receber conta recusado"));
         if (LigacoesVendaNaTela().EscolherVendedor) {
             teclado.Ligar(A::Vendedor, [this] { venda.btnVendedorClick(); });
             QObject::connect(tela.btnVendedor, &TControleBS::OnClick, &tela, [this] { teclado.Executar(A::Vendedor); });
