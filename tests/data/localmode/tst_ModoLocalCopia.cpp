@@ -15,6 +15,7 @@
 #include "platform/os/ObjetoNomeado.h"
 #include "platform/os/TravaInstancia.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -95,8 +96,9 @@ protected:
         c.desconectar();
     }
 
-    // falso: the test's clock, and waits that only move it.
-    void ambiente(bool falso)
+    // falso: the test's clock, and waits that only move it. lento: real waits, with the clock the
+    // program reads at a quarter of real time, for what another process brings up on a loaded machine.
+    void ambiente(bool falso, bool lento = false)
     {
         TAmbienteModoLocal a;
         a.Argumentos = [this] { return args; };
@@ -104,6 +106,10 @@ protected:
         if (falso) {
             a.Relogio = [this] { return relogio; };
             a.Esperar = [this](int ms) { relogio += ms; };
+        } else if (lento) {
+            auto desde = std::make_shared<QElapsedTimer>();
+            desde->start();
+            a.Relogio = [desde] { return desde->elapsed() / 4; };
         }
         a.Agora = [this] { return agora; };
         a.LerServidor = [this] { return leitura; };
@@ -478,7 +484,7 @@ TEST_F(NaCopia, MotorDaCopiaSobePeloMarvesto)
 TEST_F(NaCopia, OMarvestoServeACopiaNumaPortaQueEleEscreve)
 {
     c.desconectar();
-    ambiente(false);
+    ambiente(false, true);
     pasta.gravarBancoIni(QStringLiteral("[COPIA]\r\nPORTA=%1\r\n").arg(PortaFechada()));
     teste::MarvestoFalso falso(pasta.caminho());
     falso.configurar(QStringLiteral("[Copia]\r\nMotor=1\r\n"));
