@@ -5,6 +5,7 @@
 #include "admin/telas/uJanelaCentralConfig.h"
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorConfig.h"
+#include "app/uAcoesConsReceber.h"
 #include "admin/update/uCapturaLog.h"
 #include "admin/telas/uDialogosWhatsApp.h"
 #include "admin/update/uAtualizadorIdentidade.h"
@@ -149,7 +150,7 @@ void kalvo::LigarModulos()
         TfrmConsCliente::Consultar(JanelaPrincipal(), codigo, razao, fantasia);
     };
     LigacoesVendaNaTela().EscolherCliente = [](QWidget* tela) { return int(TfrmConsCliForNFe::Consultar(tela)); };
-    LigacoesVendaNaTela().ContasAReceber = [](QWidget* tela) { AbrirContasAReceberDoCaixa(tela); };
+    LigacoesVendaNaTela().ContasAReceber = [](QWidget* tela) { AbrirContasAReceberDoCaixa(tela, AcoesDoConsReceber()); };
     LigacoesCadastroNFe().ConsultarCliente = [](QWidget* pai) -> std::optional<qint64> {
         const qint64 codigo = TfrmConsCliForNFe::Consultar(pai);
         if (codigo <= 0)

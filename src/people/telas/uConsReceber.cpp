@@ -207,7 +207,7 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     btnRecibo = CriarBotaoFuncao(paginaRec, QStringLiteral("Imprimir o recibo"),
                                  QStringLiteral("Recibo do recebimento"), fnImprimir, [this] {
                                      if (FAcoes.recibo)
-                                         FAcoes.recibo();
+                                         FAcoes.recibo(*this);
                                  });
     btnRecibo->setObjectName(QStringLiteral("btnRecibo"));
     btnRecibo->setGeometry(largura - 150, 4, 140, 38);
@@ -223,7 +223,7 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     btnPedido = CriarBotaoFuncao(paginaProd, QStringLiteral("Imprimir o pedido"), QStringLiteral("Pedido da venda"),
                                  fnImprimir, [this] {
                                      if (FAcoes.pedido)
-                                         FAcoes.pedido();
+                                         FAcoes.pedido(*this);
                                  });
     btnPedido->setObjectName(QStringLiteral("btnPedido"));
     btnPedido->setGeometry(largura - 150, 4, 140, 38);
@@ -235,11 +235,11 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     btnPedido->setEnabled(bool(FAcoes.pedido));
 
     // Footer: the actions, each disabled until its unit binds it.
-    auto acao = [&](const char* texto, const char* dica, TFuncaoBotao fn, std::function<void()>& alvo,
+    auto acao = [&](const char* texto, const char* dica, TFuncaoBotao fn, TAcoesConsReceber::TAcao& alvo,
                     const char* nome) {
-        TBotaoBS* b = CriarBotaoFuncao(m.Rodape, QString::fromUtf8(texto), QString::fromUtf8(dica), fn, [&alvo] {
+        TBotaoBS* b = CriarBotaoFuncao(m.Rodape, QString::fromUtf8(texto), QString::fromUtf8(dica), fn, [this, &alvo] {
             if (alvo)
-                alvo();
+                alvo(*this);
         });
         b->setObjectName(QString::fromLatin1(nome));
         return b;

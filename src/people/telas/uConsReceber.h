@@ -24,10 +24,13 @@ class TCampoLista;
 class TGradeBS;
 struct TFiltroReceber;
 
+class TfrmConsReceber;
+
 // The actions on the titles, bound by their own units; a button whose action is not bound is
-// disabled.
+// disabled. Each gets the browser: its parent for dialogs and its F5 once titles changed.
 struct TAcoesConsReceber {
-    std::function<void()> carne, boleto, baixar, lote, aviso, estornar, recibo, pedido;
+    using TAcao = std::function<void(TfrmConsReceber&)>;
+    TAcao carne, boleto, baixar, lote, aviso, estornar, recibo, pedido;
 };
 
 class TfrmConsReceber : public QDialog {

@@ -1,0 +1,11 @@
+#include "app/uAcoesConsReceber.h"
+
+namespace kalvo {
+
+TAcoesConsReceber AcoesDoConsReceber()
+{
+    TAcoesConsReceber a;
+    return a;
+}
+
+} // namespace kalvo
