@@ -69,6 +69,8 @@ public:
     QString vOrdem = QStringLiteral(" ASC");
     int Situacao() const { return FSituacao; }
     const QStringList& CodigosDosClientes() const { return FCodCliente; }
+    // The customer chosen in the list, 0 for all.
+    qint64 ClienteEscolhido() const;
 
     void Filtrar();
     void CartaoClick(int indice);
@@ -90,7 +92,6 @@ protected:
 
 private:
     void CarregarClientes();
-    qint64 ClienteEscolhido() const;
     void AtualizarContadores();
     void AtualizarPorSituacao();
     void PintarCartoes();
