@@ -129,6 +129,8 @@ public:
 
     // Builds the header (title and close icon) for the given width.
     void MontarCabecalho(const QString& titulo, int largura);
+    // The width the buttons take side by side, with their gaps.
+    static int LarguraDosBotoes(const QStringList& legendas);
     // Builds the buttons from the right edge leftwards; the default one takes the focus.
     void MontarBotoes(const QStringList& legendas, int direita, int alturaCliente, int padrao,
                       bool perigo);

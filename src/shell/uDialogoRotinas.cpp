@@ -147,7 +147,10 @@ int MostrarDialogo(TTipoDialogo tipo, const QString& titulo, const QString& text
         int maisLarga = 0;
         for (const QString& linha : detalhes)
             maisLarga = std::max(maisLarga, fmMono.horizontalAdvance(linha));
-        const int largura = std::clamp(detalhes.isEmpty() ? kLargura : maisLarga + 76, kLargura, kLarguraMaxima);
+        // Wide enough for the details and for every button, up to the screen's limit.
+        const int precisa = std::max(detalhes.isEmpty() ? kLargura : maisLarga + 76,
+                                     TFormDialogo::LarguraDosBotoes(botoes) + 48);
+        const int largura = std::clamp(precisa, kLargura, kLarguraMaxima);
         const int interna = largura - 48;
         form->MontarCabecalho(titulo, largura);
 

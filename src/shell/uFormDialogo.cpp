@@ -81,6 +81,22 @@ void TFormDialogo::MontarCabecalho(const QString& titulo, int largura)
     connect(fechar, &TBotaoIcone::OnClick, this, &TFormDialogo::Cancelar);
 }
 
+namespace {
+int LarguraDoBotao(const QFontMetrics& fm, const QString& legenda)
+{
+    return std::max(fm.horizontalAdvance(legenda) + 40, 118) + 8;
+}
+} // namespace
+
+int TFormDialogo::LarguraDosBotoes(const QStringList& legendas)
+{
+    const QFontMetrics fm(FonteDoTema(13));
+    int total = 0;
+    for (const QString& legenda : legendas)
+        total += LarguraDoBotao(fm, legenda) + 10;
+    return legendas.isEmpty() ? 0 : total - 10;
+}
+
 void TFormDialogo::MontarBotoes(const QStringList& legendas, int direita, int alturaCliente, int padrao,
                                 bool perigo)
 {
@@ -95,7 +111,7 @@ void TFormDialogo::MontarBotoes(const QStringList& legendas, int direita, int al
         b->setFont(fonte);
         b->SetCaption(legendas[i]);
         b->SetCorFundo(CorRodape);
-        const int largura = std::max(fm.horizontalAdvance(legendas[i]) + 40, 118) + 8;
+        const int largura = LarguraDoBotao(fm, legendas[i]);
         direita -= largura;
         b->setGeometry(direita, alturaCliente - 59, largura, 46);
         direita -= 10;

@@ -182,6 +182,26 @@ TEST_F(Dialogo, MedidasSemDetalhes)
     }
 }
 
+// Five choices as the contingency question gives them: the form widens so none is cut.
+TEST_F(Dialogo, MuitosBotoesCabemNaJanela)
+{
+    QRect geo;
+    QList<QRect> botoes;
+    Responder r([&](TFormDialogo* f) {
+        geo = f->geometry();
+        for (TBotaoBS* b : f->Botoes())
+            botoes.append(b->geometry());
+        Tecla(f, Qt::Key_Escape);
+    });
+    Escolher(QStringLiteral("Sefaz SP sem resposta"), QStringLiteral("Como emitir a NF-e número 1?"),
+             {QStringLiteral("Aguardar"), QStringLiteral("Enviar normal"), QStringLiteral("FS-DA"), QStringLiteral("EPEC"),
+              QStringLiteral("SVC-AN")});
+    ASSERT_EQ(botoes.size(), 5);
+    EXPECT_GT(geo.width(), 620);
+    EXPECT_GE(botoes[0].left(), 24);
+    EXPECT_EQ(botoes[4].right() + 1, geo.width() - 24);
+}
+
 TEST_F(Dialogo, CaixaDeDetalhes)
 {
     struct Caso {
