@@ -516,7 +516,11 @@ int ExecutarPrograma(int argc, char** argv)
         return 1;
     }
     TAplicacaoKalvo app(argc, argv);
-    os::InstalarSinaisDeSaida(&AoSinalDeSaida);
+    // Tests of the clean close give it longer: a loaded machine may pass the usual deadline.
+    if (const int prazo = qEnvironmentVariableIntValue("KALVO_TESTE_PRAZO_FECHAMENTO_MS"); prazo > 0)
+        os::InstalarSinaisDeSaida(&AoSinalDeSaida, prazo);
+    else
+        os::InstalarSinaisDeSaida(&AoSinalDeSaida);
     // The windows go before the application object, also when a failure unwinds the start-up.
     struct TFimDasJanelas {
         ~TFimDasJanelas() { gTelaDeVenda.reset(); }

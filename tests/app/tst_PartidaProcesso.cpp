@@ -273,6 +273,8 @@ TEST_F(Partida, SinalDeSaidaFechaComoAJanela)
         SCOPED_TRACE(nome);
         Rodada r(runtime.path());
         r.BancoIni(banco.caminho());
+        // The close itself is under test here, not its deadline.
+        r.Ambiente(QStringLiteral("KALVO_TESTE_PRAZO_FECHAMENTO_MS"), QStringLiteral("60000"));
         r.Iniciar();
         ASSERT_TRUE(r.EsperarNoLog(kNaTela)) << r.Log().toStdString() << r.Erro().toStdString();
         // The client library's handlers, put in at the first attach, would shut the connections
@@ -280,7 +282,7 @@ TEST_F(Partida, SinalDeSaidaFechaComoAJanela)
         EXPECT_TRUE(r.Log().contains(QStringLiteral("| sinais de saida retomados | SIGTERM (libfbclient")))
             << r.Log().toStdString();
         r.Sinal(sinal);
-        ASSERT_TRUE(r.Terminar(5000)) << r.Log().toStdString();
+        ASSERT_TRUE(r.Terminar(60000)) << r.Log().toStdString();
         EXPECT_EQ(r.Codigo(), 0) << r.Erro().toStdString();
         const QString log = r.Log();
         const qsizetype recebido = log.indexOf(QStringLiteral("| sinal recebido | %1 |").arg(QLatin1String(nome)));

@@ -68,28 +68,15 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoCompra(qint64 aDevol
     if (CP <= 0)
         throw Exception(QStringLiteral("Devolucao sem compra de origem vinculada. Use o botao Importar Compra."));
 
-    db::Consulta& t = d->Aux(QStringLiteral(
-        "select coalesce(sum(TOTAL), 0), count(*), coalesce(sum(case when FK_COMPRA_ITEM is null then 1 else 0 end), "
-        "0) from DEVOLUCAO_COMPRA_D where FK_DEVOLUCAO_COMPRA_M = :D and QTD_DEVOLVIDA > 0"));
-    t.param(QStringLiteral("D"), aDevolucao);
-    t.executar();
-    const Currency TOT = t.campo(0).comoMoeda();
-    if (t.campo(1).comoInteiro() == 0)
-        throw Exception(QStringLiteral("Informe a quantidade a devolver em ao menos um item."));
-    if (t.campo(2).comoInteiro() > 0)
-        throw Exception(
-            QStringLiteral("Ha item digitado sem vinculo com a compra de origem (ID_ITEM_ORIGEM). Remova-o e "
-                           "use o Importar Compra."));
-    db::Consulta& s = d->Aux(QStringLiteral(
-        "select first 1 ci.FK_PRODUTO from COMPRA_ITENS ci where ci.FK_COMPRA = :CP and (select "
-        "coalesce(sum(dd.QTD_DEVOLVIDA), 0) from DEVOLUCAO_COMPRA_D dd join DEVOLUCA_COMPRA_M m on m.CODIGO = "
-        "dd.FK_DEVOLUCAO_COMPRA_M where dd.FK_COMPRA_ITEM = ci.ID and m.SITUACAO in ('A', 'F')) > coalesce(ci.QTD, 0) "
-        "+ 0.0005 order by ci.ID"));
-    s.param(QStringLiteral("CP"), CP);
-    s.executar();
-    if (!s.eof())
-        throw Exception(QStringLiteral("Produto %1: quantidade a devolver excede o saldo devolvivel da compra.")
-                            .arg(s.campo(0).comoInteiro()));
+    static const TItensDaDevolucao itens{
+        QStringLiteral("select coalesce(sum(TOTAL), 0), count(*), coalesce(sum(case when FK_COMPRA_ITEM is null then 1 "
+                       "else 0 end), 0) from DEVOLUCAO_COMPRA_D where FK_DEVOLUCAO_COMPRA_M = :D and QTD_DEVOLVIDA > 0"),
+        QStringLiteral("select first 1 ci.FK_PRODUTO from COMPRA_ITENS ci where ci.FK_COMPRA = :O and (select "
+                       "coalesce(sum(dd.QTD_DEVOLVIDA), 0) from DEVOLUCAO_COMPRA_D dd join DEVOLUCA_COMPRA_M m on "
+                       "m.CODIGO = dd.FK_DEVOLUCAO_COMPRA_M where dd.FK_COMPRA_ITEM = ci.ID and m.SITUACAO in ('A', "
+                       "'F')) > coalesce(ci.QTD, 0) + 0.0005 order by ci.ID"),
+        QStringLiteral("compra"), QStringLiteral("Importar Compra")};
+    const Currency TOT = ConferirItensDaDevolucao(*d, itens, aDevolucao, CP);
     if (aEmitirNFe && F <= 0)
         throw Exception(QStringLiteral("NFe de devolucao exige fornecedor identificado."));
     RecusarEmTransacao(QStringLiteral(

@@ -86,6 +86,29 @@ void RecusarEmTransacao(const QString& aTexto)
         throw Exception(aTexto);
 }
 
+Currency ConferirItensDaDevolucao(TDevolucaoController::Impl& d, const TItensDaDevolucao& aItens, qint64 aDevolucao,
+                                  qint64 aOrigem)
+{
+    db::Consulta& t = d.Aux(aItens.Soma);
+    t.param(QStringLiteral("D"), aDevolucao);
+    t.executar();
+    const Currency total = t.campo(0).comoMoeda();
+    if (t.campo(1).comoInteiro() == 0)
+        throw Exception(QStringLiteral("Informe a quantidade a devolver em ao menos um item."));
+    if (t.campo(2).comoInteiro() > 0)
+        throw Exception(QStringLiteral("Ha item digitado sem vinculo com a %1 de origem (ID_ITEM_ORIGEM). Remova-o e "
+                                       "use o %2.")
+                            .arg(aItens.Origem, aItens.Botao));
+    db::Consulta& s = d.Aux(aItens.Excesso);
+    s.param(QStringLiteral("O"), aOrigem);
+    s.executar();
+    if (!s.eof())
+        throw Exception(QStringLiteral("Produto %1: quantidade a devolver excede o saldo devolvivel da %2.")
+                            .arg(s.campo(0).comoInteiro())
+                            .arg(aItens.Origem));
+    return total;
+}
+
 TLigacoesDevolucao& LigacoesDevolucao()
 {
     static TLigacoesDevolucao l;

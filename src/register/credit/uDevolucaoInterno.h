@@ -40,6 +40,19 @@ struct TDevolucaoController::Impl {
     qint64 InserirComChaveNova(const QString& tabela, const std::function<void(qint64 codigo)>& inserir);
 };
 
+// The items of a return about to be finalised, against its origin (a sale or a purchase): their
+// total. Refuses a return with nothing to give back, an item typed without its origin item, and a
+// product returned beyond what the origin still allows (counting the other open and finished
+// returns). The two queries take :D (the return) and :O (the origin).
+struct TItensDaDevolucao {
+    QString Soma;    // total, count of items with a quantity, count of those without an origin item
+    QString Excesso; // the first product over its returnable balance
+    QString Origem;  // "venda" or "compra", in the texts
+    QString Botao;   // the button that imports the origin's items
+};
+Currency ConferirItensDaDevolucao(TDevolucaoController::Impl& d, const TItensDaDevolucao& aItens, qint64 aDevolucao,
+                                  qint64 aOrigem);
+
 // The NF-e of a return as a reversal reads it (all empty or 0 when the row is missing).
 struct TNotaDaDevolucao {
     qint64 Codigo = 0;

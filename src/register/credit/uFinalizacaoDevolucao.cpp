@@ -184,28 +184,15 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolu
     const Currency DIN = v.campo(1).comoMoeda();
 
     // 5-7. The items.
-    db::Consulta& t = d->Aux(QStringLiteral(
-        "select coalesce(sum(TOTAL), 0), count(*), coalesce(sum(case when FK_DEVOLUCAO_ITEM is null then 1 else 0 "
-        "end), 0) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = :D and QTD > 0"));
-    t.param(QStringLiteral("D"), aDevolucao);
-    t.executar();
-    const Currency TOT = t.campo(0).comoMoeda();
-    if (t.campo(1).comoInteiro() == 0)
-        throw Exception(QStringLiteral("Informe a quantidade a devolver em ao menos um item."));
-    if (t.campo(2).comoInteiro() > 0)
-        throw Exception(
-            QStringLiteral("Ha item digitado sem vinculo com a venda de origem (ID_ITEM_ORIGEM). Remova-o e "
-                           "use o Importar Venda."));
-    db::Consulta& s = d->Aux(QStringLiteral(
-        "select first 1 vd.ID_PRODUTO from VENDAS_DETALHE vd where vd.FKVENDA = :V and (select coalesce(sum(dd.QTD), "
-        "0) from DEVOLUCAO_DETALHE dd join DEVOLUCAO_MASTER m on m.CODIGO = dd.FK_DEVOLUCAO where "
-        "dd.FK_DEVOLUCAO_ITEM = vd.CODIGO and m.SITUACAO in ('A', 'F')) > coalesce(vd.QTD, 0) + 0.0005 "
-        "order by vd.ITEM, vd.CODIGO"));
-    s.param(QStringLiteral("V"), V);
-    s.executar();
-    if (!s.eof())
-        throw Exception(QStringLiteral("Produto %1: quantidade a devolver excede o saldo devolvivel da venda.")
-                            .arg(s.campo(0).comoInteiro()));
+    static const TItensDaDevolucao itens{
+        QStringLiteral("select coalesce(sum(TOTAL), 0), count(*), coalesce(sum(case when FK_DEVOLUCAO_ITEM is null "
+                       "then 1 else 0 end), 0) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = :D and QTD > 0"),
+        QStringLiteral("select first 1 vd.ID_PRODUTO from VENDAS_DETALHE vd where vd.FKVENDA = :O and (select "
+                       "coalesce(sum(dd.QTD), 0) from DEVOLUCAO_DETALHE dd join DEVOLUCAO_MASTER m on m.CODIGO = "
+                       "dd.FK_DEVOLUCAO where dd.FK_DEVOLUCAO_ITEM = vd.CODIGO and m.SITUACAO in ('A', 'F')) > "
+                       "coalesce(vd.QTD, 0) + 0.0005 order by vd.ITEM, vd.CODIGO"),
+        QStringLiteral("venda"), QStringLiteral("Importar Venda")};
+    const Currency TOT = ConferirItensDaDevolucao(*d, itens, aDevolucao, V);
 
     // 8-9. The NF-e and the holder of a credit or refund.
     if (aEmitirNFe) {
