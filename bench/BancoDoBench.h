@@ -40,4 +40,12 @@ void GravarNoBanco(const db::ParametrosConexao& p, const std::function<void(db::
 // code, price 10, stock 1,000,000, active, "UN".
 void PovoarProdutos(db::Transacao& tr, int n);
 
+// The fiscal notes' store: company 1 in Sao Paulo (tax regime 3) with inscription `ie`, the
+// anonymous customer 1 and the cash form 1; sale 1 still open ('X', from the payment screen) of
+// `itens` taxed products of 10 each, codes 1..itens, paid in cash.
+void PovoarVendaFiscal(db::Transacao& tr, int itens, const char* ie = "110042490114");
+
+// The server's next transaction number: the difference over a step counts its transactions.
+qint64 ProximaTransacao(db::Conexao& c);
+
 } // namespace kalvo::bench

@@ -45,34 +45,15 @@ struct Loja : bench::BancoDoBench {
     }
     void povoar(db::Transacao& tr)
     {
+        bench::PovoarVendaFiscal(tr, kItens);
         const char* base[] = {
             "insert into CONFIG (VERSAO, TITULO_SISTEMA, CNPJ, EMPRESA) values (500, 'Kalvo', '44555666000181', "
             "'Kalvo Sistemas')",
-            "insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ, IE, CRT, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, "
-            "NUMERO, BAIRRO, CEP) values (1, 'BENCH', 'MERCADO DA ESQUINA LTDA', '11222333000181', '110042490114', 3, "
-            "'SP', 35, 3550308, 'SAO PAULO', 'RUA', '1', 'CENTRO', '01001000')",
             "insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, AMBIENTE, VERSAODF, TIPO_APLICATIVO, CFE_VERSAO, "
             "CODIGO_ATIVACAO) values (1, 1, 1, 3, 'S', '0.08', 'Ativa#8812')",
-            "insert into PESSOA (CODIGO, RAZAO) values (1, '')",
-            "insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')",
-            "insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, TELA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, "
-            "TOTAL, DINHEIRO, TROCO) values (1, 1, 'X', 'FPG', 1, 500, 0, 0, 500, 500, 0)",
-            "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (1, 1, 1, 'D', "
-            "500, 'N')",
         };
         for (const char* s : base)
             tr.executarImediato(QString::fromUtf8(s));
-        tr.executarImediato(
-            QStringLiteral("execute block as declare i integer = 1; begin "
-                           "while (i <= %1) do begin "
-                           "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, NCM, CFOP, CSTICMS, UNIDADE, ALIQ_ICM, "
-                           "CSTS, ALIQ_PIS, ALIQ_COF) "
-                           "values (:i, 1, 'PRODUTO ' || :i, '22021000', '5102', '000', 'UN', 18, '01', 0.65, 3); "
-                           "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
-                           "VDESCONTO, ACRESCIMO, TOTAL) "
-                           "values (:i, 1, :i, :i, 1, 10, 10, 0, 0, 10); "
-                           "i = i + 1; end end")
-                .arg(kItens));
         tr.executarImediato(
             QStringLiteral("insert into VENDAS_TERMINAIS (NOME, SERIE, TIPOIMPRESSORA, IMPRIME, EH_CAIXA, "
                            "MODELO, PORTA, TIPO_SAT_DLL, CAMINHO_SAT_DLL) values ('%1', '1', '2', 'N', "
@@ -86,11 +67,6 @@ Loja& loja()
 {
     static Loja l;
     return l;
-}
-
-qint64 ProximaTransacao(db::Conexao& c)
-{
-    return db::LerValor(c, QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).comoInteiro();
 }
 
 void Reabrir(db::Conexao& c)
@@ -155,7 +131,7 @@ void F4AteOCFeGravado(benchmark::State& state)
         };
         LigarEmissaoCFe(ch, fv, 1, *DMSat);
         TEmissaoNFCe emissao(fv, 1, ch);
-        const qint64 antes = ProximaTransacao(contador);
+        const qint64 antes = bench::ProximaTransacao(contador);
         state.ResumeTiming();
         try {
             emissao.cxTransmitirClick();
@@ -163,7 +139,7 @@ void F4AteOCFeGravado(benchmark::State& state)
         }
         state.PauseTiming();
         // Less the counter's own read transaction.
-        transacoes += ProximaTransacao(contador) - antes - 1;
+        transacoes += bench::ProximaTransacao(contador) - antes - 1;
         if (!emissao.vFinalizou) {
             state.SkipWithError(("a venda nao foi concluida: " + falha).toStdString().c_str());
             break;

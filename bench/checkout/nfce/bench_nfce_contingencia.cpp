@@ -33,34 +33,15 @@ struct Loja : bench::BancoDoBench {
     }
     void povoar(db::Transacao& tr)
     {
+        bench::PovoarVendaFiscal(tr, kItens);
         const char* base[] = {
-            "insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ, IE, CRT, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, "
-            "NUMERO, BAIRRO, CEP) values (1, 'BENCH', 'MERCADO DA ESQUINA LTDA', '11222333000181', '110042490114', 3, "
-            "'SP', 35, 3550308, 'SAO PAULO', 'RUA', '1', 'CENTRO', '01001000')",
             "insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, AMBIENTE, VERSAODF, TIPO_APLICATIVO) values (1, 1, "
             "1, 3, 'N')",
             "insert into CONTADOR_FISCAL (FKEMPRESA, MODELO, SERIE, ULTIMO_NUMERO, NUMERO_INICIAL) values (1, '65', "
             "'1', 0, 1)",
-            "insert into PESSOA (CODIGO, RAZAO) values (1, '')",
-            "insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')",
-            "insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, TELA, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, "
-            "TOTAL, DINHEIRO, TROCO) values (1, 1, 'X', 'FPG', 1, 100, 0, 0, 100, 100, 0)",
-            "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (1, 1, 1, 'D', "
-            "100, 'N')",
         };
         for (const char* s : base)
             tr.executarImediato(QString::fromUtf8(s));
-        tr.executarImediato(
-            QStringLiteral("execute block as declare i integer = 1; begin "
-                           "while (i <= %1) do begin "
-                           "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, NCM, CFOP, CSTICMS, UNIDADE, ALIQ_ICM, "
-                           "CSTS, ALIQ_PIS, ALIQ_COF) "
-                           "values (:i, 1, 'PRODUTO ' || :i, '22021000', '5102', '000', 'UN', 18, '01', 0.65, 3); "
-                           "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
-                           "VDESCONTO, ACRESCIMO, TOTAL) "
-                           "values (:i, 1, :i, :i, 1, 10, 10, 0, 0, 10); "
-                           "i = i + 1; end end")
-                .arg(kItens));
         tr.executarImediato(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, SERIE, TIPOIMPRESSORA, IMPRIME, EH_CAIXA) "
                                            "values ('%1', '1', '2', 'N', 'S')")
                                 .arg(TDados::Getcomputer()));
@@ -71,11 +52,6 @@ Loja& loja()
 {
     static Loja l;
     return l;
-}
-
-qint64 ProximaTransacao(db::Conexao& c)
-{
-    return db::LerValor(c, QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).comoInteiro();
 }
 
 void Reabrir(db::Conexao& c)
@@ -139,12 +115,12 @@ void F4AteContingencia(benchmark::State& state)
         // The status exchange as its time-out ends it, without waiting for one.
         ch.SefazEmOperacao = [] { return false; };
         TEmissaoNFCe emissao(fv, 1, ch, &kv);
-        const qint64 antes = ProximaTransacao(contador);
+        const qint64 antes = bench::ProximaTransacao(contador);
         state.ResumeTiming();
         emissao.cxTransmitirClick();
         state.PauseTiming();
         // Less the counter's own read transaction.
-        transacoes += ProximaTransacao(contador) - antes - 1;
+        transacoes += bench::ProximaTransacao(contador) - antes - 1;
         if (!emissao.vFinalizou) {
             state.SkipWithError(("a venda nao foi concluida: " + falha).toStdString().c_str());
             break;

@@ -32,33 +32,12 @@ struct Loja : bench::BancoDoBench {
     }
     void povoar(db::Transacao& tr)
     {
+        bench::PovoarVendaFiscal(tr, kItens, "111222333444");
         const char* base[] = {
-            "insert into EMPRESA (CODIGO, FANTASIA, RAZAO, CNPJ, IE, CRT, UF, ID_UF, ID_CIDADE, CIDADE, ENDERECO, "
-            "NUMERO, "
-            "BAIRRO, CEP) values (1, 'BENCH', 'MERCADO DA ESQUINA LTDA', '11222333000181', '111222333444', 3, 'SP', "
-            "35, "
-            "3550308, 'SAO PAULO', 'RUA', '1', 'CENTRO', '01001000')",
             "insert into VENDAS_PARAMETROS (EMPRESA, CLIENTE_PADRAO, AMBIENTE, VERSAODF) values (1, 1, 1, 3)",
-            "insert into PESSOA (CODIGO, RAZAO) values (1, '')",
-            "insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (1, 'DINHEIRO', 'D', 'S')",
-            "insert into VENDAS_MASTER (CODIGO, FKEMPRESA, SITUACAO, ID_CLIENTE, SUBTOTAL, DESCONTO, ACRESCIMO, TOTAL, "
-            "DINHEIRO, TROCO) values (1, 1, 'X', 1, 1000, 0, 0, 1000, 1000, 0)",
-            "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, TIPO, VALOR, FEZ_TEF) values (1, 1, 1, 'D', "
-            "1000, 'N')",
         };
         for (const char* s : base)
             tr.executarImediato(QString::fromUtf8(s));
-        tr.executarImediato(
-            QStringLiteral("execute block as declare i integer = 1; begin "
-                           "while (i <= %1) do begin "
-                           "insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, NCM, CFOP, CSTICMS, UNIDADE, ALIQ_ICM, "
-                           "CSTS, ALIQ_PIS, ALIQ_COF) "
-                           "values (:i, 1, 'PRODUTO ' || :i, '22021000', '5102', '000', 'UN', 18, '01', 0.65, 3); "
-                           "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
-                           "VDESCONTO, ACRESCIMO, TOTAL) "
-                           "values (:i, 1, :i, :i, 1, 10, 10, 0, 0, 10); "
-                           "i = i + 1; end end")
-                .arg(kItens));
         tr.executarImediato(
             QStringLiteral("insert into VENDAS_TERMINAIS (NOME, SERIE) values ('%1', '1')").arg(TDados::Getcomputer()));
     }
@@ -68,11 +47,6 @@ Loja& loja()
 {
     static Loja l;
     return l;
-}
-
-qint64 ProximaTransacao(db::Conexao& c)
-{
-    return db::LerValor(c, QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).comoInteiro();
 }
 
 void NFCeDe100Itens(benchmark::State& state)
@@ -102,13 +76,13 @@ void NFCeDe100Itens(benchmark::State& state)
 
     qint64 transacoes = 0, notas = 0;
     for (auto _ : state) {
-        const qint64 antes = ProximaTransacao(contador);
+        const qint64 antes = bench::ProximaTransacao(contador);
         PrepararNFCe(1);
         GerarNFCe(kv, {1, QStringLiteral("1"), QStringLiteral("ON"), Currency::FromInt(1000)});
         kv.NotasFiscais().Assinar();
         benchmark::DoNotOptimize(kv.NotasFiscais().Items(0).XMLAssinadoAtual());
         // Less the counter's own read transaction.
-        transacoes += ProximaTransacao(contador) - antes - 1;
+        transacoes += bench::ProximaTransacao(contador) - antes - 1;
         ++notas;
     }
     state.counters["transacoes_por_nota"] = double(transacoes) / double(notas);
