@@ -49,18 +49,16 @@ TTituloEstornado EstornarRecebimentoReceber(TDados& dados, qint64 titulo, qint64
     TTituloEstornado r;
     dados.GravarAtomico(QStringLiteral("estorno do recebimento %1").arg(recebimento), [&] {
         auto& tr = dados.Transacao();
-        if (recebimento > 0) {
-            // The settlement hangs its cash lines on the receipt: without it they would keep
-            // counting money nobody holds.
-            db::Consulta c(tr, QStringLiteral("delete from CAIXA where FKRECEBER = :R"));
-            c.param(QStringLiteral("R"), recebimento);
-            c.executar();
-            db::Consulta d(tr, QStringLiteral("delete from CRRECEBIMENTO where CODIGO = :R and FKRECEBER = :T"));
-            d.param(QStringLiteral("R"), recebimento).param(QStringLiteral("T"), titulo);
-            d.executar();
-            if (d.linhasAfetadas() == 0)
-                throw Exception(TextoDoRecebimentoSumido(recebimento));
-        }
+        // The settlement hangs its cash lines on the receipt: without it they would keep
+        // counting money nobody holds.
+        db::Consulta c(tr, QStringLiteral("delete from CAIXA where FKRECEBER = :R"));
+        c.param(QStringLiteral("R"), recebimento);
+        c.executar();
+        db::Consulta d(tr, QStringLiteral("delete from CRRECEBIMENTO where CODIGO = :R and FKRECEBER = :T"));
+        d.param(QStringLiteral("R"), recebimento).param(QStringLiteral("T"), titulo);
+        d.executar();
+        if (d.linhasAfetadas() == 0)
+            throw Exception(TextoDoRecebimentoSumido(recebimento));
         db::Consulta s(tr, QStringLiteral(
             "select t.VALOR, t.SITUACAO, coalesce(sum(r.JUROS), 0), coalesce(sum(r.DESCONTO), 0), "
             "coalesce(sum(r.VALOR_RECEBIDO), 0), max(r.DATA) from CRECEBER t "

@@ -24,8 +24,8 @@ struct TTituloEstornado {
 // feita por este caixa!". A receipt another terminal already removed is refused too.
 std::optional<TRecusa> ConferirEstornoReceber(TDados& dados, qint64 recebimento);
 
-// Deletes the receipt (0: none) with its cash-book lines and recomputes the title from the
-// receipts that remain, all in one unit of work: a failure leaves everything as it was.
+// Deletes the receipt with its cash-book lines and recomputes the title from the receipts that
+// remain, all in one unit of work: a failure (or a receipt already gone) leaves everything.
 TTituloEstornado EstornarRecebimentoReceber(TDados& dados, qint64 titulo, qint64 recebimento);
 
 } // namespace kalvo

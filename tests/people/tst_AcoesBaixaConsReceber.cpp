@@ -221,19 +221,35 @@ TEST_F(AcoesBaixaConsReceber, EstornoNaoMudaNadaComNaoEDesfazComSim)
     EXPECT_FALSE(form->btnEstornar->isEnabled());
 }
 
-TEST_F(AcoesBaixaConsReceber, EstornoDeOutroLoteRecusadoSemPerguntar)
+TEST_F(AcoesBaixaConsReceber, EstornoRecusadoSemPerguntar)
 {
+    // Title 2: a receipt of lot 3 while this cash register holds lot 4. Title 1: settled by a
+    // return alone, without a receipt.
     dados->vLancamentoCaixa = true;
     dados->vidLote = 3;
-    const qint64 r = receber(2, "50");
+    receber(2, "50");
     dados->vidLote = 4;
+    exec(QStringLiteral("update CRECEBER set SITUACAO = 'T', VL_RESTANTE = 0, DESCONTO = 100 where CODIGO = 1"));
     form->Filtrar();
-    irPara(2);
-    acoes->btnEstornarClick(*form);
-    ASSERT_EQ(vistas.size(), 1u);
-    EXPECT_EQ(vista(0), QStringLiteral("aviso|Atenção|Recebimento não foi feita por este caixa!"));
-    EXPECT_EQ(contar(QStringLiteral("select count(*) from CRRECEBIMENTO where CODIGO = %1").arg(r)), 1);
-    EXPECT_EQ(situacao(2), QStringLiteral("P"));
+    struct Caso {
+        qint64 titulo;
+        const char* situacao;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {2, "P", QStringLiteral("aviso|Atenção|Recebimento não foi feita por este caixa!")},
+        {1, "T", QStringLiteral("aviso|Atenção|Este título não tem recebimento a estornar.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        irPara(c.titulo);
+        vistas.clear();
+        acoes->btnEstornarClick(*form);
+        ASSERT_EQ(vistas.size(), 1u);
+        EXPECT_EQ(vista(0), c.esperado);
+        EXPECT_EQ(situacao(c.titulo), QString::fromLatin1(c.situacao));
+    }
+    EXPECT_EQ(contar(QStringLiteral("select count(*) from CRRECEBIMENTO where FKRECEBER = 2")), 1);
 }
 
 TEST_F(AcoesBaixaConsReceber, ReciboDeNovoPeloLoteDoRecebimento)

@@ -158,12 +158,17 @@ void TAcoesBaixaConsReceber::btnEstornarClick(TfrmConsReceber& f)
     f.pgGaveta->setCurrentIndex(0);
     const qint64 titulo = Lista().campo(QStringLiteral("CODIGO")).comoInteiro();
     const qint64 recebimento = ReciboAtual();
+    // A title settled by returns alone has nothing to reverse: recomputing it would open it
+    // with nothing left to pay.
+    if (recebimento <= 0) {
+        caixas.aviso(QStringLiteral("Atenção"), QStringLiteral("Este título não tem recebimento a estornar."));
+        return;
+    }
     try {
-        if (recebimento > 0)
-            if (const auto recusa = ConferirEstornoReceber(*Dados, recebimento)) {
-                caixas.aviso(recusa->titulo, recusa->texto);
-                return;
-            }
+        if (const auto recusa = ConferirEstornoReceber(*Dados, recebimento)) {
+            caixas.aviso(recusa->titulo, recusa->texto);
+            return;
+        }
         if (!caixas.confirmar(QStringLiteral("Confirmação"),
                               QStringLiteral("Tem certeza que deseja ESTORNAR parcela recebida?")))
             return;
