@@ -59,10 +59,11 @@ TTituloEstornado EstornarRecebimentoReceber(TDados& dados, qint64 titulo, qint64
         d.executar();
         if (d.linhasAfetadas() == 0)
             throw Exception(TextoDoRecebimentoSumido(recebimento));
-        db::Consulta s(tr, QStringLiteral(
-            "select t.VALOR, t.SITUACAO, coalesce(sum(r.JUROS), 0), coalesce(sum(r.DESCONTO), 0), "
-            "coalesce(sum(r.VALOR_RECEBIDO), 0), max(r.DATA) from CRECEBER t "
-            "left join CRRECEBIMENTO r on r.FKRECEBER = t.CODIGO where t.CODIGO = :T group by t.VALOR, t.SITUACAO"));
+        db::Consulta s(
+            tr, QStringLiteral("select t.VALOR, t.SITUACAO, coalesce(sum(r.JUROS), 0), coalesce(sum(r.DESCONTO), 0), "
+                               "coalesce(sum(r.VALOR_RECEBIDO), 0), max(r.DATA) from CRECEBER t "
+                               "left join CRRECEBIMENTO r on r.FKRECEBER = t.CODIGO where t.CODIGO = :T group by "
+                               "t.VALOR, t.SITUACAO"));
         s.param(QStringLiteral("T"), titulo);
         s.executar();
         if (s.vazia())
@@ -70,14 +71,15 @@ TTituloEstornado EstornarRecebimentoReceber(TDados& dados, qint64 titulo, qint64
         const QString atual = s.campo(1).comoTexto().trimmed();
         r.totais = TotaisDoTitulo(s.campo(0).comoMoeda(), s.campo(2).comoMoeda(), s.campo(3).comoMoeda(),
                                   s.campo(4).comoMoeda(), TDevolucaoController::AbatimentoDeDevolucaoVenda(titulo));
-        r.totais.situacao = SituacaoAposEstorno(atual.isEmpty() ? QChar(u'A') : atual.at(0), r.totais.vrecebido,
-                                                r.totais.vlRestante);
+        r.totais.situacao =
+            SituacaoAposEstorno(atual.isEmpty() ? QChar(u'A') : atual.at(0), r.totais.vrecebido, r.totais.vlRestante);
         r.dataRecebimento = s.campo(5).nulo() ? QDate() : s.campo(5).comoData();
-        db::Consulta u(tr, QStringLiteral(
-            "update CRECEBER set DATA_RECEBIMENTO = :D, DESCONTO = :DESC, JUROS = :J, VRECEBIDO = :R, "
-            "VL_RESTANTE = :REST, SITUACAO = :S where CODIGO = :T"));
-        u.param(QStringLiteral("D"), r.dataRecebimento.isValid() ? QVariant(r.dataRecebimento)
-                                                                 : QVariant(QMetaType::fromType<QDate>()))
+        db::Consulta u(
+            tr,
+            QStringLiteral("update CRECEBER set DATA_RECEBIMENTO = :D, DESCONTO = :DESC, JUROS = :J, VRECEBIDO = :R, "
+                           "VL_RESTANTE = :REST, SITUACAO = :S where CODIGO = :T"));
+        u.param(QStringLiteral("D"),
+                r.dataRecebimento.isValid() ? QVariant(r.dataRecebimento) : QVariant(QMetaType::fromType<QDate>()))
             .paramMoeda(QStringLiteral("DESC"), r.totais.desconto)
             .paramMoeda(QStringLiteral("J"), r.totais.juros)
             .paramMoeda(QStringLiteral("R"), r.totais.vrecebido)

@@ -28,14 +28,22 @@ protected:
         titulo(3, "300");
         recebimento3 = receber(3, "300");
         acoes = std::make_shared<TAcoesBaixaConsReceber>();
-        acoes->caixas.info = [this](const QString& t, const QString& x) { vistas.push_back({QStringLiteral("info"), t, x}); };
-        acoes->caixas.aviso = [this](const QString& t, const QString& x) { vistas.push_back({QStringLiteral("aviso"), t, x}); };
-        acoes->caixas.sucesso = [this](const QString& t, const QString& x) { vistas.push_back({QStringLiteral("sucesso"), t, x}); };
+        acoes->caixas.info = [this](const QString& t, const QString& x) {
+            vistas.push_back({QStringLiteral("info"), t, x});
+        };
+        acoes->caixas.aviso = [this](const QString& t, const QString& x) {
+            vistas.push_back({QStringLiteral("aviso"), t, x});
+        };
+        acoes->caixas.sucesso = [this](const QString& t, const QString& x) {
+            vistas.push_back({QStringLiteral("sucesso"), t, x});
+        };
         acoes->caixas.confirmar = [this](const QString& t, const QString& x) {
             vistas.push_back({QStringLiteral("pergunta"), t, x});
             return resposta;
         };
-        acoes->caixas.erro = [this](std::exception& e) { vistas.push_back({QStringLiteral("erro"), {}, MensagemDaExcecao(e)}); };
+        acoes->caixas.erro = [this](std::exception& e) {
+            vistas.push_back({QStringLiteral("erro"), {}, MensagemDaExcecao(e)});
+        };
         acoes->telas.baixa = [this](TfrmBaixaReceber& f) {
             abertas.push_back(QStringLiteral("baixa %1").arg(f.Baixa().Titulo().codigo));
             ocupado = !form->btnBaixar->isEnabled();
@@ -99,7 +107,10 @@ protected:
         return texto(QStringLiteral("select SITUACAO from CRECEBER where CODIGO = %1").arg(codigo));
     }
     qint64 contar(const QString& sql) { return ler(sql).comoInteiro(); }
-    QString vista(size_t i) const { return i < vistas.size() ? vistas[i].tipo + u'|' + vistas[i].titulo + u'|' + vistas[i].texto : QString(); }
+    QString vista(size_t i) const
+    {
+        return i < vistas.size() ? vistas[i].tipo + u'|' + vistas[i].titulo + u'|' + vistas[i].texto : QString();
+    }
 
     std::shared_ptr<TAcoesBaixaConsReceber> acoes;
     std::unique_ptr<TfrmConsReceber> form;
@@ -289,7 +300,8 @@ TEST_F(AcoesBaixaConsReceber, DuploCliqueImprimeORecebimentoDaLinha)
     QCoreApplication::processEvents();
     form->DBGrid2DblClick(1);
     form->DBGrid2DblClick(0);
-    EXPECT_EQ(abertas, (QStringList{QStringLiteral("recibo %1").arg(segundo), QStringLiteral("recibo %1").arg(primeiro)}));
+    EXPECT_EQ(abertas,
+              (QStringList{QStringLiteral("recibo %1").arg(segundo), QStringLiteral("recibo %1").arg(primeiro)}));
 }
 
 TEST_F(AcoesBaixaConsReceber, PosicaoDaEmpresaComOBotaoOcupado)

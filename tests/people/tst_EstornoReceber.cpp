@@ -9,14 +9,20 @@
 #include <ostream>
 
 namespace kalvo {
-void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(4, false).toStdString(); }
+void PrintTo(const Currency& c, std::ostream* os)
+{
+    *os << c.ToString(4, false).toStdString();
+}
 } // namespace kalvo
 
 using namespace kalvo;
 
 namespace {
 
-Currency V(const char* t) { return Currency::FromString(QString::fromLatin1(t)); }
+Currency V(const char* t)
+{
+    return Currency::FromString(QString::fromLatin1(t));
+}
 
 TEST(SituacaoAposEstorno, PeloQueRestaRecebido)
 {
@@ -26,10 +32,10 @@ TEST(SituacaoAposEstorno, PeloQueRestaRecebido)
         char esperada;
     };
     const Caso casos[] = {
-        {'T', "0", "100", 'A'},   // the only receipt gone
-        {'T', "40", "60", 'P'},   // one of two gone
-        {'P', "0", "0", 'A'},     // nothing received, whatever a discount left
-        {'T', "100", "0", 'T'},   // what remains still settles it
+        {'T', "0", "100", 'A'}, // the only receipt gone
+        {'T', "40", "60", 'P'}, // one of two gone
+        {'P', "0", "0", 'A'},   // nothing received, whatever a discount left
+        {'T', "100", "0", 'T'}, // what remains still settles it
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.recebido);
@@ -48,8 +54,10 @@ protected:
         exec(QStringLiteral("insert into EMPRESA (CODIGO, RAZAO, ID_CAIXA_GERAL, ID_PLANO_TAXA_CARTAO, JUROS_DIA, "
                             "CARENCIA_JUROS) values (1, 'LOJA', 1, 8, 0, 0)"));
         exec(QStringLiteral("insert into PESSOA (CODIGO, RAZAO) values (7, 'MARIA')"));
-        exec(QStringLiteral("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, TAXA) values (1, 'DINHEIRO', 'D', 0)"));
-        exec(QStringLiteral("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, TAXA) values (2, 'CARTAO', 'C', 2.5)"));
+        exec(QStringLiteral(
+            "insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, TAXA) values (1, 'DINHEIRO', 'D', 0)"));
+        exec(QStringLiteral(
+            "insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, TAXA) values (2, 'CARTAO', 'C', 2.5)"));
         Dados = dados.get();
         dados->idEmpresa = 1;
         dados->idUsuario = 5;
@@ -79,11 +87,13 @@ protected:
     }
     int linhasDeCaixa(qint64 recebimento)
     {
-        return int(ler(QStringLiteral("select count(*) from CAIXA where FKRECEBER = %1").arg(recebimento)).comoInteiro());
+        return int(
+            ler(QStringLiteral("select count(*) from CAIXA where FKRECEBER = %1").arg(recebimento)).comoInteiro());
     }
     int recebimentos(qint64 titulo)
     {
-        return int(ler(QStringLiteral("select count(*) from CRRECEBIMENTO where FKRECEBER = %1").arg(titulo)).comoInteiro());
+        return int(
+            ler(QStringLiteral("select count(*) from CRRECEBIMENTO where FKRECEBER = %1").arg(titulo)).comoInteiro());
     }
     db::Valor coluna(const char* nome, qint64 titulo)
     {

@@ -26,8 +26,14 @@ namespace {
 
 const QString kArea = QStringLiteral("Financeiro");
 
-db::ConsultaDados& Lista() { return Dados->Conjuntos().qryCR; }
-db::ConsultaDados& Recebimentos() { return Dados->Conjuntos().qryCRRecebimento; }
+db::ConsultaDados& Lista()
+{
+    return Dados->Conjuntos().qryCR;
+}
+db::ConsultaDados& Recebimentos()
+{
+    return Dados->Conjuntos().qryCRRecebimento;
+}
 
 bool TemTitulo()
 {
