@@ -47,8 +47,8 @@ protected:
         acoes->telas.baixa = [this](TfrmBaixaReceber& f) {
             abertas.push_back(QStringLiteral("baixa %1").arg(f.Baixa().Titulo().codigo));
             ocupado = !form->btnBaixar->isEnabled();
-            if (aoAbrir)
-                aoAbrir();
+            if (aoAbrirBaixa)
+                aoAbrirBaixa(f);
         };
         acoes->telas.lote = [this](TfrmBaixaReceberLote& f) {
             abertas.push_back(QStringLiteral("lote %1 | %2 titulos | saldo %3")
@@ -56,6 +56,8 @@ protected:
                                   .arg(f.Lote().Titulos().size())
                                   .arg(f.Lote().Lote().saldo.ToStringPonto(2)));
             ocupado = !form->btnLote->isEnabled();
+            if (aoAbrirLote)
+                aoAbrirLote(f);
         };
         acoes->telas.segundaVia = [this](qint64 r) { abertas.push_back(QStringLiteral("recibo %1").arg(r)); };
         acoes->telas.segundaViaLote = [this](qint64 l, qint64 c) {
@@ -116,7 +118,9 @@ protected:
     std::unique_ptr<TfrmConsReceber> form;
     std::vector<teste::Caixa> vistas;
     QStringList abertas;
-    std::function<void()> aoAbrir;
+    // The operator's part inside the forms, when a test saves through them.
+    std::function<void(TfrmBaixaReceber&)> aoAbrirBaixa;
+    std::function<void(TfrmBaixaReceberLote&)> aoAbrirLote;
     bool resposta = true;
     bool ocupado = false;
     qint64 recebimento3 = 0;
@@ -155,15 +159,47 @@ TEST_F(AcoesBaixaConsReceber, BaixarRecusaORecebidoEAbreOFormDoTituloComOBotaoOc
     EXPECT_TRUE(abertas.isEmpty());
 
     irPara(2);
-    // What the form would have written shows once it closes, on the same title.
-    aoAbrir = [this] { exec(QStringLiteral("update CRECEBER set HISTORICO = 'PAGO AGORA' where CODIGO = 2")); };
+    // The operator receives the whole title; the list shows it settled, on the same row.
+    aoAbrirBaixa = [this](TfrmBaixaReceber& f) {
+        caixas.resposta = false;
+        caixas.ligar(f.caixas);
+        EscolherCodigo(f.cbPlano, 3);
+        digitar(f.edtRecebido, QStringLiteral("200,00"));
+        f.Gravar();
+    };
     acoes->btnBaixarClick(*form);
     EXPECT_EQ(abertas, QStringList{QStringLiteral("baixa 2")});
     EXPECT_TRUE(ocupado);
     EXPECT_EQ(atual(), 2);
-    EXPECT_EQ(dados->Conjuntos().qryCR.campo(QStringLiteral("HISTORICO")).comoTexto(), QStringLiteral("PAGO AGORA"));
+    EXPECT_EQ(dados->Conjuntos().qryCR.campo(QStringLiteral("SITUACAO")).comoTexto(), QStringLiteral("T"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(form->btnBaixar->isEnabled());
+    EXPECT_FALSE(form->btnBaixar->isEnabled());
+    EXPECT_TRUE(form->btnEstornar->isEnabled());
+}
+
+TEST_F(AcoesBaixaConsReceber, LoteGravadoPeloFormVoltaNaListaSemMarcas)
+{
+    escolherCliente(7);
+    exec(QStringLiteral("update CRECEBER set FLAG = 'S' where CODIGO in (1, 2)"));
+    form->Filtrar();
+    aoAbrirLote = [this](TfrmBaixaReceberLote& f) {
+        caixas.resposta = false;
+        caixas.ligar(f.caixas);
+        EscolherCodigo(f.cbPlano, 3);
+        EscolherCodigo(f.cbConta, 1);
+        EscolherCodigo(f.cbForma, 1);
+        digitar(f.edtTotalRecebido, QStringLiteral("300,00"));
+        f.Gravar();
+    };
+    acoes->btnLoteClick(*form);
+    ASSERT_EQ(abertas, QStringList{QStringLiteral("lote 7 | 2 titulos | saldo 300.00")});
+    auto& q = dados->Conjuntos().qryCR;
+    for (qint64 codigo : {1, 2}) {
+        SCOPED_TRACE(codigo);
+        ASSERT_TRUE(q.localizar(QStringLiteral("CODIGO"), codigo));
+        EXPECT_EQ(q.campo(QStringLiteral("SITUACAO")).comoTexto(), QStringLiteral("T"));
+        EXPECT_EQ(q.campo(QStringLiteral("FLAG")).comoTexto(), QStringLiteral("N"));
+    }
 }
 
 TEST_F(AcoesBaixaConsReceber, LotePedeClienteEDoisMarcados)
