@@ -9,6 +9,7 @@
 #include "platform/db/ConsultaDados.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/fields/uCampoLista.h"
+#include "shell/theme/grid/uGradeBS.h"
 
 #include <QTabWidget>
 
@@ -149,6 +150,30 @@ TEST_F(AcoesBaixaConsReceber, BotoesLigadosSeguemOTitulo)
     TfrmConsReceber solto;
     EXPECT_FALSE(solto.btnPosicao->isEnabled());
     EXPECT_FALSE(solto.btnLote->isEnabled());
+}
+
+TEST_F(AcoesBaixaConsReceber, TeclasChegamAsAcoes)
+{
+    resposta = false;
+    struct Caso {
+        qint64 titulo;
+        Qt::Key tecla;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {1, Qt::Key_F8, QStringLiteral("baixa 1")},
+        {1, Qt::Key_F9, QStringLiteral("aviso|Falta preencher|Selecione o Cliente!")},
+        {3, Qt::Key_F11, QStringLiteral("pergunta|Confirmação|Tem certeza que deseja ESTORNAR parcela recebida?")},
+        {3, Qt::Key_F8, QString()}, // not offered on a settled title
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.titulo << " " << c.tecla);
+        irPara(c.titulo);
+        vistas.clear();
+        abertas.clear();
+        QTest::keyClick(form->dbGrid1, c.tecla);
+        EXPECT_EQ(abertas.isEmpty() ? vista(0) : abertas.join(u';'), c.esperado);
+    }
 }
 
 TEST_F(AcoesBaixaConsReceber, BaixarRecusaORecebidoEAbreOFormDoTituloComOBotaoOcupado)
