@@ -1,10 +1,13 @@
 #include "app/uAcoesConsReceber.h"
 
+#include "people/telas/uAcoesBaixaConsReceber.h"
+
 namespace kalvo {
 
 TAcoesConsReceber AcoesDoConsReceber()
 {
     TAcoesConsReceber a;
+    TAcoesBaixaConsReceber::Ligar(a);
     return a;
 }
 

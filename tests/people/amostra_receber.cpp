@@ -3,6 +3,7 @@
 #include "TelasDeTeste.h"
 #include "TitulosReceberDeTeste.h"
 
+#include "people/telas/uAcoesBaixaConsReceber.h"
 #include "people/telas/uConsReceber.h"
 #include "people/telas/uFrmBaixaReceber.h"
 #include "people/telas/uFrmBaixaReceberLote.h"
@@ -106,7 +107,9 @@ TEST_F(AmostrasDoBrowser, Cartoes)
 {
     exec(QStringLiteral("update CRECEBER set FLAG = 'S' where CODIGO in (1, 2)"));
     exec(QStringLiteral("update CRECEBER set DTVENCIMENTO = current_date - 45 where CODIGO = 4"));
-    TfrmConsReceber f;
+    TAcoesConsReceber acoes;
+    TAcoesBaixaConsReceber::Ligar(acoes);
+    TfrmConsReceber f(nullptr, acoes);
     f.show();
     QCoreApplication::processEvents();
     for (int i = 0; i < 5; ++i) {

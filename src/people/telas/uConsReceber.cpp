@@ -250,6 +250,9 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     btnLote = acao("F9 · Baixa em Lote", "Recebe os títulos marcados", fnGravar, FAcoes.lote, "btnLote");
     btnAviso = acao("F10 · Cobrar atrasados", "Aviso de atraso pelo WhatsApp", fnProcessar, FAcoes.aviso, "btnAviso");
     btnEstornar = acao("F11 · Estornar", "Estorna o recebimento", fnCancelar, FAcoes.estornar, "btnEstornar");
+    btnPosicao = acao("Posição de Recebíveis", "Saldo em aberto por cliente e por atraso", fnConsultar, FAcoes.posicao,
+                      "btnPosicao");
+    btnPosicao->setEnabled(bool(FAcoes.posicao));
     cxSair = CriarBotaoFuncao(m.Rodape, QStringLiteral("ESC · Fechar"), QStringLiteral("Fecha a tela"), fnSair,
                               [this] { reject(); });
     cxSair->setObjectName(QStringLiteral("cxSair"));
@@ -281,6 +284,10 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
             [this](QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State) {
                 DesenharCelula(p, r, i.row(), i.column());
             });
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid())
+            DBGrid2DblClick(i.row());
+    });
     connect(ChckSeleciona, &QCheckBox::clicked, this, [this] { ChckSelecionaClick(); });
     connect(cbCliente, &TCampoLista::OnTrocar, this, [this] { TrocouCliente(); });
     connect(pgGaveta, &QTabWidget::currentChanged, this, [this](int i) {
@@ -503,6 +510,15 @@ void TfrmConsReceber::dbGrid1CellClick(int linha)
     q.irPara(linha);
     AlternarMarcaReceber(q, Dados->idUsuario);
     dbGrid1->viewport()->update();
+}
+
+void TfrmConsReceber::DBGrid2DblClick(int linha)
+{
+    auto& r = Recebimentos();
+    if (!r.ativo() || linha < 0 || linha >= r.quantidade() || !FAcoes.recibo || !btnRecibo->isEnabled())
+        return;
+    r.irPara(linha);
+    FAcoes.recibo(*this);
 }
 
 void TfrmConsReceber::ChckSelecionaClick()

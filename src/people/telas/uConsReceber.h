@@ -31,6 +31,7 @@ class TfrmConsReceber;
 struct TAcoesConsReceber {
     using TAcao = std::function<void(TfrmConsReceber&)>;
     TAcao carne, boleto, baixar, lote, aviso, estornar, recibo, pedido;
+    TAcao posicao; // "Posição de Recebíveis"
 };
 
 class TfrmConsReceber : public QDialog {
@@ -61,6 +62,7 @@ public:
     TBotaoBS* btnRecibo;
     TBotaoBS* btnPedido;
     TBotaoBS *btnCarne, *btnBoleto, *btnBaixar, *btnLote, *btnAviso, *btnEstornar, *btnAtualizar, *cxSair;
+    TBotaoBS* btnPosicao;
 
     // The search box's timer: restarted on every change; tests replace both and fire BuscaVenceu.
     std::function<void()> ReiniciarBusca, PararBusca;
@@ -81,6 +83,8 @@ public:
     void BuscaVenceu();
     void Atualizar(); // F5: filter again and keep the current title
     void TrocouCliente();
+    // A double-click on a receipt: that receipt printed again.
+    void DBGrid2DblClick(int linha);
     // The filter as the screen holds it now.
     TFiltroReceber FiltroAtual() const;
 
