@@ -1,10 +1,14 @@
 #include "app/uAcoesConsReceber.h"
+#include "people/telas/uAvisoDoConsReceber.h"
+#include "people/telas/uBoletoDoConsReceber.h"
 
 namespace kalvo {
 
 TAcoesConsReceber AcoesDoConsReceber()
 {
     TAcoesConsReceber a;
+    a.boleto = &EmitirBoletosDoConsReceber;
+    a.aviso = &CobrarAtrasadosDoConsReceber;
     return a;
 }
 
