@@ -27,11 +27,11 @@ struct Titulos : bench::BancoDoBench {
     {
         gravar([](db::Transacao& tr) {
             // Rows made by the server itself (its PSQL variables are not parameters).
-            tr.executarImediato(QStringLiteral(
-                "execute block as declare k integer = 1; begin while (k <= 50000) do begin "
-                "insert into PESSOA (CODIGO, RAZAO, FANTASIA, CNPJ, CLI) values (:k, 'CLIENTE ' || :k, "
-                "case mod(:k, 3) when 0 then null else 'LOJA ' || :k end, lpad(:k, 11, '0'), 'S'); "
-                "k = k + 1; end end"));
+            tr.executarImediato(
+                QStringLiteral("execute block as declare k integer = 1; begin while (k <= 50000) do begin "
+                               "insert into PESSOA (CODIGO, RAZAO, FANTASIA, CNPJ, CLI) values (:k, 'CLIENTE ' || :k, "
+                               "case mod(:k, 3) when 0 then null else 'LOJA ' || :k end, lpad(:k, 11, '0'), 'S'); "
+                               "k = k + 1; end end"));
             tr.executarImediato(QStringLiteral(
                 "execute block as declare k integer = 1; begin while (k <= 200000) do begin "
                 "insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, DOC, HISTORICO, DATA, DTVENCIMENTO, VALOR, "
@@ -121,12 +121,12 @@ void UmFiltro(benchmark::State& state)
     periodo.inicial = QDate::currentDate().addDays(-40);
     periodo.final = QDate::currentDate().addDays(-10);
     const std::vector<TFiltroReceber> filtros = {
-        Filtro(crNumero, 12345),                             // one customer's titles
-        Filtro(crNumero, 0, QStringLiteral("123456")),       // a title by number
+        Filtro(crNumero, 12345),                              // one customer's titles
+        Filtro(crNumero, 0, QStringLiteral("123456")),        // a title by number
         Filtro(crCliente, 0, QStringLiteral("CLIENTE 4321")), // a name's start
-        Filtro(crValor, 0, QStringLiteral("1045,50"), 3),    // overdue from a value
-        Filtro(crVencimento, 777, {}, 2),                    // a customer's card
-        periodo,                                             // a month of overdue titles
+        Filtro(crValor, 0, QStringLiteral("1045,50"), 3),     // overdue from a value
+        Filtro(crVencimento, 777, {}, 2),                     // a customer's card
+        periodo,                                              // a month of overdue titles
     };
     db::ConsultaDados lista(tr);
     std::vector<double> tempos;
