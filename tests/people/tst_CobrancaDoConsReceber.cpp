@@ -246,6 +246,31 @@ TEST_F(CobrancaDoConsReceber, F7ComACaixaMarcadaERecusas)
     EXPECT_EQ(flags(), QStringLiteral("SSS"));
 }
 
+TEST_F(CobrancaDoConsReceber, F7RecusadoPeloBancoMostraORegistroOnline)
+{
+    escolherMaria();
+    form->CartaoClick(1);
+    form->dbGrid1CellClick(linhaDe(2));
+    banco->Psp().Uma("POST", banco->CaminhoDoRegistro(), banco->Recusa(400, "Dados invalidos", "cep", "invalido"));
+    QTest::keyClick(form.get(), Qt::Key_F7);
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].tipo, TCaixasCobrancaReceber::tcErro);
+    EXPECT_EQ(caixas[0].titulo, QStringLiteral("Registro Online"));
+    EXPECT_FALSE(caixas[0].texto.isEmpty());
+    // Nothing printed or asked after it, and the marks stay for another try.
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_EQ(perguntas.size(), 1);
+    EXPECT_TRUE(smtp->Mensagens().isEmpty());
+    EXPECT_EQ(flags(), QStringLiteral("NSN"));
+
+    // Without the billing module: said, not a crash.
+    dtmCBR = nullptr;
+    caixas.clear();
+    QTest::keyClick(form.get(), Qt::Key_F7);
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].texto, QStringLiteral("O módulo de boleto não está carregado."));
+}
+
 TEST_F(CobrancaDoConsReceber, F10NasVencidasMostraOResultado)
 {
     std::vector<QString> enviadas;
