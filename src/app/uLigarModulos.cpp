@@ -8,6 +8,8 @@
 #include "app/uAcoesConsReceber.h"
 #include "admin/update/uCapturaLog.h"
 #include "admin/telas/uDialogosWhatsApp.h"
+#include "admin/uWhatsApp.h"
+#include "people/uCobrancaDosAtrasados.h"
 #include "admin/update/uAtualizadorIdentidade.h"
 #include "admin/update/uAtualizadorNaVenda.h"
 #include "admin/update/uInstalacao.h"
@@ -151,6 +153,36 @@ void kalvo::LigarModulos()
     };
     LigacoesVendaNaTela().EscolherCliente = [](QWidget* tela) { return int(TfrmConsCliForNFe::Consultar(tela)); };
     LigacoesVendaNaTela().ContasAReceber = [](QWidget* tela) { AbrirContasAReceberDoCaixa(tela, AcoesDoConsReceber()); };
+    // The receivables' overdue notice queues through the messaging program.
+    TLigacoesCobrancaWhatsApp& cobrancaZap = LigacoesCobrancaWhatsApp();
+    cobrancaZap.FoneValido = &TWhatsApp::FoneValido;
+    cobrancaZap.Enviar = [](const QString& fone, const QString& mensagem, const QString& origem, const QString& cliente,
+                            const QString& empresa) {
+        switch (TWhatsApp::Enviar(fone, mensagem, QString(), origem, cliente, empresa)) {
+        case TWhatsResultado::wrEnfileirada:
+            return TEnvioCobranca::ecEnfileirada;
+        case TWhatsResultado::wrEnfileiradaSemServidor:
+            return TEnvioCobranca::ecEnfileiradaSemServidor;
+        case TWhatsResultado::wrNumeroInvalido:
+            return TEnvioCobranca::ecNumeroInvalido;
+        case TWhatsResultado::wrErro:
+            break;
+        }
+        return TEnvioCobranca::ecErro;
+    };
+    cobrancaZap.DescreverResultado = [](TEnvioCobranca r) {
+        switch (r) {
+        case TEnvioCobranca::ecEnfileirada:
+            return TWhatsApp::DescreverResultado(TWhatsResultado::wrEnfileirada);
+        case TEnvioCobranca::ecEnfileiradaSemServidor:
+            return TWhatsApp::DescreverResultado(TWhatsResultado::wrEnfileiradaSemServidor);
+        case TEnvioCobranca::ecNumeroInvalido:
+            return TWhatsApp::DescreverResultado(TWhatsResultado::wrNumeroInvalido);
+        case TEnvioCobranca::ecErro:
+            break;
+        }
+        return TWhatsApp::DescreverResultado(TWhatsResultado::wrErro);
+    };
     LigacoesCadastroNFe().ConsultarCliente = [](QWidget* pai) -> std::optional<qint64> {
         const qint64 codigo = TfrmConsCliForNFe::Consultar(pai);
         if (codigo <= 0)

@@ -1,12 +1,14 @@
 // The program's own WhatsApp bindings: the report viewer's request and the outcome page's order
 // go through the number dialog (answered offscreen) into the queue, each as one sealed row
-// carrying its PDF, checked as the messaging program would.
+// carrying its PDF, checked as the messaging program would; the overdue notice of the
+// receivables reaches the same queue.
 
 #include "../admin/FilaWhatsAppDeTeste.h"
 #include "../shell/ApoioDialogo.h"
 
 #include "app/uLigarModulos.h"
 #include "checkout/tela/uDesfechoDaVenda.h"
+#include "people/uCobrancaDosAtrasados.h"
 #include "platform/db/ConsultaDados.h"
 #include "shell/web/uVisualizadorHtml.h"
 
@@ -172,6 +174,35 @@ TEST_F(LigacoesWhatsApp, CadaChamadorEnfileiraUmaLinhaSeladaComOPdf)
         EXPECT_EQ(l.bytes, Conteudo(c.linha.anexo));
         EXPECT_TRUE(l.confere);
     }
+}
+
+// The overdue notice through the program's queue: the messaging program is not running here, so
+// the row waits and the operator is told; a customer without a number is listed.
+TEST_F(LigacoesWhatsApp, CobrancaDosAtrasadosNaFilaReal)
+{
+    Executar(direto, S("insert into PESSOA (CODIGO, RAZAO) values (16, 'JOSE SEM ZAP')"));
+    Executar(direto, S("update PESSOA set WHATSAPP = '(48) 99999-8888' where CODIGO = 15"));
+    Executar(direto, S("insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, DTVENCIMENTO, VALOR, VL_RESTANTE, "
+                       "SITUACAO, FLAG) values (1, 1, 15, current_date - 3, 45, 45, 'A', 'S')"));
+    Executar(direto, S("insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, DTVENCIMENTO, VALOR, VL_RESTANTE, "
+                       "SITUACAO, FLAG) values (2, 1, 16, current_date - 3, 10, 10, 'A', 'S')"));
+    const qint64 antes = linhas();
+    const TResultadoCobrancaAtrasados r = EnviarCobrancaDosAtrasados(dados->Transacao(), 1, 0, QDate::currentDate());
+    EXPECT_EQ(r.titulo, S("Cobrança na fila, com ressalvas"));
+    EXPECT_EQ(r.texto, S("1 de 2 cliente(s) com a cobrança na fila do WhatsApp."));
+    EXPECT_EQ(r.detalhes,
+              (QStringList{S("O Falabox não está aberto: as mensagens ficaram na fila e saem quando ele for aberto."),
+                           S("JOSE SEM ZAP: sem WhatsApp válido no cadastro")}));
+    ASSERT_EQ(linhas(), antes + 1);
+    const LinhaZap l = ultima();
+    EXPECT_EQ(l.fone, S("5548999998888@c.us"));
+    EXPECT_EQ(l.mensagem, S("Olá! Constam parcelas em atraso no seu cadastro:\r\n")
+                              + QDate::currentDate().addDays(-3).toString(S("dd/MM/yyyy")) + S("  R$ 45,00"));
+    EXPECT_EQ(l.origem, S("PARCELAS EM ATRASO"));
+    EXPECT_EQ(l.nome, S("ANA SOUZA"));
+    EXPECT_EQ(l.empresa, S("LOJA BOA"));
+    EXPECT_TRUE(l.anexo.isEmpty());
+    EXPECT_TRUE(l.confere);
 }
 
 } // namespace
