@@ -262,4 +262,24 @@ TEST_F(ImpressoesConsReceber, PedidoDaVendaDoTitulo)
     EXPECT_TRUE(dialogo.contains(S("Erro ao imprimir!"))) << dialogo.toStdString();
 }
 
+TEST_F(ImpressoesConsReceber, CarneDasParcelasDeUmaLinhaDaVenda)
+{
+    // Two instalments of the line (letter "F", form 8); another form and another letter stay out.
+    const char* linhas[][3] = {{"1234/1", "F", "8"}, {"1234/2", "F", "8"}, {"1234/3", "F", "9"}, {"1234/4", "Q", "8"}};
+    int codigo = 100;
+    for (const auto& l : linhas)
+        exec(S("insert into CRECEBER (CODIGO, FKEMPRESA, FKCLIENTE, FK_VENDA, DOC, DATA, DTVENCIMENTO, VALOR, "
+               "VL_RESTANTE, SITUACAO, CARTAO, FPG_VENDA, ID_VENDEDOR) values (%1, 1, 7, 1234, '%2', current_date, "
+               "current_date + 30, 50, 50, 'A', '%3', %4, 3)")
+                 .arg(codigo++)
+                 .arg(QLatin1String(l[0]), QLatin1String(l[1]), QLatin1String(l[2])));
+    db::ConsultaDados parcelas(dados->Transacao());
+    AbrirParcelasDoCarne(parcelas, 1234, S("F"), 8);
+    const TRelatorioPreparado r = PrepararCarne(TModeloCarne::A4, parcelas, QString());
+    EXPECT_EQ(documentos(r), (QStringList{S("1234/1"), S("1234/2")}));
+    const QStringList t = textos(r);
+    for (const char* esperado : {"MARIA SOUZA", "JOAO", "50,00"})
+        EXPECT_TRUE(t.contains(S(esperado))) << esperado;
+}
+
 } // namespace
