@@ -139,6 +139,12 @@ protected:
         img.save(destino + u'/' + nome);
     }
 
+    void janela(const QString& nome)
+    {
+        if (const QString destino = qEnvironmentVariable("KALVO_AMOSTRAS"); !destino.isEmpty())
+            form->grab().save(destino + u'/' + nome);
+    }
+
     std::unique_ptr<TfrmConsReceber> form;
     std::vector<TRelatorioPreparado> carnes;
     QStringList pedidos;
@@ -204,6 +210,7 @@ TEST_F(ImpressoesConsReceber, CarneDosMarcadosDoCartaoPelaOrdemDaLista)
     irPara(9);
     EXPECT_EQ(DialogoDe([&] { QTest::keyClick(form.get(), Qt::Key_F6); }), QString());
     ASSERT_TRUE(painelVisivel("pnlCarne"));
+    janela(S("cons_receber_carne.png"));
     painel("pnlCarne")->btnVisualizar->Click();
     painel("pnlCarne")->btnBobina->Click();
     ASSERT_EQ(carnes.size(), size_t(2));
@@ -244,6 +251,7 @@ TEST_F(ImpressoesConsReceber, PedidoDaVendaDoTitulo)
     ASSERT_TRUE(painelVisivel("pnlPedido"));
     TPainelImpressaoReceber* p = painel("pnlPedido");
     EXPECT_EQ(p->chkEndereco->text(), S("Imprime Endereço do Cliente"));
+    janela(S("cons_receber_pedido.png"));
     dialogo = DialogoDe([&] { p->btnBobina->Click(); });
     EXPECT_TRUE(dialogo.contains(S("A venda 999, de onde este título nasceu, não existe mais."))) << dialogo.toStdString();
     EXPECT_TRUE(pedidos.isEmpty());

@@ -43,7 +43,7 @@ TPainelImpressaoReceber::TPainelImpressaoReceber(QWidget* pai, const QString& no
 {
     setObjectName(nome);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #adb5bd; border-radius: 8px; }"
-                                 "QLabel, QCheckBox { background: transparent; border: none; }")
+                                 "QLabel { background: transparent; border: none; }")
                       .arg(nome));
     lblTitulo = new QLabel(titulo, this);
     lblTitulo->setFont(FonteDoTema(13, true));
