@@ -11,8 +11,9 @@ TAcoesConsReceber AcoesDoConsReceber()
     TAcoesConsReceber a;
     a.carne = [](TfrmConsReceber& f) { CarneDoConsReceber(f); };
     a.pedido = [](TfrmConsReceber& f) {
-        PedidoDoConsReceber(f, {[](qint64 venda, bool endereco) { ImprimirPedidoA4(venda, endereco); },
-                                [](qint64 venda, bool endereco) { return ImprimirPedidoDoTituloNaBobina(venda, endereco); }});
+        PedidoDoConsReceber(
+            f, {[](qint64 venda, bool endereco) { ImprimirPedidoA4(venda, endereco); },
+                [](qint64 venda, bool endereco) { return ImprimirPedidoDoTituloNaBobina(venda, endereco); }});
     };
     return a;
 }

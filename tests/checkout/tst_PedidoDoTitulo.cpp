@@ -46,7 +46,8 @@ protected:
         // A name that reads like a bold tag, and an address for the customer block.
         exec(T("update PESSOA set RAZAO = '<n>X', CNPJ = '11122233344', ENDERECO = 'RUA B', NUMERO = '5', "
                "BAIRRO = 'BATEL', MUNICIPIO = 'CURITIBA', UF = 'PR', CEP = '80000000' where CODIGO = 15"));
-        exec(T("update VENDAS_MASTER set DESCONTO = 2, TOTAL = 43, OBSERVACOES = 'ENTREGAR <ce>CEDO' where CODIGO = 27"));
+        exec(T(
+            "update VENDAS_MASTER set DESCONTO = 2, TOTAL = 43, OBSERVACOES = 'ENTREGAR <ce>CEDO' where CODIGO = 27"));
     }
     void colunas(int n)
     {

@@ -24,7 +24,8 @@ protected:
         exec(T("insert into PRODUTO_GRADE (CODIGO, FK_PRODUTO, TAMANHO, COR) values (4, 13, 'LATA', 'VERMELHA')"));
         exec(T("update VENDAS_DETALHE set FK_GRADE = 4, VALOR_ITEM = 15 where CODIGO = 431"));
         exec(T("update VENDAS_DETALHE set VALOR_ITEM = 30 where CODIGO = 430"));
-        exec(T("insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, DESCONTO, TOTAL) values (12345, 1, 15, 1, 0)"));
+        exec(T(
+            "insert into VENDAS_MASTER (CODIGO, FKEMPRESA, ID_CLIENTE, DESCONTO, TOTAL) values (12345, 1, 15, 1, 0)"));
     }
     QString pagina(qint64 venda, bool endereco)
     {
@@ -41,10 +42,11 @@ TEST_F(PedidoA4, ClienteItensEResumo)
     EXPECT_EQ(p.relatorio->Titulo(), T("Pedido de Venda nº 0027"));
     EXPECT_EQ(p.relatorio->QtdLinhas(), 2);
     const QString html = p.relatorio->MontarPagina();
-    for (const char* t : {"Data 16/12/2026 às 14:05  |  Vendedor: JOAO", "Cliente: ANA &amp; FILHOS",
-                          "CPF/CNPJ: 11122233344", "Endereço: RUA B, 5", "Bairro/Cidade: BATEL - CURITIBA/PR   CEP: 80000000",
-                          "Fone: 4130303030", "Forma de pagamento: DINHEIRO", "CAFE - 500G", "REFRIGERANTE - LATA VERMELHA",
-                          "Declaro que recebi os itens descritos acima."})
+    for (const char* t :
+         {"Data 16/12/2026 às 14:05  |  Vendedor: JOAO", "Cliente: ANA &amp; FILHOS", "CPF/CNPJ: 11122233344",
+          "Endereço: RUA B, 5", "Bairro/Cidade: BATEL - CURITIBA/PR   CEP: 80000000", "Fone: 4130303030",
+          "Forma de pagamento: DINHEIRO", "CAFE - 500G", "REFRIGERANTE - LATA VERMELHA",
+          "Declaro que recebi os itens descritos acima."})
         EXPECT_TRUE(html.contains(T(t))) << t;
     EXPECT_FALSE(html.contains(T("Fone: 4130303030 /"))); // no mobile, no separator
     EXPECT_FALSE(html.contains(T("Desconto")));           // a sale without discount

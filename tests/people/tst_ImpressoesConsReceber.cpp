@@ -64,7 +64,8 @@ protected:
         EscurecerDialogos = false;
         EscurecimentoAtivo = false;
         InserirTitulosDoBrowser([this](const QString& sql) { exec(sql); });
-        exec(S("update EMPRESA set FANTASIA = 'LOJA BOA', OBS_CARNE = 'PAGUE EM DIA E GANHE DESCONTO' where CODIGO = 1"));
+        exec(S(
+            "update EMPRESA set FANTASIA = 'LOJA BOA', OBS_CARNE = 'PAGUE EM DIA E GANHE DESCONTO' where CODIGO = 1"));
         exec(S("insert into VENDEDORES (CODIGO, NOME) values (3, 'JOAO')"));
         exec(S("update CRECEBER set ID_VENDEDOR = 3"));
         const QString origem = qEnvironmentVariable("KALVO_RELATORIOS");
@@ -253,7 +254,8 @@ TEST_F(ImpressoesConsReceber, PedidoDaVendaDoTitulo)
     EXPECT_EQ(p->chkEndereco->text(), S("Imprime Endereço do Cliente"));
     janela(S("cons_receber_pedido.png"));
     dialogo = DialogoDe([&] { p->btnBobina->Click(); });
-    EXPECT_TRUE(dialogo.contains(S("A venda 999, de onde este título nasceu, não existe mais."))) << dialogo.toStdString();
+    EXPECT_TRUE(dialogo.contains(S("A venda 999, de onde este título nasceu, não existe mais.")))
+        << dialogo.toStdString();
     EXPECT_TRUE(pedidos.isEmpty());
     p->btnSair->Click();
 

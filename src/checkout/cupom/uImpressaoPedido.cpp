@@ -206,8 +206,8 @@ QString ImprimirDAVsETickets(qint64 venda, bool imprimirEndereco)
 
 QString ImprimirDAV(qint64 venda, bool imprimirEndereco)
 {
-    const QStringList texto =
-        TextoDoDav(LerDadosDoDav(Dados->Transacao(), venda, ColunasDoTerminalDoCaixa(), Dados->TerminalCaixa, imprimirEndereco));
+    const QStringList texto = TextoDoDav(
+        LerDadosDoDav(Dados->Transacao(), venda, ColunasDoTerminalDoCaixa(), Dados->TerminalCaixa, imprimirEndereco));
     GravarTextoDoCaixa(QStringLiteral("caixa.txt"), texto);
     if (!ImpressoraDoCaixaLigada())
         return ErroAoImprimirODav();

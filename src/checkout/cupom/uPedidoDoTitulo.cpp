@@ -29,13 +29,16 @@ QStringList TextoDoPedidoDoTitulo(const TDadosDoDav& d, const QDateTime& emitido
     const TClienteDoCupom& c = d.Cliente;
     // A terminal without COLUNAS would cut every heading to nothing.
     const int colunas = d.Colunas > 0 ? d.Colunas : d.Largura;
-    auto titulo = [&](const QString& t) { return QStringLiteral("<n>") + TituloEstrelado(t, colunas) + QStringLiteral("</n>"); };
+    auto titulo = [&](const QString& t) {
+        return QStringLiteral("<n>") + TituloEstrelado(t, colunas) + QStringLiteral("</n>");
+    };
     const QString linha = QStringLiteral("</linha_simples>");
 
     QStringList sl;
     sl << QStringLiteral("</ce><n>") + E(em.Fantasia) + QStringLiteral("</n>");
     sl << E(em.Endereco) + QLatin1Char(',') + E(em.Numero);
-    sl << E(em.Bairro.trimmed()) + QStringLiteral(" - ") + E(em.Cidade.trimmed()) + QLatin1Char('-') + E(em.Uf.trimmed());
+    sl << E(em.Bairro.trimmed()) + QStringLiteral(" - ") + E(em.Cidade.trimmed()) + QLatin1Char('-')
+              + E(em.Uf.trimmed());
     sl << QStringLiteral("Fone: ") + E(em.Fone.trimmed());
     sl << linha << titulo(QStringLiteral("NOTA No. ") + CodigoQuatroDigitos(d.Venda)) << linha;
     sl << QStringLiteral("</ae>Cliente...: ") + CodigoQuatroDigitos(c.Codigo) + QStringLiteral("=>") + E(c.Razao);
@@ -85,9 +88,9 @@ QStringList TextoDoPedidoDoTitulo(const TDadosDoDav& d, const QDateTime& emitido
     if (!d.Observacoes.trimmed().isEmpty())
         sl << linha << E(d.Observacoes);
     sl << linha << QStringLiteral("</ae>Declaro ter recebido a mercadoria, ") << QStringLiteral("Assinatura:") << linha
-       << QStringLiteral("<ce><n>DOCUMENTO NAO FISCAL</n></ce>") << QStringLiteral("<ce>**Obrigado Pela Preferência**</ce>")
-       << QStringLiteral("</linha_dupla>") << QStringLiteral("Relatório emitido em ") + FormatarDataHora(emitido)
-       << QStringLiteral("</corte>");
+       << QStringLiteral("<ce><n>DOCUMENTO NAO FISCAL</n></ce>")
+       << QStringLiteral("<ce>**Obrigado Pela Preferência**</ce>") << QStringLiteral("</linha_dupla>")
+       << QStringLiteral("Relatório emitido em ") + FormatarDataHora(emitido) << QStringLiteral("</corte>");
     return sl;
 }
 

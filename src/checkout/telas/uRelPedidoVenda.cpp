@@ -51,10 +51,12 @@ TPedidoA4 MontarPedidoA4(qint64 venda, bool comEndereco)
     if (const QDate data = v.campo(QStringLiteral("DATA_EMISSAO")).comoData(); data.isValid())
         subtitulo = QStringLiteral("Data ") + data.toString(QStringLiteral("dd/MM/yyyy"));
     if (!v.campo(QStringLiteral("HORA")).nulo())
-        subtitulo += QStringLiteral(" às ") + v.campo(QStringLiteral("HORA")).valor().comoHora().toString(QStringLiteral("hh:mm"));
+        subtitulo += QStringLiteral(" às ")
+                     + v.campo(QStringLiteral("HORA")).valor().comoHora().toString(QStringLiteral("hh:mm"));
     if (!texto("VENDEDOR").isEmpty())
         subtitulo += QStringLiteral("  |  Vendedor: ") + texto("VENDEDOR");
-    auto rel = std::make_unique<TRelatorioHtml>(QStringLiteral("Pedido de Venda nº ") + Numero(venda), subtitulo.trimmed());
+    auto rel =
+        std::make_unique<TRelatorioHtml>(QStringLiteral("Pedido de Venda nº ") + Numero(venda), subtitulo.trimmed());
     rel->ComLogo = true;
 
     rel->AddInfo(QStringLiteral("Cliente: ") + texto("RAZAO"));

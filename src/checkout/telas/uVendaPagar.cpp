@@ -125,9 +125,10 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
         if (const auto& c = LigacoesBoletoParcelas().Carne)
             c(idVenda, eOpcao, idForma, bobina);
     };
-    btnCarneVisualizar = botaoDoPainel(QStringLiteral("Visualizar"), QStringLiteral("btnCarneVisualizar"),
-                                       [carne] { carne(false); });
-    btnCarneBobina = botaoDoPainel(QStringLiteral("Bobina"), QStringLiteral("btnCarneBobina"), [carne] { carne(true); });
+    btnCarneVisualizar =
+        botaoDoPainel(QStringLiteral("Visualizar"), QStringLiteral("btnCarneVisualizar"), [carne] { carne(false); });
+    btnCarneBobina =
+        botaoDoPainel(QStringLiteral("Bobina"), QStringLiteral("btnCarneBobina"), [carne] { carne(true); });
     btnCarneSair = botaoDoPainel(QStringLiteral("Sair"), QStringLiteral("btnCarneSair"), [this] { pnlCarne->hide(); });
     lp->addLayout(bp);
     pnlCarne->adjustSize();

@@ -19,14 +19,14 @@ TLigacoesCarneReceber& LigacoesCarneReceber()
 
 QString ArquivoDoCarne(TModeloCarne modelo)
 {
-    return modelo == TModeloCarne::A4 ? QStringLiteral("Relatorio\\Carne.fr3") : QStringLiteral("Relatorio\\CarneBobina.fr3");
+    return modelo == TModeloCarne::A4 ? QStringLiteral("Relatorio\\Carne.fr3")
+                                      : QStringLiteral("Relatorio\\CarneBobina.fr3");
 }
 
 QString ParametroDoCarne(int situacao, int colunaDaOrdem)
 {
-    const QString cartao = situacao >= 0 && situacao < kQtdCartoesReceber
-                               ? QString::fromUtf8(CartoesReceber()[situacao].nome)
-                               : QString();
+    const QString cartao =
+        situacao >= 0 && situacao < kQtdCartoesReceber ? QString::fromUtf8(CartoesReceber()[situacao].nome) : QString();
     const QString coluna = colunaDaOrdem >= 0 && colunaDaOrdem < kQtdColunasReceber
                                ? QString::fromUtf8(ColunasReceber()[colunaDaOrdem].titulo)
                                : QString();

@@ -58,17 +58,18 @@ TPainelImpressaoReceber::TPainelImpressaoReceber(QWidget* pai, const QString& no
     // A plain holder: the panel would line its own buttons up.
     auto* botoes = new QWidget(this);
     botoes->setGeometry(8, y, kLarguraPainel - 16, 46);
-    btnVisualizar = CriarBotaoFuncao(botoes, QStringLiteral("Visualizar"), QStringLiteral("Folha A4"), fnImprimir,
-                                     [this] {
-                                         if (AoVisualizar)
-                                             AoVisualizar();
-                                     });
-    btnBobina = CriarBotaoFuncao(botoes, QStringLiteral("Bobina"), QStringLiteral("Impressora de cupom"), fnImprimir,
-                                 [this] {
-                                     if (AoBobina)
-                                         AoBobina();
-                                 });
-    btnSair = CriarBotaoFuncao(botoes, QStringLiteral("Sair"), QStringLiteral("Fecha o painel"), fnSair, [this] { hide(); });
+    btnVisualizar =
+        CriarBotaoFuncao(botoes, QStringLiteral("Visualizar"), QStringLiteral("Folha A4"), fnImprimir, [this] {
+            if (AoVisualizar)
+                AoVisualizar();
+        });
+    btnBobina =
+        CriarBotaoFuncao(botoes, QStringLiteral("Bobina"), QStringLiteral("Impressora de cupom"), fnImprimir, [this] {
+            if (AoBobina)
+                AoBobina();
+        });
+    btnSair =
+        CriarBotaoFuncao(botoes, QStringLiteral("Sair"), QStringLiteral("Fecha o painel"), fnSair, [this] { hide(); });
     const int largura = (kLarguraPainel - 16 - 2 * 8 - 16) / 3;
     int x = 8;
     for (TBotaoBS* b : {btnVisualizar, btnBobina, btnSair}) {
