@@ -182,6 +182,12 @@ TEST_F(ImpressoesConsReceber, CarneSoDeTituloInteiramenteEmAberto)
             EXPECT_EQ(dialogo, QString());
             ASSERT_TRUE(painelVisivel("pnlCarne"));
             EXPECT_EQ(painel("pnlCarne")->lblTitulo->text(), S("Impressão | Carnê"));
+            // 4 and 12 are marked on this card, but another card has none.
+            form->CartaoClick(2);
+            const QString vazio = DialogoDe([&] { painel("pnlCarne")->btnVisualizar->Click(); });
+            EXPECT_TRUE(vazio.contains(TextoCarneSemMarcados())) << vazio.toStdString();
+            form->CartaoClick(1);
+            irPara(c.titulo);
             painel("pnlCarne")->btnSair->Click();
             EXPECT_FALSE(painelVisivel("pnlCarne"));
         }

@@ -107,6 +107,11 @@ QString RecusaDoCarne(const db::ConjuntoDados& lista)
     return {};
 }
 
+QString TextoCarneSemMarcados()
+{
+    return QString::fromUtf8("Nenhum título deste filtro está marcado. Marque na lista os títulos que entram no carnê.");
+}
+
 qint64 VendaDoTitulo(const db::ConjuntoDados& lista)
 {
     if (!TemTituloAtual(lista))
@@ -148,6 +153,11 @@ void CarneDoConsReceber(TfrmConsReceber& f)
         // The marked titles of the list as it is filtered now, in its order.
         db::ConsultaDados titulos(Dados->Transacao());
         AbrirTitulosMarcadosDoCarne(titulos, f.FiltroAtual());
+        // An empty booklet would print as if it were one.
+        if (titulos.vazio()) {
+            MostrarAviso(QString::fromUtf8("Carnê"), TextoCarneSemMarcados());
+            return;
+        }
         VisualizarCarne(modelo, titulos, ParametroDoCarne(f.Situacao(), f.idx));
     };
     p->AoVisualizar = [imprimir] { imprimir(TModeloCarne::A4); };

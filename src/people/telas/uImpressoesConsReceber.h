@@ -36,6 +36,8 @@ public:
 
 // Why the carnê cannot come from the current title; empty when it can.
 QString RecusaDoCarne(const db::ConjuntoDados& lista);
+// "Visualizar" or "Bobina" with no marked title in the list's filter.
+QString TextoCarneSemMarcados();
 // The current title's sale: its FK_VENDA, 0 when it has none.
 qint64 VendaDoTitulo(const db::ConjuntoDados& lista);
 bool VendaDoTituloExiste(db::Transacao& tr, qint64 venda);
