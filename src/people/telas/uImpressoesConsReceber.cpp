@@ -109,7 +109,8 @@ QString RecusaDoCarne(const db::ConjuntoDados& lista)
 
 QString TextoCarneSemMarcados()
 {
-    return QString::fromUtf8("Nenhum título deste filtro está marcado. Marque na lista os títulos que entram no carnê.");
+    return QString::fromUtf8(
+        "Nenhum título deste filtro está marcado. Marque na lista os títulos que entram no carnê.");
 }
 
 qint64 VendaDoTitulo(const db::ConjuntoDados& lista)
