@@ -42,6 +42,11 @@ TEST_F(PedidoA4, ClienteItensEResumo)
     EXPECT_EQ(p.relatorio->Titulo(), T("Pedido de Venda nº 0027"));
     EXPECT_EQ(p.relatorio->QtdLinhas(), 2);
     const QString html = p.relatorio->MontarPagina();
+    if (const QString destino = qEnvironmentVariable("KALVO_AMOSTRAS"); !destino.isEmpty()) {
+        QFile f(destino + QStringLiteral("/pedido_a4.html"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(html.toUtf8());
+    }
     for (const char* t :
          {"Data 16/12/2026 às 14:05  |  Vendedor: JOAO", "Cliente: ANA &amp; FILHOS", "CPF/CNPJ: 11122233344",
           "Endereço: RUA B, 5", "Bairro/Cidade: BATEL - CURITIBA/PR   CEP: 80000000", "Fone: 4130303030",
