@@ -53,6 +53,7 @@
 #include "people/fotos/uFotos.h"
 #include "people/rotinas/uRotinasComuns.h"
 #include "people/telas/uCadPessoa.h"
+#include "people/telas/uCarneReceber.h"
 #include "people/telas/uConsReceber.h"
 #include "people/telas/uCadPessoaRapido.h"
 #include "people/telas/uIdentificaCliente.h"
@@ -669,6 +670,11 @@ void kalvo::LigarModulos()
     parcelasBoleto.EnviarEmail = [](const QString& email, const QString& cliente) {
         if (dtmCBR)
             dtmCBR->EnviarEmal(email, cliente);
+    };
+    parcelasBoleto.Carne = [](qint64 venda, const QString& cartao, int forma, bool bobina) {
+        db::ConsultaDados parcelas(Dados->Transacao());
+        AbrirParcelasDoCarne(parcelas, venda, cartao, forma);
+        VisualizarCarne(bobina ? TModeloCarne::Bobina : TModeloCarne::A4, parcelas, QString());
     };
 
     // The audit trail records the balances a sale's finance reversal is about to erase.

@@ -242,3 +242,32 @@ TEST_F(VendaPagar, BoletoPreparaImprimeEOfereceOEmail)
     QTest::keyClick(f.get(), Qt::Key_F5);
     EXPECT_EQ(infos, QStringList{T("Nada encontrado|Não existem contas a serem baixadas")});
 }
+
+TEST_F(VendaPagar, CarneNoPainelDepoisDoTotalConferido)
+{
+    QStringList carnes;
+    LigacoesBoletoParcelas().Carne = [&](qint64 venda, const QString& cartao, int forma, bool bobina) {
+        carnes << T("%1 %2 %3 %4").arg(venda).arg(cartao).arg(forma).arg(bobina ? T("bobina") : T("A4"));
+    };
+    Mostrar();
+    ASSERT_TRUE(f->btnCarne->isVisible());
+    Valor(1, "40,00");
+    QTest::keyClick(f.get(), Qt::Key_F6);
+    EXPECT_FALSE(f->pnlCarne->isVisible());
+    EXPECT_EQ(avisos.size(), 1); // the divergence
+    Valor(1, "33,33");
+    QTest::keyClick(f.get(), Qt::Key_F6);
+    ASSERT_TRUE(f->pnlCarne->isVisible());
+    EXPECT_TRUE(f->pnlCarne->findChild<QLabel*>()->text().contains(T("Impressão | Orçamento")));
+    QTest::mouseClick(f->btnCarneVisualizar, Qt::LeftButton);
+    QTest::mouseClick(f->btnCarneBobina, Qt::LeftButton);
+    EXPECT_EQ(carnes, (QStringList{T("1234 F 8 A4"), T("1234 F 8 bobina")}));
+    QTest::mouseClick(f->btnCarneSair, Qt::LeftButton);
+    EXPECT_FALSE(f->pnlCarne->isVisible());
+
+    // Without instalments there is nothing to print.
+    exec(T("delete from CRECEBER"));
+    f->AbrirParcelas();
+    QTest::keyClick(f.get(), Qt::Key_F6);
+    EXPECT_FALSE(f->pnlCarne->isVisible());
+}

@@ -27,15 +27,21 @@ QString Agora()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-void Gravar(const QString& nome, const QStringList& texto)
+QString NomeDoTerminal()
+{
+    return Dados->nometerminal.isEmpty() ? TDados::Getcomputer() : Dados->nometerminal;
+}
+
+} // namespace
+
+void GravarTextoDoCaixa(const QString& nome, const QStringList& texto)
 {
     QFile f(PastaDoPrograma() + nome);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(texto.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
 }
 
-// Configures the receipt printer and says whether it is on; a port that fails counts as off.
-bool ImpressoraLigada()
+bool ImpressoraDoCaixaLigada()
 {
     if (!DMImpressao)
         return false;
@@ -48,19 +54,12 @@ bool ImpressoraLigada()
     return DMImpressao->KvPosPrinter1().Ativo();
 }
 
-QString NomeDoTerminal()
-{
-    return Dados->nometerminal.isEmpty() ? TDados::Getcomputer() : Dados->nometerminal;
-}
-
-QString ColunasDoTerminal()
+QString ColunasDoTerminalDoCaixa()
 {
     return db::LerValor(Dados->Transacao(), QStringLiteral("select COLUNAS from VENDAS_TERMINAIS where NOME = :N"),
                         [&](db::Consulta& q) { q.param(QStringLiteral("N"), NomeDoTerminal()); })
         .comoTexto();
 }
-
-} // namespace
 
 QString ErroAoImprimirODav()
 {
@@ -207,10 +206,10 @@ QString ImprimirDAVsETickets(qint64 venda, bool imprimirEndereco)
 
 QString ImprimirDAV(qint64 venda, bool imprimirEndereco)
 {
-    const QStringList texto =
-        TextoDoDav(LerDadosDoDav(Dados->Transacao(), venda, ColunasDoTerminal(), Dados->TerminalCaixa, imprimirEndereco));
-    Gravar(QStringLiteral("caixa.txt"), texto);
-    if (!ImpressoraLigada())
+    const QStringList texto = TextoDoDav(
+        LerDadosDoDav(Dados->Transacao(), venda, ColunasDoTerminalDoCaixa(), Dados->TerminalCaixa, imprimirEndereco));
+    GravarTextoDoCaixa(QStringLiteral("caixa.txt"), texto);
+    if (!ImpressoraDoCaixaLigada())
         return ErroAoImprimirODav();
     DMImpressao->ImprimeLogo();
     DMImpressao->ImprimeTexto(texto);
@@ -223,10 +222,10 @@ void ImprimirTickets(qint64 venda)
     const std::vector<TTicketDoPedido> itens = LerTicketsDaVenda(tr, venda);
     if (itens.empty())
         return;
-    const TDadosDoDav d = LerDadosDoDav(tr, venda, ColunasDoTerminal(), false, false);
+    const TDadosDoDav d = LerDadosDoDav(tr, venda, ColunasDoTerminalDoCaixa(), false, false);
     for (const QStringList& t : TextosDosTickets(d.Empresa, itens, d.Emissao, Agora(), d.Vendedor, d.Colunas)) {
-        Gravar(QStringLiteral("ticket.txt"), t);
-        if (ImpressoraLigada())
+        GravarTextoDoCaixa(QStringLiteral("ticket.txt"), t);
+        if (ImpressoraDoCaixaLigada())
             DMImpressao->ImprimeTexto(t);
     }
 }

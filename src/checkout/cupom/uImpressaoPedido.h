@@ -14,6 +14,14 @@ class Transacao;
 // "ticket.txt") for a reprint by hand. No dialogs here: the outcome page shows the answers.
 namespace kalvo {
 
+// The text written beside the program (CR LF lines), for a reprint by hand.
+void GravarTextoDoCaixa(const QString& nome, const QStringList& texto);
+// Configures this terminal's receipt printer and says whether it is on; a port that fails
+// counts as off.
+bool ImpressoraDoCaixaLigada();
+// This terminal's VENDAS_TERMINAIS.COLUNAS as typed.
+QString ColunasDoTerminalDoCaixa();
+
 // "Erro ao imprimir!": the DAV's printer could not be switched on (title "Falha").
 QString ErroAoImprimirODav();
 

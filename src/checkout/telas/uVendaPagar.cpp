@@ -13,6 +13,7 @@
 #include "shell/uRelatorioExcecao.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,13 +100,39 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     });
     btnCancelar = botao(QStringLiteral("F4 · Cancelar"), QStringLiteral("btnCancelar"), [this] { Cancelar(); });
     btnBoleto = botao(QStringLiteral("F5 · Boleto"), QStringLiteral("btnBoleto"), [this] { Boleto(); });
-    btnCarne = botao(QString::fromUtf8("F6 · Carnê"), QStringLiteral("btnCarne"), [] {});
+    btnCarne = botao(QString::fromUtf8("F6 · Carnê"), QStringLiteral("btnCarne"), [this] { Carne(); });
     btnConcluir = botao(QStringLiteral("F7 · Concluir"), QStringLiteral("btnConcluir"), [this] { Concluir(); });
-    // The carnê comes with the billing module's screens.
-    btnCarne->hide();
+    btnCarne->setVisible(bool(LigacoesBoletoParcelas().Carne));
     btnBoleto->setVisible(bool(LigacoesBoletoParcelas().PrepararEmissao));
     btnBoleto->setEnabled(!TModoLocal::NaCopia());
     l->addLayout(botoes);
+
+    pnlCarne = new QFrame(this);
+    pnlCarne->setObjectName(QStringLiteral("pnlCarne"));
+    pnlCarne->setStyleSheet(QStringLiteral("QFrame#pnlCarne { background: white; border: 1px solid #adb5bd; }"));
+    auto* lp = new QVBoxLayout(pnlCarne);
+    lp->addWidget(new QLabel(QString::fromUtf8("Impressão | Orçamento"), pnlCarne));
+    auto* bp = new QHBoxLayout;
+    const auto botaoDoPainel = [&](const QString& texto, const QString& nome, auto acao) {
+        auto* b = new QPushButton(texto, pnlCarne);
+        b->setObjectName(nome);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, acao);
+        bp->addWidget(b);
+        return b;
+    };
+    const auto carne = [this](bool bobina) {
+        if (const auto& c = LigacoesBoletoParcelas().Carne)
+            c(idVenda, eOpcao, idForma, bobina);
+    };
+    btnCarneVisualizar =
+        botaoDoPainel(QStringLiteral("Visualizar"), QStringLiteral("btnCarneVisualizar"), [carne] { carne(false); });
+    btnCarneBobina =
+        botaoDoPainel(QStringLiteral("Bobina"), QStringLiteral("btnCarneBobina"), [carne] { carne(true); });
+    btnCarneSair = botaoDoPainel(QStringLiteral("Sair"), QStringLiteral("btnCarneSair"), [this] { pnlCarne->hide(); });
+    lp->addLayout(bp);
+    pnlCarne->adjustSize();
+    pnlCarne->hide();
 
     auto& q = d->parcelas;
     q.definirNome(QStringLiteral("qryParcelas"));
@@ -340,6 +367,19 @@ void TfrmCRParcela::Boleto()
     btnBoleto->setEnabled(true);
 }
 
+void TfrmCRParcela::Carne()
+{
+    if (!LigacoesBoletoParcelas().Carne || TotalDasParcelasDiverge())
+        return;
+    if (!d->parcelas.ativo() || d->parcelas.vazio())
+        return;
+    pnlCarne->adjustSize();
+    pnlCarne->move((width() - pnlCarne->width()) / 2, (height() - pnlCarne->height()) / 2);
+    pnlCarne->show();
+    pnlCarne->raise();
+    btnCarneVisualizar->setFocus();
+}
+
 void TfrmCRParcela::Cancelar()
 {
     auto& q = d->parcelas;
@@ -377,6 +417,9 @@ void TfrmCRParcela::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_F5:
         Boleto();
+        return;
+    case Qt::Key_F6:
+        Carne();
         return;
     case Qt::Key_F7:
         Concluir();

@@ -26,12 +26,15 @@ struct TLigacoesBoletoParcelas {
     std::function<bool(const QList<qint64>& titulos, const QString& modulo, QString& msg)> PrepararEmissao;
     std::function<void()> Imprimir;
     std::function<void(const QString& email, const QString& cliente)> EnviarEmail;
+    // F6: the carnê layout previewed over the sale's instalments under the letter and form.
+    // Unset: the carnê button stays hidden.
+    std::function<void(qint64 venda, const QString& cartao, int forma, bool bobina)> Carne;
 };
 TLigacoesBoletoParcelas& LigacoesBoletoParcelas();
 
 // "Contas a Receber · Parcelas": one payment line of the sale being closed turned into
 // receivables. Gerar runs as the screen shows; F7 concludes only when the instalments add up to
-// the line; F5 issues their boletos through the billing module. The carnê stays hidden.
+// the line; F5 issues their boletos through the billing module; F6 previews their carnê.
 class TfrmCRParcela : public QDialog {
     Q_OBJECT
 public:
@@ -54,6 +57,9 @@ public:
     TGradeBS* grade;
     QLabel* lblTotalParcelas;
     QPushButton *btnGerar, *btnExcluir, *btnCancelar, *btnBoleto, *btnCarne, *btnConcluir;
+    // "Impressão | Orçamento": the carnê on A4 or on the roll.
+    QWidget* pnlCarne;
+    QPushButton *btnCarneVisualizar, *btnCarneBobina, *btnCarneSair;
 
     // The shell's dialogs by default.
     std::function<bool(const QString& titulo, const QString& texto)> confirmar;
@@ -69,6 +75,8 @@ public:
     void Concluir();
     // F5: the instalments' boletos prepared, printed, and the e-mail offered.
     void Boleto();
+    // F6: the total check, then the print panel when there are instalments.
+    void Carne();
     void Cancelar();
 
 protected:

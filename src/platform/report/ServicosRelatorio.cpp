@@ -16,8 +16,7 @@ const QString areaRelatorios = QStringLiteral("Relatorios");
 // Printouts the program names whose layouts come in a later version: the refusal says so.
 bool LayoutPrevisto(const QString& base)
 {
-    static const char* const previstos[] = {"Carne", "CarneBobina", "KvNFeDANFCeFortesA41", "DANFCeFortesBobina",
-                                            "KvNFeDANFeRL1"};
+    static const char* const previstos[] = {"KvNFeDANFCeFortesA41", "DANFCeFortesBobina", "KvNFeDANFeRL1"};
     for (const char* p : previstos)
         if (base.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
             return true;

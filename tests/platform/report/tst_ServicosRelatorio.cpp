@@ -36,7 +36,7 @@ TEST_F(Servicos, LayoutAusenteOuQuebrado)
         {"Ausente.fr3", "Ausente.json", {}},
         {"Relatorio\\Ausente.fr3", "Ausente.json", {}},
         {"SoFr3.fr3", "SoFr3.json", QStringLiteral(" (so ha o .fr3, que nao e desenhado: falta o layout)")},
-        {"Carne.fr3", "Carne.json", QStringLiteral(" (layout ainda nao disponivel nesta versao)")},
+        {"DANFCeFortesBobina.fr3", "DANFCeFortesBobina.json", QStringLiteral(" (layout ainda nao disponivel nesta versao)")},
         {"KvNFeDANFeRL1", "KvNFeDANFeRL1.json", QStringLiteral(" (layout ainda nao disponivel nesta versao)")},
         {"Quebrado.fr3", "Quebrado.json", QStringLiteral(" | Relatório %1: não é um JSON válido")},
         {"SemBandas.fr3", "SemBandas.json", QStringLiteral(" | Relatório %1: o layout não tem bandas.")},
