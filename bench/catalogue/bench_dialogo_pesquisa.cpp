@@ -10,6 +10,7 @@
 #include "platform/db/Consulta.h"
 
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,14 +67,6 @@ struct Sessao {
     ~Sessao() { Dados = nullptr; }
 };
 
-void Percentis(benchmark::State& state, std::vector<double>& micros)
-{
-    std::sort(micros.begin(), micros.end());
-    auto percentil = [&](double f) { return micros[std::min(micros.size() - 1, size_t(f * double(micros.size())))]; };
-    state.counters["p50_us"] = percentil(0.50);
-    state.counters["p95_us"] = percentil(0.95);
-}
-
 const char* const kTextos[] = {"1234512345", "7890001234", "CANETA AZU"};
 
 void TeclaNaPesquisa(benchmark::State& state)
@@ -98,7 +91,7 @@ void TeclaNaPesquisa(benchmark::State& state)
             linhas += f.DBGrideh1->rowCount();
         }
     }
-    Percentis(state, micros);
+    kalvo::bench::RegistrarPercentis(state, micros, "us");
     state.counters["linhas_por_tecla"] = double(linhas) / double(micros.size());
     state.SetItemsProcessed(int64_t(micros.size()));
 }
@@ -123,7 +116,7 @@ void PrimeiraLista(benchmark::State& state)
         f.Pesquisar();
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    Percentis(state, micros);
+    kalvo::bench::RegistrarPercentis(state, micros, "us");
     state.counters["linhas"] = f.DBGrideh1->rowCount();
 }
 BENCHMARK(PrimeiraLista)->Iterations(50)->Unit(benchmark::kMillisecond);

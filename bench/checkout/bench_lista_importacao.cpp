@@ -9,6 +9,7 @@
 #include "platform/db/ConsultaDados.h"
 
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,11 +87,7 @@ void Medir(benchmark::State& state, const std::function<qint64(db::Transacao&)>&
         linhas = chamar(leitura);
         tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(tempos.begin(), tempos.end());
-    if (!tempos.empty()) {
-        state.counters["p50_ms"] = tempos[tempos.size() / 2];
-        state.counters["p95_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)];
-    }
+    kalvo::bench::RegistrarPercentis(state, tempos, "ms");
     state.counters["linhas"] = double(linhas);
     state.SetItemsProcessed(state.iterations());
 }

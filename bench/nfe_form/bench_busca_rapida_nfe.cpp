@@ -10,6 +10,7 @@
 #include "platform/db/ConsultaDados.h"
 
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,11 +84,7 @@ void Digitar(benchmark::State& state, const QString& palavra, const char* pesqui
         tempos.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         linhas += lista.quantidade();
     }
-    std::sort(tempos.begin(), tempos.end());
-    if (!tempos.empty()) {
-        state.counters["p50_us"] = tempos[tempos.size() / 2];
-        state.counters["p95_us"] = tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)];
-    }
+    kalvo::bench::RegistrarPercentis(state, tempos, "us");
     state.counters["linhas"] = linhas / std::max<double>(double(state.iterations()), 1);
     state.SetItemsProcessed(state.iterations());
 }

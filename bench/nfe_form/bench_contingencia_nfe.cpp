@@ -18,6 +18,7 @@
 #include "AmbienteSefaz.h"
 #include "CatalogoPdfDeTeste.h"
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,10 +154,8 @@ void ContingenciaComSefazMuda(benchmark::State& state)
         state.SkipWithError(erro.what());
     }
     Dados = nullptr;
-    std::sort(tempos.begin(), tempos.end());
+    kalvo::bench::RegistrarPercentis(state, tempos, "ms");
     if (!tempos.empty()) {
-        state.counters["p50_ms"] = tempos[tempos.size() / 2];
-        state.counters["p95_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)];
         state.counters["tempo_esgotado_ms"] = kTempoEsgotadoMs;
     }
 }

@@ -11,6 +11,7 @@
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,11 +95,7 @@ void TransmitirNota(benchmark::State& state)
         }
         tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(tempos.begin(), tempos.end());
-    if (!tempos.empty()) {
-        state.counters["p50_ms"] = tempos[tempos.size() / 2];
-        state.counters["p95_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)];
-    }
+    kalvo::bench::RegistrarPercentis(state, tempos, "ms");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(TransmitirNota)->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -11,6 +11,7 @@
 #include "platform/db/ConsultaDados.h"
 
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,15 +52,6 @@ Titulos& titulos()
 {
     static Titulos t;
     return t;
-}
-
-void Percentis(benchmark::State& state, std::vector<double>& tempos)
-{
-    std::sort(tempos.begin(), tempos.end());
-    if (tempos.empty())
-        return;
-    state.counters["p50_ms"] = tempos[tempos.size() / 2];
-    state.counters["p95_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)];
 }
 
 TFiltroReceber Filtro(int idx, qint64 cliente = 0, const QString& texto = {}, int situacao = 0)
@@ -141,7 +133,7 @@ void UmFiltro(benchmark::State& state)
     }
     tr.commit();
     state.counters["linhas"] = linhas;
-    Percentis(state, tempos);
+    kalvo::bench::RegistrarPercentis(state, tempos, "ms");
 }
 BENCHMARK(UmFiltro)->Unit(benchmark::kMillisecond)->Iterations(5);
 

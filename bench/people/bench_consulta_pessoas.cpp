@@ -9,6 +9,7 @@
 #include "platform/db/ConsultaDados.h"
 
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,15 +52,6 @@ Pessoas& pessoas()
     return p;
 }
 
-void Percentis(benchmark::State& state, std::vector<double>& tempos)
-{
-    std::sort(tempos.begin(), tempos.end());
-    if (tempos.empty())
-        return;
-    state.counters["p50_ms"] = tempos[tempos.size() / 2];
-    state.counters["p95_ms"] = tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)];
-}
-
 void Digitando(benchmark::State& state, const TDefinicaoBusca& def, const QString& coluna, const QString& texto)
 {
     if (!pessoas().pronta) {
@@ -84,7 +76,7 @@ void Digitando(benchmark::State& state, const TDefinicaoBusca& def, const QStrin
         }
     }
     tr.commit();
-    Percentis(state, tempos);
+    kalvo::bench::RegistrarPercentis(state, tempos, "ms");
 }
 
 void CliForPorFantasia(benchmark::State& state)

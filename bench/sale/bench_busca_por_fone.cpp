@@ -10,6 +10,7 @@
 #include "sale/uFoneDoDelivery.h"
 
 #include "Comparacao.h"
+#include "Percentis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,11 +82,7 @@ void Medir(benchmark::State& state, const std::function<QString(int)>& fone)
         benchmark::DoNotOptimize(busca.quantidade());
         tempos.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(tempos.begin(), tempos.end());
-    if (!tempos.empty()) {
-        state.counters["p50_us"] = tempos[tempos.size() / 2];
-        state.counters["p95_us"] = tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)];
-    }
+    kalvo::bench::RegistrarPercentis(state, tempos, "us");
     state.SetItemsProcessed(state.iterations());
 }
 

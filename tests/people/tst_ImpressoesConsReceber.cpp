@@ -263,7 +263,10 @@ TEST_F(ImpressoesConsReceber, PedidoDaVendaDoTitulo)
     EXPECT_TRUE(dialogo.contains(S("A venda 999, de onde este título nasceu, não existe mais.")))
         << dialogo.toStdString();
     EXPECT_TRUE(pedidos.isEmpty());
-    p->btnSair->Click();
+    // Esc closes the panel, not the browser under it.
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(painelVisivel("pnlPedido"));
+    EXPECT_TRUE(form->isVisible());
 
     irPara(8);
     form->btnPedido->Click();

@@ -32,8 +32,7 @@ QString NomeDoTerminal()
     return Dados->nometerminal.isEmpty() ? TDados::Getcomputer() : Dados->nometerminal;
 }
 
-} // namespace
-
+// The text written beside the program (CR LF lines), for a reprint by hand.
 void GravarTextoDoCaixa(const QString& nome, const QStringList& texto)
 {
     QFile f(PastaDoPrograma() + nome);
@@ -53,6 +52,8 @@ bool ImpressoraDoCaixaLigada()
     }
     return DMImpressao->KvPosPrinter1().Ativo();
 }
+
+} // namespace
 
 QString ColunasDoTerminalDoCaixa()
 {
@@ -206,8 +207,12 @@ QString ImprimirDAVsETickets(qint64 venda, bool imprimirEndereco)
 
 QString ImprimirDAV(qint64 venda, bool imprimirEndereco)
 {
-    const QStringList texto = TextoDoDav(
-        LerDadosDoDav(Dados->Transacao(), venda, ColunasDoTerminalDoCaixa(), Dados->TerminalCaixa, imprimirEndereco));
+    return ImprimirTextoDoDav(TextoDoDav(
+        LerDadosDoDav(Dados->Transacao(), venda, ColunasDoTerminalDoCaixa(), Dados->TerminalCaixa, imprimirEndereco)));
+}
+
+QString ImprimirTextoDoDav(const QStringList& texto)
+{
     GravarTextoDoCaixa(QStringLiteral("caixa.txt"), texto);
     if (!ImpressoraDoCaixaLigada())
         return ErroAoImprimirODav();

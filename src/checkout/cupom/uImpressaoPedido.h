@@ -14,11 +14,9 @@ class Transacao;
 // "ticket.txt") for a reprint by hand. No dialogs here: the outcome page shows the answers.
 namespace kalvo {
 
-// The text written beside the program (CR LF lines), for a reprint by hand.
-void GravarTextoDoCaixa(const QString& nome, const QStringList& texto);
-// Configures this terminal's receipt printer and says whether it is on; a port that fails
-// counts as off.
-bool ImpressoraDoCaixaLigada();
+// A DAV-like text kept as "caixa.txt" and printed under the logo on this terminal's receipt
+// printer; "Erro ao imprimir!" when the printer is off, empty when it printed.
+QString ImprimirTextoDoDav(const QStringList& texto);
 // This terminal's VENDAS_TERMINAIS.COLUNAS as typed.
 QString ColunasDoTerminalDoCaixa();
 

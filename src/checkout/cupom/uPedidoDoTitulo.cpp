@@ -5,7 +5,6 @@
 #include "checkout/uRegrasCupomPedido.h"
 #include "data/module/uDados.h"
 #include "printing/posprinter/KvTagProcessor.h"
-#include "printing/service/udmImpressao.h"
 
 namespace kalvo {
 
@@ -98,13 +97,7 @@ QString ImprimirPedidoDoTituloNaBobina(qint64 venda, bool imprimirEndereco, cons
 {
     const TDadosDoDav d =
         LerDadosDoDav(Dados->Transacao(), venda, ColunasDoTerminalDoCaixa(), Dados->TerminalCaixa, imprimirEndereco);
-    const QStringList texto = TextoDoPedidoDoTitulo(d, agora);
-    GravarTextoDoCaixa(QStringLiteral("caixa.txt"), texto);
-    if (!ImpressoraDoCaixaLigada())
-        return ErroAoImprimirODav();
-    DMImpressao->ImprimeLogo();
-    DMImpressao->ImprimeTexto(texto);
-    return {};
+    return ImprimirTextoDoDav(TextoDoPedidoDoTitulo(d, agora));
 }
 
 } // namespace kalvo

@@ -1,4 +1,5 @@
 #include "people/telas/uConsReceber.h"
+#include "people/telas/uImpressoesConsReceber.h"
 
 #include "base/Excecoes.h"
 #include "data/module/uDados.h"
@@ -706,6 +707,15 @@ void TfrmConsReceber::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_F12:
         cbCliente->setFocus();
+        return;
+    case Qt::Key_Escape:
+        // An open print panel goes first, as its "Sair" does; the browser stays.
+        for (auto* painel : findChildren<TPainelImpressaoReceber*>())
+            if (painel->isVisible()) {
+                painel->btnSair->Click();
+                return;
+            }
+        QDialog::keyPressEvent(e);
         return;
     default:
         QDialog::keyPressEvent(e);
