@@ -255,7 +255,7 @@ void TEtiquetasDoCadastro::MostrarSaldoGravado()
     std::vector<std::pair<QString, db::Valor>> pendentes;
     for (int i = 0; i < p.quantidadeDeCampos(); ++i) {
         const db::Campo& c = p.campo(i);
-        if (!c.calculado() && c.alterado())
+        if (!c.calculado() && !c.somenteLeitura() && c.alterado())
             pendentes.emplace_back(c.nome(), c.valor());
     }
     p.cancelar();

@@ -171,9 +171,9 @@ TEST_F(EtiquetasDoCadastro, GerarAutomaticoLeALinhaDaEmpresaEMostraAsRecusas)
             EXPECT_EQ(vistos, QStringList{semModelo});
         } else if (c.recusa) {
             ASSERT_EQ(vistos.size(), 1);
-            EXPECT_TRUE(vistos[0].startsWith(U("Atenção|O código da balança passa de 8 caracteres"))) << vistos[0];
+            EXPECT_TRUE(vistos[0].startsWith(U("Atenção|O código da balança passa de 8 caracteres"))) << vistos[0].toStdString();
         } else {
-            EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'\n');
+            EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'\n').toStdString();
         }
     }
 }
@@ -258,7 +258,7 @@ TEST_F(EtiquetasDoCadastro, CadaEtiquetaLevaOProdutoEOsPrecos)
     abrirProduto(123);
     ASSERT_TRUE(incluir({QStringLiteral("3"), QString()}));
     EXPECT_EQ(caixas.value(1), QStringLiteral("PRODUTO 123|Quantidade:|4"));
-    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'\n');
+    EXPECT_TRUE(vistos.isEmpty()) << vistos.join(u'\n').toStdString();
     ASSERT_EQ(fila().quantidade(), 4);
     const std::pair<const char*, const char*> esperado[] = {
         {"CODIGO", "123"},          {"fk_produto", "123"},     {"CODBARRA", "7891234567895"},
