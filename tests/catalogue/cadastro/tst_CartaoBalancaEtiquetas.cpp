@@ -59,7 +59,8 @@ protected:
             QApplication::processEvents();
             abertos << form.metaObject()->className();
             linhasNoForm << form.cdsProduto().quantidade();
-            form.close();
+            form.hide(); // closing would ask whether to leave the labels
+
         };
         f->Cadastro().Abrir(123);
         f->Cadastro().Editar();

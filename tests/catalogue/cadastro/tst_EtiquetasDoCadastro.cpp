@@ -184,16 +184,18 @@ TEST_F(EtiquetasDoCadastro, ValidadeDaBalancaAte365ComUmaLinhaNoLog)
     campo("VALIDADE_BAL").definir(400);
     EXPECT_TRUE(LimitarValidadeBalanca(cad->qryProdutos()));
     EXPECT_EQ(campo("VALIDADE_BAL").comoInteiro(), 365);
-    EXPECT_FALSE(LimitarValidadeBalanca(cad->qryProdutos()));
+    EXPECT_FALSE(LimitarValidadeBalanca(cad->qryProdutos())); // 365 stays
+    EXPECT_EQ(campo("VALIDADE_BAL").comoInteiro(), 365);
+    // Saved, the column takes it.
+    cad->qryProdutos().gravar();
+    dados->ComitarConexao();
+    EXPECT_EQ(ler(QStringLiteral("select VALIDADE_BAL from PRODUTO where CODIGO = 123")).comoInteiro(), 365);
+    cad->Editar();
     campo("VALIDADE_BAL").definir(30);
     EXPECT_FALSE(LimitarValidadeBalanca(cad->qryProdutos()));
     EXPECT_EQ(campo("VALIDADE_BAL").comoInteiro(), 30);
     EXPECT_EQ(teste::LinhasDoLog(QStringLiteral("Produtos"), linha), 1);
     EXPECT_EQ(teste::LinhasDoLog(QStringLiteral("Produtos"), QStringLiteral("limitado a 365 no produto 123")), 1);
-    // Saved, the column takes it.
-    cad->qryProdutos().gravar();
-    dados->ComitarConexao();
-    EXPECT_EQ(ler(QStringLiteral("select VALIDADE_BAL from PRODUTO where CODIGO = 123")).comoInteiro(), 365);
 
     for (const char* t : {"0", "9", "\b"})
         EXPECT_TRUE(TeclaDaValidadeBalanca(QLatin1Char(*t))) << t;
@@ -300,6 +302,14 @@ TEST_F(EtiquetasDoCadastro, ParcelasEQuantidadesRecusadasNaoAcrescentamNada)
         EXPECT_EQ(vistos, QStringList{U(c.aviso)});
         EXPECT_EQ(fila().quantidade(), 0);
     }
+    // No product row: nothing is asked.
+    cad->Abrir(-1);
+    vistos.clear();
+    caixas.clear();
+    EXPECT_FALSE(incluir({QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(vistos, QStringList{U("Falta preencher|Selecione um Item para Gerar Etiqueta.")});
+    EXPECT_TRUE(caixas.isEmpty());
+    abrirProduto(123);
     // The limits themselves are taken; 0 labels adds none.
     EXPECT_TRUE(incluir({QStringLiteral("99"), QStringLiteral("0")}));
     EXPECT_EQ(fila().quantidade(), 0);

@@ -102,9 +102,18 @@ void PintarEtiquetaModelo(QPainter& c, int largura, const QString& codigoBalanca
     c.drawRect(QRect(QPoint(11, 124), QPoint(w + 17 - 1, 143 - 1)));
     Caneta(c, 12, false, kEscuro);
     Escrever(c, w + 24, 126, e.Barras.mid(6, 6) + QStringLiteral("  ") + e.Barras.mid(12, 1));
-    Caneta(c, 10, false, kCinza);
-    Escrever(c, 14, 148, S("prefixo + código"));
-    ADireita(c, largura, 148, S("valor (R$ 1,06)  |  dígito"));
+    // The stand-in font is wider than the original: the two captions shrink a point rather
+    // than run into each other.
+    const QString legenda = S("prefixo + código");
+    const QString valor = S("valor (R$ 1,06)  |  dígito");
+    int altura = 10;
+    for (; altura > 7; --altura) {
+        Caneta(c, altura, false, kCinza);
+        if (14 + Largura(c, legenda) + 6 <= largura - 12 - Largura(c, valor))
+            break;
+    }
+    Escrever(c, 14, 148, legenda);
+    ADireita(c, largura, 148, valor);
     c.restore();
 }
 
