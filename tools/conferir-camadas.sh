@@ -89,9 +89,9 @@ declare -A ABAIXO=(
     # The catalogue's windows: the catalogue under the theme kit and the shell's dialogs.
     [catalogue/telas]="catalogue shell"
     # The product registry's record over the registry's rules; its form over the catalogue's windows,
-    # the movement history and the packagings.
+    # the movement history, the packagings and the label forms.
     [catalogue/cadastro]="catalogue/rules"
-    [catalogue/telas/cadastro]="catalogue/cadastro catalogue/telas catalogue/historico catalogue/embalagem/tela"
+    [catalogue/telas/cadastro]="catalogue/cadastro catalogue/telas catalogue/historico catalogue/embalagem/tela catalogue/etiquetas/telas"
     # The product labels: their logic over our layouts and the device port's names; their two
     # forms over the theme kit, the shell's dialogs and the central data module's selection.
     [catalogue/etiquetas]="printing/device platform/report"

@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "base/Programa.h"
 #include "base/TextoBR.h"
+#include "catalogue/cadastro/uBalancaDoCadastro.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
 #include "catalogue/cadastro/uTributacaoCadastro.h"
 #include "catalogue/rules/uCodigosProduto.h"
@@ -664,18 +665,7 @@ bool TCadastroProduto::GerarCodigoBalanca()
 {
     if (!d->texto("PREFIXO_BALANCA").trimmed().isEmpty() || d->texto("PRODUTO_PESADO") != QLatin1String("S"))
         return true;
-    TConfigBalanca config;
-    const auto& cfg = d->dados.qryConfig();
-    if (cfg.ativo() && !cfg.vazio()) {
-        const auto col = [&cfg](const char* n) {
-            const db::Campo* c = cfg.acharCampo(QLatin1String(n));
-            return c ? c->valor() : db::Valor();
-        };
-        config.Modelo = int(col("MODELO_BALANCA").comoInteiro());
-        config.Prefixo = col("PREFIXO_BALANCA").comoTexto();
-        config.Zeros = col("ZERO_BALANCA").comoTexto();
-    }
-    config.PosicaoValor = PosicaoValorBalanca(d->dados.Transacao(), int(d->daEmpresa("CODIGO").toInt()));
+    const TConfigBalanca config = ConfigBalancaDaEmpresa(d->dados);
     const TCodigoBalanca r = Gera_prefixo(d->texto("CODIGO"), config);
     if (!r.Erro.isEmpty()) {
         if (caixas.aviso)

@@ -8,6 +8,8 @@
 #include "catalogue/embalagem/tela/uEmbalagem.h"
 #include "catalogue/rules/uPrecosProduto.h"
 #include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
+#include "catalogue/telas/cadastro/uCartaoBalanca.h"
+#include "catalogue/telas/cadastro/uEtiquetasDoCadProduto.h"
 #include "catalogue/telas/cadastro/uGradeDoCadastro.h"
 #include "catalogue/telas/cadastro/ugradeauto.h"
 #include "catalogue/historico/uProdutoCardex.h"
@@ -157,6 +159,7 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
         return Confirmar(t, x, {.sim = sim, .nao = nao});
     };
     c.abrirSeries = [](qint64 produto) { TfrmSeriesProduto::Abrir(produto, 0, 0); };
+    Etiquetas = std::make_unique<TEtiquetasDoCadProduto>(*FCadastro, this);
 
     abrirTabela = [](TTabelaProduto t, QWidget* p) {
         TfrmTabelaProduto janela(t, p);
@@ -354,7 +357,7 @@ void TFrmCadProduto::Montar()
     lupa->SetCaption(S("🔍"));
     lupa->setEnabled(false); // the barcode lookup plugs in here
     g->addWidget(lupa, 3, 3);
-    edit(g, 4, 0, S("Cód. Barras (Caixa)"), "COD_BARRA_ATACADO", 1, 13);
+    TEditDB* codBarraCaixa = edit(g, 4, 0, S("Cód. Barras (Caixa)"), "COD_BARRA_ATACADO", 1, 13);
     edtReferencia = edit(g, 4, 1, S("Referência"), "REFERENCIA", 1, 20);
     connect(edtReferencia, &QLineEdit::editingFinished, this, [this] { FCadastro->SairDaReferencia(); });
     edit(g, 4, 2, S("Tamanho/Medida"), "MEDIDAS", 1, 70);
@@ -820,7 +823,8 @@ void TFrmCadProduto::Montar()
         etiquetas->SetCaption(S("Etiquetas"));
         etiquetas->setToolTip(S("Manda as variações desta grade para a fila de etiquetas"));
         etiquetas->setFixedSize(110, 30);
-        etiquetas->setEnabled(false); // grade labels plug in here
+        etiquetas->setObjectName(QStringLiteral("cxButton2"));
+        connect(etiquetas, &TBotaoBS::OnClick, this, [this] { Etiquetas->cxButton2Click(); });
         linha->addWidget(gerar);
         linha->addWidget(etiquetas);
         v->addLayout(linha);
@@ -875,8 +879,9 @@ void TFrmCadProduto::Montar()
     // Setorial
     {
         QVBoxLayout* v = folha(TAbaProduto::Balanca);
-        QGridLayout* gb = cartao(v, S("Balança"));
-        edit(gb, 0, 0, S("Código da balança"), "PREFIXO_BALANCA", 1, 8)->setEnabled(false); // the scale card plugs in here
+        cardBalanca = new TCartaoBalanca(*FCadastro, this);
+        v->addWidget(cardBalanca);
+        std::vector<TEditDB*> saidas{cardBalanca->edtPrefixoBalanca};
         QGridLayout* gn = cartao(v, S("Tabela nutricional"));
         const std::pair<const char*, const char*> nutri[] = {
             {"CALORIAS", "Calorias"}, {"PROTEINAS", "Proteínas"}, {"CARBOIDRATOS", "Carboidratos"},
@@ -886,10 +891,11 @@ void TFrmCadProduto::Montar()
         };
         int i = 0;
         for (const auto& [campo, rotulo] : nutri) {
-            edit(gn, (i / 4) * 2, i % 4, S(rotulo), campo, 1, 7);
+            saidas.push_back(edit(gn, (i / 4) * 2, i % 4, S(rotulo), campo, 1, 7));
             ++i;
         }
         v->addStretch(1);
+        LigarCodigosDeBarras(this, *FCadastro, edtCodBarra, codBarraCaixa, saidas);
     }
     {
         QVBoxLayout* v = folha(TAbaProduto::Combustivel);
@@ -939,7 +945,8 @@ void TFrmCadProduto::Montar()
     cxGravar = botao(S("F5 · Gravar"), S("Valida a tributação e grava o produto"), fnGravar, [this] { cxGravarClick(); });
     cxMovimentacao = botao(S("Movimentação"), S("Abre o cardêx deste produto: entradas, saídas e saldo"), fnConsultar,
                            [this] { MovimentacaoClick(); });
-    cxEtiquetas = botao(S("Etiquetas"), S("Manda este produto para a fila de etiquetas de gôndola"), fnImprimir, [] {});
+    cxEtiquetas = botao(S("Etiquetas"), S("Manda este produto para a fila de etiquetas de gôndola"), fnImprimir,
+                        [this] { Etiquetas->cxetiquetaClick(); });
     cxEmbalagem = botao(S("Embalagem"), S("Cadastra as embalagens (caixa, fardo) deste produto"), fnNeutro,
                         [this] { EmbalagemClick(); });
     cxFotoReferencia = botao(S("Foto na referência"),
@@ -949,9 +956,8 @@ void TFrmCadProduto::Montar()
               fnNeutro, [this] { cxReplicarTribClick(); });
     cxSair = botao(S("ESC · Sair"), S("Fecha o cadastro (pergunta antes se houver alteração)"), fnSair,
                    [this] { cxSairClick(); });
-    // Labels and the photo copy plug in with their parts of the form.
-    for (TBotaoBS* b : {cxEtiquetas, cxFotoReferencia})
-        b->setEnabled(false);
+    // The photo copy plugs in with its part of the form.
+    cxFotoReferencia->setEnabled(false);
     raiz->addWidget(rodape);
 }
 

@@ -32,6 +32,8 @@ class TPerguntaNCM;
 class TBotaoBS;
 class TCadastroProduto;
 class TCampoListaDB;
+class TCartaoBalanca;
+class TEtiquetasDoCadProduto;
 class TCheckBoxDB;
 class TDados;
 class TEditDB;
@@ -168,6 +170,9 @@ public:
     TBotaoBS* cxFotoReferencia = nullptr;
     TBotaoBS* cxReplicar = nullptr;
     TBotaoBS* cxSair = nullptr;
+    // The scale card of "Balança" and the two label buttons' routines.
+    TCartaoBalanca* cardBalanca = nullptr;
+    std::unique_ptr<TEtiquetasDoCadProduto> Etiquetas;
 
 protected:
     void showEvent(QShowEvent* e) override;
