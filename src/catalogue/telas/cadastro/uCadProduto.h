@@ -33,6 +33,8 @@ class TBotaoBS;
 class TCadastroProduto;
 class TCampoListaDB;
 class TCheckBoxDB;
+class TConsultaDoCadProduto;
+class TFotoDoCadProduto;
 class TDados;
 class TEditDB;
 class TMemoDB;
@@ -62,6 +64,9 @@ public:
     static void NovoProdutoPelaVenda(QWidget* pai);
 
     TCadastroProduto& Cadastro() const { return *FCadastro; }
+    // The photo box and the barcode lookup.
+    TFotoDoCadProduto& Foto() const { return *FFoto; }
+    TConsultaDoCadProduto& Consulta() const { return *FConsulta; }
     db::ConsultaDados& qryProdutos() const;
     const TNavegacaoProduto& Navegacao() const { return FNavegacao; }
     // 1: the cost field gets the focus when the form shows.
@@ -120,6 +125,7 @@ public:
     QLabel* Dtcadastro = nullptr;
     TEditDB* edtDescricao = nullptr;
     TEditDB* edtCodBarra = nullptr;
+    TBotaoBS* btnCons = nullptr; // the barcode lookup
     TEditDB* edtReferencia = nullptr;
     TEditDB* edtPrCusto = nullptr; // "R$ Compra"
     TEditDB* edtEstoqueInicial = nullptr;
@@ -201,6 +207,8 @@ private:
     std::vector<std::pair<QTableView*, QStringList>> FColunas;
     TGradeDoCadastro* FGradeDoCadastro = nullptr; // owned by its grid
     std::unique_ptr<TPerguntaNCM> FPerguntaNCM;
+    TFotoDoCadProduto* FFoto = nullptr;         // owned by the form
+    TConsultaDoCadProduto* FConsulta = nullptr; // owned by the form
     QString FNCMMostrado;
     int FPendenciasFiscais = 0;
     bool FAtualizandoStatus = false;
