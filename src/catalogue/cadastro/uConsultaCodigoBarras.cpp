@@ -195,7 +195,7 @@ TRespostaCosmos ConsultarCosmos(const QString& gtin, const QString& token, const
         r.sucesso = true;
     } catch (const std::exception& e) {
         r.erro = S("Não foi possível falar com a Cosmos. Verifique a conexão com a internet e tente de novo.");
-        LogErro(kArea, S("Falha de conexão na consulta Cosmos"), NomeDaClasse(e) + S(": ") + MensagemDaExcecao(e));
+        LogErro(kArea, S("Falha de conexão na consulta Cosmos"), DetalheDaExcecao(e));
     }
     return r;
 }

@@ -31,7 +31,7 @@ QString S(const char* t) { return QString::fromUtf8(t); }
 const QColor kCinza(0x6C, 0x75, 0x7D);
 const QColor kEscuro(0x21, 0x25, 0x29);
 constexpr int kLarguraDoQuadro = 130;
-constexpr int kAlturaDoQuadro = 120;
+constexpr int kAlturaDoQuadro = 108;
 
 } // namespace
 
@@ -57,21 +57,22 @@ void TPainelFotoVazia::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect().adjusted(6, 6, -6, -6)).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
-    const QRect dentro = rect().adjusted(10, 10, -10, -8);
+    const QRect dentro = rect().adjusted(9, 8, -9, -7);
     const bool glifo = TemFonteGlifos();
-    p.setFont(glifo ? FonteDeGlifos(22) : FonteDoTema(13, true));
+    p.setFont(glifo ? FonteDeGlifos(18) : FonteDoTema(12, true));
     p.setPen(kCinza);
-    const int alturaGlifo = 26;
+    const int alturaGlifo = 16;
     p.drawText(QRect(dentro.left(), dentro.top(), dentro.width(), alturaGlifo), Qt::AlignCenter, TextoDoGlifo());
 
-    p.setFont(FonteDoTema(12, true));
+    p.setFont(FonteDoTema(11, true));
     p.setPen(kEscuro);
     const int topoTitulo = dentro.top() + alturaGlifo;
-    p.drawText(QRect(dentro.left(), topoTitulo, dentro.width(), 16), Qt::AlignCenter, S("Sem foto"));
+    p.drawText(QRect(dentro.left(), topoTitulo, dentro.width(), 15), Qt::AlignCenter, S("Sem foto"));
 
-    p.setFont(FonteDoTema(9));
+    p.setFont(FonteDoTema(8));
     p.setPen(kCinza);
-    p.drawText(QRect(dentro.left(), topoTitulo + 18, dentro.width(), dentro.bottom() - topoTitulo - 18),
+    const int topoTexto = topoTitulo + 15;
+    p.drawText(QRect(dentro.left(), topoTexto, dentro.width(), dentro.bottom() - topoTexto),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                S("Clique aqui para escolher uma imagem do computador, ou use Buscar foto para procurar pelo código "
                  "de barras."));
@@ -96,7 +97,7 @@ TFotoDoCadProduto::TFotoDoCadProduto(TFrmCadProduto& form, QWidget* pai) : QObje
     FPainel->setObjectName(QStringLiteral("pnlFoto"));
     auto* v = new QVBoxLayout(FPainel);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setSpacing(3);
     FPilha = new QStackedWidget(FPainel);
     FPilha->setFixedSize(kLarguraDoQuadro, kAlturaDoQuadro);
     DBImage1 = new QLabel(FPilha);
@@ -118,7 +119,10 @@ TFotoDoCadProduto::TFotoDoCadProduto(TFrmCadProduto& form, QWidget* pai) : QObje
         b->setObjectName(QLatin1String(nome));
         b->SetCaption(S(texto));
         b->setToolTip(S(dica));
-        b->setFixedHeight(24);
+        b->setFixedHeight(22);
+        QFont fonte = b->font();
+        fonte.setPixelSize(10);
+        b->setFont(fonte);
         connect(b, &TBotaoBS::OnClick, this, acao);
         botoes->addWidget(b);
         return b;
