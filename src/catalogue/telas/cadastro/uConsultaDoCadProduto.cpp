@@ -61,9 +61,11 @@ TConsultaDoCadProduto::TConsultaDoCadProduto(TFrmCadProduto& form, TFotoDoCadPro
 
 TConsultaDoCadProduto::~TConsultaDoCadProduto()
 {
-    // The thread hands its answer to a form that is gone: it only has to end first.
+    // The answer would reach a form that is gone: the thread only has to end, and the card goes.
     if (FThread)
         FThread->wait();
+    if (FEmAndamento && fecharAguarde)
+        fecharAguarde();
 }
 
 void TConsultaDoCadProduto::btnConsClick()
