@@ -307,12 +307,33 @@ TEST_F(ConsultaDoCadProduto, AmostraDoPainelSemFoto)
     ASSERT_TRUE(foto.FotoVazia());
     EXPECT_EQ(TPainelFotoVazia::TextoDoGlifo(), QStringLiteral("FOTO")); // the glyph font is not installed here
     const QImage painel = foto.pnlFotoVazia->grab().toImage();
-    // The dotted border in grey sits 6 pixels in; the middle stays white around the texts.
-    EXPECT_EQ(painel.pixelColor(0, 0), QColor(Qt::white));
+    // Outside the dotted border, 6 pixels in, all is white; on it, grey dots with gaps.
+    EXPECT_EQ(painel.pixelColor(2, painel.height() / 2), QColor(Qt::white));
+    int cinzas = 0, brancos = 0;
+    for (int y = 20; y < painel.height() - 20; ++y)
+        (painel.pixelColor(6, y).lightness() < 200 ? cinzas : brancos)++;
+    EXPECT_GT(cinzas, 5);
+    EXPECT_GT(brancos, 5);
     const QString saida = qEnvironmentVariable("KALVO_AMOSTRAS");
     if (!saida.isEmpty()) {
         QDir().mkpath(saida);
         EXPECT_TRUE(foto.Painel()->grab().save(saida + QStringLiteral("/cadproduto-foto-vazia.png")));
         EXPECT_TRUE(f->grab().save(saida + QStringLiteral("/cadproduto-com-foto-vazia.png")));
     }
+}
+
+TEST_F(ConsultaDoCadProduto, FormFechadoNoMeioDaConsulta)
+{
+    produto(10);
+    servidor->Roteirizar(Resposta(200, "{\"description\": \"TARDE DEMAIS\"}", 600));
+    abrirForm(10);
+    f->edtCodBarra->setText(QStringLiteral("7891234567895"));
+    f->Consulta().btnConsClick();
+    ASSERT_NE(CardDeAguarde(), nullptr);
+    f.reset();
+    EXPECT_EQ(CardDeAguarde(), nullptr);
+    // The answer's hand-over finds no form and does nothing.
+    QTest::qWait(300);
+    EXPECT_TRUE(avisos.empty());
+    EXPECT_EQ(ler(QStringLiteral("select DESCRICAO from PRODUTO where CODIGO = 10")).comoTexto(), QStringLiteral("PRODUTO 10"));
 }
