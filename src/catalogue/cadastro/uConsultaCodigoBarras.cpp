@@ -132,7 +132,8 @@ TAvisoCosmos ConferirConsultaCosmos(const QString& gtin, const QString& token, c
                 S("O token da Cosmos não está configurado. Sem ele o sistema não consegue buscar os dados do produto "
                   "pelo código de barras.\r\nCadastre o token em Configurações > Central de Configurações > Estoque e "
                   "produtos > Cadastro e compra.")};
-    if (enderecos.Endereco.isEmpty())
+    // The token never travels in clear: an http address counts as none.
+    if (!enderecos.Endereco.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return {S("Consulta indisponível"), S("Consulta de código de barras não configurada.")};
     return {};
 }

@@ -36,6 +36,7 @@ struct TAvisoCosmos {
     QString texto;
     bool vazio() const { return titulo.isEmpty(); }
 };
+// The address must be https: the token never travels in clear.
 TAvisoCosmos ConferirConsultaCosmos(const QString& gtin, const QString& token, const TEnderecosCosmos& enderecos);
 
 // Time limits of the lookup, also used by the photo download.

@@ -84,26 +84,30 @@ TEST(ConferenciaDaConsulta, RecusasAntesDeQualquerPedido)
 {
     TEnderecosCosmos comEndereco;
     comEndereco.Endereco = QStringLiteral("https://api.exemplo");
+    TEnderecosCosmos semTls;
+    semTls.Endereco = QStringLiteral("http://api.exemplo");
     struct Caso {
         const char* gtin;
         const char* token;
-        bool endereco;
+        int endereco; // 0: none, 1: https, 2: http
         const char* titulo; // empty: the lookup goes on
         const char* trecho;
     };
     const Caso casos[] = {
-        {"7891234567895", "tok", true, "", ""},
-        {"7771234567890", "tok", true, "Código interno", "gerado pelo próprio sistema"},
-        {"7898888123456", "tok", true, "Código interno", "não gastar a cota do dia."},
-        {"2123450012345", "tok", true, "Código interno", "etiqueta de balança"},
-        {"78912A", "tok", true, "Código de barras", "Digite um código de barras válido (somente números)."},
-        {"", "tok", true, "Código de barras", "somente números"},
-        {"7891234567895", "  ", true, "Consulta indisponível", "O token da Cosmos não está configurado."},
-        {"7891234567895", "tok", false, "Consulta indisponível", "Consulta de código de barras não configurada."},
+        {"7891234567895", "tok", 1, "", ""},
+        {"7771234567890", "tok", 1, "Código interno", "gerado pelo próprio sistema"},
+        {"7898888123456", "tok", 1, "Código interno", "não gastar a cota do dia."},
+        {"2123450012345", "tok", 1, "Código interno", "etiqueta de balança"},
+        {"78912A", "tok", 1, "Código de barras", "Digite um código de barras válido (somente números)."},
+        {"", "tok", 1, "Código de barras", "somente números"},
+        {"7891234567895", "  ", 1, "Consulta indisponível", "O token da Cosmos não está configurado."},
+        {"7891234567895", "tok", 0, "Consulta indisponível", "Consulta de código de barras não configurada."},
+        {"7891234567895", "tok", 2, "Consulta indisponível", "Consulta de código de barras não configurada."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.gtin);
-        const TAvisoCosmos a = ConferirConsultaCosmos(U(c.gtin), U(c.token), c.endereco ? comEndereco : TEnderecosCosmos());
+        const TAvisoCosmos a = ConferirConsultaCosmos(U(c.gtin), U(c.token),
+                                                   c.endereco == 1 ? comEndereco : c.endereco == 2 ? semTls : TEnderecosCosmos());
         EXPECT_EQ(a.titulo, U(c.titulo));
         EXPECT_TRUE(a.texto.contains(U(c.trecho))) << a.texto.toStdString();
     }
