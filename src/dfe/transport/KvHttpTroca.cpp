@@ -1,5 +1,7 @@
 #include "dfe/transport/KvHttpTroca.h"
 
+#include <QUrl>
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -120,6 +122,23 @@ CURLcode PrepararContextoTLS(CURL*, void* contexto, void* dados)
     return CURLE_OK;
 }
 
+// Scheme, host and port, the port filled in from the scheme when the address leaves it out.
+bool MesmoServidor(const QUrl& a, const QUrl& b)
+{
+    const auto porta = [](const QUrl& u) {
+        return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && porta(a) == porta(b);
+}
+
+bool Redireciona(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido);
+
 } // namespace
 
 QString TKvRespostaHttp::Cabecalho(const QString& nome) const
@@ -144,6 +163,51 @@ QString GetWinInetError(int ErrorCode)
 }
 
 TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
+{
+    if (pedido.redirecionamentos <= 0)
+        return TrocarUmaVez(pedido);
+    const QUrl primeiro(pedido.url);
+    const auto soAoPrimeiro = [&](const QString& linha) {
+        const QString nome = linha.section(QLatin1Char(':'), 0, 0).trimmed();
+        for (const QString& n : pedido.soAoPrimeiroServidor)
+            if (n.trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    TKvPedidoHttp p = pedido;
+    for (int saltos = 0;; ++saltos) {
+        TKvRespostaHttp r = TrocarUmaVez(p);
+        if (!r.completou || !Redireciona(r.status) || saltos >= pedido.redirecionamentos)
+            return r;
+        const QString local = r.Cabecalho(QStringLiteral("Location"));
+        const QUrl atual(p.url);
+        const QUrl destino = atual.resolved(QUrl(local));
+        const QString esquema = destino.scheme().toLower();
+        const bool desce = atual.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                        && esquema != QLatin1String("https");
+        if (local.isEmpty() || !destino.isValid() || destino.host().isEmpty()
+            || (esquema != QLatin1String("https") && esquema != QLatin1String("http")) || desce)
+            return r;
+        if (r.status == 303 || ((r.status == 301 || r.status == 302) && p.metodo == QLatin1String("POST"))) {
+            p.metodo = QStringLiteral("GET");
+            p.corpo.clear();
+            p.enviarCorpo = false;
+        }
+        // Rebuilt from the caller's list each time: a hop back to the first host gets them again.
+        const bool noPrimeiro = MesmoServidor(destino, primeiro);
+        p.cabecalhos.clear();
+        for (const QString& h : pedido.cabecalhos)
+            if (noPrimeiro || !soAoPrimeiro(h))
+                p.cabecalhos << h;
+        p.usuario = noPrimeiro ? pedido.usuario : QString();
+        p.senha = noPrimeiro ? pedido.senha : QString();
+        p.url = destino.toString(QUrl::FullyEncoded);
+    }
+}
+
+namespace {
+
+TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido)
 {
     IniciarCurl();
     TKvRespostaHttp r;
@@ -313,5 +377,7 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
     r.completou = true;
     return r;
 }
+
+} // namespace
 
 } // namespace kalvo

@@ -1,8 +1,8 @@
 #pragma once
 
 // One HTTP exchange over libcurl: a request goes out as given and the answer comes back as it
-// came. Redirects are not followed and bodies are not decoded: each caller has its own rules
-// for both. The server's chain and host name are always checked (the system roots, the CA
+// came. Bodies are not decoded, and redirects are not followed unless the caller asks for it:
+// each caller has its own rules for both. The server's chain and host name are always checked (the system roots, the CA
 // file given, or both); TLS 1.2 or newer. A server silent for longer than the time-out fails, in any
 // phase. Failures carry the WinINet codes the callers read (10060 for a time-out).
 
@@ -48,6 +48,14 @@ struct TKvPedidoHttp {
     // The transfer's own user and password (a Basic Authorization header).
     QString usuario;
     QString senha;
+
+    // Redirects (301, 302, 303, 307, 308) followed here, at most this many; 0: the redirect is the
+    // answer. Never from https down to http: such a redirect is the answer. 303, and 301/302 after
+    // a POST, go on as a GET without body.
+    int redirecionamentos = 0;
+    // Header names that go only to the first request's scheme, host and port (a token a peer
+    // gave us); a redirect elsewhere goes on without them and without the user and password.
+    QStringList soAoPrimeiroServidor;
 };
 
 struct TKvRespostaHttp {

@@ -9,7 +9,9 @@
 #include "catalogue/rules/uPrecosProduto.h"
 #include "catalogue/telas/cadastro/uCadProdutoTabPreco.h"
 #include "catalogue/telas/cadastro/uCartaoBalanca.h"
+#include "catalogue/telas/cadastro/uConsultaDoCadProduto.h"
 #include "catalogue/telas/cadastro/uEtiquetasDoCadProduto.h"
+#include "catalogue/telas/cadastro/uFotoDoCadProduto.h"
 #include "catalogue/telas/cadastro/uGradeDoCadastro.h"
 #include "catalogue/telas/cadastro/ugradeauto.h"
 #include "catalogue/historico/uProdutoCardex.h"
@@ -353,10 +355,11 @@ void TFrmCadProduto::Montar()
     connect(edtDescricao, &QLineEdit::editingFinished, this, [this] { DescricaoSaiu(); });
     cbTipo = lista(g, 2, 0, S("Tipo de Produto"), "TIPO", 2);
     edtCodBarra = edit(g, 2, 2, S("Código de Barras"), "CODBARRA", 1, 13);
-    auto* lupa = botaoMais(S("Procura o código de barras na base de produtos"), [] {});
-    lupa->SetCaption(S("🔍"));
-    lupa->setEnabled(false); // the barcode lookup plugs in here
-    g->addWidget(lupa, 3, 3);
+    btnCons = botaoMais(S("Procura o produto por código, referência ou código de barras"),
+                        [this] { FConsulta->btnConsClick(); });
+    btnCons->setObjectName(QStringLiteral("btnCons"));
+    btnCons->SetCaption(S("🔍"));
+    g->addWidget(btnCons, 3, 3);
     TEditDB* codBarraCaixa = edit(g, 4, 0, S("Cód. Barras (Caixa)"), "COD_BARRA_ATACADO", 1, 13);
     edtReferencia = edit(g, 4, 1, S("Referência"), "REFERENCIA", 1, 20);
     connect(edtReferencia, &QLineEdit::editingFinished, this, [this] { FCadastro->SairDaReferencia(); });
@@ -394,13 +397,9 @@ void TFrmCadProduto::Montar()
     edit(g, 15, 0, S("Comissão %"), "COMISSAO")->setEnabled(false);
     edit(g, 15, 1, S("Peso líq."), "PESO_L");
     edit(g, 15, 2, S("Peso bruto"), "PESO_B");
-    auto* foto = new QLabel(S("Sem foto"), fundo);
-    foto->setObjectName(QStringLiteral("pnlFoto"));
-    foto->setAlignment(Qt::AlignCenter);
-    foto->setFixedSize(110, 90);
-    foto->setStyleSheet(QStringLiteral("border:1px dashed #C5CCD6;color:#9AA3AF;border-radius:6px"));
-    foto->setEnabled(false); // the product photo plugs in here
-    g->addWidget(foto, 15, 3, 3, 1, Qt::AlignRight);
+    FFoto = new TFotoDoCadProduto(*this, fundo);
+    FConsulta = new TConsultaDoCadProduto(*this, *FFoto);
+    g->addWidget(FFoto->Painel(), 15, 3, 3, 1, Qt::AlignRight);
 
     // The body: one page per section, each with its strip and its sheets.
     auto* direita = new QVBoxLayout;
@@ -950,14 +949,13 @@ void TFrmCadProduto::Montar()
     cxEmbalagem = botao(S("Embalagem"), S("Cadastra as embalagens (caixa, fardo) deste produto"), fnNeutro,
                         [this] { EmbalagemClick(); });
     cxFotoReferencia = botao(S("Foto na referência"),
-                             S("Copia a foto deste produto para todos os que têm a mesma referência"), fnNeutro, [] {});
+                             S("Copia a foto deste produto para todos os que têm a mesma referência"), fnNeutro,
+                             [this] { FFoto->cxfotoClick(); });
     cxReplicar =
         botao(S("Replicar tributação"), S("Copia para este produto a tributação de outro, para revisar e gravar"),
               fnNeutro, [this] { cxReplicarTribClick(); });
     cxSair = botao(S("ESC · Sair"), S("Fecha o cadastro (pergunta antes se houver alteração)"), fnSair,
                    [this] { cxSairClick(); });
-    // The photo copy plugs in with its part of the form.
-    cxFotoReferencia->setEnabled(false);
     raiz->addWidget(rodape);
 }
 
@@ -1295,6 +1293,7 @@ void TFrmCadProduto::FormShow()
     if (const db::Campo* v = q.acharCampo(QStringLiteral("PR_VENDA")))
         FCadastro->DefinirUltimoPreco(v->comoMoeda());
     FNavegacao.AtualizarAbasEstoque(LerOpcoesDoProduto(q));
+    FFoto->MostrarDoProduto();
     RegistroMudou();
     FCarregando = false;
     AtualizarStatusFiscal();

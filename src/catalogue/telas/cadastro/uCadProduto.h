@@ -35,6 +35,8 @@ class TCampoListaDB;
 class TCartaoBalanca;
 class TEtiquetasDoCadProduto;
 class TCheckBoxDB;
+class TConsultaDoCadProduto;
+class TFotoDoCadProduto;
 class TDados;
 class TEditDB;
 class TMemoDB;
@@ -64,6 +66,9 @@ public:
     static void NovoProdutoPelaVenda(QWidget* pai);
 
     TCadastroProduto& Cadastro() const { return *FCadastro; }
+    // The photo box and the barcode lookup.
+    TFotoDoCadProduto& Foto() const { return *FFoto; }
+    TConsultaDoCadProduto& Consulta() const { return *FConsulta; }
     db::ConsultaDados& qryProdutos() const;
     const TNavegacaoProduto& Navegacao() const { return FNavegacao; }
     // 1: the cost field gets the focus when the form shows.
@@ -122,6 +127,7 @@ public:
     QLabel* Dtcadastro = nullptr;
     TEditDB* edtDescricao = nullptr;
     TEditDB* edtCodBarra = nullptr;
+    TBotaoBS* btnCons = nullptr; // the barcode lookup
     TEditDB* edtReferencia = nullptr;
     TEditDB* edtPrCusto = nullptr; // "R$ Compra"
     TEditDB* edtEstoqueInicial = nullptr;
@@ -206,6 +212,8 @@ private:
     std::vector<std::pair<QTableView*, QStringList>> FColunas;
     TGradeDoCadastro* FGradeDoCadastro = nullptr; // owned by its grid
     std::unique_ptr<TPerguntaNCM> FPerguntaNCM;
+    TFotoDoCadProduto* FFoto = nullptr;         // owned by the form
+    TConsultaDoCadProduto* FConsulta = nullptr; // owned by the form
     QString FNCMMostrado;
     int FPendenciasFiscais = 0;
     bool FAtualizandoStatus = false;
