@@ -276,4 +276,14 @@ QDateTime SemDataZero(const QDateTime& dataHora)
     return EhDataZero(dataHora.date()) ? QDateTime() : dataHora;
 }
 
+bool TemSoDigitos(const QString& texto)
+{
+    if (texto.isEmpty())
+        return false;
+    for (const QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 } // namespace kalvo

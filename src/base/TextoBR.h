@@ -59,4 +59,7 @@ bool EhDataZero(const QDate& data);
 QDate SemDataZero(const QDate& data);
 QDateTime SemDataZero(const QDateTime& dataHora);
 
+// Not empty, and only "0" to "9" (codes, keys, barcodes as typed).
+bool TemSoDigitos(const QString& texto);
+
 } // namespace kalvo

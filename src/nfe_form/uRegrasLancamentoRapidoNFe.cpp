@@ -13,16 +13,6 @@ namespace {
 
 const QString kMarcador = QStringLiteral(" /*where*/");
 
-bool SoDigitos(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 QString ComFiltro(const QString& sql, const QString& filtro)
 {
     QString s = sql;
@@ -41,7 +31,7 @@ TEntradaRapidaNFe LerEntradaRapida(const QString& textoDaCaixa)
     e.vPesquisa = b.vPesquisa;
     e.vPosicao = b.vPosicao;
     e.TemAsterisco = textoDaCaixa.contains(u'*');
-    e.EhCodigo = SoDigitos(e.vPesquisa);
+    e.EhCodigo = TemSoDigitos(e.vPesquisa);
     return e;
 }
 
@@ -104,7 +94,7 @@ bool DecidirBuscaPorCodigo(const QString& pesquisa, const QString&)
 {
     // A long code after "q*" is searched too: otherwise the pane would take whatever product the
     // list held before.
-    return SoDigitos(pesquisa);
+    return TemSoDigitos(pesquisa);
 }
 
 bool TProdutoRapidoNFe::EmPromocao(const QDate& hoje) const

@@ -16,19 +16,9 @@ QString Letra(QChar c)
 }
 } // namespace
 
-bool SoDigitos(const QString& texto)
-{
-    if (texto.isEmpty())
-        return false;
-    for (const QChar c : texto)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 QChar DigitoVerificadorEAN13(const QString& texto)
 {
-    if (texto.size() != 12 || !SoDigitos(texto))
+    if (texto.size() != 12 || !TemSoDigitos(texto))
         return {};
     int soma = 0;
     for (int i = 0; i < 12; ++i)
@@ -60,7 +50,7 @@ TResultadoEtiqueta LerEtiquetaBalanca(const QString& texto, const TLayoutEtiquet
         r.Motivo = QStringLiteral("tamanho %1, esperado %2").arg(t.size()).arg(layout.Tamanho);
         return r;
     }
-    if (!SoDigitos(t)) {
+    if (!TemSoDigitos(t)) {
         r.Motivo = QStringLiteral("contem caractere nao numerico");
         return r;
     }
@@ -75,7 +65,7 @@ TResultadoEtiqueta LerEtiquetaBalanca(const QString& texto, const TLayoutEtiquet
     r.DvCalculado = DigitoVerificadorEAN13(t.left(layout.Tamanho - 1));
     r.DvOk = !r.DvCalculado.isNull() && r.DvCalculado == r.DvInformado;
     const bool dvAtende = !layout.ExigirDV || r.DvOk;
-    r.Reconhecida = SoDigitos(r.PLU) && SoDigitos(r.ValorBrutoTexto) && dvAtende;
+    r.Reconhecida = TemSoDigitos(r.PLU) && TemSoDigitos(r.ValorBrutoTexto) && dvAtende;
     if (!r.Reconhecida)
         r.Motivo =
             dvAtende ? QStringLiteral("campos PLU/valor invalidos")

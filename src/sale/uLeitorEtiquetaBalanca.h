@@ -38,8 +38,6 @@ struct TResultadoEtiqueta {
     QString Resumo() const;
 };
 
-// Not empty, and only "0" to "9".
-bool SoDigitos(const QString& texto);
 // The EAN-13 check digit of exactly twelve digits; null for anything else.
 QChar DigitoVerificadorEAN13(const QString& texto);
 int DivisorDoModo(const TLayoutEtiquetaBalanca& layout); // 1000 weight, 100 price

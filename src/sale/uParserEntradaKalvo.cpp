@@ -16,7 +16,7 @@ void ClassificarNucleo(TEntradaKalvo& e, const QString& c, const TLayoutEtiqueta
         e.Tipo = tpeInvalido;
         return;
     }
-    const bool digitos = SoDigitos(c);
+    const bool digitos = TemSoDigitos(c);
     if (digitos && c.size() == layout.Tamanho && c.at(0) == layout.Prefixo) {
         e.Etiqueta = LerEtiquetaBalanca(c, layout);
         if (e.Etiqueta.Reconhecida) {

@@ -211,5 +211,17 @@ TEST(TextoBR, DatasComHora)
     EXPECT_EQ(FormatarDataHora(QDateTime()), QString());
 }
 
+// Codes typed or read from a scanner: an empty text and other scripts' digits are not codes.
+TEST(TextoBR, SoDigitos)
+{
+    EXPECT_TRUE(TemSoDigitos(QStringLiteral("0")));
+    EXPECT_TRUE(TemSoDigitos(QStringLiteral("7891234567895")));
+    EXPECT_FALSE(TemSoDigitos(QString()));
+    EXPECT_FALSE(TemSoDigitos(QStringLiteral("78912A")));
+    EXPECT_FALSE(TemSoDigitos(QStringLiteral(" 123")));
+    EXPECT_FALSE(TemSoDigitos(QStringLiteral("12,5")));
+    EXPECT_FALSE(TemSoDigitos(QString::fromUtf8("١٢٣")));
+}
+
 } // namespace
 } // namespace kalvo

@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 #include "base/IniFile.h"
 #include "base/Programa.h"
+#include "base/TextoBR.h"
 #include "data/module/uDados.h"
 #include "dfe/transport/KvHttpTroca.h"
 #include "log/uLogOperacao.h"
@@ -42,16 +43,6 @@ bool EhCodigoInterno(const QString& gtin)
 {
     return gtin.startsWith(QLatin1String("777")) || gtin.startsWith(QLatin1String("7898888"))
         || gtin.startsWith(QLatin1Char('2'));
-}
-
-bool EhDigitos(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
 }
 
 const Json* Membro(const Json& j, const char* nome)
@@ -121,7 +112,7 @@ TEnderecosCosmos LerEnderecosCosmos()
 
 TAvisoCosmos ConferirConsultaCosmos(const QString& gtin, const QString& token, const TEnderecosCosmos& enderecos)
 {
-    if (!EhDigitos(gtin))
+    if (!TemSoDigitos(gtin))
         return {S("Código de barras"), S("Digite um código de barras válido (somente números).")};
     if (EhCodigoInterno(gtin))
         return {S("Código interno"),

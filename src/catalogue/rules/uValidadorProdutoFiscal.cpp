@@ -23,14 +23,6 @@ QString Aspas(const QString& s)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-bool SoDigitos(const QString& s)
-{
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 bool Simples(int crt)
 {
     return crt == 1 || crt == 4;
@@ -179,7 +171,7 @@ void TValidadorProdutoFiscal::ValidarNCM()
     // The NCM is taken as typed: points are not stripped, unlike the ICMS codes.
     if (ncm.size() != 8)
         AdicionarErro(QStringLiteral("NCM deve conter exatamente 8 dígitos."));
-    else if (!SoDigitos(ncm))
+    else if (!TemSoDigitos(ncm))
         AdicionarErro(QStringLiteral("NCM deve conter apenas números."));
     else if (ncm == QLatin1String("00000000"))
         AdicionarErro(QStringLiteral("NCM inválido (00000000)."));
@@ -454,7 +446,7 @@ void TValidadorProdutoFiscal::ValidarCFOP()
         AdicionarErro(QStringLiteral("CFOP de saída é obrigatório (operação interna)."));
     else if (cfop.size() != 4)
         AdicionarErro(QStringLiteral("CFOP ") + Aspas(cfop) + QStringLiteral(" inválido: deve ter 4 dígitos."));
-    else if (!SoDigitos(cfop))
+    else if (!TemSoDigitos(cfop))
         AdicionarErro(QStringLiteral("CFOP ") + Aspas(cfop) + QStringLiteral(" inválido: deve conter apenas números."));
     else if (!QStringLiteral("123567").contains(cfop.at(0)))
         AdicionarErro(QStringLiteral("CFOP ") + Aspas(cfop)
@@ -472,7 +464,7 @@ void TValidadorProdutoFiscal::ValidarOperacaoInterestadual()
     const QString crt = QString::number(FCRT);
     if (cfop.size() != 4)
         AdicionarErro(QStringLiteral("CFOP externo ") + Aspas(cfop) + QStringLiteral(" inválido: deve ter 4 dígitos."));
-    else if (!SoDigitos(cfop))
+    else if (!TemSoDigitos(cfop))
         AdicionarErro(QStringLiteral("CFOP externo ") + Aspas(cfop)
                       + QStringLiteral(" inválido: deve conter apenas números."));
     const QString csosnInvalido = QStringLiteral("CSOSN externo inválido: ") + Aspas(csosn)
@@ -547,7 +539,7 @@ void TValidadorProdutoFiscal::ValidarReforma()
         else if (cfop.size() != 4)
             AdicionarErro(QStringLiteral("CFOP de Devolução ") + Aspas(cfop)
                           + QStringLiteral(" inválido: deve ter 4 dígitos."));
-        else if (!SoDigitos(cfop))
+        else if (!TemSoDigitos(cfop))
             AdicionarErro(QStringLiteral("CFOP de Devolução ") + Aspas(cfop)
                           + QStringLiteral(" deve conter apenas números."));
         else if (!QStringLiteral("12356").contains(cfop.at(0)))

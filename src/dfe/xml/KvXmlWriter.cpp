@@ -1,5 +1,6 @@
 #include "dfe/xml/KvXmlWriter.h"
 
+#include "base/TextoBR.h"
 #include "dfe/codes/KvValidador.h"
 #include "dfe/xml/KvXmlBase.h"
 #include "dfe/xml/KvXmlDocument.h"
@@ -22,14 +23,6 @@ bool SemTextoAqui(TKvTipoCampo tipo)
     case TKvTipoCampo::tcDatBol: return true;
     default: return false;
     }
-}
-
-bool SoDigitos(const QString& t)
-{
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return !t.isEmpty();
 }
 
 QString LetrasEDigitos(const QString& texto)
@@ -104,7 +97,7 @@ TKvXmlNode* TKvXmlWriter::Campo(TKvTipoCampo tipo, const QString& ID, const QStr
     if (!SemTextoAqui(tipo))
         campo = TextoDoCampo(tipo, valor, min, ocorrencias, op.DecimalChar, op.SuprimirDecimais);
     const QString& texto = campo.texto;
-    if (tipo == TKvTipoCampo::tcEsp && !SoDigitos(texto))
+    if (tipo == TKvTipoCampo::tcEsp && !TemSoDigitos(texto))
         RegistrarAlerta(id, tag, descricao, ConteudoInvalido);
 
     QString alerta;

@@ -1,6 +1,7 @@
 #include "dfe/xml/dfeGerador.h"
 
 #include "base/Arquivos.h"
+#include "base/TextoBR.h"
 #include "dfe/codes/KvValidador.h"
 #include "dfe/xml/KvXmlBase.h"
 
@@ -39,11 +40,6 @@ QString Digitos(const QString& t)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             r += c;
     return r;
-}
-
-bool SoDigitos(const QString& t)
-{
-    return !t.isEmpty() && Digitos(t) == t;
 }
 
 // Kinds this writer has no text for: nothing is written for them.
@@ -122,7 +118,7 @@ void TGerador::wCampo(TKvTipoCampo Tipo, const QString& ID, const QString& TAG, 
     if (!SemTextoAqui(Tipo))
         campo = TextoDoCampo(Tipo, valor, min, ocorrencias, Opcoes.DecimalChar, Opcoes.SuprimirDecimais);
     const QString& conteudo = campo.texto;
-    if (Tipo == TKvTipoCampo::tcEsp && !SoDigitos(conteudo))
+    if (Tipo == TKvTipoCampo::tcEsp && !TemSoDigitos(conteudo))
         wAlerta(id, tag, Descricao, ConteudoInvalido);
     if (campo.casasAlem)
         wAlerta(id, tag, Descricao, QStringLiteral("Numero máximo de casas decimais permitidas ") + QString::number(casas));

@@ -1,20 +1,13 @@
 #include "people/boleto/KvBoletoFebraban.h"
 
 #include "base/Excecoes.h"
+#include "base/TextoBR.h"
 
 namespace kalvo {
 
 namespace {
 
 const QDate kBaseDoFator(1997, 10, 7);
-
-bool SoDigitos(const QString& t)
-{
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return !t.isEmpty();
-}
 
 } // namespace
 
@@ -73,7 +66,7 @@ QString ValorEmDezDigitos(Currency valor)
 
 QString CodigoDeBarrasFebraban(int banco, const QDate& vencimento, Currency valor, const QString& campoLivre)
 {
-    if (campoLivre.size() != 25 || !SoDigitos(campoLivre))
+    if (campoLivre.size() != 25 || !TemSoDigitos(campoLivre))
         throw Exception(
             QStringLiteral("Campo livre do código de barras precisa de 25 dígitos: \"%1\".").arg(campoLivre));
     const QString fator = QString::number(FatorVencimento(vencimento)).rightJustified(4, u'0');
@@ -84,7 +77,7 @@ QString CodigoDeBarrasFebraban(int banco, const QDate& vencimento, Currency valo
 
 QString LinhaDigitavelDoCodigo(const QString& c)
 {
-    if (c.size() != 44 || !SoDigitos(c))
+    if (c.size() != 44 || !TemSoDigitos(c))
         return {};
     const QString c1 = c.left(4) + c.mid(19, 5);
     const QString c2 = c.mid(24, 10);

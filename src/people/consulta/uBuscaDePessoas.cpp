@@ -1,22 +1,13 @@
 #include "people/consulta/uBuscaDePessoas.h"
 
 #include "base/Excecoes.h"
+#include "base/TextoBR.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/ConsultaDados.h"
 
 namespace kalvo {
 
 namespace {
-
-bool SoDigitos(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 
 // A dataset that keeps at most `limite` of the rows read and remembers there were more.
 class TConsultaEmBloco : public db::ConsultaDados {
@@ -126,7 +117,7 @@ bool TBuscaDePessoas::EscolherColuna(const QString& campo, const QString& digita
         FCampo = campo;
         FOrdem = QStringLiteral(" ASC");
     }
-    esvaziar = FCampo == QLatin1String(kCodigo) && !digitado.isEmpty() && !SoDigitos(digitado);
+    esvaziar = FCampo == QLatin1String(kCodigo) && !digitado.isEmpty() && !TemSoDigitos(digitado);
     return true;
 }
 
@@ -169,7 +160,7 @@ void TBuscaDePessoas::Pesquisar(const QString& digitado)
                 bool ok = false;
                 const qint64 codigo = texto.toLongLong(&ok);
                 // Not a whole number: no code matches.
-                q.param(QStringLiteral("CODIGO"), ok && SoDigitos(texto) ? codigo : qint64(-1));
+                q.param(QStringLiteral("CODIGO"), ok && TemSoDigitos(texto) ? codigo : qint64(-1));
             } else
                 q.param(QStringLiteral("TEXTO"), QStringLiteral("%") + EscaparParaLike(texto) + QStringLiteral("%"));
         }
@@ -242,7 +233,7 @@ QString TextoNumericoParaFiltro(const QString& texto)
 QString DigitosOuMenosUm(const QString& texto)
 {
     const QString t = texto.trimmed();
-    return SoDigitos(t) ? t : QStringLiteral("-1");
+    return TemSoDigitos(t) ? t : QStringLiteral("-1");
 }
 
 } // namespace kalvo

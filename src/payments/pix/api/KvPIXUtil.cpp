@@ -1,6 +1,7 @@
 #include "payments/pix/api/KvPIXUtil.h"
 
 #include "base/Cp1252.h"
+#include "base/TextoBR.h"
 #include "dfe/codes/KvValidador.h"
 
 #include <QUuid>
@@ -13,14 +14,6 @@ bool EhLetraOuDigito(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
            || EhDigito(c);
-}
-
-bool SoDigitos(const QString& t)
-{
-    for (QChar c : t)
-        if (!EhDigito(c))
-            return false;
-    return !t.isEmpty();
 }
 
 QString CaractereDeveSer(const char* ordem, const char* campo, const char* esperado)
@@ -70,14 +63,14 @@ bool SoLetrasEDigitos(const QString& texto)
 TKvPIXTipoChave TipoDaChavePix(const QString& Chave)
 {
     const QString chave = AparadoPIX(Chave);
-    if (SoDigitos(chave)) {
+    if (TemSoDigitos(chave)) {
         if (chave.size() == 11)
             return TKvValidador::ValidarCPF(chave).isEmpty() ? tchCPF : tchNenhuma;
         if (chave.size() == 14)
             return TKvValidador::ValidarCNPJ(chave).isEmpty() ? tchCNPJ : tchNenhuma;
         return tchNenhuma;
     }
-    if (chave.size() == 14 && chave.startsWith(QLatin1String("+55")) && SoDigitos(chave.mid(3)))
+    if (chave.size() == 14 && chave.startsWith(QLatin1String("+55")) && TemSoDigitos(chave.mid(3)))
         return tchCelular;
     if (chave.contains(QLatin1Char('@')))
         return TKvValidador::ValidarEmail(chave).isEmpty() ? tchEmail : tchNenhuma;
