@@ -167,19 +167,8 @@ struct TCadastroProduto::Impl {
         const qint64 cod = campo("CODIGO")->comoInteiro();
         const db::Campo* inicial = campo("ESTOQUE_INICIAL");
         if (normalizacao.Inclusao && inicial && inicial->comoReal() > 0) {
-            db::ConsultaDados& a = dados.Conjuntos().qryAcerta;
-            a.fechar();
-            a.param(QStringLiteral("CODIGO"), -1);
-            a.abrir();
-            a.acrescentar();
-            a.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("ACERTA_ESTOQUE"), QStringLiteral("CODIGO")));
-            a.campo(QStringLiteral("FKPRODUTO")).definir(cod);
-            a.campo(QStringLiteral("DATA")).definir(QDate::currentDate());
-            a.campo(QStringLiteral("QTD_A")).definir(inicial->valor());
+            db::ConsultaDados& a = NovaEntradaNoDiario(dados, cod, inicial->comoReal(), S("IMPLANTAÇÃO DE SALDO"));
             a.campo(QStringLiteral("QTD_F")).definir(0);
-            a.campo(QStringLiteral("E_S")).definir(QStringLiteral("E"));
-            if (db::Campo* t = a.acharCampo(QStringLiteral("TRANSACAO")))
-                t->definir(S("IMPLANTAÇÃO DE SALDO"));
             a.gravar();
             dados.ComitarConexao();
         }
@@ -328,6 +317,22 @@ struct TCadastroProduto::Impl {
         l.campo(QStringLiteral("QTD")).definir(0);
     }
 };
+
+db::ConsultaDados& NovaEntradaNoDiario(TDados& dados, qint64 produto, double quantidade, const QString& transacao)
+{
+    db::ConsultaDados& a = dados.Conjuntos().qryAcerta;
+    a.fechar();
+    a.param(QStringLiteral("CODIGO"), -1);
+    a.abrir();
+    a.acrescentar();
+    a.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("ACERTA_ESTOQUE"), QStringLiteral("CODIGO")));
+    a.campo(QStringLiteral("DATA")).definir(QDate::currentDate());
+    a.campo(QStringLiteral("FKPRODUTO")).definir(produto);
+    a.campo(QStringLiteral("E_S")).definir(QStringLiteral("E"));
+    a.campo(QStringLiteral("QTD_A")).definir(quantidade);
+    a.campo(QStringLiteral("TRANSACAO")).definir(transacao);
+    return a;
+}
 
 TCadastroProduto::TCadastroProduto(TDados& dados) : d(std::make_unique<Impl>(dados))
 {

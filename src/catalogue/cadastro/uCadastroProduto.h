@@ -33,6 +33,10 @@ struct TCaixasCadastroProduto {
     std::function<void(const QString& texto)> totalCustoKit;
 };
 
+// A new entry row of the stock journal (ACERTA_ESTOQUE) for the product, on the data module's
+// dataset and not yet written: the caller adds what else it records and calls gravar().
+db::ConsultaDados& NovaEntradaNoDiario(TDados& dados, qint64 produto, double quantidade, const QString& transacao);
+
 // Sums of the kit's components: sale total, cost total (cost x quantity) and quantity.
 struct TTotaisComposicao {
     Currency TVenda, TCusto;

@@ -212,18 +212,7 @@ bool TEtiquetasDoCadastro::ImplantarSaldo(qint64 produto)
         tr.iniciar();
         tr.iniciarNivel();
         DMEstoque->AtualizaEstoque(produto, 1, 0, QStringLiteral("E"), QStringLiteral("R"), true);
-        db::ConsultaDados& a = dados.Conjuntos().qryAcerta;
-        a.fechar();
-        a.param(QStringLiteral("CODIGO"), -1);
-        a.abrir();
-        a.acrescentar();
-        a.campo(QStringLiteral("CODIGO")).definir(dados.Numerador(QStringLiteral("ACERTA_ESTOQUE"), QStringLiteral("CODIGO")));
-        a.campo(QStringLiteral("DATA")).definir(QDate::currentDate());
-        a.campo(QStringLiteral("FKPRODUTO")).definir(produto);
-        a.campo(QStringLiteral("E_S")).definir(QStringLiteral("E"));
-        a.campo(QStringLiteral("QTD_A")).definir(1);
-        a.campo(QStringLiteral("TRANSACAO")).definir(S("IMPLANTAÇÃO DE SALDO"));
-        a.gravar();
+        NovaEntradaNoDiario(dados, produto, 1, S("IMPLANTAÇÃO DE SALDO")).gravar();
         tr.confirmarNivel();
         tr.commit();
     } catch (const std::exception& x) {

@@ -140,19 +140,7 @@ struct TGradeAutomatica::Impl {
 
     void diario(qint64 produto, double qtd, const char* transacao)
     {
-        db::ConsultaDados& a = dados.Conjuntos().qryAcerta;
-        a.fechar();
-        a.param(QStringLiteral("CODIGO"), -1);
-        a.abrir();
-        a.acrescentar();
-        a.campo(QStringLiteral("CODIGO"))
-            .definir(dados.Numerador(QStringLiteral("ACERTA_ESTOQUE"), QStringLiteral("CODIGO")));
-        a.campo(QStringLiteral("DATA")).definir(QDate::currentDate());
-        a.campo(QStringLiteral("FKPRODUTO")).definir(produto);
-        a.campo(QStringLiteral("E_S")).definir(QStringLiteral("E"));
-        a.campo(QStringLiteral("QTD_A")).definir(qtd);
-        a.campo(QStringLiteral("TRANSACAO")).definir(S(transacao));
-        a.gravar();
+        NovaEntradaNoDiario(dados, produto, qtd, S(transacao)).gravar();
     }
 
     void agrupado(const QStringList& tamanhos, const QString& cor, int saldo, bool atualizarPai)
