@@ -113,7 +113,7 @@ TFotoDoCadProduto::TFotoDoCadProduto(TFrmCadProduto& form, QWidget* pai) : QObje
     v->addWidget(FPilha);
 
     auto* botoes = new QHBoxLayout;
-    botoes->setSpacing(4);
+    botoes->setSpacing(2);
     const auto botao = [&](const char* nome, const char* texto, const char* dica, void (TFotoDoCadProduto::*acao)()) {
         auto* b = new TBotaoBS(FPainel);
         b->setObjectName(QLatin1String(nome));
@@ -121,7 +121,7 @@ TFotoDoCadProduto::TFotoDoCadProduto(TFrmCadProduto& form, QWidget* pai) : QObje
         b->setToolTip(S(dica));
         b->setFixedHeight(22);
         QFont fonte = b->font();
-        fonte.setPixelSize(10);
+        fonte.setPixelSize(9); // two buttons under a 130 px frame
         b->setFont(fonte);
         connect(b, &TBotaoBS::OnClick, this, acao);
         botoes->addWidget(b);
