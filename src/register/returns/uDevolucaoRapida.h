@@ -70,8 +70,8 @@ public:
     // short number is an NFC-e number.
     TDesfechoBuscaDevolucao Localizar(const QString& aEntrada, bool aPorNFCe);
     bool CarregarPorNFCe(qint64 aNumero);
-    // The company's finished sales of the CPF, by the note's CPF or the customer's document,
-    // newest first, at most 30; false (with a message) when none.
+    // The finished sales of the CPF, of any company as the number search, by the note's CPF or
+    // the customer's document, newest first, at most 30; false (with a message) when none.
     bool BuscarVendasPorCpf(const QString& aCpf);
     bool CarregarVenda(qint64 aVenda);
 
