@@ -38,6 +38,11 @@ void rodarScript(const db::ParametrosConexao& p, const QString& nome, const QByt
     arq.write(sql);
     arq.write("\nCOMMIT;\n");
     arq.flush();
+    // The destructor removes it, but a signal ends the tool without destructors.
+    struct Temporario {
+        explicit Temporario(const QString& c) { ferramenta::TemporarioEmUso(c); }
+        ~Temporario() { ferramenta::TemporarioEmUso(QString()); }
+    } temporario(arq.fileName());
 
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

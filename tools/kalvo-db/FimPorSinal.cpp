@@ -35,6 +35,7 @@ char nome[64];
 std::atomic<bool> instalado{false};
 bool ignorado[std::size(kSinais)]; // ignored when the tool started (nohup, a background job): stays so
 Texto arquivo;
+Texto temporario;
 Texto aviso;
 std::atomic<pid_t> filho{0};
 
@@ -67,6 +68,8 @@ extern "C" void aoSinal(int sinal)
     const pid_t f = filho.exchange(0);
     if (f > 0)
         ::kill(f, SIGKILL); // isql links the same client library: SIGINT and SIGTERM would not end it
+    if (temporario.valido.exchange(false))
+        ::unlink(temporario.bytes);
     escrever(nome);
     escrever(": Interrompido por ");
     escrever(nomeDoSinal(sinal));
@@ -131,6 +134,8 @@ void RetomarFimPorSinal()
 void ArquivoEmConstrucao(const QString& caminho) { arquivo.definir(QFile::encodeName(caminho)); }
 
 void AvisoSeInterrompido(const QString& texto) { aviso.definir(texto.toUtf8()); }
+
+void TemporarioEmUso(const QString& caminho) { temporario.definir(QFile::encodeName(caminho)); }
 
 void FilhoEmEspera(pid_t pid) { filho = pid; }
 

@@ -20,6 +20,9 @@ void ArquivoEmConstrucao(const QString& caminho);
 // What a signal must report as left behind when there is nothing to remove (a database on a
 // server). Empty clears.
 void AvisoSeInterrompido(const QString& texto);
+// A temporary file the tool works from (a script the child reads): a signal removes it silently.
+// Empty clears.
+void TemporarioEmUso(const QString& caminho);
 // The child process the tool waits for: a signal kills it first. 0 clears.
 void FilhoEmEspera(pid_t pid);
 

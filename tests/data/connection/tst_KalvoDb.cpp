@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -69,8 +70,14 @@ public:
         for (const QString& a : args)
             textos.push_back(a.toLocal8Bit());
         std::vector<QByteArray> amb;
-        for (char** e = environ; *e; ++e)
-            amb.emplace_back(*e);
+        for (char** e = environ; *e; ++e) {
+            const QByteArray v(*e);
+            // A name given in `ambiente` replaces the inherited one.
+            if (std::none_of(ambiente.begin(), ambiente.end(), [&](const QString& a) {
+                    return v.startsWith(a.left(a.indexOf(u'=') + 1).toLocal8Bit());
+                }))
+                amb.push_back(v);
+        }
         for (const QString& a : ambiente)
             amb.push_back(a.toLocal8Bit());
         std::vector<char*> argv, envp;
@@ -371,7 +378,9 @@ TEST(KalvoDb, SinalNoMeioDaCriacaoApagaOBancoIncompleto)
         ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         const QString alvo = dir.filePath(QStringLiteral("meio.fdb"));
 
-        KalvoDbAoVivo k({QStringLiteral("create"), alvo}, dir.path(), {QStringLiteral("KALVO_ISQL=") + isql});
+        // Its scripts go to the case's folder, to see that none is left there.
+        KalvoDbAoVivo k({QStringLiteral("create"), alvo}, dir.path(),
+                        {QStringLiteral("KALVO_ISQL=") + isql, QStringLiteral("TMPDIR=") + dir.path()});
         ASSERT_TRUE(k.iniciou());
         ASSERT_TRUE(aguardar([&] { return QFile::exists(marca); }, 60000)) << k.erros().toStdString();
         QFile m(marca);
@@ -389,5 +398,6 @@ TEST(KalvoDb, SinalNoMeioDaCriacaoApagaOBancoIncompleto)
         const QString erros = k.erros();
         EXPECT_TRUE(erros.contains(QStringLiteral("kalvo-db: O arquivo incompleto %1 foi apagado.").arg(alvo))) << erros.toStdString();
         EXPECT_TRUE(aguardar([&] { return processoTerminou(filho); }, 10000)) << "o isql ficou rodando";
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("kalvo-db.*")}, QDir::Files), QStringList());
     }
 }
