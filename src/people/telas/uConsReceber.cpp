@@ -744,16 +744,8 @@ bool TfrmConsReceber::eventFilter(QObject* alvo, QEvent* e)
         return true;
     if (alvo == edtLoc) {
         auto& q = Lista();
-        if (k->key() == Qt::Key_Down) {
-            if (q.ativo() && q.linhaAtual() < q.quantidade() - 1)
-                q.proximo();
+        if (MoverPelaSeta(q, k->key()))
             return true;
-        }
-        if (k->key() == Qt::Key_Up) {
-            if (q.ativo() && q.linhaAtual() > 0)
-                q.anterior();
-            return true;
-        }
         const QString t = k->text();
         if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier) && !AceitaTecla(t.at(0)))
             return true;

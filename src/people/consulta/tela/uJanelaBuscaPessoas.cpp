@@ -220,16 +220,8 @@ bool TJanelaBuscaPessoas::eventFilter(QObject* alvo, QEvent* e)
             EnterNaBusca();
             return true;
         }
-        if (k->key() == Qt::Key_Down) {
-            if (q.ativo() && q.linhaAtual() < q.quantidade() - 1)
-                q.proximo();
+        if (MoverPelaSeta(q, k->key()))
             return true;
-        }
-        if (k->key() == Qt::Key_Up) {
-            if (q.ativo() && q.linhaAtual() > 0)
-                q.anterior();
-            return true;
-        }
         // Only what the search column takes reaches the box (digits for the code).
         const QString t = k->text();
         if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & Qt::ControlModifier)

@@ -185,4 +185,8 @@ void AplicarVisualGrade(TGradeBS* grade);
 // The same look with the sale screen's cell drawing.
 void AplicarVisualGradeEh(TGradeBS* grade);
 
+// Up or Down typed in a search box above a grid: the grid's dataset moves one row, never past
+// its ends. True when the key was one of them (handled, also on a closed dataset).
+bool MoverPelaSeta(db::ConjuntoDados& dados, int tecla);
+
 } // namespace kalvo

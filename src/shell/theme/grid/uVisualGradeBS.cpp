@@ -53,4 +53,17 @@ void AplicarVisualGradeEh(TGradeBS* grade)
     grade->SetDesenhoEh(true);
 }
 
+bool MoverPelaSeta(db::ConjuntoDados& dados, int tecla)
+{
+    if (tecla != Qt::Key_Up && tecla != Qt::Key_Down)
+        return false;
+    if (!dados.ativo())
+        return true;
+    if (tecla == Qt::Key_Down && dados.linhaAtual() < dados.quantidade() - 1)
+        dados.proximo();
+    else if (tecla == Qt::Key_Up && dados.linhaAtual() > 0)
+        dados.anterior();
+    return true;
+}
+
 } // namespace kalvo
