@@ -22,6 +22,8 @@ using Json = nlohmann::ordered_json;
 
 const QString kArea = QStringLiteral("Produtos");
 constexpr int kMaximoRedirecionamentos = 5;
+// The whole lookup, redirects included: a server that trickles bytes never goes silent.
+constexpr int kPrazoDaConsultaMs = 20000;
 
 QString S(const char* texto) { return QString::fromUtf8(texto); }
 
@@ -166,6 +168,7 @@ TRespostaCosmos ConsultarCosmos(const QString& gtin, const QString& token, const
     p.redirecionamentos = kMaximoRedirecionamentos;
     p.tempoConexaoMs = kConexaoCosmosMs;
     p.tempoLimiteMs = kLeituraCosmosMs;
+    p.prazoTotalMs = kPrazoDaConsultaMs;
     p.arquivoCA = enderecos.ArquivoCA;
     p.caSomaSistema = true;
     if (progresso)

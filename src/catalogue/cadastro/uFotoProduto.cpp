@@ -30,6 +30,7 @@ TKvPedidoHttp PedidoDeFoto(const QString& url, const TEnderecosCosmos& e)
     p.tempoConexaoMs = kConexaoCosmosMs;
     p.tempoLimiteMs = kLeituraCosmosMs;
     p.prazoTotalMs = kPrazoDaFotoMs;
+    p.maximoDoCorpo = kMaximoDaFoto + 1; // a larger body is refused as it arrives
     p.arquivoCA = e.ArquivoCA;
     p.caSomaSistema = true;
     return p;
@@ -52,6 +53,15 @@ bool LerImagem(const QByteArray& corpo, QImage& imagem, QByteArray& jpeg)
     if (formato == "jpeg" || formato == "jpg") {
         jpeg = corpo;
         return true;
+    }
+    if (imagem.hasAlphaChannel()) {
+        // JPEG has no transparency: what was see-through becomes white, not black.
+        QImage fundo(imagem.size(), QImage::Format_RGB32);
+        fundo.fill(Qt::white);
+        QPainter pintor(&fundo);
+        pintor.drawImage(0, 0, imagem);
+        pintor.end();
+        imagem = fundo;
     }
     QBuffer saida(&jpeg);
     saida.open(QIODevice::WriteOnly);

@@ -74,12 +74,16 @@ struct Troca {
     QString textoStatus;
     Relogio::time_point ultimoAvanco = Relogio::now();
     curl_off_t baixado = 0, enviado = 0;
+    qint64 maximo = 0;
 };
 
 size_t GuardarCorpo(char* p, size_t tamanho, size_t n, void* dados)
 {
-    static_cast<Troca*>(dados)->resposta.append(p, qsizetype(tamanho * n));
-    static_cast<Troca*>(dados)->ultimoAvanco = Relogio::now();
+    auto* t = static_cast<Troca*>(dados);
+    if (t->maximo > 0 && t->resposta.size() + qint64(tamanho * n) > t->maximo)
+        return 0; // libcurl ends the transfer with a write error
+    t->resposta.append(p, qsizetype(tamanho * n));
+    t->ultimoAvanco = Relogio::now();
     return tamanho * n;
 }
 
@@ -175,10 +179,18 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
         return false;
     };
     TKvPedidoHttp p = pedido;
+    const Relogio::time_point inicio = Relogio::now();
     for (int saltos = 0;; ++saltos) {
         TKvRespostaHttp r = TrocarUmaVez(p);
         if (!r.completou || !Redireciona(r.status) || saltos >= pedido.redirecionamentos)
             return r;
+        if (pedido.prazoTotalMs > 0) {
+            // The bound is the whole call's: each hop gets what is left of it.
+            const auto gasto = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - inicio).count();
+            if (gasto >= pedido.prazoTotalMs)
+                return r;
+            p.prazoTotalMs = int(pedido.prazoTotalMs - gasto);
+        }
         const QString local = r.Cabecalho(QStringLiteral("Location"));
         const QUrl atual(p.url);
         const QUrl destino = atual.resolved(QUrl(local));
@@ -201,6 +213,9 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
                 p.cabecalhos << h;
         p.usuario = noPrimeiro ? pedido.usuario : QString();
         p.senha = noPrimeiro ? pedido.senha : QString();
+        p.chave = noPrimeiro ? pedido.chave : nullptr;
+        p.certificado = noPrimeiro ? pedido.certificado : nullptr;
+        p.cadeia = noPrimeiro ? pedido.cadeia : std::vector<X509*>{};
         p.url = destino.toString(QUrl::FullyEncoded);
     }
 }
@@ -218,6 +233,7 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido)
         return r;
     }
     Troca troca;
+    troca.maximo = pedido.maximoDoCorpo;
     char erro[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = pedido.url.toUtf8();
     const QByteArray agente = pedido.agente.toUtf8();

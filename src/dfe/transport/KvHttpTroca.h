@@ -29,6 +29,8 @@ struct TKvPedidoHttp {
     // and the bound ends the read: what arrived is the answer (`cortada`). An event stream that
     // keeps sending heartbeats never goes silent, so only this ends it.
     int prazoTotalMs = 0;
+    // Bounds the body in bytes; 0: no bound. A longer one ends the exchange as a failure.
+    qint64 maximoDoCorpo = 0;
     QString arquivoCA;       // empty: the system roots
     bool caSomaSistema = false; // the CA file adds to the system roots rather than replacing them
     bool tls13 = false;      // at least TLS 1.3 rather than 1.2
@@ -49,12 +51,13 @@ struct TKvPedidoHttp {
     QString usuario;
     QString senha;
 
-    // Redirects (301, 302, 303, 307, 308) followed here, at most this many; 0: the redirect is the
-    // answer. Never from https down to http: such a redirect is the answer. 303, and 301/302 after
+    // Redirects (301, 302, 303, 307, 308) followed here, at most this many, all within one
+    // `prazoTotalMs`; 0: the redirect is the answer. Never from https down to http: such a redirect is the answer. 303, and 301/302 after
     // a POST, go on as a GET without body.
     int redirecionamentos = 0;
     // Header names that go only to the first request's scheme, host and port (a token a peer
-    // gave us); a redirect elsewhere goes on without them and without the user and password.
+    // gave us); a redirect elsewhere goes on without them, the user and password and the client
+    // certificate.
     QStringList soAoPrimeiroServidor;
 };
 

@@ -92,3 +92,45 @@ TEST(TrocaHttp, RedirecionamentoGuardaOTokenNoPrimeiroServidor)
         EXPECT_FALSE(d.bruto.contains("segredo") && !c.tokenNoDestino);
     }
 }
+
+// The bounds are the call's, not each hop's: redirects share one total deadline, and a body over
+// the maximum fails as it arrives.
+TEST(TrocaHttp, PrazoEMaximoDoCorpoValemParaAChamadaInteira)
+{
+    QTemporaryDir dir;
+    QFile ca(dir.filePath(QStringLiteral("ca.pem")));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write(Certs().caPem);
+    ca.close();
+    ServidorTls servidor(Certs().servidor.certPem, Certs().servidor.chavePem);
+    // Each hop takes 400 ms; five of them would pass the 1 s bound.
+    for (int i = 0; i < 5; ++i) {
+        RespostaRoteirizada r = Para(QStringLiteral("/salto%1").arg(i + 1));
+        r.atrasoMs = 400;
+        servidor.Roteirizar(QStringLiteral("/salto%1").arg(i).toUtf8(), r);
+    }
+    RespostaRoteirizada grande;
+    grande.corpo = QByteArray(1000, 'x');
+    servidor.Roteirizar("/grande", grande); // one answer a call
+    servidor.Roteirizar("/grande", grande);
+
+    TKvPedidoHttp p;
+    p.arquivoCA = ca.fileName();
+    p.tempoLimiteMs = 3000;
+    p.url = servidor.url(QStringLiteral("/salto0"));
+    p.redirecionamentos = 5;
+    p.prazoTotalMs = 1000;
+    const TKvRespostaHttp r = TrocarHttp(p);
+    EXPECT_NE(r.status, 200);
+    EXPECT_LE(servidor.Pedidos().size(), 3); // five hops of 400 ms each would all go out
+
+
+    p.url = servidor.url(QStringLiteral("/grande"));
+    p.prazoTotalMs = 0;
+    p.maximoDoCorpo = 999;
+    EXPECT_FALSE(TrocarHttp(p).completou);
+    p.maximoDoCorpo = 1000;
+    const TKvRespostaHttp inteira = TrocarHttp(p);
+    ASSERT_TRUE(inteira.completou) << qPrintable(inteira.erro);
+    EXPECT_EQ(inteira.corpo.size(), 1000);
+}
