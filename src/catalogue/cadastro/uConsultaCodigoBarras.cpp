@@ -27,12 +27,6 @@ constexpr int kPrazoDaConsultaMs = 20000;
 
 QString S(const char* texto) { return QString::fromUtf8(texto); }
 
-QString Instalacao(const QString& secao, const QString& chave)
-{
-    const QString ini = PastaDoPrograma() + QStringLiteral("Instalacao.ini");
-    return QFileInfo::exists(ini) ? TIniFile(ini).ReadString(secao, chave).trimmed() : QString();
-}
-
 QString SemBarraFinal(QString s)
 {
     while (s.endsWith(QLatin1Char('/')))
@@ -104,11 +98,18 @@ void Executar(db::Transacao& tr, const QString& sql, const std::function<void(db
 TEnderecosCosmos LerEnderecosCosmos()
 {
     TEnderecosCosmos e;
-    e.Endereco = SemBarraFinal(Instalacao(QStringLiteral("Cosmos"), QStringLiteral("Endereco")));
-    e.Site = SemBarraFinal(Instalacao(QStringLiteral("Cosmos"), QStringLiteral("Site")));
-    e.ProxyImagens = SemBarraFinal(Instalacao(QStringLiteral("Cosmos"), QStringLiteral("ProxyImagens")));
-    e.BuscaImagens = Instalacao(QStringLiteral("Web"), QStringLiteral("BuscaImagens"));
-    e.ArquivoCA = Instalacao(QStringLiteral("Fiscal"), QStringLiteral("ArquivoCA"));
+    const QString arquivo = PastaDoPrograma() + QStringLiteral("Instalacao.ini");
+    if (!QFileInfo::exists(arquivo))
+        return e;
+    const TIniFile ini(arquivo);
+    const auto ler = [&](const char* secao, const char* chave) {
+        return ini.ReadString(QLatin1String(secao), QLatin1String(chave)).trimmed();
+    };
+    e.Endereco = SemBarraFinal(ler("Cosmos", "Endereco"));
+    e.Site = SemBarraFinal(ler("Cosmos", "Site"));
+    e.ProxyImagens = SemBarraFinal(ler("Cosmos", "ProxyImagens"));
+    e.BuscaImagens = ler("Web", "BuscaImagens");
+    e.ArquivoCA = ler("Fiscal", "ArquivoCA");
     return e;
 }
 

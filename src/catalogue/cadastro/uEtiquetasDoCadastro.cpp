@@ -125,9 +125,8 @@ bool TEtiquetasDoCadastro::incluir_etiquetas()
     fpg.primeiro();
     QString parcelas;
     if (!fpg.vazio()) {
-        const int primeira = fpg.linhaAtual();
         if (!fpg.localizar(QStringLiteral("CODIGO"), 6))
-            fpg.irPara(primeira);
+            fpg.primeiro();
         parcelas = De(fpg, "PARCELAS").comoTexto();
     }
     if (processarEventos)

@@ -33,6 +33,13 @@ TEtiquetasDoCadProduto::TEtiquetasDoCadProduto(TCadastroProduto& cadastro, QWidg
 
 void TEtiquetasDoCadProduto::cxetiquetaClick()
 {
+    if (FEmCurso)
+        return;
+    FEmCurso = true;
+    struct Fim {
+        bool& b;
+        ~Fim() { b = false; }
+    } fim{FEmCurso};
     TEtiquetasDoCadastro etiquetas(FCadastro);
     etiquetas.pedirValor = pedirValor;
     etiquetas.processarEventos = [] { QApplication::processEvents(); };

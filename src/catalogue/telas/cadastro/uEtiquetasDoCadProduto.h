@@ -28,6 +28,8 @@ public:
 private:
     TCadastroProduto& FCadastro;
     QWidget* FPai;
+    // The boxes let events through: a second click queued meanwhile must not start another run.
+    bool FEmCurso = false;
 };
 
 } // namespace kalvo

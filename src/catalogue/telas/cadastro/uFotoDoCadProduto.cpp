@@ -152,7 +152,6 @@ bool TFotoDoCadProduto::FotoVazia() const { return FPilha->currentWidget() == pn
 
 void TFotoDoCadProduto::Mostrar(const QImage& imagem)
 {
-    FImagem = imagem;
     DBImage1->setPixmap(QPixmap::fromImage(imagem.scaled(FPilha->size() - QSize(4, 4), Qt::KeepAspectRatio,
                                                          Qt::SmoothTransformation)));
     MostrarFotoVazia(false);
@@ -172,14 +171,14 @@ void TFotoDoCadProduto::DefinirFoto(const QByteArray& bytes)
 
 void TFotoDoCadProduto::MostrarDoProduto()
 {
-    FImagem = {};
     FBytes.clear();
     DBImage1->clear();
     const db::ConsultaDados& q = FForm.qryProdutos();
     const db::Campo* c = q.ativo() && !q.vazio() ? q.acharCampo(QStringLiteral("FOTO")) : nullptr;
+    const QByteArray bytes = c && !c->nulo() ? c->comoBytes() : QByteArray();
     QImage imagem;
-    if (c && !c->nulo() && imagem.loadFromData(c->comoBytes())) {
-        FBytes = c->comoBytes();
+    if (!bytes.isEmpty() && imagem.loadFromData(bytes)) {
+        FBytes = bytes;
         Mostrar(imagem);
         return;
     }
@@ -207,7 +206,6 @@ void TFotoDoCadProduto::BitBtn2Click()
     // While editing too: a photo that only left the box would be saved again.
     if (FForm.Cadastro().Editando())
         FForm.qryProdutos().campo(QStringLiteral("FOTO")).limpar();
-    FImagem = {};
     FBytes.clear();
     DBImage1->clear();
     DBImage1->update();

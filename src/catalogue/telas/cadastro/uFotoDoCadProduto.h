@@ -47,7 +47,6 @@ public:
     void MostrarDoProduto();
     void MostrarFotoVazia(bool vazia);
     bool FotoVazia() const;
-    const QImage& Imagem() const { return FImagem; }
 
     void DBImage1Click();
     void BitBtn2Click(); // "Limpar"
@@ -77,7 +76,6 @@ private:
     TFrmCadProduto& FForm;
     QWidget* FPainel = nullptr;
     QStackedWidget* FPilha = nullptr;
-    QImage FImagem;
     QByteArray FBytes; // what FOTO gets from this box
 };
 
