@@ -123,7 +123,9 @@ void TConsultaDoCadProduto::AplicarDadosCosmos(const QString& gtin, const QByteA
 {
     TDadosCosmos c;
     if (!LerRespostaCosmos(corpo, c)) {
-        // Not an object: nothing changes and nothing is shown.
+        // Not an object: nothing changes and nothing is shown; the log keeps what came.
+        LogAviso(QStringLiteral("Produtos"), S("Resposta da consulta Cosmos sem objeto"),
+                 QString::fromUtf8(corpo.left(120)).simplified());
         FEmAndamento = false;
         fecharAguarde();
         return;
