@@ -91,7 +91,8 @@ bool LimitarValidadeBalanca(db::ConjuntoDados& produto)
 
 void SairDoCodigoDeBarras(db::ConjuntoDados& produto, QString& texto)
 {
-    if (Texto(produto, "PRODUTO_PESADO") != QLatin1String("S"))
+    // Outside an edit nothing is stored, so no code is shown either.
+    if (!produto.editando() || Texto(produto, "PRODUTO_PESADO") != QLatin1String("S"))
         return;
     if (texto.trimmed().isEmpty())
         texto = GerarCodBarrasInterno(Texto(produto, "CODIGO").toLongLong());
@@ -100,6 +101,8 @@ void SairDoCodigoDeBarras(db::ConjuntoDados& produto, QString& texto)
 
 void SairDoCodigoDeBarrasDaCaixa(db::ConjuntoDados& produto, QString& texto)
 {
+    if (!produto.editando())
+        return;
     if (texto.trimmed().isEmpty())
         texto = GerarCodBarrasInterno(Texto(produto, "CODIGO").toLongLong());
     Definir(produto, "COD_BARRA_ATACADO", texto);

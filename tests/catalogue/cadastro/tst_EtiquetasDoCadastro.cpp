@@ -124,6 +124,11 @@ TEST_F(EtiquetasDoCadastro, CodigosDeBarrasAoSairDosCampos)
         EXPECT_EQ(campo("CODBARRA").comoTexto(), QLatin1String(c.codbarra));
         EXPECT_EQ(campo("COD_BARRA_ATACADO").comoTexto(), QLatin1String(c.atacado));
     }
+    // Outside an edit nothing would be stored, so no code is shown.
+    cad->qryProdutos().cancelar();
+    QString texto;
+    SairDoCodigoDeBarrasDaCaixa(cad->qryProdutos(), texto);
+    EXPECT_EQ(texto, QString());
 }
 
 TEST_F(EtiquetasDoCadastro, GerarAutomaticoLeALinhaDaEmpresaEMostraAsRecusas)
