@@ -359,3 +359,20 @@ TEST_F(ConsultaCodigoBarras, FotoRecusadaNaoDeixaArquivo)
         antes = int(cosmos->Pedidos().size());
     }
 }
+
+// JPEG has no transparency: a see-through PNG becomes white where it was clear, not black.
+TEST_F(ConsultaCodigoBarras, FotoTransparenteFicaComFundoBranco)
+{
+    QImage png(20, 20, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(png.save(&b, "PNG"));
+    cosmos->Roteirizar("/fotos/clara.png", Resposta(200, bytes, {"Content-Type: image/png"}));
+    TFotoBaixada f;
+    ASSERT_TRUE(BaixarFotoParaArquivo(cosmos->url(QStringLiteral("/fotos/clara.png")), kGtin, enderecos, f));
+    QImage lida;
+    ASSERT_TRUE(lida.loadFromData(f.jpeg, "JPG"));
+    EXPECT_GT(qGray(lida.pixel(10, 10)), 240);
+}
