@@ -4,7 +4,7 @@
 # service is never started (tests run private servers on loopback).
 set -eu
 
-PACOTES="g++ cmake ninja-build ccache make pkg-config
+PACOTES="g++ cmake ninja-build ccache mold make pkg-config
 qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-multimedia-dev
 firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
 libssl-dev openssl libxml2-dev xmlsec1 libxml2-utils libcurl4-openssl-dev

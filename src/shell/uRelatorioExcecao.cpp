@@ -8,9 +8,11 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <execinfo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -26,25 +28,44 @@ QString SemNamespace(const QString& nome)
     return fim < 0 ? nome : nome.mid(fim + 2);
 }
 
-// Load address of the image holding this code (the program: our libraries are static).
-const char* BaseDoModulo()
+// Load address of the main program's image.
+const void* BaseDoExecutavel()
 {
-    static const char* base = [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&PilhaDoModulo), &info) && info.dli_fbase)
-            return static_cast<const char*>(info.dli_fbase);
-        return static_cast<const char*>(nullptr);
+    static const void* base = [] {
+        const void* primeira = nullptr;
+        // The first object listed is the main program.
+        dl_iterate_phdr([](dl_phdr_info* info, size_t, void* dado) {
+            Dl_info d{};
+            if (info->dlpi_phnum > 0
+                && dladdr(reinterpret_cast<void*>(info->dlpi_addr + info->dlpi_phdr[0].p_vaddr), &d))
+                *static_cast<const void**>(dado) = d.dli_fbase;
+            return 1;
+        }, &primeira);
+        return primeira;
     }();
     return base;
 }
 
+// Load address of the program's image that holds the address, or null outside the program:
+// the executable, or one of our own libraries when the development build makes them shared.
+const char* BaseDoModulo(const void* endereco)
+{
+    Dl_info info{};
+    if (!endereco || !dladdr(endereco, &info) || !info.dli_fbase)
+        return nullptr;
+    if (info.dli_fbase == BaseDoExecutavel())
+        return static_cast<const char*>(info.dli_fbase);
+    const char* nome = info.dli_fname ? std::strrchr(info.dli_fname, '/') : nullptr;
+    nome = nome ? nome + 1 : info.dli_fname;
+    if (nome && std::strncmp(nome, "libkalvo_", 9) == 0)
+        return static_cast<const char*>(info.dli_fbase);
+    return nullptr;
+}
+
 bool NoModulo(const void* endereco)
 {
-    const char* base = BaseDoModulo();
-    if (!base || !endereco || static_cast<const char*>(endereco) <= base)
-        return false;
-    Dl_info info{};
-    return dladdr(endereco, &info) && info.dli_fbase == base;
+    const char* base = BaseDoModulo(endereco);
+    return base && static_cast<const char*>(endereco) > base;
 }
 
 QString NomeDaClasseDoWidget(const QObject* o)
@@ -56,8 +77,8 @@ QString NomeDaClasseDoWidget(const QObject* o)
 
 QString EnderecoNoModulo(const void* endereco)
 {
-    const char* base = BaseDoModulo();
-    if (base && endereco && static_cast<const char*>(endereco) > base)
+    const char* base = BaseDoModulo(endereco);
+    if (base && static_cast<const char*>(endereco) > base)
         return QString::asprintf("%p (offset %llx)", endereco,
                                  static_cast<unsigned long long>(static_cast<const char*>(endereco) - base));
     return QString::asprintf("%p", endereco);
@@ -67,12 +88,12 @@ QString PilhaDoModulo(int maximo)
 {
     void* quadros[128];
     const int n = backtrace(quadros, 128);
-    const char* base = BaseDoModulo();
     QStringList lista;
     // Frame 0 is this function itself.
     for (int i = 1; i < n && lista.size() < maximo; ++i)
         if (NoModulo(quadros[i]))
-            lista.append(QString::number(static_cast<qulonglong>(static_cast<const char*>(quadros[i]) - base), 16));
+            lista.append(QString::number(
+                static_cast<qulonglong>(static_cast<const char*>(quadros[i]) - BaseDoModulo(quadros[i])), 16));
     return lista.join(QLatin1Char(','));
 }
 

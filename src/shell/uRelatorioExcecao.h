@@ -26,10 +26,11 @@ public:
 // Writes the report line; never throws.
 void RegistrarExcecao(const QString& contexto, const std::exception& erro) noexcept;
 
-// "%p (offset %x)" for an address inside the program's image, else "%p".
+// "%p (offset %x)" for an address inside the program's image (the executable, or one of our
+// shared libraries in a development build: the offset is from the image holding it), else "%p".
 QString EnderecoNoModulo(const void* endereco);
-// Up to maximo return addresses of the current stack that lie inside the program's image,
-// as hexadecimal offsets from its load address, comma-separated.
+// Up to maximo return addresses of the current stack that lie inside the program's images,
+// as hexadecimal offsets from the load address of each one's image, comma-separated.
 QString PilhaDoModulo(int maximo);
 // "tela=<active window's class> campo=<focused control's name> (<its class>)", "-" for
 // either when there is none, and " montando=<TelaEmMontagem>" when set.

@@ -204,6 +204,9 @@ TEST(Relatorio, ContextoSemTela)
     const QString nosso = EnderecoNoModulo(reinterpret_cast<const void*>(&EhFalhaTecnica));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^0x[0-9a-f]+ \(offset [0-9a-f]+\)$)")).match(nosso).hasMatch())
         << nosso.toStdString();
+    // Code of a library that is not ours has no offset, however the program is linked.
+    const QString alheio = EnderecoNoModulo(reinterpret_cast<const void*>(&qVersion));
+    EXPECT_FALSE(alheio.contains(QStringLiteral("offset"))) << alheio.toStdString();
 }
 
 } // namespace
