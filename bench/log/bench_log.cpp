@@ -1,4 +1,4 @@
-// Operation log throughput: every line opens, appends and closes its file under one lock.
+// Operation log throughput: every line checks its file and appends to it under one lock.
 
 #include "base/Programa.h"
 #include "log/uLogOperacao.h"

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -147,13 +148,60 @@ bool moverSemSobrescrever(const QString& origem, const QString& destino)
     return !QFileInfo::exists(destino) && ::rename(o.constData(), d.constData()) == 0;
 }
 
+// The area files stay open between lines: one append per line, as durable as an open, write
+// and close (the line is in the file when the call returns), without the two calls around it.
+// A file moved or removed under us is seen by its identity and opened again.
+struct ArquivoAberto {
+    int fd = -1;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+};
+
+constexpr std::size_t maximoDeAbertos = 64;
+
+// Under the write lock.
+std::map<QByteArray, ArquivoAberto>& abertos()
+{
+    static auto* const m = new std::map<QByteArray, ArquivoAberto>;
+    return *m;
+}
+
+void fecharAberto(std::map<QByteArray, ArquivoAberto>::iterator it)
+{
+    ::close(it->second.fd);
+    abertos().erase(it);
+}
+
 bool anexar(const QByteArray& caminho, const QByteArray& linha)
 {
-    const int fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const bool ok = EscreverTudo(fd, linha);
-    return ::close(fd) == 0 && ok;
+    auto& mapa = abertos();
+    auto it = mapa.find(caminho);
+    if (it != mapa.end()) {
+        struct stat atual;
+        if (::stat(caminho.constData(), &atual) != 0 || it->second.dispositivo != atual.st_dev
+            || it->second.inode != atual.st_ino) {
+            fecharAberto(it);
+            it = mapa.end();
+        }
+    }
+    if (it == mapa.end()) {
+        const int fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return false;
+        }
+        if (mapa.size() >= maximoDeAbertos)
+            fecharAberto(mapa.begin());
+        it = mapa.emplace(caminho, ArquivoAberto{fd, st.st_dev, st.st_ino}).first;
+    }
+    if (EscreverTudo(it->second.fd, linha))
+        return true;
+    // The next attempt opens the file again.
+    fecharAberto(it);
+    return false;
 }
 
 QByteArray montarLinha(TNivelLog nivel, const QDateTime& dt, const Contexto& ctx,

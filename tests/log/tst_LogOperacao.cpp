@@ -229,6 +229,20 @@ TEST_F(Log, RotacaoNaoApagaOGiradoDoMesmoSegundo)
     EXPECT_EQ(QFileInfo(arquivo).size(), 5242881 + carimbo.size() + qsizetype(strlen(" [INFO ] u=0 e=0 | nova linha\r\n")));
 }
 
+// Another program (or the housekeeping) may move or delete an area file between two lines:
+// the next line goes to the file now at the path, never into the moved one.
+TEST_F(Log, ArquivoMovidoOuApagadoEntreLinhas)
+{
+    const QString arquivo = Dia() + QStringLiteral("Caixa.log");
+    LogInfo(QStringLiteral("Caixa"), QStringLiteral("primeira"));
+    ASSERT_TRUE(QFile::rename(arquivo, arquivo + QStringLiteral(".movido")));
+    LogInfo(QStringLiteral("Caixa"), QStringLiteral("segunda"));
+    ASSERT_TRUE(QFile::remove(arquivo));
+    LogInfo(QStringLiteral("Caixa"), QStringLiteral("terceira"));
+    EXPECT_EQ(Linhas(arquivo + QStringLiteral(".movido")), QStringList{carimbo + QStringLiteral(" [INFO ] u=0 e=0 | primeira")});
+    EXPECT_EQ(Linhas(arquivo), QStringList{carimbo + QStringLiteral(" [INFO ] u=0 e=0 | terceira")});
+}
+
 TEST(SepararNomeLogAntigo, Partes)
 {
     struct Caso { const char* nome; bool ok; const char* area; const char* data; const char* resto; };
