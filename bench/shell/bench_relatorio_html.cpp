@@ -13,7 +13,6 @@
 
 #include "Comparacao.h"
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -63,9 +62,31 @@ void Colunas(TRelatorioHtml& r)
     r.AddColuna(QStringLiteral("Vendedor"), QStringLiteral("VENDEDOR"));
 }
 
+// The process's peak resident size (VmHWM), which ZerarPico brings down to the current size.
+double PicoMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void ZerarPico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 void Medir(benchmark::State& state, bool agrupar)
 {
     const auto& dados = Vendas(int(state.range(0)));
+    // The process with the dataset loaded: what the report adds is the rest of the peak.
+    ZerarPico();
+    const double antes = PicoMiB();
     QTemporaryDir pasta;
     DefinirPastaDoPrograma(pasta.path());
     LigacoesRelatorioHtml() = {};
@@ -85,10 +106,11 @@ void Medir(benchmark::State& state, bool agrupar)
         bytes = QFileInfo(arq).size();
         QFile::remove(arq);
     }
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
+    const double pico = PicoMiB();
     state.counters["arquivo_MiB"] = double(bytes) / (1024.0 * 1024.0);
-    state.counters["pico_MiB"] = double(uso.ru_maxrss) / 1024.0;
+    state.counters["pico_MiB"] = pico;
+    state.counters["com_dados_MiB"] = antes;
+    state.counters["relatorio_MiB"] = pico - antes;
     state.SetItemsProcessed(state.iterations() * state.range(0));
     DefinirPastaDoPrograma({});
 }

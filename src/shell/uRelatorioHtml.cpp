@@ -223,6 +223,13 @@ void LinhaDeTotal(QString& saida, const QList<TColRel>& cols, bool total)
     saida += FIM;
 }
 
+void LinhaDeTotal(QByteArray& saida, const QList<TColRel>& cols, bool total)
+{
+    QString linha;
+    LinhaDeTotal(linha, cols, total);
+    saida += linha.toUtf8();
+}
+
 } // namespace
 
 // Rows of a dataset or of a query, read by column index.
@@ -491,8 +498,10 @@ void TRelatorioHtml::Carregar(const Fonte& fonte)
     const int n = fonte.Linhas();
     QString chaveAnterior;
     int gruposAqui = 0;
-    FLinhas.reserve(FLinhas.size() + qsizetype(n) * nCols * 32);
+    // One row at a time as text, kept as UTF-8.
+    QString linha;
     for (int l = 0; l < n; ++l) {
+        linha.truncate(0);
         if (agrupar) {
             const QString chave = fonte.Valor(l, iGrupo).comoTexto();
             if (l == 0 || chave != chaveAnterior) {
@@ -507,9 +516,9 @@ void TRelatorioHtml::Carregar(const Fonte& fonte)
                     const QString& t = FColsGrupo[g].Titulo;
                     partes.append(t.isEmpty() ? valor : Escapar(t) + QStringLiteral(": ") + valor);
                 }
-                FLinhas += QStringLiteral("<tr class=\"grp\"><td data-g=\"1\" colspan=\"") + QString::number(nCols)
-                           + QStringLiteral("\">") + partes.join(QStringLiteral("   |   ")) + QStringLiteral("</td></tr>");
-                FLinhas += FIM;
+                linha += QStringLiteral("<tr class=\"grp\"><td data-g=\"1\" colspan=\"") + QString::number(nCols)
+                         + QStringLiteral("\">") + partes.join(QStringLiteral("   |   ")) + QStringLiteral("</td></tr>");
+                linha += FIM;
                 ++FQtdGrupos;
                 ++gruposAqui;
                 for (auto& c : FCols)
@@ -517,13 +526,13 @@ void TRelatorioHtml::Carregar(const Fonte& fonte)
                 chaveAnterior = chave;
             }
         }
-        FLinhas += QLatin1String("<tr>");
+        linha += QLatin1String("<tr>");
         for (int c = 0; c < nCols; ++c) {
             const int ic = indices[c];
             const db::Valor* v = ic >= 0 ? &fonte.Valor(l, ic) : nullptr;
-            FLinhas += abertura[c];
-            FLinhas += Formatar(v, FCols[c].Formato);
-            FLinhas += QLatin1String("</td>");
+            linha += abertura[c];
+            linha += Formatar(v, FCols[c].Formato);
+            linha += QLatin1String("</td>");
             if (FCols[c].Totalizar && v && !v->nulo()) {
                 if (auto m = ComoMoeda(*v)) {
                     FCols[c].Total += *m;
@@ -531,8 +540,13 @@ void TRelatorioHtml::Carregar(const Fonte& fonte)
                 }
             }
         }
-        FLinhas += QLatin1String("</tr>");
-        FLinhas += FIM;
+        linha += QLatin1String("</tr>");
+        linha += FIM;
+        const QByteArray bytes = linha.toUtf8();
+        // The first row tells the size of the rest: one allocation instead of many.
+        if (l == 0 && n > 1)
+            FLinhas.reserve(FLinhas.size() + bytes.size() * qsizetype(n) * 11 / 10);
+        FLinhas += bytes;
         ++FQtdLinhas;
     }
     if (agrupar) {
@@ -546,12 +560,12 @@ void TRelatorioHtml::Carregar(const Fonte& fonte)
 
 QString TRelatorioHtml::MontarPagina()
 {
-    QString r;
-    EscreverPagina([&r](QStringView v) { r += v; });
-    return r;
+    QByteArray r;
+    EscreverPagina([&r](QByteArrayView v) { r += v; });
+    return QString::fromUtf8(r);
 }
 
-void TRelatorioHtml::EscreverPagina(const std::function<void(QStringView)>& saida)
+void TRelatorioHtml::EscreverPagina(const std::function<void(QByteArrayView)>& saida)
 {
     const auto& lig = LigacoesRelatorioHtml();
 
@@ -584,20 +598,13 @@ void TRelatorioHtml::EscreverPagina(const std::function<void(QStringView)>& said
     QString p;
     const auto descarregar = [&] {
         if (!p.isEmpty()) {
-            saida(p);
+            saida(p.toUtf8());
             p.truncate(0);
         }
     };
-    const auto despejar = [&](const QString& grande) {
+    const auto despejar = [&](const QByteArray& grande) {
         descarregar();
-        constexpr qsizetype fatia = 1 << 20;
-        for (qsizetype i = 0; i < grande.size();) {
-            qsizetype n = std::min(fatia, grande.size() - i);
-            if (i + n < grande.size() && grande.at(i + n - 1).isHighSurrogate())
-                ++n; // keep a surrogate pair whole
-            saida(QStringView(grande).mid(i, n));
-            i += n;
-        }
+        saida(grande);
     };
 
     p += QStringLiteral("<!DOCTYPE html><html lang=\"pt-BR\"><head>") + FIM;
@@ -644,7 +651,7 @@ void TRelatorioHtml::EscreverPagina(const std::function<void(QStringView)>& said
         p += QStringLiteral("</div>") + FIM;
     }
 
-    const auto tabela = [&](const QString& tituloSecao, const QList<TColRel>& cols, const QString& linhas, bool grupo) {
+    const auto tabela = [&](const QString& tituloSecao, const QList<TColRel>& cols, const QByteArray& linhas, bool grupo) {
         if (cols.isEmpty())
             return;
         if (!tituloSecao.isEmpty())
@@ -696,11 +703,9 @@ QString TRelatorioHtml::GerarArquivo()
     QSaveFile f(arquivo);
     bool ok = f.open(QIODevice::WriteOnly) && f.write("\xEF\xBB\xBF", 3) == 3;
     if (ok) {
-        EscreverPagina([&](QStringView v) {
-            if (!ok)
-                return;
-            const QByteArray b = v.toUtf8();
-            ok = f.write(b) == b.size();
+        EscreverPagina([&](QByteArrayView v) {
+            if (ok)
+                ok = f.write(v.data(), v.size()) == v.size();
         });
     }
     if (!ok || !f.commit()) {

@@ -3,6 +3,7 @@
 #include "base/Currency.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -41,7 +42,7 @@ struct TColRel {
 struct TSecaoRel {
     QString Titulo;
     QList<TColRel> Cols;
-    QString Linhas; // rows already written as HTML
+    QByteArray Linhas; // rows already written as HTML, in UTF-8 (half the size of a QString)
     bool ComGrupo = false;
 };
 
@@ -107,8 +108,8 @@ public:
     QString GerarArquivo();
     // The page as it would be written (without the byte-order mark).
     QString MontarPagina();
-    // The page in pieces, in order.
-    void EscreverPagina(const std::function<void(QStringView)>& saida);
+    // The page in pieces of UTF-8, in order.
+    void EscreverPagina(const std::function<void(QByteArrayView)>& saida);
 
     int QtdLinhas() const { return FQtdLinhas; }
     int QtdGrupos() const { return FQtdGrupos; }
@@ -137,7 +138,7 @@ private:
 
     QString FTitulo;
     QString FSubtitulo;
-    QString FLinhas;
+    QByteArray FLinhas; // UTF-8: the rows are most of a large report
     QStringList FInfos;
     int FQtdLinhas = 0;
     int FQtdGrupos = 0;
