@@ -12,6 +12,7 @@
 namespace kalvo::db {
 
 class Conexao;
+struct OpcoesTransacao;
 class Transacao;
 
 // A column of a result, as the engine describes it.
@@ -76,5 +77,8 @@ private:
 Valor LerValor(Transacao& transacao, const QString& sql, const std::function<void(Consulta&)>& ligar = {});
 // in a read-only transaction of its own, ended before it returns:
 Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar = {});
+// the same in a transaction of its own with those options:
+Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar,
+               const OpcoesTransacao& opcoes);
 
 } // namespace kalvo::db
