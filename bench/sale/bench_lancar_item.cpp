@@ -152,21 +152,29 @@ void Bipar(benchmark::State& state)
 }
 BENCHMARK(Bipar)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-// The same scans with the server behind a relay that holds every byte the argument's
-// microseconds in each direction: 1000 is a store's wired network, 2 ms a round trip.
+// The server behind a relay that holds every byte the benchmark's argument in microseconds in
+// each direction: 1000 is a store's wired network, 2 ms a round trip.
+struct PelaRede {
+    teste::RetransmissorTcp rele{loja().p.servidor, loja().p.porta};
+    db::ParametrosConexao p = loja().p;
+    explicit PelaRede(benchmark::State& state)
+    {
+        rele.definirAtraso(std::chrono::microseconds(state.range(0)));
+        p.servidor = QStringLiteral("127.0.0.1");
+        p.porta = rele.porta();
+        state.counters["ida_e_volta_ms"] = 2.0 * double(state.range(0)) / 1000.0;
+    }
+};
+
+// The same scans through the relay.
 void BiparPelaRede(benchmark::State& state)
 {
     if (!loja().pronta) {
         state.SkipWithError(loja().erro.c_str());
         return;
     }
-    teste::RetransmissorTcp rele(loja().p.servidor, loja().p.porta);
-    rele.definirAtraso(std::chrono::microseconds(state.range(0)));
-    db::ParametrosConexao p = loja().p;
-    p.servidor = QStringLiteral("127.0.0.1");
-    p.porta = rele.porta();
-    BiparEm(state, p);
-    state.counters["ida_e_volta_ms"] = 2.0 * double(state.range(0)) / 1000.0;
+    PelaRede rede(state);
+    BiparEm(state, rede.p);
 }
 BENCHMARK(BiparPelaRede)->Arg(0)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
@@ -178,13 +186,9 @@ void UmaIdaEVoltaPelaRede(benchmark::State& state)
         state.SkipWithError(loja().erro.c_str());
         return;
     }
-    teste::RetransmissorTcp rele(loja().p.servidor, loja().p.porta);
-    rele.definirAtraso(std::chrono::microseconds(state.range(0)));
-    db::ParametrosConexao p = loja().p;
-    p.servidor = QStringLiteral("127.0.0.1");
-    p.porta = rele.porta();
+    PelaRede rede(state);
     db::Conexao c;
-    c.conectar(p);
+    c.conectar(rede.p);
     db::Transacao tr(c, db::OpcoesTransacao::Leitura());
     tr.iniciar();
     db::Consulta q(tr, QStringLiteral("select PR_VENDA from PRODUTO where CODIGO = :C"));
@@ -196,7 +200,6 @@ void UmaIdaEVoltaPelaRede(benchmark::State& state)
         m.micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     m.guardar(state, 0);
-    state.counters["ida_e_volta_ms"] = 2.0 * double(state.range(0)) / 1000.0;
 }
 BENCHMARK(UmaIdaEVoltaPelaRede)->Arg(0)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
