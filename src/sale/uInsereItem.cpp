@@ -568,7 +568,8 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                     ":FKVENDA, :FK_MESA, :ID_PRODUTO, :ITEM, :COD_BARRA, :QTD, :E_MEDIO, :PRECO, :PR_CUSTO, "
                     ":VALOR_ITEM, :VDESCONTO, :TOTAL, :SITUACAO, :UNIDADE, :QTD_DEVOLVIDA, :ACRESCIMO, :OS, "
                     ":OBSERVACAO, :FK_GRADE, :FK_LOTE, :ID_SERIAL, :EMPROMO, :PR_VENDA, :ORIGEM_PRECO) returning CODIGO"));
-                ins.param(QStringLiteral("CODIGO"), codigoPedido)
+                ins.contarLinhasSoQuandoPedidas()
+                    .param(QStringLiteral("CODIGO"), codigoPedido)
                     .param(QStringLiteral("FKVENDA"), venda)
                     .param(QStringLiteral("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant())
                     .param(QStringLiteral("ID_PRODUTO"), p.Codigo)

@@ -407,7 +407,7 @@ Currency TVendaKalvo::Acrescimo(qint64 venda) const
 TTotaisDaVenda TVendaKalvo::GravarTotais(qint64 venda, Currency acrescimo)
 {
     db::Consulta& u = Dados->Preparada(SqlDosTotaisPelasLinhas());
-    u.param(QStringLiteral("CODIGO"), venda).paramMoeda(QStringLiteral("ACRESCIMO"), acrescimo);
+    u.contarLinhasSoQuandoPedidas().param(QStringLiteral("CODIGO"), venda).paramMoeda(QStringLiteral("ACRESCIMO"), acrescimo);
     u.executar();
     TTotaisDaVenda t;
     d->vendaDosTotais = 0;

@@ -55,10 +55,11 @@ struct Consulta::Impl : detalhe::Dependente {
     std::vector<InfoCampo> infos;
     std::vector<std::vector<Valor>> linhas;
     int atual = 0;
-    // Rows a write touched: asked of the server only when somebody wants them, since the
-    // question is a round trip of its own after every insert, update or delete.
+    // Rows a write touched; with contarDepois, asked of the server only when somebody wants
+    // them.
     mutable qint64 afetadas = 0;
     mutable bool afetadasPorPerguntar = false;
+    bool contarDepois = false;
 
     // The prepared statement, valid while its attachment lives.
     IStatement* stmt = nullptr;
@@ -199,7 +200,10 @@ struct Consulta::Impl : detalhe::Dependente {
                             linha.push_back(lerCampo(st, saida, c, bufSaida.data()));
                         linhas.push_back(std::move(linha));
                     }
-                    afetadasPorPerguntar = true;
+                    if (contarDepois)
+                        afetadasPorPerguntar = true;
+                    else
+                        afetadas = qint64(stmt->getAffectedRecords(st));
                 }
             } catch (...) {
                 entrada->release();
@@ -577,6 +581,12 @@ void Consulta::proximo() noexcept { if (!eof()) ++d->atual; }
 int Consulta::indiceDoCampo(const QString& nome) const { return int(d->nomesCampos.indexOf(nome.toUpper())); }
 QStringList Consulta::nomesDosCampos() const { return d->nomesCampos; }
 const std::vector<InfoCampo>& Consulta::infoDosCampos() const noexcept { return d->infos; }
+Consulta& Consulta::contarLinhasSoQuandoPedidas()
+{
+    d->contarDepois = true;
+    return *this;
+}
+
 qint64 Consulta::linhasAfetadas() const noexcept
 {
     if (d->afetadasPorPerguntar) {

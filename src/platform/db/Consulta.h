@@ -65,6 +65,11 @@ public:
     QStringList nomesDosCampos() const;
     const std::vector<InfoCampo>& infoDosCampos() const noexcept;
     qint64 linhasAfetadas() const noexcept;
+    // The rows a write touched are asked of the server only when linhasAfetadas wants them
+    // (the question is a round trip of its own after each execution). For a write that
+    // returns its rows: one without output may then go to the server only with the next
+    // request, and its failure with it.
+    Consulta& contarLinhasSoQuandoPedidas();
     const QString& sql() const noexcept;
 
 private:

@@ -35,7 +35,9 @@ TEST_F(ConsultaNoBanco, LinhasAfetadasDeCadaExecucaoTambemDepoisDoFim)
     teste::Executar(c, QStringLiteral("insert into T_TIPOS (ID, NOME) select 1, 'A' from rdb$database union all "
                                       "select 2, 'A' from rdb$database union all select 3, 'B' from rdb$database"));
     Transacao tr(c);
-    Consulta u(tr, QStringLiteral("update T_TIPOS set FLAG = 'X' where NOME = :N"));
+    Consulta u(tr, QStringLiteral("update T_TIPOS set FLAG = 'X' where NOME = :N returning ID"));
+    Consulta adiada(tr, QStringLiteral("update T_TIPOS set FLAG = 'Y' where NOME = :N returning ID"));
+    adiada.contarLinhasSoQuandoPedidas();
     struct Caso {
         const char* nome;
         bool fimAntes; // the transaction ends before the count is asked
@@ -46,10 +48,12 @@ TEST_F(ConsultaNoBanco, LinhasAfetadasDeCadaExecucaoTambemDepoisDoFim)
         SCOPED_TRACE(k.nome);
         tr.iniciar();
         u.param(QStringLiteral("N"), QString::fromLatin1(k.nome)).executar();
+        adiada.param(QStringLiteral("N"), QString::fromLatin1(k.nome)).executar();
         if (k.fimAntes)
             tr.commit();
         EXPECT_EQ(u.linhasAfetadas(), k.linhas);
-        EXPECT_EQ(u.linhasAfetadas(), k.linhas); // asked once, kept
+        EXPECT_EQ(adiada.linhasAfetadas(), k.linhas);
+        EXPECT_EQ(adiada.linhasAfetadas(), k.linhas); // asked once, kept
         if (!k.fimAntes)
             tr.commit();
     }
