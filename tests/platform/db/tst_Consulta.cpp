@@ -35,8 +35,8 @@ TEST_F(ConsultaNoBanco, LinhasAfetadasDeCadaExecucaoTambemDepoisDoFim)
     teste::Executar(c, QStringLiteral("insert into T_TIPOS (ID, NOME) select 1, 'A' from rdb$database union all "
                                       "select 2, 'A' from rdb$database union all select 3, 'B' from rdb$database"));
     Transacao tr(c);
-    Consulta u(tr, QStringLiteral("update T_TIPOS set FLAG = 'X' where NOME = :N returning ID"));
-    Consulta adiada(tr, QStringLiteral("update T_TIPOS set FLAG = 'Y' where NOME = :N returning ID"));
+    Consulta u(tr, QStringLiteral("update T_TIPOS set FLAG = 'X' where NOME = :N"));
+    Consulta adiada(tr, QStringLiteral("update T_TIPOS set FLAG = 'Y' where NOME = :N"));
     adiada.contarLinhasSoQuandoPedidas();
     struct Caso {
         const char* nome;
