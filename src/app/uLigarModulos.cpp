@@ -2,6 +2,7 @@
 
 #include "app/uLigarModulos.h"
 #include "admin/telas/uCentralComputador.h"
+#include "admin/uCentralConfig.h"
 #include "admin/telas/uJanelaCentralConfig.h"
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorConfig.h"
@@ -79,6 +80,7 @@
 #include "register/dialogs/uBuscaPreco.h"
 #include "register/dialogs/uConsEntregador.h"
 #include "register/dialogs/uConsVendedor.h"
+#include "register/dialogs/uGrade.h"
 #include "register/dialogs/uPedirSerie.h"
 #include "sale/uClienteDoDelivery.h"
 #include "sale/uItensDaVenda.h"
@@ -527,6 +529,18 @@ void kalvo::LigarModulos()
     tela.EscolherEntregador = &TFrmConsEntregador::Escolher;
     // A serial-controlled product leaves only with its serial chosen.
     tela.EscolherSerie = &TfrmPedirSerie::Pedir;
+    // A product sold by size/colour leaves only with its variant chosen.
+    tela.EscolherGrade = &EscolherGradeDoProduto;
+    // Ctrl+A: the NFC-e's roll printer made ready, its drawer opened when the printer is on.
+    tela.AbrirGaveta = [] {
+        if (dmNFe)
+            dmNFe->AbrirGaveta();
+    };
+    // F1 "Configurar este computador": this computer's page, each page asked of the permissions.
+    tela.AbrirEsteComputador = [] {
+        return TfrmCentralConfig::AbrirEsteComputador(
+            [](const QString& aMenu) { return TfrmCentralConfig::PodePelaPermissao(aMenu); });
+    };
     // Ctrl+Shift+D: the quick return, with the customer identification, the supervisor and the
     // NF-e of return in its editor.
     tela.DevolucaoRapida = &TfrmDevolucaoKalvo::Executar;
@@ -560,6 +574,7 @@ void kalvo::LigarModulos()
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();
     p.HabilitarModoLocal = &TModoLocal::Habilitar;
+    p.GarantirSaida = &TModoLocal::GarantirSaida;
     p.DefinirContadorDaCopia = [](TContadorDeMigracoes contador) {
         TModoLocal::DefinirContadorDeMigracoes(std::move(contador));
     };

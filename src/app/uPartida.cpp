@@ -170,6 +170,9 @@ public:
     }
     void FecharTela(bool semPerguntar) override
     {
+        // The register is closed by now: the screen takes that state before the exit question,
+        // and keeps it when the operator stays.
+        FTela.FormShow();
         FTela.FSairSemPerguntar = semPerguntar;
         FTela.close();
     }
@@ -193,6 +196,7 @@ struct TTelaDaPartida {
     std::unique_ptr<TCaixaDaTela> caixa;
     std::unique_ptr<TFechamentoNaTela> fechamento;
     TTecladoDoCaixa* teclado = nullptr;
+    bool fechamentosConferidos = false;
     ~TTelaDaPartida()
     {
         ponte.alvo = nullptr;
@@ -220,6 +224,19 @@ void MostrarDeNovo(TTelaDaPartida& t)
         t.tela->FormShow();
 }
 
+// The register was closed on the server and this copy has not received it: selling here would
+// sell on a closed register, so the program ends without the exit question.
+void EncerrarPorCaixaFechadoNoServidor(TTelaDaPartida& t)
+{
+    LogAviso(kSistema, QStringLiteral("caixa fechado no servidor"), QStringLiteral("o programa vai fechar"));
+    if (const auto& garantir = LigacoesPartida().GarantirSaida)
+        garantir(QStringLiteral("caixa fechado no servidor sem chegar a copia"));
+    Dados->vFechaPrograma = true;
+    t.tela->habilitacampos(false);
+    t.tela->FSairSemPerguntar = true;
+    QMetaObject::invokeMethod(t.tela.get(), &QWidget::close, Qt::QueuedConnection);
+}
+
 // The screen works as the program's cash register: each showing takes the register's state,
 // the sale in front, and F1, F2, Esc and the menu reach what the program has.
 void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
@@ -230,6 +247,15 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
     config.retomaEspera = bool(LigacoesVendaNaTela().AbrirImportacao);
     config.fecharNaVoltaPendente = FecharCaixaNaVolta();
     config.conferirCaixa = [p] {
+        // Once per run: the closings made without the server are completed, and a register the
+        // server closed while this copy has not received it does not open here.
+        if (!p->fechamentosConferidos) {
+            p->fechamentosConferidos = true;
+            if (Dados && !p->fechamento->ConferirFechamentosAoMostrar(Dados->vTarvela)) {
+                EncerrarPorCaixaFechadoNoServidor(*p);
+                return false;
+            }
+        }
         p->caixa->ConferirCaixaAoMostrar();
         return p->caixa->CaixaAberto;
     };
@@ -257,6 +283,19 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
                 servidor->OferecerVenderNaCopiaAgora();
                 return;
             }
+        }
+        // The rows with a window of their own and no key.
+        switch (opcao) {
+        case TOpcaoDoMenu::CadastrarProduto:
+            p->ligacao->CadProdutoClick();
+            return;
+        case TOpcaoDoMenu::ConfigurarComputador:
+            p->tela->ConfigurarEsteComputadorClick();
+            return;
+        case TOpcaoDoMenu::SelecionarCliente:
+            p->venda->btnConsCliForClick();
+            return;
+        default: break;
         }
         if (const auto acao = AcaoDaOpcao(opcao); acao && p->teclado)
             p->teclado->Executar(*acao);

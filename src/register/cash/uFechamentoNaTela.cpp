@@ -255,11 +255,16 @@ void TFechamentoNaTela::EsperarCopiaComOCaixaFechado()
 
 bool TFechamentoNaTela::ConferirFechamentosAoMostrar(bool hospedado, const TFilaDaConclusao& fila)
 {
-    for (const auto& m : ConcluirPendentesSemServidor(fila)) {
-        if (m.Concluido)
-            FTela.MostrarInfo(m.Titulo, m.Texto);
-        else
-            FTela.MostrarAviso(m.Titulo, m.Texto);
+    // A completion that cannot run now is tried again at the next start; the screen still opens.
+    try {
+        for (const auto& m : ConcluirPendentesSemServidor(fila)) {
+            if (m.Concluido)
+                FTela.MostrarInfo(m.Titulo, m.Texto);
+            else
+                FTela.MostrarAviso(m.Titulo, m.Texto);
+        }
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("concluir o fechamento sem o servidor"), MensagemDaExcecao(e));
     }
     if (hospedado || !FModo.NaCopia())
         return true;

@@ -110,6 +110,7 @@ public:
     // The customer and supplier search comes later: the operator is told so.
     int EscolherCliente() override;
     int EscolherSerie(int produto, const QString& descricao) override;
+    int EscolherGrade(int produto) override;
     void EscolherVendedor(int& vendedor, QString& nome) override;
     // The server guard, once the screen's server side is bound.
     bool AcaoParadaSemServidor() override;
@@ -139,8 +140,15 @@ public:
     }
     // The sale's item lines: the items dataset when it holds that sale, else the database.
     int ContarItensDaVenda(qint64 venda) const;
-    // Which unit changes the current line accepts (plus and minus shown).
-    void DefinirAceitaUnidades(bool aceita) { FAceitaUnidades = aceita; }
+    // The item bar's buttons, bound by the sale side: what each one runs, and whether the
+    // current line takes "+" and "-" (unbound: they show for every line).
+    struct TAcoesDaBarraDoItem {
+        std::function<void()> mais, menos, excluir, desconto;
+        std::function<bool()> aceitaUnidades;
+    };
+    void LigarBarraDoItem(TAcoesDaBarraDoItem acoes);
+    // "+" or "-" held down and repeating (the focus then stays on the bar).
+    bool BotaoDeUnidadeSegurado() const;
 
     // The shell: the showing, the tabs, the options menu, the clock, the idle lock and closing.
     void FormShow();
@@ -149,6 +157,9 @@ public:
     void OpcoesClick();
     // Ctrl+T: the TEF's administrative menu, or the smart-POS transactions when that service is on.
     void btnTefClick();
+    // "Configurar este computador": the configuration centre on this computer's page; saved
+    // settings build the screen again.
+    void ConfigurarEsteComputadorClick();
     TMenuBS* MenuOpcoes() const { return FMenuOpcoes; }
     void Timer1Timer();
     void DefinirBotaoCaixa(const QString& legenda, int tag);
@@ -255,6 +266,10 @@ private:
     void MontarLinhasDeItem(QWidget* linhaProduto, QWidget* linhaItem, const QString& sufixo, QLineEdit* produto,
                             QLineEdit* obs, QLineEdit* qtd, QLineEdit* preco, QLabel* total);
     void MontarAbasDeModo();
+    // Each search grid at the left of its panel, just under it, as wide as it.
+    void PosicionarGradesDeBusca();
+    void EncostarGrade(TGradeBS* grade, const QWidget* painel, int altura);
+    void AncorarGradesDeBusca();
     void AoTrocarAba();
     void VestirGrades();
     void VestirGrade(TGradeBS* grade, int altura);
@@ -269,7 +284,7 @@ private:
     QString FStatus[4];
     QString FTextoPilula;
     QColor FCorPilula;
-    bool FAceitaUnidades = true;
+    TAcoesDaBarraDoItem FAcoesDaBarra;
     bool FDestruindo = false;
     bool FCapsLigado = false, FNumLigado = true;
     TServidorNaTela* FServidorNaTela = nullptr;
@@ -300,6 +315,9 @@ private:
     TBotaoKalvo *FBtMaisItem = nullptr, *FBtMenosItem = nullptr, *FBtExcluirItem = nullptr,
                 *FBtDescontoItem = nullptr;
     TAbasBS* FAbas = nullptr;
+    // The panels the search grids hang from: the counter's entry line, the tables' and the
+    // delivery's product lines, the delivery's customer line.
+    QWidget *FAncoraBuscaP = nullptr, *FAncoraBuscaR = nullptr, *FAncoraBuscaD = nullptr, *FAncoraClie = nullptr;
     QWidget* FAbaPaginas[3] = {nullptr, nullptr, nullptr};
 
     // The shell's state.
