@@ -796,6 +796,7 @@ QString Escrever(TNFe& nfe, TKvTagAssinatura assinatura = TKvTagAssinatura::taSo
     w.ModeloDF = nfe.Ide.modelo == 65 ? TModeloDF::moNFCe : TModeloDF::moNFe;
     w.tpAmb = nfe.Ide.tpAmb;
     w.Opcoes().GerarTagAssinatura = assinatura;
+    w.Opcoes().GerarPgtoVinc = true; // the round trip covers the group the shipped schema lacks
     return teste::Gerar(w).trimmed();
 }
 
@@ -1000,6 +1001,33 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
     EXPECT_EQ(lido.Det.Items(1).Prod.xProd, QStringLiteral("AÇÚCAR CRISTAL 1KG"));
     const QString b = escrever(lido);
     EXPECT_TRUE(a == b) << Diferenca(a, b);
+}
+
+// A document written elsewhere, at an offset other than this computer's or this state's table
+// (-02:00 of the former daylight saving, -04:00 of Amazonas, -05:00 of Acre), comes back at the
+// same instants: each date-time keeps the offset it was read with, so the signed text is the same.
+TEST(NFeIdaEVolta, FusosLidosVoltamIguais)
+{
+    static const QRegularExpression momento(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d)[-+]\\d\\d:\\d\\d<"));
+    for (const char* fuso : {"-02:00", "-03:00", "-04:00", "-05:00"}) {
+        SCOPED_TRACE(fuso);
+        TNFe origem, protocolo;
+        NFeCompleta(origem);
+        Processada(protocolo);
+        origem.procNFe.Assign(protocolo.procNFe);
+        origem.Ide.dhCont = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
+        origem.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR NESTA MANHA");
+        QString a = Escrever(origem);
+        a.replace(momento, QStringLiteral("\\1") + QLatin1String(fuso) + QLatin1Char('<'));
+        for (const char* tag : {"dhEmi", "dhSaiEnt", "dhCont", "dhRecbto"})
+            ASSERT_TRUE(a.contains(QLatin1String(fuso) + QStringLiteral("</") + QLatin1String(tag))) << tag;
+        TNFe lido;
+        Ler(a, lido);
+        EXPECT_EQ(lido.Ide.dEmi.time(), QTime(10, 30, 15)); // the time as written
+        EXPECT_EQ(lido.Ide.dEmi.toString(Qt::ISODate).right(6), QLatin1String(fuso));
+        const QString b = Escrever(lido);
+        EXPECT_TRUE(a == b) << Diferenca(a, b);
+    }
 }
 
 // ---- the tables of rows

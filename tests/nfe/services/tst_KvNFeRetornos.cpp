@@ -55,7 +55,7 @@ TEST(RetornosSefaz, MotivoComEntidadesLidoPeloParser)
     EXPECT_EQ(prot.cStat, 100);
     EXPECT_EQ(prot.chDFe, kChave);
     EXPECT_EQ(prot.Id, QStringLiteral("ID135260000000001"));
-    EXPECT_EQ(prot.dhRecbto, QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2)));
+    EXPECT_EQ(prot.dhRecbto, QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2), Qt::OffsetFromUTC, -3 * 3600));
     // the element kept for the nfeProc is XML again
     EXPECT_TRUE(prot.XMLprotDFe.startsWith(QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=")));
     EXPECT_TRUE(prot.XMLprotDFe.contains(QStringLiteral("Autorizado &amp; conferido &lt;SP&gt;")))
@@ -85,7 +85,9 @@ TEST(RetornosSefaz, ConsultaLeProtocoloSoParaSituacoesComEle)
         int cStat;
         bool comProtocolo;
     };
-    for (const Caso& c : {Caso{100, true}, Caso{101, true}, Caso{150, true}, Caso{110, false}, Caso{217, false}}) {
+    // A denial's protocol is the note's as much as an authorisation's.
+    for (const Caso& c : {Caso{100, true}, Caso{101, true}, Caso{150, true}, Caso{110, true}, Caso{301, true},
+                          Caso{302, true}, Caso{303, true}, Caso{217, false}}) {
         Protocolo p;
         p.chave = kChave;
         TRetConsSitNFe r(QStringLiteral("4.00"));
