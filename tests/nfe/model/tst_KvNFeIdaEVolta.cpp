@@ -3,6 +3,7 @@
 // cases of their own with the difference they make.
 
 #include "EscritorItemTeste.h"
+#include "Mutacoes.h"
 
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/crypto/KvDFeSSL.h"
@@ -956,6 +957,31 @@ TEST(NFeIdaEVolta, DocumentosIguaisAosGuardados)
     for (qsizetype i = 0; i < qMax(esperados.size(), obtidos.size()); ++i) {
         const QString e = esperados.value(i), o = obtidos.value(i);
         EXPECT_TRUE(e == o) << Diferenca(e, o);
+    }
+}
+
+// Fixed-seed mutations of the kept documents (a consumer note, the one with every closing group,
+// a processed one, the one with linked payments) are read or refused, never a crash.
+TEST(NFeIdaEVolta, LeitorResisteAMutacoes)
+{
+    QFile arquivo(qEnvironmentVariable("KALVO_NFE_GUARDADOS"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    const QStringList guardados = QString::fromUtf8(arquivo.readAll()).split(QStringLiteral("== "), Qt::SkipEmptyParts);
+    unsigned semente = 140;
+    for (const char* nome : {"NFC-e do Simples com cartao, troco e QR", "NF-e com todos os grupos de fechamento",
+                             "documento processado", "IBS/CBS credito presumido, estorno e pagamentos vinculados"}) {
+        SCOPED_TRACE(nome);
+        QByteArray documento;
+        for (const QString& g : guardados)
+            if (g.startsWith(QString::fromUtf8(nome) + QLatin1Char('\n')))
+                documento = g.mid(g.indexOf(QLatin1Char('\n')) + 1).trimmed().toUtf8();
+        ASSERT_FALSE(documento.isEmpty());
+        kalvo::teste::LeituraResiste(kalvo::teste::Mutacoes(documento, 200, semente++), [](const QByteArray& m) {
+            TNFe nfe;
+            TNFeXmlReader r(&nfe);
+            r.Arquivo = QString::fromUtf8(m);
+            r.LerXml();
+        });
     }
 }
 
