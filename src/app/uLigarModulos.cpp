@@ -478,20 +478,19 @@ void kalvo::LigarModulos()
     };
     LigacoesFechamento().AutorizarSupervisor = &TFrmSupervisor::Autorizar;
 
-    // The outcome page's order receipts. Delivery mode prints the customer's address.
-    const auto comEndereco = [] { return Dados && Dados->FTIpoKalvo.trimmed().toUpper() == QLatin1String("DELIVERY"); };
+    // The outcome page's order receipts, with the customer's address when its box says so.
     TLigacoesDesfecho& recibos = LigacoesDesfecho();
     recibos.ResumoDosPagamentos = [](qint64 venda) {
         return ResumoDosPagamentos(LerPagamentosDaVenda(Dados->Transacao(), venda)).left(60);
     };
-    recibos.ImprimirDAV = [comEndereco](qint64 venda) { return ImprimirDAV(venda, comEndereco()); };
+    recibos.ImprimirDAV = [](qint64 venda, bool endereco) { return ImprimirDAV(venda, endereco); };
     recibos.ImprimirTickets = [](qint64 venda) { ImprimirTickets(venda); };
-    recibos.RelatorioDoPedido = [comEndereco](qint64 venda, TImpressaoNFCe impressao) -> QString {
+    recibos.RelatorioDoPedido = [](qint64 venda, TImpressaoNFCe impressao, bool endereco) -> QString {
         if (impressao == TImpressaoNFCe::A4) {
-            TfrmPreviaRelatorio::Exibir(PrepararPedido(venda, false, comEndereco()), QStringLiteral("Pedido"));
+            TfrmPreviaRelatorio::Exibir(PrepararPedido(venda, false, endereco), QStringLiteral("Pedido"));
             return {};
         }
-        TPedido80mm r = ImprimirPedido80mm(venda, comEndereco(), *CatalogoDoSistema());
+        TPedido80mm r = ImprimirPedido80mm(venda, endereco, *CatalogoDoSistema());
         if (r.Previa)
             TfrmPreviaRelatorio::Exibir(r.Relatorio, QStringLiteral("Pedido"));
         return r.Aviso;
@@ -747,15 +746,13 @@ void kalvo::LigarModulos()
         return Dados->qryEmpresa().campo(QStringLiteral("RAZAO")).comoTexto();
     };
 
-    // WhatsApp: the viewer's report and the outcome page's order go through the number dialog
-    // into the messaging queue.
+    // WhatsApp: the viewer's report and the outcome page's order and coupon go through the
+    // number dialog into the messaging queue.
     v.EnviarWhatsApp = [](const QString& titulo, const QString& fone, const QString& empresa, const QString& cliente,
                           const QString& origem, const QString& anexo, const QString& mensagem) {
         return TDialogosWhatsApp::PerguntarEEnviar(titulo, fone, mensagem, anexo, origem, cliente, empresa);
     };
-    recibos.EnviarPedidoPorWhatsApp = [comEndereco](qint64 venda) {
-        const QString documento = QStringLiteral("pedido");
-        const QString pdf = GerarPdfDoPedido(venda, comEndereco());
+    recibos.EnviarPorWhatsApp = [](qint64 venda, const QString& pdf, const QString& documento) {
         db::Consulta q(Dados->Transacao(),
                        QStringLiteral("select v.TOTAL, v.DESCONTO, p.RAZAO, p.CELULAR1, p.FONE1 from VENDAS_MASTER v "
                                       "left join PESSOA p on p.CODIGO = v.ID_CLIENTE where v.CODIGO = :V"));

@@ -2,7 +2,9 @@
 
 #include "checkout/tela/uDesfechoDaVenda.h"
 
+#include "checkout/cupom/uPedidoRelatorio.h"
 #include "checkout/nfce/uNFeDaVenda.h"
+#include "checkout/nfce/uPdfDaNFCe.h"
 #include "checkout/nfce/uRegrasNFCe.h"
 #include "checkout/uFechaVenda.h"
 #include "base/Excecoes.h"
@@ -59,19 +61,28 @@ TLigacoesDesfecho& LigacoesDesfecho()
     return l;
 }
 
-void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda)
+void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda, std::function<bool()> endereco)
 {
     const TLigacoesDesfecho& l = LigacoesDesfecho();
+    const auto comEndereco = [endereco = std::move(endereco)] { return endereco && endereco(); };
     if (l.ResumoDosPagamentos)
         ch.ResumoDosPagamentos = [f = l.ResumoDosPagamentos, venda] { return f(venda); };
     if (l.RelatorioDoPedido)
-        ch.RelatorioDoPedido = [f = l.RelatorioDoPedido, venda](TImpressaoNFCe i) { return f(venda, i); };
+        ch.RelatorioDoPedido = [f = l.RelatorioDoPedido, venda, comEndereco](TImpressaoNFCe i) {
+            return f(venda, i, comEndereco());
+        };
     if (l.ImprimirDAV)
-        ch.ImprimirDAV = [f = l.ImprimirDAV, venda] { return f(venda); };
+        ch.ImprimirDAV = [f = l.ImprimirDAV, venda, comEndereco] { return f(venda, comEndereco()); };
     if (l.ImprimirTickets)
         ch.ImprimirTickets = [f = l.ImprimirTickets, venda] { f(venda); };
-    if (l.EnviarPedidoPorWhatsApp)
-        ch.EnviarPedidoPorWhatsApp = [f = l.EnviarPedidoPorWhatsApp, venda] { f(venda); };
+    if (l.EnviarPorWhatsApp) {
+        ch.EnviarPedidoPorWhatsApp = [f = l.EnviarPorWhatsApp, venda, comEndereco] {
+            f(venda, GerarPdfDoPedido(venda, comEndereco()), QStringLiteral("pedido"));
+        };
+        ch.EnviarNFCePorWhatsApp = [f = l.EnviarPorWhatsApp, venda](const QString& documento) {
+            f(venda, GerarPdfDaNFCe(venda), documento);
+        };
+    }
     if (l.AbrirNFe && !ch.AbrirNFe)
         ch.AbrirNFe = l.AbrirNFe;
     if (l.AbrirCadastroCliente && !ch.AbrirCadastroCliente)

@@ -163,6 +163,17 @@ public:
 
     // Financial reversal and cash entries (uEstornoFinanceiro.cpp).
     void EstornaFinanceiro(qint64 Codigo);
+    // The reversal for a caller that holds it in a unit of work of its own, where a rollback or
+    // a redo must reach nothing outside the database: inside the unit, the database part, which
+    // keeps the receivables whose boletos stand registered at the bank; once the unit was kept,
+    // the bank's write-off of those boletos (their rows go when the bank confirmed) and the
+    // remittance file, once. The second answers the bank's refusal, empty when none.
+    struct TEstornoForaDoBanco {
+        qint64 Venda = 0;
+        QString ArquivoDaRemessa;
+    };
+    TEstornoForaDoBanco EstornaFinanceiroNaGravacao(qint64 Codigo);
+    QString ConcluirEstornoFinanceiro(const TEstornoForaDoBanco& AEstorno);
     bool VendaTemDevolucaoAtiva(qint64 aVenda);
     void LimpaReservadasVazias(qint64 ACaixa, qint64 ACodigoCorrente);
     void limpaFlagCR(qint64 Codigo);
@@ -284,6 +295,8 @@ private:
     // After d: the shared datasets go first (uDadosRegras.cpp).
     void InstalarRegrasDosConjuntos();
     void CancelarRemessaNaTransacao(const QString& Arquivo);
+    QString EstornarFinanceiroNoBanco(qint64 Codigo, bool manterRegistrados);
+    void ApagarRemessaDoEstorno(const QString& Arquivo);
     struct ApagarConjuntos {
         void operator()(TConjuntosDados* c) const noexcept;
     };
