@@ -947,9 +947,10 @@ void TfrmCadNFe::showEvent(QShowEvent* e)
     caixaPercentual->AtualizarPercentualDesconto();
     // Once laid out, the grid's free width is known.
     QTimer::singleShot(0, this, [this] { DistribuirLarguras(DBGridEh1, QStringLiteral("VIRTUAL_PRODUTO=1")); });
+    // The registries by the user's rights, kept at login.
     const auto& l = LigacoesCadastroNFe();
-    btnProdutos->setVisible(l.PodeCadastrarProduto && l.PodeCadastrarProduto());
-    btnPessoas->setVisible(l.PodeCadastrarPessoa && l.PodeCadastrarPessoa());
+    btnProdutos->setVisible(d->dados.vLiberaProduto && l.CadastrarProduto);
+    btnPessoas->setVisible(d->dados.vLiberaPessoa && l.CadastrarPessoa);
     MostrarPagina(PageControl1, 0);
     MostrarPagina(PageControl2, 0);
     SincronizarAbas();

@@ -201,18 +201,33 @@ TEST_F(FrmCadNFe, NotaEmDuplicidadeSoMudaNumeroESerie)
 
 TEST_F(FrmCadNFe, BotoesDeCadastroPelosDireitosENaCopia)
 {
+    int cadastros = 0;
+    LigacoesCadastroNFe().CadastrarProduto = LigacoesCadastroNFe().CadastrarPessoa = [&](QWidget*) { ++cadastros; };
     notaNaSituacao("1");
+    // Each button by its own right; a supervisor without them sees neither.
+    struct Caso {
+        bool produto, pessoa;
+    };
+    dados->eSupervisor = true;
+    for (const Caso c : {Caso{false, false}, Caso{true, false}, Caso{false, true}}) {
+        SCOPED_TRACE(std::to_string(c.produto) + std::to_string(c.pessoa));
+        dados->vLiberaProduto = c.produto;
+        dados->vLiberaPessoa = c.pessoa;
+        abrirForm(1);
+        EXPECT_EQ(form->btnProdutos->isHidden(), !c.produto);
+        EXPECT_EQ(form->btnPessoas->isHidden(), !c.pessoa);
+        form.reset();
+    }
+    dados->eSupervisor = false;
+    dados->vLiberaProduto = dados->vLiberaPessoa = false;
     abrirForm(1);
-    EXPECT_TRUE(form->btnProdutos->isHidden());
-    EXPECT_TRUE(form->btnPessoas->isHidden());
     tecla(Qt::Key_F7);
     tecla(Qt::Key_F9);
     EXPECT_TRUE(vistos.empty());
+    EXPECT_EQ(cadastros, 0);
     form.reset();
 
-    int cadastros = 0;
-    LigacoesCadastroNFe().PodeCadastrarProduto = LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return true; };
-    LigacoesCadastroNFe().CadastrarProduto = LigacoesCadastroNFe().CadastrarPessoa = [&](QWidget*) { ++cadastros; };
+    dados->vLiberaProduto = dados->vLiberaPessoa = true;
     naCopia = true;
     abrirForm(1);
     EXPECT_FALSE(form->btnProdutos->isHidden());
