@@ -769,6 +769,9 @@ void TfrmCadNFe::LigarChassi()
     });
     abasItens->SetPageControl(PageControl2);
     EsconderAbasDasPaginas(PageControl2, 0);
+    // The strips follow whatever switches a page.
+    for (QTabWidget* paginas : {PageControl1, PageControl2})
+        connect(paginas, &QTabWidget::currentChanged, this, &TfrmCadNFe::SincronizarAbas);
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int i) {
         QWidget* p = PageControl2->widget(i);
         if (p == tsPagamento)
@@ -1093,6 +1096,14 @@ void TfrmCadNFe::AjustarColunasDosItens()
     for (const char* nome : {"EXCLUIR", "ITEM", "UNIDADE"})
         if (TColunaBS* col = DBGridEh1->ColunaDoCampo(QLatin1String(nome)))
             col->ReadOnly = true;
+    // A note or its items read again reset the grid's columns to the dataset's order.
+    connect(DBGridEh1->model(), &QAbstractItemModel::modelReset, this, &TfrmCadNFe::OrdenarColunasDosItens,
+            Qt::UniqueConnection);
+    OrdenarColunasDosItens();
+}
+
+void TfrmCadNFe::OrdenarColunasDosItens()
+{
     // The columns in the screen's order, whatever the dataset's; the product takes the free width.
     QHeaderView* h = DBGridEh1->horizontalHeader();
     int destino = 0;

@@ -99,6 +99,7 @@ public:
     void AtualizarPastilha();
     void SincronizarAbas();
     void AjustarColunasDosItens();
+    void OrdenarColunasDosItens();
     // The client, natureza and carrier lists from the editor's datasets, and the CFOP box's place.
     void CarregarListas();
     void PosicionarCFOP();
