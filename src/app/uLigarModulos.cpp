@@ -212,16 +212,13 @@ void kalvo::LigarModulos()
     };
 
     // The product registry: the sale screen's item grid and "Cadastrar produto" (after its own
-    // checks), the NF-e editor's F7 and its item double click. The user rights that would free F7
-    // for others are not kept by the data module: it shows for supervisors.
+    // checks), the NF-e editor's F7 and its item double click.
     LigacoesCadastroProdutoVenda().Editar = [](qint64 produto) { TFrmCadProduto::EditarProduto(produto, JanelaPrincipal()); };
     LigacoesCadastroProdutoVenda().Novo = [] { TFrmCadProduto::NovoProdutoPelaVenda(JanelaPrincipal()); };
-    LigacoesCadastroNFe().PodeCadastrarProduto = [] { return Dados && Dados->eSupervisor; };
     LigacoesCadastroNFe().CadastrarProduto = [](QWidget* pai) { TFrmCadProduto::NovoProduto(pai); };
     LigacoesCadastroNFe().EditarProduto = [](QWidget* pai, qint64 produto) { TFrmCadProduto::EditarProduto(produto, pai); };
     // F9 of the editor and the product registry's new supplier: the person registry, modally, on
     // the shared people dataset's new row (the supplier's row is already prepared by its caller).
-    LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return Dados && Dados->eSupervisor; };
     LigacoesCadastroNFe().CadastrarPessoa = [](QWidget* pai) {
         TfrmCadPessoa::NovaPessoa(pai);
         if (Dados->Conjuntos().qryFornecedor.ativo())

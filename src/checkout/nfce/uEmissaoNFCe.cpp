@@ -7,6 +7,7 @@
 #include "checkout/uRegrasPagamento.h"
 #include "data/module/uDados.h"
 #include "fiscal/uDmNFe.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "log/uLogOperacao.h"
 #include "log/uServicosShell.h"
 #include "nfe/services/KvNFe.h"
@@ -134,6 +135,8 @@ void TEmissaoNFCe::cxTransmitirClick()
                 QStringLiteral("venda %1 | chamada repetida ignorada, sem perguntar").arg(venda_));
         return;
     }
+    if (const QString recusa = RecusaDaNFCeDaVenda(Dados->Transacao(), venda_); !recusa.isEmpty())
+        return Aviso(QStringLiteral("Atenção"), recusa);
     if (!PerguntarDestinoCupom(QStringLiteral("NFC-e"),
                                QStringLiteral("Emitir a NFC-e desta venda. O que fazer com o cupom?")))
         return;

@@ -11,6 +11,7 @@
 #include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
 #include "fiscal/uDmNFe.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -284,6 +285,11 @@ void TDesfechoDaVenda::cxNFeClick()
     default:
         if (ch_.Emissao.MostrarAviso)
             ch_.Emissao.MostrarAviso(c.Titulo, c.Texto);
+        return;
+    }
+    if (const QString recusa = RecusaDaNFeDaVenda(Dados->Transacao(), venda_); !recusa.isEmpty()) {
+        if (ch_.Emissao.MostrarAviso)
+            ch_.Emissao.MostrarAviso(QStringLiteral("Atenção"), recusa);
         return;
     }
     THabilitarAoSair botao(ch_.HabilitarNFe);

@@ -243,6 +243,9 @@ public:
     int idUsuario = 0;
     QString vUsuario;
     bool eSupervisor = false;
+    // The logged user may register people and products (the login reads the rights).
+    bool vLiberaPessoa = false;
+    bool vLiberaProduto = false;
     bool vAutorizar = false;
     // False after an instalment or deposit dialog of the conclusion was cancelled.
     bool vChamaImpressao = true;

@@ -769,6 +769,9 @@ void TfrmCadNFe::LigarChassi()
     });
     abasItens->SetPageControl(PageControl2);
     EsconderAbasDasPaginas(PageControl2, 0);
+    // The strips follow whatever switches a page.
+    for (QTabWidget* paginas : {PageControl1, PageControl2})
+        connect(paginas, &QTabWidget::currentChanged, this, &TfrmCadNFe::SincronizarAbas);
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int i) {
         QWidget* p = PageControl2->widget(i);
         if (p == tsPagamento)
@@ -947,9 +950,10 @@ void TfrmCadNFe::showEvent(QShowEvent* e)
     caixaPercentual->AtualizarPercentualDesconto();
     // Once laid out, the grid's free width is known.
     QTimer::singleShot(0, this, [this] { DistribuirLarguras(DBGridEh1, QStringLiteral("VIRTUAL_PRODUTO=1")); });
+    // The registries by the user's rights, kept at login.
     const auto& l = LigacoesCadastroNFe();
-    btnProdutos->setVisible(l.PodeCadastrarProduto && l.PodeCadastrarProduto());
-    btnPessoas->setVisible(l.PodeCadastrarPessoa && l.PodeCadastrarPessoa());
+    btnProdutos->setVisible(d->dados.vLiberaProduto && l.CadastrarProduto);
+    btnPessoas->setVisible(d->dados.vLiberaPessoa && l.CadastrarPessoa);
     MostrarPagina(PageControl1, 0);
     MostrarPagina(PageControl2, 0);
     SincronizarAbas();
@@ -1092,6 +1096,14 @@ void TfrmCadNFe::AjustarColunasDosItens()
     for (const char* nome : {"EXCLUIR", "ITEM", "UNIDADE"})
         if (TColunaBS* col = DBGridEh1->ColunaDoCampo(QLatin1String(nome)))
             col->ReadOnly = true;
+    // A note or its items read again reset the grid's columns to the dataset's order.
+    connect(DBGridEh1->model(), &QAbstractItemModel::modelReset, this, &TfrmCadNFe::OrdenarColunasDosItens,
+            Qt::UniqueConnection);
+    OrdenarColunasDosItens();
+}
+
+void TfrmCadNFe::OrdenarColunasDosItens()
+{
     // The columns in the screen's order, whatever the dataset's; the product takes the free width.
     QHeaderView* h = DBGridEh1->horizontalHeader();
     int destino = 0;
