@@ -38,7 +38,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace kalvo {
@@ -99,6 +98,10 @@ public:
     {
         if (fechamento)
             fechamento->FecharPeloBotao();
+    }
+    bool RecusarAberturaSoParaFechar() override
+    {
+        return fechamento && fechamento->RecusarAberturaSoParaFechar(Dados && Dados->vTarvela);
     }
     void DefinirTitulo(const QString& titulo) override
     {
@@ -207,16 +210,6 @@ struct TTelaDaPartida {
 
 std::unique_ptr<TTelaDaPartida> gTelaDeVenda;
 
-// This run was started to close a register through the server.
-bool FecharCaixaNaVolta()
-{
-    const QStringList args = QCoreApplication::arguments();
-    return std::any_of(args.begin() + (args.isEmpty() ? 0 : 1), args.end(), [](const QString& a) {
-        return a.startsWith(QLatin1String("/fecharcaixa"), Qt::CaseInsensitive)
-            || a.startsWith(QLatin1String("-fecharcaixa"), Qt::CaseInsensitive);
-    });
-}
-
 // A register action done: the screen shows again what the register now allows.
 void MostrarDeNovo(TTelaDaPartida& t)
 {
@@ -245,7 +238,14 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
     config.comoCaixa = true;
     // The hold is offered only where F5's import can bring a held sale back.
     config.retomaEspera = bool(LigacoesVendaNaTela().AbrirImportacao);
-    config.fecharNaVoltaPendente = FecharCaixaNaVolta();
+    config.fecharNaVoltaPendente = TFechamentoNaTela::AbertoParaFecharCaixa(Dados && Dados->vTarvela);
+    config.concluirFechamento = [p] {
+        // Once: F2 may have closed the register already.
+        if (!p->fechamento->FFecharNaVoltaPendente)
+            return;
+        p->fechamento->FFecharNaVoltaPendente = false;
+        p->fechamento->ConcluirFechamentoPeloServidor(p->caixa->CaixaAberto);
+    };
     config.conferirCaixa = [p] {
         // Once per run: the closings made without the server are completed, and a register the
         // server closed while this copy has not received it does not open here.

@@ -10,6 +10,7 @@
 #include "ModoLocalDeTeste.h"
 #include "OperadorE2E.h"
 #include "ServidorPrivado.h"
+#include "VendaE2E.h"
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
 #include "RespostasSefaz.h"
@@ -593,15 +594,7 @@ TEST(ProgramaNaQueda, Executar)
         amb.Agora = [] { return QDateTime::currentDateTime().addSecs(61); };
     TModoLocal::DefinirAmbiente(std::move(amb));
 
-    QList<QByteArray> linha{QByteArray("kalvo")};
-    for (const QString& a : argumentos)
-        linha << a.toLocal8Bit();
-    std::vector<char*> argv;
-    for (QByteArray& a : linha)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = int(linha.size());
-    const int saida = ExecutarPrograma(argc, argv.data());
+    const int saida = teste::ExecutarKalvo(argumentos);
     // A run that relaunches never gets here; one that does finished its steps or stopped.
     EXPECT_EQ(saida, 0);
     EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();

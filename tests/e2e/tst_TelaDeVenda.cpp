@@ -421,17 +421,8 @@ TEST(TelaDeVenda, CaixaFechadoEContinuarNoKalvo)
         "confirmar", [] { return Pergunta(T("Tem certeza de que deseja Fechar Caixa?")) != nullptr; },
         [] { Pergunta(T("Tem certeza de que deseja Fechar Caixa?"))->Escolher(1); },
         [] { return Aberta<TfrmResumoCaixa>() != nullptr; }));
-    passos.push_back(Acao(
-        "contado e F10", [] { return Aberta<TfrmResumoCaixa>() != nullptr; },
-        [] {
-            auto* r = Aberta<TfrmResumoCaixa>();
-            r->edtContado->setText(T("100,00"));
-            QTest::keyClick(r, Qt::Key_F10);
-        },
-        [] { return Aberta<TfrmPreviaRelatorio>() != nullptr; }));
-    passos.push_back(Acao(
-        "fechar o relatorio", [] { return Aberta<TfrmPreviaRelatorio>() != nullptr; },
-        [] { Aberta<TfrmPreviaRelatorio>()->close(); }, [sair] { return Pergunta(sair) != nullptr; }));
+    for (auto& p : ContarEFecharOResumo(T("100,00"), [sair] { return Pergunta(sair) != nullptr; }))
+        passos.push_back(std::move(p));
     // Behind the exit question the screen already shows the register closed.
     passos.push_back(Acao(
         "continuar no Kalvo", [sair] { return Pergunta(sair) != nullptr; },

@@ -63,8 +63,10 @@ struct TConfigTelaKalvo {
     bool comoCaixa = false;
     // A held sale can come back on this screen (the import window): only then is F12 offered.
     bool retomaEspera = true;
-    // This run was started to close a register through the server: the sale fields stay off.
+    // This run was started to close a register through the server: the sale fields stay off,
+    // and the server timer runs `concluirFechamento` once the screen is idle.
     bool fecharNaVoltaPendente = false;
+    std::function<void()> concluirFechamento;
     // The cash side's part of the showing (the register's state into the screen): true when the
     // operator's register is open. Unbound: the form reads the open register itself.
     std::function<bool()> conferirCaixa;
@@ -120,6 +122,12 @@ public:
     void MostrarPilula(const TPilula& pilula, bool mao); // the copy's own pill
     void DefinirServidorNaTela(TServidorNaTela* servidor) { FServidorNaTela = servidor; }
     IModoLocalDaTela* ModoLocal() const { return FConfig.modoLocal; }
+    bool FecharNaVoltaPendente() const { return FConfig.fecharNaVoltaPendente; }
+    void ConcluirFechamentoPeloServidor() const
+    {
+        if (FConfig.concluirFechamento)
+            FConfig.concluirFechamento();
+    }
     TSentinela& Sentinela() const { return *FConfig.sentinela; }
     void DefinirStatusCaixa(const QString& texto);
     void AtualizarSubtituloDoCabecalho(const QString& computador, const QString& usuario, const QString& conta);
