@@ -774,6 +774,8 @@ void TfrmCadNFe::LigarChassi()
         connect(paginas, &QTabWidget::currentChanged, this, &TfrmCadNFe::SincronizarAbas);
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int i) {
         QWidget* p = PageControl2->widget(i);
+        // The quick entry works only while its page is shown.
+        painelLancamento->DefinirPaginaItens(p == tsItens);
         if (p == tsPagamento)
             d->editor->AbreFatura();
         else if (p == tsImpostos)

@@ -164,6 +164,27 @@ TEST_F(FrmCadNFe, F12SoComOPainelDeLancamentoEEscEscondeAListaPrimeiro)
     EXPECT_EQ(form->PageControl2->currentIndex(), 2);
 }
 
+// The quick entry follows the items page: leaving it hides the product list, and back on it the
+// typing searches again.
+TEST_F(FrmCadNFe, LancamentoSoNaPaginaDosItens)
+{
+    produtoNFe(10);
+    exec(QStringLiteral("update PRODUTO set DESCRICAO = 'PARAFUSO 3MM' where CODIGO = 10"));
+    notaNaSituacao("1");
+    abrirForm(1);
+    TPainelLancamentoNFe* p = form->painelLancamento;
+    tecla(Qt::Key_F12);
+    QTest::keyClicks(p->EdtProdutoP, QStringLiteral("PARAF"));
+    ASSERT_TRUE(p->DBGridBuscaP->isVisible());
+    form->PageControl2->setCurrentWidget(form->tsPagamento);
+    EXPECT_FALSE(p->DBGridBuscaP->isVisible());
+    form->PageControl2->setCurrentWidget(form->tsItens);
+    p->EdtProdutoP->setFocus();
+    QTest::keyClicks(p->EdtProdutoP, QStringLiteral("U"));
+    EXPECT_TRUE(p->DBGridBuscaP->isVisible());
+    EXPECT_EQ(p->DBGridBuscaP->model()->rowCount(), 1);
+}
+
 // A note not open locks the document pages but leaves the grids and "Boletos"; unlocking gives
 // back exactly what was locked.
 TEST_F(FrmCadNFe, TravaDoDocumento)
