@@ -758,6 +758,21 @@ void TfrmCadNFe::LigarChassi()
     grdFatura->SetTextoVazio(QStringLiteral("Nenhuma parcela"));
     grdFatura->SetEnterComoTab(true);
     grdFatura->setGeometry(10, 62, 700, 200);
+    // Beside the instalments, the card data the note's payment group carries.
+    RotuloDeCampo(tsPagamento, QStringLiteral("INTEGRAÇÃO DO CARTÃO"), 730, 6);
+    cbIntegra = ListaDaNota(tsPagamento, "cbIntegra", "TPINTEGRA", 730, 24, 420);
+    DefinirLista(cbIntegra, ListaIntegracoes());
+    RotuloDeCampo(tsPagamento, QStringLiteral("BANDEIRA"), 730, 62);
+    cbBandeira = ListaDaNota(tsPagamento, "cbBandeira", "TPBANDEIRA", 730, 80, 200);
+    DefinirLista(cbBandeira, ListaBandeiras());
+    RotuloDeCampo(tsPagamento, QStringLiteral("CNPJ DA CREDENCIADORA"), 950, 62);
+    CaixaDaNota(tsPagamento, "dbCNPJCartao", "CNPJ_CARTAO", 950, 80, 200);
+    RotuloDeCampo(tsPagamento, QStringLiteral("AUTORIZAÇÃO"), 730, 118);
+    CaixaDaNota(tsPagamento, "dbAutorizacao", "NUMERO_AUTORIZACAO", 730, 136, 200);
+    RotuloDeCampo(tsPagamento, QStringLiteral("TERMINAL DE PAGAMENTO"), 950, 118);
+    CaixaDaNota(tsPagamento, "dbTerminalPag", "ID_TERM_PAG", 950, 136, 200);
+    RotuloDeCampo(tsPagamento, QStringLiteral("CNPJ DO PAGAMENTO"), 730, 174);
+    CaixaDaNota(tsPagamento, "dbCNPJPag", "CNPJ_PAG", 730, 192, 200);
     grdFatura->setContextMenuPolicy(Qt::CustomContextMenu);
     // The grid's menu: the selected parcel's boleto.
     menuFatura = new TMenuBS(this);
