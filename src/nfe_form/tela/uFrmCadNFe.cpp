@@ -765,14 +765,14 @@ void TfrmCadNFe::LigarChassi()
     RotuloDeCampo(tsPagamento, QStringLiteral("BANDEIRA"), 730, 62);
     cbBandeira = ListaDaNota(tsPagamento, "cbBandeira", "TPBANDEIRA", 730, 80, 200);
     DefinirLista(cbBandeira, ListaBandeiras());
-    RotuloDeCampo(tsPagamento, QStringLiteral("CNPJ DA CREDENCIADORA"), 950, 62);
-    CaixaDaNota(tsPagamento, "dbCNPJCartao", "CNPJ_CARTAO", 950, 80, 200);
-    RotuloDeCampo(tsPagamento, QStringLiteral("AUTORIZAÇÃO"), 730, 118);
-    CaixaDaNota(tsPagamento, "dbAutorizacao", "NUMERO_AUTORIZACAO", 730, 136, 200);
-    RotuloDeCampo(tsPagamento, QStringLiteral("TERMINAL DE PAGAMENTO"), 950, 118);
-    CaixaDaNota(tsPagamento, "dbTerminalPag", "ID_TERM_PAG", 950, 136, 200);
-    RotuloDeCampo(tsPagamento, QStringLiteral("CNPJ DO PAGAMENTO"), 730, 174);
-    CaixaDaNota(tsPagamento, "dbCNPJPag", "CNPJ_PAG", 730, 192, 200);
+    for (const auto& [nome, campo, rotulo, x, y] :
+         {std::tuple{"dbCNPJCartao", "CNPJ_CARTAO", "CNPJ DA CREDENCIADORA", 950, 62},
+          std::tuple{"dbAutorizacao", "NUMERO_AUTORIZACAO", "AUTORIZAÇÃO", 730, 118},
+          std::tuple{"dbTerminalPag", "ID_TERM_PAG", "TERMINAL DE PAGAMENTO", 950, 118},
+          std::tuple{"dbCNPJPag", "CNPJ_PAG", "CNPJ DO PAGAMENTO", 730, 174}}) {
+        RotuloDeCampo(tsPagamento, QString::fromUtf8(rotulo), x, y);
+        CaixaDaNota(tsPagamento, nome, campo, x, y + 18, 200);
+    }
     grdFatura->setContextMenuPolicy(Qt::CustomContextMenu);
     // The grid's menu: the selected parcel's boleto.
     menuFatura = new TMenuBS(this);
