@@ -154,7 +154,7 @@ TEST_F(MontagemNFe, EmissionWithItsTime)
             opcoes.MotivoContingencia = QStringLiteral("Sefaz fora do ar desde as nove horas");
         }
         const auto& n = Montar(opcoes);
-        // Read back with the note's own offset: its wall-clock time is what was written.
+        // The clock time the document states: its offset is the state's, whatever this machine's zone.
         EXPECT_EQ(QDateTime(n.Ide.dEmi.date(), n.Ide.dEmi.time()), c.esperada)
             << n.Ide.dEmi.toString(Qt::ISODate).toStdString();
         EXPECT_TRUE(xml.contains(QStringLiteral("<dhEmi>") + c.esperada.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))))

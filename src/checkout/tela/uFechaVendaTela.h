@@ -72,7 +72,6 @@ public:
     QLabel* RotuloTroco() const { return FLbTrocoTit; }
     const std::vector<QLabel*>& Gaveta() const { return FGaveta; }
     QWidget* FaixaProgresso() const { return FFaixaProg; }
-    QString TextoDoProgresso() const { return FProgTexto; }
     int PercentualDoProgresso() const { return FProgPct; }
     double ProgressoFPG() const { return FProgressoFPG; }
     QString SemCedulas() const { return FSemCedulas; }

@@ -758,6 +758,21 @@ void TfrmCadNFe::LigarChassi()
     grdFatura->SetTextoVazio(QStringLiteral("Nenhuma parcela"));
     grdFatura->SetEnterComoTab(true);
     grdFatura->setGeometry(10, 62, 700, 200);
+    // Beside the instalments, the card data the note's payment group carries.
+    RotuloDeCampo(tsPagamento, QStringLiteral("INTEGRAÇÃO DO CARTÃO"), 730, 6);
+    cbIntegra = ListaDaNota(tsPagamento, "cbIntegra", "TPINTEGRA", 730, 24, 420);
+    DefinirLista(cbIntegra, ListaIntegracoes());
+    RotuloDeCampo(tsPagamento, QStringLiteral("BANDEIRA"), 730, 62);
+    cbBandeira = ListaDaNota(tsPagamento, "cbBandeira", "TPBANDEIRA", 730, 80, 200);
+    DefinirLista(cbBandeira, ListaBandeiras());
+    for (const auto& [nome, campo, rotulo, x, y] :
+         {std::tuple{"dbCNPJCartao", "CNPJ_CARTAO", "CNPJ DA CREDENCIADORA", 950, 62},
+          std::tuple{"dbAutorizacao", "NUMERO_AUTORIZACAO", "AUTORIZAÇÃO", 730, 118},
+          std::tuple{"dbTerminalPag", "ID_TERM_PAG", "TERMINAL DE PAGAMENTO", 950, 118},
+          std::tuple{"dbCNPJPag", "CNPJ_PAG", "CNPJ DO PAGAMENTO", 730, 174}}) {
+        RotuloDeCampo(tsPagamento, QString::fromUtf8(rotulo), x, y);
+        CaixaDaNota(tsPagamento, nome, campo, x, y + 18, 200);
+    }
     grdFatura->setContextMenuPolicy(Qt::CustomContextMenu);
     // The grid's menu: the selected parcel's boleto.
     menuFatura = new TMenuBS(this);
@@ -774,6 +789,8 @@ void TfrmCadNFe::LigarChassi()
         connect(paginas, &QTabWidget::currentChanged, this, &TfrmCadNFe::SincronizarAbas);
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int i) {
         QWidget* p = PageControl2->widget(i);
+        // The quick entry works only while its page is shown.
+        painelLancamento->DefinirPaginaItens(p == tsItens);
         if (p == tsPagamento)
             d->editor->AbreFatura();
         else if (p == tsImpostos)

@@ -130,6 +130,8 @@ public:
     TPastilhaNFe* pastilhaSituacao;
     QLabel *lbTitulo, *lbChaveAcesso;
     TCampoListaDB *cbCliente, *cbFinalidade, *cbMovimento, *cbFormaPgto, *cbMeioPgto, *cbNatureza, *dbTransp, *cbFrete;
+    // The card payment data of the note, on "Pagamento".
+    TCampoListaDB *cbIntegra, *cbBandeira;
     TEditDB *edtCFOP, *edtNumero, *edtSerie, *edtUF, *edtCNPJ, *edtPedido, *dbDesconto, *dbReferencia;
     TCampoDataDB *dtEmissao, *dtSaida;
     QLabel *lbCFOP, *lbNatureza;

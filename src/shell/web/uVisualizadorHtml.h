@@ -91,7 +91,6 @@ public:
     const QString& Motivo() const { return FMotivo; }
     qint64 MsCriacao() const { return FMsCriacao; }
     const QString& ImpressoraUsada() const { return FImpressoraUsada; }
-    const QString& TituloBase() const { return FTituloBase; }
     bool Carregando() const { return FEspera != nullptr; }
 
 signals:

@@ -164,6 +164,74 @@ TEST_F(FrmCadNFe, F12SoComOPainelDeLancamentoEEscEscondeAListaPrimeiro)
     EXPECT_EQ(form->PageControl2->currentIndex(), 2);
 }
 
+// The quick entry follows the items page: leaving it hides the product list, and back on it the
+// typing searches again.
+TEST_F(FrmCadNFe, LancamentoSoNaPaginaDosItens)
+{
+    produtoNFe(10);
+    exec(QStringLiteral("update PRODUTO set DESCRICAO = 'PARAFUSO 3MM' where CODIGO = 10"));
+    notaNaSituacao("1");
+    abrirForm(1);
+    TPainelLancamentoNFe* p = form->painelLancamento;
+    tecla(Qt::Key_F12);
+    QTest::keyClicks(p->EdtProdutoP, QStringLiteral("PARAF"));
+    ASSERT_TRUE(p->DBGridBuscaP->isVisible());
+    form->PageControl2->setCurrentWidget(form->tsPagamento);
+    EXPECT_FALSE(p->DBGridBuscaP->isVisible());
+    form->PageControl2->setCurrentWidget(form->tsItens);
+    p->EdtProdutoP->setFocus();
+    QTest::keyClicks(p->EdtProdutoP, QStringLiteral("U"));
+    EXPECT_TRUE(p->DBGridBuscaP->isVisible());
+    EXPECT_EQ(p->DBGridBuscaP->model()->rowCount(), 1);
+}
+
+// The card data typed on "Pagamento" is saved on the note, and a note no longer open shows it
+// without letting it change.
+TEST_F(FrmCadNFe, DadosDoCartaoNaPaginaDePagamento)
+{
+    produtoNFe(10);
+    notaNaSituacao("1", QStringLiteral("TPPAG"), QStringLiteral("2"));
+    abrirForm(1);
+    lancar(10, 1);
+    form->PageControl2->setCurrentWidget(form->tsPagamento);
+    const auto escolher = [](TCampoListaDB* l, const QString& item) {
+        const int i = int(l->Itens().indexOf(item));
+        ASSERT_GE(i, 0) << item.toStdString();
+        l->SetItemIndex(i);
+    };
+    escolher(form->cbIntegra, QStringLiteral("Pagamento não integrado com o sistema de automação da empresa"));
+    escolher(form->cbBandeira, QStringLiteral("Elo"));
+    const std::pair<const char*, const char*> caixas[] = {
+        {"dbCNPJCartao", "01425787000104"}, {"dbAutorizacao", "AUT778899"},
+        {"dbTerminalPag", "POS-7"},         {"dbCNPJPag", "11222333000181"}};
+    for (const auto& [nome, texto] : caixas) {
+        auto* e = form->findChild<QLineEdit*>(QLatin1String(nome));
+        ASSERT_NE(e, nullptr) << nome;
+        e->setFocus();
+        QTest::keyClicks(e, QLatin1String(texto));
+        emit e->editingFinished();
+    }
+    tecla(Qt::Key_F2);
+    const auto lido = [this](const char* coluna) {
+        return ler(QStringLiteral("select %1 from NFE_MASTER where CODIGO = 1").arg(QLatin1String(coluna)))
+            .comoTexto()
+            .trimmed();
+    };
+    EXPECT_EQ(lido("TPINTEGRA"), QStringLiteral("2"));
+    EXPECT_EQ(lido("TPBANDEIRA"), QStringLiteral("5"));
+    EXPECT_EQ(lido("CNPJ_CARTAO"), QStringLiteral("01425787000104"));
+    EXPECT_EQ(lido("NUMERO_AUTORIZACAO"), QStringLiteral("AUT778899"));
+    EXPECT_EQ(lido("ID_TERM_PAG"), QStringLiteral("POS-7"));
+    EXPECT_EQ(lido("CNPJ_PAG"), QStringLiteral("11222333000181"));
+
+    form.reset();
+    exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 1"));
+    abrirForm(1);
+    EXPECT_EQ(form->cbBandeira->Texto(), QStringLiteral("Elo"));
+    EXPECT_FALSE(form->cbIntegra->isEnabled());
+    EXPECT_FALSE(form->findChild<QLineEdit*>(QStringLiteral("dbAutorizacao"))->isEnabled());
+}
+
 // A note not open locks the document pages but leaves the grids and "Boletos"; unlocking gives
 // back exactly what was locked.
 TEST_F(FrmCadNFe, TravaDoDocumento)
@@ -509,6 +577,9 @@ TEST_F(FrmCadNFe, Capturas)
     lancar(10, 1);
     QApplication::processEvents();
     EXPECT_TRUE(form->grab().save(pasta + QStringLiteral("/editor-nfe.png")));
+    form->PageControl2->setCurrentWidget(form->tsPagamento);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(pasta + QStringLiteral("/editor-nfe-pagamento.png")));
     form.reset();
     exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 1"));
     abrirForm(1);
