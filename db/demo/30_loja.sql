@@ -82,8 +82,8 @@ UPDATE PRODUTO SET FK_MARCA = 2 WHERE CODIGO IN (1, 2);
 UPDATE PRODUTO SET FK_MARCA = 3 WHERE CODIGO = 3;
 UPDATE PRODUTO SET FK_MARCA = 5 WHERE CODIGO = 4;
 UPDATE PRODUTO SET FK_MARCA = 1 WHERE CODIGO = 5;
--- Approximate tax burden of the demo NCMs; any other code the registry checks against the
--- official list beside the program ("KvNCM.json", which scripts/demo.sh puts there).
+-- Approximate tax burden of the demo products' NCMs; the other codes of the official list
+-- beside the program ("KvNCM.json", which scripts/demo.sh puts there) have theirs in 35_ibpt.sql.
 INSERT INTO IBPT (CODIGO, DESCRICAO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) VALUES ('10063021', 'Arroz semibranqueado ou branqueado, não parboilizado, polido ou brunido', '4,20', '4,20', '7,00', '0,00');
 INSERT INTO IBPT (CODIGO, DESCRICAO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) VALUES ('07133319', 'Feijão comum, preto ou de outras cores, seco, em grão', '4,20', '4,20', '7,00', '0,00');
 INSERT INTO IBPT (CODIGO, DESCRICAO, NACIONALFEDERAL, IMPORTADOSFEDERAL, ESTADUAL, MUNICIPAL) VALUES ('15079011', 'Óleo de soja refinado, em recipientes com capacidade não superior a 5 l', '9,25', '9,25', '12,00', '0,00');
