@@ -28,6 +28,7 @@
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Consulta.h"
 #include "register/audit/ui/uMotivoAuditoria.h"
+#include "register/audit/ui/uSupervisor.h"
 #include "register/cash/ui/uAbreCaixa.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "shell/theme/fields/uCampoLista.h"
@@ -276,13 +277,22 @@ std::vector<OperadorE2E::Passo> NaCopia()
     return p;
 }
 
-// Back on the server: the sale left open is offered for cancellation and cancelled; one more
-// sale with its NFC-e, numbered after the copy's.
+// Back on the server: the sale left open is offered for cancellation and cancelled, which the
+// store lets the operator do with the supervisor's password; one more sale with its NFC-e,
+// numbered after the copy's.
 std::vector<OperadorE2E::Passo> DeVolta()
 {
     std::vector<OperadorE2E::Passo> p = Entrar();
-    p.push_back(
-        Responder(T("Venda aberta antes da queda"), tdPergunta, 1, [] { return Modal<TFormMotivo>() != nullptr; }));
+    p.push_back(Responder(T("Venda aberta antes da queda"), tdPergunta, 1,
+                          [] { return Modal<TFrmSupervisor>() != nullptr; }));
+    p.push_back(Acao(
+        T("senha do supervisor"), [] { return Modal<TFrmSupervisor>() != nullptr; },
+        [] {
+            auto* s = Modal<TFrmSupervisor>();
+            s->edSenha->setText(T("4321"));
+            QTest::keyClick(s->edSenha, Qt::Key_Return);
+        },
+        [] { return Modal<TFormMotivo>() != nullptr; }));
     p.push_back(Acao(
         T("motivo do cancelamento"), [] { return Modal<TFormMotivo>() != nullptr; },
         [] {
@@ -555,7 +565,7 @@ TEST(ProgramaNaQueda, Executar)
     OperadorE2E operador(naCopia ? NaCopia() : deVolta ? DeVolta() : NoServidor());
     operador.Esperada = [naCopia](QWidget* w) {
         if (qobject_cast<TfrmAcesso*>(w) || qobject_cast<TfrmAbreCaixa*>(w) || qobject_cast<TfrmFechaVenda*>(w)
-            || qobject_cast<TFormMotivo*>(w))
+            || qobject_cast<TFormMotivo*>(w) || qobject_cast<TFrmSupervisor*>(w))
             return true;
         // The offer to return may come while the queue is still read as empty, before the
         // pill is clicked: the operator stays on the copy until then.
@@ -641,6 +651,12 @@ TEST_F(QuedaDoServidor, VendaRefeitaNaCopiaSobeECanceladaNoServidor)
                                .arg(local);
     EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(aberta)).comoTexto().trimmed(), T("C"))
         << vendas;
+    // Cancelled by the operator (1) with the supervisor's (2) leave.
+    EXPECT_EQ(Ler(T("select list(ID_OPERADOR || '/' || ID_SUPERVISOR) from AUDITORIA_KALVO where EVENTO = "
+                    "'CANCELA_CUPOM' and FK_VENDA = %1")
+                      .arg(aberta))
+                  .comoTexto(),
+              T("1/2"));
     EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(subida)).comoTexto().trimmed(), T("F"))
         << vendas;
     EXPECT_EQ(Ler(T("select TOTAL from VENDAS_MASTER where CODIGO = %1").arg(subida)).comoMoeda().ToString(),
