@@ -32,6 +32,10 @@ if [ ! -f "$BANCO" ] || [ "$(cat "$DEMO/.selo" 2>/dev/null)" != "$selo" ]; then
     echo "$selo" > "$DEMO/.selo"
 fi
 
+# The official NCM list the product registry checks a code against, as its component keeps it
+# beside the program: the demo's copy holds the chapters a grocery sells. Copied each time, so
+# it is never older than its validity and no fetch is tried.
+cp "$RAIZ/db/demo/KvNCM.json" "$DEMO/KvNCM.json"
 # The report layouts, as an installation puts them into the program folder's "Relatorio".
 mkdir -p "$DEMO/Relatorio"
 cp "$RAIZ"/share/reports/*.json "$DEMO/Relatorio/"

@@ -354,7 +354,7 @@ CREATE TABLE NFCE_DETALHE (
     NCM          VARCHAR(10),
     CFOP         VARCHAR(5),
     CEST         VARCHAR(9),
-    TIPO         VARCHAR(2),
+    TIPO         VARCHAR(30), -- the product's TIPO as it stands
     UNIDADE      VARCHAR(6),
     CST          VARCHAR(4),
     CSOSN        VARCHAR(4),

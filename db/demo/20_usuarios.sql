@@ -13,4 +13,11 @@ VALUES (2, 1, 'S', 'S', 'S', 'S', 'S');
 INSERT INTO PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR, VISIVEL)
 VALUES (2, 2, 'S', 'S', 'S', 'S', 'S');
 
+-- Groups, brands and units: the supervisor keeps them; the operator, registering a product by
+-- the supervisor's leave, may add a missing one ("F2 · Novo") but not change those there are.
+INSERT INTO PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR, VISIVEL)
+SELECT 1, CODIGO, 'S', 'N', 'S', 'N', 'S' FROM TELAS WHERE TELA IN ('MnGrupo', 'MnMarca', 'MnUnidade');
+INSERT INTO PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, EDITAR, INCLUIR, EXCLUIR, VISIVEL)
+SELECT 2, CODIGO, 'S', 'S', 'S', 'S', 'S' FROM TELAS WHERE TELA IN ('MnGrupo', 'MnMarca', 'MnUnidade');
+
 COMMIT;

@@ -42,13 +42,10 @@ public:
     ~TfrmAcesso() override;
 
     TCampoLista* CbUsuario() const { return FCbUsuario; }
-    TCaixaCampo* CxSenha() const { return FCxSenha; }
     QLineEdit* EdtSenha() const { return edtsenha; }
     TBotaoIcone* BtOlho() const { return FBtOlho; }
     TCampoLista* CbEmpresa() const { return FCbEmpresa; }
     TBotaoBS* BtEntrar() const { return FBtEntrar; }
-    TBotaoBS* BtSair() const { return FBtSair; }
-    TBotaoIcone* BtFechar() const { return FBtFechar; }
     QWidget* PnlPrincipal() const { return pnl_principal; }
     QLabel* LblVersao() const { return lbl_versao; }
     QLabel* LblTagline() const { return lbl_tagline; }

@@ -92,6 +92,8 @@ void TfrmAcesso::FazerLogin()
     LogSessaoAberta(TDados::GetBuildInfo(CaminhoDoExecutavel()));
     ArrumarPastaLogs(60);
     Dados->eSupervisor = u.Supervisor;
+    Dados->vLiberaProduto = u.LiberaProduto;
+    Dados->vLiberaPessoa = u.LiberaPessoa;
 
     if (!EsteComputadorCadastrado() && !CadastrarEsteComputador()) {
         EncerrarPrograma();

@@ -2,6 +2,7 @@
 
 #include "app/uLigarModulos.h"
 #include "admin/telas/uCentralComputador.h"
+#include "admin/uCentralConfig.h"
 #include "admin/telas/uJanelaCentralConfig.h"
 #include "admin/update/uAtualizador.h"
 #include "admin/update/uAtualizadorConfig.h"
@@ -79,6 +80,7 @@
 #include "register/dialogs/uBuscaPreco.h"
 #include "register/dialogs/uConsEntregador.h"
 #include "register/dialogs/uConsVendedor.h"
+#include "register/dialogs/uGrade.h"
 #include "register/dialogs/uPedirSerie.h"
 #include "sale/uClienteDoDelivery.h"
 #include "sale/uItensDaVenda.h"
@@ -210,16 +212,13 @@ void kalvo::LigarModulos()
     };
 
     // The product registry: the sale screen's item grid and "Cadastrar produto" (after its own
-    // checks), the NF-e editor's F7 and its item double click. The user rights that would free F7
-    // for others are not kept by the data module: it shows for supervisors.
+    // checks), the NF-e editor's F7 and its item double click.
     LigacoesCadastroProdutoVenda().Editar = [](qint64 produto) { TFrmCadProduto::EditarProduto(produto, JanelaPrincipal()); };
     LigacoesCadastroProdutoVenda().Novo = [] { TFrmCadProduto::NovoProdutoPelaVenda(JanelaPrincipal()); };
-    LigacoesCadastroNFe().PodeCadastrarProduto = [] { return Dados && Dados->eSupervisor; };
     LigacoesCadastroNFe().CadastrarProduto = [](QWidget* pai) { TFrmCadProduto::NovoProduto(pai); };
     LigacoesCadastroNFe().EditarProduto = [](QWidget* pai, qint64 produto) { TFrmCadProduto::EditarProduto(produto, pai); };
     // F9 of the editor and the product registry's new supplier: the person registry, modally, on
     // the shared people dataset's new row (the supplier's row is already prepared by its caller).
-    LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return Dados && Dados->eSupervisor; };
     LigacoesCadastroNFe().CadastrarPessoa = [](QWidget* pai) {
         TfrmCadPessoa::NovaPessoa(pai);
         if (Dados->Conjuntos().qryFornecedor.ativo())
@@ -476,20 +475,19 @@ void kalvo::LigarModulos()
     };
     LigacoesFechamento().AutorizarSupervisor = &TFrmSupervisor::Autorizar;
 
-    // The outcome page's order receipts. Delivery mode prints the customer's address.
-    const auto comEndereco = [] { return Dados && Dados->FTIpoKalvo.trimmed().toUpper() == QLatin1String("DELIVERY"); };
+    // The outcome page's order receipts, with the customer's address when its box says so.
     TLigacoesDesfecho& recibos = LigacoesDesfecho();
     recibos.ResumoDosPagamentos = [](qint64 venda) {
         return ResumoDosPagamentos(LerPagamentosDaVenda(Dados->Transacao(), venda)).left(60);
     };
-    recibos.ImprimirDAV = [comEndereco](qint64 venda) { return ImprimirDAV(venda, comEndereco()); };
+    recibos.ImprimirDAV = [](qint64 venda, bool endereco) { return ImprimirDAV(venda, endereco); };
     recibos.ImprimirTickets = [](qint64 venda) { ImprimirTickets(venda); };
-    recibos.RelatorioDoPedido = [comEndereco](qint64 venda, TImpressaoNFCe impressao) -> QString {
+    recibos.RelatorioDoPedido = [](qint64 venda, TImpressaoNFCe impressao, bool endereco) -> QString {
         if (impressao == TImpressaoNFCe::A4) {
-            TfrmPreviaRelatorio::Exibir(PrepararPedido(venda, false, comEndereco()), QStringLiteral("Pedido"));
+            TfrmPreviaRelatorio::Exibir(PrepararPedido(venda, false, endereco), QStringLiteral("Pedido"));
             return {};
         }
-        TPedido80mm r = ImprimirPedido80mm(venda, comEndereco(), *CatalogoDoSistema());
+        TPedido80mm r = ImprimirPedido80mm(venda, endereco, *CatalogoDoSistema());
         if (r.Previa)
             TfrmPreviaRelatorio::Exibir(r.Relatorio, QStringLiteral("Pedido"));
         return r.Aviso;
@@ -527,6 +525,18 @@ void kalvo::LigarModulos()
     tela.EscolherEntregador = &TFrmConsEntregador::Escolher;
     // A serial-controlled product leaves only with its serial chosen.
     tela.EscolherSerie = &TfrmPedirSerie::Pedir;
+    // A product sold by size/colour leaves only with its variant chosen.
+    tela.EscolherGrade = &EscolherGradeDoProduto;
+    // Ctrl+A: the NFC-e's roll printer made ready, its drawer opened when the printer is on.
+    tela.AbrirGaveta = [] {
+        if (dmNFe)
+            dmNFe->AbrirGaveta();
+    };
+    // F1 "Configurar este computador": this computer's page, each page asked of the permissions.
+    tela.AbrirEsteComputador = [] {
+        return TfrmCentralConfig::AbrirEsteComputador(
+            [](const QString& aMenu) { return TfrmCentralConfig::PodePelaPermissao(aMenu); });
+    };
     // Ctrl+Shift+D: the quick return, with the customer identification, the supervisor and the
     // NF-e of return in its editor.
     tela.DevolucaoRapida = &TfrmDevolucaoKalvo::Executar;
@@ -560,6 +570,7 @@ void kalvo::LigarModulos()
     // Local mode: opening on this computer's copy, and its numbering hooks in the data module.
     TLigacoesPartida& p = LigacoesPartida();
     p.HabilitarModoLocal = &TModoLocal::Habilitar;
+    p.GarantirSaida = &TModoLocal::GarantirSaida;
     p.DefinirContadorDaCopia = [](TContadorDeMigracoes contador) {
         TModoLocal::DefinirContadorDeMigracoes(std::move(contador));
     };
@@ -732,15 +743,13 @@ void kalvo::LigarModulos()
         return Dados->qryEmpresa().campo(QStringLiteral("RAZAO")).comoTexto();
     };
 
-    // WhatsApp: the viewer's report and the outcome page's order go through the number dialog
-    // into the messaging queue.
+    // WhatsApp: the viewer's report and the outcome page's order and coupon go through the
+    // number dialog into the messaging queue.
     v.EnviarWhatsApp = [](const QString& titulo, const QString& fone, const QString& empresa, const QString& cliente,
                           const QString& origem, const QString& anexo, const QString& mensagem) {
         return TDialogosWhatsApp::PerguntarEEnviar(titulo, fone, mensagem, anexo, origem, cliente, empresa);
     };
-    recibos.EnviarPedidoPorWhatsApp = [comEndereco](qint64 venda) {
-        const QString documento = QStringLiteral("pedido");
-        const QString pdf = GerarPdfDoPedido(venda, comEndereco());
+    recibos.EnviarPorWhatsApp = [](qint64 venda, const QString& pdf, const QString& documento) {
         db::Consulta q(Dados->Transacao(),
                        QStringLiteral("select v.TOTAL, v.DESCONTO, p.RAZAO, p.CELULAR1, p.FONE1 from VENDAS_MASTER v "
                                       "left join PESSOA p on p.CODIGO = v.ID_CLIENTE where v.CODIGO = :V"));

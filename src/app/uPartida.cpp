@@ -38,7 +38,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace kalvo {
@@ -99,6 +98,10 @@ public:
     {
         if (fechamento)
             fechamento->FecharPeloBotao();
+    }
+    bool RecusarAberturaSoParaFechar() override
+    {
+        return fechamento && fechamento->RecusarAberturaSoParaFechar(Dados && Dados->vTarvela);
     }
     void DefinirTitulo(const QString& titulo) override
     {
@@ -170,6 +173,9 @@ public:
     }
     void FecharTela(bool semPerguntar) override
     {
+        // The register is closed by now: the screen takes that state before the exit question,
+        // and keeps it when the operator stays.
+        FTela.FormShow();
         FTela.FSairSemPerguntar = semPerguntar;
         FTela.close();
     }
@@ -193,6 +199,7 @@ struct TTelaDaPartida {
     std::unique_ptr<TCaixaDaTela> caixa;
     std::unique_ptr<TFechamentoNaTela> fechamento;
     TTecladoDoCaixa* teclado = nullptr;
+    bool fechamentosConferidos = false;
     ~TTelaDaPartida()
     {
         ponte.alvo = nullptr;
@@ -203,21 +210,24 @@ struct TTelaDaPartida {
 
 std::unique_ptr<TTelaDaPartida> gTelaDeVenda;
 
-// This run was started to close a register through the server.
-bool FecharCaixaNaVolta()
-{
-    const QStringList args = QCoreApplication::arguments();
-    return std::any_of(args.begin() + (args.isEmpty() ? 0 : 1), args.end(), [](const QString& a) {
-        return a.startsWith(QLatin1String("/fecharcaixa"), Qt::CaseInsensitive)
-            || a.startsWith(QLatin1String("-fecharcaixa"), Qt::CaseInsensitive);
-    });
-}
-
 // A register action done: the screen shows again what the register now allows.
 void MostrarDeNovo(TTelaDaPartida& t)
 {
     if (t.tela && t.tela->isVisible())
         t.tela->FormShow();
+}
+
+// The register was closed on the server and this copy has not received it: selling here would
+// sell on a closed register, so the program ends without the exit question.
+void EncerrarPorCaixaFechadoNoServidor(TTelaDaPartida& t)
+{
+    LogAviso(kSistema, QStringLiteral("caixa fechado no servidor"), QStringLiteral("o programa vai fechar"));
+    if (const auto& garantir = LigacoesPartida().GarantirSaida)
+        garantir(QStringLiteral("caixa fechado no servidor sem chegar a copia"));
+    Dados->vFechaPrograma = true;
+    t.tela->habilitacampos(false);
+    t.tela->FSairSemPerguntar = true;
+    QMetaObject::invokeMethod(t.tela.get(), &QWidget::close, Qt::QueuedConnection);
 }
 
 // The screen works as the program's cash register: each showing takes the register's state,
@@ -228,8 +238,24 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
     config.comoCaixa = true;
     // The hold is offered only where F5's import can bring a held sale back.
     config.retomaEspera = bool(LigacoesVendaNaTela().AbrirImportacao);
-    config.fecharNaVoltaPendente = FecharCaixaNaVolta();
+    config.fecharNaVoltaPendente = TFechamentoNaTela::AbertoParaFecharCaixa(Dados && Dados->vTarvela);
+    config.concluirFechamento = [p] {
+        // Once: F2 may have closed the register already.
+        if (!p->fechamento->FFecharNaVoltaPendente)
+            return;
+        p->fechamento->FFecharNaVoltaPendente = false;
+        p->fechamento->ConcluirFechamentoPeloServidor(p->caixa->CaixaAberto);
+    };
     config.conferirCaixa = [p] {
+        // Once per run: the closings made without the server are completed, and a register the
+        // server closed while this copy has not received it does not open here.
+        if (!p->fechamentosConferidos) {
+            p->fechamentosConferidos = true;
+            if (Dados && !p->fechamento->ConferirFechamentosAoMostrar(Dados->vTarvela)) {
+                EncerrarPorCaixaFechadoNoServidor(*p);
+                return false;
+            }
+        }
         p->caixa->ConferirCaixaAoMostrar();
         return p->caixa->CaixaAberto;
     };
@@ -257,6 +283,19 @@ void LigarCaixaNaTela(TTelaDaPartida& t, TConfigTelaKalvo& config)
                 servidor->OferecerVenderNaCopiaAgora();
                 return;
             }
+        }
+        // The rows with a window of their own and no key.
+        switch (opcao) {
+        case TOpcaoDoMenu::CadastrarProduto:
+            p->ligacao->CadProdutoClick();
+            return;
+        case TOpcaoDoMenu::ConfigurarComputador:
+            p->tela->ConfigurarEsteComputadorClick();
+            return;
+        case TOpcaoDoMenu::SelecionarCliente:
+            p->venda->btnConsCliForClick();
+            return;
+        default: break;
         }
         if (const auto acao = AcaoDaOpcao(opcao); acao && p->teclado)
             p->teclado->Executar(*acao);

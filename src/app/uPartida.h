@@ -51,6 +51,9 @@ struct TLigacoesPartida {
     std::function<void()> AtualizarAoFecharAVenda;
     // Applies a pending reseller identity of the folder; False with the message.
     std::function<bool(db::Conexao& aConexao, const QString& aPasta, QString& aMensagem)> AplicarIdentidadePendente;
+    // Makes sure the process ends even when a connection would hold the exit (the sale screen
+    // refusing a register the server closed). Unset: the exit is the ordinary one.
+    std::function<void(const QString& aMotivo)> GarantirSaida;
     // Given to the central data module.
     std::shared_ptr<ISentinelaDados> Sentinela;
     std::shared_ptr<IModoLocalDados> ModoLocal;

@@ -316,6 +316,10 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
         if (DescontoDosItens().EhZero())
             RatearDesconto();
         GravarDinheiroETroco(); // posts the sale with its total recomputed
+        if (const QString zero = RecusaDoTotalZero(d->v.Total); !zero.isEmpty()) {
+            tela.MostrarAviso(QStringLiteral("Atenção"), zero);
+            return parar(QStringLiteral("total da venda zero"));
+        }
         const TSomasDasLinhas soma = SomaFPG();
         const QString recusa = RecusaDaSomaDoPagamento(d->v.Total, soma.Total, soma.Outros);
         if (!recusa.isEmpty()) {

@@ -26,6 +26,15 @@ QString RecusaDaSomaDoPagamento(Currency totalDaVenda, Currency somaDasLinhas, C
     return {};
 }
 
+QString RecusaDoTotalZero(Currency totalDaVenda)
+{
+    if (totalDaVenda.Arredondado(2) > Currency())
+        return {};
+    return QStringLiteral("Esta venda está com total R$ 0,00 e não pode ser concluída: a nota fiscal de uma venda sem "
+                          "valor é recusada pela Sefaz.\r\nConfira os preços e os descontos dos itens (um desconto de "
+                          "100% zera a venda).");
+}
+
 Currency DebitoDaFicha(Currency saldoEntradaMenosSaida)
 {
     return saldoEntradaMenosSaida < Currency() ? -saldoEntradaMenosSaida : Currency();

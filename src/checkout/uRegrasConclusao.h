@@ -18,6 +18,9 @@ bool PercentualPedeSupervisor(double percentual, double maximo);
 // "Não exite troco para outras Especies!!!" when the non-cash lines alone exceed it (change
 // comes only from cash); empty when it passes. Compared at two decimals.
 QString RecusaDaSomaDoPagamento(Currency totalDaVenda, Currency somaDasLinhas, Currency somaDeOutros);
+// A sale at the cash register whose total is zero (at two decimals) is not concluded: no fiscal
+// document takes a sale without a payment, and it would be left stuck. Empty when above zero.
+QString RecusaDoTotalZero(Currency totalDaVenda);
 
 // What the customer owes on the tab, from its balance (paid minus sold): 0 when not negative.
 Currency DebitoDaFicha(Currency saldoEntradaMenosSaida);

@@ -284,11 +284,16 @@ TCertificadoDoComputador ResolverCertificadoDoComputador(const TConfigCertificad
 void AplicarCertificadoNoKv(nfe::TKvNFe& aKv, const TConfigCertificado& aConfig)
 {
     const TCertificadoDoComputador r = ResolverCertificadoDoComputador(aConfig);
-    // The store here is a folder of PFX files: every origin ends in a file.
-    QString arquivo;
+    // A certificate of the store is a PFX file of the folder, or one on a token (no file).
+    QString arquivo, serie;
     switch (r.Origem) {
     case TOrigemCertificado::ocSerie:
     case TOrigemCertificado::ocCNPJ:
+        if (r.ArquivoPFX.isEmpty())
+            serie = r.NumeroSerie;
+        else
+            arquivo = r.ArquivoPFX;
+        break;
     case TOrigemCertificado::ocArquivo:
         arquivo = r.ArquivoPFX;
         break;
@@ -297,9 +302,20 @@ void AplicarCertificadoNoKv(nfe::TKvNFe& aKv, const TConfigCertificado& aConfig)
         break;
     }
     auto& cert = aKv.Configuracoes().Certificados();
+    cert.SetModuloPKCS11(ModuloDosTokens());
     if (!aConfig.Senha.isEmpty())
         cert.SetSenha(aConfig.Senha.toUtf8());
     TDFeSSL& ssl = aKv.SSLRef();
+    if (!serie.isEmpty()) {
+        cert.SetArquivoPFX(QString());
+        cert.SetNumeroSerie(serie);
+        // Set again when the facade holds another source, so the token's certificate loads.
+        if (ssl.NumeroSerie() != serie || !ssl.DadosPFX().isEmpty() || !ssl.ArquivoPFX().isEmpty()) {
+            ssl.SetNumeroSerie(QString());
+            ssl.SetNumeroSerie(serie);
+        }
+        return;
+    }
     cert.SetNumeroSerie(QString());
     cert.SetArquivoPFX(arquivo);
     if (!arquivo.isEmpty()) {
@@ -376,6 +392,44 @@ QString PastaDosCertificados()
     return pasta;
 }
 
+QString ModuloDosTokens()
+{
+    const QString ini = PastaDoPrograma() + QStringLiteral("Instalacao.ini");
+    if (!QFileInfo::exists(ini))
+        return {};
+    return TIniFile(ini).ReadString(QStringLiteral("Fiscal"), QStringLiteral("ModuloPKCS11")).trimmed();
+}
+
+namespace {
+// The tokens' certificates; a module that does not load is told once per distinct failure.
+void ListarCertificadosDosTokens(TCertificadosInstalados& lista)
+{
+    static QString ultimaFalha;
+    try {
+        TDFeSSL ssl;
+        ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+        ssl.SetModuloPKCS11(ModuloDosTokens());
+        ssl.LerCertificadosStore();
+        for (int i = 0; i < ssl.ListaCertificados().Count(); ++i) {
+            const TDadosCertificado& d = ssl.ListaCertificados().Objects(i);
+            TCertificadoInstalado c;
+            c.Serie = NormalizarSerie(d.NumeroSerie);
+            c.CNPJ = LimparCNPJ(d.CNPJ());
+            c.Titular = d.RazaoSocial().trimmed();
+            c.Vencimento = d.DataVenc;
+            lista.push_back(std::move(c));
+        }
+        ultimaFalha.clear();
+    } catch (const std::exception& e) {
+        const QString falha = DetalheDaExcecao(e);
+        if (falha != ultimaFalha) {
+            ultimaFalha = falha;
+            LogAviso(kFiscal, QStringLiteral("certificados dos tokens"), falha);
+        }
+    }
+}
+} // namespace
+
 TCertificadosInstalados ListarCertificadosInstalados(const QString& aSenha)
 {
     TCertificadosInstalados lista;
@@ -403,6 +457,7 @@ TCertificadosInstalados ListarCertificadosInstalados(const QString& aSenha)
                                                                             + DetalheDaExcecao(e));
         }
     }
+    ListarCertificadosDosTokens(lista);
     return lista;
 }
 

@@ -3,7 +3,9 @@
 // Which company certificate this computer signs with, applied to the NF-e engine, described
 // to the operator and rated. The certificate "store" of this platform is a folder of PFX
 // files ("Certificados" in the program folder, or Instalacao.ini [Fiscal] PastaCertificados),
-// each opened with the company's certificate password.
+// each opened with the company's certificate password, together with the tokens and smart
+// cards (A3) of this computer's PKCS#11 module (Instalacao.ini [Fiscal] ModuloPKCS11, by
+// default p11-kit's proxy), whose PIN is that same password.
 
 #include <QDateTime>
 #include <QString>
@@ -36,7 +38,7 @@ struct TCertificadoInstalado {
     QString CNPJ;
     QString Titular;
     QDateTime Vencimento;
-    QString Arquivo; // the PFX file that holds it
+    QString Arquivo; // the PFX file that holds it; empty: it is on a token
 };
 using TCertificadosInstalados = std::vector<TCertificadoInstalado>;
 
@@ -94,8 +96,11 @@ int GravidadeCertificado(const TConfigCertificado& aConfig, const TCertificadoDo
 
 // The store's folder.
 QString PastaDosCertificados();
-// The certificates of the folder's PFX files that open with the password; one that does not
-// is skipped with a warning.
+// The PKCS#11 module of this computer's tokens (empty: the default one).
+QString ModuloDosTokens();
+// The certificates of the folder's PFX files that open with the password (one that does not
+// is skipped with a warning), then those of the tokens present (a module that does not load
+// leaves them out, with a warning once).
 TCertificadosInstalados ListarCertificadosInstalados(const QString& aSenha);
 // Copies a PFX file into the folder (owner-only) and reports the certificates it added.
 using TAoInstalar = std::function<void(const TCertificadosInstalados&)>;

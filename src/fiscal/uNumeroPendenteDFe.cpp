@@ -109,7 +109,7 @@ int TNumeroPendenteDFe::Resolver(db::Transacao& tr, const TTabelaPendenteDFe& t,
     int resolvidos = 0;
     for (const TPendenteDFe& p : pendentes) {
         const QDateTime agoraDaLinha = relogio();
-        if (p.Registro.secsTo(agoraDaLinha) < qint64(kMinutosDeEspera) * 60
+        if ((!passo.SemEspera && p.Registro.secsTo(agoraDaLinha) < qint64(kMinutosDeEspera) * 60)
             || (passo.Pronta && !passo.Pronta(p, agoraDaLinha)))
             continue;
         try {

@@ -92,6 +92,7 @@ struct TNumeroPendenteDFe {
         std::function<TDesfechoPendente(const TPendenteDFe&, const QDateTime& agora)> Decidir;
         std::function<void(db::Transacao&, const TPendenteDFe&, const TDesfechoPendente&)> GravarNota;
         std::function<void(db::Transacao&, const TPendenteDFe&, const TDesfechoPendente&, bool mudou)> Depois;
+        bool SemEspera = false; // the rows are taken however recently they were registered
     };
     static int Resolver(db::Transacao& tr, const TTabelaPendenteDFe& t, const TPasso& passo,
                         const std::function<QDateTime()>& agora);

@@ -12,6 +12,7 @@
 #include "platform/db/Consulta.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <QVariant>
 
 namespace kalvo {
@@ -174,26 +175,41 @@ TDesfechoPendente Decidir(nfe::TKvNFe& kv, const TPendenteDFe& p, const QString&
 
 } // namespace
 
+namespace {
+
+void InserirPendente(db::Transacao& tr, qint64 aFkNFe, int aEmpresa, const QString& aSerie, int aNumero,
+                     const QString& aChave, const QString& aXml)
+{
+    db::Consulta i(tr, T("INSERT INTO NFE_NUMERO_PENDENTE (CODIGO, FKEMPRESA, SERIE, NUMERO, CHAVE, XML, "
+                         "FK_NFE_MASTER, DATAHORA, SITUACAO, TENTATIVAS) VALUES "
+                         "(GEN_ID(GEN_NFE_NUMERO_PENDENTE, 1), :E, :S, :N, :CH, :X, :M, LOCALTIMESTAMP, 'P', 0)"));
+    i.param(T("E"), aEmpresa)
+        .param(T("S"), aSerie.trimmed().left(10))
+        .param(T("N"), aNumero)
+        .param(T("CH"), aChave)
+        .param(T("X"), aXml.isEmpty() ? QVariant() : QVariant(aXml))
+        .param(T("M"), aFkNFe);
+    i.executar();
+}
+
+void LogRegistro(bool ok, qint64 aFkNFe, int aNumero, const QString& chave, const QString& destino)
+{
+    if (ok)
+        LogAviso(kNFe, QStringLiteral("NF-e sem resposta: numero guardado para regularizar"),
+                 QStringLiteral("nota %1 | numero %2 (chave %3) -> %4").arg(aFkNFe).arg(aNumero).arg(chave, destino));
+}
+
+} // namespace
+
 bool TNumeroPendenteNFe::RegistrarERenumerar(db::Transacao& tr, qint64 aFkNFe, int aEmpresa, const QString& aSerie,
                                              int aNumeroAntigo, const QString& aChaveAntiga, const QString& aXmlAntigo,
                                              int aNumeroNovo, int aCnfNovo)
 {
-    const QString serie = aSerie.trimmed().left(10);
     QString chave;
     const bool ok = TNumeroPendenteDFe::Registrar(
         tr, Tabela(), aFkNFe, aNumeroAntigo, aChaveAntiga, aNumeroNovo, [&](const QString& c) {
             chave = c;
-            db::Consulta i(tr,
-                           T("INSERT INTO NFE_NUMERO_PENDENTE (CODIGO, FKEMPRESA, SERIE, NUMERO, CHAVE, XML, "
-                             "FK_NFE_MASTER, DATAHORA, SITUACAO, TENTATIVAS) VALUES "
-                             "(GEN_ID(GEN_NFE_NUMERO_PENDENTE, 1), :E, :S, :N, :CH, :X, :M, LOCALTIMESTAMP, 'P', 0)"));
-            i.param(T("E"), aEmpresa)
-                .param(T("S"), serie)
-                .param(T("N"), aNumeroAntigo)
-                .param(T("CH"), c)
-                .param(T("X"), aXmlAntigo.isEmpty() ? QVariant() : QVariant(aXmlAntigo))
-                .param(T("M"), aFkNFe);
-            i.executar();
+            InserirPendente(tr, aFkNFe, aEmpresa, aSerie, aNumeroAntigo, c, aXmlAntigo);
             // The note keeps its state and its contingency start; only the pending marks go.
             db::Consulta u(tr, T("UPDATE NFE_MASTER SET NUMERO = :N, CNF = :CNF, CHAVE = NULL, XML = NULL, PROTOCOLO "
                                  "= NULL, ENVIO_SEM_RESPOSTA = NULL, CONT_RECUSA = NULL WHERE CODIGO = :C"));
@@ -204,13 +220,21 @@ bool TNumeroPendenteNFe::RegistrarERenumerar(db::Transacao& tr, qint64 aFkNFe, i
             if (u.linhasAfetadas() != 1)
                 throw Exception(QStringLiteral("a NF-e %1 nao foi encontrada para receber o numero novo").arg(aFkNFe));
         });
-    if (ok)
-        LogAviso(kNFe, QStringLiteral("NF-e sem resposta: numero guardado para regularizar"),
-                 QStringLiteral("nota %1 | numero %2 (chave %3) -> contingencia no numero %4")
-                     .arg(aFkNFe)
-                     .arg(aNumeroAntigo)
-                     .arg(chave)
-                     .arg(aNumeroNovo));
+    LogRegistro(ok, aFkNFe, aNumeroAntigo, chave, QStringLiteral("contingencia no numero %1").arg(aNumeroNovo));
+    return ok;
+}
+
+bool TNumeroPendenteNFe::RegistrarSubstituida(db::Transacao& tr, qint64 aFkNFe, int aEmpresa, const QString& aSerie,
+                                              int aNumero, const QString& aChave, const QString& aXml,
+                                              int aNumeroDaSubstituta)
+{
+    QString chave;
+    const bool ok = TNumeroPendenteDFe::Registrar(tr, Tabela(), aFkNFe, aNumero, aChave, aNumeroDaSubstituta,
+                                                  [&](const QString& c) {
+                                                      chave = c;
+                                                      InserirPendente(tr, aFkNFe, aEmpresa, aSerie, aNumero, c, aXml);
+                                                  });
+    LogRegistro(ok, aFkNFe, aNumero, chave, QStringLiteral("substituida pela nota de numero %1").arg(aNumeroDaSubstituta));
     return ok;
 }
 
@@ -220,7 +244,7 @@ int TNumeroPendenteNFe::Contar(db::Transacao& tr, const QString& aSituacao)
 }
 
 int TNumeroPendenteNFe::Resolver(db::Transacao& tr, nfe::TKvNFe* AKv, const QString& aCnpjEmitente, QString& aResumo,
-                                 const std::function<QDateTime()>& agora)
+                                 const std::function<QDateTime()>& agora, const std::vector<qint64>& aSoDasNotas)
 {
     aResumo.clear();
     if (!AKv)
@@ -232,14 +256,30 @@ int TNumeroPendenteNFe::Resolver(db::Transacao& tr, nfe::TKvNFe* AKv, const QStr
 
     TNumeroPendenteDFe::TPasso passo;
     // The NF-e waits only on the registration: no gap between attempts.
-    passo.Pronta = [](const TPendenteDFe&, const QDateTime&) { return true; };
+    passo.Pronta = [&aSoDasNotas](const TPendenteDFe& p, const QDateTime&) {
+        return aSoDasNotas.empty() || std::find(aSoDasNotas.begin(), aSoDasNotas.end(), p.Nota) != aSoDasNotas.end();
+    };
+    passo.SemEspera = !aSoDasNotas.empty();
     passo.Decidir = [&](const TPendenteDFe& p, const QDateTime& quando) {
         cStatConsulta = 0;
         linhaDoResumo.clear();
         return Decidir(*AKv, p, cnpj, quando, cStatConsulta, linhaDoResumo);
     };
     passo.GravarNota = [](db::Transacao& t, const TPendenteDFe& p, const TDesfechoPendente& d) {
-        TNumeroPendenteDFe::GravarNotaAntiga(t, NotaAntiga(), p, d);
+        // A note that still holds the old key (another note of its sale took its place) takes
+        // the outcome itself.
+        db::Consulta u(t, T("UPDATE NFE_MASTER SET SITUACAO = :S, PROTOCOLO = COALESCE(:P, PROTOCOLO), "
+                            "XML_CANCELAMENTO = COALESCE(:XC, XML_CANCELAMENTO), ENVIO_SEM_RESPOSTA = NULL "
+                            "WHERE CODIGO = :C AND CHAVE = :K AND SITUACAO IN ('1', '4')"));
+        const QString protocolo = d.Protocolo.trimmed().left(20);
+        u.param(T("S"), d.SituacaoDaNota)
+            .param(T("P"), protocolo.isEmpty() ? QVariant() : QVariant(protocolo))
+            .param(T("XC"), d.XmlCancelamento.isEmpty() ? QVariant() : QVariant(d.XmlCancelamento))
+            .param(T("C"), p.Nota)
+            .param(T("K"), p.Chave);
+        u.executar();
+        if (u.linhasAfetadas() == 0)
+            TNumeroPendenteDFe::GravarNotaAntiga(t, NotaAntiga(), p, d);
     };
     passo.Depois = [&](db::Transacao&, const TPendenteDFe& p, const TDesfechoPendente& d, bool mudou) {
         LogInfo(kNFe, QStringLiteral("numero pendente: resultado"),

@@ -15,6 +15,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
+#include "platform/report/DesenhoRelatorio.h"
 
 #include <QRegularExpression>
 
@@ -280,6 +281,16 @@ bool TContingenciaEnvioNFe::EscolherFormaEmissao(TKvTipoEmissao& Forma)
 bool TContingenciaEnvioNFe::PedirMotivoDaContingencia(TKvTipoEmissao Forma, bool ConfirmarFSDA)
 {
     auto& e = d->e;
+    // The security paper is worth asking about only where a DANFE can print.
+    if (Forma == TKvTipoEmissao::teFSDA && ConfirmarFSDA && d->impressao.Impressora().isEmpty()) {
+        LogAviso(kNFe, T("contingencia FS-DA sem impressora"), T("nota ") + d->numero());
+        e.aviso(T("Sem impressora"),
+                TextoSemImpressora()
+                    + T("\r\n\r\nNa contingência FS-DA o DANFE tem de sair no formulário de segurança: sem "
+                        "impressora, nada foi emitido. Configure a impressora e transmita de novo, ou escolha outra "
+                        "forma de emissão."));
+        return false;
+    }
     QString motivo = NormalizarMotivoContingenciaNFe(e.campo("MOTIVO_CONTIGENCIA"));
     if (motivo.size() < 15)
         motivo = MotivoPadraoContingenciaNFe(d->empresa("UF").trimmed());

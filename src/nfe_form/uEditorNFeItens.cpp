@@ -346,6 +346,8 @@ void TEditorNFe::SalvarAlteracoesDoItem()
 {
     if (d->qryItem.editando())
         d->qryItem.gravar();
+    if (d->dialogos.MostrarItens)
+        d->dialogos.MostrarItens();
 }
 
 void TEditorNFe::VoltarAosItens()
@@ -355,6 +357,8 @@ void TEditorNFe::VoltarAosItens()
         i.gravar();
     i.ultimo();
     i.acrescentar();
+    if (d->dialogos.MostrarItens)
+        d->dialogos.MostrarItens();
 }
 
 void TEditorNFe::SairDaAliquota()

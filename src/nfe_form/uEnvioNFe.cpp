@@ -4,6 +4,7 @@
 #include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
 #include "fiscal/contingencia/uContingenciaNFe.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "fiscal/uDmNFe.h"
 #include "fiscal/uTradutorRetornoSEFAZ.h"
 #include "log/uLogOperacao.h"
@@ -81,6 +82,30 @@ void TEnvioNFe::Impl::fechar() const
 {
     if (g.FecharFormulario)
         g.FecharFormulario();
+}
+
+bool TEnvioNFe::Impl::documentoUnicoDaVenda(const std::function<QDateTime()>& agora)
+{
+    const qint64 vendaDaNota = campo("FKVENDA").toLongLong();
+    if (vendaDaNota <= 0)
+        return true;
+    db::Transacao& tr = dados.Transacao();
+    const auto& emp = dados.qryEmpresa();
+    const db::Campo* cnpj = emp.ativo() && !emp.vazio() ? emp.acharCampo(T("CNPJ")) : nullptr;
+    const QString resumo =
+        ResolverNFeSemRespostaDaVenda(tr, kv, cnpj ? cnpj->comoTexto() : QString(), vendaDaNota, codigo(), agora);
+    if (!resumo.isEmpty())
+        info(T("NF-e anterior desta venda"),
+             T("Antes de enviar a NF-e ") + numero()
+                 + T(", o sistema regularizou na Sefaz a NF-e desta venda que tinha ficado sem resposta:\r\n\r\n")
+                 + resumo);
+    const QString recusa = RecusaDaNFe(DocumentosFiscaisDaVenda(tr, vendaDaNota), codigo());
+    if (recusa.isEmpty())
+        return true;
+    LogAviso(kNFe, T("transmissao barrada: a venda tem outro documento fiscal"),
+             T("nota ") + numero() + T(" | venda ") + QString::number(vendaDaNota) + T(" | ") + recusa);
+    aviso(T("Atenção"), recusa);
+    return false;
 }
 
 void GravarNaNotaNFe(TDados& dados, qint64 codigo, const QString& set, const std::function<void(db::Consulta&)>& params)
@@ -595,6 +620,10 @@ void TEnvioNFe::cxTransmitirClick()
         }
         d->editor.AbreFatura();
         d->kv.Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFe);
+        if (!d->documentoUnicoDaVenda(Agora)) {
+            restaurar();
+            return;
+        }
 
         if (d->campo("SITUACAO").trimmed() == QLatin1String("7")) {
             if (TransmitirNotaEmContingencia)

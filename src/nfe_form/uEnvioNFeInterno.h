@@ -45,6 +45,9 @@ struct TEnvioNFe::Impl {
     // kept, both hours.
     void gravarFinal(const QString& chave, const QString& xml, const QString& protocolo, const QString& situacao,
                      bool horas, const QDateTime& agora);
+    // One document that may be authorised per sale: the sale's other notes sent without an
+    // answer are settled at SEFAZ first; false, the operator told why, when this one may not go.
+    bool documentoUnicoDaVenda(const std::function<QDateTime()>& agora);
     // The first loaded note's key and its signed XML (the generated one before signing).
     QString chaveDaNota() const;
     QString xmlDaNota() const;

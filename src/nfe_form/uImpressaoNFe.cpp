@@ -230,6 +230,11 @@ void TImpressaoNFe::EspelhoDaNotaEmitida()
     ImprimirXMLGuardado(1);
 }
 
+QString TImpressaoNFe::Impressora() const
+{
+    return d->danfe.FilaDeImpressao();
+}
+
 void TImpressaoNFe::ImprimirXMLGuardado(int vias)
 {
     const auto limpar = qScopeGuard([this] { d->danfe.Protocolo.clear(); });

@@ -56,6 +56,8 @@ public:
     // contingency note with its EPEC registered, the registration; raises on a print failure.
     // The protocol text is cleared afterwards.
     void ImprimirXMLGuardado(int vias);
+    // The queue the DANFE would print on; empty when this computer has none.
+    QString Impressora() const;
 
     struct Impl;
 

@@ -162,6 +162,18 @@ void IncluirAutXML(nfe::TNFe& nota, const QString& cnpj)
     LogInfo(kNFe, T("autXML incluido"), T("CNPJ ") + limpo + T(" | UF do emitente ") + nota.Emit.EnderEmit.UF);
 }
 
+QDateTime DataHoraEmissaoNFe(const QDate& data, const QTime& hora, const QDateTime& agora, const QDateTime& saida,
+                             const QDateTime& contingencia)
+{
+    QDateTime emissao(data.isValid() ? data : agora.date(), hora.isValid() ? hora : agora.time());
+    // Neither the exit nor the entry into contingency may come before the emission.
+    if (saida.isValid() && emissao > saida)
+        emissao = saida;
+    if (contingencia.isValid() && emissao > contingencia)
+        emissao = contingencia;
+    return emissao;
+}
+
 void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString& numero,
                const TOpcoesMontagemNFe& opcoes, TReferenciasDevolucaoNFe& refs)
 {
@@ -202,9 +214,12 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     ide.serie = ComoNumero(m.Texto("SERIE"));
     ide.nNF = ComoNumero(numero);
     ide.cNF = ComoNumero(m.Texto("CNF"));
-    ide.dEmi = QDateTime(m["DATA_EMISSAO"].nulo() ? agora.date() : m["DATA_EMISSAO"].comoData(), QTime(0, 0));
     ide.dSaiEnt = QDateTime(m["DATA_SAIDA"].nulo() ? agora.date() : m["DATA_SAIDA"].comoData(), agora.time());
     ide.hSaiEnt = agora.time();
+    ide.dEmi = DataHoraEmissaoNFe(m["DATA_EMISSAO"].nulo() ? QDate() : m["DATA_EMISSAO"].comoData(),
+                                  m["HORA_EMISSAO"].nulo() ? QTime() : m["HORA_EMISSAO"].comoHora(), agora,
+                                  ide.dSaiEnt,
+                                  opcoes.FormaEmissao != TKvTipoEmissao::teNormal ? opcoes.DhContingencia : QDateTime());
     if (devolucao) {
         const QString cf = QString::number(m.Inteiro("CFOP"));
         const QChar d = cf.isEmpty() ? QChar() : cf.at(0);

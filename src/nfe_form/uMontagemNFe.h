@@ -46,6 +46,11 @@ struct TReferenciasDevolucaoNFe {
     bool FDevolDuasChaves = false;
 };
 
+// The note's emission moment: its date with the time it was written at (now's time when the
+// row has none), never after the exit moment nor the entry into contingency (when given).
+QDateTime DataHoraEmissaoNFe(const QDate& data, const QTime& hora, const QDateTime& agora, const QDateTime& saida,
+                             const QDateTime& contingencia);
+
 // Adds one note to the component (the caller clears them first) and fills it from the
 // NFE_MASTER row; raises with an operator text when the document cannot be built. Writes
 // nothing to the database.

@@ -24,12 +24,6 @@ QString TextoErroAoBaixar(const std::exception& e)
 
 TBaixaReceber::TBaixaReceber(TDados& dados) : FDados(dados) {}
 
-void TBaixaReceber::ConferirAbertura(QChar situacao)
-{
-    if (situacao == u'T')
-        throw Exception(QStringLiteral("Conta já baixada!"));
-}
-
 void TBaixaReceber::AbrirTitulo(qint64 codigo)
 {
     db::Consulta q(FDados.Transacao(), QStringLiteral(

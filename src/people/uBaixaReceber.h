@@ -28,9 +28,6 @@ class TBaixaReceber {
 public:
     explicit TBaixaReceber(TDados& dados);
 
-    // The browser's side of the opening: refuses a settled title with "Conta já baixada!".
-    static void ConferirAbertura(QChar situacao);
-
     // Reads the title (and its customer's name) and starts a new receipt with the default
     // interest of its days late.
     void AbrirTitulo(qint64 codigo);

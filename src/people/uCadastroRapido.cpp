@@ -33,11 +33,6 @@ QString SoDigitos(const QString& s)
 
 } // namespace
 
-std::span<const TCampoExigido> CamposExigidosDoCadastroRapido()
-{
-    return kExigidos;
-}
-
 const TCampoExigido* PrimeiroCampoFaltando(const std::function<QString(const QString& campo)>& valor)
 {
     for (const TCampoExigido& c : kExigidos)

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <functional>
-#include <span>
 
 // The rules of the quick customer registry: the row's query with the shared people rules, the
 // required fields in the order they are checked, the duplicate name and the address that the
@@ -21,7 +20,6 @@ struct TCampoExigido {
     const char* texto; // "Digite o NOME!"
     const char* foco;  // the control's object name
 };
-std::span<const TCampoExigido> CamposExigidosDoCadastroRapido();
 // The first required field whose trimmed value is empty; nullptr when none is.
 const TCampoExigido* PrimeiroCampoFaltando(const std::function<QString(const QString& campo)>& valor);
 

@@ -150,6 +150,7 @@ void TCancelamentoDaVenda::Cancelar(qint64 venda, const QString& motivo, int sup
     const int operador = Dados->idUsuario;
     const bool moveEstoque = Dados->tela != QStringLiteral("FPG");
     int linhas = 0;
+    TDados::TEstornoForaDoBanco estorno;
     try {
         Dados->GravarAtomico(
             QStringLiteral("cancelamento da venda %1 no Kalvo").arg(venda),
@@ -170,8 +171,9 @@ void TCancelamentoDaVenda::Cancelar(qint64 venda, const QString& motivo, int sup
                 const qint64 cabecalho = auditoria.NovoEvento(kEvento, venda, operador, supervisor, Dados->Lote, linhas,
                                                               subtotal, desconto, total, Currency(), Currency(), motivo,
                                                               {}, {});
-                // A nested level: a failure of the cancellation below takes the reversal with it.
-                Dados->EstornaFinanceiro(venda);
+                // A nested level: a failure of the cancellation below takes the reversal with it;
+                // the bank and the remittance file wait for the commit.
+                estorno = Dados->EstornaFinanceiroNaGravacao(venda);
                 for (const auto& e : estoque) {
                     DMEstoque->AtualizaEstoque(e.Produto, e.Qtd, 0, QStringLiteral("E"), QStringLiteral("R"), true);
                     DMEstoque->AtualizaGrade(e.Produto, e.Grade, e.Qtd, QStringLiteral("E"), Currency(), true);
@@ -219,7 +221,12 @@ void TCancelamentoDaVenda::Cancelar(qint64 venda, const QString& motivo, int sup
                  .arg(linhas)
                  .arg(total.ToStringPonto(2), motivo)
                  .arg(supervisor));
-    // Only a kept cancellation reaches what lies outside the store database.
+    // Only a kept cancellation reaches what lies outside the store database, once.
+    if (const QString recusa = Dados->ConcluirEstornoFinanceiro(estorno); !recusa.isEmpty())
+        FTela.MostrarAviso(S("Atenção"), S("A venda foi cancelada, mas a cobrança dela não foi baixada no banco:\r\n")
+                                             + recusa
+                                             + S("\r\n\r\nOs títulos desta venda continuam no contas a receber: "
+                                                 "baixe os boletos no banco por lá."));
     FCancelamento.OferecerDevolucaoPix(venda);
     Dados->DevolverNumeroNFCeDaVenda(venda);
     try {

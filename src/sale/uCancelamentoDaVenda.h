@@ -5,7 +5,8 @@
 
 // F6: the sale on the screen is cancelled ("C") with the totals it had, its stock back, its
 // finance reversed and its audit written, all in one unit of work; what reaches outside the
-// store database (PIX refund, fiscal number, imported document) follows only a kept commit.
+// store database (the boletos' write-off at the bank, the remittance file, PIX refund, fiscal
+// number, imported document) follows only a kept commit, once.
 // Main thread, on the central data module's connection.
 namespace kalvo {
 

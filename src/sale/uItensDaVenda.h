@@ -85,8 +85,8 @@ public:
     void btnRemoveProdutoClick();
 
     // The item grid's double click (the line's product) and the options menu's "Cadastrar
-    // produto" (a new one): the copy and supervisor checks; the registry window belongs to the
-    // catalogue screens, so this register answers that it is unavailable.
+    // produto" (a new one): the copy and supervisor checks, then the catalogue's registry window
+    // bound at start-up.
     void DBGridPDblClick();
     void CadProdutoClick();
 

@@ -81,9 +81,12 @@ QString SqlDaBuscaPorDescricao(const QString& vSql)
 
 QString TextoDaBuscaPorDescricao(const QString& descricao, const QString& pesquisaPorParte)
 {
+    // Descriptions are stored in capitals and LIKE tells the cases apart: the typed text is
+    // compared in capitals, as the detailed search (F4) does.
+    const QString d = descricao.toUpper();
     if (pesquisaPorParte.trimmed() == u"S")
-        return u'%' + descricao + u'%';
-    return descricao + u'%';
+        return u'%' + d + u'%';
+    return d + u'%';
 }
 
 QString InicioFixoDaBusca(const QString& padrao)

@@ -26,7 +26,7 @@ struct TRegrasDoProduto;
 QString GeraSqlProduto(const QString& checaEstoqueFiscal);
 // The description search: the first 50 rows by description.
 QString SqlDaBuscaPorDescricao(const QString& vSql);
-// "ar%" (starts with), or "%ar%" with PESQUISA_POR_PARTE "S".
+// "AR%" for "ar" (starts with), or "%AR%" with PESQUISA_POR_PARTE "S": in capitals, as stored.
 QString TextoDaBuscaPorDescricao(const QString& descricao, const QString& pesquisaPorParte);
 // What every match of a LIKE pattern starts with: the text before its first wildcard.
 QString InicioFixoDaBusca(const QString& padrao);

@@ -211,6 +211,9 @@ TEST_F(Acesso, SenhaErradaLimpaOCampoEGuardaOUsuario)
     usuario(2, QStringLiteral("BETO"), QStringLiteral("2222"), "S", "N", "S");
     permissao(1, 1);
     permissao(2, 1);
+    // BETO may register people, not products, supervisor as he is.
+    exec(QStringLiteral("insert into TELAS (CODIGO, TELA, GRUPO, NOME) values (3, 'MnCliente', 'frmCadPessoa', 'Clientes')"));
+    exec(QStringLiteral("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, INCLUIR) values (2, 3, 'S', 'S')"));
     computadorCadastrado();
     Operador operador;
     TfrmAcesso& f = abrir();
@@ -234,6 +237,8 @@ TEST_F(Acesso, SenhaErradaLimpaOCampoEGuardaOUsuario)
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(dados->idUsuario, 2);
     EXPECT_TRUE(dados->eSupervisor);
+    EXPECT_TRUE(dados->vLiberaPessoa);
+    EXPECT_FALSE(dados->vLiberaProduto);
 }
 
 TEST_F(Acesso, UsuarioSemODireitoDoCaixaEncerraSemMaisNada)

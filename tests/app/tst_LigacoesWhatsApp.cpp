@@ -122,8 +122,11 @@ TEST_F(LigacoesWhatsApp, CadaChamadorEnfileiraUmaLinhaSeladaComOPdf)
           false}},
         {"pedido",
          [] {
-             ASSERT_TRUE(LigacoesDesfecho().EnviarPedidoPorWhatsApp);
-             LigacoesDesfecho().EnviarPedidoPorWhatsApp(27);
+             // As the outcome page binds it.
+             TChamadasDoDesfecho ch;
+             LigarRecibosDoPedido(ch, 27);
+             ASSERT_TRUE(ch.EnviarPedidoPorWhatsApp);
+             ch.EnviarPedidoPorWhatsApp();
          },
          "Enviar pedido por WhatsApp",
          "48999998888",

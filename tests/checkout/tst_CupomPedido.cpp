@@ -221,19 +221,11 @@ TEST(MensagemDaVenda, NumeroTotalEDesconto)
     EXPECT_EQ(TelefoneSugerido(T("(19) 99999-8888"), T("(19) 3333-4444")), T("(19) 99999-8888"));
 }
 
-TEST(ResumoEDivisao, LinhasAcimaDeZeroEValorPorPessoa)
+TEST(ResumoDosPagamentos, LinhasAcimaDeZero)
 {
     EXPECT_EQ(ResumoDosPagamentos({{T("DINHEIRO"), V("100,00")}, {T("PIX"), Currency()}, {T("CARTÃO"), V("50,5")}}),
               T("|DINHEIRO:100,00|CARTÃO:50,50|"));
     EXPECT_EQ(ResumoDosPagamentos({}), T("|"));
-    struct Caso {
-        const char* total;
-        int pessoas;
-        const char* esperado;
-    };
-    for (const Caso& c : {Caso{"100,00", 3, "33,33"}, Caso{"100,00", 1, "100,00"}, Caso{"0,05", 2, "0,03"},
-                          Caso{"100,00", 0, "100,00"}, Caso{"100,00", 40, "5,00"}})
-        EXPECT_EQ(ValorPorPessoa(V(c.total), c.pessoas), T(c.esperado)) << c.total << " / " << c.pessoas;
     EXPECT_EQ(NomeDoPdfDoPedido(27), T("Pedido 0027.pdf"));
 }
 

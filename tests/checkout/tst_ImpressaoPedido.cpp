@@ -75,30 +75,4 @@ TEST_F(PedidoNoBanco, TicketsSoDoProdutoQueImprimeTicket)
     EXPECT_TRUE(QString::fromUtf8(Ler(pasta->arquivo(T("ticket.txt")))).startsWith(T("<n>LOJA BOA</n>\r\n")));
 }
 
-TEST(SaidaDoPedido, PeloTipoDeImpressora)
-{
-    struct Caso {
-        const char* tipo;
-        TSaidaDoPedido saida;
-    };
-    for (const Caso& c : {Caso{"1", TSaidaDoPedido::Visualizar}, Caso{"2", TSaidaDoPedido::Dav},
-                          Caso{" 3", TSaidaDoPedido::Relatorio80mm}, Caso{"", TSaidaDoPedido::Nenhuma},
-                          Caso{"4", TSaidaDoPedido::Nenhuma}})
-        EXPECT_EQ(SaidaDoPedido(T(c.tipo)), c.saida) << c.tipo;
-}
-
-TEST_F(PedidoNoBanco, ViasDoDavEDepoisOsTickets)
-{
-    exec(T("update VENDAS_TERMINAIS set NVIAS = 3"));
-    EXPECT_EQ(ImprimirDAVsETickets(27, false), QString());
-    EXPECT_TRUE(Ler(saida).contains("TICKET No. 0431")); // the tickets come last
-    EXPECT_TRUE(QString::fromUtf8(Ler(pasta->arquivo(T("caixa.txt")))).contains(T("DAV No. 0027")));
-
-    QFile::remove(pasta->arquivo(T("ticket.txt")));
-    exec(T("update VENDAS_TERMINAIS set PORTA = 'FILE:/nao/existe/saida.prn', NVIAS = 0"));
-    dados->qryTerminal().fechar();
-    EXPECT_EQ(ImprimirDAVsETickets(27, false), T("Erro ao imprimir!"));
-    EXPECT_FALSE(QFile::exists(pasta->arquivo(T("ticket.txt")))); // a failed DAV stops the tickets
-}
-
 } // namespace

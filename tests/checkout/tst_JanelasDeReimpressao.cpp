@@ -6,9 +6,11 @@
 #include "checkout/reimpressao/uReimprimirPedido.h"
 #include "fiscal/uDmNFe.h"
 #include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCabecalhoBS.h"
 #include "shell/theme/fields/uCampoData.h"
 #include "shell/theme/grid/uGradeBS.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace kalvo;
@@ -38,6 +40,13 @@ protected:
         j.maskInicio->SetData(QDate(2024, 3, 5));
         j.maskFim->SetData(QDate(2024, 3, 13));
         QTest::keyClick(&j, Qt::Key_F2);
+    }
+    // As the mouse sends it: a click, then the double click on the same row.
+    static void DuploClique(TGradeBS& grade, int linha)
+    {
+        const QPoint p = grade.visualRect(grade.model()->index(linha, 1)).center();
+        QTest::mouseClick(grade.viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(grade.viewport(), Qt::LeftButton, {}, p);
     }
 };
 
@@ -106,6 +115,73 @@ TEST_F(JanelasDeReimpressao, NFCeListadaEAFalhaVaiAoGancho)
         EXPECT_EQ(falhas.size(), 1);
     }
     LiberarDmNFe();
+}
+
+// Each window top to bottom: the header, the period card with its search button, the list, and
+// the footer with the print button; Enter walks the fields as Tab does.
+TEST_F(JanelasDeReimpressao, LeiauteETeclas)
+{
+    TfrmReimprimir nfce;
+    TfrmReimprimirPedido pedido;
+    for (TJanelaDeReimpressao* j : std::initializer_list<TJanelaDeReimpressao*>{&nfce, &pedido}) {
+        SCOPED_TRACE(j->windowTitle().toStdString());
+        j->show();
+        QApplication::processEvents();
+        const auto area = [j](const QWidget* w) {
+            EXPECT_TRUE(w->isVisible());
+            return QRect(w->mapTo(j, QPoint(0, 0)), w->size());
+        };
+        const QRect cab = area(j->Cabecalho), filtrar = area(j->btnFiltrar), grade = area(j->DBGrid2),
+                    imprimir = area(j->btnPedido);
+        EXPECT_EQ(j->Cabecalho->Titulo(), j->windowTitle());
+        EXPECT_EQ(cab.top(), 0);
+        EXPECT_EQ(cab.width(), j->width());
+        EXPECT_LE(cab.bottom(), area(j->maskInicio).top());
+        EXPECT_LT(filtrar.bottom(), grade.top());
+        EXPECT_LT(grade.bottom(), imprimir.top());
+        for (const QRect& r : {filtrar, imprimir}) {
+            EXPECT_TRUE(j->rect().contains(r)) << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+            EXPECT_GE(r.height(), 36);
+        }
+        EXPECT_GE(filtrar.width(), QFontMetrics(j->btnFiltrar->font()).horizontalAdvance(j->btnFiltrar->Caption()));
+        EXPECT_GE(imprimir.width(), QFontMetrics(j->btnPedido->font()).horizontalAdvance(j->btnPedido->Caption()));
+        if (const QString pasta = qEnvironmentVariable("KALVO_CAPTURA_DIR"); !pasta.isEmpty())
+            j->grab().save(pasta + u'/' + j->objectName() + QStringLiteral(".png"));
+
+        j->maskInicio->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QWidget* foco = QApplication::focusWidget();
+        EXPECT_TRUE(foco == j->maskFim || j->maskFim->isAncestorOf(foco));
+        EXPECT_TRUE(j->isVisible());
+        j->close();
+    }
+}
+
+// A double click on a listed order prints it; on a listed NFC-e it only selects the note.
+TEST_F(JanelasDeReimpressao, DuploCliqueNaLista)
+{
+    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO, TOTAL, XML) values "
+           "(1, 101, '1', 'T', '2024-03-05', 10, '')"));
+    CriarDmNFe();
+    {
+        TfrmReimprimir nfce;
+        QStringList falhas;
+        nfce.aoFalhar = [&](const std::exception& e) { falhas << MensagemDaExcecao(e); };
+        nfce.show();
+        Periodo(nfce);
+        DuploClique(*nfce.DBGrid2, 0);
+        EXPECT_TRUE(falhas.isEmpty());
+        EXPECT_TRUE(nfce.isVisible());
+    }
+    LiberarDmNFe();
+    TfrmReimprimirPedido pedido;
+    QStringList avisos;
+    pedido.aoAvisar = [&](const TAvisoDaReimpressao& a) { avisos << a.Titulo + u'|' + a.Texto; };
+    pedido.show();
+    Periodo(pedido);
+    DuploClique(*pedido.DBGrid2, 1);
+    EXPECT_TRUE(avisos.isEmpty()) << avisos.join(u'\n').toStdString();
+    EXPECT_TRUE(Ler(saida).contains("DAV No. 0027"));
 }
 
 } // namespace

@@ -98,11 +98,4 @@ TEST_F(PedidoRelatorio, OitentaMmPelaImpressoraDoTerminal)
     EXPECT_TRUE(Contem(previa.Relatorio, T("REFRIGERANTE")));
 }
 
-TEST_F(PedidoRelatorio, ResumoGravadoNaVenda)
-{
-    GravarResumoDosPagamentos(27);
-    dados->Transacao().commit();
-    EXPECT_EQ(ler(T("select FORMA_PAGAMENTO from VENDAS_MASTER where CODIGO = 27")).comoTexto(), T("|DINHEIRO:50,00|"));
-}
-
 } // namespace

@@ -78,10 +78,12 @@ bool LojaE2E::Montar()
         FFalha = T("kalvo-db conexao: ") + QString::fromUtf8(conexao.readAllStandardError());
         return false;
     }
-    // The installation's folders: schemas as the install rule lays them out, report layouts.
+    // The installation's folders: schemas as the install rule lays them out, report layouts;
+    // the demo's NCM list beside the program, as scripts/demo.sh puts it.
     if (!CopiarPasta(fonte + T("/share/schemas/nfe/PL_010_V1.30"), pasta + T("/Schemas"))
         || !CopiarPasta(fonte + T("/share/schemas/nfe/PL_009_V4"), pasta + T("/Schemas/PL_009_V4"))
-        || !CopiarPasta(fonte + T("/share/reports"), pasta + T("/Relatorio")))
+        || !CopiarPasta(fonte + T("/share/reports"), pasta + T("/Relatorio"))
+        || !QFile::copy(fonte + T("/db/demo/KvNCM.json"), pasta + T("/KvNCM.json")))
         return false;
     // The company certificate the fake trusts, and the fake's table and root.
     const auto& certs = CertificadosDeTeste::Instancia();

@@ -2,8 +2,8 @@
 
 // A store folder as an installation leaves it, made from the demo store's template (built once
 // per run by kalvo-db create --demo): the database, Banco.ini and the enciphered connection, the
-// schemas and report layouts, the company certificate, and the fake SEFAZ's endpoint table and
-// root in Instalacao.ini [Fiscal] ArquivoCA. The receipt printer is a file of the folder.
+// schemas and report layouts, the NCM list, the company certificate, and the fake SEFAZ's endpoint
+// table and root in Instalacao.ini [Fiscal] ArquivoCA. The receipt printer is a file of the folder.
 
 #include "SefazFalsa.h"
 

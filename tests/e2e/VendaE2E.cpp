@@ -7,12 +7,14 @@
 #include "app/uPartida.h"
 #include "checkout/tela/uFechaVendaTela.h"
 #include "register/cash/ui/uAbreCaixa.h"
+#include "register/cash/ui/uResumoCaixa.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "shell/theme/fields/uCampoLista.h"
 #include "shell/theme/grid/uCampoValorKalvo.h"
 #include "shell/theme/grid/uCartaoFormaPgto.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "shell/uPreviaRelatorio.h"
 
 #include <QFile>
 #include <QLabel>
@@ -134,16 +136,52 @@ bool JanelaDaVenda(QWidget* w)
     return qobject_cast<TfrmAcesso*>(w) || qobject_cast<TfrmAbreCaixa*>(w) || qobject_cast<TfrmFechaVenda*>(w);
 }
 
-int RodarKalvo(const LojaE2E& loja)
+std::vector<OperadorE2E::Passo> ContarEFecharOResumo(const QString& contado, std::function<bool()> depois)
+{
+    const auto resumo = [] {
+        auto* r = Modal<TfrmResumoCaixa>();
+        return r && r->isVisible() ? r : nullptr;
+    };
+    const auto previa = [] {
+        auto* p = Modal<TfrmPreviaRelatorio>();
+        return p && p->isVisible() ? p : nullptr;
+    };
+    return {
+        Acao(
+            "contado e F10", [resumo] { return resumo() != nullptr; },
+            [resumo, contado] {
+                resumo()->edtContado->setText(contado);
+                QTest::keyClick(resumo(), Qt::Key_F10);
+            },
+            [previa] { return previa() != nullptr; }),
+        Acao(
+            "fechar o relatorio", [previa] { return previa() != nullptr; }, [previa] { previa()->close(); },
+            std::move(depois)),
+    };
+}
+
+int RodarKalvo(const LojaE2E& loja, const QStringList& argumentos, const std::function<void()>& aoLigar)
 {
     qputenv("KALVO_HOME", loja.Pasta().toUtf8());
     qputenv("XDG_RUNTIME_DIR", loja.Pasta().toUtf8()); // the single-instance lock of this run only
     qputenv("KALVO_CAIXAS_NA_SAIDA", "1");
     LigarModulos();
-    QByteArray nome("kalvo");
-    char* argv[] = {nome.data(), nullptr};
-    int argc = 1;
-    return ExecutarPrograma(argc, argv);
+    if (aoLigar)
+        aoLigar();
+    return ExecutarKalvo(argumentos);
+}
+
+int ExecutarKalvo(const QStringList& argumentos)
+{
+    QList<QByteArray> linha{QByteArray("kalvo")};
+    for (const QString& a : argumentos)
+        linha << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : linha)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(linha.size());
+    return ExecutarPrograma(argc, argv.data());
 }
 
 QString VendaDepoisDe(qint64 antes)

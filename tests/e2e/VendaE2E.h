@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -54,8 +55,15 @@ std::vector<OperadorE2E::Passo> PassosDaVenda(VendaE2E& venda, std::function<boo
 // The windows the road waits for.
 bool JanelaDaVenda(QWidget* w);
 
-// `kalvo` in this process over the store folder, offscreen; its exit code.
-int RodarKalvo(const LojaE2E& loja);
+// The closing summary in front: the cash counted and F10, then the report's preview closed; the
+// last step ends when `depois` holds.
+std::vector<OperadorE2E::Passo> ContarEFecharOResumo(const QString& contado, std::function<bool()> depois);
+
+// `kalvo` in this process over the store folder, offscreen, with that command line; its exit
+// code. `aoLigar` runs once the modules are bound, before the program starts.
+int RodarKalvo(const LojaE2E& loja, const QStringList& argumentos = {}, const std::function<void()>& aoLigar = {});
+// The program's main with that command line (after the program's name), in this process.
+int ExecutarKalvo(const QStringList& argumentos);
 
 // The newest sale after `antes` (a subquery over VENDAS_MASTER).
 QString VendaDepoisDe(qint64 antes);

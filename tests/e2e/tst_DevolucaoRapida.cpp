@@ -253,7 +253,9 @@ void PassosDaCompraComCredito(std::vector<OperadorE2E::Passo>& passos, VendaE2E&
 {
     passos.push_back(Acao(
         "arroz e F7", NaVenda,
-        [] {
+        [&v] {
+            // The first sale's screen is gone; the second may stand at its address.
+            v.pagamento = nullptr;
             TFrmKalvo* tela = TelaDeVenda();
             tela->EdtProdutoP->setFocus();
             QTest::keyClicks(tela->EdtProdutoP, T("7891234567895"));
@@ -261,8 +263,7 @@ void PassosDaCompraComCredito(std::vector<OperadorE2E::Passo>& passos, VendaE2E&
             QTest::keyClick(tela, Qt::Key_F7);
         },
         [&v] {
-            auto* p = Modal<TfrmFechaVenda>();
-            return p && p != v.pagamento && (v.pagamento = p);
+            return (v.pagamento = Modal<TfrmFechaVenda>()) != nullptr;
         }));
     passos.push_back(Acao(
         "CPF do cliente", [&v] { return v.pagamento->isVisible(); },

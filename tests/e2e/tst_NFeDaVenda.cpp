@@ -396,6 +396,15 @@ TEST(NFeDaVenda, NFeOnline)
 
 namespace {
 
+// The document a request carries, unzipped; the whole body when it carries none.
+QString XmlDoPedido(const PedidoRecebido& p)
+{
+    QByteArray dados = SefazFalsa::ConteudoDe(p.corpo, "nfeDadosMsg");
+    if (const QByteArray z = SefazFalsa::Descompactar(dados); !z.isEmpty())
+        dados = z;
+    return QString::fromUtf8(dados.isEmpty() ? p.corpo : dados);
+}
+
 // The fake SEFAZ of the silent afternoon: the status answers 107 everywhere; while `voltou` is
 // false the send stalls and the query by key drops, and the national environment registers
 // the EPEC; once it is true the send is authorised, the query does not know the key (217) and
@@ -412,10 +421,7 @@ struct SefazQueCala {
     {
         const std::lock_guard guarda(trava);
         RespostaRoteirizada r;
-        QByteArray dados = SefazFalsa::ConteudoDe(p.corpo, "nfeDadosMsg");
-        if (const QByteArray z = SefazFalsa::Descompactar(dados); !z.isEmpty())
-            dados = z;
-        const QString xml = QString::fromUtf8(dados.isEmpty() ? p.corpo : dados);
+        const QString xml = XmlDoPedido(p);
         const auto achar = [&xml](const char* re) { return QRegularExpression(T(re)).match(xml).captured(1); };
         if (p.caminho.contains("NfeStatusServico")) {
             r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107));
@@ -653,4 +659,232 @@ TEST(NFeDaVenda, SefazCalaEEPEC)
     // The authorised DANFE as a file; nothing more on the printer.
     EXPECT_EQ(PdfsDaChave(loja.Pasta() + T("/PDF_NFe"), loja.Ler(T("select CHAVE ") + nota).comoTexto()).size(), 1);
     EXPECT_EQ(loja.Impressos(0).size(), 1);
+}
+
+// One sale, one fiscal document: F4 refused while the sale's NF-e is open, F7 refused once an
+// NFC-e of the sale is authorised (written as the back office's queue would leave it).
+TEST(NFeDaVenda, UmDocumentoPorVenda)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    loja.PrepararNFe();
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    const QString umSo = T("Uma venda tem um só documento fiscal");
+    auto recusas = std::make_shared<QStringList>();
+    const auto recusada = [recusas, umSo](const char* nome) {
+        return Acao(
+            nome, [umSo] { return Pergunta(umSo) != nullptr; },
+            [recusas, umSo] {
+                *recusas << OperadorE2E::TextosDe(Pergunta(umSo));
+                Pergunta(umSo)->Escolher(0);
+            },
+            [] { return Modal<TfrmFechaVenda>() && Modal<TfrmFechaVenda>()->NoDesfecho(); });
+    };
+
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = PassosAteODesfecho(v);
+    passos.push_back(NFeNoEditor(v, "NF-e no editor"));
+    passos.push_back(Acao(
+        "sair do editor", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        [&v] { return Modal<TfrmFechaVenda>() == v.pagamento; }));
+    passos.push_back(Acao(
+        "F4 com a NF-e aberta", [&v] { return v.pagamento->NoDesfecho(); },
+        [&v] { QTest::keyClick(v.pagamento, Qt::Key_F4); }, [umSo] { return Pergunta(umSo) != nullptr; }));
+    passos.push_back(recusada("NFC-e recusada"));
+    passos.push_back(Acao(
+        "NFC-e autorizada por outro caminho", [] { return true; },
+        [&loja, venda] {
+            loja.Executar(T("insert into NFCE_MASTER (CODIGO, FK_VENDA, FKEMPRESA, NUMERO, SERIE, MODELO, SITUACAO) "
+                            "values ((select coalesce(max(CODIGO), 0) + 1 from NFCE_MASTER), %1, 1, 77, '1', '65', 'T')")
+                              .arg(venda));
+        },
+        [] { return true; }));
+    passos.push_back(Acao(
+        "F7 com a NFC-e autorizada", [&v] { return v.pagamento->NoDesfecho(); },
+        [&v] { QTest::keyClick(v.pagamento, Qt::Key_F7); }, [] { return Pergunta(kEmitirNFe) != nullptr; }));
+    passos.push_back(Acao(
+        "Sim a NF-e", [] { return Pergunta(kEmitirNFe) != nullptr; }, [] { Responder(kEmitirNFe, T("Sim")); },
+        [umSo] { return Pergunta(umSo) != nullptr; }));
+    passos.push_back(recusada("NF-e recusada"));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = JanelasDaNFe({umSo});
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
+    EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
+
+    const QString numero =
+        loja.Ler(T("select NUMERO from NFE_MASTER where FKVENDA = %1").arg(venda)).comoTexto().trimmed();
+    ASSERT_EQ(recusas->size(), 2) << recusas->join(u'\n').toStdString();
+    EXPECT_TRUE(recusas->at(0).contains(T("A NF-e %1 desta venda está aberta").arg(numero)))
+        << recusas->at(0).toStdString();
+    EXPECT_TRUE(recusas->at(1).contains(T("A NFC-e 77 desta venda já foi autorizada"))) << recusas->at(1).toStdString();
+    // Neither refusal wrote a document: the one open note, no NFC-e issued, the sale open.
+    EXPECT_EQ(loja.Ler(T("select list(SITUACAO) from NFE_MASTER where FKVENDA = %1").arg(venda)).comoTexto(), T("1"));
+    EXPECT_EQ(loja.Ler(T("select list(NUMERO || ':' || SITUACAO) from NFCE_MASTER where FK_VENDA = %1").arg(venda))
+                  .comoTexto(),
+              T("77:T"));
+    EXPECT_EQ(loja.Ler(T("select SITUACAO || '|' || coalesce(FLAG_NFE, '-') from VENDAS_MASTER where CODIGO = %1")
+                           .arg(venda))
+                  .comoTexto(),
+              T("X|-"));
+}
+
+namespace {
+
+// The fake SEFAZ that authorises the first note but loses its answer: the status answers 107;
+// the first send stalls, and the query by key drops until `voltou`; then the query finds that
+// first note authorised, its cancellation is registered (135) and the next send is authorised.
+struct SefazQuePerdeAResposta {
+    std::atomic<bool> voltou{false};
+    QString primeira, digestDaPrimeira, segunda;
+    QStringList depois; // what was asked once SEFAZ was back, in order
+    std::mutex trava;
+
+    RespostaRoteirizada operator()(const PedidoRecebido& p)
+    {
+        const std::lock_guard guarda(trava);
+        RespostaRoteirizada r;
+        const QString xml = XmlDoPedido(p);
+        const auto achar = [&xml](const char* re) { return QRegularExpression(T(re)).match(xml).captured(1); };
+        if (p.caminho.contains("NfeStatusServico")) {
+            r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107));
+        } else if (p.caminho.contains("NfeAutorizacao")) {
+            nfe::teste::Protocolo pr;
+            pr.chave = achar("Id=\"NFe(\\d{44})\"");
+            pr.digVal = achar("<DigestValue>([^<]+)</DigestValue>");
+            if (primeira.isEmpty()) {
+                primeira = pr.chave;
+                digestDaPrimeira = pr.digVal;
+                r.modo = RespostaRoteirizada::Silenciar;
+                return r;
+            }
+            segunda = pr.chave;
+            depois << T("autorizacao");
+            pr.nProt = T("135260000000002");
+            r.corpo = SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::RetEnviNFe(104, pr.Xml()));
+        } else if (p.caminho.contains("NfeConsultaProtocolo")) {
+            if (!voltou) {
+                r.modo = RespostaRoteirizada::Resetar;
+                return r;
+            }
+            depois << T("consulta");
+            nfe::teste::Protocolo pr;
+            pr.chave = primeira;
+            pr.digVal = digestDaPrimeira;
+            r.corpo = SefazFalsa::RespostaSoap(
+                T("nfeResultMsg"),
+                achar("<chNFe>(\\d{44})</chNFe>") == primeira
+                    ? nfe::teste::RetConsSitNFe(100, T("Autorizado o uso da NF-e"), primeira, pr.Xml())
+                    : nfe::teste::RetConsSitNFe(217, T("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                                                achar("<chNFe>(\\d{44})</chNFe>")));
+        } else if (p.caminho.contains("RecepcaoEvento")) {
+            nfe::teste::ResultadoEvento ev;
+            ev.chave = achar("<chNFe>(\\d{44})</chNFe>");
+            ev.tpEvento = achar("<tpEvento>(\\d+)</tpEvento>");
+            depois << T("evento ") + ev.tpEvento;
+            r.corpo = nfe::teste::SoapDoEvento(nfe::teste::RetEnvEvento(128, {ev}));
+        }
+        return r;
+    }
+};
+
+} // namespace
+
+// The first NF-e authorised while its answer is lost, the editor left, a second F7: before the
+// second note goes, the first one's key is asked of SEFAZ and, authorised, cancelled; the sale
+// ends with the second note only.
+TEST(NFeDaVenda, RespostaPerdidaResolvidaAntesDaSegunda)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    loja.PrepararNFe();
+    auto sefaz = std::make_shared<SefazQuePerdeAResposta>();
+    loja.Sefaz().Servidor().Responder([sefaz](const PedidoRecebido& p) { return (*sefaz)(p); });
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    const QString transmitir = T("Deseja Enviar a NFe ?");
+    const QString semResposta = T("A Sefaz não respondeu");
+    const QString anterior = T("NF-e anterior desta venda");
+    const QString transmitida = T("Nota Transmitida com sucesso!");
+    auto resumo = std::make_shared<QString>();
+    const auto enviar = [](const char* nome, std::function<bool()> depois) {
+        return std::vector<OperadorE2E::Passo>{
+            Acao(
+                "F2", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_F2); },
+                [] { return Editor() && Editor()->btnTransmitir->isEnabled(); }),
+            Acao(
+                nome, [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_F3); },
+                std::move(depois)),
+        };
+    };
+
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = PassosAteODesfecho(v);
+    passos.push_back(NFeNoEditor(v, "primeira NF-e"));
+    for (auto& p : enviar("F3 da primeira", [transmitir] { return Pergunta(transmitir) != nullptr; }))
+        passos.push_back(std::move(p));
+    passos.push_back(Acao(
+        "Sim ao primeiro envio", [transmitir] { return Pergunta(transmitir) != nullptr; },
+        [transmitir] { Responder(transmitir, T("Sim")); }, [semResposta] { return Pergunta(semResposta) != nullptr; }));
+    passos.push_back(Ciente("ciente do silencio", semResposta, [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "sair do editor", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        [&v] { return Modal<TfrmFechaVenda>() == v.pagamento && v.pagamento->NoDesfecho(); }));
+    passos.push_back(Acao(
+        "Sefaz responde de novo", [] { return true; }, [sefaz] { sefaz->voltou = true; }, [] { return true; }));
+    passos.push_back(NFeNoEditor(v, "segunda NF-e"));
+    for (auto& p : enviar("F3 da segunda", [anterior] { return Pergunta(anterior) != nullptr; }))
+        passos.push_back(std::move(p));
+    passos.push_back(Acao(
+        "a primeira regularizada", [anterior] { return Pergunta(anterior) != nullptr; },
+        [anterior, resumo] {
+            *resumo = OperadorE2E::TextosDe(Pergunta(anterior));
+            Pergunta(anterior)->Escolher(0);
+        },
+        [transmitir] { return Pergunta(transmitir) != nullptr; }));
+    passos.push_back(Acao(
+        "Sim ao segundo envio", [transmitir] { return Pergunta(transmitir) != nullptr; },
+        [transmitir] { Responder(transmitir, T("Sim")); }, [transmitida] { return Pergunta(transmitida) != nullptr; }));
+    passos.push_back(Ciente("transmitida", transmitida, [] { return Editor() != nullptr; }));
+    passos.push_back(Acao(
+        "sair do editor de novo", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        NaVenda));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = JanelasDaNFe({transmitir, semResposta, anterior, transmitida});
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
+    EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
+
+    const std::lock_guard guarda(sefaz->trava);
+    // Asked and cancelled before the second note was sent.
+    EXPECT_EQ(sefaz->depois, (QStringList{T("consulta"), T("evento 110111"), T("autorizacao")}));
+    const QString notas = T("from NFE_MASTER where FKVENDA = %1").arg(venda);
+    const qint64 primeira = loja.Ler(T("select min(CODIGO) ") + notas).comoInteiro();
+    const qint64 segunda = loja.Ler(T("select max(CODIGO) ") + notas).comoInteiro();
+    EXPECT_EQ(loja.Ler(T("select list(SITUACAO || ':' || CHAVE, ' ') from (select SITUACAO, CHAVE ") + notas
+                       + T(" order by CODIGO)"))
+                  .comoTexto(),
+              T("3:%1 2:%2").arg(sefaz->primeira, sefaz->segunda));
+    EXPECT_EQ(loja.Ler(T("select PROTOCOLO from NFE_MASTER where CODIGO = %1").arg(primeira)).comoTexto().trimmed(),
+              T("135260000000001"));
+    EXPECT_TRUE(loja.Ler(T("select XML_CANCELAMENTO from NFE_MASTER where CODIGO = %1").arg(primeira))
+                    .comoTexto()
+                    .contains(T("<tpEvento>110111</tpEvento>")));
+    EXPECT_EQ(loja.Ler(T("select FK_NFE_MASTER || '|' || CHAVE || '|' || SITUACAO from NFE_NUMERO_PENDENTE"))
+                  .comoTexto(),
+              T("%1|%2|C").arg(primeira).arg(sefaz->primeira));
+    const QString numeroDaPrimeira =
+        loja.Ler(T("select NUMERO from NFE_MASTER where CODIGO = %1").arg(primeira)).comoTexto().trimmed();
+    EXPECT_TRUE(resumo->contains(T("NF-e %1 (serie").arg(numeroDaPrimeira)) && resumo->contains(T("CANCELADA")))
+        << resumo->toStdString();
+    // The sale closed once, with the second note.
+    EXPECT_EQ(loja.Ler(T("select SITUACAO || '|' || FLAG_NFE || '|' || FK_NFE from VENDAS_MASTER where CODIGO = %1")
+                           .arg(venda))
+                  .comoTexto(),
+              T("F|S|%1").arg(segunda));
 }

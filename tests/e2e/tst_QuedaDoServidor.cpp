@@ -10,6 +10,7 @@
 #include "ModoLocalDeTeste.h"
 #include "OperadorE2E.h"
 #include "ServidorPrivado.h"
+#include "VendaE2E.h"
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
 #include "RespostasSefaz.h"
@@ -27,6 +28,7 @@
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Consulta.h"
 #include "register/audit/ui/uMotivoAuditoria.h"
+#include "register/audit/ui/uSupervisor.h"
 #include "register/cash/ui/uAbreCaixa.h"
 #include "sale/tela/uFrmKalvo.h"
 #include "shell/theme/fields/uCampoLista.h"
@@ -275,13 +277,22 @@ std::vector<OperadorE2E::Passo> NaCopia()
     return p;
 }
 
-// Back on the server: the sale left open is offered for cancellation and cancelled; one more
-// sale with its NFC-e, numbered after the copy's.
+// Back on the server: the sale left open is offered for cancellation and cancelled, which the
+// store lets the operator do with the supervisor's password; one more sale with its NFC-e,
+// numbered after the copy's.
 std::vector<OperadorE2E::Passo> DeVolta()
 {
     std::vector<OperadorE2E::Passo> p = Entrar();
-    p.push_back(
-        Responder(T("Venda aberta antes da queda"), tdPergunta, 1, [] { return Modal<TFormMotivo>() != nullptr; }));
+    p.push_back(Responder(T("Venda aberta antes da queda"), tdPergunta, 1,
+                          [] { return Modal<TFrmSupervisor>() != nullptr; }));
+    p.push_back(Acao(
+        T("senha do supervisor"), [] { return Modal<TFrmSupervisor>() != nullptr; },
+        [] {
+            auto* s = Modal<TFrmSupervisor>();
+            s->edSenha->setText(T("4321"));
+            QTest::keyClick(s->edSenha, Qt::Key_Return);
+        },
+        [] { return Modal<TFormMotivo>() != nullptr; }));
     p.push_back(Acao(
         T("motivo do cancelamento"), [] { return Modal<TFormMotivo>() != nullptr; },
         [] {
@@ -554,7 +565,7 @@ TEST(ProgramaNaQueda, Executar)
     OperadorE2E operador(naCopia ? NaCopia() : deVolta ? DeVolta() : NoServidor());
     operador.Esperada = [naCopia](QWidget* w) {
         if (qobject_cast<TfrmAcesso*>(w) || qobject_cast<TfrmAbreCaixa*>(w) || qobject_cast<TfrmFechaVenda*>(w)
-            || qobject_cast<TFormMotivo*>(w))
+            || qobject_cast<TFormMotivo*>(w) || qobject_cast<TFrmSupervisor*>(w))
             return true;
         // The offer to return may come while the queue is still read as empty, before the
         // pill is clicked: the operator stays on the copy until then.
@@ -593,15 +604,7 @@ TEST(ProgramaNaQueda, Executar)
         amb.Agora = [] { return QDateTime::currentDateTime().addSecs(61); };
     TModoLocal::DefinirAmbiente(std::move(amb));
 
-    QList<QByteArray> linha{QByteArray("kalvo")};
-    for (const QString& a : argumentos)
-        linha << a.toLocal8Bit();
-    std::vector<char*> argv;
-    for (QByteArray& a : linha)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = int(linha.size());
-    const int saida = ExecutarPrograma(argc, argv.data());
+    const int saida = teste::ExecutarKalvo(argumentos);
     // A run that relaunches never gets here; one that does finished its steps or stopped.
     EXPECT_EQ(saida, 0);
     EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
@@ -648,6 +651,12 @@ TEST_F(QuedaDoServidor, VendaRefeitaNaCopiaSobeECanceladaNoServidor)
                                .arg(local);
     EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(aberta)).comoTexto().trimmed(), T("C"))
         << vendas;
+    // Cancelled by the operator (1) with the supervisor's (2) leave.
+    EXPECT_EQ(Ler(T("select list(ID_OPERADOR || '/' || ID_SUPERVISOR) from AUDITORIA_KALVO where EVENTO = "
+                    "'CANCELA_CUPOM' and FK_VENDA = %1")
+                      .arg(aberta))
+                  .comoTexto(),
+              T("1/2"));
     EXPECT_EQ(Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(subida)).comoTexto().trimmed(), T("F"))
         << vendas;
     EXPECT_EQ(Ler(T("select TOTAL from VENDAS_MASTER where CODIGO = %1").arg(subida)).comoMoeda().ToString(),

@@ -78,7 +78,7 @@ std::vector<OperadorE2E::Passo> PassosDoFechamento(QStringList& textosDoRelatori
             [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; }),
         Acao(
             "sair do Kalvo", [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; },
-            [] { Pergunta(T("O caixa será fechado nesta estação"))->Escolher(1); }, [] { return true; }),
+            [] { Pergunta(T("O caixa será fechado nesta estação"))->Escolher(1); }, [] { return false; }),
     };
 }
 
@@ -121,7 +121,7 @@ TEST(VendaOnline, DoLoginAoCaixaFechado)
     const int saida = RodarKalvo(loja);
     LigacoesPreviaRelatorio().Impressoras.reset();
     EXPECT_EQ(saida, 0);
-    // The last step answers the exit question: the program ends before it can look back.
+    // The last step answers the exit question and waits: the program ends meanwhile.
     EXPECT_TRUE(operador.Parado() == T("sair do Kalvo")) << "parou em: " << operador.Parado().toStdString();
     EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
 

@@ -1,8 +1,10 @@
-// The certificate store of this platform, a folder of PFX files, with certificates generated
-// for the tests: listing, the decision over it, the installation and the engine it configures.
+// The certificate store of this platform, a folder of PFX files and the tokens of the PKCS#11
+// module, with certificates generated for the tests: listing, the decision over it, the
+// installation and the engine it configures.
 
 #include "CertificadosDeTeste.h"
 #include "PastaDoProgramaDeTeste.h"
+#include "TokenDeTeste.h"
 
 #include "base/Excecoes.h"
 #include "dfe/crypto/KvDFeSSL.h"
@@ -151,4 +153,69 @@ TEST_F(CertificadosNaPasta, InstalarCopiaSoParaODono)
     } catch (const Exception& e) {
         EXPECT_TRUE(MensagemDaExcecao(e).endsWith(QStringLiteral("não foi encontrado.")));
     }
+}
+
+TEST_F(CertificadosNaPasta, TokenEPastaJuntos)
+{
+    const auto& t = CertificadosDeTeste::Instancia();
+    TokenDeTeste token;
+    const QString a3 = token.Adicionar("LOJA EXEMPLO LTDA:11222333000181", "11222333000181", 0xA301);
+    const QString a3Vencido = token.Adicionar("LOJA EXEMPLO LTDA:11222333000181", {}, 0xA302, -400, -10);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+    Gravar(Pasta() + QStringLiteral("Instalacao.ini"),
+           QStringLiteral("[Fiscal]\nModuloPKCS11=%1\n").arg(TokenDeTeste::Modulo()).toUtf8());
+
+    TConfigCertificado c = Config(a3);
+    c.Senha = QString::fromLatin1(TokenDeTeste::Pin); // the token's PIN; the folder's file opens with it too
+    Por("outra.pfx", ComOutraSenha(t.outraEmpresa.pfx, TokenDeTeste::Pin));
+    const TCertificadosInstalados lista = ListarCertificadosInstalados(c.Senha);
+    ASSERT_EQ(lista.size(), 3u);
+    EXPECT_FALSE(lista[0].Arquivo.isEmpty()); // the folder first, then the token's, without a file
+    EXPECT_TRUE(lista[1].Arquivo.isEmpty() && lista[2].Arquivo.isEmpty());
+
+    struct Caso {
+        const char* nome;
+        QString serie;
+        O origem;
+        QString escolhido;
+        int gravidade;
+    };
+    const Caso casos[] = {
+        {"a série configurada, no token", a3, O::ocSerie, a3, 0},
+        {"sem série: o da empresa pelo CNPJ, no token", {}, O::ocCNPJ, a3, 1},
+        {"a série vencida no token: o novo da empresa", a3Vencido, O::ocCNPJ, a3, 1},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        c.NumeroSerie = k.serie;
+        EsquecerResolucaoCertificado();
+        const TCertificadoDoComputador r = ResolverCertificadoDoComputador(c);
+        EXPECT_EQ(r.Origem, k.origem);
+        EXPECT_EQ(r.NumeroSerie, k.escolhido);
+        EXPECT_TRUE(r.ArquivoPFX.isEmpty());
+        EXPECT_EQ(GravidadeCertificado(c, r), k.gravidade);
+
+        // The engine loads it from the token, by serial number, with the PIN.
+        nfe::TKvNFe kv;
+        kv.Configuracoes().Geral().SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+        AplicarCertificadoNoKv(kv, c);
+        EXPECT_TRUE(kv.Configuracoes().Certificados().ArquivoPFX().isEmpty());
+        EXPECT_EQ(kv.Configuracoes().Certificados().NumeroSerie(), k.escolhido);
+        EXPECT_EQ(kv.SSLRef().CertTipo(), TSSLTipoCertificado::tpcA3);
+        EXPECT_EQ(NormalizarSerie(kv.SSLRef().CertNumeroSerie()), k.escolhido);
+    }
+
+    // The token's only company certificate expired: the operator is told, and it is rated missing.
+    token.Remover();
+    TokenDeTeste outro("TOKEN VENCIDO");
+    const QString soVencido = outro.Adicionar("LOJA EXEMPLO LTDA:11222333000181", {}, 0xA303, -400, -10);
+    ASSERT_TRUE(outro.Falha().isEmpty()) << qPrintable(outro.Falha());
+    QFile::remove(QDir(PastaDosCertificados()).filePath(QStringLiteral("outra.pfx")));
+    c.NumeroSerie = soVencido;
+    EsquecerResolucaoCertificado();
+    const TCertificadoDoComputador r = ResolverCertificadoDoComputador(c);
+    EXPECT_EQ(r.Origem, O::ocSerie);
+    EXPECT_EQ(GravidadeCertificado(c, r), 2);
+    EXPECT_TRUE(DescreverCertificadoDoComputador(c, r).startsWith(
+        QStringLiteral("O certificado escolhido na Central está neste computador, mas venceu em ")));
 }

@@ -68,7 +68,7 @@ TEST_F(EPEC, RegistradoNoAmbienteNacional)
     EXPECT_EQ(r.Desfecho, TDesfechoEPEC::deRegistrado) << r.Erro.toStdString();
     EXPECT_EQ(r.CStat, 135);
     EXPECT_EQ(r.Protocolo, T("891260000000123"));
-    EXPECT_EQ(r.Registro, QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0)));
+    EXPECT_EQ(r.Registro, QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0), Qt::OffsetFromUTC, -3 * 3600));
     EXPECT_EQ(r.Pendentes, outra + T("\n") + chave);
     EXPECT_TRUE(r.XMLEvento.contains(T("<procEventoNFe"))) << r.XMLEvento.toStdString();
 

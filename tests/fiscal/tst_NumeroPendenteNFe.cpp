@@ -9,6 +9,7 @@
 
 #include "dfe/codes/KvDFeChaveAcesso.h"
 #include "dfe/config/KvDFeConfiguracoes.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "fiscal/uNumeroPendenteNFe.h"
 #include "nfe/services/KvNFeInutilizacao.h"
 #include "platform/db/Conexao.h"
@@ -335,6 +336,66 @@ TEST_F(PendentesNFe, EsperaDezMinutosDoRegistroEJuntaOResumo)
     EXPECT_EQ(TNumeroPendenteNFe::Contar(tr, T("I")), 1);
     EXPECT_EQ(TNumeroPendenteNFe::Contar(tr, T("X")), 1);
     EXPECT_EQ(TNumeroPendenteNFe::Resolver(tr, nullptr, kCNPJ, resumo), 0);
+}
+
+// A sale's first NF-e sent without an answer, and a second note of the same sale about to go:
+// the first number is registered and settled at once, whatever its age, and the first note
+// takes the outcome; unsettled, the second note is refused. A second pass registers nothing new.
+TEST_F(PendentesNFe, NotaAnteriorDaVendaResolvidaAntesDaSeguinte)
+{
+    struct Caso {
+        const char* nome;
+        int consulta, evento, inutilizacao; // 0: not answered
+        const char* pendente;               // the pending row's state
+        const char* nota;                   // the first note afterwards
+        const char* resumo;
+        bool recusada; // the second note's send
+    };
+    const Caso casos[] = {
+        {"autorizada e cancelada", 100, 135, 0, "C", "3/135250000000042/-",
+         "NF-e 42 (serie 1): tinha sido autorizada sem a resposta chegar e foi CANCELADA.", false},
+        {"nao constava e inutilizada", 217, 0, 102, "I", "5/x/-",
+         "NF-e 42 (serie 1): não constava na Sefaz e foi inutilizada.", false},
+        {"sem desfecho", 999, 0, 0, "P", "1/x/2026-12-15 10:01:00.0000", "", true},
+    };
+    exec(T("update NFE_MASTER set FKVENDA = 500 where CODIGO = 7"));
+    exec(T("insert into NFE_MASTER (CODIGO, FKEMPRESA, NUMERO, SERIE, MODELO, SITUACAO, FKVENDA) values (8, 1, 43, '1', "
+           "'55', '1', 500)"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(T("delete from NFE_NUMERO_PENDENTE"));
+        exec(T("update NFE_MASTER set SITUACAO = '1', PROTOCOLO = 'x', ENVIO_SEM_RESPOSTA = '2026-12-15 10:01:00' "
+               "where CODIGO = 7"));
+        const int pedidos = amb.sefaz.Servidor().Pedidos().size();
+        Consulta(c.consulta);
+        if (c.evento)
+            Evento(c.evento);
+        if (c.inutilizacao)
+            Inutilizacao(c.inutilizacao);
+        db::Transacao tr(conexao);
+        const QString resumo = ResolverNFeSemRespostaDaVenda(tr, amb.kv, kCNPJ, 500, 8, [this] { return agora; });
+        EXPECT_FALSE(tr.ativa());
+        EXPECT_EQ(resumo, T(c.resumo));
+        EXPECT_EQ(ler(T("select FK_NFE_MASTER || '/' || NUMERO || '/' || CHAVE || '/' || SITUACAO from "
+                        "NFE_NUMERO_PENDENTE"))
+                      .comoTexto(),
+                  T("7/42/%1/%2").arg(antiga, T(c.pendente)));
+        EXPECT_EQ(ler(T("select SITUACAO || '/' || PROTOCOLO || '/' || coalesce(ENVIO_SEM_RESPOSTA, '-') from "
+                        "NFE_MASTER where CODIGO = 7"))
+                      .comoTexto(),
+                  T(c.nota));
+        EXPECT_EQ(amb.sefaz.Servidor().Pedidos().size() - pedidos, 1 + (c.evento ? 1 : 0) + (c.inutilizacao ? 1 : 0));
+        const QString recusa = RecusaDaNFe(DocumentosFiscaisDaVenda(tr, 500), 8);
+        EXPECT_EQ(!recusa.isEmpty(), c.recusada) << recusa.toStdString();
+        // The first note's number, or the open second note, keeps the NFC-e away either way.
+        EXPECT_FALSE(RecusaDaNFCe(DocumentosFiscaisDaVenda(tr, 500)).isEmpty());
+        tr.commit();
+    }
+    // Still unsettled: asked again, not registered again.
+    Consulta(999);
+    db::Transacao tr(conexao);
+    ResolverNFeSemRespostaDaVenda(tr, amb.kv, kCNPJ, 500, 8, [this] { return agora; });
+    EXPECT_EQ(Linha().left(4), T("P/2/"));
 }
 
 } // namespace

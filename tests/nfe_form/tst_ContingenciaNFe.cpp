@@ -5,6 +5,7 @@
 #include "CatalogoPdfDeTeste.h"
 #include "EnvioDeTeste.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -292,6 +293,39 @@ TEST_F(ContingenciaNFe, SecurityPaperPrintsTwoCopiesOnThePrinter)
     reabrir();
     recusar << T("Formulário de segurança");
     Transmitir();
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("1"));
+}
+
+// A computer with no printer at all hears so, and where to set one, before any paper question;
+// nothing is issued.
+TEST_F(ContingenciaNFe, SecurityPaperWithoutAPrinterIsNotAsked)
+{
+    auto catalogo = std::make_shared<teste::CatalogoPdfDeTeste>();
+    catalogo->instaladas.clear();
+    danfe.SetCatalogo(catalogo);
+    danfe.Impressora.clear();
+    danfe.MostraPreview = false;
+    status[T("SP")] = 108;
+    escolha = kFSDA;
+    Transmitir();
+    const auto sem = comTitulo(T("Sem impressora"));
+    ASSERT_EQ(sem.size(), 1u) << Vistos().toStdString();
+    EXPECT_TRUE(sem[0].texto.startsWith(T("Nenhuma impressora configurada para este terminal. Escolha a impressora "
+                                          "comum em Configurações > Central de Configurações > Este computador > "
+                                          "Impressoras")))
+        << sem[0].texto.toStdString();
+    EXPECT_TRUE(comTitulo(T("Formulário de segurança")).empty()) << Vistos().toStdString();
+    EXPECT_TRUE(comTitulo(T("Contingência FS-DA")).empty()) << Vistos().toStdString();
+    EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("1"));
+    EXPECT_TRUE(campoNota("CHAVE").trimmed().isEmpty());
+
+    // The computer's default queue is a printer too: the paper question comes.
+    catalogo->instaladas = {T("Laser")};
+    catalogo->padrao = T("Laser");
+    catalogo->pasta = QDir::tempPath() + u'/';
+    recusar << T("Formulário de segurança");
+    Transmitir();
+    EXPECT_EQ(comTitulo(T("Formulário de segurança")).size(), 1u) << Vistos().toStdString();
     EXPECT_EQ(campoNota("SITUACAO").trimmed(), T("1"));
 }
 

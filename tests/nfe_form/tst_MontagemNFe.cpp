@@ -120,6 +120,48 @@ TEST_F(MontagemNFe, RecipientIndicatorAndIE)
     }
 }
 
+// The emission carries the time the note was written at (its date alone once gave 00:00), and
+// never comes after the exit or the entry into contingency.
+TEST_F(MontagemNFe, EmissionWithItsTime)
+{
+    struct Caso {
+        const char* nome;
+        const char* hora;  // HORA_EMISSAO, or null
+        const char* saida; // DATA_SAIDA
+        TKvTipoEmissao forma;
+        QTime contingencia;
+        QDateTime esperada;
+    };
+    const QDate dia(2026, 11, 3);
+    const Caso casos[] = {
+        {"hora gravada", "'09:15:30'", "'2026-11-03'", TKvTipoEmissao::teNormal, {}, QDateTime(dia, QTime(9, 15, 30))},
+        {"sem hora: a de agora", "null", "'2026-11-03'", TKvTipoEmissao::teNormal, {}, QDateTime(dia, QTime(10, 0))},
+        {"saída antes", "'09:15:30'", "'2026-11-02'", TKvTipoEmissao::teNormal, {},
+         QDateTime(dia.addDays(-1), QTime(10, 0))},
+        {"contingência antes", "'09:15:30'", "'2026-11-03'", TKvTipoEmissao::teFSDA, QTime(9, 0),
+         QDateTime(dia, QTime(9, 0))},
+        {"contingência depois", "'09:15:30'", "'2026-11-03'", TKvTipoEmissao::teFSDA, QTime(9, 50),
+         QDateTime(dia, QTime(9, 15, 30))},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("update NFE_MASTER set HORA_EMISSAO = %1, DATA_SAIDA = %2")
+                 .arg(QLatin1String(c.hora), QLatin1String(c.saida)));
+        TOpcoesMontagemNFe opcoes;
+        opcoes.FormaEmissao = c.forma;
+        if (c.contingencia.isValid()) {
+            opcoes.DhContingencia = QDateTime(dia, c.contingencia);
+            opcoes.MotivoContingencia = QStringLiteral("Sefaz fora do ar desde as nove horas");
+        }
+        const auto& n = Montar(opcoes);
+        // The clock time the document states: its offset is the state's, whatever this machine's zone.
+        EXPECT_EQ(QDateTime(n.Ide.dEmi.date(), n.Ide.dEmi.time()), c.esperada)
+            << n.Ide.dEmi.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("<dhEmi>") + c.esperada.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))))
+            << xml.left(600).toStdString();
+    }
+}
+
 TEST_F(MontagemNFe, IdentificationByTheStoredNote)
 {
     auto n = &Montar();

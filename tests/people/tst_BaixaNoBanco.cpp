@@ -119,7 +119,6 @@ TEST_F(BaixaNoBanco, ParcialComJurosDepoisOResto)
     EXPECT_EQ(texto(QStringLiteral("select SITUACAO from CRECEBER where CODIGO = 1")), QStringLiteral("T"));
     EXPECT_EQ(moeda(QStringLiteral("select VRECEBIDO from CRECEBER where CODIGO = 1")), V("102"));
     EXPECT_EQ(moeda(QStringLiteral("select JUROS from CRECEBER where CODIGO = 1")), V("2"));
-    EXPECT_EQ(falha([] { TBaixaReceber::ConferirAbertura(u'T'); }), QStringLiteral("Conta já baixada!"));
 }
 
 TEST_F(BaixaNoBanco, DescontoTotalSemRecebimentoNaoLancaCaixa)

@@ -174,7 +174,6 @@ TEST_F(BaixaNaTela, EscPerguntaAntesDeSair)
         EXPECT_EQ(caixas.vistas[0].texto, QStringLiteral("Tem Certeza de que deseja sair do contas a receber?"));
         EXPECT_EQ(f->isVisible(), !sai);
     }
-    EXPECT_THROW(MostrarBaixaReceber(1, u'T'), Exception);
 }
 
 class LoteNaTela : public TelasNoBanco {

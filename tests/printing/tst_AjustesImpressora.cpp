@@ -32,10 +32,6 @@ TEST(TipoImpressora, UmaLeituraDosCodigos)
         SCOPED_TRACE(c.codigo);
         EXPECT_EQ(TipoImpressoraPeloCodigo(QString::fromLatin1(c.codigo)), c.tipo);
     }
-    // what the configuration centre writes is read back as the same kind
-    for (TTipoImpressora t : {tiA4, tiBobinaEscPos, tiBobinaGrafica})
-        EXPECT_EQ(TipoImpressoraPeloCodigo(CodigoDoTipoImpressora(t)), t);
-    EXPECT_EQ(CodigoDoTipoImpressora(tiNenhum), QString());
 }
 
 TEST(AjustesDoTerminal, ColunasVaziasOuRuinsDaoOsPadroes)

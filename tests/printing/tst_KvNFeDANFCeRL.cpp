@@ -362,8 +362,7 @@ TEST_F(DANFCePapel, CopiasPreviaESemImpressora)
         a4.ImprimirDANFE(nullptr);
         FAIL() << "imprimiu sem impressora";
     } catch (const Exception& e) {
-        EXPECT_EQ(MensagemDaExcecao(e),
-                  QStringLiteral("Nenhuma impressora configurada. Verifique as configurações do terminal."));
+        EXPECT_EQ(MensagemDaExcecao(e), TextoSemImpressora());
     }
 }
 

@@ -282,6 +282,43 @@ TEST_F(ExtratoSATNaBobina, CasosDoLeiaute)
     }
 }
 
+// The tax-burden line fills the condensed width with its printed text and keeps its bold tags
+// whole, whatever the value's size (a line cut to the width once printed a stray "</n").
+TEST_F(ExtratoSATNaBobina, LinhaDosTributosInteira)
+{
+    struct Caso {
+        int colunas;
+        TKvPosPrinterModelo modelo;
+        const char* valor;
+        const char* impresso;
+    };
+    const Caso casos[] = {
+        {42, ppEscPosEpson, "2,50", "2,50"},
+        {42, ppEscPosEpson, "12345,67", "12.345,67"},
+        {48, ppEscPosEpson, "123,45", "123,45"},
+        {42, ppEscDaruma, "2,50", "2,50"},
+        {48, ppEscDaruma, "12345,67", "12.345,67"},
+    };
+    const QString rotulo = QStringLiteral("<c>Valor aproximado dos tributos deste cupom R$");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.colunas) + " " + c.valor);
+        kalvo::teste::PreencherCFe(cfe = cfe::TCFe());
+        Configurar(c.colunas);
+        impressora.Desativar();
+        Preparar(c.modelo);
+        cfe.Total.vCFeLei12741 = Currency::FromString(QString::fromLatin1(c.valor));
+        const QString t = TextoComTags();
+        const qsizetype i = t.indexOf(rotulo);
+        ASSERT_GE(i, 0) << t.toStdString();
+        const QString linha = t.mid(i, t.indexOf(u'\n', i) - i);
+        EXPECT_TRUE(linha.endsWith(QStringLiteral("<n>") + QString::fromLatin1(c.impresso) + QStringLiteral("</n>")))
+            << linha.toStdString();
+        QString semTags = linha;
+        semTags.remove(QRegularExpression(QStringLiteral("</?[a-z]+>")));
+        EXPECT_EQ(semTags.size(), impressora.ColunasFonteCondensada()) << semTags.toStdString();
+    }
+}
+
 // The QR of a printed receipt, drawn as the paper shows it, decodes to the coupon's content.
 TEST_F(ExtratoSATNaBobina, QRCodeLidoDoPapel)
 {

@@ -3,6 +3,10 @@
 
 #include "FechamentoDeTeste.h"
 #include "data/module/uExcecoesDados.h"
+#include "data/services/uGanchosServicos.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace kalvo;
 using namespace kalvo::teste;
@@ -205,4 +209,86 @@ TEST_F(Cancelamento, FalhaNaGravacaoNaoDeixaEfeito)
     cancelamento->depoisDoCancelamento = nullptr;
     cancelamento->btnCancVendaClick();
     EXPECT_EQ(Venda(v, "SITUACAO").comoTexto(), T("C"));
+}
+
+// The write-off of the boletos at the bank and the remittance file lie outside the database:
+// they follow only a kept cancellation, once, and the write-off still finds the receivables of
+// the boletos it asks the bank about; what the bank did not confirm stays in the receivables.
+TEST_F(Cancelamento, BancoERemessaSoDepoisDoCommit)
+{
+    const QString remessas = pasta->arquivo(T("Remessa"));
+    ASSERT_TRUE(QDir().mkpath(remessas));
+    const QString arquivo = remessas + T("/CB0001.REM");
+    teste::Executar(direto, T("insert into CBR_CONFIG (ID_EMPRESA, DIRENVIA) values (1, '%1')").arg(remessas));
+    struct Chamada {
+        QString situacao;  // of the sale, as committed, when the bank is asked
+        qint64 registrados; // the receivables of boletos registered at the bank, there
+        bool operator==(const Chamada&) const = default;
+    };
+    std::vector<Chamada> chamadas;
+    bool confirma = true;
+    LigacoesServicos().BaixarBoletosDaVenda = [&](qint64 venda, QString& motivo) {
+        chamadas.push_back({Venda(venda, "SITUACAO").comoTexto().trimmed(),
+                            Contar("CRECEBER", T("FK_VENDA = %1 and REGISTRO_STATUS = 'R'").arg(venda))});
+        if (!confirma)
+            motivo = T("O banco não respondeu ao pedido de baixa da cobrança.");
+        return confirma;
+    };
+    struct Caso {
+        const char* nome;
+        bool falha, confirma;
+        std::vector<Chamada> chamadas;
+        qint64 receber; // receivables left
+        bool arquivo;   // the remittance file left
+        const char* remessa;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {"desfeito", true, true, {}, 2, true, "N", nullptr},
+        {"banco recusa", false, false, {{T("C"), 1}}, 1, false, "S",
+         "A venda foi cancelada, mas a cobrança dela não foi baixada no banco:\r\nO banco não respondeu ao pedido de "
+         "baixa da cobrança.\r\n\r\nOs títulos desta venda continuam no contas a receber: baixe os boletos no banco "
+         "por lá."},
+        {"baixado", false, true, {{T("C"), 1}}, 0, false, "S", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (Contar("VENDAS_DETALHE", T("FKVENDA = %1").arg(V())) == 0)
+            Lancar(1, 1);
+        const qint64 v = V();
+        teste::Executar(direto, T("delete from CRECEBER"));
+        teste::Executar(direto, T("delete from CBR_REMESSA"));
+        // The remittance's boleto, and one registered online.
+        teste::Executar(direto, T("insert into CBR_REMESSA (ID_CBR_REMESSA_UUID, ARQUIVO) values ('R1', '%1')").arg(arquivo));
+        teste::Executar(direto, T("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REMESSA_ARQUIVO, ID_CBR_REMESSA_UUID) "
+                                  "values (1, %1, 10, '%2', 'R1')").arg(v).arg(arquivo));
+        teste::Executar(direto, T("insert into CRECEBER (CODIGO, FK_VENDA, VALOR, REGISTRO_STATUS) values (2, %1, 10, 'R')")
+                                    .arg(v));
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("remessa");
+        }
+        Dados->ComitarConexao();
+        chamadas.clear();
+        tela.mensagens.clear();
+        confirma = c.confirma;
+        cancelamento->depoisDoCancelamento = c.falha ? std::function<void()>([] { throw Exception(T("falha injetada")); })
+                                                     : std::function<void()>();
+        if (c.falha)
+            EXPECT_THROW(cancelamento->btnCancVendaClick(), Exception);
+        else
+            cancelamento->btnCancVendaClick();
+        EXPECT_EQ(Venda(v, "SITUACAO").comoTexto().trimmed(), c.falha ? T("X") : T("C"));
+        EXPECT_EQ(chamadas, c.chamadas);
+        EXPECT_EQ(Contar("CRECEBER", T("FK_VENDA = %1").arg(v)), c.receber);
+        EXPECT_EQ(QFile::exists(arquivo), c.arquivo);
+        EXPECT_EQ(teste::Ler(direto, T("select CANCELADA from CBR_REMESSA")).comoTexto(), T(c.remessa));
+        QStringList avisos;
+        for (const auto& m : tela.mensagens)
+            avisos << m.texto;
+        EXPECT_EQ(avisos, c.aviso ? QStringList{T(c.aviso)} : QStringList{});
+    }
+    cancelamento->depoisDoCancelamento = nullptr;
+    LigacoesServicos().BaixarBoletosDaVenda = nullptr;
 }

@@ -1,9 +1,10 @@
 // A cancellation whose commit gets no answer, for real: a relay swallows the commit and resets
-// the server's side. Redone on the new attachment, the finance reversal, the stock and the audit
-// happen once; left uncertain, nothing outside the database follows.
+// the server's side. Redone on the new attachment, the finance reversal, the stock, the audit
+// and the bank's write-off happen once; left uncertain, nothing outside the database follows.
 
 #include "FechamentoDeTeste.h"
 #include "GravacaoPeloRele.h"
+#include "data/services/uGanchosServicos.h"
 
 #include <utility>
 
@@ -49,6 +50,10 @@ protected:
         venda->RecalcularTotaisDaVenda(v);
         venda->qryItem().atualizar();
         armado = true;
+        LigacoesServicos().BaixarBoletosDaVenda = [this](qint64, QString&) {
+            ++baixas;
+            return true;
+        };
         cancelamento->depoisDoCancelamento = [this] {
             if (std::exchange(armado, false))
                 CortarOCommit({}, semVolta);
@@ -56,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        LigacoesServicos().BaixarBoletosDaVenda = nullptr;
         EsperarCorte();
         cancelamento.reset();
         venda.reset();
@@ -74,6 +80,7 @@ protected:
     qint64 v = 0;
     bool armado = false;
     bool semVolta = false;
+    int baixas = 0; // the boletos' write-offs asked of the bank
 };
 
 TEST_F(CancelamentoSemRespostaNoCommit, RefeitoUmaVezComEstornoEstoqueEAuditoria)
@@ -88,6 +95,7 @@ TEST_F(CancelamentoSemRespostaNoCommit, RefeitoUmaVezComEstornoEstoqueEAuditoria
     EXPECT_EQ(Contar(T("AUDITORIA_KALVO"), T("EVENTO = 'CANCELA_CUPOM'")), 1);
     EXPECT_EQ(Contar(T("AUDITORIA_KALVO_ITEM"), T("EVENTO = 'CANCELA_CUPOM'")), 1);
     EXPECT_EQ(tela.ofertasPix, 1);
+    EXPECT_EQ(baixas, 1);
 }
 
 TEST_F(CancelamentoSemRespostaNoCommit, IncertoNaoOfereceNadaENaoAtualizaAVenda)
@@ -101,6 +109,7 @@ TEST_F(CancelamentoSemRespostaNoCommit, IncertoNaoOfereceNadaENaoAtualizaAVenda)
     EXPECT_EQ(log(T("cancelamento incerto (a conexao caiu no commit)"), T("Kalvo")), 1);
     EXPECT_EQ(log(T("venda cancelada"), T("Kalvo")), 0);
     EXPECT_EQ(tela.ofertasPix, 0);
+    EXPECT_EQ(baixas, 0);
     EXPECT_EQ(tela.atualizacoes, atualizacoes);
     // Whatever the server kept, it kept whole.
     const bool cancelada = ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(v)).comoTexto() == u"C";

@@ -277,6 +277,8 @@ TEST(BuscaPorDescricao, InicioFixoDoPadrao)
         {"AR", "S", "%AR%", ""},
         {"A_R", "", "A_R%", "A"},
         {"50%OFF", "N", "50%OFF%", "50"},
+        {"arroz", "N", "ARROZ%", "ARROZ"}, // typed in lower case
+        {"feijão", "S", "%FEIJÃO%", ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.descricao);

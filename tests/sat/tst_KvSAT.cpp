@@ -194,6 +194,20 @@ TEST_F(ComponenteSAT, VendaSemCFeLegivel)
     }
 }
 
+// A SAT that formats its answer, the attributes of infCFe on lines of their own: the sale it
+// authorised is taken as authorised, with its key.
+TEST_F(ComponenteSAT, VendaComAtributosEmOutrasLinhas)
+{
+    QByteArray xml = LerAmostra("cfe_autorizado_008.xml");
+    xml.replace("<infCFe versao=", "<infCFe\r\n\tversao=");
+    xml.replace(" Id=\"CFe", "\n\tId=\"CFe");
+    sat.OnGetNumeroSessao = [](int& n) { n = 11; };
+    Responder(Venda6000(11, xml));
+    EXPECT_EQ(Erro([&] { sat.EnviarDadosVenda("<CFe/>"); }), QString());
+    EXPECT_EQ(sat.Resposta.codigoDeRetorno, 6000);
+    EXPECT_EQ(sat.CFe().infCFe.ID, ChaveAutorizado);
+}
+
 TEST_F(ComponenteSAT, IdForaDaChaveNaoGravaArquivo)
 {
     QByteArray xml = LerAmostra("cfe_autorizado_008.xml");

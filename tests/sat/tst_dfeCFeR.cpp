@@ -255,7 +255,7 @@ TEST(CFeIdaEVolta, CompletoEscritoELidoDeVolta)
             {"vTroco", texto(copia.Pagto.vTroco), texto(original.Pagto.vTroco)},
             {"obsFisco", copia.obsFisco[0].xTexto, original.obsFisco[0].xTexto},
             {"SignatureValue", copia.signature.SignatureValue, original.signature.SignatureValue},
-            {"URI", copia.signature.URI, ChaveAutorizado},
+            {"URI", copia.signature.URI, QStringLiteral("#CFe") + ChaveAutorizado},
         };
         for (const Campo& c : campos)
             EXPECT_EQ(c.lido, c.esperado) << c.nome;

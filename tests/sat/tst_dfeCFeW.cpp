@@ -180,7 +180,13 @@ TEST(CFeEscritor, SubgruposDeICMS)
          "<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>500</CSOSN></ICMSSN102></ICMS>"},
         {R::RTSimplesNacional, S::csosn900, C::cst00,
          "<ICMS><ICMSSN900><Orig>0</Orig><CSOSN>900</CSOSN><pICMS>7.00</pICMS><vICMS>1.81</vICMS></ICMSSN900></ICMS>"},
-        {R::RTSimplesNacional, S::csosn101, C::cst00, "<ICMS></ICMS>"},
+        {R::RTSimplesNacional, S::csosn101, C::cst00, "<ICMS></ICMS>"}, // alerted: no group for 101
+        // an item carrying only the other regime's code keeps the group of that code
+        {R::RTSimplesNacional, S::csosnVazio, C::cst00,
+         "<ICMS><ICMS00><Orig>0</Orig><CST>00</CST><pICMS>7.00</pICMS><vICMS>1.81</vICMS></ICMS00></ICMS>"},
+        {R::RTSimplesNacional, S::csosnVazio, C::cst60, "<ICMS><ICMS40><Orig>0</Orig><CST>60</CST></ICMS40></ICMS>"},
+        {R::RTRegimeNormal, S::csosn102, C::cstVazio,
+         "<ICMS><ICMSSN102><Orig>0</Orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"},
         {R::RTRegimeNormal, S::csosnVazio, C::cst00,
          "<ICMS><ICMS00><Orig>0</Orig><CST>00</CST><pICMS>7.00</pICMS><vICMS>1.81</vICMS></ICMS00></ICMS>"},
         {R::RTRegimeNormal, S::csosnVazio, C::cst01,
@@ -189,7 +195,8 @@ TEST(CFeEscritor, SubgruposDeICMS)
          "<ICMS><ICMS00><Orig>0</Orig><CST>74</CST><pICMS>7.00</pICMS><vICMS>1.81</vICMS></ICMS00></ICMS>"},
         {R::RTRegimeNormal, S::csosnVazio, C::cst40, "<ICMS><ICMS40><Orig>0</Orig><CST>40</CST></ICMS40></ICMS>"},
         {R::RTRegimeNormal, S::csosnVazio, C::cst61, "<ICMS><ICMS40><Orig>0</Orig><CST>61</CST></ICMS40></ICMS>"},
-        {R::RTRegimeNormal, S::csosnVazio, C::cst51, "<ICMS></ICMS>"},
+        {R::RTRegimeNormal, S::csosnVazio, C::cst51, "<ICMS></ICMS>"}, // alerted: no group for 51
+        {R::RTRegimeNormal, S::csosnVazio, C::cstVazio, "<ICMS></ICMS>"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.icms);
@@ -200,7 +207,12 @@ TEST(CFeEscritor, SubgruposDeICMS)
         icms.CSOSN = c.csosn;
         icms.CST = c.cst;
         icms.vICMS = Valor("1,81");
-        EXPECT_EQ(Grupo(Escrever(cfe, false).xml, QStringLiteral("ICMS")), QLatin1String(c.icms));
+        const Escrito e = Escrever(cfe, false);
+        EXPECT_EQ(Grupo(e.xml, QStringLiteral("ICMS")), QLatin1String(c.icms));
+        // An empty group breaks the layout: it never goes without its alert.
+        const bool vazio = QLatin1String(c.icms) == QLatin1String("<ICMS></ICMS>");
+        EXPECT_EQ(!e.alertas.filter(QStringLiteral("sem grupo no CF-e")).isEmpty(), vazio)
+            << e.alertas.join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -353,16 +365,20 @@ TEST(CFeEscritor, Assinatura)
         QStringLiteral(
             "</infCFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
             "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"%1\"><Transforms><Transform "
+            "Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/><Reference URI=\"#CFe%1\"><Transforms><Transform "
             "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
             "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>RGlnZXN0</DigestValue></Reference>"
+            "Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue>RGlnZXN0</DigestValue></Reference>"
             "</SignedInfo><SignatureValue>QXNzaW5h</SignatureValue><KeyInfo><X509Data><X509Certificate>Q2VydA=="
             "</X509Certificate></X509Data></KeyInfo></Signature></CFe>")
             .arg(ChaveAutorizado);
     const Escrito e = Escrever(cfe, false);
     EXPECT_TRUE(e.xml.endsWith(esperado)) << e.xml.right(900).toStdString();
-    EXPECT_EQ(cfe.signature.URI, ChaveAutorizado);
+    // The SAT's own algorithms and reference: "#" and the Id, which carries its "CFe".
+    EXPECT_EQ(cfe.signature.URI, QStringLiteral("#CFe") + ChaveAutorizado);
+    EXPECT_TRUE(e.xml.contains(QStringLiteral("Id=\"CFe") + ChaveAutorizado + QLatin1Char('"')));
+    cfe.infCFe.ID = ChaveAutorizado; // the model keeps the digits alone, as the reader leaves them
+    EXPECT_TRUE(Escrever(cfe, false).xml.contains(QStringLiteral("Id=\"CFe") + ChaveAutorizado + QLatin1Char('"')));
 
     struct Caso {
         TKvTagAssinatura opcao;

@@ -12,7 +12,9 @@ class CatalogoPdfDeTeste : public ICatalogoImpressoras {
 public:
     QString pasta;
     QStringList instaladas{QStringLiteral("Laser")};
+    QString padrao; // the computer's default queue: none
 
+    QString Padrao() const override { return padrao; }
     QStringList Instaladas() const override { return instaladas; }
     QString Porta(const QString&) const override { return {}; }
     double LarguraPolegadas(const QString&) const override { return 0; }

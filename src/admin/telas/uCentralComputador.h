@@ -79,9 +79,8 @@ public:
     void EscolherImpressora(QWidget* aBotao);
     void EscolherDll(QWidget* aBotao);
 
-    // The name shown in the computer list; this computer's name.
+    // The name shown in the computer list.
     QString TerminalEscolhido() const;
-    const QString& EsteComputador() const { return FEste; }
 
     TCampoLista* ListaDeTerminais() const { return FTerminais; }
     TAbasBS* Abas() const { return FAbas; }

@@ -134,11 +134,6 @@ int TInstalacao::Instalados() const
     return int(d->instalados.size());
 }
 
-int TInstalacao::Trocados() const
-{
-    return int(d->trocados.size());
-}
-
 bool TInstalacao::Instalar(QString& aErro)
 {
     const QString pronta = Pronta(d->pasta);

@@ -54,7 +54,6 @@ public:
     void Concluir();
 
     int Instalados() const;
-    int Trocados() const;
 
 private:
     struct Impl;

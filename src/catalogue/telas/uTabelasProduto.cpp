@@ -30,8 +30,6 @@ const std::array<TMembroTabela, 4> kMembros = {{
 
 } // namespace
 
-std::span<const TMembroTabela> MembrosDasTabelas() { return kMembros; }
-
 const TMembroTabela& MembroDaTabela(TTabelaProduto t)
 {
     for (const TMembroTabela& m : kMembros)

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -42,7 +41,6 @@ struct TMembroTabela {
     bool selecaoNegrito;
 };
 
-std::span<const TMembroTabela> MembrosDasTabelas();
 const TMembroTabela& MembroDaTabela(TTabelaProduto t);
 
 // Sort directions as the window keeps them: "asc" until a title is first clicked.

@@ -216,11 +216,6 @@ QString ResumoDosPagamentos(const std::vector<TPagamentoDoCupom>& pagamentos)
     return s;
 }
 
-QString ValorPorPessoa(Currency total, int pessoas)
-{
-    return Valor(Currency::Quociente(total, std::int64_t(std::clamp(pessoas, 1, 20)), 2));
-}
-
 QString NomeDoPdfDoPedido(qint64 venda)
 {
     return QStringLiteral("Pedido ") + CodigoQuatroDigitos(venda) + QStringLiteral(".pdf");

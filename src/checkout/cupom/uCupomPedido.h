@@ -94,8 +94,6 @@ QString MensagemDoEnvio(const QString& texto, const QString& documento, bool ane
 QString TelefoneSugerido(const QString& celular, const QString& fone);
 // "|Dinheiro:100,00|Cartão:50,00|": the lines above zero, for the order report.
 QString ResumoDosPagamentos(const std::vector<TPagamentoDoCupom>& pagamentos);
-// The bill split among 1 to 20 persons, as "0.00".
-QString ValorPorPessoa(Currency total, int pessoas);
 // "Pedido 0027.pdf"
 QString NomeDoPdfDoPedido(qint64 venda);
 

@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QTime>
-#include <algorithm>
 
 namespace kalvo {
 
@@ -178,31 +177,6 @@ TDadosDoDav LerDadosDoDav(db::Transacao& tr, qint64 venda, const QString& coluna
     for (; !p.eof(); p.proximo())
         d.Parcelas.push_back({p.campo(0).comoData(), p.campo(1).comoMoeda()});
     return d;
-}
-
-TSaidaDoPedido SaidaDoPedido(const QString& tipoImpressora)
-{
-    const QString t = tipoImpressora.trimmed();
-    if (t == QLatin1String("1"))
-        return TSaidaDoPedido::Visualizar;
-    if (t == QLatin1String("2"))
-        return TSaidaDoPedido::Dav;
-    if (t == QLatin1String("3"))
-        return TSaidaDoPedido::Relatorio80mm;
-    return TSaidaDoPedido::Nenhuma;
-}
-
-QString ImprimirDAVsETickets(qint64 venda, bool imprimirEndereco)
-{
-    const qint64 vias =
-        db::LerValor(Dados->Transacao(), QStringLiteral("select NVIAS from VENDAS_TERMINAIS where NOME = :N"),
-                     [&](db::Consulta& q) { q.param(QStringLiteral("N"), NomeDoTerminal()); })
-            .comoInteiro();
-    for (qint64 i = 0; i < std::max<qint64>(1, vias); ++i)
-        if (const QString erro = ImprimirDAV(venda, imprimirEndereco); !erro.isEmpty())
-            return erro;
-    ImprimirTickets(venda);
-    return {};
 }
 
 QString ImprimirDAV(qint64 venda, bool imprimirEndereco)

@@ -32,15 +32,8 @@ std::vector<TPagamentoDoCupom> LerPagamentosDaVenda(db::Transacao& tr, qint64 ve
 // The item rows whose product prints a ticket, by item.
 std::vector<TTicketDoPedido> LerTicketsDaVenda(db::Transacao& tr, qint64 venda);
 
-// What the terminal's TIPOIMPRESSORA makes of the customer's copy of an order.
-enum class TSaidaDoPedido { Nenhuma, Visualizar, Relatorio80mm, Dav };
-TSaidaDoPedido SaidaDoPedido(const QString& tipoImpressora);
-
 // Prints the DAV once; empty when it printed, else the error text to show.
 QString ImprimirDAV(qint64 venda, bool imprimirEndereco);
-// The DAV as many times as the terminal's NVIAS (at least once), then the tickets; the first
-// copy that fails stops them and its error text is the answer.
-QString ImprimirDAVsETickets(qint64 venda, bool imprimirEndereco);
 // Prints the tickets of the sale; a printer that stays off skips them quietly.
 void ImprimirTickets(qint64 venda);
 

@@ -100,16 +100,6 @@ TRelatorioPreparado PrepararPedido(qint64 venda, bool oitentaMm, bool comEnderec
     return Preparar(venda, ModeloDoPedido(oitentaMm, comEndereco), oitentaMm);
 }
 
-void GravarResumoDosPagamentos(qint64 venda)
-{
-    auto& tr = Dados->Transacao();
-    const QString resumo = ResumoDosPagamentos(LerPagamentosDaVenda(tr, venda)).left(60);
-    db::Consulta q(tr, QStringLiteral("update VENDAS_MASTER set FORMA_PAGAMENTO = :F where CODIGO = :C"));
-    q.param(QStringLiteral("F"), resumo);
-    q.param(QStringLiteral("C"), venda);
-    q.executar();
-}
-
 QString GerarPdfDoPedido(qint64 venda, bool comEndereco) noexcept
 {
     try {

@@ -15,8 +15,6 @@ QString ModeloDoPedido(bool oitentaMm, bool comEndereco);
 // The datasets of the layouts (frxDBPV, frxDBItens, frxDBCliente, frxDBEmpresa) and the
 // payment summary as FFPG. Report and database errors go through to the caller.
 TRelatorioPreparado PrepararPedido(qint64 venda, bool oitentaMm, bool comEndereco);
-// The sale's FORMA_PAGAMENTO gets the summary of its lines, as the report models read it.
-void GravarResumoDosPagamentos(qint64 venda);
 
 // "PDF/Pedido 0027.pdf" in the program folder, replacing an older one; empty on any failure.
 QString GerarPdfDoPedido(qint64 venda, bool comEndereco) noexcept;

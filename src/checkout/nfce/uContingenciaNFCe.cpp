@@ -204,15 +204,15 @@ void TContingenciaNFCe::EmitirEmContingencia(const QString& modo)
     try {
         if (gaveta && ch_.AbrirGaveta)
             ch_.AbrirGaveta();
-        if (FDestinoCupom == TDestinoDocumento::ddImprimir) {
-            if (ch_.ImprimirCupom)
-                ch_.ImprimirCupom();
-            else
-                kv_.NotasFiscais().Imprimir();
-        }
+        EntregarCupom(FDestinoCupom, QStringLiteral("cupom em contingencia"), kv_, ch_.ImprimirCupom, ch_.ImprimirPedido,
+                      ch_.EnviarPorWhatsApp);
     } catch (const std::exception& e) {
-        // The note is stored: a drawer or printer failure only ends the screen.
+        // The note is stored: a drawer or printer failure only ends the screen, said so.
         LogErro(kFiscal, QStringLiteral("NFC-e em contingencia: o cupom nao saiu"), MensagemDaExcecao(e));
+        Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"),
+                QStringLiteral("A NFC-e em contingência está gravada e sai para a Sefaz quando a conexão voltar. Não "
+                               "emita outra nota para esta venda.\r\n\r\nO que falhou foi o cupom:\r\n")
+                    + MensagemDaExcecao(e));
     }
     if (ch_.FecharTela)
         ch_.FecharTela();

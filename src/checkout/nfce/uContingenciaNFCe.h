@@ -27,6 +27,11 @@ struct TChamadasDaContingencia {
     std::function<bool()> EstoqueFiscalConfere;
     // The coupon; unset: the component prints it.
     std::function<void()> ImprimirCupom;
+    // After the printed coupon: the order text receipt when it is due; its printer's error,
+    // empty when printed or not due. Unset: none.
+    std::function<QString()> ImprimirPedido;
+    // The note's PDF offered over WhatsApp with the document word; unset: said not available.
+    std::function<void(const QString& documento)> EnviarPorWhatsApp;
     std::function<void()> AbrirGaveta;
 };
 

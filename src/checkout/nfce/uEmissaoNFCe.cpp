@@ -7,6 +7,7 @@
 #include "checkout/uRegrasPagamento.h"
 #include "data/module/uDados.h"
 #include "fiscal/uDmNFe.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "log/uLogOperacao.h"
 #include "log/uServicosShell.h"
 #include "nfe/services/KvNFe.h"
@@ -35,6 +36,30 @@ QString ComPrefixo(const char* prefixo, const std::exception& e)
 }
 
 } // namespace
+
+void EntregarCupom(TDestinoDocumento destino, const QString& documento, nfe::TKvNFe& kv,
+                   const std::function<void()>& imprimir, const std::function<QString()>& pedido,
+                   const std::function<void(const QString& documento)>& whatsApp)
+{
+    switch (destino) {
+    case TDestinoDocumento::ddCancelar:
+        return;
+    case TDestinoDocumento::ddWhatsApp:
+        if (!whatsApp)
+            throw Exception(QStringLiteral("O envio do %1 pelo WhatsApp não está disponível neste caixa.").arg(documento));
+        whatsApp(documento);
+        return;
+    case TDestinoDocumento::ddImprimir:
+        break;
+    }
+    if (imprimir)
+        imprimir();
+    else
+        kv.NotasFiscais().Imprimir();
+    if (pedido)
+        if (const QString erro = pedido(); !erro.isEmpty())
+            throw Exception(erro);
+}
 
 TEmissaoNFCe::TEmissaoNFCe(TFechaVenda& fechamento, qint64 venda, TChamadasDaEmissao chamadas, nfe::TKvNFe* kv)
     : fv_(fechamento), venda_(venda), ch_(std::move(chamadas)), kv_(kv)
@@ -110,6 +135,8 @@ void TEmissaoNFCe::cxTransmitirClick()
                 QStringLiteral("venda %1 | chamada repetida ignorada, sem perguntar").arg(venda_));
         return;
     }
+    if (const QString recusa = RecusaDaNFCeDaVenda(Dados->Transacao(), venda_); !recusa.isEmpty())
+        return Aviso(QStringLiteral("Atenção"), recusa);
     if (!PerguntarDestinoCupom(QStringLiteral("NFC-e"),
                                QStringLiteral("Emitir a NFC-e desta venda. O que fazer com o cupom?")))
         return;

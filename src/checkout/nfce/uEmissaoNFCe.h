@@ -48,6 +48,14 @@ struct TChamadasDaEmissao {
     std::function<bool()> EmitirCFe;
 };
 
+// The coupon of an issued note by its destination, after the drawer: printed (through
+// `imprimir`, else the component) and then the order text receipt when `pedido` says it is due
+// (its printer's error, empty when printed or not due); or its PDF offered over WhatsApp with
+// the document word; or nothing. Raises what failed.
+void EntregarCupom(TDestinoDocumento destino, const QString& documento, nfe::TKvNFe& kv,
+                   const std::function<void()>& imprimir, const std::function<QString()>& pedido,
+                   const std::function<void(const QString& documento)>& whatsApp);
+
 class TEmissaoNFCe {
 public:
     // The engine is the fiscal data module's when none is given.

@@ -476,12 +476,8 @@ void TEnvioNFCe::RegistrarAutorizacao()
         LogErro(kFiscal, QStringLiteral("NFC-e autorizada: nao abriu a gaveta"), MensagemDaExcecao(e));
     }
     try {
-        if (FDestinoCupom == TDestinoDocumento::ddImprimir) {
-            if (ch_.ImprimirCupom)
-                ch_.ImprimirCupom();
-            else
-                kv_.NotasFiscais().Imprimir();
-        }
+        EntregarCupom(FDestinoCupom, QStringLiteral("cupom fiscal"), kv_, ch_.ImprimirCupom, ch_.ImprimirPedido,
+                      ch_.EnviarPorWhatsApp);
     } catch (const std::exception& e) {
         LogErro(kFiscal, QStringLiteral("NFC-e autorizada: o cupom nao saiu"), MensagemDaExcecao(e));
         Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"),

@@ -5,9 +5,15 @@
 #include "checkout/nfce/uDmECONF.h"
 #include "checkout/nfce/uEnvioNFCe.h"
 #include "data/module/uDados.h"
+#include "fiscal/uDmNFe.h"
+#include "nfe/services/KvNFe.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "printing/danfe/KvNFeDANFeESCPOS.h"
+#include "printing/posprinter/KvPosPrinter.h"
 
+#include <QScopeGuard>
+#include <QStringList>
 #include <memory>
 
 namespace kalvo {
@@ -21,6 +27,30 @@ int ItensSemEstoqueFiscal(db::Transacao& tr, qint64 venda)
                    .comoInteiro());
 }
 
+QString EstoqueDosItens(db::Transacao& tr, qint64 venda)
+{
+    db::Consulta q(tr, QStringLiteral("select p.CODIGO, p.QTD_ATUAL, p.QTD_FISCAL from PRODUTO p where p.CODIGO in "
+                                      "(select ID_PRODUTO from VENDAS_DETALHE where FKVENDA = :V) order by p.CODIGO"));
+    q.param(QStringLiteral("V"), venda);
+    QStringList linhas;
+    for (q.executar(); !q.eof(); q.proximo())
+        linhas << q.campo(0).comoTexto() + u':' + q.campo(1).comoTexto() + u':' + q.campo(2).comoTexto();
+    return linhas.join(u'|');
+}
+
+void AbrirGavetaDoCupom(nfe::TKvNFe& kv)
+{
+    TKvDFeDANFeReport* daIssue = kv.DANFE();
+    if (auto* rolo = dynamic_cast<TKvNFeDANFeESCPOS*>(daIssue); rolo && rolo->PosPrinter() && rolo->PosPrinter()->Ativo()) {
+        rolo->PosPrinter()->AbrirGaveta(1);
+        return;
+    }
+    if (!dmNFe)
+        throw Exception(QStringLiteral("Módulo fiscal não carregado: a gaveta não abriu."));
+    const auto devolver = qScopeGuard([&] { kv.SetDANFE(daIssue); });
+    dmNFe->AbrirGaveta();
+}
+
 void LigarEmissaoFiscal(TChamadasDaEmissao& ch, TFechaVenda& fechamento, qint64 venda, nfe::TKvNFe& kv,
                         TChamadasFiscaisDaTela tela)
 {
@@ -32,18 +62,48 @@ void LigarEmissaoFiscal(TChamadasDaEmissao& ch, TFechaVenda& fechamento, qint64 
         qint64 venda;
         nfe::TKvNFe& kv;
 
+        // Whether the stock moved on the screen, as the last fiscal stock check found it.
+        mutable bool mudouEstoque = false;
+
         TDestinoDocumento Destino() const { return tela.Destino ? tela.Destino() : TDestinoDocumento::ddImprimir; }
+        bool ExibeEstoqueFiscal() const
+        {
+            return db::LerValor(Dados->Transacao(),
+                                QStringLiteral("select e.EXIBE_ESTOQUE_FISCAL from VENDAS_MASTER v join EMPRESA e "
+                                               "on e.CODIGO = v.FKEMPRESA where v.CODIGO = :V"),
+                                [this](db::Consulta& q) { q.param(QStringLiteral("V"), venda); })
+                       .comoTexto()
+                       .trimmed()
+                   == QLatin1String("S");
+        }
         bool EstoqueFiscalConfere() const
         {
+            mudouEstoque = false;
+            if (!ExibeEstoqueFiscal())
+                return true;
+            mudouEstoque = tela.MudouEstoque && tela.MudouEstoque();
             if (ItensSemEstoqueFiscal(Dados->Transacao(), venda) <= 0)
                 return true;
             if (tela.MostrarEstoqueFiscalInsuficiente)
                 tela.MostrarEstoqueFiscalInsuficiente(venda);
             // A sale whose stock moved on this screen goes on; otherwise only once the list's
             // form has made up what was missing.
-            if (tela.MudouEstoque && tela.MudouEstoque())
+            if (mudouEstoque)
                 return true;
             return ItensSemEstoqueFiscal(Dados->Transacao(), venda) <= 0;
+        }
+        // The order text receipt after the coupon when the sale's stock changed on the screen.
+        QString PedidoDoEstoque() const
+        {
+            if (!mudouEstoque || !tela.ImprimirDAV || !ExibeEstoqueFiscal())
+                return {};
+            return tela.ImprimirDAV();
+        }
+        std::function<void()> Gaveta() const
+        {
+            if (tela.AbrirGaveta)
+                return tela.AbrirGaveta;
+            return [this] { AbrirGavetaDoCupom(kv); };
         }
         TChamadasDaContingencia Contingencia() const
         {
@@ -56,7 +116,9 @@ void LigarEmissaoFiscal(TChamadasDaEmissao& ch, TFechaVenda& fechamento, qint64 
             c.FecharTela = ch.FecharTela;
             c.EstoqueFiscalConfere = [this] { return EstoqueFiscalConfere(); };
             c.ImprimirCupom = tela.ImprimirCupom;
-            c.AbrirGaveta = tela.AbrirGaveta;
+            c.ImprimirPedido = [this] { return PedidoDoEstoque(); };
+            c.EnviarPorWhatsApp = tela.EnviarPorWhatsApp;
+            c.AbrirGaveta = Gaveta();
             return c;
         }
         TChamadasDoEnvio Envio() const
@@ -68,7 +130,9 @@ void LigarEmissaoFiscal(TChamadasDaEmissao& ch, TFechaVenda& fechamento, qint64 
             e.MostrarProgresso = ch.MostrarProgresso;
             e.ProcessarMensagens = ch.ProcessarMensagens;
             e.ImprimirCupom = tela.ImprimirCupom;
-            e.AbrirGaveta = tela.AbrirGaveta;
+            e.ImprimirPedido = [this] { return PedidoDoEstoque(); };
+            e.EnviarPorWhatsApp = tela.EnviarPorWhatsApp;
+            e.AbrirGaveta = Gaveta();
             e.EnviarECONF = tela.EnviarECONF;
             if (!e.EnviarECONF)
                 e.EnviarECONF = [this] {

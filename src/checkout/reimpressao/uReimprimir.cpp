@@ -6,6 +6,7 @@
 #include "checkout/nfce/uReimpressaoNFCe.h"
 #include "data/module/uDados.h"
 #include "platform/db/ConsultaDados.h"
+#include "shell/theme/base/uAlinhamento.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uCabecalhoBS.h"
 #include "shell/theme/base/uCoresTema.h"
@@ -17,6 +18,7 @@
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -79,12 +81,15 @@ TJanelaDeReimpressao::TJanelaDeReimpressao(const QString& nome, const QString& t
     setAutoFillBackground(true);
     setFont(FonteDoTema(13));
 
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(16, 0, 16, 0);
+    // Header on top and footer at the bottom by the kit's docking; the cards fill the rest.
     Cabecalho = CriarCabecalho(this, titulo, subtitulo);
+    auto* corpo = new QWidget(this);
+    corpo->setObjectName(QStringLiteral("corpo"));
+    auto* l = new QVBoxLayout(corpo);
+    l->setContentsMargins(16, 12, 16, 12);
+    l->setSpacing(12);
 
-    auto* filtro = new TCartao(this);
-    filtro->setMinimumHeight(110);
+    auto* filtro = new TCartao(corpo);
     auto* lf = new QVBoxLayout(filtro);
     lf->setContentsMargins(20, 12, 20, 12);
     auto* titFiltro = Rotulo(filtro, QStringLiteral("Filtrar"));
@@ -103,13 +108,16 @@ TJanelaDeReimpressao::TJanelaDeReimpressao(const QString& nome, const QString& t
     linha->addWidget(maskInicio);
     linha->addWidget(Rotulo(filtro, QStringLiteral("até")));
     linha->addWidget(maskFim);
+    linha->addSpacing(8);
     btnFiltrar = Botao(filtro, "btnFiltrar", pesquisar, cbPrimary);
+    // The button sizes itself to its caption; the layout keeps that size.
+    btnFiltrar->setFixedSize(btnFiltrar->size());
     linha->addWidget(btnFiltrar);
     linha->addStretch(1);
     lf->addLayout(linha);
     l->addWidget(filtro);
 
-    auto* lista = new TCartao(this);
+    auto* lista = new TCartao(corpo);
     auto* ll = new QVBoxLayout(lista);
     ll->setContentsMargins(12, 12, 12, 12);
     DBGrid2 = new TGradeBS(lista);
@@ -118,20 +126,24 @@ TJanelaDeReimpressao::TJanelaDeReimpressao(const QString& nome, const QString& t
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     ll->addWidget(DBGrid2);
     l->addWidget(lista, 1);
+    DefinirAlinhamento(corpo, alClient);
 
     auto* rodape = new TRodapeBS(this);
     btnPedido = Botao(rodape, "btnPedido", imprimir, cbSuccess);
     btnPedido->show();
-    l->addWidget(rodape);
 
     d->qryVenda.definirNome(QStringLiteral("qryVenda"));
     d->qryVenda.definirSomenteLeitura(true);
     connect(btnFiltrar, &TBotaoBS::OnClick, this, [this] { btnFiltrarClick(); });
     connect(btnPedido, &TBotaoBS::OnClick, this, [this] { btnPedidoClick(); });
     AplicarTema(this);
+    qApp->installEventFilter(this);
 }
 
-TJanelaDeReimpressao::~TJanelaDeReimpressao() = default;
+TJanelaDeReimpressao::~TJanelaDeReimpressao()
+{
+    qApp->removeEventFilter(this);
+}
 
 db::ConsultaDados& TJanelaDeReimpressao::qryVenda() const
 {
@@ -173,27 +185,47 @@ bool TJanelaDeReimpressao::event(QEvent* e)
     return QDialog::event(e);
 }
 
-void TJanelaDeReimpressao::keyPressEvent(QKeyEvent* e)
+bool TJanelaDeReimpressao::Tecla(QKeyEvent* e, QWidget* alvo)
 {
     switch (e->key()) {
     case Qt::Key_F2:
         btnFiltrarClick();
-        break;
+        return true;
     case Qt::Key_F3:
         btnPedidoClick();
-        break;
+        return true;
     case Qt::Key_Escape:
         reject();
-        break;
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // A focused button takes Enter as its click.
+        if (qobject_cast<TBotaoBS*>(alvo))
+            return false;
         focusNextChild();
-        break;
+        return true;
     default:
-        QDialog::keyPressEvent(e);
-        return;
+        return false;
     }
-    e->accept();
+}
+
+void TJanelaDeReimpressao::keyPressEvent(QKeyEvent* e)
+{
+    if (Tecla(e, this))
+        e->accept();
+    else
+        QDialog::keyPressEvent(e);
+}
+
+bool TJanelaDeReimpressao::eventFilter(QObject* alvo, QEvent* e)
+{
+    // Key preview: the fields (the date fields keep Enter to themselves) see the window's keys first.
+    if (e->type() != QEvent::KeyPress || !alvo->isWidgetType() || alvo == this)
+        return false;
+    auto* w = static_cast<QWidget*>(alvo);
+    if (w->window() != this)
+        return false;
+    return Tecla(static_cast<QKeyEvent*>(e), w);
 }
 
 TfrmReimprimir::TfrmReimprimir(QWidget* pai)

@@ -46,9 +46,12 @@ protected:
     void Colunas(const std::vector<std::pair<QString, QString>>& titulos);
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* alvo, QEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
+    // F2, F3, Esc and Enter of the window; false leaves the key to the control.
+    bool Tecla(QKeyEvent* e, QWidget* alvo);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

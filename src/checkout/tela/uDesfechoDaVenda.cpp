@@ -2,13 +2,16 @@
 
 #include "checkout/tela/uDesfechoDaVenda.h"
 
+#include "checkout/cupom/uPedidoRelatorio.h"
 #include "checkout/nfce/uNFeDaVenda.h"
+#include "checkout/nfce/uPdfDaNFCe.h"
 #include "checkout/nfce/uRegrasNFCe.h"
 #include "checkout/uFechaVenda.h"
 #include "base/Excecoes.h"
 #include "data/localmode/uModoLocal.h"
 #include "data/module/uDados.h"
 #include "fiscal/uDmNFe.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -59,19 +62,28 @@ TLigacoesDesfecho& LigacoesDesfecho()
     return l;
 }
 
-void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda)
+void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda, std::function<bool()> endereco)
 {
     const TLigacoesDesfecho& l = LigacoesDesfecho();
+    const auto comEndereco = [endereco = std::move(endereco)] { return endereco && endereco(); };
     if (l.ResumoDosPagamentos)
         ch.ResumoDosPagamentos = [f = l.ResumoDosPagamentos, venda] { return f(venda); };
     if (l.RelatorioDoPedido)
-        ch.RelatorioDoPedido = [f = l.RelatorioDoPedido, venda](TImpressaoNFCe i) { return f(venda, i); };
+        ch.RelatorioDoPedido = [f = l.RelatorioDoPedido, venda, comEndereco](TImpressaoNFCe i) {
+            return f(venda, i, comEndereco());
+        };
     if (l.ImprimirDAV)
-        ch.ImprimirDAV = [f = l.ImprimirDAV, venda] { return f(venda); };
+        ch.ImprimirDAV = [f = l.ImprimirDAV, venda, comEndereco] { return f(venda, comEndereco()); };
     if (l.ImprimirTickets)
         ch.ImprimirTickets = [f = l.ImprimirTickets, venda] { f(venda); };
-    if (l.EnviarPedidoPorWhatsApp)
-        ch.EnviarPedidoPorWhatsApp = [f = l.EnviarPedidoPorWhatsApp, venda] { f(venda); };
+    if (l.EnviarPorWhatsApp) {
+        ch.EnviarPedidoPorWhatsApp = [f = l.EnviarPorWhatsApp, venda, comEndereco] {
+            f(venda, GerarPdfDoPedido(venda, comEndereco()), QStringLiteral("pedido"));
+        };
+        ch.EnviarNFCePorWhatsApp = [f = l.EnviarPorWhatsApp, venda](const QString& documento) {
+            f(venda, GerarPdfDaNFCe(venda), documento);
+        };
+    }
     if (l.AbrirNFe && !ch.AbrirNFe)
         ch.AbrirNFe = l.AbrirNFe;
     if (l.AbrirCadastroCliente && !ch.AbrirCadastroCliente)
@@ -273,6 +285,11 @@ void TDesfechoDaVenda::cxNFeClick()
     default:
         if (ch_.Emissao.MostrarAviso)
             ch_.Emissao.MostrarAviso(c.Titulo, c.Texto);
+        return;
+    }
+    if (const QString recusa = RecusaDaNFeDaVenda(Dados->Transacao(), venda_); !recusa.isEmpty()) {
+        if (ch_.Emissao.MostrarAviso)
+            ch_.Emissao.MostrarAviso(QStringLiteral("Atenção"), recusa);
         return;
     }
     THabilitarAoSair botao(ch_.HabilitarNFe);

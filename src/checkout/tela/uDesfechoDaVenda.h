@@ -28,8 +28,9 @@ struct TChamadasDoDesfecho {
     // sale's tickets.
     std::function<QString()> ImprimirDAV;
     std::function<void()> ImprimirTickets;
-    // The order's PDF offered over WhatsApp.
+    // The order's PDF offered over WhatsApp; the NFC-e's, with the document word.
     std::function<void()> EnviarPedidoPorWhatsApp;
+    std::function<void(const QString& documento)> EnviarNFCePorWhatsApp;
     // A receipt that could not print (title "Falha"); unset: the warning.
     std::function<void(const QString& texto)> MostrarFalha;
     // The NF-e of the sale: its button, the progress strip hidden, the editor shown modally on
@@ -42,19 +43,23 @@ struct TChamadasDoDesfecho {
 
 // The order receipts, bound in LigarModulos once their units exist; unbound, the outcome says
 // what is missing and closes the sale all the same.
+// `endereco`: the outcome page's "Imprimir Endereço do Cliente".
 struct TLigacoesDesfecho {
     std::function<QString(qint64 venda)> ResumoDosPagamentos;
-    std::function<QString(qint64 venda, TImpressaoNFCe impressao)> RelatorioDoPedido;
-    std::function<QString(qint64 venda)> ImprimirDAV;
+    std::function<QString(qint64 venda, TImpressaoNFCe impressao, bool endereco)> RelatorioDoPedido;
+    std::function<QString(qint64 venda, bool endereco)> ImprimirDAV;
     std::function<void(qint64 venda)> ImprimirTickets;
-    std::function<void(qint64 venda)> EnviarPedidoPorWhatsApp;
+    // The customer's document offered over WhatsApp: its PDF (empty when it could not be made)
+    // and its word ("pedido", "cupom fiscal", "cupom em contingencia").
+    std::function<void(qint64 venda, const QString& anexo, const QString& documento)> EnviarPorWhatsApp;
     // The NF-e editor and the person registry, where they exist.
     std::function<void(qint64 nota)> AbrirNFe;
     std::function<void(qint64 pessoa)> AbrirCadastroCliente;
 };
 TLigacoesDesfecho& LigacoesDesfecho();
-// The bound receipts, editor and registry into the outcome's calls.
-void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda);
+// The bound receipts, editor and registry into the outcome's calls; `endereco` answers, when
+// each receipt is made, whether it carries the customer's address (unset: it does not).
+void LigarRecibosDoPedido(TChamadasDoDesfecho& ch, qint64 venda, std::function<bool()> endereco = {});
 
 // The terminal's and company's switches of the outcome.
 struct TOpcoesDoDesfecho {

@@ -7,6 +7,7 @@
 #include "checkout/tela/uDesfechoDaVenda.h"
 #include "checkout/tela/uRegrasDaTelaDePagamento.h"
 #include "checkout/telas/uContaDeposito.h"
+#include "checkout/telas/uEstoque_FI_Insuficiente.h"
 #include "checkout/telas/uVendaPagar.h"
 #include "checkout/telas/uVinculaPagamento.h"
 #include "checkout/uFechaVenda.h"
@@ -23,6 +24,7 @@
 #include "shell/uDialogo.h"
 #include "shell/uRelatorioExcecao.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
@@ -138,6 +140,7 @@ void TfrmFechaVenda::FormShow()
     l.FValorDescontoInicial = l.Venda().Desconto;
     l.FPercentualInicial = l.Venda().Percentual;
     FFinalizou = false;
+    FEstoqueAoAbrir = EstoqueDosItens(Dados->Transacao(), l.Venda().Codigo);
     l.CadastraFPG();
     l.RefazerPagamentos();
     MontarCartoes();
@@ -184,10 +187,11 @@ void TfrmFechaVenda::DesfechoAutomatico()
 
 void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
 {
-    (void)desfecho;
     // The automatic outcome may have closed the sale already.
     if (FSaindo)
         return;
+    FChkEntrega->setChecked(desfecho.EntregaMarcada);
+    FChkEntrega->setEnabled(desfecho.EntregaHabilitada);
     setWindowTitle(QStringLiteral("Tipo de Impressão"));
     FLogica->RelerVenda();
     const Currency troco = FLogica->Venda().Troco;
@@ -357,13 +361,17 @@ TDesfechoDaVenda& TfrmFechaVenda::Desfecho()
     ch.MostrarFalha = [this](const QString& t) { MostrarFalha(t); };
     ch.HabilitarNFe = [this](bool h) { FBtNFeOnline->setEnabled(h); };
     ch.EsconderProgresso = [this] { EsconderProgresso(); };
-    LigarRecibosDoPedido(ch, venda);
+    LigarRecibosDoPedido(ch, venda, [this] { return FChkEntrega->isChecked(); });
     nfe::TKvNFe* kv = MotorFiscal();
     if (kv) {
         TChamadasFiscaisDaTela fiscal;
         fiscal.MostrarErro = [this](const QString& t, const QString& x) { Avisar(t, x, true); };
         fiscal.MostrarSucesso = [this](const QString& t, const QString& x, const QString&) { AvisarSucesso(t, x); };
         fiscal.Destino = [this] { return FDesfecho->Emissao().FDestinoCupom; };
+        fiscal.ImprimirDAV = ch.ImprimirDAV;
+        fiscal.EnviarPorWhatsApp = ch.EnviarNFCePorWhatsApp;
+        fiscal.MostrarEstoqueFiscalInsuficiente = [this](qint64 v) { MostrarEstoqueFiscalInsuficiente(v); };
+        fiscal.MudouEstoque = [this, venda] { return EstoqueDosItens(Dados->Transacao(), venda) != FEstoqueAoAbrir; };
         LigarEmissaoFiscal(e, *FLogica, venda, *kv, std::move(fiscal));
     }
     // A SAT or MF-e terminal issues its CF-e through the SAT data module.
@@ -371,6 +379,13 @@ TDesfechoDaVenda& TfrmFechaVenda::Desfecho()
         LigarEmissaoCFe(e, *FLogica, venda, *DMSat);
     FDesfecho = std::make_unique<TDesfechoDaVenda>(*FLogica, venda, std::move(ch), kv);
     return *FDesfecho;
+}
+
+void TfrmFechaVenda::MostrarEstoqueFiscalInsuficiente(qint64 venda)
+{
+    TfrmEstoque_FI_Insuficiente lista(*Dados, venda, this);
+    if (lista.TemItens())
+        lista.exec();
 }
 
 int TfrmFechaVenda::EscolherBotao(const QString& titulo, const QString& texto, const QStringList& botoes,
@@ -445,9 +460,8 @@ bool TfrmFechaVenda::EnterNaCadeia(QObject* alvo)
         proximo = FEdtAcrescimo;
     else if (alvo == FSpinPessoas)
         proximo = FEdtPorPessoa;
-    else if (alvo == FEdtCPF)
-        proximo = FBtConcluir;
-    else if (alvo != FEdtAcrescimo && alvo != FEdtPorPessoa)
+    // The CPF ends in the value field too, where the cards' letters work.
+    else if (alvo != FEdtAcrescimo && alvo != FEdtPorPessoa && alvo != FEdtCPF)
         return false;
     if (proximo && proximo->isVisible() && proximo->isEnabled())
         proximo->setFocus(Qt::TabFocusReason);

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -71,7 +72,6 @@ public:
     QLabel* RotuloTroco() const { return FLbTrocoTit; }
     const std::vector<QLabel*>& Gaveta() const { return FGaveta; }
     QWidget* FaixaProgresso() const { return FFaixaProg; }
-    QString TextoDoProgresso() const { return FProgTexto; }
     int PercentualDoProgresso() const { return FProgPct; }
     double ProgressoFPG() const { return FProgressoFPG; }
     QString SemCedulas() const { return FSemCedulas; }
@@ -151,6 +151,8 @@ private:
     void AcaoNFe();
     void MostrarLogo();
     void TrocarLogo();
+    // The sale's items short of fiscal stock, when there are any (modal).
+    void MostrarEstoqueFiscalInsuficiente(qint64 venda);
 
     // Cards (uFechaVendaCartoes.cpp).
     void MontarCartoes();
@@ -227,6 +229,9 @@ private:
     QWidget* FCartaoCupom = nullptr;
     QPlainTextEdit* FMemoCupom = nullptr;
     QLabel* FRotDestino = nullptr;
+    QCheckBox* FChkEntrega = nullptr;
+    // The stock of the sale's products when the screen opened (EstoqueDosItens).
+    QString FEstoqueAoAbrir;
 
     // Customer card and the typed CPF (uFechaVendaVisual.cpp).
     void AbrirCartaoCliente();

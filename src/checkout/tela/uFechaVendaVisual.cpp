@@ -23,6 +23,7 @@
 #include "shell/theme/grid/uRodapeKalvo.h"
 #include "shell/theme/grid/uTemaKalvo.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -532,6 +533,11 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
         FGaveta.push_back(g);
     }
     ld->addStretch();
+    // The order's papers with the customer's address; a delivery terminal always has it.
+    FChkEntrega = new QCheckBox(QStringLiteral("Imprimir Endereço do Cliente"), desfecho);
+    FChkEntrega->setObjectName(QStringLiteral("chkEntrega"));
+    FChkEntrega->setFont(Fonte(13));
+    ld->addWidget(FChkEntrega);
     p3->addWidget(desfecho, 1);
 
     // The coupon preview and where the coupon goes.

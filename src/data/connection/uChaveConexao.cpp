@@ -58,13 +58,6 @@ void DefinirChaveDaConexao(const QByteArray& chave)
     e.definida = true;
 }
 
-void CarregarChaveDaConexao()
-{
-    auto& e = estado();
-    std::lock_guard<std::mutex> g(e.trava);
-    garantir(e);
-}
-
 bool TemChaveDaConexao()
 {
     return copiaDaChave().size() == kTamanhoChaveConexao;

@@ -11,8 +11,6 @@ namespace kalvo {
 // Stores a copy; a key of any other length counts as no key. Once set, the installation file is
 // not read any more.
 void DefinirChaveDaConexao(const QByteArray& chave);
-// Reads the key from the installation settings of the program folder, when no key was set yet.
-void CarregarChaveDaConexao();
 bool TemChaveDaConexao();
 QByteArray ChaveDaConexao();
 // The fingerprint of the key in force; empty without one.

@@ -168,6 +168,17 @@ public:
 
     // Financial reversal and cash entries (uEstornoFinanceiro.cpp).
     void EstornaFinanceiro(qint64 Codigo);
+    // The reversal for a caller that holds it in a unit of work of its own, where a rollback or
+    // a redo must reach nothing outside the database: inside the unit, the database part, which
+    // keeps the receivables whose boletos stand registered at the bank; once the unit was kept,
+    // the bank's write-off of those boletos (their rows go when the bank confirmed) and the
+    // remittance file, once. The second answers the bank's refusal, empty when none.
+    struct TEstornoForaDoBanco {
+        qint64 Venda = 0;
+        QString ArquivoDaRemessa;
+    };
+    TEstornoForaDoBanco EstornaFinanceiroNaGravacao(qint64 Codigo);
+    QString ConcluirEstornoFinanceiro(const TEstornoForaDoBanco& AEstorno);
     bool VendaTemDevolucaoAtiva(qint64 aVenda);
     void LimpaReservadasVazias(qint64 ACaixa, qint64 ACodigoCorrente);
     void limpaFlagCR(qint64 Codigo);
@@ -237,6 +248,9 @@ public:
     int idUsuario = 0;
     QString vUsuario;
     bool eSupervisor = false;
+    // The logged user may register people and products (the login reads the rights).
+    bool vLiberaPessoa = false;
+    bool vLiberaProduto = false;
     bool vAutorizar = false;
     // False after an instalment or deposit dialog of the conclusion was cancelled.
     bool vChamaImpressao = true;
@@ -289,6 +303,8 @@ private:
     // After d: the shared datasets go first (uDadosRegras.cpp).
     void InstalarRegrasDosConjuntos();
     void CancelarRemessaNaTransacao(const QString& Arquivo);
+    QString EstornarFinanceiroNoBanco(qint64 Codigo, bool manterRegistrados);
+    void ApagarRemessaDoEstorno(const QString& Arquivo);
     struct ApagarConjuntos {
         void operator()(TConjuntosDados* c) const noexcept;
     };

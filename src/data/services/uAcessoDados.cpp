@@ -52,6 +52,19 @@ bool PodeUsarOCaixa(int aCodigo)
     return pode;
 }
 
+// The user's "include" right on a registry form: a rights row of a screen that opens it.
+bool PodeIncluirNaTela(int aCodigo, const QString& aForm)
+{
+    db::Transacao tr(Dados->Conexao(), db::OpcoesTransacao::Leitura());
+    db::Consulta q(tr, QStringLiteral("select first 1 p.INCLUIR from PEMISSOES p join TELAS t on t.CODIGO = p.FKTELA "
+                                      "where p.FKUSUARIO = :id and t.GRUPO = :form and p.INCLUIR = 'S'"));
+    q.param(QStringLiteral("id"), aCodigo).param(QStringLiteral("form"), aForm);
+    q.executar();
+    const bool pode = !q.vazia();
+    tr.commit();
+    return pode;
+}
+
 } // namespace
 
 TListasAcesso LerListasAcesso()
@@ -116,6 +129,8 @@ bool ConferirSenhaUsuario(int aCodigo, const QString& aSenhaGravada, const QStri
 }
 
 QString TelaDoCaixa() { return QStringLiteral("MnKalvo"); }
+QString TelaDoCadastroDeProduto() { return QStringLiteral("FrmCadProduto"); }
+QString TelaDoCadastroDePessoa() { return QStringLiteral("frmCadPessoa"); }
 
 TConferenciaAcesso ConferirAcesso(int aCodigo, const QString& aSenhaDigitada)
 {
@@ -136,8 +151,11 @@ TConferenciaAcesso ConferirAcesso(int aCodigo, const QString& aSenhaDigitada)
         r.Resultado = raSenhaIncorreta;
     else if (!PodeUsarOCaixa(u.Codigo))
         r.Resultado = raNaoECaixa;
-    else
+    else {
         r.Resultado = raEntra;
+        r.LiberaProduto = PodeIncluirNaTela(u.Codigo, TelaDoCadastroDeProduto());
+        r.LiberaPessoa = PodeIncluirNaTela(u.Codigo, TelaDoCadastroDePessoa());
+    }
     return r;
 }
 

@@ -40,6 +40,11 @@ bool ConferirSenhaUsuario(int aCodigo, const QString& aSenhaGravada, const QStri
 // The screen a user must be allowed to see to work the register.
 QString TelaDoCaixa();
 
+// The registries whose "include" right frees registering from other screens: their forms, as
+// the screens' rights name them (TELAS.GRUPO).
+QString TelaDoCadastroDeProduto();
+QString TelaDoCadastroDePessoa();
+
 enum TResultadoAcesso {
     raEntra,          // password right and allowed on the register
     raSemUsuario,     // no user chosen
@@ -53,6 +58,8 @@ struct TConferenciaAcesso {
     int Codigo = 0;
     QString Login;
     bool Supervisor = false;
+    bool LiberaProduto = false; // may register products
+    bool LiberaPessoa = false;  // may register people
 };
 
 // A login attempt for the user of that code (as the list carries it: two users may share a

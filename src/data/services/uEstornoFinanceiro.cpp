@@ -69,6 +69,54 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
     if (!BaixarBoletosDaVenda(Codigo, motivo))
         throw Exception(motivo + QStringLiteral("\r\n\r\nA venda NAO foi cancelada. Resolva a cobrança no banco (ou tente "
                                                 "de novo) antes de cancelar."));
+    ApagarRemessaDoEstorno(EstornarFinanceiroNoBanco(Codigo, false));
+}
+
+TDados::TEstornoForaDoBanco TDados::EstornaFinanceiroNaGravacao(qint64 Codigo)
+{
+    return {Codigo, EstornarFinanceiroNoBanco(Codigo, true)};
+}
+
+QString TDados::ConcluirEstornoFinanceiro(const TEstornoForaDoBanco& AEstorno)
+{
+    QString motivo;
+    try {
+        if (BaixarBoletosDaVenda(AEstorno.Venda, motivo)) {
+            motivo.clear();
+            db::EmUmNivel(Transacao(), [&] {
+                db::Consulta d(Transacao(), QStringLiteral("delete from CRECEBER where FK_VENDA = :VENDA"));
+                d.param(QStringLiteral("VENDA"), AEstorno.Venda);
+                d.executar();
+            });
+            ComitarConexao();
+        } else if (motivo.trimmed().isEmpty()) {
+            motivo = QStringLiteral("O banco não confirmou a baixa da cobrança.");
+        }
+    } catch (const std::exception& e) {
+        motivo = MensagemDaExcecao(e);
+    }
+    if (!motivo.isEmpty())
+        LogAviso(kFinanceiro, QStringLiteral("estorno sem a baixa dos boletos no banco"),
+                 QStringLiteral("venda %1 | os titulos ficam no contas a receber | %2").arg(AEstorno.Venda).arg(motivo));
+    ApagarRemessaDoEstorno(AEstorno.ArquivoDaRemessa);
+    return motivo;
+}
+
+void TDados::ApagarRemessaDoEstorno(const QString& Arquivo)
+{
+    if (Arquivo.trimmed().isEmpty())
+        return;
+    try {
+        GarantirTransacaoLeitura();
+        ApagarArquivoDeRemessa(TransacaoLeitura(), Arquivo);
+    } catch (const std::exception& e) {
+        // The finance is already reversed; a file left behind does not undo that.
+        LogErro(QStringLiteral("Boleto"), QStringLiteral("arquivo de remessa do estorno"), DetalheDaExcecao(e));
+    }
+}
+
+QString TDados::EstornarFinanceiroNoBanco(qint64 Codigo, bool manterRegistrados)
+{
     auto& tr = Transacao();
     QString arquivoDaRemessa;
     // One unit: a failure in the middle leaves the sale's finance whole.
@@ -100,9 +148,14 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
         // Inside the unit and before the deletes: the trail records the balances about to be
         // erased, and a reversal that fails later leaves no record either.
         RegistrarEstornoFinanceiro(Codigo, idUsuario, QString());
-        static const char* const apagar[] = {
+        // The bank's write-off finds its boletos by these rows.
+        const char* const receber = manterRegistrados
+                                        ? "delete from CRECEBER where FK_VENDA = :VENDA and "
+                                          "coalesce(REGISTRO_STATUS, '') not in ('R', 'P')"
+                                        : "delete from CRECEBER where FK_VENDA = :VENDA";
+        const char* const apagar[] = {
             "delete from CAIXA where FKVENDA = :VENDA",
-            "delete from CRECEBER where FK_VENDA = :VENDA",
+            receber,
             "delete from PESSOA_CONTA where FKVENDA = :VENDA",
             "delete from CONTAS_MOVIMENTO where FKVENDA = :VENDA",
             "delete from CLIENTE_CREDITO where FK_VENDA = :VENDA and TIPO = 'U'",
@@ -113,15 +166,7 @@ void TDados::EstornaFinanceiro(qint64 Codigo)
             d.executar();
         }
     });
-    if (!arquivoDaRemessa.trimmed().isEmpty()) {
-        try {
-            GarantirTransacaoLeitura();
-            ApagarArquivoDeRemessa(TransacaoLeitura(), arquivoDaRemessa);
-        } catch (const std::exception& e) {
-            // The finance is already reversed; a file left behind does not undo that.
-            LogErro(QStringLiteral("Boleto"), QStringLiteral("arquivo de remessa do estorno"), DetalheDaExcecao(e));
-        }
-    }
+    return arquivoDaRemessa;
 }
 
 bool TDados::VendaTemDevolucaoAtiva(qint64 aVenda)

@@ -88,7 +88,6 @@ public:
     void BaterNaProxima() { FUltimaBatida = 0; }
     // The probe connection changed: nothing known about the new database.
     void EsquecerTabelas() { FTemTabelas = -1; }
-    bool TabelasPresentes() const { return FTemTabelas == 1; }
 
     // Following the store's connection file comes with the connection distribution.
     std::function<void(db::Conexao&)> SeguirConexaoDaLoja;

@@ -429,11 +429,6 @@ int TSentinela::Falhas() const
     return n_->falhasCopia;
 }
 std::deque<TQuedaPendente> TSentinela::QuedasPendentes() const { return n_->FPendentes; }
-bool TSentinela::EmQueda() const
-{
-    std::lock_guard<std::mutex> g(n_->trava);
-    return n_->leitura.Estado == esSemServidor;
-}
 QStringList TSentinela::Parametros() const { return n_->FParametros; }
 
 // The program's watchdog.

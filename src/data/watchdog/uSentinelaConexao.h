@@ -118,7 +118,6 @@ public:
     // For tests and the panel.
     int Falhas() const;
     std::deque<TQuedaPendente> QuedasPendentes() const; // with threads off
-    bool EmQueda() const;
     QStringList Parametros() const;
 
     struct Nucleo;

@@ -16,6 +16,7 @@ void TCertificadosConf::Assign(const TCertificadosConf& de)
     SetDadosPFX(de.DadosPFX());
     SetNumeroSerie(de.NumeroSerie());
     SetSenha(de.Senha());
+    SetModuloPKCS11(de.ModuloPKCS11());
     VerificarValidade = de.VerificarValidade;
 }
 
@@ -37,6 +38,11 @@ void TCertificadosConf::SetDadosPFX(const QByteArray& valor)
 void TCertificadosConf::SetNumeroSerie(const QString& valor)
 {
     MudarEPassar(FNumeroSerie, NormalizarNumeroSerie(valor), FPConfiguracoes.SSL(), &TDFeSSL::SetNumeroSerie);
+}
+
+void TCertificadosConf::SetModuloPKCS11(const QString& valor)
+{
+    MudarEPassar(FModuloPKCS11, valor.trimmed(), FPConfiguracoes.SSL(), &TDFeSSL::SetModuloPKCS11);
 }
 
 void TCertificadosConf::SetSenha(const QByteArray& valor)

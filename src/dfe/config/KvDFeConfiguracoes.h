@@ -177,6 +177,9 @@ public:
     // Kept masked; the plain value goes to the facade.
     QByteArray Senha() const { return FSenha.Valor(); }
     void SetSenha(const QByteArray& valor);
+    // The PKCS#11 module of this computer's tokens (empty: p11-kit's proxy).
+    QString ModuloPKCS11() const { return FModuloPKCS11; }
+    void SetModuloPKCS11(const QString& valor);
     bool VerificarValidade = true;
 
 protected:
@@ -187,6 +190,7 @@ private:
     QString FArquivoPFX;
     QByteArray FDadosPFX;
     QString FNumeroSerie;
+    QString FModuloPKCS11;
     TSenhaMascarada FSenha;
 };
 

@@ -106,10 +106,18 @@ QString TextoUTC(int minutos)
         .arg(a % 60, 2, 10, QLatin1Char('0'));
 }
 
+std::optional<int> MinutosUTCProprios(const QDateTime& quando)
+{
+    if (!quando.isValid() || (quando.timeSpec() != Qt::OffsetFromUTC && quando.timeSpec() != Qt::UTC))
+        return std::nullopt;
+    return quando.offsetFromUtc() / 60;
+}
+
 QString DataHoraComUTC(const TTimeZoneConf& conf, const QString& ufOuCodigo, const QDateTime& quando)
 {
+    const std::optional<int> proprios = MinutosUTCProprios(quando);
     return quando.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-        + TextoUTC(MinutosUTC(conf, ufOuCodigo, quando));
+        + TextoUTC(proprios ? *proprios : MinutosUTC(conf, ufOuCodigo, quando));
 }
 
 QDateTime AgoraNoFuso(const TTimeZoneConf& conf, const QString& ufOuCodigo)

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace kalvo {
 
 enum class TTimeZoneModoDeteccao : unsigned char {
@@ -42,7 +44,12 @@ int MinutosUTC(const TTimeZoneConf& conf, const QString& ufOuCodigo, const QDate
 // Minutes as the documents write them: -180 is "-03:00", 0 is "+00:00".
 QString TextoUTC(int minutos);
 
-// "yyyy-MM-ddThh:mm:ss" of the local moment followed by its offset (25 characters).
+// The offset a moment carries itself (one read from a document: Qt::OffsetFromUTC, or UTC),
+// in minutes; nothing for a local moment.
+std::optional<int> MinutosUTCProprios(const QDateTime& quando);
+
+// "yyyy-MM-ddThh:mm:ss" of the local moment followed by its offset (25 characters): the one the
+// moment carries, else the one the mode gives for the state.
 QString DataHoraComUTC(const TTimeZoneConf& conf, const QString& ufOuCodigo, const QDateTime& quando);
 
 // Now, as a moment at the offset the mode gives for the state (the computer's own clock with

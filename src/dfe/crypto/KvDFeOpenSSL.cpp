@@ -4,6 +4,7 @@
 
 #include "dfe/codes/KvDFeException.h"
 #include "dfe/crypto/KvDFeSSL.h"
+#include "dfe/crypto/KvDFeToken.h"
 
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
@@ -193,20 +194,20 @@ void TDFeOpenSSL::CarregarCertificadoDeDadosPFX()
                               + QStringLiteral("Provavelmente a senha está errada") + CRLF + ErrosOpenSSL());
 }
 
-void TDFeOpenSSL::LerDadosCertificadoCarregado()
+QString NumeroSerieDoX509(const X509* cert)
 {
-    X509* cert = d->cert;
-    if (!cert)
-        throw EKvDFeException(QStringLiteral("Certificado Digital não Carregado!"));
-    TDadosCertificado& dc = FpDadosCertificado;
-
     BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
     if (!bn)
         FalhaAoLerCertificado();
     QByteArray serie(BN_num_bytes(bn), '\0');
     BN_bn2bin(bn, reinterpret_cast<unsigned char*>(serie.data()));
     BN_free(bn);
-    dc.NumeroSerie = serie.isEmpty() ? QStringLiteral("00") : QString::fromLatin1(serie.toHex().toUpper());
+    return serie.isEmpty() ? QStringLiteral("00") : QString::fromLatin1(serie.toHex().toUpper());
+}
+
+void LerDadosDoX509(X509* cert, TDadosCertificado& dc)
+{
+    dc.NumeroSerie = NumeroSerieDoX509(cert);
 
     unsigned char sha1[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
@@ -227,7 +228,61 @@ void TDFeOpenSSL::LerDadosCertificadoCarregado()
         FalhaAoLerCertificado();
     dc.DERBase64 = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(der), tamanho).toBase64());
     OPENSSL_free(der);
-    dc.Tipo = d->chave ? TSSLTipoCertificado::tpcA1 : TSSLTipoCertificado::tpcDesconhecido;
+}
+
+void TDFeOpenSSL::LerDadosCertificadoCarregado()
+{
+    X509* cert = d->cert;
+    if (!cert)
+        throw EKvDFeException(QStringLiteral("Certificado Digital não Carregado!"));
+    TDadosCertificado& dc = FpDadosCertificado;
+    LerDadosDoX509(cert, dc);
+    dc.Tipo = !d->chave                ? TSSLTipoCertificado::tpcDesconhecido
+            : ChaveNoToken(d->chave) ? TSSLTipoCertificado::tpcA3
+                                     : TSSLTipoCertificado::tpcA1;
+}
+
+void TDFeOpenSSL::CarregarCertificadoDeNumeroSerie()
+{
+    bool pinRecusado = false;
+    try {
+        CarregarCertificadoDoToken(FpDFeSSL.ModuloPKCS11(), FpDFeSSL.NumeroSerie(), FpDFeSSL.Senha(), *d, pinRecusado);
+    } catch (const EKvDFeException&) {
+        // A refused PIN is not offered again.
+        if (pinRecusado)
+            FpDFeSSL.SetSenha({});
+        throw;
+    }
+}
+
+void TDFeOpenSSL::LerCertificadosStore()
+{
+    FpListaCertificados.Clear();
+    for (const TCertificadoDoToken& c : CertificadosDosTokens(FpDFeSSL.ModuloPKCS11())) {
+        TDadosCertificado& dc = FpListaCertificados.New();
+        LerDadosDoX509(c.certificado.get(), dc);
+        dc.Tipo = TSSLTipoCertificado::tpcA3;
+    }
+}
+
+QString TDFeOpenSSL::SelecionarCertificado()
+{
+    LerCertificadosStore();
+    const TListaCertificados& lista = FpListaCertificados;
+    if (FpDFeSSL.EscolherCertificado) {
+        const int i = FpDFeSSL.EscolherCertificado(lista);
+        return i >= 0 && i < lista.Count() ? lista.Objects(i).NumeroSerie : QString();
+    }
+    // Without a chooser only a single certificate still in force is an answer.
+    const QDateTime agora = QDateTime::currentDateTime();
+    QString escolhido;
+    int validos = 0;
+    for (int i = 0; i < lista.Count(); ++i)
+        if (agora < lista.Objects(i).DataVenc) {
+            ++validos;
+            escolhido = lista.Objects(i).NumeroSerie;
+        }
+    return validos == 1 ? escolhido : QString();
 }
 
 QByteArray TDFeOpenSSL::CalcHash(const QByteArray& dados, TSSLDgst digest, bool assina)
@@ -256,7 +311,7 @@ QByteArray TDFeOpenSSL::CalcHash(const QByteArray& dados, TSSLDgst digest, bool 
             throw EKvDFeException(QStringLiteral("Erro ao assinar Hash: ") + ErrosOpenSSL());
         r.resize(qsizetype(tamanho));
         if (EVP_DigestSignFinal(ctx.get(), reinterpret_cast<unsigned char*>(r.data()), &tamanho) != 1)
-            throw EKvDFeException(QStringLiteral("Erro ao assinar Hash: ") + ErrosOpenSSL());
+            FalhaAoAssinar();
         r.resize(qsizetype(tamanho));
     } else {
         unsigned int tamanho = 0;
@@ -266,6 +321,18 @@ QByteArray TDFeOpenSSL::CalcHash(const QByteArray& dados, TSSLDgst digest, bool 
         r.resize(qsizetype(tamanho));
     }
     return r;
+}
+
+void TDFeOpenSSL::FalhaAoAssinar()
+{
+    const QString falha = FalhaDaChaveNoToken(d->chave);
+    if (falha.isEmpty())
+        throw EKvDFeException(QStringLiteral("Erro ao assinar Hash: ") + ErrosOpenSSL());
+    ERR_clear_error();
+    // A token that went away leaves nothing to sign with: the next signature loads it anew.
+    if (TokenDaChaveRemovido(d->chave))
+        FpDFeSSL.DescarregarCertificado();
+    throw EKvDFeException(falha);
 }
 
 bool TDFeOpenSSL::ValidarHash(const QByteArray& dados, TSSLDgst digest, const QByteArray& hash, bool assinado)

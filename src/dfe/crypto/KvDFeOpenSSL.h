@@ -12,8 +12,9 @@ namespace kalvo {
 
 // The crypto back end over OpenSSL: PKCS#12 certificates (old encryptions through the legacy
 // provider), certificate data, digests and RSA PKCS#1 v1.5 signatures. It also stands for the
-// Windows back ends that older installations chose, which cannot run here; the Windows store
-// and A3 tokens have no counterpart, so loading by serial number stays refused.
+// Windows back ends that older installations chose: their certificate store is here the
+// tokens and smart cards of the facade's PKCS#11 module, where a certificate is found by its
+// serial number and its key stays on the token (A3).
 class TDFeOpenSSL : public TDFeSSLCryptClass {
 public:
     explicit TDFeOpenSSL(TDFeSSL& ADFeSSL);
@@ -31,6 +32,11 @@ public:
     // verify with the loaded certificate's public key.
     bool ValidarHash(const QByteArray& dados, TSSLDgst digest, const QByteArray& hash, bool assinado) override;
     bool CarregarCertificadoPublico(const QString& DadosX509Base64) override;
+    // The certificates of every token present, as A3.
+    void LerCertificadosStore() override;
+    // The facade's chooser over the store's list; without one, the only certificate still in
+    // force, else none.
+    QString SelecionarCertificado() override;
 
     // The loaded key and certificate, for the HTTPS back end (null when none is loaded).
     EVP_PKEY* ChavePrivada() const;
@@ -40,12 +46,22 @@ public:
 
 protected:
     void CarregarCertificadoDeDadosPFX() override;
+    // From the tokens; a PIN the token refused clears the facade's password.
+    void CarregarCertificadoDeNumeroSerie() override;
     void LerDadosCertificadoCarregado() override;
 
 private:
+    [[noreturn]] void FalhaAoAssinar();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The serial number as the certificate data shows it: upper-case hexadecimal, most
+// significant byte first.
+QString NumeroSerieDoX509(const X509* cert);
+// Every field of the certificate data but Tipo.
+void LerDadosDoX509(X509* cert, TDadosCertificado& dados);
 
 // The OpenSSL name of a digest ("sha1", "sha256", ...).
 const char* NomeDigestOpenSSL(TSSLDgst digest);

@@ -90,6 +90,7 @@ void TDFeSSL::Clear()
     i.ArquivoPFX.clear();
     i.DadosPFX.clear();
     i.NumeroSerie.clear();
+    i.ModuloPKCS11.clear();
     i.Senha.Limpar();
     i.ProxyHost.clear();
     i.ProxyPass.clear();

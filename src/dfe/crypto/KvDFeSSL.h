@@ -52,8 +52,13 @@ public:
     // Kept without blanks, upper-cased; non-empty: the file, bytes and URL emptied.
     void SetNumeroSerie(const QString& valor);
     QByteArray Senha() const;
-    // Kept masked; the same password again changes nothing.
+    // Kept masked; the same password again changes nothing. A certificate on a token takes it
+    // as its PIN.
     void SetSenha(const QByteArray& valor);
+    // The PKCS#11 module of the tokens the serial number is looked for on; empty: p11-kit's
+    // proxy (every module the system registered). A change unloads a token's certificate.
+    QString ModuloPKCS11() const;
+    void SetModuloPKCS11(const QString& valor);
 
     QString NameSpaceURI() const;
     void SetNameSpaceURI(const QString& valor);
@@ -113,9 +118,12 @@ public:
     const TDadosCertificado& DadosCertificado() const;
     const TListaCertificados& ListaCertificados() const;
 
-    // The certificate store has no counterpart here: the base back end refuses both.
+    // The store: the certificates of the tokens (ListaCertificados), and the one chosen among
+    // them by EscolherCertificado (an index into the list, or -1), which then becomes
+    // NumeroSerie and is loaded; its serial number, or empty.
     void LerCertificadosStore();
     QString SelecionarCertificado();
+    std::function<int(const TListaCertificados&)> EscolherCertificado;
     // Unloads; an empty text gives false; else the certificate of the Base64 DER text becomes
     // the loaded one (public key only).
     bool CarregarCertificadoPublico(const QString& DadosX509Base64);

@@ -70,6 +70,18 @@ void TDFeSSL::SetNumeroSerie(const QString& valor)
     FonteMudou(!numero.isEmpty(), fcArquivo | fcDados | fcURL);
 }
 
+QString TDFeSSL::ModuloPKCS11() const { return d->ModuloPKCS11; }
+
+void TDFeSSL::SetModuloPKCS11(const QString& valor)
+{
+    const QString modulo = valor.trimmed();
+    if (modulo == d->ModuloPKCS11)
+        return;
+    d->ModuloPKCS11 = modulo;
+    if (!d->NumeroSerie.isEmpty())
+        DescarregarCertificado();
+}
+
 QByteArray TDFeSSL::Senha() const { return d->Senha.Valor(); }
 
 void TDFeSSL::SetSenha(const QByteArray& valor)

@@ -17,6 +17,7 @@ struct TDFeSSL::Impl {
     QByteArray DadosPFX;
     QString NameSpaceURI;
     QString NumeroSerie;
+    QString ModuloPKCS11;
     QString ProxyHost, ProxyPass, ProxyPort, ProxyUser;
     TSenhaMascarada Senha;
     std::unique_ptr<TDFeSSLCryptClass> Crypt;

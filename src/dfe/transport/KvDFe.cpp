@@ -31,6 +31,7 @@ TConfiguracoes& TKvDFe::Configuracoes()
     s.SetNameSpaceURI(GetNameSpaceURI());
     s.SetNumeroSerie(c.Certificados().NumeroSerie());
     s.SetSenha(c.Certificados().Senha());
+    s.SetModuloPKCS11(c.Certificados().ModuloPKCS11());
     s.SetProxyHost(c.WebServices().ProxyHost());
     s.SetProxyPort(c.WebServices().ProxyPort());
     s.SetProxyUser(c.WebServices().ProxyUser());

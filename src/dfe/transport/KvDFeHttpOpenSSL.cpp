@@ -3,6 +3,7 @@
 #include "dfe/codes/KvDFeException.h"
 #include "dfe/crypto/KvDFeOpenSSL.h"
 #include "dfe/crypto/KvDFeSSL.h"
+#include "dfe/crypto/KvDFeToken.h"
 #include "dfe/transport/KvHttpTroca.h"
 
 #include <QUrl>
@@ -69,6 +70,7 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
         pedido.chave = crypt->ChavePrivada();
         pedido.certificado = crypt->Certificado();
         pedido.cadeia = crypt->Cadeia();
+        pedido.chaveNoToken = ChaveNoToken(pedido.chave);
     }
 
     const bool comCorpo = metodo == QLatin1String("POST") || metodo == QLatin1String("PUT");
@@ -93,6 +95,14 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
     HeaderResp = r.cabecalhos;
     FpInternalErrorCode = r.codigoInterno;
     FLastErrorMsg = r.erro;
+    if (!r.completou && pedido.chaveNoToken) {
+        // What the token said about the handshake's signature is the operator's reason.
+        const QString falha = FalhaDaChaveNoToken(pedido.chave);
+        if (!falha.isEmpty())
+            FLastErrorMsg += QStringLiteral("\r\n") + falha;
+        if (TokenDaChaveRemovido(pedido.chave))
+            FpDFeSSL.DescarregarCertificado(); // the next exchange loads it anew
+    }
     return r.completou;
 }
 

@@ -123,6 +123,9 @@ CURLcode PrepararContextoTLS(CURL*, void* contexto, void* dados)
     for (X509* c : p->cadeia)
         if (SSL_CTX_add1_chain_cert(ctx, c) != 1)
             return CURLE_SSL_CERTPROBLEM;
+    if (p->chaveNoToken && !p->tls13
+        && SSL_CTX_set1_client_sigalgs_list(ctx, "RSA+SHA256:RSA+SHA384:RSA+SHA512") != 1)
+        return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
 }
 
@@ -215,6 +218,7 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
         p.senha = noPrimeiro ? pedido.senha : QString();
         p.chave = noPrimeiro ? pedido.chave : nullptr;
         p.certificado = noPrimeiro ? pedido.certificado : nullptr;
+        p.chaveNoToken = noPrimeiro && pedido.chaveNoToken;
         p.cadeia = noPrimeiro ? pedido.cadeia : std::vector<X509*>{};
         p.url = destino.toString(QUrl::FullyEncoded);
     }
@@ -259,7 +263,11 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido)
     if (conexao > 0)
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(conexao));
     // Never SSL 2/3 or TLS below 1.2, whatever an old configuration asks for.
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, pedido.tls13 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2);
+    const bool soTls12 = pedido.chaveNoToken && pedido.chave && pedido.certificado && !pedido.tls13;
+    curl_easy_setopt(c, CURLOPT_SSLVERSION,
+                     pedido.tls13 ? CURL_SSLVERSION_TLSv1_3
+                     : soTls12    ? long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2)
+                                  : CURL_SSLVERSION_TLSv1_2);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray ca = pedido.arquivoCA.toLocal8Bit();

@@ -41,6 +41,9 @@ struct TKvPedidoHttp {
     EVP_PKEY* chave = nullptr;
     X509* certificado = nullptr;
     std::vector<X509*> cadeia;
+    // The key signs on a token, which may only offer PKCS#1 v1.5 signatures: unless TLS 1.3
+    // is asked for, TLS 1.2 with those signatures (no RSA-PSS).
+    bool chaveNoToken = false;
 
     QString proxyHost;
     QString proxyPorta;

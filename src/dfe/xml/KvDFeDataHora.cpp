@@ -3,6 +3,7 @@
 #include "base/Excecoes.h"
 
 #include <QStringList>
+#include <optional>
 #include <string_view>
 
 namespace kalvo {
@@ -33,6 +34,33 @@ QTime HoraDe(const int campos[6], const QString& texto)
     if (!hora.isValid())
         DataInvalida(texto);
     return hora;
+}
+
+// Seconds east of UTC of a "-03:00" or "+0100" after the time (a fraction before it is
+// skipped); nothing for "Z", no offset or anything else.
+std::optional<int> OffsetDoFim(QString resto)
+{
+    if (resto.startsWith(QLatin1Char('.')) || resto.startsWith(QLatin1Char(','))) {
+        int i = 1;
+        while (i < resto.size() && resto[i].isDigit())
+            ++i;
+        resto = resto.mid(i);
+    }
+    resto = resto.trimmed();
+    if (resto.size() < 5 || (resto[0] != QLatin1Char('-') && resto[0] != QLatin1Char('+')))
+        return std::nullopt;
+    QString digitos = resto.mid(1);
+    digitos.remove(QLatin1Char(':'));
+    bool ok = digitos.size() == 4;
+    for (QChar c : digitos)
+        ok = ok && c.isDigit();
+    if (!ok)
+        return std::nullopt;
+    const int h = digitos.left(2).toInt(), m = digitos.mid(2).toInt();
+    if (h > 14 || m > 59)
+        return std::nullopt;
+    const int segundos = (h * 60 + m) * 60;
+    return resto[0] == QLatin1Char('-') ? -segundos : segundos;
 }
 
 } // namespace
@@ -119,10 +147,11 @@ QDateTime LerDataHoraDFe(const QString& texto, const QString& formato)
         return {};
     const QDate data = DataDe(campos, texto);
 
-    // The time as written: fraction, "Z" and offset dropped.
+    // The time as written, its fraction and "Z" dropped; an offset stays with the moment.
     int fimHora = 0;
     while (fimHora < parteHora.size() && (parteHora[fimHora].isDigit() || parteHora[fimHora] == QLatin1Char(':')))
         ++fimHora;
+    const std::optional<int> offset = OffsetDoFim(parteHora.mid(fimHora));
     parteHora.truncate(fimHora);
     if (!parteHora.isEmpty()) {
         const QStringList h = parteHora.split(QLatin1Char(':'));
@@ -135,7 +164,10 @@ QDateTime LerDataHoraDFe(const QString& texto, const QString& formato)
                 DataInvalida(texto);
         }
     }
-    return QDateTime(data, HoraDe(campos, texto));
+    const QTime hora = HoraDe(campos, texto);
+    if (offset)
+        return QDateTime(data, hora, Qt::OffsetFromUTC, *offset);
+    return QDateTime(data, hora);
 }
 
 } // namespace kalvo

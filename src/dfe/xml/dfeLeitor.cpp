@@ -20,14 +20,26 @@ struct Achado {
     int fim = -1;
 };
 
-// "<" + tag followed by one of the endings, the first ending that occurs winning.
-Achado AcharTag(const QString& texto, const QString& abre, std::initializer_list<QChar> finais, int de)
+// What may follow a tag's name: the end of the tag, white space (XML allows a newline, a tab or
+// a carriage return as well as a blank before the attributes or the ">"), a prefix colon.
+const QString kFimDeNome = QStringLiteral(">");
+const QString kBrancos = QStringLiteral(" \t\n\r");
+const QString kDoisPontos = QStringLiteral(":");
+
+// "<" + tag followed by a character of one of the groups; the first group that occurs at all
+// wins, and within a group the earliest place.
+Achado AcharTag(const QString& texto, const QString& abre, std::initializer_list<QString> grupos, int de)
 {
-    for (QChar f : finais) {
-        const int p = texto.indexOf(abre + f, de);
-        if (p >= 0) {
-            const int maior = texto.indexOf(QLatin1Char('>'), p + int(abre.size()));
-            return {p, maior < 0 ? int(texto.size()) : maior + 1};
+    for (const QString& grupo : grupos) {
+        int melhor = -1;
+        for (QChar f : grupo) {
+            const int p = texto.indexOf(abre + f, de);
+            if (p >= 0 && (melhor < 0 || p < melhor))
+                melhor = p;
+        }
+        if (melhor >= 0) {
+            const int maior = texto.indexOf(QLatin1Char('>'), melhor + int(abre.size()));
+            return {melhor, maior < 0 ? int(texto.size()) : maior + 1};
         }
     }
     return {};
@@ -35,7 +47,13 @@ Achado AcharTag(const QString& texto, const QString& abre, std::initializer_list
 
 Achado Fechamento(const QString& texto, const QString& tag, int de = 0)
 {
-    return AcharTag(texto, QStringLiteral("</") + tag, {QLatin1Char('>'), QLatin1Char(':')}, de);
+    return AcharTag(texto, QStringLiteral("</") + tag, {kFimDeNome, kBrancos, kDoisPontos}, de);
+}
+
+// The first opening tag of a field in an upper-cased group, plain or with attributes.
+int AberturaDoCampo(const QString& grupo, const QString& tag)
+{
+    return AcharTag(grupo, QLatin1Char('<') + tag, {kBrancos}, 0).inicio;
 }
 
 enum TResultado { rsData, rsDataHora, rsHora };
@@ -145,8 +163,7 @@ QString TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& Tag
     const Achado primeiroFim = Fechamento(texto, tagFim);
     if (primeiroFim.inicio >= 0)
         texto.truncate(primeiroFim.fim);
-    const Achado inicio = AcharTag(texto, QLatin1Char('<') + TagInicio,
-                                   {QLatin1Char('>'), QLatin1Char(' '), QLatin1Char(':')}, 0);
+    const Achado inicio = AcharTag(texto, QLatin1Char('<') + TagInicio, {kFimDeNome, kBrancos, kDoisPontos}, 0);
     if (inicio.inicio < 0)
         return {};
     const Achado fim = Fechamento(texto, tagFim, inicio.inicio);
@@ -163,7 +180,7 @@ QVariant TLeitor::rCampo(TKvTipoCampo Tipo, const QString& TAG, const QString& T
     const QString tag = TAG.trimmed().toUpper();
     QString conteudo;
     const int abre = grupo.indexOf(QLatin1Char('<') + tag + QLatin1Char('>'));
-    const int abreComAtributos = abre >= 0 ? abre : grupo.indexOf(QLatin1Char('<') + tag + QLatin1Char(' '));
+    const int abreComAtributos = abre >= 0 ? abre : AberturaDoCampo(grupo, tag);
     // A field that lies beyond the stop tag is not this group's.
     bool alcancavel = abreComAtributos >= 0;
     if (alcancavel && !TAGparada.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "nfe/model/KvNFeEventoClasses.h"
 
+#include "dfe/codes/KvDFeChaveAcesso.h"
 #include "dfe/codes/KvDFeConversao.h"
 
 #include <utility>
@@ -127,8 +128,9 @@ int TInfEvento::cOrgao() const
 {
     if (FcOrgao != 0)
         return FcOrgao;
+    // A key may be stored with its "NFe" prefix: the state is in its first two digits.
     bool ok = false;
-    const int uf = chNFe.left(2).toInt(&ok);
+    const int uf = RemoverPrefixoChaveAcesso(chNFe).left(2).toInt(&ok);
     return ok ? uf : 0;
 }
 

@@ -330,7 +330,9 @@ void TRetEventoNFe::LerResultado(const TKvXmlNode* i)
     TRetInfEvento& r = retEvento.New().RetInfEvento;
     r.XML = i->OuterXml().toUtf8();
     r.Id = Atributo(i, "Id");
-    r.tpAmb = Ambiente(Texto(i, "tpAmb"));
+    // A result without its ambient reads the rest; the ambient stays unset.
+    if (const QString t = Texto(i, "tpAmb"); !t.isEmpty())
+        r.tpAmb = Ambiente(t);
     r.verAplic = Texto(i, "verAplic");
     r.cOrgao = Inteiro(i, "cOrgao");
     r.cStat = Inteiro(i, "cStat");

@@ -171,7 +171,8 @@ TKvXmlNode* TEventoNFe::GerarInfEvento(TInfEventoCollectionItem& item)
     Anexar(inf, AdicionarCampo(TC::tcStr, Id("HP09"), QStringLiteral("tpAmb"), 1, 1, 1,
                                TipoAmbienteParaCodigo(ev.tpAmb), QStringLiteral("Identificação do Ambiente")));
     GerarAutor(inf, ev);
-    Anexar(inf, AdicionarCampo(TC::tcStr, Id("HP12"), QStringLiteral("chNFe"), 44, 44, 1, ev.chNFe,
+    Anexar(inf, AdicionarCampo(TC::tcStr, Id("HP12"), QStringLiteral("chNFe"), 44, 44, 1,
+                               RemoverPrefixoChaveAcesso(ev.chNFe),
                                QStringLiteral("Chave do DFe")));
     if (!ValidarChaveAcessoDFe(RemoverPrefixoChaveAcesso(ev.chNFe)))
         RegistrarAlerta(Id("HP12"), QStringLiteral("chNFe"), {}, QStringLiteral("Chave de NF-e inválida"));
@@ -420,7 +421,7 @@ void TEventoNFe::GerarInsucessoEntrega(TKvXmlNode* det, const TDetEvento& d)
         Anexar(det, AdicionarCampo(TC::tcStr, Id("P33"), QStringLiteral("xJustMotivo"), 25, 250, 0, d.xJustMotivo));
     Anexar(det, AdicionarCampo(TC::tcDe6, Id("P34"), QStringLiteral("latGPS"), 1, 10, 0, d.latGPS));
     Anexar(det, AdicionarCampo(TC::tcDe6, Id("P35"), QStringLiteral("longGPS"), 1, 11, 0, d.longGPS));
-    Anexar(det, AdicionarCampo(TC::tcStr, Id("P36"), QStringLiteral("hashTentativaEntrega"), 20, 20, 1,
+    Anexar(det, AdicionarCampo(TC::tcStr, Id("P36"), QStringLiteral("hashTentativaEntrega"), 28, 28, 1,
                                d.hashTentativaEntrega));
     Anexar(det, AdicionarCampo(TC::tcStr, Id("P37"), QStringLiteral("dhHashTentativaEntrega"), 25, 25, 0,
                                Carimbo(d.dhHashTentativaEntrega, d.UF)));

@@ -133,7 +133,8 @@ TKvXmlNode* TNFeXmlWriter::GerarInfNFe()
         for (TKvXmlNode* pag : GerarPag())
             Anexar(inf, pag);
     Anexar(inf, GerarInfIntermed());
-    Anexar(inf, Gerar_pgtoVinc(FNFe.pgtoVinc, QStringLiteral("gPgtoVinc"), QStringLiteral("gPgto")));
+    if (Opcoes().GerarPgtoVinc)
+        Anexar(inf, Gerar_pgtoVinc(FNFe.pgtoVinc, QStringLiteral("gPgtoVinc"), QStringLiteral("gPgto")));
     Anexar(inf, GerarInfAdic());
     Anexar(inf, GerarExporta());
     Anexar(inf, GerarCompra());

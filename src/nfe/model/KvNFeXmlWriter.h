@@ -43,6 +43,8 @@ public:
     bool CamposFatObrigatorios = true;
     TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
     TForcarGeracaoTag ForcarGerarTagRejeicao906 = TForcarGeracaoTag::fgtNunca;
+    // gPgtoVinc only where the layout's schema in use defines it (the shipped one does not).
+    bool GerarPgtoVinc = false;
 };
 
 class TNFeXmlWriter : public TDFeRTCXmlWriter {

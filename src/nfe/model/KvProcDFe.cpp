@@ -76,8 +76,11 @@ QString TProcDFe::GerarXML()
                    + QStringLiteral("</infProt></") + prot + QLatin1Char('>');
         };
         if (PathRetConsReciDFe.isEmpty() && PathRetConsSitDFe.isEmpty()) {
-            const QString utc = TextoUTC(
-                MinutosUTCDaUF(verAplic.startsWith(QLatin1String("SV")) ? QStringLiteral("SV") : chDFe.left(2)));
+            const std::optional<int> proprios = MinutosUTCProprios(dhRecbto);
+            const QString utc = TextoUTC(proprios ? *proprios
+                                                  : MinutosUTCDaUF(verAplic.startsWith(QLatin1String("SV"))
+                                                                       ? QStringLiteral("SV")
+                                                                       : chDFe.left(2)));
             const QString campos =
                 Elemento(QStringLiteral("tpAmb"), TipoAmbienteParaCodigo(tpAmb))
                 + Elemento(QStringLiteral("verAplic"), verAplic.toHtmlEscaped()) + Elemento(chave, chDFe)

@@ -19,6 +19,8 @@
 #include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeWebServices.h"
 
+#include <QFile>
+
 namespace kalvo::nfe {
 
 TKvNFe::TKvNFe()
@@ -263,6 +265,25 @@ QString TKvNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double Ver
     if (ASchemaEventoNFe == TSchemaNFe::schEnvEPEC)
         nome += GetNomeModeloDFe();
     return nome + QStringLiteral("_v") + QString::number(VersaoServico, 'f', 2) + QStringLiteral(".xsd");
+}
+
+bool TKvNFe::SchemaDaNFeDefine(const QString& elemento)
+{
+    double versao = VersaoDFParaNumero(Configuracoes().Geral().VersaoDF());
+    QString arquivo;
+    try {
+        arquivo = LocalizarArquivoSchema(QStringLiteral("leiauteNFe"), versao);
+    } catch (const std::exception&) {
+        return false; // no schema folder: nothing the layout may lack is written
+    }
+    if (arquivo.isEmpty())
+        return false;
+    if (arquivo != FSchemaDaNFeLido) {
+        QFile f(arquivo);
+        FSchemaDaNFeTexto = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        FSchemaDaNFeLido = arquivo;
+    }
+    return FSchemaDaNFeTexto.contains("name=\"" + elemento.toUtf8() + '"');
 }
 
 QString TKvNFe::GetURLConsultaNFCe(int CUF, TKvTipoAmbiente TipoAmbiente, TVersaoDF Versao)

@@ -119,6 +119,9 @@ public:
     QString NomeSchemaDoServico(const QString& NomeServico) const override;
     QString GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
     QString GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
+    // Whether the note layout's schema in the schema folder (of the configured version)
+    // declares that element; false without one.
+    bool SchemaDaNFeDefine(const QString& elemento);
 
     // The NFC-e consumer texts. Layouts 1 and 2 refuse a missing CSC with MsgCSCNaoConfigurado.
     QString GetURLConsultaNFCe(int CUF, TKvTipoAmbiente TipoAmbiente, TVersaoDF Versao) override;
@@ -143,6 +146,8 @@ protected:
     std::unique_ptr<TConfiguracoes> CriarConfiguracoes() override;
 
 private:
+    QString FSchemaDaNFeLido; // the layout schema read by SchemaDaNFeDefine, and its text
+    QByteArray FSchemaDaNFeTexto;
     const TConfiguracoesNFe& ConfiguracoesConst() const;
 
     std::unique_ptr<TNotasFiscais> FNotasFiscais;

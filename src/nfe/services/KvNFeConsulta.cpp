@@ -11,6 +11,7 @@
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "nfe/services/KvNFeProtocolo.h"
+#include "nfe/services/KvNFeRecepcao.h"
 
 #include <QRegularExpression>
 
@@ -204,8 +205,18 @@ bool TNFeConsulta::TratarResposta()
     }
 
     const bool resultado = TKvNFe::CstatProcessado(cStat) || TKvNFe::CstatCancelada(cStat);
-    if (!resultado)
+    if (!resultado) {
+        // A denied note recovered by the query keeps its denial protocol, as on sending.
+        if (UsoDenegado(ret.protNFe.cStat))
+            for (int i = 0; i < FNotasFiscais.Count(); ++i)
+                if (FNotasFiscais.Items(i).NumID() == FNFeChave) {
+                    TProcDFe& proc = FNotasFiscais.Items(i).NFe().procNFe;
+                    proc.Assign(ret.protNFe);
+                    proc.XML_prot = ret.XMLprotNFe;
+                    break;
+                }
         return false;
+    }
 
     TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
     QString eventos, versaoEventos;

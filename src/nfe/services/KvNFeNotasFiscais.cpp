@@ -104,6 +104,7 @@ QString NotaFiscal::GerarXML()
     o.ForcarGerarTagRejeicao938 = c.Geral().ForcarGerarTagRejeicao938;
     o.ForcarGerarTagRejeicao906 = c.Geral().ForcarGerarTagRejeicao906;
     o.QuebraLinha = c.WebServices().QuebradeLinha;
+    o.GerarPgtoVinc = FNFe->pgtoVinc.pgto.Count() > 0 && FLista.KvNFe().SchemaDaNFeDefine(QStringLiteral("gPgtoVinc"));
     FNFeW->TimeZoneConf.Assign(c.WebServices().TimeZoneConf);
     FNFeW->VersaoDF = c.Geral().VersaoDF();
     FNFeW->ModeloDF = c.Geral().ModeloDF();

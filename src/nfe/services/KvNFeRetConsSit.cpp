@@ -5,6 +5,7 @@
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeXmlWriter.h"
 #include "nfe/services/KvNFeProtocolo.h"
+#include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetornoXml.h"
 
 namespace kalvo::nfe {
@@ -41,7 +42,9 @@ bool TRetConsSitNFe::LerXml()
     dhRecbto = DataHora(raiz, "dhRecbto");
     chNfe = Texto(raiz, "chNFe");
 
-    if (cStat == 100 || cStat == 101 || cStat == 104 || cStat == 150 || cStat == 151 || cStat == 155) {
+    // A denial (110, 301, 302, 303) is final too: its protocol is the note's.
+    if (cStat == 100 || cStat == 101 || cStat == 104 || cStat == 150 || cStat == 151 || cStat == 155
+        || UsoDenegado(cStat)) {
         if (const TKvXmlNode* prot = Filho(raiz, "protNFe")) {
             XMLprotNFe = prot->OuterXml();
             if (const TKvXmlNode* inf = Filho(prot, "infProt")) {

@@ -758,6 +758,21 @@ void TfrmCadNFe::LigarChassi()
     grdFatura->SetTextoVazio(QStringLiteral("Nenhuma parcela"));
     grdFatura->SetEnterComoTab(true);
     grdFatura->setGeometry(10, 62, 700, 200);
+    // Beside the instalments, the card data the note's payment group carries.
+    RotuloDeCampo(tsPagamento, QStringLiteral("INTEGRAÇÃO DO CARTÃO"), 730, 6);
+    cbIntegra = ListaDaNota(tsPagamento, "cbIntegra", "TPINTEGRA", 730, 24, 420);
+    DefinirLista(cbIntegra, ListaIntegracoes());
+    RotuloDeCampo(tsPagamento, QStringLiteral("BANDEIRA"), 730, 62);
+    cbBandeira = ListaDaNota(tsPagamento, "cbBandeira", "TPBANDEIRA", 730, 80, 200);
+    DefinirLista(cbBandeira, ListaBandeiras());
+    for (const auto& [nome, campo, rotulo, x, y] :
+         {std::tuple{"dbCNPJCartao", "CNPJ_CARTAO", "CNPJ DA CREDENCIADORA", 950, 62},
+          std::tuple{"dbAutorizacao", "NUMERO_AUTORIZACAO", "AUTORIZAÇÃO", 730, 118},
+          std::tuple{"dbTerminalPag", "ID_TERM_PAG", "TERMINAL DE PAGAMENTO", 950, 118},
+          std::tuple{"dbCNPJPag", "CNPJ_PAG", "CNPJ DO PAGAMENTO", 730, 174}}) {
+        RotuloDeCampo(tsPagamento, QString::fromUtf8(rotulo), x, y);
+        CaixaDaNota(tsPagamento, nome, campo, x, y + 18, 200);
+    }
     grdFatura->setContextMenuPolicy(Qt::CustomContextMenu);
     // The grid's menu: the selected parcel's boleto.
     menuFatura = new TMenuBS(this);
@@ -769,8 +784,13 @@ void TfrmCadNFe::LigarChassi()
     });
     abasItens->SetPageControl(PageControl2);
     EsconderAbasDasPaginas(PageControl2, 0);
+    // The strips follow whatever switches a page.
+    for (QTabWidget* paginas : {PageControl1, PageControl2})
+        connect(paginas, &QTabWidget::currentChanged, this, &TfrmCadNFe::SincronizarAbas);
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int i) {
         QWidget* p = PageControl2->widget(i);
+        // The quick entry works only while its page is shown.
+        painelLancamento->DefinirPaginaItens(p == tsItens);
         if (p == tsPagamento)
             d->editor->AbreFatura();
         else if (p == tsImpostos)
@@ -947,9 +967,10 @@ void TfrmCadNFe::showEvent(QShowEvent* e)
     caixaPercentual->AtualizarPercentualDesconto();
     // Once laid out, the grid's free width is known.
     QTimer::singleShot(0, this, [this] { DistribuirLarguras(DBGridEh1, QStringLiteral("VIRTUAL_PRODUTO=1")); });
+    // The registries by the user's rights, kept at login.
     const auto& l = LigacoesCadastroNFe();
-    btnProdutos->setVisible(l.PodeCadastrarProduto && l.PodeCadastrarProduto());
-    btnPessoas->setVisible(l.PodeCadastrarPessoa && l.PodeCadastrarPessoa());
+    btnProdutos->setVisible(d->dados.vLiberaProduto && l.CadastrarProduto);
+    btnPessoas->setVisible(d->dados.vLiberaPessoa && l.CadastrarPessoa);
     MostrarPagina(PageControl1, 0);
     MostrarPagina(PageControl2, 0);
     SincronizarAbas();
@@ -1092,6 +1113,14 @@ void TfrmCadNFe::AjustarColunasDosItens()
     for (const char* nome : {"EXCLUIR", "ITEM", "UNIDADE"})
         if (TColunaBS* col = DBGridEh1->ColunaDoCampo(QLatin1String(nome)))
             col->ReadOnly = true;
+    // A note or its items read again reset the grid's columns to the dataset's order.
+    connect(DBGridEh1->model(), &QAbstractItemModel::modelReset, this, &TfrmCadNFe::OrdenarColunasDosItens,
+            Qt::UniqueConnection);
+    OrdenarColunasDosItens();
+}
+
+void TfrmCadNFe::OrdenarColunasDosItens()
+{
     // The columns in the screen's order, whatever the dataset's; the product takes the free width.
     QHeaderView* h = DBGridEh1->horizontalHeader();
     int destino = 0;

@@ -32,10 +32,10 @@ class TMenuBS;
 class TPainelBS;
 class TRodapeBS;
 
-// The registries the editor's buttons reach, bound where those registries exist. Unbound: the
-// button says that registry is not part of this program yet, and F7 and F9 stay hidden.
+// The registries the editor's buttons reach, bound where those registries exist. Unbound, or
+// without the user's right to register (TDados.vLiberaProduto, vLiberaPessoa), F7 and F9 stay
+// hidden.
 struct TLigacoesCadastroNFe {
-    std::function<bool()> PodeCadastrarProduto, PodeCadastrarPessoa; // the user's rights
     std::function<void(QWidget* pai)> CadastrarProduto;              // a new product, modally
     std::function<void(QWidget* pai, qint64 produto)> EditarProduto; // the item's product
     std::function<void(QWidget* pai)> CadastrarPessoa;
@@ -99,6 +99,7 @@ public:
     void AtualizarPastilha();
     void SincronizarAbas();
     void AjustarColunasDosItens();
+    void OrdenarColunasDosItens();
     // The client, natureza and carrier lists from the editor's datasets, and the CFOP box's place.
     void CarregarListas();
     void PosicionarCFOP();
@@ -129,6 +130,8 @@ public:
     TPastilhaNFe* pastilhaSituacao;
     QLabel *lbTitulo, *lbChaveAcesso;
     TCampoListaDB *cbCliente, *cbFinalidade, *cbMovimento, *cbFormaPgto, *cbMeioPgto, *cbNatureza, *dbTransp, *cbFrete;
+    // The card payment data of the note, on "Pagamento".
+    TCampoListaDB *cbIntegra, *cbBandeira;
     TEditDB *edtCFOP, *edtNumero, *edtSerie, *edtUF, *edtCNPJ, *edtPedido, *dbDesconto, *dbReferencia;
     TCampoDataDB *dtEmissao, *dtSaida;
     QLabel *lbCFOP, *lbNatureza;

@@ -261,12 +261,4 @@ void TfrmBaixaReceber::keyPressEvent(QKeyEvent* e)
     }
 }
 
-bool MostrarBaixaReceber(qint64 titulo, QChar situacao, QWidget* pai)
-{
-    TBaixaReceber::ConferirAbertura(situacao);
-    TfrmBaixaReceber f(pai ? pai : JanelaPrincipal());
-    f.Abrir(titulo);
-    return f.exec() == QDialog::Accepted;
-}
-
 } // namespace kalvo

@@ -78,8 +78,4 @@ private:
     QWidget* FFundo = nullptr;
 };
 
-// The browser's opening: refuses a settled title ("Conta já baixada!"), shows the form
-// modally; True when a receipt was written.
-bool MostrarBaixaReceber(qint64 titulo, QChar situacao, QWidget* pai = nullptr);
-
 } // namespace kalvo

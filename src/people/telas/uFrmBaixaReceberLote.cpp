@@ -232,11 +232,4 @@ void TfrmBaixaReceberLote::keyPressEvent(QKeyEvent* e)
     }
 }
 
-bool MostrarBaixaReceberLote(qint64 cliente, QWidget* pai)
-{
-    TfrmBaixaReceberLote f(cliente, pai ? pai : JanelaPrincipal());
-    f.Abrir();
-    return f.exec() == QDialog::Accepted;
-}
-
 } // namespace kalvo

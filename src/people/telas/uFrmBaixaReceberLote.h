@@ -67,7 +67,4 @@ private:
     QWidget* FFundo = nullptr;
 };
 
-// The browser's opening for a customer with marked titles; True when a batch was written.
-bool MostrarBaixaReceberLote(qint64 cliente, QWidget* pai = nullptr);
-
 } // namespace kalvo

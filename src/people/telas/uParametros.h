@@ -30,7 +30,6 @@ public:
     QString vtipo;
     // Chosen in the customer and supplier lists at the first activation (0: all).
     qint64 CodigoInicial = 0;
-    bool PrimeiraAtivacao() const { return FPrimeiraAtivacao; }
 
     // F4: runs the report of the chosen filters.
     void GerarRelatorio();

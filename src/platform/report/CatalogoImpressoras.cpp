@@ -43,6 +43,11 @@ public:
 
 } // namespace
 
+QString ICatalogoImpressoras::Padrao() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
 QString PortaDoDispositivo(const QString& uri)
 {
     // Queues that write files stand for the spooler's file ports.

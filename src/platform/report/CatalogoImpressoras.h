@@ -21,6 +21,8 @@ public:
     virtual double LarguraPolegadas(const QString& impressora) const = 0;
     // Points the printer at the queue: 0 ready, 1 unavailable (switched off, offline).
     virtual int Preparar(QPrinter& saida, const QString& impressora) const = 0;
+    // The computer's default queue; empty when it has none. Default: the system's.
+    virtual QString Padrao() const;
 };
 
 // The spooler's port text of a CUPS device URI: "NUL:" for one that discards, "FILE:" for one

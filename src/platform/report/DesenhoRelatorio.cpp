@@ -158,11 +158,20 @@ void Imprimir(const TRelatorioPreparado& relatorio, QPrinter& impressora, int co
         throw ERelatorio(QStringLiteral("Não foi possível imprimir em %1.").arg(impressora.printerName()));
 }
 
+QString TextoSemImpressora()
+{
+    return QStringLiteral("Nenhuma impressora configurada para este terminal. Escolha a impressora comum em "
+                          "Configurações > Central de Configurações > Este computador > Impressoras (vazia, vale a "
+                          "impressora padrão do computador).");
+}
+
 void ImprimirNaImpressora(const TRelatorioPreparado& relatorio, const QString& impressora, int copias,
                           const ICatalogoImpressoras& catalogo)
 {
+    if (impressora.trimmed().isEmpty())
+        throw ERelatorio(TextoSemImpressora());
     QPrinter saida(QPrinter::HighResolution);
-    if (impressora.trimmed().isEmpty() || catalogo.Preparar(saida, impressora) != 0)
+    if (catalogo.Preparar(saida, impressora) != 0)
         throw ERelatorio(QStringLiteral("Impressora não disponível: %1").arg(impressora));
     Imprimir(relatorio, saida, copias);
 }

@@ -33,8 +33,11 @@ void GravarPdf(const TRelatorioPreparado& relatorio, const QString& caminho);
 // Prints on a printer already pointed at its queue (or at a PDF file), without a dialog.
 void Imprimir(const TRelatorioPreparado& relatorio, QPrinter& impressora, int copias = 1);
 
+// What a print without any queue tells the operator, with where the terminal's printer is set.
+QString TextoSemImpressora();
+
 // Prints on the named queue of the catalogue, without a dialog; throws ERelatorio
-// ("Impressora não disponível: X") when the queue is not ready.
+// ("Impressora não disponível: X") when the queue is not ready, TextoSemImpressora without a name.
 void ImprimirNaImpressora(const TRelatorioPreparado& relatorio, const QString& impressora, int copias,
                           const ICatalogoImpressoras& catalogo);
 

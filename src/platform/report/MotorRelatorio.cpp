@@ -62,12 +62,6 @@ void TMotorRelatorio::OferecerDados(const QString& nome, const db::ConjuntoDados
     d->nomes[nome.toUpper()] = nome;
 }
 
-void TMotorRelatorio::RetirarDados(const QString& nome)
-{
-    d->dados.erase(nome.toUpper());
-    d->nomes.remove(nome.toUpper());
-}
-
 namespace {
 
 // One preparation: the bindings, the pages as they fill and the running state.

@@ -27,7 +27,6 @@ public:
     // rows are read where they are: the current row outside a master band, every row in one;
     // its position is left alone.
     void OferecerDados(const QString& nome, const db::ConjuntoDados& dados);
-    void RetirarDados(const QString& nome);
 
     // The value of a report variable, read again at each use; nullopt when the caller does
     // not know it (it prints empty, and the first use of each logs an AVISO).

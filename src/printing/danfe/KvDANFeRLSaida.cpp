@@ -1,12 +1,12 @@
 #include "printing/danfe/KvDANFeRLSaida.h"
 
 #include "base/Excecoes.h"
+#include "platform/report/CatalogoImpressoras.h"
 #include "platform/report/DesenhoRelatorio.h"
 #include "platform/report/RelatorioPreparado.h"
 #include "platform/report/SaidaRelatorio.h"
 
 #include <QFile>
-#include <QPrinterInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -48,19 +48,23 @@ void ComStatus(bool mostrar, const QString& texto, const std::function<void()>& 
     trabalho();
 }
 
+QString FilaDaImpressora(const QString& impressora, const ICatalogoImpressoras& catalogo)
+{
+    const QString fila = impressora.trimmed();
+    return fila.isEmpty() ? catalogo.Padrao().trimmed() : fila;
+}
+
 void ImprimirOuPrevia(const TRelatorioPreparado& rel, const QString& impressora, bool previa, int copias,
                       const ICatalogoImpressoras& catalogo)
 {
-    QString fila = impressora.trimmed();
-    if (fila.isEmpty())
-        fila = QPrinterInfo::defaultPrinterName();
+    const QString fila = FilaDaImpressora(impressora, catalogo);
     const TLigacoesSaidaRelatorio& l = LigacoesSaidaRelatorio();
     if (previa && l.Previa) {
         l.Previa(rel, rel.nome, fila, std::max(1, copias));
         return;
     }
     if (fila.isEmpty())
-        throw Exception(QStringLiteral("Nenhuma impressora configurada. Verifique as configurações do terminal."));
+        throw Exception(TextoSemImpressora());
     ImprimirNaImpressora(Copias(rel, copias), fila, 1, catalogo);
 }
 

@@ -20,8 +20,10 @@ TRelatorioPreparado Copias(const TRelatorioPreparado& rel, int copias);
 void GravarNoStream(const TRelatorioPreparado& rel, QIODevice* destino);
 // The status pop-up around the work, when asked for and bound.
 void ComStatus(bool mostrar, const QString& texto, const std::function<void()>& trabalho);
+// The queue named, else the catalogue's default; empty when there is none.
+QString FilaDaImpressora(const QString& impressora, const ICatalogoImpressoras& catalogo);
 // To the queue named (the system's default when empty), or to the preview when asked for and bound,
-// which chooses its own queue. Printing at once without any queue: "Nenhuma impressora configurada. ...".
+// which chooses its own queue. Printing at once without any queue: TextoSemImpressora.
 void ImprimirOuPrevia(const TRelatorioPreparado& rel, const QString& impressora, bool previa, int copias,
                       const ICatalogoImpressoras& catalogo);
 

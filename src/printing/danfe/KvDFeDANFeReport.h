@@ -74,6 +74,9 @@ public:
     // argument itself while the component has no notes.
     virtual QString CaminhoPDFDoDocumento(const QString& CaminhoInicial) const;
 
+    // The queue a print goes to: Impressora, or what the printer falls back to; empty: none.
+    virtual QString FilaDeImpressao() const { return Impressora.trimmed(); }
+
     TKvTipoImpressao TipoDANFE() const { return FTipoDANFE; }
     virtual void SetTipoDANFE(TKvTipoImpressao valor) { FTipoDANFE = valor; }
     bool QuebraLinhaEmDetalhamentos = true;

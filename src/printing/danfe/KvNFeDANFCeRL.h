@@ -26,8 +26,7 @@ public:
     double TamanhoDaFonteDosItens = 0;
 
     // The given note, else the component's first; Cancelada stamps it. NumCopias copies one
-    // after the other. Printing at once without any print queue: "Nenhuma impressora configurada. Verifique as
-    // configurações do terminal.".
+    // after the other. Printing at once without any print queue: TextoSemImpressora.
     void ImprimirDANFE(const nfe::TNFe* ANFe) override;
     void ImprimirDANFEResumido(const nfe::TNFe* ANFe) override;
     // PathPDF and NomeDocumento, or the key followed by "-nfe.PDF"; ArquivoPDF names the file.

@@ -110,6 +110,11 @@ void TKvNFeDANFeRL::SetCatalogo(std::shared_ptr<ICatalogoImpressoras> catalogo)
     d->catalogo = std::move(catalogo);
 }
 
+QString TKvNFeDANFeRL::FilaDeImpressao() const
+{
+    return danfe::FilaDaImpressora(Impressora, d->Catalogo());
+}
+
 TRelatorioPreparado TKvNFeDANFeRL::PrepararDANFE(const nfe::TNFe* ANFe) const
 {
     const nfe::TNFe& nota = d->Nota(ANFe);

@@ -20,6 +20,8 @@ public:
 
     // The print queues; null is the system's.
     void SetCatalogo(std::shared_ptr<ICatalogoImpressoras> catalogo);
+    // Impressora, else the catalogue's default queue.
+    QString FilaDeImpressao() const override;
 
     // The given note, else the component's first. Cancelada stamps it cancelled; Protocolo,
     // when set, is the protocol text (the EPEC registration of a contingency note).

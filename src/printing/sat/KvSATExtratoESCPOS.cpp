@@ -327,10 +327,13 @@ struct TKvSATExtratoESCPOS::Impl {
         if (!resumido && !QRCodeAoLado())
             Add(QStringLiteral("<c>*Valor aproximado dos tributos do item"));
         if (olho) {
-            Add(QStringLiteral("<c>")
-                + Colunas(QStringLiteral("Valor aproximado dos tributos deste cupom R$|<n>") + Valor(F().Total.vCFeLei12741)
-                              + QStringLiteral("</n>"),
-                          C()));
+            // Laid out on the printed text, then the value made bold: tags take no column, and
+            // a line cut to the width must not cut a tag in half.
+            const QString valor = Valor(F().Total.vCFeLei12741);
+            QString linha = Colunas(QStringLiteral("Valor aproximado dos tributos deste cupom R$|") + valor, C());
+            if (linha.endsWith(valor))
+                linha = linha.left(linha.size() - valor.size()) + QStringLiteral("<n>") + valor + QStringLiteral("</n>");
+            Add(QStringLiteral("<c>") + linha);
             Add(QStringLiteral("(conforme Lei Fed. 12.741/2012)"));
         }
     }

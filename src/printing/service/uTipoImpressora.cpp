@@ -20,12 +20,4 @@ TTipoImpressora TipoImpressoraPeloCodigo(const QString& aCodigo)
     return tiNenhum;
 }
 
-QString CodigoDoTipoImpressora(TTipoImpressora aTipo)
-{
-    for (const auto& k : codigos)
-        if (k.tipo == aTipo)
-            return QString(QLatin1Char(k.codigo));
-    return {};
-}
-
 } // namespace kalvo

@@ -15,7 +15,5 @@ enum TTipoImpressora { tiNenhum, tiA4, tiBobinaEscPos, tiBobinaGrafica };
 
 // The kind of a stored code; blanks around it do not count.
 TTipoImpressora TipoImpressoraPeloCodigo(const QString& aCodigo);
-// The stored code of a kind (empty for tiNenhum).
-QString CodigoDoTipoImpressora(TTipoImpressora aTipo);
 
 } // namespace kalvo

@@ -41,6 +41,8 @@ void TCaixaDaTela::btnCaixaClick()
         FTela.FecharCaixa();
         return;
     }
+    if (FTela.RecusarAberturaSoParaFechar())
+        return;
     AbrirCaixa();
     FTela.VendaExiste();
 }

@@ -34,6 +34,9 @@ public:
     virtual qint64 VendaEmFrente() const = 0;
     // F2 on an open register; the closing is the summary's.
     virtual void FecharCaixa() {}
+    // F2 on a closed register in a run started only to close one through the server: true when
+    // the opening was refused (the operator told, the program on its way back to the copy).
+    virtual bool RecusarAberturaSoParaFechar() { return false; }
 
     virtual void DefinirTitulo(const QString& titulo) = 0;
     virtual void DefinirTextoDeStatus(int painel, const QString& texto) = 0;

@@ -80,9 +80,20 @@ TFechamentoNaTela::TFechamentoNaTela(ITelaDoFechamentoDeCaixa& tela, TModoLocalD
 {
 }
 
-bool TFechamentoNaTela::AbertoParaFecharCaixa(bool hospedado) const
+bool TFechamentoNaTela::AbertoParaFecharCaixa(bool hospedado, const TModoLocalDoFechamento& modo)
 {
-    return !hospedado && FModo.LoteParaFecharNoServidor() >= 1;
+    return !hospedado && ComOsReais(modo).LoteParaFecharNoServidor() >= 1;
+}
+
+bool TFechamentoNaTela::RecusarAberturaSoParaFechar(bool hospedado)
+{
+    if (!AbertoParaFecharCaixa(hospedado, FModo))
+        return false;
+    FTela.MostrarAviso(QStringLiteral("Abrir caixa"), QStringLiteral("O caixa abriu pelo servidor só para o fechamento. "
+                                                                     "Ele volta a trabalhar neste computador, e o caixa "
+                                                                     "abre por lá."));
+    VoltarACopia();
+    return true;
 }
 
 void TFechamentoNaTela::FecharPeloBotao()
@@ -116,7 +127,7 @@ void TFechamentoNaTela::FecharCaixa(bool ASemPerguntar)
     if (venda > 0)
         Dados->EstornaFinanceiro(venda);
     LogInfo(kArea, QStringLiteral("caixa fechado"), QStringLiteral("caixa %1 | lote %2").arg(conta).arg(lote));
-    const bool pedidoPelaCopia = FModo.LoteParaFecharNoServidor() >= 1 && !Dados->vTarvela;
+    const bool pedidoPelaCopia = AbertoParaFecharCaixa(Dados->vTarvela, FModo);
     if (pedidoPelaCopia)
         FModo.MarcarFechamentoPeloServidor(conta, lote);
     if (venda > 0) {
@@ -255,11 +266,16 @@ void TFechamentoNaTela::EsperarCopiaComOCaixaFechado()
 
 bool TFechamentoNaTela::ConferirFechamentosAoMostrar(bool hospedado, const TFilaDaConclusao& fila)
 {
-    for (const auto& m : ConcluirPendentesSemServidor(fila)) {
-        if (m.Concluido)
-            FTela.MostrarInfo(m.Titulo, m.Texto);
-        else
-            FTela.MostrarAviso(m.Titulo, m.Texto);
+    // A completion that cannot run now is tried again at the next start; the screen still opens.
+    try {
+        for (const auto& m : ConcluirPendentesSemServidor(fila)) {
+            if (m.Concluido)
+                FTela.MostrarInfo(m.Titulo, m.Texto);
+            else
+                FTela.MostrarAviso(m.Titulo, m.Texto);
+        }
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("concluir o fechamento sem o servidor"), MensagemDaExcecao(e));
     }
     if (hospedado || !FModo.NaCopia())
         return true;

@@ -69,7 +69,12 @@ public:
     void FecharPeloBotao();
     void FecharCaixa(bool ASemPerguntar);
     void FecharCaixaPeloServidor();
-    bool AbertoParaFecharCaixa(bool hospedado) const;
+    // This run was started only to close a register through the server ("/fecharcaixa=" with a
+    // lot, local mode on the server) and the screen is not hosted by the back-office program.
+    static bool AbertoParaFecharCaixa(bool hospedado, const TModoLocalDoFechamento& modo = {});
+    // F2 on a closed register in such a run: the operator is told, and the program goes back to
+    // the copy. False (nothing done) in any other run.
+    bool RecusarAberturaSoParaFechar(bool hospedado);
     // `caixaAberto`: the operator's register is open on the server (its shift is Dados->Lote).
     void ConcluirFechamentoPeloServidor(bool caixaAberto);
     void EsperarCopiaComOCaixaFechado();

@@ -100,8 +100,6 @@ public:
     qint64 Devolucao() const { return FDevolucao; }
     bool Finalizada() const { return FFinalizada; }
     bool TemDoc() const { return FTemDoc; }
-    int ClienteAtual() const { return FClienteAtual; }
-    const QString& NomeCliente() const { return FNomeCliente; }
 
     // After a load, a post, an identification: the screen refreshes its labels.
     std::function<void()> AoMudar;

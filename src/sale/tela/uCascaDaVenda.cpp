@@ -347,6 +347,16 @@ void TFrmKalvo::btnTefClick()
     administrativo();
 }
 
+void TFrmKalvo::ConfigurarEsteComputadorClick()
+{
+    LogPasso(kArea, QStringLiteral("abrir Este computador pelo F1"));
+    const auto& abrir = LigacoesVendaNaTela().AbrirEsteComputador;
+    if (!abrir || !abrir())
+        return;
+    LogInfo(kArea, QStringLiteral("Este computador gravado"), QStringLiteral("remontando o caixa"));
+    FormShow();
+}
+
 void TFrmKalvo::PageControl2Change()
 {
     FModo = ModoDaPagina(PaginaAtiva());

@@ -22,7 +22,6 @@ public:
     TClienteDoDelivery& Cliente() const { return *FCliente; }
     // Chooses the sale's delivery person (the page's button).
     void btnEntregadorClick();
-    TBotaoBS* BotaoEntregador() const { return FBotaoEntregador; }
 
     // ITelaDoDelivery
     QString Fone() const override;

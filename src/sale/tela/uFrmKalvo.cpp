@@ -302,6 +302,7 @@ void TFrmKalvo::VestirTela()
     AplicarTema(this);
     FCabecalho->installEventFilter(this);
     FBarraItem->installEventFilter(this);
+    AncorarGradesDeBusca();
     ArrumarCabecalho();
     ArrumarBarraDoItem();
     FRodape->Arrumar();
@@ -1334,8 +1335,9 @@ void TFrmKalvo::AtualizarBarraDoItem()
     const auto campo = [itens](const char* nome) { return itens->acharCampo(QLatin1String(nome)); };
     FBtExcluirItem->show();
     FBtDescontoItem->setVisible(FConfig.descontoNoItem);
-    FBtMaisItem->setVisible(FAceitaUnidades);
-    FBtMenosItem->setVisible(FAceitaUnidades);
+    const bool unidades = !FAcoesDaBarra.aceitaUnidades || FAcoesDaBarra.aceitaUnidades();
+    FBtMaisItem->setVisible(unidades);
+    FBtMenosItem->setVisible(unidades);
     const double qtd = campo("QTD") ? campo("QTD")->comoReal() : 0;
     FBtMenosItem->setEnabled(qtd > 1);
     FItemNumero->setText(QStringLiteral("ITEM ") + campo("ITEM")->comoTexto());
@@ -1345,6 +1347,31 @@ void TFrmKalvo::AtualizarBarraDoItem()
     FItemTotal->setText(QStringLiteral("R$ ")
                         + FormatFloatBR(QStringLiteral("#,##0.00"), campo("TOTAL") ? campo("TOTAL")->comoMoeda() : Currency()));
     ArrumarBarraDoItem();
+}
+
+void TFrmKalvo::LigarBarraDoItem(TAcoesDaBarraDoItem acoes)
+{
+    FAcoesDaBarra = std::move(acoes);
+    const std::pair<TBotaoKalvo*, std::function<void()> TAcoesDaBarraDoItem::*> botoes[] = {
+        {FBtMaisItem, &TAcoesDaBarraDoItem::mais},
+        {FBtMenosItem, &TAcoesDaBarraDoItem::menos},
+        {FBtExcluirItem, &TAcoesDaBarraDoItem::excluir},
+        {FBtDescontoItem, &TAcoesDaBarraDoItem::desconto},
+    };
+    for (const auto& [botao, acao] : botoes) {
+        disconnect(botao, &TControleBS::OnClick, this, nullptr);
+        connect(botao, &TControleBS::OnClick, this, [this, acao = acao] {
+            if (const auto& f = FAcoesDaBarra.*acao)
+                f();
+            AtualizarBarraDoItem();
+        });
+    }
+    AtualizarBarraDoItem();
+}
+
+bool TFrmKalvo::BotaoDeUnidadeSegurado() const
+{
+    return (FBtMaisItem && FBtMaisItem->Pressionado()) || (FBtMenosItem && FBtMenosItem->Pressionado());
 }
 
 void TFrmKalvo::ArrumarBarraDoItem()
@@ -1542,11 +1569,49 @@ int TFrmKalvo::EscolherSerie(int produto, const QString& descricao)
     return escolher ? escolher(produto, descricao) : 0;
 }
 
+int TFrmKalvo::EscolherGrade(int produto)
+{
+    const auto& escolher = LigacoesVendaNaTela().EscolherGrade;
+    return escolher ? escolher(produto, this) : 0;
+}
+
+void TFrmKalvo::AncorarGradesDeBusca()
+{
+    FAncoraBuscaP = pn_prod;
+    FAncoraBuscaR = findChild<QWidget*>(QStringLiteral("PnCabecalhoR"));
+    FAncoraBuscaD = findChild<QWidget*>(QStringLiteral("pnlLinhaProdutoDelivery"));
+    FAncoraClie = findChild<QWidget*>(QStringLiteral("Panel13"));
+    for (QWidget* w : std::initializer_list<QWidget*>{FAncoraBuscaP, FAncoraBuscaR, FAncoraBuscaD, FAncoraClie,
+                                                     DBGridBuscaP, DBGridBuscaR, DBGridBuscaD, DBGridClie})
+        if (w)
+            w->installEventFilter(this);
+    PosicionarGradesDeBusca();
+}
+
+void TFrmKalvo::EncostarGrade(TGradeBS* grade, const QWidget* painel, int altura)
+{
+    if (!grade || !painel || grade->parentWidget() != painel->parentWidget())
+        return;
+    const int topo = painel->geometry().bottom() + 1;
+    // Never past the bottom of the page it drops over.
+    const int livre = grade->parentWidget()->height() - topo;
+    grade->setGeometry(painel->x(), topo, painel->width(), std::max(0, livre > 0 ? std::min(altura, livre) : altura));
+}
+
+void TFrmKalvo::PosicionarGradesDeBusca()
+{
+    EncostarGrade(DBGridBuscaP, FAncoraBuscaP, 260);
+    EncostarGrade(DBGridBuscaR, FAncoraBuscaR, 220);
+    EncostarGrade(DBGridBuscaD, FAncoraBuscaD, 220);
+    EncostarGrade(DBGridClie, FAncoraClie, 170);
+}
+
 void TFrmKalvo::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     ArrumarCabecalho();
     ArrumarBarraDoItem();
+    PosicionarGradesDeBusca();
 }
 
 // The header and the item bar get their width from the docking, after the form's resize.
@@ -1562,6 +1627,11 @@ bool TFrmKalvo::eventFilter(QObject* alvo, QEvent* e)
         else if (alvo == FBarraItem)
             ArrumarBarraDoItem();
     }
+    // A search grid shown, or its panel moved or resized: the grid hangs from the panel again.
+    const bool ancora = alvo && (alvo == FAncoraBuscaP || alvo == FAncoraBuscaR || alvo == FAncoraBuscaD || alvo == FAncoraClie);
+    const bool grade = alvo && (alvo == DBGridBuscaP || alvo == DBGridBuscaR || alvo == DBGridBuscaD || alvo == DBGridClie);
+    if ((ancora && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) || (grade && e->type() == QEvent::Show))
+        PosicionarGradesDeBusca();
     return QMainWindow::eventFilter(alvo, e);
 }
 

@@ -63,8 +63,10 @@ struct TConfigTelaKalvo {
     bool comoCaixa = false;
     // A held sale can come back on this screen (the import window): only then is F12 offered.
     bool retomaEspera = true;
-    // This run was started to close a register through the server: the sale fields stay off.
+    // This run was started to close a register through the server: the sale fields stay off,
+    // and the server timer runs `concluirFechamento` once the screen is idle.
     bool fecharNaVoltaPendente = false;
+    std::function<void()> concluirFechamento;
     // The cash side's part of the showing (the register's state into the screen): true when the
     // operator's register is open. Unbound: the form reads the open register itself.
     std::function<bool()> conferirCaixa;
@@ -110,6 +112,7 @@ public:
     // The customer and supplier search comes later: the operator is told so.
     int EscolherCliente() override;
     int EscolherSerie(int produto, const QString& descricao) override;
+    int EscolherGrade(int produto) override;
     void EscolherVendedor(int& vendedor, QString& nome) override;
     // The server guard, once the screen's server side is bound.
     bool AcaoParadaSemServidor() override;
@@ -119,6 +122,12 @@ public:
     void MostrarPilula(const TPilula& pilula, bool mao); // the copy's own pill
     void DefinirServidorNaTela(TServidorNaTela* servidor) { FServidorNaTela = servidor; }
     IModoLocalDaTela* ModoLocal() const { return FConfig.modoLocal; }
+    bool FecharNaVoltaPendente() const { return FConfig.fecharNaVoltaPendente; }
+    void ConcluirFechamentoPeloServidor() const
+    {
+        if (FConfig.concluirFechamento)
+            FConfig.concluirFechamento();
+    }
     TSentinela& Sentinela() const { return *FConfig.sentinela; }
     void DefinirStatusCaixa(const QString& texto);
     void AtualizarSubtituloDoCabecalho(const QString& computador, const QString& usuario, const QString& conta);
@@ -139,8 +148,15 @@ public:
     }
     // The sale's item lines: the items dataset when it holds that sale, else the database.
     int ContarItensDaVenda(qint64 venda) const;
-    // Which unit changes the current line accepts (plus and minus shown).
-    void DefinirAceitaUnidades(bool aceita) { FAceitaUnidades = aceita; }
+    // The item bar's buttons, bound by the sale side: what each one runs, and whether the
+    // current line takes "+" and "-" (unbound: they show for every line).
+    struct TAcoesDaBarraDoItem {
+        std::function<void()> mais, menos, excluir, desconto;
+        std::function<bool()> aceitaUnidades;
+    };
+    void LigarBarraDoItem(TAcoesDaBarraDoItem acoes);
+    // "+" or "-" held down and repeating (the focus then stays on the bar).
+    bool BotaoDeUnidadeSegurado() const;
 
     // The shell: the showing, the tabs, the options menu, the clock, the idle lock and closing.
     void FormShow();
@@ -149,6 +165,9 @@ public:
     void OpcoesClick();
     // Ctrl+T: the TEF's administrative menu, or the smart-POS transactions when that service is on.
     void btnTefClick();
+    // "Configurar este computador": the configuration centre on this computer's page; saved
+    // settings build the screen again.
+    void ConfigurarEsteComputadorClick();
     TMenuBS* MenuOpcoes() const { return FMenuOpcoes; }
     void Timer1Timer();
     void DefinirBotaoCaixa(const QString& legenda, int tag);
@@ -255,6 +274,10 @@ private:
     void MontarLinhasDeItem(QWidget* linhaProduto, QWidget* linhaItem, const QString& sufixo, QLineEdit* produto,
                             QLineEdit* obs, QLineEdit* qtd, QLineEdit* preco, QLabel* total);
     void MontarAbasDeModo();
+    // Each search grid at the left of its panel, just under it, as wide as it.
+    void PosicionarGradesDeBusca();
+    void EncostarGrade(TGradeBS* grade, const QWidget* painel, int altura);
+    void AncorarGradesDeBusca();
     void AoTrocarAba();
     void VestirGrades();
     void VestirGrade(TGradeBS* grade, int altura);
@@ -269,7 +292,7 @@ private:
     QString FStatus[4];
     QString FTextoPilula;
     QColor FCorPilula;
-    bool FAceitaUnidades = true;
+    TAcoesDaBarraDoItem FAcoesDaBarra;
     bool FDestruindo = false;
     bool FCapsLigado = false, FNumLigado = true;
     TServidorNaTela* FServidorNaTela = nullptr;
@@ -300,6 +323,9 @@ private:
     TBotaoKalvo *FBtMaisItem = nullptr, *FBtMenosItem = nullptr, *FBtExcluirItem = nullptr,
                 *FBtDescontoItem = nullptr;
     TAbasBS* FAbas = nullptr;
+    // The panels the search grids hang from: the counter's entry line, the tables' and the
+    // delivery's product lines, the delivery's customer line.
+    QWidget *FAncoraBuscaP = nullptr, *FAncoraBuscaR = nullptr, *FAncoraBuscaD = nullptr, *FAncoraClie = nullptr;
     QWidget* FAbaPaginas[3] = {nullptr, nullptr, nullptr};
 
     // The shell's state.

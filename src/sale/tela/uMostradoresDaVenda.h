@@ -56,7 +56,6 @@ bool PromocaoVigente(const QDate& inicio, const QDate& fim, const QDate& hoje);
 struct TAbasDoModo {
     bool visivel[3] = {false, false, false};
     int ativa = 0;
-    int Visiveis() const { return int(visivel[0]) + int(visivel[1]) + int(visivel[2]); }
 };
 TAbasDoModo AbasDoModo(const QString& modo, bool kalvo, bool restaurante, bool delivery);
 

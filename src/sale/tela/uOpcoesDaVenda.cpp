@@ -64,7 +64,6 @@ std::optional<TAcaoDoTeclado> AcaoDaOpcao(TOpcaoDoMenu opcao)
     case O::BuscaPreco: return A::BuscaPreco;
     case O::Tef: return A::Tef;
     case O::ReimprimirNfce: return A::ReimprimirNfce;
-    case O::SelecionarCliente: return A::Cliente;
     case O::ReimprimirPedido: return A::ReimprimirPedido;
     case O::DevolucaoRapida: return A::DevolucaoRapida;
     case O::ImprimirPedidos: return A::ImprimirPedidos;
@@ -74,6 +73,8 @@ std::optional<TAcaoDoTeclado> AcaoDaOpcao(TOpcaoDoMenu opcao)
     case O::AtualizarMesas: return A::AtualizarMesas;
     // The entry runs what Ctrl+C runs: the customer registration.
     case O::CadastrarCliente: return A::Cliente;
+    // The sale card's customer identification, not the registration Ctrl+C opens.
+    case O::SelecionarCliente:
     case O::Nenhuma:
     case O::CadastrarProduto:
     case O::ConfigurarComputador:

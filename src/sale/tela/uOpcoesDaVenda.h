@@ -61,7 +61,8 @@ bool AcoesLiberadasNasOpcoes(bool semServidor, bool naCopia, bool anterior, bool
 std::vector<TLinhaDasOpcoes> LinhasDasOpcoes(const TEstadoDasOpcoes& e);
 
 // The key action a row runs, so that a row and its shortcut do the same; none for the rows
-// without a key.
+// the screen runs itself (the product registry, this computer's settings, the customer
+// identification, local mode's rows).
 std::optional<TAcaoDoTeclado> AcaoDaOpcao(TOpcaoDoMenu opcao);
 // What a row without an action here tells the operator.
 QString TextoDaOpcaoAusente();

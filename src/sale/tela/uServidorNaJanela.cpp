@@ -28,6 +28,7 @@ TServidorNaJanela::TServidorNaJanela(TFrmKalvo& tela, TVendaKalvo& venda, TCance
     : FTela(tela), FServidor(tela, *this, venda, cancelamento, sentinela, modoLocal)
 {
     FTela.DefinirServidorNaTela(&FServidor);
+    FServidor.FFecharNaVoltaPendente = FTela.FecharNaVoltaPendente();
     FTimer = new QTimer(&tela);
     FTimer->setObjectName(QStringLiteral("FTimerServidor"));
     FTimer->setInterval(1000);
@@ -67,6 +68,11 @@ QString TServidorNaJanela::TextoDaEntradaDoCaixa() const
 void TServidorNaJanela::MostrarPilula(const TPilula& pilula, bool mao)
 {
     FTela.MostrarPilula(pilula, mao);
+}
+
+void TServidorNaJanela::ConcluirFechamentoPeloServidor()
+{
+    FTela.ConcluirFechamentoPeloServidor();
 }
 
 } // namespace kalvo

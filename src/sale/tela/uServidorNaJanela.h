@@ -29,6 +29,7 @@ public:
     bool JanelaLivre() const override;
     QString TextoDaEntradaDoCaixa() const override;
     void MostrarPilula(const TPilula& pilula, bool mao) override;
+    void ConcluirFechamentoPeloServidor() override;
 
 private:
     TFrmKalvo& FTela;

@@ -250,6 +250,34 @@ private:
     db::ConjuntoDados& FBusca;
 };
 
+// The item changes' dialogs as the program binds them, with the item bar's held "+" and "-"
+// read from the form.
+class TItensDaBarra : public ITelaDeItens {
+public:
+    TItensDaBarra(std::unique_ptr<ITelaDeItens> base, const TFrmKalvo& tela) : FBase(std::move(base)), FTela(tela) {}
+    bool Autorizar(const QString& motivo) override { return FBase->Autorizar(motivo); }
+    bool PedirMotivo(const QString& titulo, const QString& texto, QString& motivo) override
+    {
+        return FBase->PedirMotivo(titulo, texto, motivo);
+    }
+    bool Confirmar(const QString& titulo, const QString& texto) override { return FBase->Confirmar(titulo, texto); }
+    void MostrarInfo(const QString& titulo, const QString& texto) override { FBase->MostrarInfo(titulo, texto); }
+    Currency PedirDesconto(const QString& descricao, Currency precoAtual, double limitePercentual) override
+    {
+        return FBase->PedirDesconto(descricao, precoAtual, limitePercentual);
+    }
+    Currency PedirNovoPreco(const QString& descricao, Currency precoPadrao) override
+    {
+        return FBase->PedirNovoPreco(descricao, precoPadrao);
+    }
+    bool BotaoSegurado() const override { return FTela.BotaoDeUnidadeSegurado() || FBase->BotaoSegurado(); }
+    void AbrirRemocao(TItensDaVenda& itens) override { FBase->AbrirRemocao(itens); }
+
+private:
+    std::unique_ptr<ITelaDeItens> FBase;
+    const TFrmKalvo& FTela;
+};
+
 } // namespace
 
 struct TVendaNaTela::Impl {
@@ -259,7 +287,8 @@ struct TVendaNaTela::Impl {
           espera(t, dialogos, v, passagem), timer(&t)
     {
         if (const auto& criar = LigacoesVendaNaTela().CriarTelaDeItens)
-            telaDeItens = criar();
+            if (auto base = criar())
+                telaDeItens = std::make_unique<TItensDaBarra>(std::move(base), t);
         dialogos.DefinirItens(telaDeItens.get());
         dialogos.importar = [this] {
             const auto& f = LigacoesVendaNaTela().AbrirImportacao;
@@ -603,6 +632,11 @@ struct TVendaNaTela::Impl {
             teclado.Ligar(A::ReimprimirPedido, [this, f] { f(&tela); });
         if (const auto& f = LigacoesVendaNaTela().BuscaPreco)
             teclado.Ligar(A::BuscaPreco, [this, f] { f(&tela); });
+        if (const auto& f = LigacoesVendaNaTela().AbrirGaveta)
+            teclado.Ligar(A::AbrirGaveta, [f] {
+                LogPasso(QStringLiteral("Kalvo"), QStringLiteral("abrir a gaveta"));
+                f();
+            });
         // Returns and settlements write on the server's tables only: on the copy the key says so.
         const auto ligarSoNoServidor = [this](A acao, const std::function<void(QWidget*)>& f, const QString& log) {
             if (!f)
@@ -635,6 +669,26 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::RemoverItens, [this] { itens->btnRemoveProdutoClick(); });
         teclado.Ligar(A::Desconto, [this] { itens->btnDescontoClick(); });
         teclado.Ligar(A::MudarPreco, [this] { itens->AlterarPrecoDoItem(); });
+        // The item bar does what its buttons name; "X" and "%" run what Del and Ctrl+D run.
+        TFrmKalvo::TAcoesDaBarraDoItem barra;
+        barra.mais = [this] { itens->MaisUmaUnidade(); };
+        barra.menos = [this] { itens->MenosUmaUnidade(); };
+        barra.excluir = [this] { teclado.Executar(A::ExcluirItem); };
+        barra.desconto = [this] { teclado.Executar(A::Desconto); };
+        barra.aceitaUnidades = [this] {
+            try {
+                return Dados && itens->PodeMudarQuantidadeDoItem();
+            } catch (const std::exception& e) {
+                // The bar is redrawn on every change of the list: a failed read hides "+" and "-".
+                LogAviso(kArea, QStringLiteral("barra do item sem a regra da quantidade"), MensagemDaExcecao(e));
+                return false;
+            }
+        };
+        tela.LigarBarraDoItem(std::move(barra));
+        // A double click on the counter's or the delivery's item grid opens the line's product.
+        for (TGradeBS* g : {tela.DBGridP, tela.DBGridD})
+            if (g)
+                QObject::connect(g, &QAbstractItemView::doubleClicked, &tela, [this] { itens->DBGridPDblClick(); });
     }
 };
 
@@ -731,6 +785,12 @@ TPedidosNaTela& TVendaNaTela::Pedidos() { return *d->pedidos; }
 TDeliveryNaTela* TVendaNaTela::Delivery()
 {
     return d->delivery.get();
+}
+
+void TVendaNaTela::CadProdutoClick()
+{
+    if (d->itens)
+        d->itens->CadProdutoClick();
 }
 
 TEnterDaLinha& TVendaNaTela::Enter() { return *d->enter; }

@@ -14,6 +14,7 @@ namespace db {
 class ConjuntoDados;
 }
 class ITelaDeItens;
+class ITelaDeVenda;
 class TDeliveryNaTela;
 class TEnterDaLinha;
 class TFrmKalvo;
@@ -60,6 +61,14 @@ struct TLigacoesVendaNaTela {
     // The serial of the one unit of a serial-controlled product, modal: its PRODUTO_SERIAL code,
     // 0 when the item must not be written.
     std::function<int(int produto, const QString& descricao)> EscolherSerie;
+    // Ctrl+A: the roll printer made ready and its drawer opened.
+    std::function<void()> AbrirGaveta;
+    // "Configurar este computador": the configuration centre on this computer's page with the
+    // screens' permissions; true when settings were saved.
+    std::function<bool()> AbrirEsteComputador;
+    // The size/colour chooser of a product sold by variant, modal, filling the screen's entry
+    // preview as it moves: the PRODUTO_GRADE code, 0 when none was chosen.
+    std::function<int(int produto, ITelaDeVenda* tela)> EscolherGrade;
 };
 TLigacoesVendaNaTela& LigacoesVendaNaTela();
 
@@ -97,6 +106,8 @@ public:
     TDeliveryNaTela* Delivery();
     // The screen through a loss of the server; none when the form was built without local mode.
     TServidorNaTela* Servidor();
+    // "Cadastrar produto" of the options menu: the supervisor, then the registry on a new product.
+    void CadProdutoClick();
 
 private:
     struct Impl;

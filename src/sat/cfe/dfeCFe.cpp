@@ -89,6 +89,60 @@ bool DeclaraUtf8(const QByteArray& texto)
     return encoding >= 0 && inicio.indexOf("utf-8", encoding) >= 0;
 }
 
+namespace {
+
+// The encoding the declaration names, lower-cased; empty without one.
+QByteArray CodificacaoDeclarada(const QByteArray& bytes)
+{
+    const QByteArray inicio = bytes.left(200).toLower();
+    const qsizetype abre = inicio.indexOf("<?xml");
+    const qsizetype fecha = abre < 0 ? -1 : inicio.indexOf("?>", abre);
+    if (fecha < 0)
+        return {};
+    const QByteArray declaracao = inicio.mid(abre, fecha - abre);
+    const qsizetype e = declaracao.indexOf("encoding");
+    if (e < 0)
+        return {};
+    qsizetype i = declaracao.indexOf('=', e);
+    if (i < 0)
+        return {};
+    while (++i < declaracao.size() && (declaracao[i] == ' ' || declaracao[i] == '\t'))
+        ;
+    if (i >= declaracao.size() || (declaracao[i] != '"' && declaracao[i] != '\''))
+        return {};
+    const qsizetype fim = declaracao.indexOf(declaracao[i], i + 1);
+    return fim < 0 ? QByteArray() : declaracao.mid(i + 1, fim - i - 1).trimmed();
+}
+
+// The text made UTF-8, its declaration (when it has one) saying so.
+QByteArray ComoUtf8(const QString& texto)
+{
+    const QByteArray nome = CodificacaoDeclarada(texto.left(200).toUtf8());
+    if (nome.isEmpty() || nome == "utf-8" || nome == "utf8")
+        return texto.toUtf8();
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + SemDeclaracaoXml(texto).toUtf8();
+}
+
+} // namespace
+
+QString DecodificarXmlCFe(const QByteArray& bytes)
+{
+    if (auto marcada = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decodificar(*marcada);
+        return SemDeclaracaoXml(QString(decodificar(bytes)));
+    }
+    const QByteArray nome = CodificacaoDeclarada(bytes);
+    if (nome == "windows-1252" || nome == "cp1252")
+        return SemDeclaracaoXml(DeCp1252(bytes));
+    if (nome == "iso-8859-1" || nome == "latin1" || nome == "iso_8859-1")
+        return SemDeclaracaoXml(QString::fromLatin1(bytes));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString texto = utf8(bytes);
+    if (utf8.hasError() && nome.isEmpty())
+        return SemDeclaracaoXml(DeCp1252(bytes)); // no UTF-8 at all: an old 8-bit file
+    return SemDeclaracaoXml(texto);
+}
+
 QString SemDeclaracaoXml(const QString& texto)
 {
     const int abre = int(texto.indexOf(QLatin1String("<?xml")));
@@ -126,8 +180,7 @@ QByteArray TCFe::AsXMLString()
 
 void TCFe::SetXMLString(const QByteArray& AValue)
 {
-    // Without a UTF-8 declaration the text is in the system's 8-bit code page.
-    const QString texto = DeclaraUtf8(AValue) ? SemDeclaracaoXml(QString::fromUtf8(AValue)) : DeCp1252(AValue);
+    const QString texto = DecodificarXmlCFe(AValue);
     TCFeR leitor(*this);
     leitor.Leitor.Arquivo = texto;
     leitor.LerXml();
@@ -177,9 +230,9 @@ bool TCFe::LoadFromFile(const QString& AFileName)
         // names, so the accents survive.
         QStringDecoder decodificar(*codificacao);
         const QString texto = LinhasComCRLF(QString(decodificar(bytes)), QChar(u'\r'), QChar(u'\n'));
-        xml = DeclaraUtf8(texto.left(50).toUtf8()) ? texto.toUtf8() : ParaCp1252(texto);
+        xml = ComoUtf8(texto);
     } else {
-        // Unmarked: the system's 8-bit text, whose bytes are the file's own.
+        // Unmarked: the file's own bytes, decoded by their declaration when read.
         xml = LinhasComCRLF(bytes, '\r', '\n');
     }
     SetXMLString(xml);

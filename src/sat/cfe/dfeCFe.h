@@ -286,5 +286,10 @@ using TLoteCFeCollection = TColecao<TCFe>;
 bool DeclaraUtf8(const QByteArray& texto);
 // The text without its XML declaration.
 QString SemDeclaracaoXml(const QString& texto);
+// The text of a CF-e as its bytes say: a byte-order mark, else the encoding its declaration
+// names (windows-1252 and ISO-8859-1 too), else UTF-8, which XML without a declaration is and
+// the SAT writes. Bytes that cannot be UTF-8 and declare nothing are read as Windows-1252.
+// Without its declaration.
+QString DecodificarXmlCFe(const QByteArray& bytes);
 
 } // namespace kalvo::cfe

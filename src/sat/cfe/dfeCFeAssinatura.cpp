@@ -25,13 +25,13 @@ bool GerarXMLAssinatura(const TSignature& assinatura, TGerador& g)
              QStringLiteral("XS01"));
     g.wGrupo(QStringLiteral("SignedInfo"), QStringLiteral("XS02"));
     vazio(QStringLiteral("CanonicalizationMethod"), xmldsig::C14N, "XS03");
-    vazio(QStringLiteral("SignatureMethod"), xmldsig::RsaSha1, "XS05");
+    vazio(QStringLiteral("SignatureMethod"), xmldsig::RsaSha256, "XS05"); // the SAT signs with SHA-256
     g.wGrupo(QStringLiteral("Reference URI=\"") + assinatura.URI + QLatin1Char('"'), QStringLiteral("XS07"));
     g.wGrupo(QStringLiteral("Transforms"), QStringLiteral("XS10"));
     vazio(QStringLiteral("Transform"), xmldsig::Envelopada, "SX12");
     g.wGrupo(QStringLiteral("Transform Algorithm=\"") + c14n + QStringLiteral("\"/"), QStringLiteral("SX12"), false);
     g.wGrupo(QStringLiteral("/Transforms"));
-    vazio(QStringLiteral("DigestMethod"), xmldsig::Sha1, "XS15");
+    vazio(QStringLiteral("DigestMethod"), xmldsig::Sha256, "XS15");
     valor("XS17", "DigestValue", assinatura.DigestValue.trimmed(), "Resumo");
     g.wGrupo(QStringLiteral("/Reference"));
     g.wGrupo(QStringLiteral("/SignedInfo"));

@@ -4,6 +4,8 @@
 #include "dfe/codes/dfeConversao.h"
 #include "sat/cfe/dfeCFe.h"
 
+#include <QRegularExpression>
+
 namespace kalvo::cfe {
 
 namespace {
@@ -175,7 +177,8 @@ void TCFeR::LerEntrega()
 void TCFeR::LerItens(QChar aspa)
 {
     const QString arquivo = Leitor.Arquivo;
-    const QString abertura = QStringLiteral("<det nItem=");
+    // White space of any kind may stand between the tag name, the attribute and its "=".
+    static const QRegularExpression abertura(QStringLiteral("<det\\s+nItem\\s*="));
     const int inicio = int(arquivo.indexOf(abertura));
     const int total = int(arquivo.indexOf(QLatin1String("<total")));
     if (inicio < 0 || total < 0)
@@ -183,7 +186,8 @@ void TCFeR::LerItens(QChar aspa)
     const QString trecho = arquivo.mid(inicio, total - inicio);
     const bool vCEST = CFe.infCFe.versao >= v008;
     for (int de = 0;;) {
-        const int abre = int(trecho.indexOf(abertura, de));
+        QRegularExpressionMatch achado;
+        const int abre = int(trecho.indexOf(abertura, de, &achado));
         if (abre < 0)
             break;
         const int fecha = int(trecho.indexOf(QLatin1String("</det>"), abre));
@@ -191,7 +195,7 @@ void TCFeR::LerItens(QChar aspa)
         const QString det = trecho.mid(abre, fim - abre);
         de = fim;
 
-        const int a1 = int(det.indexOf(aspa, abertura.size()));
+        const int a1 = int(det.indexOf(aspa, achado.capturedLength()));
         const int a2 = a1 < 0 ? -1 : int(det.indexOf(aspa, a1 + 1));
         bool ok = false;
         const int nItem = a2 < 0 ? 0 : det.mid(a1 + 1, a2 - a1 - 1).toInt(&ok);

@@ -32,6 +32,13 @@ QString Digitos(const QString& t)
     return r;
 }
 
+// The Id the SAT gives a CF-e: "CFe" and the key's digits (the model keeps the digits alone).
+QString IdDoCFe(const QString& id)
+{
+    const QString digitos = Digitos(id);
+    return digitos.isEmpty() ? QString() : QStringLiteral("CFe") + digitos;
+}
+
 bool TemLetra(const QString& t)
 {
     for (QChar c : t)
@@ -143,7 +150,7 @@ void TCFeW::GerarInfCFe()
     }
     Gerador.wGrupo(QStringLiteral("infCFe versao=\"") + inf.versao.ToStringPonto(2) + QStringLiteral("\" ") + dadosEnt
                    + QStringLiteral(" versaoSB=\"") + QStringLiteral("%1").arg(inf.versaoSB, 6, 10, QLatin1Char('0'))
-                   + QStringLiteral("\" Id=\"") + inf.ID + QLatin1Char('"'));
+                   + QStringLiteral("\" Id=\"") + IdDoCFe(inf.ID) + QLatin1Char('"'));
 }
 
 void TCFeW::GerarIde()
@@ -303,7 +310,11 @@ void TCFeW::GerarICMS(const TDetCollectionItem& item)
     const QString orig = conv::OrigemMercadoriaParaCodigo(icms.orig);
     QString grupo;
     bool comCST = false, comAliquota = false;
-    if (CFe.Emit.cRegTrib == TRegTrib::RTSimplesNacional) {
+    // The emitter's regime says which code counts; an item that carries only the other one
+    // (read from a CF-e, or built so) keeps the group of that code.
+    const bool simples = CFe.Emit.cRegTrib == TRegTrib::RTSimplesNacional;
+    const bool peloCSOSN = simples ? icms.CSOSN != S::csosnVazio : icms.CST == C::cstVazio;
+    if (peloCSOSN) {
         if (Um(icms.CSOSN, S::csosn102, S::csosn300, S::csosn400, S::csosn500))
             grupo = QStringLiteral("ICMSSN102");
         else if (icms.CSOSN == S::csosn900)
@@ -316,6 +327,10 @@ void TCFeW::GerarICMS(const TDetCollectionItem& item)
         else if (Um(icms.CST, C::cst30, C::cst40, C::cst41, C::cst50, C::cst60, C::cst61))
             grupo = QStringLiteral("ICMS40");
     }
+    if (grupo.isEmpty())
+        Gerador.wAlerta(QStringLiteral("N01"), QStringLiteral("ICMS"), QStringLiteral("Grupo do ICMS"),
+                        peloCSOSN ? QStringLiteral("CSOSN %1 sem grupo no CF-e").arg(conv::CSOSNIcmsParaCodigo(icms.CSOSN))
+                                  : QStringLiteral("CST %1 sem grupo no CF-e").arg(CodigoCSTIcmsCFe(icms.CST)));
     Gerador.wGrupo(QStringLiteral("ICMS"), QStringLiteral("N01"));
     if (!grupo.isEmpty()) {
         Gerador.wGrupo(grupo, comCST ? QStringLiteral("N02") : QStringLiteral("N04"));
@@ -630,7 +645,7 @@ void TCFeW::GerarAssinatura()
     }
     if (!gerar)
         return;
-    s.URI = Digitos(CFe.infCFe.ID);
+    s.URI = QLatin1Char('#') + IdDoCFe(CFe.infCFe.ID);
     TGerador assinatura;
     assinatura.Opcoes = Gerador.Opcoes;
     GerarXMLAssinatura(s, assinatura);

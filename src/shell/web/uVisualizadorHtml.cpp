@@ -32,6 +32,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <unistd.h>
+
 namespace kalvo {
 
 namespace {
@@ -101,6 +103,29 @@ void InstalarVisualizadorHtml()
     };
 }
 
+bool SandboxDoNavegadorPrecisaSair(unsigned usuario, const QByteArray& desligarSandbox, const QByteArray& bandeiras)
+{
+    if (usuario != 0 || !desligarSandbox.isEmpty())
+        return false;
+    return !bandeiras.split(' ').contains(QByteArrayLiteral("--no-sandbox"));
+}
+
+void PrepararSandboxDoNavegador()
+{
+    static bool feito = false;
+    if (feito)
+        return;
+    feito = true;
+    if (!SandboxDoNavegadorPrecisaSair(::geteuid(), qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                       qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")))
+        return;
+    // Read by the engine when its first profile is made, so it must come before that.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    LogAviso(kArea, QStringLiteral("navegador embutido sem a sandbox"),
+             QStringLiteral("o programa roda como root, e o motor do navegador nao abre com a sandbox para root; "
+                            "rode o Kalvo com um usuario comum para ter a sandbox"));
+}
+
 QString TfrmVisualizadorHtml::MotivoIndisponivel()
 {
     try {
@@ -165,6 +190,7 @@ TfrmVisualizadorHtml::TfrmVisualizadorHtml(const QString& arquivo, const QString
     resize(1100, 720);
 
     // A profile of its own, in memory: reports need no cookies or cache on disk.
+    PrepararSandboxDoNavegador();
     FPerfil = new QWebEngineProfile(this);
     FPagina = new QWebEnginePage(FPerfil, this);
     FPagina->settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);

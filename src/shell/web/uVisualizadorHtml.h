@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QSizeF>
@@ -54,6 +55,12 @@ TLigacoesVisualizador& LigacoesVisualizadorHtml();
 // Makes the report builder open its pages in this viewer.
 void InstalarVisualizadorHtml();
 
+// Whether the engine must start with its sandbox off: it refuses to run as root with it, and
+// the process dies. Nothing to do when the sandbox is already off by either of its switches.
+bool SandboxDoNavegadorPrecisaSair(unsigned usuario, const QByteArray& desligarSandbox, const QByteArray& bandeiras);
+// Before the first page: as root, switches the sandbox off and says so in the log. Once.
+void PrepararSandboxDoNavegador();
+
 class TfrmVisualizadorHtml : public QDialog {
     Q_OBJECT
 public:
@@ -84,7 +91,6 @@ public:
     const QString& Motivo() const { return FMotivo; }
     qint64 MsCriacao() const { return FMsCriacao; }
     const QString& ImpressoraUsada() const { return FImpressoraUsada; }
-    const QString& TituloBase() const { return FTituloBase; }
     bool Carregando() const { return FEspera != nullptr; }
 
 signals:

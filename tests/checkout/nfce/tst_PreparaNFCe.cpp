@@ -1,6 +1,6 @@
 // The sale's fiscal record and rows over a store database: the number and its reuse, kits,
-// similar products, the burden by origin, the service fee, Simples Nacional, a product gone,
-// an MF-e terminal and the reform rates under two locales.
+// similar products, the burden by origin, the service fee, Simples Nacional, the registry's
+// product type, a product gone, an MF-e terminal and the reform rates under two locales.
 
 #include "LojaDaNFCe.h"
 #include "base/Excecoes.h"
@@ -145,6 +145,16 @@ TEST_F(PreparaNFCe, SimplesSemICMSEmNenhumaLinha)
     EXPECT_EQ(Registro("BASEICMS").comoMoeda(), Currency());
     EXPECT_EQ(Registro("TOTALICMS").comoMoeda(), Currency());
     EXPECT_EQ(Registro("TOTALICMSCOFINS").comoMoeda(), M("0,25")); // 3 % of 10 less the 18 % ICMS rate
+}
+
+// The product registry writes the type with its name; the row keeps it whole.
+TEST_F(PreparaNFCe, TipoDoCadastroInteiroNaLinha)
+{
+    exec(T("update PRODUTO set TIPO = '00-MERCADORIA PARA REVENDA' where CODIGO = %1").arg(int(kRefri)));
+    Item(1, kRefri, "1", "10", "10");
+    Totais("10");
+    Preparar();
+    EXPECT_EQ(Linha(1, "TIPO").comoTexto(), T("00-MERCADORIA PARA REVENDA"));
 }
 
 TEST_F(PreparaNFCe, ProdutoExcluidoEModeloDoMFe)

@@ -22,6 +22,7 @@
 #include "shell/theme/grid/uRodapeKalvo.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -608,8 +609,12 @@ TEST_F(Tela, CPFEObservacoesGravadosNaVenda)
     ASSERT_TRUE(cpf->hasFocus());
     cpf->setText(T("123.456.789-09"));
     QTest::keyClick(cpf, Qt::Key_Return);
-    EXPECT_TRUE(filho("btnConcluir")->hasFocus());
     EXPECT_EQ(venda("CPF_NOTA"), T("123.456.789-09"));
+    // Back in the value field: a value and a card's letter post it.
+    ASSERT_TRUE(campo()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), T("10"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+    EXPECT_EQ(tela->Cartoes()[Cartao(L::kCredito)]->Valor(), M("10"));
 
     auto* obs = filho<QPlainTextEdit>("DBMemo1");
     obs->setFocus();
@@ -620,6 +625,63 @@ TEST_F(Tela, CPFEObservacoesGravadosNaVenda)
     QTest::keyClick(tela.get(), Qt::Key_F8);
     EXPECT_TRUE(campo()->hasFocus());
     EXPECT_EQ(venda("OBSERVACOES"), T("entregar\nna portaria"));
+}
+
+// A sale whose total is zero (a 100% discount, items without price) does not conclude.
+TEST_F(Tela, TotalZeroNaoConclui)
+{
+    Abrir("0");
+    QTest::keyClick(tela.get(), Qt::Key_F10);
+    EXPECT_FALSE(tela->NoDesfecho());
+    ASSERT_EQ(tela->avisos.size(), 1) << tela->avisos.join(u'\n').toStdString();
+    EXPECT_EQ(tela->avisos[0], T("Atenção|Esta venda está com total R$ 0,00 e não pode ser concluída: a nota fiscal de "
+                                 "uma venda sem valor é recusada pela Sefaz.\r\nConfira os preços e os descontos dos "
+                                 "itens (um desconto de 100% zera a venda)."));
+    EXPECT_EQ(financeiro(), 0);
+    EXPECT_EQ(venda("SITUACAO").trimmed(), T("X"));
+    EXPECT_EQ(teste::LinhasDoLog(T("Fechamento"), T("pagamento barrado")), 1);
+}
+
+// "Imprimir Endereço do Cliente" on the outcome page: free and clear at the counter, checked and
+// fixed in delivery; the order's text receipt follows it.
+TEST_F(Tela, EnderecoDoClienteNoPedido)
+{
+    exec(T("update VENDAS_TERMINAIS set TIPOIMPRESSORA = '2', NVIAS = 1"));
+    QList<bool> enderecos;
+    LigacoesDesfecho().ImprimirDAV = [&](qint64, bool endereco) {
+        enderecos << endereco;
+        return QString();
+    };
+    struct Caso {
+        const char* modo;
+        bool marcar;
+        bool marcada, habilitada, endereco;
+    };
+    const Caso casos[] = {
+        {"KALVO", false, false, true, false},
+        {"KALVO", true, false, true, true},
+        {"DELIVERY", false, true, false, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.modo << " " << c.marcar);
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10"));
+        dados->FTIpoKalvo = T(c.modo);
+        enderecos.clear();
+        Abrir("30");
+        PagarEConcluir("30");
+        QCheckBox* caixa = filho<QCheckBox>("chkEntrega");
+        EXPECT_TRUE(caixa->isVisible());
+        EXPECT_EQ(caixa->text(), T("Imprimir Endereço do Cliente"));
+        EXPECT_EQ(caixa->isChecked(), c.marcada);
+        EXPECT_EQ(caixa->isEnabled(), c.habilitada);
+        if (c.marcar)
+            QTest::mouseClick(caixa, Qt::LeftButton, {}, QPoint(8, caixa->height() / 2));
+        QTest::keyClick(tela.get(), Qt::Key_F5);
+        EXPECT_EQ(enderecos, QList<bool>{c.endereco});
+        EXPECT_EQ(venda("SITUACAO").trimmed(), T("F"));
+    }
+    dados->FTIpoKalvo = kModoKalvo;
+    LigacoesDesfecho().ImprimirDAV = nullptr;
 }
 
 TEST_F(Tela, SemCedulasPelaForma)
@@ -764,7 +826,7 @@ TEST_F(Tela, DesfechoPelaFlagDoTerminal)
         exec(T("update VENDAS_TERMINAIS set FLAG = '%1', TIPOIMPRESSORA = '2'").arg(T(c.flag)));
         LigacoesDesfecho().ImprimirDAV = nullptr;
         if (c.dav)
-            LigacoesDesfecho().ImprimirDAV = [&davs, r = T(c.dav)](qint64 venda) {
+            LigacoesDesfecho().ImprimirDAV = [&davs, r = T(c.dav)](qint64 venda, bool) {
                 davs += venda == L::kVenda;
                 return r;
             };

@@ -472,8 +472,10 @@ TEST_F(NFeDaVenda, TransmitidaFechaAVenda)
     EXPECT_EQ(Venda("SITUACAO || '|' || FLAG_NFE || '|' || FK_NFE"), T("F|S|%1").arg(abertas[0]));
     EXPECT_EQ(ler(T("select count(*) from VENDAS_FPG where VENDAS_MASTER = 10")).comoInteiro(), 1); // the zero line went
     EXPECT_TRUE(NFeDaVendaEmitida(abertas[0]));
-    // Without the editor the header stays open and the operator is told.
+    // Without the editor the header stays open and the operator is told (the first note
+    // cancelled: an authorised one refuses a second).
     exec(T("update VENDAS_MASTER set SITUACAO = 'X', FLAG_NFE = null, FLAG_NFCE = null where CODIGO = 10"));
+    exec(T("update NFE_MASTER set SITUACAO = '3' where FKVENDA = 10"));
     ch.AbrirNFe = nullptr;
     desfecho.reset();
     avisos.clear();

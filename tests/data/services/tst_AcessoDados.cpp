@@ -187,6 +187,49 @@ TEST_F(AcessoDados, OLoginConfereSenhaAntesDoDireitoDoCaixa)
     }
 }
 
+// The rights to register products and people come with the login from the "include" right of
+// a screen that opens the registry; being a supervisor frees nothing by itself.
+TEST_F(AcessoDados, DireitosDeCadastrarNoLogin)
+{
+    exec(QStringLiteral("insert into TELAS (CODIGO, TELA, GRUPO, NOME) values (3, 'MnProduto', '%1', 'Produtos')")
+             .arg(TelaDoCadastroDeProduto()));
+    exec(QStringLiteral("insert into TELAS (CODIGO, TELA, GRUPO, NOME) values (4, 'MnCliente', '%1', 'Clientes')")
+             .arg(TelaDoCadastroDePessoa()));
+    struct Caso {
+        int codigo;
+        const char* produto; // INCLUIR on the product screen, or no row
+        const char* pessoa;
+        bool supervisor;
+        bool liberaProduto, liberaPessoa;
+    };
+    const Caso casos[] = {
+        {1, "S", "S", false, true, true},
+        {2, "S", nullptr, false, true, false},
+        {3, "N", "S", false, false, true},
+        {4, nullptr, nullptr, true, false, false},
+    };
+    for (const auto& c : casos) {
+        usuario(c.codigo, QStringLiteral("U%1").arg(c.codigo), QStringLiteral("1234"), "S", "N",
+                c.supervisor ? "S" : "N");
+        permissao(c.codigo, 1);
+        for (auto [tela, incluir] : {std::pair{3, c.produto}, std::pair{4, c.pessoa}})
+            if (incluir)
+                exec(QStringLiteral("insert into PEMISSOES (FKUSUARIO, FKTELA, VISUALIZAR, INCLUIR) values (%1, %2, "
+                                    "'S', '%3')")
+                         .arg(c.codigo)
+                         .arg(tela)
+                         .arg(QLatin1String(incluir)));
+    }
+    abrir();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const TConferenciaAcesso r = ConferirAcesso(c.codigo, QStringLiteral("1234"));
+        ASSERT_EQ(r.Resultado, raEntra);
+        EXPECT_EQ(r.LiberaProduto, c.liberaProduto);
+        EXPECT_EQ(r.LiberaPessoa, c.liberaPessoa);
+    }
+}
+
 TEST_F(AcessoDados, FrasesDaMarcaAparadasComOTituloNaFaltaDoSubtitulo)
 {
     abrir();

@@ -142,6 +142,15 @@ const CertificadosDeTeste& CertificadosDeTeste::Instancia()
         Pedido pedidoCa{"AC TESTE KALVO RFB v1", {}, {}, -10, 3650, 1};
         X509* ca = NovoCertificado(chaveCa, chaveCa, nullptr, pedidoCa);
         r.caPem = Pem(ca);
+        {
+            unsigned char* der = nullptr;
+            const int n = i2d_X509(ca, &der);
+            r.caDer = QByteArray(reinterpret_cast<const char*>(der), n);
+            OPENSSL_free(der);
+            BIO* b = BIO_new(BIO_s_mem());
+            PEM_write_bio_PrivateKey(b, chaveCa, nullptr, nullptr, 0, nullptr, nullptr);
+            r.caChavePem = Bio(b);
+        }
 
         auto fazer = [&](const Pedido& p, bool legado = false) {
             X509* c = NovoCertificado(chave, chaveCa, ca, p);
@@ -173,4 +182,25 @@ const CertificadosDeTeste& CertificadosDeTeste::Instancia()
         return r;
     }();
     return certificados;
+}
+
+QByteArray CertificadosDeTeste::Emitir(EVP_PKEY* chavePublica, const char* cn, const QByteArray& cnpj, long serie,
+                                       long inicioDias, long fimDias) const
+{
+    BIO* b = BIO_new_mem_buf(caChavePem.constData(), int(caChavePem.size()));
+    EVP_PKEY* chaveCa = PEM_read_bio_PrivateKey(b, nullptr, nullptr, nullptr);
+    BIO_free(b);
+    b = BIO_new_mem_buf(caPem.constData(), int(caPem.size()));
+    X509* ca = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+    BIO_free(b);
+    Exigir(chaveCa && ca, "AC");
+    X509* c = NovoCertificado(chavePublica, chaveCa, ca, {cn, cnpj, {}, inicioDias, fimDias, serie});
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(c, &der);
+    QByteArray r(reinterpret_cast<const char*>(der), n);
+    OPENSSL_free(der);
+    X509_free(c);
+    X509_free(ca);
+    EVP_PKEY_free(chaveCa);
+    return r;
 }

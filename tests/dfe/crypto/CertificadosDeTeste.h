@@ -14,11 +14,20 @@ struct CertificadoDeTeste {
     QByteArray der;
 };
 
+typedef struct evp_pkey_st EVP_PKEY;
+
 struct CertificadosDeTeste {
     static constexpr const char* Senha = "segredo123";
     static const CertificadosDeTeste& Instancia();
 
+    // A company certificate of the CA for a key made elsewhere (on a token), as DER: CN, the
+    // CNPJ of its otherName (empty: none), serial number, validity in days from today.
+    QByteArray Emitir(EVP_PKEY* chavePublica, const char* cn, const QByteArray& cnpj, long serie,
+                      long inicioDias = -1, long fimDias = 365) const;
+
     QByteArray caPem;
+    QByteArray caDer;
+    QByteArray caChavePem;
     CertificadoDeTeste empresa;       // CN "LOJA EXEMPLO LTDA:11222333000181", otherName CNPJ
     CertificadoDeTeste filial;        // same root 11222333, branch 0002-62
     CertificadoDeTeste outraEmpresa;  // CN "OUTRA LOJA:45723174000110"

@@ -141,10 +141,15 @@ TEST(FacadeSSL, CarregarCertificadoPelaFonte)
     EXPECT_TRUE(ssl.ArquivoPFX().isEmpty());
     EXPECT_FALSE(ssl.CertificadoLido());
 
+    // A serial number is looked for on the tokens of the module; the base back end has none.
     ssl.SetNumeroSerie(QStringLiteral("01"));
-    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     EXPECT_EQ(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CarregarCertificado(); }),
-              QStringLiteral("\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL"));
+              QStringLiteral("\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeSSLCryptClass"));
+    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    const QString modulo = dir.filePath(QStringLiteral("libtoken.so"));
+    ssl.SetModuloPKCS11(modulo);
+    EXPECT_TRUE(teste::TextoDaFalha<EKvDFeException>([&] { ssl.CarregarCertificado(); })
+                    .startsWith(QStringLiteral("A biblioteca do token (PKCS#11) não pôde ser carregada: ") + modulo));
 }
 
 TEST(FacadeSSL, ServicosDasBasesRecusam)

@@ -18,6 +18,7 @@
 #include "CertificadosDeTeste.h"
 #include "TextoDaFalha.h"
 #include "ServidorTls.h"
+#include "TokenDeTeste.h"
 
 using namespace kalvo;
 using kalvo::teste::PedidoRecebido;
@@ -266,6 +267,41 @@ TEST(TransporteHttps, CertificadosDoServidorEDoCliente)
         ASSERT_EQ(srv.Pedidos().size(), 1);
         EXPECT_TRUE(srv.Pedidos().first().sujeitoCertificadoCliente.contains(QStringLiteral("LOJA EXEMPLO")));
     }
+}
+
+TEST(TransporteHttps, CertificadoClienteNoToken)
+{
+    TokenDeTeste token;
+    const QString serie = token.Adicionar("LOJA DO TOKEN LTDA:11222333000181", "11222333000181", 0x7001);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+    const auto noToken = [&serie](Cliente& c) {
+        c.ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+        c.ssl.SetModuloPKCS11(TokenDeTeste::Modulo());
+        c.ssl.SetNumeroSerie(serie);
+        c.ssl.SetSenha(TokenDeTeste::Pin);
+    };
+    // TLS 1.2 with PKCS#1 signatures, as any token makes; TLS 1.3 signs RSA-PSS on the token.
+    for (const TSSLType tipo : {TSSLType::LT_TLSv1_2, TSSLType::LT_TLSv1_3}) {
+        SCOPED_TRACE(int(tipo));
+        ServidorTls srv = NovoServidor();
+        Cliente c;
+        noToken(c);
+        c.ssl.SetSSLType(tipo);
+        EXPECT_EQ(c.Enviar(srv.url()), QStringLiteral("<ok/>"));
+        ASSERT_EQ(srv.Pedidos().size(), 1);
+        EXPECT_TRUE(srv.Pedidos().first().sujeitoCertificadoCliente.contains(QStringLiteral("LOJA DO TOKEN LTDA")))
+            << qPrintable(srv.Pedidos().first().sujeitoCertificadoCliente);
+        EXPECT_EQ(c.ssl.CertTipo(), TSSLTipoCertificado::tpcA3);
+    }
+    // The token pulled out under a loaded certificate: the exchange fails saying so.
+    ServidorTls srv = NovoServidor();
+    Cliente c;
+    noToken(c);
+    c.ssl.CarregarCertificado();
+    token.Remover();
+    const QString m = teste::TextoDaFalha<EKvDFeException>([&] { c.Enviar(srv.url()); });
+    EXPECT_TRUE(m.contains(QStringLiteral("O token do certificado foi retirado deste computador"))) << qPrintable(m);
+    EXPECT_TRUE(srv.Pedidos().isEmpty());
 }
 
 TEST(TransporteHttps, Redirecionamentos)

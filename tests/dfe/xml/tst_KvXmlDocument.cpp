@@ -266,8 +266,8 @@ TEST(XmlDocument, ConversoesDoConteudo)
     EXPECT_EQ(f.Find(QStringLiteral("i"))->AsInteger(), 42);
     EXPECT_DOUBLE_EQ(f.Find(QStringLiteral("d"))->AsDouble(), 12.5);
     EXPECT_DOUBLE_EQ(f.Find(QStringLiteral("b"))->AsDouble(), 1.5);
-    EXPECT_EQ(f.Find(QStringLiteral("t"))->AsDateTime(QStringLiteral("YYYY/MM/DD")),
-              QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10)));
+    EXPECT_EQ(f.Find(QStringLiteral("t"))->AsDateTime(QStringLiteral("YYYY/MM/DD")).toString(Qt::ISODate),
+              QStringLiteral("2024-02-05T08:09:10-03:00"));
     EXPECT_EQ(Mensagem([&] { f.Find(QStringLiteral("x"))->AsInteger(); }),
               QStringLiteral("\"abc\" não é um número inteiro válido."));
 }

@@ -445,15 +445,22 @@ TEST(EscritorRTC, PagamentosVinculados)
     EXPECT_EQ(Texto(e.w.Gerar_pgtoVinc(v, QStringLiteral("pgto"), QStringLiteral("item"))).count(QStringLiteral("<item ")), 100);
     EXPECT_EQ(e.Alertas(QStringLiteral("#42"), QStringLiteral("Máximo 99")), 1);
 
-    // in the document: after the intermediary, before the additional information
-    Escritor doc;
-    doc.nfe.pgtoVinc.pgto.New().tpMeioPgto = QStringLiteral("03");
-    doc.nfe.infIntermed.CNPJ = QStringLiteral("11222333000181");
-    doc.nfe.infIntermed.idCadIntTran = QStringLiteral("LOJA1");
-    doc.nfe.InfAdic.infCpl = QStringLiteral("OBRIGADO");
-    const QString xml = doc.Xml();
-    EXPECT_TRUE(xml.contains(QStringLiteral("</infIntermed><gPgtoVinc><gPgto nPag=\"0\" idTransacao=\"\">")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("</gPgtoVinc><infAdic>")));
+    // in the document: after the intermediary, before the additional information, and only
+    // under a schema that defines the group (the shipped one does not: no option, no group)
+    for (const bool definido : {false, true}) {
+        SCOPED_TRACE(definido);
+        Escritor doc;
+        doc.nfe.pgtoVinc.pgto.New().tpMeioPgto = QStringLiteral("03");
+        doc.nfe.infIntermed.CNPJ = QStringLiteral("11222333000181");
+        doc.nfe.infIntermed.idCadIntTran = QStringLiteral("LOJA1");
+        doc.nfe.InfAdic.infCpl = QStringLiteral("OBRIGADO");
+        if (definido)
+            doc.w.Opcoes().GerarPgtoVinc = true;
+        const QString xml = doc.Xml();
+        EXPECT_EQ(xml.contains(QStringLiteral("</infIntermed><gPgtoVinc><gPgto nPag=\"0\" idTransacao=\"\">")), definido);
+        EXPECT_EQ(xml.contains(QStringLiteral("</gPgtoVinc><infAdic>")), definido);
+        EXPECT_EQ(xml.contains(QStringLiteral("</infIntermed><infAdic>")), !definido);
+    }
 }
 
 TEST(EscritorRTC, AjusteTransferenciaEOutrosModelos)

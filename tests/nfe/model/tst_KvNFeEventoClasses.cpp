@@ -18,7 +18,7 @@ TEST(ModeloEvento, OrgaoRecebedorVemDoValorGuardadoOuDaChave)
     };
     const Caso casos[] = {
         {kChave, 0, 35},
-        {QStringLiteral("NFe") + kChave, 0, 0}, // the prefix is not removed: not a number
+        {QStringLiteral("NFe") + kChave, 0, 35}, // the state is the key's, past its prefix
         {kChave, 91, 91},
         {QString(), 0, 0},
     };

@@ -126,14 +126,14 @@ TEST(DetalhesDosEventos, GoldenPorTipo)
              d.nTentativa = 2;
              d.tpMotivo = TtpMotivo::tmOutro;
              d.xJustMotivo = QStringLiteral("Destinatario ausente nas tres visitas");
-             d.hashTentativaEntrega = QStringLiteral("abcdefghijklmnopqrst");
+             d.hashTentativaEntrega = QStringLiteral("abcdefghijklmnopqrstuvwxyz0=");
              d.dhHashTentativaEntrega = QDateTime(QDate(2026, 1, 15), QTime(9, 1, 0));
          },
          QStringLiteral("Insucesso na Entrega da NF-e</descEvento><cOrgaoAutor>35</cOrgaoAutor>"
                         "<verAplic>Kalvo 1.0</verAplic><dhTentativaEntrega>2026-01-15T09:00:00-05:00"
                         "</dhTentativaEntrega><nTentativa>002</nTentativa><tpMotivo>4</tpMotivo>"
                         "<xJustMotivo>Destinatario ausente nas tres visitas</xJustMotivo>"
-                        "<hashTentativaEntrega>abcdefghijklmnopqrst</hashTentativaEntrega>"
+                        "<hashTentativaEntrega>abcdefghijklmnopqrstuvwxyz0=</hashTentativaEntrega>"
                         "<dhHashTentativaEntrega>2026-01-15T09:01:00-05:00</dhHashTentativaEntrega></detEvento>"),
          nullptr},
         // Only the reason "other" carries its justification; optional moments and counts are left out.
@@ -143,12 +143,12 @@ TEST(DetalhesDosEventos, GoldenPorTipo)
              d.dhTentativaEntrega = QDateTime(QDate(2026, 1, 15), QTime(9, 0, 0));
              d.tpMotivo = TtpMotivo::tmRecusa;
              d.xJustMotivo = QStringLiteral("Destinatario ausente nas tres visitas");
-             d.hashTentativaEntrega = QStringLiteral("abcdefghijklmnopqrst");
+             d.hashTentativaEntrega = QStringLiteral("abcdefghijklmnopqrstuvwxyz0=");
          },
          QStringLiteral("Insucesso na Entrega da NF-e</descEvento><cOrgaoAutor>35</cOrgaoAutor>"
                         "<verAplic>Kalvo 1.0</verAplic><dhTentativaEntrega>2026-01-15T09:00:00-03:00"
                         "</dhTentativaEntrega><tpMotivo>2</tpMotivo>"
-                        "<hashTentativaEntrega>abcdefghijklmnopqrst</hashTentativaEntrega></detEvento>"),
+                        "<hashTentativaEntrega>abcdefghijklmnopqrstuvwxyz0=</hashTentativaEntrega></detEvento>"),
          nullptr},
         {"cancelamento do insucesso", teCancInsucessoEntregaNFe,
          [](TDetEvento& d) { d.tpAutor = TTipoAutor::taEmpresaDestinataria; },

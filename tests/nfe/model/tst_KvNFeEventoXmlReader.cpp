@@ -48,13 +48,31 @@ TEST(RespostaDeEventos, LoteProcessadoComResultadosEmOrdem)
     EXPECT_EQ(a.CNPJDest, "12345678000195");
     EXPECT_EQ(a.tpEvento, teCancelamento);
     EXPECT_EQ(a.xMotivo, "Evento registrado & vinculado <ok>");
-    EXPECT_EQ(a.dhRegEvento, QDateTime(QDate(2024, 1, 15), QTime(10, 31, 0)));
+    EXPECT_EQ(a.dhRegEvento.toString(Qt::ISODate), QStringLiteral("2024-01-15T10:31:00-03:00"));
     EXPECT_TRUE(a.XML.startsWith("<infEvento"));
     EXPECT_EQ(b.cStat, 573);
     EXPECT_EQ(b.nProt, "135240000000011");
     EXPECT_EQ(b.CNPJDest, "12345678909");
     ASSERT_EQ(b.chNFePend.Count(), 1);
     EXPECT_EQ(b.chNFePend.Items(0).ChavePend, "35240112345678000195550010000001241000001240");
+}
+
+// A result without its ambient is read whole; the ambient stays unset, as the batch's does.
+TEST(RespostaDeEventos, ResultadoSemAmbiente)
+{
+    QString resultado = Resultado(135, "135240000000010", "<CNPJDest>12345678000195</CNPJDest>");
+    ASSERT_EQ(resultado.count(QStringLiteral("<tpAmb>2</tpAmb>")), 1);
+    resultado.remove(QStringLiteral("<tpAmb>2</tpAmb>"));
+    TRetEventoNFe r;
+    r.XmlRetorno = Resposta(resultado);
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.tpAmb, TKvTipoAmbiente::taHomologacao); // the batch's own
+    ASSERT_EQ(r.retEvento.Count(), 1);
+    const TRetInfEvento& a = r.retEvento.Items(0).RetInfEvento;
+    EXPECT_EQ(a.tpAmb, TRetInfEvento().tpAmb);
+    EXPECT_EQ(a.cStat, 135);
+    EXPECT_EQ(a.nProt, "135240000000010");
+    EXPECT_EQ(a.tpEvento, teCancelamento);
 }
 
 TEST(RespostaDeEventos, TextoInvalidoNaoMudaNada)
@@ -222,7 +240,7 @@ TEST(RespostaDeEventos, CadaTipoLidoEEscritoDeNovoSaiIgual)
              d.tpMotivo = TtpMotivo::tmOutro;
              d.xJustMotivo = QStringLiteral("Destinatario ausente nas tres visitas");
              d.latGPS = -23.55052;
-             d.hashTentativaEntrega = QStringLiteral("abcdefghijklmnopqrst");
+             d.hashTentativaEntrega = QStringLiteral("abcdefghijklmnopqrstuvwxyz0=");
              d.dhHashTentativaEntrega = QDateTime(QDate(2024, 1, 15), QTime(9, 1, 0));
          }},
     };
@@ -273,7 +291,7 @@ TEST(RespostaDeEventos, InsucessoEPerdasDoFornecedorLidos)
     EXPECT_EQ(d.nTentativa, 3);
     EXPECT_EQ(d.tpMotivo, TtpMotivo::tmNaoEncontrado); // a code outside the table
     EXPECT_EQ(d.xJustMotivo, "Endereco nao localizado pelo entregador");
-    EXPECT_EQ(d.dhTentativaEntrega, QDateTime(QDate(2024, 1, 15), QTime(9, 0, 0)));
+    EXPECT_EQ(d.dhTentativaEntrega.toString(Qt::ISODate), QStringLiteral("2024-01-15T09:00:00-03:00"));
     ASSERT_EQ(d.itemPedido.Count(), 1);
     EXPECT_EQ(d.itemPedido.Items(0).numItem, 12);
     EXPECT_EQ(d.itemPedido.Items(0).qtdeItem, Currency::FromString(QStringLiteral("2,5")));

@@ -52,7 +52,8 @@ TEST(LoteDeEventos, IdDoEventoEAlertasDaChave)
     };
     const Caso casos[] = {
         {k, 1, QStringLiteral("ID110111") + k + QStringLiteral("01"), false},
-        {QStringLiteral("NFe") + k, 1, QStringLiteral("ID110111") + k + QStringLiteral("01"), true},
+        // Kept with its prefix, the key still goes out as its 44 digits, its state in cOrgao.
+        {QStringLiteral("NFe") + k, 1, QStringLiteral("ID110111") + k + QStringLiteral("01"), false},
         {k, 7, QStringLiteral("ID110111") + k + QStringLiteral("07"), false},
         // 55 characters pass the Id check; only nSeqEvento is too long.
         {k, 100, QStringLiteral("ID110111") + k + QStringLiteral("100"), true},
@@ -68,6 +69,33 @@ TEST(LoteDeEventos, IdDoEventoEAlertasDaChave)
         EXPECT_FALSE(TemAlerta(lote, "Chave de NF-e inválida"));
         EXPECT_FALSE(TemAlerta(lote, "ID de Evento inválido"));
         EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<nSeqEvento>%1</nSeqEvento>").arg(c.seq)));
+        EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<cOrgao>%1</cOrgao>").arg(k.left(2))));
+        EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<chNFe>%1</chNFe>").arg(k)));
+    }
+}
+
+// A moment read from a document keeps its offset when written again; one made here takes the
+// state's (São Paulo, -03:00).
+TEST(LoteDeEventos, MomentoComFusoProprioMantemOFuso)
+{
+    struct Caso {
+        QDateTime quando;
+        const char* escrito;
+    };
+    const Caso casos[] = {
+        {QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0)), "2024-01-15T10:30:00-03:00"},
+        {QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0), Qt::OffsetFromUTC, -4 * 3600), "2024-01-15T10:30:00-04:00"},
+        {QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0), Qt::OffsetFromUTC, -2 * 3600), "2024-01-15T10:30:00-02:00"},
+        {QDateTime(QDate(2024, 1, 15), QTime(10, 30, 0), Qt::OffsetFromUTC, -5 * 3600), "2024-01-15T10:30:00-05:00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.escrito);
+        TEventoNFe lote;
+        lote.Versao = QStringLiteral("1.00");
+        Cancelamento(lote, Chave("55", "001"), 1).InfEvento.dhEvento = c.quando;
+        ASSERT_TRUE(lote.GerarXml());
+        EXPECT_TRUE(lote.XmlEnvio.contains(QStringLiteral("<dhEvento>%1</dhEvento>").arg(QLatin1String(c.escrito))))
+            << lote.XmlEnvio.toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 // cases of their own with the difference they make.
 
 #include "EscritorItemTeste.h"
+#include "Mutacoes.h"
 
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/crypto/KvDFeSSL.h"
@@ -796,6 +797,7 @@ QString Escrever(TNFe& nfe, TKvTagAssinatura assinatura = TKvTagAssinatura::taSo
     w.ModeloDF = nfe.Ide.modelo == 65 ? TModeloDF::moNFCe : TModeloDF::moNFe;
     w.tpAmb = nfe.Ide.tpAmb;
     w.Opcoes().GerarTagAssinatura = assinatura;
+    w.Opcoes().GerarPgtoVinc = true; // the round trip covers the group the shipped schema lacks
     return teste::Gerar(w).trimmed();
 }
 
@@ -958,6 +960,31 @@ TEST(NFeIdaEVolta, DocumentosIguaisAosGuardados)
     }
 }
 
+// Fixed-seed mutations of the kept documents (a consumer note, the one with every closing group,
+// a processed one, the one with linked payments) are read or refused, never a crash.
+TEST(NFeIdaEVolta, LeitorResisteAMutacoes)
+{
+    QFile arquivo(qEnvironmentVariable("KALVO_NFE_GUARDADOS"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    const QStringList guardados = QString::fromUtf8(arquivo.readAll()).split(QStringLiteral("== "), Qt::SkipEmptyParts);
+    unsigned semente = 140;
+    for (const char* nome : {"NFC-e do Simples com cartao, troco e QR", "NF-e com todos os grupos de fechamento",
+                             "documento processado", "IBS/CBS credito presumido, estorno e pagamentos vinculados"}) {
+        SCOPED_TRACE(nome);
+        QByteArray documento;
+        for (const QString& g : guardados)
+            if (g.startsWith(QString::fromUtf8(nome) + QLatin1Char('\n')))
+                documento = g.mid(g.indexOf(QLatin1Char('\n')) + 1).trimmed().toUtf8();
+        ASSERT_FALSE(documento.isEmpty());
+        kalvo::teste::LeituraResiste(kalvo::teste::Mutacoes(documento, 200, semente++), [](const QByteArray& m) {
+            TNFe nfe;
+            TNFeXmlReader r(&nfe);
+            r.Arquivo = QString::fromUtf8(m);
+            r.LerXml();
+        });
+    }
+}
+
 // The groups of CST 80 and 81 come back, but the official schema has no such groups: the check
 // before signing refuses the document and says which element.
 TEST(NFeIdaEVolta, GruposDeCST80E81RecusadosPeloEsquema)
@@ -1000,6 +1027,33 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
     EXPECT_EQ(lido.Det.Items(1).Prod.xProd, QStringLiteral("AÇÚCAR CRISTAL 1KG"));
     const QString b = escrever(lido);
     EXPECT_TRUE(a == b) << Diferenca(a, b);
+}
+
+// A document written elsewhere, at an offset other than this computer's or this state's table
+// (-02:00 of the former daylight saving, -04:00 of Amazonas, -05:00 of Acre), comes back at the
+// same instants: each date-time keeps the offset it was read with, so the signed text is the same.
+TEST(NFeIdaEVolta, FusosLidosVoltamIguais)
+{
+    static const QRegularExpression momento(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d)[-+]\\d\\d:\\d\\d<"));
+    for (const char* fuso : {"-02:00", "-03:00", "-04:00", "-05:00"}) {
+        SCOPED_TRACE(fuso);
+        TNFe origem, protocolo;
+        NFeCompleta(origem);
+        Processada(protocolo);
+        origem.procNFe.Assign(protocolo.procNFe);
+        origem.Ide.dhCont = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
+        origem.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR NESTA MANHA");
+        QString a = Escrever(origem);
+        a.replace(momento, QStringLiteral("\\1") + QLatin1String(fuso) + QLatin1Char('<'));
+        for (const char* tag : {"dhEmi", "dhSaiEnt", "dhCont", "dhRecbto"})
+            ASSERT_TRUE(a.contains(QLatin1String(fuso) + QStringLiteral("</") + QLatin1String(tag))) << tag;
+        TNFe lido;
+        Ler(a, lido);
+        EXPECT_EQ(lido.Ide.dEmi.time(), QTime(10, 30, 15)); // the time as written
+        EXPECT_EQ(lido.Ide.dEmi.toString(Qt::ISODate).right(6), QLatin1String(fuso));
+        const QString b = Escrever(lido);
+        EXPECT_TRUE(a == b) << Diferenca(a, b);
+    }
 }
 
 // ---- the tables of rows

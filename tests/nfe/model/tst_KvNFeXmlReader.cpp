@@ -115,7 +115,7 @@ TEST(LeitorNFeQuadro, RaizesEProtocolo)
         EXPECT_EQ(p.tpAmb, TKvTipoAmbiente::taHomologacao);
         EXPECT_EQ(p.verAplic, QStringLiteral("SP_NFE_1"));
         EXPECT_EQ(p.chDFe, Chave);
-        EXPECT_EQ(p.dhRecbto, QDateTime(QDate(2024, 5, 10), QTime(14, 31, 2)));
+        EXPECT_EQ(p.dhRecbto.toString(Qt::ISODate), QStringLiteral("2024-05-10T14:31:02-03:00"));
         EXPECT_EQ(p.nProt, QStringLiteral("135240000000001"));
         EXPECT_EQ(p.digVal, QStringLiteral("abc="));
         EXPECT_EQ(p.cStat, 100);
@@ -266,8 +266,8 @@ TEST(LeitorNFeIde, CamposDoLayout400)
     EXPECT_EQ(i.natOp, QStringLiteral("VENDA"));
     EXPECT_EQ(i.indPag, TIndicadorPagamento::ipNenhum); // absent
     EXPECT_EQ(i.modelo, 65);
-    EXPECT_EQ(i.dEmi, QDateTime(QDate(2024, 5, 10), QTime(14, 30)));
-    EXPECT_EQ(i.dSaiEnt, QDateTime(QDate(2024, 5, 10), QTime(15, 0)));
+    EXPECT_EQ(i.dEmi.toString(Qt::ISODate), QStringLiteral("2024-05-10T14:30:00-03:00"));
+    EXPECT_EQ(i.dSaiEnt.toString(Qt::ISODate), QStringLiteral("2024-05-10T15:00:00"));
     EXPECT_EQ(i.dPrevEntrega, QDate(2024, 5, 20));
     EXPECT_EQ(i.tpNF, TTipoNFe::tnSaida);
     EXPECT_EQ(i.idDest, TDestinoOperacao::doInterna);
@@ -281,7 +281,7 @@ TEST(LeitorNFeIde, CamposDoLayout400)
     EXPECT_EQ(i.indFinal, TConsumidorFinal::cfConsumidorFinal);
     EXPECT_EQ(i.indPres, TPresencaComprador::pcPresencial);
     EXPECT_EQ(i.indIntermed, TindIntermed::iiOperacaoComIntermediador);
-    EXPECT_EQ(i.dhCont, QDateTime(QDate(2024, 5, 10), QTime(14, 0)));
+    EXPECT_EQ(i.dhCont.toString(Qt::ISODate), QStringLiteral("2024-05-10T14:00:00"));
     EXPECT_EQ(i.xJust, QStringLiteral("SEFAZ FORA DO AR"));
     EXPECT_EQ(i.cIndOp, QStringLiteral("123"));
     ASSERT_EQ(i.NFref.Count(), 5);
@@ -298,13 +298,22 @@ TEST(LeitorNFeIde, CamposDoLayout400)
 
 TEST(LeitorNFeIde, DataHoraComFusoComZESemFuso)
 {
-    for (const char* texto : {"2024-05-10T14:30:00-03:00", "2024-05-10T14:30:00Z", "2024-05-10T14:30:00",
-                              "2024-05-10T14:30:00.123+01:00"}) {
-        SCOPED_TRACE(texto);
+    // The time as written; the offset, when there is one, stays with it.
+    struct Caso {
+        const char* texto;
+        const char* lido;
+    };
+    for (const Caso& c : {Caso{"2024-05-10T14:30:00-03:00", "2024-05-10T14:30:00-03:00"},
+                          Caso{"2024-05-10T14:30:00-04:00", "2024-05-10T14:30:00-04:00"},
+                          Caso{"2024-05-10T14:30:00Z", "2024-05-10T14:30:00"},
+                          Caso{"2024-05-10T14:30:00", "2024-05-10T14:30:00"},
+                          Caso{"2024-05-10T14:30:00.123+01:00", "2024-05-10T14:30:00+01:00"}}) {
+        SCOPED_TRACE(c.texto);
         Leitura l;
         l.Ler(Documento({}, QString::fromLatin1(IdeMinima)
-                                .replace(QStringLiteral("2024-05-10T14:30:00-03:00"), QString::fromLatin1(texto))));
-        EXPECT_EQ(l.nfe.Ide.dEmi, QDateTime(QDate(2024, 5, 10), QTime(14, 30)));
+                                .replace(QStringLiteral("2024-05-10T14:30:00-03:00"), QString::fromLatin1(c.texto))));
+        EXPECT_EQ(l.nfe.Ide.dEmi.toString(Qt::ISODate), QString::fromLatin1(c.lido));
+        EXPECT_EQ(l.nfe.Ide.dEmi.time(), QTime(14, 30));
     }
     Leitura invalida;
     EXPECT_FALSE(invalida.Falha(Documento({}, QString::fromLatin1(IdeMinima)

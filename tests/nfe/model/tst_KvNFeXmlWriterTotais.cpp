@@ -442,6 +442,7 @@ TEST(EscritorNFeFechamento, OrdemDosGruposNoInfNFe)
     n.cana.safra = QStringLiteral("2026");
     n.infRespTec.CNPJ = QStringLiteral("11222333000181");
     n.agropecuario.defensivo.New().nReceituario = QStringLiteral("R");
+    e.w.Opcoes().GerarPgtoVinc = true;
     const QString xml = e.Xml();
     const char* const ordem[] = {"</ide>", "<total>", "<transp>", "<cobr>", "<pag>", "<infIntermed>", "<gPgtoVinc>",
                                  "<infAdic>", "<exporta>", "<compra>", "<cana>", "<infRespTec>", "<agropecuario>",

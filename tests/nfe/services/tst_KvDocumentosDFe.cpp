@@ -110,7 +110,7 @@ TEST(DocumentosDFe, LeituraDosDocumentosDistribuidos)
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.tpAmb, TKvTipoAmbiente::taProducao);
     EXPECT_EQ(r.cStat, 138);
-    EXPECT_EQ(r.dhResp, QDateTime(QDate(2026, 12, 15), QTime(10, 31)));
+    EXPECT_EQ(r.dhResp, QDateTime(QDate(2026, 12, 15), QTime(10, 31), Qt::OffsetFromUTC, -3 * 3600));
     ASSERT_EQ(r.docZip.size(), 4);
     const TDocZipDFe& ev = r.docZip[0];
     EXPECT_TRUE(ev.Recusa.isEmpty()) << ev.Recusa.toStdString();

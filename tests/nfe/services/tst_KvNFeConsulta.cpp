@@ -24,6 +24,36 @@ QString Ler(const QString& caminho)
     return QString::fromUtf8(f.readAll());
 }
 
+// A denied note found by the query after a lost answer keeps its denial protocol (number,
+// status, offset of its moment), as the send would have given it; it is not authorised.
+TEST(ConsultaProtocolo, SemRespostaNoEnvioAConsultaRecuperaADenegacao)
+{
+    for (const int cStat : {110, 301, 302, 303}) {
+        SCOPED_TRACE(cStat);
+        AmbienteEnvio a;
+        a.kv.Configuracoes().WebServices().SetTimeOut(800);
+        NotaFiscal& n = a.NovaNota();
+        a.sefaz.Silenciar(QStringLiteral("SP"), QStringLiteral("NfeAutorizacao"));
+        EXPECT_FALSE(Ambiente::Mensagem([&] { a.kv.Enviar(QStringLiteral("1"), false, true); }).isEmpty());
+        Protocolo p = AmbienteEnvio::ProtocoloDe(n, cStat);
+        p.nProt = QStringLiteral("135260000000077");
+        p.dhRecbto = QStringLiteral("2026-12-15T09:31:02-04:00");
+        a.Responder("NfeConsultaProtocolo", RetConsSitNFe(cStat, p.xMotivo, n.NumID(), p.Xml()));
+        EXPECT_TRUE(a.kv.Consultar());
+        TNFeConsulta& c = a.kv.WebServices().Consulta();
+        EXPECT_EQ(c.cStat, cStat);
+        EXPECT_EQ(c.Protocolo, QStringLiteral("135260000000077"));
+        EXPECT_EQ(c.DhRecbto.toString(Qt::ISODate), QStringLiteral("2026-12-15T09:31:02-04:00"));
+        EXPECT_EQ(c.protNFe().cStat, cStat);
+        const TProcDFe& proc = n.NFe().procNFe;
+        EXPECT_EQ(proc.nProt, QStringLiteral("135260000000077"));
+        EXPECT_EQ(proc.cStat, cStat);
+        EXPECT_TRUE(proc.XML_prot.contains(QStringLiteral("<nProt>135260000000077</nProt>")));
+        EXPECT_FALSE(n.Confirmada());
+        EXPECT_FALSE(SemDeclaracaoXml(n.XMLOriginal()).startsWith(QStringLiteral("<nfeProc ")));
+    }
+}
+
 TEST(ConsultaProtocolo, SemRespostaNoEnvioAConsultaRecuperaAAutorizacao)
 {
     AmbienteEnvio a;
@@ -43,7 +73,7 @@ TEST(ConsultaProtocolo, SemRespostaNoEnvioAConsultaRecuperaAAutorizacao)
     EXPECT_EQ(n.NFe().procNFe.nProt, QStringLiteral("135260000000001"));
     const TNFeConsulta& c = a.kv.WebServices().Consulta();
     EXPECT_EQ(c.Protocolo, QStringLiteral("135260000000001"));
-    EXPECT_EQ(c.DhRecbto, QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2)));
+    EXPECT_EQ(c.DhRecbto, QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2), Qt::OffsetFromUTC, -3 * 3600));
     EXPECT_EQ(c.NFeChave(), n.NumID());
     const QString xml = SemDeclaracaoXml(n.XMLOriginal());
     EXPECT_TRUE(xml.startsWith(QStringLiteral("<nfeProc ")));
@@ -99,7 +129,7 @@ TEST(ConsultaProtocolo, NotaCanceladaComESemOXmlGeradoDeNovo)
         EXPECT_TRUE(a.kv.Consultar());
         const TNFeConsulta& c = a.kv.WebServices().Consulta();
         EXPECT_EQ(c.Protocolo, cancelamento.nProt);
-        EXPECT_EQ(c.DhRecbto, QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0)));
+        EXPECT_EQ(c.DhRecbto, QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0), Qt::OffsetFromUTC, -3 * 3600));
         EXPECT_EQ(c.Msg, QStringLiteral("Evento registrado e vinculado a NF-e"));
         ASSERT_EQ(const_cast<TNFeConsulta&>(c).procEventoNFe().Count(), 1);
         const QString xml = SemDeclaracaoXml(n.XMLOriginal());

@@ -98,7 +98,7 @@ TEST(ConsultaCadastro, RegistrosDaRespostaEmOrdem)
                                               QStringLiteral("<CPF>345678909</CPF>"))));
     ASSERT_TRUE(c.Executar());
     EXPECT_EQ(c.cStat, 112);
-    EXPECT_EQ(c.DhCons, QDateTime(QDate(2026, 12, 15), QTime(11, 20, 0)));
+    EXPECT_EQ(c.DhCons, QDateTime(QDate(2026, 12, 15), QTime(11, 20, 0), Qt::OffsetFromUTC, -3 * 3600));
     const TRetConsCad& r = c.RetConsCad();
     EXPECT_EQ(r.CNPJ, QStringLiteral("01222333000181"));
     ASSERT_EQ(r.InfCad.Count(), 2);

@@ -105,7 +105,7 @@ TEST(EnvioDeEvento, RegistradoGanhaOProcessadoERecusadoSoOMotivo)
     EXPECT_EQ(c.InfEvento.CNPJ, n.NFe().Emit.CNPJCPF);
     EXPECT_EQ(c.RetInfEvento.cStat, 135);
     EXPECT_EQ(c.RetInfEvento.nProt, QStringLiteral("135260000000777"));
-    EXPECT_EQ(c.RetInfEvento.dhRegEvento, QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0)));
+    EXPECT_EQ(c.RetInfEvento.dhRegEvento, QDateTime(QDate(2026, 12, 15), QTime(11, 0, 0), Qt::OffsetFromUTC, -3 * 3600));
     const QString id = QStringLiteral("ID110111") + n.NumID() + QStringLiteral("01");
     EXPECT_EQ(c.InfEvento.id, id);
     const QString xml = QString::fromUtf8(c.RetInfEvento.XML);

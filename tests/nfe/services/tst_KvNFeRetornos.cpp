@@ -1,12 +1,15 @@
 // Reading the authority's answers (entities, protocols, events), the rounds of the receipt
 // query and the zipped batch, without any exchange.
 
+#include "Mutacoes.h"
 #include "RespostasSefaz.h"
 
 #include "nfe/services/KvNFeRecepcao.h"
 #include "nfe/services/KvNFeRetConsSit.h"
 #include "nfe/services/KvNFeRetRecepcao.h"
 #include "nfe/services/KvNFeRetornoXml.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -55,7 +58,7 @@ TEST(RetornosSefaz, MotivoComEntidadesLidoPeloParser)
     EXPECT_EQ(prot.cStat, 100);
     EXPECT_EQ(prot.chDFe, kChave);
     EXPECT_EQ(prot.Id, QStringLiteral("ID135260000000001"));
-    EXPECT_EQ(prot.dhRecbto, QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2)));
+    EXPECT_EQ(prot.dhRecbto, QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2), Qt::OffsetFromUTC, -3 * 3600));
     // the element kept for the nfeProc is XML again
     EXPECT_TRUE(prot.XMLprotDFe.startsWith(QStringLiteral("<protNFe versao=\"4.00\"><infProt Id=")));
     EXPECT_TRUE(prot.XMLprotDFe.contains(QStringLiteral("Autorizado &amp; conferido &lt;SP&gt;")))
@@ -85,7 +88,9 @@ TEST(RetornosSefaz, ConsultaLeProtocoloSoParaSituacoesComEle)
         int cStat;
         bool comProtocolo;
     };
-    for (const Caso& c : {Caso{100, true}, Caso{101, true}, Caso{150, true}, Caso{110, false}, Caso{217, false}}) {
+    // A denial's protocol is the note's as much as an authorisation's.
+    for (const Caso& c : {Caso{100, true}, Caso{101, true}, Caso{150, true}, Caso{110, true}, Caso{301, true},
+                          Caso{302, true}, Caso{303, true}, Caso{217, false}}) {
         Protocolo p;
         p.chave = kChave;
         TRetConsSitNFe r(QStringLiteral("4.00"));
@@ -174,6 +179,63 @@ TEST(RetornosSefaz, LoteCompactadoEmGzip)
     saida.truncate(int(z.total_out));
     inflateEnd(&z);
     EXPECT_EQ(saida, lote);
+}
+
+// Answers as the authority's servers send them (own offsets, a denial, a result without the
+// ambient), in the data folder: each reads, and a fixed-seed set of mutations of each is read or
+// refused without a crash.
+QByteArray LerDado(const char* nome)
+{
+    QFile f(qEnvironmentVariable("KALVO_DADOS_SEFAZ") + QLatin1Char('/') + QLatin1String(nome));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
+    return f.readAll();
+}
+
+TEST(RetornosSefaz, RespostasGuardadasLidasComoVieram)
+{
+    TRetConsSitNFe denegada(QStringLiteral("4.00"));
+    denegada.XmlRetorno = QString::fromUtf8(LerDado("retConsSitNFe-denegada.xml"));
+    ASSERT_TRUE(denegada.LerXml());
+    EXPECT_EQ(denegada.protNFe.nProt, QStringLiteral("113260000000077"));
+    EXPECT_EQ(denegada.protNFe.dhRecbto.offsetFromUtc(), -4 * 3600);
+    EXPECT_TRUE(denegada.XMLprotNFe.contains(QStringLiteral("<cStat>302</cStat>")));
+
+    TRetConsSitNFe cancelada(QStringLiteral("4.00"));
+    cancelada.XmlRetorno = QString::fromUtf8(LerDado("retConsSitNFe-cancelada.xml"));
+    ASSERT_TRUE(cancelada.LerXml());
+    EXPECT_EQ(cancelada.cStat, 101);
+    ASSERT_EQ(cancelada.procEventoNFe.Count(), 1);
+
+    TRetEventoNFe eventos;
+    eventos.XmlRetorno = QString::fromUtf8(LerDado("retEnvEvento.xml"));
+    ASSERT_TRUE(eventos.LerXml());
+    ASSERT_EQ(eventos.retEvento.Count(), 2);
+    const TRetInfEvento& registrado = eventos.retEvento.Items(0).RetInfEvento;
+    EXPECT_EQ(registrado.dhRegEvento.toString(Qt::ISODate), QStringLiteral("2026-12-15T11:00:05-05:00"));
+    const TRetInfEvento& recusado = eventos.retEvento.Items(1).RetInfEvento;
+    EXPECT_EQ(recusado.cStat, 573);
+    EXPECT_EQ(recusado.tpAmb, TKvTipoAmbiente{});
+    EXPECT_EQ(recusado.dhRegEvento.toString(Qt::ISODate), QStringLiteral("2026-12-15T11:00:06-02:00"));
+}
+
+TEST(RetornosSefaz, LeitoresResistemAMutacoes)
+{
+    unsigned semente = 140;
+    for (const char* nome : {"retConsSitNFe-denegada.xml", "retConsSitNFe-cancelada.xml", "retEnvEvento.xml"}) {
+        SCOPED_TRACE(nome);
+        const bool situacao = QByteArray(nome).startsWith("retConsSit");
+        kalvo::teste::LeituraResiste(kalvo::teste::Mutacoes(LerDado(nome), 300, semente++), [&](const QByteArray& m) {
+            if (situacao) {
+                TRetConsSitNFe r(QStringLiteral("4.00"));
+                r.XmlRetorno = QString::fromUtf8(m);
+                r.LerXml();
+            } else {
+                TRetEventoNFe r;
+                r.XmlRetorno = QString::fromUtf8(m);
+                r.LerXml();
+            }
+        });
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "nfe_form/tela/uEscolhaImpressaoNFe.h"
 #include "nfe_form/tela/uFrmCadNFe.h"
 #include "nfe_form/tela/uPainelLancamentoNFe.h"
+#include "shell/theme/fields/uAbasBS.h"
 #include "shell/theme/fields/uTemaDB.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uCoresTema.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +164,74 @@ TEST_F(FrmCadNFe, F12SoComOPainelDeLancamentoEEscEscondeAListaPrimeiro)
     EXPECT_EQ(form->PageControl2->currentIndex(), 2);
 }
 
+// The quick entry follows the items page: leaving it hides the product list, and back on it the
+// typing searches again.
+TEST_F(FrmCadNFe, LancamentoSoNaPaginaDosItens)
+{
+    produtoNFe(10);
+    exec(QStringLiteral("update PRODUTO set DESCRICAO = 'PARAFUSO 3MM' where CODIGO = 10"));
+    notaNaSituacao("1");
+    abrirForm(1);
+    TPainelLancamentoNFe* p = form->painelLancamento;
+    tecla(Qt::Key_F12);
+    QTest::keyClicks(p->EdtProdutoP, QStringLiteral("PARAF"));
+    ASSERT_TRUE(p->DBGridBuscaP->isVisible());
+    form->PageControl2->setCurrentWidget(form->tsPagamento);
+    EXPECT_FALSE(p->DBGridBuscaP->isVisible());
+    form->PageControl2->setCurrentWidget(form->tsItens);
+    p->EdtProdutoP->setFocus();
+    QTest::keyClicks(p->EdtProdutoP, QStringLiteral("U"));
+    EXPECT_TRUE(p->DBGridBuscaP->isVisible());
+    EXPECT_EQ(p->DBGridBuscaP->model()->rowCount(), 1);
+}
+
+// The card data typed on "Pagamento" is saved on the note, and a note no longer open shows it
+// without letting it change.
+TEST_F(FrmCadNFe, DadosDoCartaoNaPaginaDePagamento)
+{
+    produtoNFe(10);
+    notaNaSituacao("1", QStringLiteral("TPPAG"), QStringLiteral("2"));
+    abrirForm(1);
+    lancar(10, 1);
+    form->PageControl2->setCurrentWidget(form->tsPagamento);
+    const auto escolher = [](TCampoListaDB* l, const QString& item) {
+        const int i = int(l->Itens().indexOf(item));
+        ASSERT_GE(i, 0) << item.toStdString();
+        l->SetItemIndex(i);
+    };
+    escolher(form->cbIntegra, QStringLiteral("Pagamento não integrado com o sistema de automação da empresa"));
+    escolher(form->cbBandeira, QStringLiteral("Elo"));
+    const std::pair<const char*, const char*> caixas[] = {
+        {"dbCNPJCartao", "01425787000104"}, {"dbAutorizacao", "AUT778899"},
+        {"dbTerminalPag", "POS-7"},         {"dbCNPJPag", "11222333000181"}};
+    for (const auto& [nome, texto] : caixas) {
+        auto* e = form->findChild<QLineEdit*>(QLatin1String(nome));
+        ASSERT_NE(e, nullptr) << nome;
+        e->setFocus();
+        QTest::keyClicks(e, QLatin1String(texto));
+        emit e->editingFinished();
+    }
+    tecla(Qt::Key_F2);
+    const auto lido = [this](const char* coluna) {
+        return ler(QStringLiteral("select %1 from NFE_MASTER where CODIGO = 1").arg(QLatin1String(coluna)))
+            .comoTexto()
+            .trimmed();
+    };
+    EXPECT_EQ(lido("TPINTEGRA"), QStringLiteral("2"));
+    EXPECT_EQ(lido("TPBANDEIRA"), QStringLiteral("5"));
+    EXPECT_EQ(lido("CNPJ_CARTAO"), QStringLiteral("01425787000104"));
+    EXPECT_EQ(lido("NUMERO_AUTORIZACAO"), QStringLiteral("AUT778899"));
+    EXPECT_EQ(lido("ID_TERM_PAG"), QStringLiteral("POS-7"));
+    EXPECT_EQ(lido("CNPJ_PAG"), QStringLiteral("11222333000181"));
+
+    form.reset();
+    exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 1"));
+    abrirForm(1);
+    EXPECT_EQ(form->cbBandeira->Texto(), QStringLiteral("Elo"));
+    EXPECT_FALSE(form->cbIntegra->isEnabled());
+    EXPECT_FALSE(form->findChild<QLineEdit*>(QStringLiteral("dbAutorizacao"))->isEnabled());
+}
+
 // A note not open locks the document pages but leaves the grids and "Boletos"; unlocking gives
 // back exactly what was locked.
 TEST_F(FrmCadNFe, TravaDoDocumento)
@@ -201,18 +271,33 @@ TEST_F(FrmCadNFe, NotaEmDuplicidadeSoMudaNumeroESerie)
 
 TEST_F(FrmCadNFe, BotoesDeCadastroPelosDireitosENaCopia)
 {
+    int cadastros = 0;
+    LigacoesCadastroNFe().CadastrarProduto = LigacoesCadastroNFe().CadastrarPessoa = [&](QWidget*) { ++cadastros; };
     notaNaSituacao("1");
+    // Each button by its own right; a supervisor without them sees neither.
+    struct Caso {
+        bool produto, pessoa;
+    };
+    dados->eSupervisor = true;
+    for (const Caso c : {Caso{false, false}, Caso{true, false}, Caso{false, true}}) {
+        SCOPED_TRACE(std::to_string(c.produto) + std::to_string(c.pessoa));
+        dados->vLiberaProduto = c.produto;
+        dados->vLiberaPessoa = c.pessoa;
+        abrirForm(1);
+        EXPECT_EQ(form->btnProdutos->isHidden(), !c.produto);
+        EXPECT_EQ(form->btnPessoas->isHidden(), !c.pessoa);
+        form.reset();
+    }
+    dados->eSupervisor = false;
+    dados->vLiberaProduto = dados->vLiberaPessoa = false;
     abrirForm(1);
-    EXPECT_TRUE(form->btnProdutos->isHidden());
-    EXPECT_TRUE(form->btnPessoas->isHidden());
     tecla(Qt::Key_F7);
     tecla(Qt::Key_F9);
     EXPECT_TRUE(vistos.empty());
+    EXPECT_EQ(cadastros, 0);
     form.reset();
 
-    int cadastros = 0;
-    LigacoesCadastroNFe().PodeCadastrarProduto = LigacoesCadastroNFe().PodeCadastrarPessoa = [] { return true; };
-    LigacoesCadastroNFe().CadastrarProduto = LigacoesCadastroNFe().CadastrarPessoa = [&](QWidget*) { ++cadastros; };
+    dados->vLiberaProduto = dados->vLiberaPessoa = true;
     naCopia = true;
     abrirForm(1);
     EXPECT_FALSE(form->btnProdutos->isHidden());
@@ -321,6 +406,103 @@ TEST_F(FrmCadNFe, ColunasPorCRTEFinalidade)
     }
 }
 
+// Both buttons of the tax page end on "Itens"; "Voltar aos itens" on a new row after the last.
+TEST_F(FrmCadNFe, BotoesDosImpostosVoltamAosItens)
+{
+    produtoNFe(10);
+    notaNaSituacao("1");
+    for (const char* botao : {"btSalvarItem", "btVoltarItens"}) {
+        SCOPED_TRACE(botao);
+        abrirForm(1);
+        lancar(10, 1);
+        lancar(10, 2);
+        Editor().qryItem().primeiro();
+        form->abasItens->SetIndice(form->PageControl2->indexOf(form->tsImpostos));
+        ASSERT_EQ(form->PageControl2->currentWidget(), form->tsImpostos);
+        ASSERT_TRUE(Editor().qryItem().editando());
+        QTest::mouseClick(form->tsImpostos->findChild<TBotaoBS*>(QLatin1String(botao)), Qt::LeftButton);
+        EXPECT_EQ(form->PageControl2->currentIndex(), 0);
+        EXPECT_EQ(form->abasItens->Indice(), 0);
+        const bool voltar = QLatin1String(botao) == QLatin1String("btVoltarItens");
+        EXPECT_EQ(Editor().qryItem().editando(), voltar);
+        EXPECT_EQ(Editor().qryItem().linhaAtual(), voltar ? 2 : 0);
+        form.reset();
+        exec(QStringLiteral("delete from NFE_DETALHE"));
+    }
+}
+
+// Whatever switches a page, the strip shows that page: a note that is not open disables the
+// document pages, and a click on the strip may land on such a page.
+TEST_F(FrmCadNFe, AbasSempreComAPaginaMostrada)
+{
+    for (const char* situacao : {"1", "2"}) {
+        SCOPED_TRACE(situacao);
+        exec(QStringLiteral("delete from NFE_MASTER"));
+        notaNaSituacao(situacao);
+        abrirForm(1);
+        const auto juntas = [this] {
+            EXPECT_EQ(form->abasDocumento->Indice(), form->PageControl1->currentIndex());
+            EXPECT_EQ(form->abasItens->Indice(), form->PageControl2->currentIndex());
+        };
+        EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+        juntas();
+        form->abasDocumento->SetIndice(2);
+        juntas();
+        form->PageControl2->setCurrentIndex(2);
+        juntas();
+        form->AplicarSituacao();
+        juntas();
+        tecla(Qt::Key_F12);
+        juntas();
+        form.reset();
+    }
+}
+
+// The item grid's columns stay in the screen's order after the dialogs the editor opens.
+TEST_F(FrmCadNFe, ColunasNaOrdemDepoisDosDialogos)
+{
+    produtoNFe(10);
+    notaNaSituacao("1");
+    dados->eSupervisor = dados->vLiberaProduto = dados->vLiberaPessoa = true;
+    LigacoesCadastroNFe().CadastrarProduto = LigacoesCadastroNFe().CadastrarPessoa = [](QWidget*) {};
+    LigacoesCadastroNFe().EditarProduto = [](QWidget*, qint64) {};
+    abrirForm(1);
+    lancar(10, 1);
+    const auto ordem = [this] {
+        QStringList nomes;
+        QHeaderView* h = form->DBGridEh1->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (const int l = h->logicalIndex(v); !h->isSectionHidden(l))
+                if (TColunaBS* c = form->DBGridEh1->Coluna(l))
+                    nomes << c->NomeDoCampo();
+        return nomes;
+    };
+    const QStringList esperada = ordem();
+    ASSERT_EQ(esperada.value(0), QStringLiteral("EXCLUIR"));
+    ASSERT_EQ(esperada.value(3), QStringLiteral("VIRTUAL_PRODUTO"));
+    const std::pair<const char*, std::function<void()>> dialogos[] = {
+        {"F7", [this] { tecla(Qt::Key_F7); }},
+        {"F9", [this] { tecla(Qt::Key_F9); }},
+        {"produto do item", [this] { form->ItemClicadoDuasVezes(); }},
+        {"itens relidos", [this] { Editor().qryItem().atualizar(); }},
+        {"F2", [this] { tecla(Qt::Key_F2); }},
+        {"nota reaberta", [this] {
+             Editor().qryVenda().fechar();
+             Editor().qryVenda().abrir();
+         }},
+        {"itens reabertos", [this] {
+             Editor().qryItem().fechar();
+             Editor().qryItem().abrir();
+         }},
+    };
+    for (const auto& [nome, abrir] : dialogos) {
+        SCOPED_TRACE(nome);
+        abrir();
+        QApplication::processEvents();
+        EXPECT_EQ(ordem().join(u','), esperada.join(u','));
+    }
+}
+
 TEST_F(FrmCadNFe, DuploCliqueSemSerSupervisor)
 {
     produtoNFe(10);
@@ -395,6 +577,9 @@ TEST_F(FrmCadNFe, Capturas)
     lancar(10, 1);
     QApplication::processEvents();
     EXPECT_TRUE(form->grab().save(pasta + QStringLiteral("/editor-nfe.png")));
+    form->PageControl2->setCurrentWidget(form->tsPagamento);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(pasta + QStringLiteral("/editor-nfe-pagamento.png")));
     form.reset();
     exec(QStringLiteral("update NFE_MASTER set SITUACAO = '2' where CODIGO = 1"));
     abrirForm(1);

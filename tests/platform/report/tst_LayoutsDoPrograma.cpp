@@ -269,13 +269,20 @@ TEST_F(Layouts, ImpressoraPeloNomeSemDialogo)
         EXPECT_NEAR(t.height(), 148.5, 0.5);
     }
 
-    for (const char* nome : {"Desligada", "", "Outra"}) {
+    // No name says that no printer is set and where to set it, never an empty "not available".
+    for (const char* nome : {"Desligada", "", "  ", "Outra"}) {
         SCOPED_TRACE(nome);
         try {
             ImprimirNaImpressora(r, QLatin1String(nome), 1, catalogo);
             ADD_FAILURE() << "printed";
         } catch (const ERelatorio& e) {
-            EXPECT_EQ(e.mensagem(), QStringLiteral("Impressora não disponível: ") + QLatin1String(nome));
+            if (QString::fromLatin1(nome).trimmed().isEmpty()) {
+                EXPECT_EQ(e.mensagem(), TextoSemImpressora());
+                EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Nenhuma impressora configurada para este terminal")));
+                EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Este computador > Impressoras")));
+            } else {
+                EXPECT_EQ(e.mensagem(), QStringLiteral("Impressora não disponível: ") + QLatin1String(nome));
+            }
         }
     }
 }

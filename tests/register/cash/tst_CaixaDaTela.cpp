@@ -21,7 +21,7 @@ struct TelaDoCaixa : ITelaDoCaixa {
     QString titulo, statusDoCaixa, botao;
     int tag = 1;
     qint64 venda = 0, numero = -1;
-    bool parada = false, autoriza = true, campos = false, bloqueada = false;
+    bool parada = false, autoriza = true, campos = false, bloqueada = false, soParaFechar = false;
     std::function<bool()> abertura = [] { return false; };
 
     bool AcaoParadaSemServidor() override { return parada; }
@@ -39,6 +39,12 @@ struct TelaDoCaixa : ITelaDoCaixa {
     void VendaExiste() override { chamadas << QStringLiteral("venda"); }
     qint64 VendaEmFrente() const override { return venda; }
     void FecharCaixa() override { chamadas << QStringLiteral("fechar"); }
+    bool RecusarAberturaSoParaFechar() override
+    {
+        if (soParaFechar)
+            chamadas << QStringLiteral("recusada");
+        return soParaFechar;
+    }
     void DefinirTitulo(const QString& t) override { titulo = t; }
     void DefinirTextoDeStatus(int p, const QString& t) override { status[p] = t; }
     void MostrarNumeroDaVenda(qint64 v) override { numero = v; }
@@ -124,6 +130,18 @@ TEST_F(CaixaDaTela, F2ParadoPeloGuardaOuAbertoNaoAbre)
     caixa.BtnSuprimentoClick();
     EXPECT_TRUE(tela.chamadas.isEmpty());
     tela.parada = false;
+    tela.tag = 2;
+    caixa.btnCaixaClick();
+    EXPECT_EQ(tela.chamadas, QStringList{QStringLiteral("fechar")});
+}
+
+TEST_F(CaixaDaTela, F2FechadoNaRodadaSoParaFecharNaoAbre)
+{
+    tela.soParaFechar = true;
+    caixa.btnCaixaClick();
+    EXPECT_EQ(tela.chamadas, QStringList{QStringLiteral("recusada")});
+    // The closing still runs on an open register.
+    tela.chamadas.clear();
     tela.tag = 2;
     caixa.btnCaixaClick();
     EXPECT_EQ(tela.chamadas, QStringList{QStringLiteral("fechar")});

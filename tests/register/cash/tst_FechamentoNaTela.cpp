@@ -235,14 +235,29 @@ TEST_F(FechamentoNaTela, RodadaParaFecharOutroLoteInformaEVolta)
 {
     lotePedido = 69;
     TFechamentoNaTela f(tela, modo);
-    EXPECT_TRUE(f.AbertoParaFecharCaixa(false));
-    EXPECT_FALSE(f.AbertoParaFecharCaixa(true));
+    EXPECT_TRUE(TFechamentoNaTela::AbertoParaFecharCaixa(false, modo));
+    EXPECT_FALSE(TFechamentoNaTela::AbertoParaFecharCaixa(true, modo));
     f.ConcluirFechamentoPeloServidor(true);
     EXPECT_EQ(tela.vistos, QStringList{QStringLiteral("info|Fechar caixa|O caixa que este computador pediu para fechar "
                                                       "(lote 69) não está aberto para este usuário no servidor.\r\n\r\nO "
                                                       "sistema volta a trabalhar neste computador.")});
     EXPECT_EQ(voltas, 1);
     EXPECT_EQ(tela.resumos, 0);
+}
+
+TEST_F(FechamentoNaTela, AberturaRecusadaSoNaRodadaParaFechar)
+{
+    TFechamentoNaTela f(tela, modo);
+    EXPECT_FALSE(f.RecusarAberturaSoParaFechar(false));
+    lotePedido = 70;
+    EXPECT_FALSE(f.RecusarAberturaSoParaFechar(true)); // hosted by the back office
+    EXPECT_TRUE(tela.vistos.isEmpty());
+    EXPECT_EQ(voltas, 0);
+    EXPECT_TRUE(f.RecusarAberturaSoParaFechar(false));
+    EXPECT_EQ(tela.vistos, QStringList{QString::fromUtf8("aviso|Abrir caixa|O caixa abriu pelo servidor só para o "
+                                                         "fechamento. Ele volta a trabalhar neste computador, e o caixa "
+                                                         "abre por lá.")});
+    EXPECT_EQ(voltas, 1);
 }
 
 TEST_F(FechamentoNaTela, RodadaParaFecharMarcaEsperaACopia)

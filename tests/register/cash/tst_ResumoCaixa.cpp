@@ -64,7 +64,10 @@ TEST_F(JanelaDoResumo, ControlesPorModoEExibicao)
         EXPECT_EQ(f->btnImprimir->isVisible(), c.imprimir);
         EXPECT_EQ(f->btnRecibo->isVisible(), c.recibo);
         EXPECT_EQ(f->btnFinalizar->isVisible(), c.finalizar);
+        // The counted cash goes with its label and the box drawn around it.
         EXPECT_EQ(f->edtContado->isVisible(), c.finalizar);
+        EXPECT_EQ(f->lblContado->isVisible(), c.finalizar);
+        EXPECT_EQ(f->edtContado->parentWidget()->isVisible(), c.finalizar);
         EXPECT_EQ(f->grdResumo->rowCount(), 8);
         EXPECT_EQ(f->lblSaldoDinheiro->text(), QStringLiteral("Saldo em Dinheiro: 140,00"));
         EXPECT_TRUE(f->windowTitle().startsWith(QStringLiteral("Resumo Caixa - Usuário:MARIA  |  ")));

@@ -252,7 +252,7 @@ TEST(OpcoesDaVenda, UltimaLinhaPeloModoLocal)
     }
 }
 
-// A row runs what its shortcut runs; rows without a key have no action and say so.
+// A row runs what its shortcut runs; the rows the screen runs itself have no key action.
 TEST(OpcoesDaVenda, LinhaFazOQueSuaTeclaFaz)
 {
     using O = TOpcaoDoMenu;
@@ -265,7 +265,7 @@ TEST(OpcoesDaVenda, LinhaFazOQueSuaTeclaFaz)
         {O::Caixa, A::Caixa},
         {O::ExcluirItem, A::ExcluirItem},
         {O::Desconto, A::Desconto},
-        {O::SelecionarCliente, A::Cliente},
+        {O::SelecionarCliente, std::nullopt}, // the sale card's identification, not Ctrl+C's registry
         {O::CadastrarCliente, A::Cliente},
         {O::DevolucaoRapida, A::DevolucaoRapida},
         {O::TransferirMesa, A::TransferirMesa},
@@ -280,6 +280,7 @@ TEST(OpcoesDaVenda, LinhaFazOQueSuaTeclaFaz)
 
     // Every row that names a key reaches an action.
     for (const TLinhaDasOpcoes& l : LinhasDasOpcoes({}))
-        if (l.texto.contains(u'+') || l.texto.startsWith(u'F') || l.texto.startsWith(QLatin1String("DEL")))
+        if ((l.texto.contains(u'+') || l.texto.startsWith(u'F') || l.texto.startsWith(QLatin1String("DEL")))
+            && l.opcao != O::SelecionarCliente)
             EXPECT_TRUE(AcaoDaOpcao(l.opcao).has_value()) << l.texto.toStdString();
 }

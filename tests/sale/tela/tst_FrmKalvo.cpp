@@ -658,3 +658,22 @@ TEST_F(Tela, FalhaAoMontarFicaNoRelatorio)
     Abrir();
     EXPECT_TRUE(tela->findChild<QWidget*>(QStringLiteral("pnlCartaoTotais")));
 }
+
+TEST_F(Tela, ListaDaBuscaLogoAbaixoDoPainelEmQualquerLargura)
+{
+    Abrir();
+    auto* linha = Filho<QWidget>("pn_prod");
+    ASSERT_TRUE(tela->DBGridBuscaP && linha);
+    tela->DBGridBuscaP->show();
+    for (int largura : {1600, 1366, 1024}) {
+        SCOPED_TRACE(largura);
+        tela->resize(largura, 768);
+        QApplication::processEvents();
+        const QRect painel = linha->geometry(), lista = tela->DBGridBuscaP->geometry();
+        ASSERT_EQ(tela->DBGridBuscaP->parentWidget(), linha->parentWidget());
+        EXPECT_EQ(lista.left(), painel.left());
+        EXPECT_EQ(lista.top(), painel.bottom() + 1);
+        EXPECT_EQ(lista.width(), painel.width());
+        EXPECT_GT(lista.height(), 0);
+    }
+}

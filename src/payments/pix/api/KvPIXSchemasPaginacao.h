@@ -94,7 +94,6 @@ public:
     TKvPIXRecSolicRecebedor& recebedor();
     TKvPIXPaginacao& paginacao();
     bool TemRecebedor() const { return bool(recebedor_); }
-    bool TemPaginacao() const { return bool(paginacao_); }
 
     void Clear() override;
     bool IsEmpty() const override;

@@ -1,6 +1,5 @@
 #include "payments/pix/api/KvPIXUtil.h"
 
-#include "base/Cp1252.h"
 #include "base/TextoBR.h"
 #include "dfe/codes/KvValidador.h"
 
@@ -157,7 +156,7 @@ QString ValorPixComoTexto(Currency Valor)
 QString CRC16DoBRCode(const QString& Texto)
 {
     quint16 crc = 0xFFFF;
-    for (const char ch : ParaCp1252(Texto)) {
+    for (const char ch : Texto.toUtf8()) {
         crc ^= quint16(quint8(ch)) << 8;
         for (int b = 0; b < 8; ++b)
             crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);

@@ -37,7 +37,8 @@ QString NovoTxIdAleatorio();
 QString InserirHifensGUID(const QString& Texto);
 // Two decimals with a point, no grouping: 10.50, -2.50.
 QString ValorPixComoTexto(Currency Valor);
-// CRC-16/CCITT-FALSE over the text's CP1252 bytes, four upper-case hexadecimal digits.
+// CRC-16/CCITT-FALSE over the text's UTF-8 bytes (a BR Code is UTF-8), four upper-case
+// hexadecimal digits.
 QString CRC16DoBRCode(const QString& Texto);
 
 } // namespace kalvo::pix

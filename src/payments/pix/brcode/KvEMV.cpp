@@ -3,6 +3,8 @@
 #include "payments/pix/api/EKvPixException.h"
 #include "payments/pix/api/KvPIXUtil.h"
 
+#include <set>
+
 namespace kalvo::pix {
 
 namespace {
@@ -79,11 +81,23 @@ void TKvEMVList::SetAsString(const QString& texto)
 {
     Clear();
     const QString t = AparadoPIX(texto);
+    const auto invalida = [](const QString& detalhe) {
+        throw EKvPixException(QStringLiteral("String EMV inválida") + detalhe);
+    };
+    std::set<int> lidos;
     qsizetype pos = 0;
-    while (pos < t.size() - 1) {
+    while (pos < t.size()) {
         int tag = 0, tamanho = 0;
         if (!LerDoisDigitos(t, pos, tag) || !LerDoisDigitos(t, pos + 2, tamanho) || tamanho < 1)
-            throw EKvPixException(QStringLiteral("String EMV inválida"));
+            invalida({});
+        // A value cut short or an element given twice is no code its issuer wrote.
+        if (pos + 4 + tamanho > t.size())
+            invalida(QStringLiteral(": o elemento %1 declara %2 caracteres e traz %3")
+                         .arg(DoisDigitos(tag))
+                         .arg(tamanho)
+                         .arg(t.size() - pos - 4));
+        if (!lidos.insert(tag).second)
+            invalida(QStringLiteral(": o ID %1 aparece mais de uma vez").arg(DoisDigitos(tag)));
         SetValueID(tag, t.mid(pos + 4, tamanho));
         pos += tamanho + 4;
     }

@@ -41,9 +41,9 @@ public:
     virtual void Clear();
     // Each element with a value after trimming: tag, length of the trimmed value, value.
     virtual QString AsString();
-    // Clears (through Clear) and reads every element; a tag or a length that is not a number,
-    // or a length outside 1 to 99, raises "String EMV inválida". The last value may be shorter
-    // than its length.
+    // Clears (through Clear) and reads every element; a tag or a length that is not a number, a
+    // length outside 1 to 99, a value shorter than its length (a cut text) or a tag given twice
+    // raises "String EMV inválida" (with what is wrong after a colon for the last two).
     virtual void SetAsString(const QString& texto);
 
     // A tag above 99 raises "O ID máximo para EMV é 99".

@@ -77,6 +77,7 @@ void TKvBRCode::ConferirObrigatorio(bool falta, const char* campo) const
 void TKvBRCode::Clear()
 {
     TKvEMVList::Clear();
+    FTexto.clear();
     MerchantAccountInformation.Clear();
     MerchantAccountOtherInformation.Clear();
     AdditionalDataField.Clear();
@@ -105,6 +106,7 @@ void TKvBRCode::Assign(const TKvBRCode& Source)
     MerchantAccountOtherInformation = Source.MerchantAccountOtherInformation;
     AdditionalDataField = Source.AdditionalDataField;
     UnreservedTemplates = Source.UnreservedTemplates;
+    FTexto = Source.FTexto;
 }
 
 void TKvBRCode::EscreverTemplate(int tag, TKvEMVList& lista, const char* identificador)
@@ -113,7 +115,9 @@ void TKvBRCode::EscreverTemplate(int tag, TKvEMVList& lista, const char* identif
         SetValueID(tag, {});
         return;
     }
-    if (identificador)
+    // The identifier a read code carries is its issuer's (another arrangement, a recurrence):
+    // ours fills only an empty one.
+    if (identificador && lista.GetValueID(subIdentificador).isEmpty())
         lista.SetValueID(subIdentificador, QString::fromLatin1(identificador));
     SetValueID(tag, lista.AsString());
 }
@@ -136,7 +140,9 @@ QString TKvBRCode::AsString()
 
 void TKvBRCode::SetAsString(const QString& texto)
 {
+    FTexto.clear();
     TKvEMVList::SetAsString(texto);
+    FTexto = AparadoPIX(texto);
     MerchantAccountInformation.SetAsString(GetValueID(tagPix));
     MerchantAccountOtherInformation.SetAsString(GetValueID(tagOutras));
     AdditionalDataField.SetAsString(GetValueID(tagAdicionais));
@@ -149,14 +155,21 @@ QString TKvBRCode::ComputeCRC()
     const QString texto = TextoDosElementos() + QStringLiteral("6304");
     const QString crc = CRC16DoBRCode(texto);
     SetValueID(tagCRC, crc);
-    return texto + crc;
+    FTexto = texto + crc;
+    return FTexto;
 }
 
 bool TKvBRCode::ValidateCRC()
 {
-    const QString guardado = AparadoPIX(GetValueID(tagCRC));
-    ComputeCRC();
-    const bool igual = guardado == GetValueID(tagCRC);
+    if (FTexto.isEmpty())
+        ComputeCRC();
+    // The CRC covers the text as it came, up to and with "6304", which must close it; the CRC
+    // compared is the text's own, so a second check still judges that text.
+    const bool fechado = FTexto.size() >= 8 && FTexto.mid(FTexto.size() - 8, 4) == QLatin1String("6304");
+    const QString guardado = FTexto.right(4);
+    const QString calculado = CRC16DoBRCode(FTexto.left(FTexto.size() - 4));
+    SetValueID(tagCRC, calculado);
+    const bool igual = fechado && guardado == calculado;
     if (!igual)
         ErroSuave(QStringLiteral("CRC inválido"));
     return igual;

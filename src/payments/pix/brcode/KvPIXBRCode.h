@@ -18,7 +18,7 @@ namespace kalvo::pix {
 
 // Sub-field 00 of the PIX template: the arrangement identifier the BR Code manual fixes.
 inline constexpr const char* IdentificadorArranjoPIX = "br.gov.bcb.pix";
-// Sub-field 00 of templates 27 and 80: an identifier of our own.
+// Sub-field 00 of templates 27 and 80 when the code carries none: an identifier of our own.
 inline constexpr const char* IdentificadorReservadoBRCode = "br.com.kalvo";
 
 // Merchant name and city: the CP1252 bytes mapped by the Latin-1 accent table; whatever is left
@@ -39,8 +39,9 @@ public:
 
     // Writes element 63 as the CRC of the root list's text plus "6304"; answers the whole text.
     QString ComputeCRC();
-    // Recomputes the CRC over the list as it is now; a stored CRC that differs is the soft
-    // error "CRC inválido". Element 63 holds the computed value afterwards.
+    // Checks the CRC over the last text read (or built): a stored CRC that differs, or a text not
+    // closed by element 63, is the soft error "CRC inválido". Element 63 holds the computed
+    // value afterwards.
     bool ValidateCRC();
 
     bool IgnoreErrors = false;
@@ -101,6 +102,8 @@ private:
     int Numero(int tag) const;
     void EscreverNumero(int tag, int valor, int largura);
     void EscreverTemplate(int tag, TKvEMVList& lista, const char* identificador);
+
+    QString FTexto; // the text last read or built, which ValidateCRC checks
 };
 
 // The static code: the receiver's key, and optionally an amount, a txid of up to 25

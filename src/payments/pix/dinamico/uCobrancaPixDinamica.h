@@ -74,8 +74,6 @@ public:
     const QString& BRCode() const { return FBRCode; }
     qint64 CodigoPixTab() const { return FCodigoPixTab; }
     Currency ValorAtual() const { return FValorAtual; }
-    Currency ValorRestante() const { return FValorRestante; }
-    int SegRestantes() const { return FSegRestantes; }
     const QString& DirQrCodePNG() const { return FDirQrCodePNG; }
 
     void FormShow();

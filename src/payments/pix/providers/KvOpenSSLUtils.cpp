@@ -26,11 +26,6 @@ void TKvOpenSSLUtils::Clear()
     d->chave = nullptr;
 }
 
-bool TKvOpenSSLUtils::TemChavePrivada() const
-{
-    return d->chave != nullptr;
-}
-
 bool TKvOpenSSLUtils::LoadPrivateKeyFromString(const QByteArray& chave, const QByteArray& senha)
 {
     Clear();

@@ -30,7 +30,6 @@ public:
     // PEM or DER; an encrypted key opens with senha. False, and nothing held, when unreadable.
     bool LoadPrivateKeyFromString(const QByteArray& chave, const QByteArray& senha = {});
     bool LoadPrivateKeyFromFile(const QString& arquivo, const QByteArray& senha = {});
-    bool TemChavePrivada() const;
     // PEM of a request for the key held, signed with SHA-512; EKvPixException without a key.
     QByteArray CreateCertificateSignRequest(const TKvSujeitoCSR& sujeito) const;
 

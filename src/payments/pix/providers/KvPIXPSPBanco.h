@@ -19,7 +19,6 @@ public:
     ~TKvPSPBanco() override;
 
     QString NomeDaClasse() const override;
-    const TKvProvedorPIX& Provedor() const { return provedor_; }
 
     // The token request of the row: the address by environment, the body, the credentials.
     void Autenticar() override;

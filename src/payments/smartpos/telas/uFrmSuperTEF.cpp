@@ -285,14 +285,6 @@ QString TfrmSuperTEF::TextoPilula() const
 {
     return FPilula->text();
 }
-QString TfrmSuperTEF::MensagemOperador() const
-{
-    return FMsgOperador->text();
-}
-QString TfrmSuperTEF::MensagemCliente() const
-{
-    return FMsgCliente->text();
-}
 QString TfrmSuperTEF::MensagemDesfecho() const
 {
     return FMsgDesfecho->text();

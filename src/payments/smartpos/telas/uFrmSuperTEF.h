@@ -38,14 +38,11 @@ public:
 
     // What the window shows, for tests and samples.
     QString TextoPilula() const;
-    QString MensagemOperador() const;
-    QString MensagemCliente() const;
     QString MensagemDesfecho() const;
     QString TituloValor() const;
     int PixelsDoDesfecho() const;
     bool DesfechoVisivel() const;
     // The emblem's radius now (0: nothing painted); tests move the animation by hand.
-    int RaioAtual() const { return RaioDoEmblema(FEscala); }
     void DefinirTempoDaAnimacao(double t);
 
 private:

@@ -18,6 +18,7 @@
 #include "register/cash/uResumoCaixa.h"
 #include "register/cash/ui/uFormDoCaixa.h"
 #include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/fields/uCaixaCampo.h"
 #include "shell/theme/footer/uRodapeBS.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
@@ -186,6 +187,9 @@ void TfrmResumoCaixa::Preparar()
     btnFinalizar->setVisible(!VwResumo);
     lblContado->setVisible(!VwResumo);
     edtContado->setVisible(!VwResumo);
+    // The field sits in its themed box: the box goes with it.
+    if (auto* caixa = qobject_cast<TCaixaCampo*>(edtContado->parentWidget()))
+        caixa->setVisible(!VwResumo);
     if (VwResumo || !aviso)
         return;
     if (modo.CopiaPermanente())

@@ -27,7 +27,6 @@ public:
     bool Pago() const { return FValor > Currency(); }
     // The remove area: x from width - 28 to width - 8, 22 px high, centred.
     QRect AreaDoX() const;
-    bool SobreOX() const { return FSobreX; }
 
 signals:
     void OnDesfazer();

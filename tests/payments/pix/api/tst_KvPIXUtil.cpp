@@ -164,8 +164,9 @@ TEST(RegrasPix, CRC16DoBRCode)
     EXPECT_EQ(CRC16DoBRCode(U("123456789")), U("29B1"));
     for (const char* t : {"", "A", "6304", "00020126580014br.gov.bcb.pix6304", "Sao Jose dos Campos 12 zZ~"})
         EXPECT_EQ(CRC16DoBRCode(U(t)), teste::CrcCcittFalse(U(t))) << t;
-    // The bytes are CP1252: "é" is one byte 0xE9, "€" is 0x80.
-    EXPECT_EQ(CRC16DoBRCode(U("José €")), teste::CrcCcittFalse(QByteArray("Jos\xE9 \x80")));
+    // A BR Code is UTF-8: "é" is the two bytes C3 A9, "€" the three E2 82 AC.
+    EXPECT_EQ(CRC16DoBRCode(U("José €")), teste::CrcCcittFalse(QByteArray("Jos\xC3\xA9 \xE2\x82\xAC")));
+    EXPECT_NE(CRC16DoBRCode(U("José €")), teste::CrcCcittFalse(QByteArray("Jos\xE9 \x80")));
     // leading zeros are kept
     bool achouZero = false;
     for (int i = 0; i < 2000 && !achouZero; ++i) {

@@ -2,11 +2,16 @@
 
 #include "payments/pix/api/EKvPixException.h"
 #include "../CrcDeTeste.h"
+#include "Mutacoes.h"
 #include "TextoDaFalha.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <functional>
+#include <vector>
 
 using namespace kalvo;
 using namespace kalvo::pix;
@@ -31,6 +36,11 @@ QString E(const char* tag, const QString& valor)
 QString ComCRC(const QString& corpo)
 {
     return corpo + U("6304") + teste::CrcCcittFalse(corpo + U("6304"));
+}
+
+QString ComCRCUtf8(const QString& corpo)
+{
+    return corpo + U("6304") + teste::CrcCcittFalse((corpo + U("6304")).toUtf8());
 }
 
 template <class F>
@@ -300,13 +310,12 @@ TEST(BRCode, LeituraDeTextosEscritosAMao)
     EXPECT_EQ(d.MerchantName(), U("LOJA"));
     EXPECT_EQ(d.MerchantCity(), U("RECIFE"));
 
-    // Without element 01 the kind's default stays, so the list no longer is the text read and
-    // its CRC does not check.
+    // Without element 01 the kind's default stays in the list; the CRC is the text's, and checks.
     TKvPIXQRCodeDinamico sem01;
     sem01.SetAsString(ComCRC(E("00", U("01")) + E("26", E("25", url)) + E("52", U("0000")) + E("53", U("986"))
                              + E("58", U("BR")) + E("59", U("LOJA")) + E("60", U("RECIFE"))));
     EXPECT_EQ(sem01.PointOfInformationMethod(), 12);
-    EXPECT_EQ(Falha([&] { sem01.ValidateCRC(); }), U("CRC inválido"));
+    EXPECT_TRUE(sem01.ValidateCRC());
 }
 
 TEST(BRCode, ValidarCRC)
@@ -342,9 +351,11 @@ TEST(BRCode, TextoEMV)
         {"0002010A02xx", "String EMV inválida"},       // tag not a number
         {"00020101x112", "String EMV inválida"},       // length not a number
         {"00020159", "String EMV inválida"},           // tag without a length
-        {"0002015910Fulano", ""},                      // last element shorter than its length
+        {"0002015910Fulano", "String EMV inválida: o elemento 59 declara 10 caracteres e traz 6"}, // cut short
         {"  0002015906Fulano  ", ""},                  // trimmed first
-        {"0002015", ""},                               // a last lone character is left
+        {"0002015", "String EMV inválida"},            // a lone character after the last element
+        {"0002015902A", "String EMV inválida: o elemento 59 declara 2 caracteres e traz 1"},
+        {"00020159011000203", "String EMV inválida: o ID 00 aparece mais de uma vez"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -368,9 +379,9 @@ TEST(BRCode, TextoEMV)
     EXPECT_EQ(l.AsString(), U("0501a6201x")); // ascending tags, trimmed, blank values left out
     l.SetValueID(62, {});
     EXPECT_EQ(l.AsString(), U("0501a"));
-    // a tag repeated in the text: the later value wins
-    l.SetAsString(U("0501a0501b"));
-    EXPECT_EQ(l.GetValueID(5), U("b"));
+    // a tag repeated in the text is no code its issuer wrote
+    EXPECT_EQ(Falha([&] { l.SetAsString(U("0501a0501b")); }), U("String EMV inválida: o ID 05 aparece mais de uma vez"));
+    EXPECT_EQ(l.GetValueID(5), U("a")); // what came before the failure stays
 
     TKvTLV tlv;
     tlv.SetAsString(U("2605abcde"));
@@ -454,4 +465,124 @@ TEST(BRCode, CopiaELimpeza)
     // back to the defaults: the manual's example again
     EXPECT_TRUE(copia.AsString().endsWith(U("62070503***63041D3D")));
     EXPECT_TRUE(q.AsString().contains(U("540"))); // the original untouched
+}
+
+namespace {
+
+struct CodigoGuardado {
+    QString tipo; // "E" static, "D" dynamic
+    QString nome;
+    QString codigo;
+};
+
+// The codes of the tests' data folder, as their issuers write them.
+std::vector<CodigoGuardado> CodigosGuardados()
+{
+    QFile f(QDir(qEnvironmentVariable("KALVO_DADOS_BRCODE")).filePath(QStringLiteral("brcodes.txt")));
+    std::vector<CodigoGuardado> r;
+    if (!f.open(QIODevice::ReadOnly))
+        return r;
+    for (const QString& linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList partes = linha.split(QLatin1Char('|'));
+        if (partes.size() == 3 && !linha.startsWith(QLatin1Char('#')))
+            r.push_back({partes[0], partes[1], partes[2]});
+    }
+    return r;
+}
+
+// Read and written back; the payload as text.
+QString IdaEVolta(const CodigoGuardado& c)
+{
+    if (c.tipo == U("E")) {
+        TKvPIXQRCodeEstatico q;
+        q.SetAsString(c.codigo);
+        EXPECT_TRUE(q.ValidateCRC());
+        return q.AsString();
+    }
+    TKvPIXQRCodeDinamico q;
+    q.SetAsString(c.codigo);
+    EXPECT_TRUE(q.ValidateCRC());
+    return q.AsString();
+}
+
+} // namespace
+
+// Static, dynamic, with and without amount, with the PSP's accents, composite (a charge and a
+// recurrence), other arrangements beside PIX: each comes back byte for byte, the identifiers of
+// templates 27 and 80 its issuer's, the CRC over its UTF-8.
+TEST(BRCode, CodigosDeOutrosVoltamIguais)
+{
+    const auto codigos = CodigosGuardados();
+    ASSERT_FALSE(codigos.empty()) << "KALVO_DADOS_BRCODE";
+    for (const CodigoGuardado& c : codigos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        EXPECT_EQ(IdaEVolta(c), c.codigo);
+        EXPECT_EQ(c.codigo.right(4), teste::CrcCcittFalse(c.codigo.chopped(4).toUtf8()));
+    }
+    // An identifier the code lacks is still ours.
+    TKvPIXQRCodeEstatico q;
+    Estatico(q);
+    q.SetArbitraryInformation(U("info"));
+    EXPECT_TRUE(q.AsString().contains(U("80240012br.com.kalvo0104info6304")));
+}
+
+// The CRC is checked over the text as given: what a re-serialisation would change (order, a
+// blank inside a value) counts, and a text not closed by its CRC element is refused.
+TEST(BRCode, CRCDoTextoDado)
+{
+    const QString corpo = E("00", U("01")) + E("26", E("00", U("br.gov.bcb.pix")) + E("01", U(kChave)))
+        + E("52", U("0000")) + E("53", U("986")) + E("58", U("BR"));
+    const QString fim = E("60", U("SÃO PAULO")) + E("62", E("05", U("***")));
+    struct Caso {
+        const char* nome;
+        QString codigo;
+        bool valido;
+    };
+    const QString comAcentos = ComCRCUtf8(corpo + E("59", U("JOSÉ DA CONCEIÇÃO")) + fim);
+    const QString foraDeOrdem = ComCRCUtf8(E("59", U("Fulano")) + corpo + fim);
+    const QString brancoNoValor = ComCRCUtf8(corpo + E("59", U("Fulano ")) + fim);
+    QString adulterado = comAcentos;
+    adulterado.replace(U("JOSÉ"), U("JOSE"));
+    const QString crcDeCp1252 = comAcentos.chopped(4) + teste::CrcCcittFalse(comAcentos.chopped(4).toLatin1());
+    // The country moved behind the CRC: the same elements, another text.
+    QString depoisDoCRC = comAcentos;
+    depoisDoCRC.remove(U("5802BR"));
+    depoisDoCRC += U("5802BR");
+    const Caso casos[] = {
+        {"acentos em UTF-8", comAcentos, true},
+        {"elementos fora de ordem", foraDeOrdem, true},
+        {"branco no fim de um valor", brancoNoValor, true},
+        {"nome adulterado", adulterado, false},
+        {"CRC sobre CP1252", crcDeCp1252, false},
+        {"elemento depois do CRC", depoisDoCRC, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TKvBRCode b;
+        b.SetAsString(c.codigo);
+        EXPECT_EQ(Falha([&] { b.ValidateCRC(); }), c.valido ? QString() : U("CRC inválido"));
+        b.IgnoreErrors = true;
+        EXPECT_EQ(b.ValidateCRC(), c.valido);
+    }
+}
+
+// Mutations of the stored codes with a fixed seed: each is read or refused in words, never a
+// crash or a hang.
+TEST(BRCode, LeitorResisteAMutacoes)
+{
+    const auto codigos = CodigosGuardados();
+    ASSERT_FALSE(codigos.empty());
+    unsigned semente = 140;
+    for (const CodigoGuardado& c : codigos) {
+        SCOPED_TRACE(c.nome.toStdString());
+        teste::LeituraResiste(teste::Mutacoes(c.codigo.toUtf8(), 300, semente++), [](const QByteArray& m) {
+            TKvPIXQRCodeDinamico q;
+            q.SetAsString(QString::fromUtf8(m));
+            q.IgnoreErrors = true;
+            q.ValidateCRC();
+            q.TransactionAmount();
+            q.URL();
+            q.TxId();
+        });
+    }
 }

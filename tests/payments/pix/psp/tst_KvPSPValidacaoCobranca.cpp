@@ -56,6 +56,17 @@ QString CodigoDinamico(const QString& url, const QString& txid = {}, const QStri
     return q.AsString();
 }
 
+// A PSP's code whose receiver keeps its accents (the builder here would remove them), with the
+// CRC over its UTF-8 as the BR Code has it.
+QString CodigoComAcentos(const QString& url)
+{
+    TKvPIXQRCodeDinamico q;
+    q.SetURL(url);
+    q.SetValueID(59, QStringLiteral("JOÃO AÇÚCAR & FILHOS"));
+    q.SetValueID(60, QStringLiteral("SÃO JOSÉ"));
+    return q.AsString();
+}
+
 } // namespace
 
 TEST(ValidacaoDaCobranca, UmaLinhaPorAdulteracao)
@@ -204,6 +215,7 @@ TEST(ValidacaoDaCobranca, OQuePassaEOQueNao)
         {"txid diferente", CodigoDinamico(url, txid), url, QStringLiteral("OUTROTXID0123456789ABCDEFGH"),
          QStringLiteral("Falha de seguranca: txid \"") + txid + QStringLiteral("\" difere do esperado \"OUTROTXID0123456789ABCDEFGH\"")},
         {"texto que não é BR Code", QStringLiteral("abc"), url, {}, QStringLiteral("String EMV inválida")},
+        {"recebedor com acentos", CodigoComAcentos(url), url, {}, {}},
     };
     TKvPixCD cd;
     ClientePspDeTeste psp;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// A sale has one fiscal document that may be authorised: an NFC-e or an NF-e, never both and
+// never two NF-e. What the sale already has, why a new document of either kind is refused, and
+// the NF-e sent without an answer settled at SEFAZ before another note of the sale goes out.
+namespace kalvo {
+
+namespace db {
+class Transacao;
+}
+namespace nfe {
+class TKvNFe;
+}
+
+struct TDocumentoDaVenda {
+    enum TTipo { tdNFCe, tdNFe, tdNumeroNFCe, tdNumeroNFe };
+    TTipo Tipo = tdNFCe;
+    qint64 Nota = 0; // the note's row; for a pending number, the note it belongs to
+    int Numero = 0;
+    QString Situacao;
+    QString Chave;
+    bool SemResposta = false;  // NF-e: its last send went unanswered
+    bool Contingencia = false; // NFC-e: issued offline
+};
+
+// The sale's NFC-e and NF-e rows and the numbers of theirs still waiting at SEFAZ ("P") or for a
+// person ("X").
+std::vector<TDocumentoDaVenda> DocumentosFiscaisDaVenda(db::Transacao& tr, qint64 venda);
+
+// The operator's reason why the sale gets no NFC-e: an NF-e of it authorised, in contingency,
+// open (it may still be sent) or sent without an answer, or such a number pending. Empty: it may.
+QString RecusaDaNFCe(const std::vector<TDocumentoDaVenda>& documentos);
+// The same for an NF-e: an NFC-e authorised, issued offline or sent, or such a number pending;
+// another NF-e authorised or in contingency. `nota` is the note about to be sent (0: F7 making a
+// new one); only then do another note sent without an answer and its pending numbers refuse.
+QString RecusaDaNFe(const std::vector<TDocumentoDaVenda>& documentos, qint64 nota);
+
+// F4 and F7 of the outcome page: the sale read, the refusal logged.
+QString RecusaDaNFCeDaVenda(db::Transacao& tr, qint64 venda);
+QString RecusaDaNFeDaVenda(db::Transacao& tr, qint64 venda);
+
+// Before note `nota` of the sale is sent: every other note of the sale sent without an answer
+// has its number registered as pending (the note keeps it) and asked of SEFAZ at once; an
+// authorised one is cancelled (the note becomes "3"), one SEFAZ does not know is voided ("5").
+// The engine must be configured for the NF-e. Returns the operator's summary, empty when nothing
+// was settled.
+QString ResolverNFeSemRespostaDaVenda(db::Transacao& tr, nfe::TKvNFe& kv, const QString& cnpjEmitente, qint64 venda,
+                                      qint64 nota, const std::function<QDateTime()>& agora = {});
+
+} // namespace kalvo
