@@ -31,9 +31,10 @@ public:
             const bool mediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (r.run_type == Run::RT_Aggregate && !mediana)
                 continue;
-            const std::string& nome = r.run_name.function_name;
-            if (mediana || !segundos.count(nome))
-                segundos[nome] = r.real_accumulated_time / double(r.iterations);
+            // By function (its first argument) and by the run's whole name ("BM_X/50").
+            for (const std::string& nome : {r.run_name.function_name, r.run_name.str()})
+                if (mediana || !segundos.count(nome))
+                    segundos[nome] = r.real_accumulated_time / double(r.iterations);
         }
         saida_->ReportRuns(runs);
     }

@@ -10,7 +10,8 @@ class QString;
 namespace kalvo::bench {
 
 // Time of one item of `nosso` over one item of `par` (below 1: ours is faster). Named by the
-// benchmark's function; a function run with repetitions is read by its median.
+// benchmark's function (its first argument's run) or by a run with its argument ("BM_X/50"); a
+// function run with repetitions is read by its median.
 struct Razao {
     std::string rotulo; // "camada/isql-fb (select)"
     std::string nosso;

@@ -1,8 +1,9 @@
 // Scan to committed item and totals on a loopback server, 100,000 products, sales of 200
 // lines: the lookup by barcode, the insertion (checks, line, stock, its check) and the totals.
 // Reports p50/p95 of one scan, the statements it runs (the data layer's count), and the time
-// of the same statements run alone, straight on a connection. Needs the KALVO_FB_* variables
-// of scripts/firebird-server.sh.
+// of the same statements run alone, straight on a connection; then the same scans through a
+// relay that delays each direction, as a store's network between the till and the server does.
+// Needs the KALVO_FB_* variables of scripts/firebird-server.sh.
 
 #include "BancoDoBench.h"
 #include "base/Programa.h"
@@ -17,6 +18,7 @@
 #include "sale/uVendaKalvo.h"
 
 #include "Comparacao.h"
+#include "RetransmissorTcp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,14 +94,10 @@ struct Medidas {
     }
 };
 
-void Bipar(benchmark::State& state)
+void BiparEm(benchmark::State& state, const db::ParametrosConexao& p)
 {
-    if (!loja().pronta) {
-        state.SkipWithError(loja().erro.c_str());
-        return;
-    }
     auto dados = std::make_unique<TDados>();
-    dados->Conexao().conectar(loja().p);
+    dados->Conexao().conectar(p);
     Dados = dados.get();
     dados->idEmpresa = 1;
     dados->qryEmpresa().abrir();
@@ -143,7 +141,67 @@ void Bipar(benchmark::State& state)
     LiberarDMEstoque();
     Dados = nullptr;
 }
+
+void Bipar(benchmark::State& state)
+{
+    if (!loja().pronta) {
+        state.SkipWithError(loja().erro.c_str());
+        return;
+    }
+    BiparEm(state, loja().p);
+}
 BENCHMARK(Bipar)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// The server behind a relay that holds every byte the benchmark's argument in microseconds in
+// each direction: 1000 is a store's wired network, 2 ms a round trip.
+struct PelaRede {
+    teste::RetransmissorTcp rele{loja().p.servidor, loja().p.porta};
+    db::ParametrosConexao p = loja().p;
+    explicit PelaRede(benchmark::State& state)
+    {
+        rele.definirAtraso(std::chrono::microseconds(state.range(0)));
+        p.servidor = QStringLiteral("127.0.0.1");
+        p.porta = rele.porta();
+        state.counters["ida_e_volta_ms"] = 2.0 * double(state.range(0)) / 1000.0;
+    }
+};
+
+// The same scans through the relay.
+void BiparPelaRede(benchmark::State& state)
+{
+    if (!loja().pronta) {
+        state.SkipWithError(loja().erro.c_str());
+        return;
+    }
+    PelaRede rede(state);
+    BiparEm(state, rede.p);
+}
+BENCHMARK(BiparPelaRede)->Arg(0)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// One round trip on the same path: a prepared one-row read in an open transaction. The scan's
+// time over this one is about the round trips a scan makes.
+void UmaIdaEVoltaPelaRede(benchmark::State& state)
+{
+    if (!loja().pronta) {
+        state.SkipWithError(loja().erro.c_str());
+        return;
+    }
+    PelaRede rede(state);
+    db::Conexao c;
+    c.conectar(rede.p);
+    db::Transacao tr(c, db::OpcoesTransacao::Leitura());
+    tr.iniciar();
+    db::Consulta q(tr, QStringLiteral("select PR_VENDA from PRODUTO where CODIGO = :C"));
+    Medidas m;
+    int n = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        q.param(QStringLiteral("C"), ++n % kProdutos + 1).executar();
+        m.micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    m.guardar(state, 0);
+}
+BENCHMARK(UmaIdaEVoltaPelaRede)->Arg(0)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 // The statements one scan needs, alone: the product row, the line with its stock, the totals.
 void MesmosComandosSozinhos(benchmark::State& state)

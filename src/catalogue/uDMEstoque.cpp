@@ -52,16 +52,10 @@ namespace {
 
 const QString kEstoque = QStringLiteral("Estoque");
 
-// COMPOSICAO and FABRICADO of the product; nothing when there is no such product.
-std::optional<std::pair<QString, QString>> LerKit(qint64 aProduto)
-{
-    db::Consulta q(Dados->Transacao(), QStringLiteral("select COMPOSICAO, FABRICADO from PRODUTO where CODIGO = :id"));
-    q.param(QStringLiteral("id"), aProduto);
-    q.executar();
-    if (q.vazia())
-        return std::nullopt;
-    return std::make_pair(q.campo(0).comoTexto(), q.campo(1).comoTexto());
-}
+// EhKitQueNaoMove of the product row PRODUTO in SQL: the movements test it in the statement that
+// moves, instead of reading the product first.
+const QString kKitQueNaoMove =
+    QStringLiteral("(coalesce(trim(PRODUTO.COMPOSICAO), '') = 'S' and coalesce(trim(PRODUTO.FABRICADO), '') <> 'S')");
 
 void Comitar(bool aSemCommit)
 {
@@ -96,20 +90,17 @@ std::optional<TMovimentoDeSaldo> MovimentoDaDiferenca(double aQuantidade, double
 void TDMEstoque::AtualizaEstoque(qint64 aProduto, double aQuantidade, double aQuantidade_Anterior,
                                  const QString& aMovimento, const QString& aTipo, bool aSemCommit)
 {
-    const auto kit = LerKit(aProduto);
-    if (!kit || EhKitQueNaoMove(kit->first, kit->second))
-        return;
     const auto mov = MovimentoDaDiferenca(aQuantidade, aQuantidade_Anterior, aMovimento);
     const QString tipo = aTipo.trimmed().toUpper();
     if (!mov || (tipo != QLatin1String("R") && tipo != QLatin1String("F")))
         return;
-    // A balance never entered counts from zero: a movement is never lost on a null.
+    // A balance never entered counts from zero: a movement is never lost on a null. A kit that
+    // is not manufactured, a service or a missing product moves nothing.
     const QString coluna = tipo == QLatin1String("R") ? QStringLiteral("QTD_ATUAL") : QStringLiteral("QTD_FISCAL");
     const QString sinal = mov->Letra == u'E' ? QStringLiteral("+") : QStringLiteral("-");
-    db::Consulta q(Dados->Transacao(),
-                   QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 :QTD where CODIGO = :id "
-                                  "and ((SERVICO is null) or (SERVICO = 'N'))")
-                       .arg(coluna, sinal));
+    db::Consulta& q = Dados->Preparada(QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 :QTD where CODIGO = :id "
+                                                      "and ((SERVICO is null) or (SERVICO = 'N')) and not %3")
+                                           .arg(coluna, sinal, kKitQueNaoMove));
     q.param(QStringLiteral("QTD"), QVariant(mov->Quantidade));
     q.param(QStringLiteral("id"), aProduto);
     ExecutarComRetentativa(q, aProduto);
@@ -136,11 +127,11 @@ void TDMEstoque::ExecutarComRetentativa(db::Consulta& aComando, qint64 aProduto)
 void TDMEstoque::AtualizaComposicao(qint64 aProduto, double aQuantidade, double aQuantidade_Anterior,
                                     const QString& aMovimento, const QString& aTipo, bool aSemCommit)
 {
-    const auto kit = LerKit(aProduto);
-    if (!kit || !EhKitQueNaoMove(kit->first, kit->second))
-        return;
+    // Only a kit that is not manufactured moves its components: other products find none here.
     db::Consulta q(Dados->Transacao(),
-                   QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO where FK_PRODUTO = :codigo"));
+                   QStringLiteral("select c.ID_PRODUTO, c.QUANTIDADE from PRODUTO_COMPOSICAO c "
+                                  "join PRODUTO on PRODUTO.CODIGO = c.FK_PRODUTO where c.FK_PRODUTO = :codigo and ")
+                       + kKitQueNaoMove);
     q.param(QStringLiteral("codigo"), aProduto);
     q.executar();
     for (; !q.eof(); q.proximo()) {
@@ -155,10 +146,11 @@ void TDMEstoque::AtualizaGrade(qint64 /*aProduto*/, qint64 aGrade, double aQuant
                                Currency aPreco, bool aSemCommit)
 {
     const QString m = aMovimento.trimmed().toUpper();
-    if (m == QLatin1String("E") || m == QLatin1String("S")) {
-        db::Consulta q(Dados->Transacao(),
-                       QStringLiteral("update PRODUTO_GRADE set QTD = coalesce(QTD, 0) %1 :qtd1 where CODIGO = :cod")
-                           .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
+    // No grade (0) has no row to move.
+    if (aGrade > 0 && (m == QLatin1String("E") || m == QLatin1String("S"))) {
+        db::Consulta& q = Dados->Preparada(
+            QStringLiteral("update PRODUTO_GRADE set QTD = coalesce(QTD, 0) %1 :qtd1 where CODIGO = :cod")
+                .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
         q.param(QStringLiteral("qtd1"), QVariant(aQuantidade));
         q.param(QStringLiteral("cod"), aGrade);
         q.executar();
@@ -180,9 +172,9 @@ void TDMEstoque::AtualizaLote(qint64 /*aProduto*/, qint64 aLote, double aQuantid
     const QString m = aMovimento.trimmed().toUpper();
     if (aLote <= 0 || (m != QLatin1String("E") && m != QLatin1String("S")))
         return;
-    db::Consulta q(Dados->Transacao(),
-                   QStringLiteral("update ESTOQUE_LOTE set QTD = coalesce(QTD, 0) %1 :QTD where CODIGO = :LOTE")
-                       .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
+    db::Consulta& q = Dados->Preparada(
+        QStringLiteral("update ESTOQUE_LOTE set QTD = coalesce(QTD, 0) %1 :QTD where CODIGO = :LOTE")
+            .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
     q.param(QStringLiteral("QTD"), QVariant(aQuantidade));
     q.param(QStringLiteral("LOTE"), aLote);
     q.executar();

@@ -4,8 +4,10 @@
 #include "catalogue/uDMEstoque.h"
 #include "catalogue/uSerieProduto.h"
 #include "data/module/uDados.h"
+#include "data/services/uConsultasFiscais.h"
 #include "data/module/uExcecoesDados.h"
 #include "log/uLogOperacao.h"
+#include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/ErroBanco.h"
@@ -46,6 +48,40 @@ bool EmpresaDiz(const char* coluna)
 Currency Qtd4(double q)
 {
     return Currency::FromDouble(q);
+}
+
+const QString kSqlAtributos = QStringLiteral(
+    "select COMPOSICAO, FABRICADO, coalesce(PREFIXO_BALANCA, '') PB, coalesce(CONTROLA_LOTE, 'N') CL "
+    "from PRODUTO where CODIGO = :ID");
+const QString kSqlProximoItem =
+    QStringLiteral("select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :FKVENDA");
+// The newest open line of the same product that an add may go into: no scale prefix, grade,
+// lot, serial, discount or surcharge, the same observation and a price within half a cent.
+const QString kSqlParaSomar = QStringLiteral(
+    "select first 1 d.CODIGO, d.QTD from VENDAS_DETALHE d join PRODUTO p on p.CODIGO = d.ID_PRODUTO "
+    "where d.FKVENDA = :FKVENDA and d.ID_PRODUTO = :ID_PRODUTO and coalesce(p.PREFIXO_BALANCA, '') = '' "
+    "and d.SITUACAO = 'X' and coalesce(d.FK_GRADE, 0) = 0 and coalesce(d.FK_LOTE, 0) = 0 "
+    "and coalesce(d.ID_SERIAL, 0) = 0 and coalesce(d.VDESCONTO, 0) = 0 and coalesce(d.ACRESCIMO, 0) = 0 "
+    "and coalesce(d.OBSERVACAO, '') = cast(:OBS as varchar(150)) "
+    "and abs(coalesce(d.PRECO, 0) - cast(:PRECO as numeric(15,4))) < 0.005 order by d.CODIGO desc");
+
+// What an insertion reads of the sale and the product before it writes, in one statement: the
+// NFC-e lock, the product's attributes, the next item number and the line an add would go into.
+QString SqlDaSituacaoDoItem()
+{
+    return QStringLiteral("select %1 NFCE, a.COMPOSICAO, a.FABRICADO, a.PB, a.CL, (%2) PROXIMO, s.CODIGO, s.QTD "
+                          "from RDB$DATABASE left join (%3) a on 1 = 1 left join (%4) s on 1 = 1")
+        .arg(SubconsultaDaNFCeQueTrava(), kSqlProximoItem, kSqlAtributos, kSqlParaSomar);
+}
+
+TAtributosProdutoKalvo AtributosDaLinha(const db::Valor& composicao, const db::Valor& fabricado, const db::Valor& pb,
+                                        const db::Valor& cl)
+{
+    TAtributosProdutoKalvo a;
+    a.Kit = EhKitQueNaoMove(composicao.comoTexto(), fabricado.comoTexto());
+    a.Balanca = !pb.comoTexto().trimmed().isEmpty();
+    a.ControlaLote = cl.comoTexto().trimmed() == u"S";
+    return a;
 }
 
 } // namespace
@@ -144,6 +180,53 @@ struct TInsercaoDeItem::Impl {
     TEstadoDoItem e;
     QHash<int, TAtributosProdutoKalvo> atributos;
     qint64 atributosVenda = -1;
+    // The read before the write, prepared once on each transaction it may run in.
+    std::unique_ptr<db::Consulta> situacaoNaLeitura, situacaoNaGravacao;
+
+    // The attribute cache follows the open sale.
+    void seguirVenda(qint64 venda)
+    {
+        if (venda != atributosVenda) {
+            atributos.clear();
+            atributosVenda = venda;
+        }
+    }
+
+    struct Situacao {
+        int nfce = 0; // number of the NFC-e that locks the sale, 0 when none
+        int proximoItem = 1;
+        qint64 linhaParaSomar = 0;
+        double qtdDaLinha = 0;
+    };
+    // Read with no open work of our own on the read-only transaction (what it sees is what the
+    // write transaction would), else inside that work; the product's attributes go to the cache.
+    Situacao lerSituacao(qint64 venda, int produto, Currency preco, const QString& observacao)
+    {
+        db::Transacao& gravacao = Dados->Transacao();
+        const bool naLeitura = !gravacao.ativa();
+        if (naLeitura)
+            Dados->GarantirTransacaoLeitura();
+        auto& q = naLeitura ? situacaoNaLeitura : situacaoNaGravacao;
+        if (!q)
+            q = std::make_unique<db::Consulta>(naLeitura ? Dados->TransacaoLeitura() : gravacao, SqlDaSituacaoDoItem());
+        q->param(QStringLiteral("VENDA"), venda)
+            .param(QStringLiteral("FKVENDA"), venda)
+            .param(QStringLiteral("ID"), produto)
+            .param(QStringLiteral("ID_PRODUTO"), produto)
+            .param(QStringLiteral("OBS"), observacao.left(150))
+            .paramMoeda(QStringLiteral("PRECO"), preco);
+        q->executar();
+        Situacao s;
+        s.nfce = int(q->campo(0).comoInteiro());
+        seguirVenda(venda);
+        atributos.insert(produto, AtributosDaLinha(q->campo(1), q->campo(2), q->campo(3), q->campo(4)));
+        s.proximoItem = int(q->campo(5).comoInteiro());
+        if (venda > 0 && !q->campo(6).nulo()) {
+            s.linhaParaSomar = q->campo(6).comoInteiro();
+            s.qtdDaLinha = q->campo(7).comoReal();
+        }
+        return s;
+    }
 
     double QuantidadeDoCampo() const
     {
@@ -163,25 +246,15 @@ TAtributosProdutoKalvo TInsercaoDeItem::AtributosDoProduto(int produto)
 {
     if (produto <= 0)
         return {};
-    const qint64 venda = d->venda.VendaCarregada();
-    if (venda != d->atributosVenda) {
-        d->atributos.clear();
-        d->atributosVenda = venda;
-    }
+    d->seguirVenda(d->venda.VendaCarregada());
     if (const auto i = d->atributos.constFind(produto); i != d->atributos.constEnd())
         return *i;
     Dados->GarantirTransacaoLeitura();
-    db::Consulta q(Dados->TransacaoLeitura(), QStringLiteral(
-        "select COMPOSICAO, FABRICADO, coalesce(PREFIXO_BALANCA, '') PB, coalesce(CONTROLA_LOTE, 'N') CL "
-        "from PRODUTO where CODIGO = :ID"));
+    db::Consulta q(Dados->TransacaoLeitura(), kSqlAtributos);
     q.param(QStringLiteral("ID"), produto);
     q.executar();
-    TAtributosProdutoKalvo a;
-    if (!q.vazia()) {
-        a.Kit = EhKitQueNaoMove(q.campo(0).comoTexto(), q.campo(1).comoTexto());
-        a.Balanca = !q.campo(2).comoTexto().trimmed().isEmpty();
-        a.ControlaLote = q.campo(3).comoTexto().trimmed() == u"S";
-    }
+    const TAtributosProdutoKalvo a =
+        q.vazia() ? TAtributosProdutoKalvo() : AtributosDaLinha(q.campo(0), q.campo(1), q.campo(2), q.campo(3));
     d->atributos.insert(produto, a);
     return a;
 }
@@ -189,33 +262,6 @@ TAtributosProdutoKalvo TInsercaoDeItem::AtributosDoProduto(int produto)
 bool TInsercaoDeItem::ProdutoEhKit(int produto)
 {
     return AtributosDoProduto(produto).Kit;
-}
-
-int TInsercaoDeItem::ProximoItemDaVenda(qint64 venda)
-{
-    const db::Valor v = db::LerValor(Dados->Transacao(),
-                                     QStringLiteral("select coalesce(max(ITEM), 0) + 1 from VENDAS_DETALHE where FKVENDA = :V"),
-                                     [&](db::Consulta& q) { q.param(QStringLiteral("V"), venda); });
-    return int(v.comoInteiro());
-}
-
-qint64 TInsercaoDeItem::ItemParaSomar(qint64 venda, int produto, Currency preco, const QString& observacao)
-{
-    if (venda <= 0 || produto <= 0)
-        return 0;
-    db::Consulta q(Dados->Transacao(), QStringLiteral(
-        "select first 1 d.CODIGO, d.QTD from VENDAS_DETALHE d join PRODUTO p on p.CODIGO = d.ID_PRODUTO "
-        "where d.FKVENDA = :FKVENDA and d.ID_PRODUTO = :ID_PRODUTO and coalesce(p.PREFIXO_BALANCA, '') = '' "
-        "and d.SITUACAO = 'X' and coalesce(d.FK_GRADE, 0) = 0 and coalesce(d.FK_LOTE, 0) = 0 "
-        "and coalesce(d.ID_SERIAL, 0) = 0 and coalesce(d.VDESCONTO, 0) = 0 and coalesce(d.ACRESCIMO, 0) = 0 "
-        "and coalesce(d.OBSERVACAO, '') = cast(:OBS as varchar(150)) "
-        "and abs(coalesce(d.PRECO, 0) - cast(:PRECO as numeric(15,4))) < 0.005 order by d.CODIGO desc"));
-    q.param(QStringLiteral("FKVENDA"), venda)
-        .param(QStringLiteral("ID_PRODUTO"), produto)
-        .param(QStringLiteral("OBS"), observacao.left(150))
-        .paramMoeda(QStringLiteral("PRECO"), preco);
-    q.executar();
-    return q.vazia() ? 0 : q.campo(0).comoInteiro();
 }
 
 bool TInsercaoDeItem::SomarNoItem(qint64 aItem, int aProduto, double aQtd, Currency aValor, Currency aDesconto)
@@ -249,7 +295,8 @@ bool TInsercaoDeItem::SomarNoItem(qint64 aItem, int aProduto, double aQtd, Curre
         },
         [&] {
             return !db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE_MARCA where MARCA = :M"),
-                                 [&](db::Consulta& q) { q.param(QStringLiteral("M"), marca); })
+                                 [&](db::Consulta& q) { q.param(QStringLiteral("M"), marca); },
+                                 db::OpcoesTransacao::Conferencia())
                         .nulo();
         });
     return true;
@@ -381,6 +428,7 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                         .arg(Descricao, Real(Preco.ToDouble(), 3), Real(Qtd, 3), Real(Total.ToDouble(), 3))
                         .arg(codigoProduto));
     const qint64 venda = d->venda.VendaCarregada();
+    Impl::Situacao situacao;
     try {
         auto& v = d->venda.qryVenda();
         if (v.ativo() && v.editando())
@@ -398,9 +446,8 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
             LogPasso(kArea, QStringLiteral("InsereItem abortado qryPesqProd_vazio"));
             return;
         }
-        int numero = 0;
-        QString serie, situacao;
-        if (Dados->NFCeQueTravaVenda(venda, numero, serie, situacao)) {
+        situacao = d->lerSituacao(venda, produto->Codigo, Preco, Observacao.trimmed());
+        if (const int numero = situacao.nfce; numero > 0) {
             tela.DefinirCampo(TCampoEntrada::Produto, {});
             tela.DefinirCampo(TCampoEntrada::Preco, QStringLiteral("0,00"));
             tela.DefinirCampo(TCampoEntrada::Total, QStringLiteral("0,00"));
@@ -467,13 +514,9 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
 
     if (PodeSomarNoItem(e, Observacao, d->Mesas(), atributos.Kit, totalEtiqueta)) {
         const Currency valor = Currency::Produto(Preco, Qtd4(Qtd), 2, arABNT);
-        const qint64 linha = ItemParaSomar(venda, p.Codigo, Preco, Observacao.trimmed());
+        const qint64 linha = situacao.linhaParaSomar;
         // A merge never takes a line past the largest quantity: a new line takes the rest.
-        const double antes = linha > 0 ? db::LerValor(Dados->Transacao(),
-                                                      QStringLiteral("select QTD from VENDAS_DETALHE where CODIGO = :C"),
-                                                      [&](db::Consulta& q) { q.param(QStringLiteral("C"), linha); })
-                                             .comoReal()
-                                       : 0;
+        const double antes = situacao.qtdDaLinha;
         if (linha > 0 && antes + Qtd <= kQuantidadeMaximaDoItem && SomarNoItem(linha, p.Codigo, Qtd, valor, {})) {
             conferirAtacado();
             tela.LimparEntrada();
@@ -491,7 +534,7 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
         }
     }
 
-    const int item = ProximoItemDaVenda(venda);
+    const int item = situacao.proximoItem;
     try {
         e.FLoteProd = atributos.ControlaLote ? int(DMEstoque->LoteFEFO(p.Codigo, true)) : 0;
         TEstadoDoItem daEntrada = e; // with the label total taken at the start
@@ -507,25 +550,26 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
         const bool promocao = EmPromocao(p.InicioPromocao, p.FimPromocao, QDate::currentDate());
         const char origem = OrigemDoPreco(daEntrada, p, Preco, grade);
         const bool kit = atributos.Kit && Dados->tela != kTelaPagamento;
-        const auto novoCodigo = [] {
-            return Dados->IsGlobalOffline
-                ? Dados->Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"))
-                : Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
-                                              QStringLiteral("GEN_VENDAS_DETALHE_ID"));
-        };
-        // Drawn before the write: the check looks for this very code.
-        qint64 codigo = novoCodigo();
+        // Offline the code is the copy's own, drawn before the write; on the server the insert
+        // draws it from the generator and hands it back, for the check of a lost commit.
+        const QVariant codigoDaCopia = Dados->IsGlobalOffline
+            ? QVariant(Dados->Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO")))
+            : QVariant();
+        qint64 codigo = 0;
         const auto gravar = [&] {
             db::Transacao& tr = Dados->Transacao();
+            QVariant codigoPedido = codigoDaCopia;
             for (int tentativa = 1;; ++tentativa) {
-                db::Consulta ins(tr, QStringLiteral(
+                db::Consulta& ins = Dados->Preparada(QStringLiteral(
                     "insert into VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, "
                     "PRECO, PR_CUSTO, VALOR_ITEM, VDESCONTO, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, ACRESCIMO, OS, "
-                    "OBSERVACAO, FK_GRADE, FK_LOTE, ID_SERIAL, EMPROMO, PR_VENDA, ORIGEM_PRECO) values (:CODIGO, "
+                    "OBSERVACAO, FK_GRADE, FK_LOTE, ID_SERIAL, EMPROMO, PR_VENDA, ORIGEM_PRECO) values ("
+                    "coalesce(:CODIGO, gen_id(GEN_VENDAS_DETALHE_ID, 1)), "
                     ":FKVENDA, :FK_MESA, :ID_PRODUTO, :ITEM, :COD_BARRA, :QTD, :E_MEDIO, :PRECO, :PR_CUSTO, "
                     ":VALOR_ITEM, :VDESCONTO, :TOTAL, :SITUACAO, :UNIDADE, :QTD_DEVOLVIDA, :ACRESCIMO, :OS, "
-                    ":OBSERVACAO, :FK_GRADE, :FK_LOTE, :ID_SERIAL, :EMPROMO, :PR_VENDA, :ORIGEM_PRECO)"));
-                ins.param(QStringLiteral("CODIGO"), codigo)
+                    ":OBSERVACAO, :FK_GRADE, :FK_LOTE, :ID_SERIAL, :EMPROMO, :PR_VENDA, :ORIGEM_PRECO) returning CODIGO"));
+                ins.contarLinhasSoQuandoPedidas()
+                    .param(QStringLiteral("CODIGO"), codigoPedido)
                     .param(QStringLiteral("FKVENDA"), venda)
                     .param(QStringLiteral("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant())
                     .param(QStringLiteral("ID_PRODUTO"), p.Codigo)
@@ -552,6 +596,7 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                     .param(QStringLiteral("ORIGEM_PRECO"), QString(QLatin1Char(origem)));
                 try {
                     ins.executar();
+                    codigo = ins.campo(0).comoInteiro();
                     break;
                 } catch (const db::ErroBanco& x) {
                     if (!x.eh(db::TipoErroBanco::ViolacaoUnica) ||
@@ -560,6 +605,7 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                         throw;
                     codigo = Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
                                                          QStringLiteral("GEN_VENDAS_DETALHE_ID"));
+                    codigoPedido = codigo;
                     LogAviso(kArea, QStringLiteral("codigo do item ja usado por outro programa"),
                              QStringLiteral("venda %1 | o gerador caiu num codigo ja gravado (app do restaurante "
                                             "antigo?); o item entra com o codigo %2")
@@ -570,7 +616,9 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
             DMEstoque->AtualizaEstoque(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
             DMEstoque->AtualizaGrade(p.Codigo, grade, Qtd, QStringLiteral("S"), Currency(), true);
             DMEstoque->AtualizaLote(p.Codigo, lote, Qtd, QStringLiteral("S"), true);
-            DMEstoque->AtualizaComposicao(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+            // Only a kit has components to move: the attributes were read just before the write.
+            if (atributos.Kit)
+                DMEstoque->AtualizaComposicao(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
             // The kit's components go with the line, once, in the same unit of work.
             if (kit) {
                 db::Consulta c(tr, QStringLiteral(
@@ -602,12 +650,15 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                     }
                 }
             }
+            // The sale's totals from its lines, the new one included, in the same unit of work.
+            d->venda.GravarTotaisPelasLinhas(venda);
             if (depoisDasLinhasDoItem)
                 depoisDasLinhasDoItem();
         };
         const auto conferir = [&] {
             return !db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE where CODIGO = :C"),
-                                 [&](db::Consulta& q) { q.param(QStringLiteral("C"), codigo); })
+                                 [&](db::Consulta& q) { q.param(QStringLiteral("C"), codigo); },
+                                 db::OpcoesTransacao::Conferencia())
                         .nulo();
         };
         try {
@@ -645,9 +696,8 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
         tela.LimparEntrada();
         tela.Refocar();
         Dados->ComitarConexao();
+        d->venda.MostrarTotaisGravados(venda);
         auto& itens = d->venda.qryItem();
-        if (itens.ativo())
-            itens.atualizar();
         LogInfo(kArea, QStringLiteral("item lancado"),
                 QStringLiteral("produto %1 | %2 | qtd %3 | unit %4 | total %5")
                     .arg(p.Codigo)
@@ -656,7 +706,7 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
         e.FEmbalagemEANTribAtual = false;
         if (itens.ativo() && !itens.vazio())
             itens.ultimo();
-        d->venda.RecalcularTotaisDaVenda(venda);
+        tela.AtualizarItensETotais();
     } catch (const std::exception& x) {
         LogErro(kArea, QStringLiteral("falha ao lancar o item"),
                 QStringLiteral("produto %1 | %2 | qtd %3 | %4")

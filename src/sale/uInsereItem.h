@@ -79,9 +79,7 @@ public:
     bool ConferirEstoqueDoKit(int produto);
     TAtributosProdutoKalvo AtributosDoProduto(int produto);
     bool ProdutoEhKit(int produto);
-    qint64 ItemParaSomar(qint64 venda, int produto, Currency preco, const QString& observacao);
     bool SomarNoItem(qint64 aItem, int aProduto, double aQtd, Currency aValor, Currency aDesconto);
-    int ProximoItemDaVenda(qint64 venda);
     void EscolherGradeELancar(const TProdutoDoItem& produto);
     void AplicarPrecoDaGrade(double q);
 

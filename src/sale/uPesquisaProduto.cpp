@@ -66,14 +66,6 @@ QString GeraSqlProduto(const QString& checaEstoqueFiscal)
         + QStringLiteral(", CAST(NULL AS BLOB) AS FOTO ") + kDeProduto + where;
 }
 
-QString SqlDaSondagem(const QString& vSql, const QString& filtro)
-{
-    const qsizetype de = vSql.indexOf(kDeProduto);
-    if (de < 0)
-        throw Exception(QStringLiteral("A consulta de produtos do caixa nao foi montada (GeraSqlProduto)."));
-    return QStringLiteral("SELECT FIRST 1 PRO.CODIGO") + ComFiltro(vSql.mid(de), filtro);
-}
-
 QString SqlDaBuscaPorDescricao(const QString& vSql)
 {
     // STARTING WITH the text before the first wildcard changes no answer of the LIKE and lets the
@@ -154,16 +146,19 @@ struct TPesquisaProduto::Impl {
         return *q;
     }
 
-    // The product rows become the result of that filter (empty when nothing came back).
-    int carregar(const QString& filtro, const QString& parametro, const db::Valor& valor)
+    // The product rows become the result of that filter; a miss leaves them as they were, so the
+    // load is its own probe: one statement whether it finds the product or not.
+    bool carregar(const QString& filtro, const QString& parametro, const db::Valor& valor)
     {
         db::Consulta& q = consulta(ComFiltro(vSql, filtro));
         q.param(kEmpresa, venda.Empresa);
         if (!parametro.isEmpty())
             q.param(parametro, valor);
         q.executar();
+        if (q.vazia())
+            return false;
         tomar(q);
-        return int(linhas.size());
+        return true;
     }
     void tomar(db::Consulta& q)
     {
@@ -196,25 +191,17 @@ const QString& TPesquisaProduto::vSql() const { return d->vSql; }
 void TPesquisaProduto::DefinirVenda(const TVendaDaPesquisa& venda) { d->venda = venda; }
 const TVendaDaPesquisa& TPesquisaProduto::Venda() const { return d->venda; }
 
-bool TPesquisaProduto::ProdutoExiste(const QString& filtro, const QString& parametro, const db::Valor& valor)
-{
-    db::Consulta& q = d->consulta(SqlDaSondagem(d->vSql, filtro));
-    q.param(kEmpresa, d->venda.Empresa);
-    q.param(parametro, valor);
-    q.executar();
-    return !q.vazia();
-}
-
 bool TPesquisaProduto::Carregar(const QString& filtro, const QString& parametro, const db::Valor& valor)
 {
-    return d->carregar(filtro, parametro, valor) > 0;
+    if (!d->vSql.contains(kDeProduto))
+        throw Exception(QStringLiteral("A consulta de produtos do caixa nao foi montada (GeraSqlProduto)."));
+    return d->carregar(filtro, parametro, valor);
 }
 
 bool TPesquisaProduto::CarregarProdutoPorCodigo(qint64 codigo)
 {
     const db::Valor v = db::Valor::inteiro(codigo);
-    const bool achou =
-        ProdutoExiste(kFiltroCodigo, kCodigo, v) && Carregar(kFiltroCodigo + QStringLiteral("ORDER BY PRO.CODIGO"), kCodigo, v);
+    const bool achou = Carregar(kFiltroCodigo + QStringLiteral("ORDER BY PRO.CODIGO"), kCodigo, v);
     Passo(QStringLiteral("CarregarProdutoPorCodigo codigo=%1 resultado=%2").arg(codigo).arg(SimNao(achou)));
     return achou;
 }
@@ -225,8 +212,7 @@ bool TPesquisaProduto::CarregarProdutoPorCodigoBarras(const QString& texto)
     if (barra.size() >= kMinBarraDemais)
         return false;
     const db::Valor v = db::Valor::texto(barra);
-    const bool achou = ProdutoExiste(kFiltroBarra, QStringLiteral("BARRA"), v) &&
-                       Carregar(kFiltroBarra + QStringLiteral("ORDER BY PRO.CODBARRA"), QStringLiteral("BARRA"), v);
+    const bool achou = Carregar(kFiltroBarra + QStringLiteral("ORDER BY PRO.CODBARRA"), QStringLiteral("BARRA"), v);
     Passo(QStringLiteral("CarregarProdutoPorCodigoBarras barra=%1 resultado=%2").arg(barra, SimNao(achou)));
     return achou;
 }

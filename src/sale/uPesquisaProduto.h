@@ -24,8 +24,6 @@ struct TRegrasDoProduto;
 // The text of the product query with the marker "/*where*/" left for one filter. With
 // CHECA_ESTOQUE_FISCAL "N" only products with stock above 0 can be sold from the entry line.
 QString GeraSqlProduto(const QString& checaEstoqueFiscal);
-// The one-row probe of a filter over that text; throws when the text is not a product query.
-QString SqlDaSondagem(const QString& vSql, const QString& filtro);
 // The description search: the first 50 rows by description.
 QString SqlDaBuscaPorDescricao(const QString& vSql);
 // "AR%" for "ar" (starts with), or "%AR%" with PESQUISA_POR_PARTE "S": in capitals, as stored.
@@ -87,7 +85,6 @@ public:
     bool CarregarProdutoPorCodigoBarras(const QString& texto);
     // PB6, PB7 or the digits before the value: the longest prefix, then the lowest code.
     bool LocalizarPorPrefixoBalanca(const QString& etiqueta);
-    bool ProdutoExiste(const QString& filtro, const QString& parametro, const db::Valor& valor);
 
     // While typing: the product the code would sell (false: show the background picture), and
     // the first 50 products whose description starts with (or contains) the text.
@@ -105,6 +102,7 @@ public:
     QByteArray FotoDoProduto(int produto, qint64 venda);
 
 private:
+    // Loads by one filter; a miss leaves the rows. Throws when the text is not a product query.
     bool Carregar(const QString& filtro, const QString& parametro, const db::Valor& valor);
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -3,6 +3,7 @@
 #include "data/module/uDados.h"
 #include "data/services/uConjuntosDados.h"
 #include "log/uLogOperacao.h"
+#include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/ErroBanco.h"
@@ -56,6 +57,18 @@ void GravarTotaisDaVenda(db::Transacao& tr, qint64 venda, const TTotaisDaVenda& 
         .paramMoeda(QStringLiteral("PERCENTUAL"), t.Percentual)
         .param(QStringLiteral("CODIGO"), venda);
     u.executar();
+}
+
+QString SqlDosTotaisPelasLinhas()
+{
+    // PERCENTUAL as TotaisDaVenda: the quotient (four decimals here) rounded half away from zero.
+    const QString de = QStringLiteral(" from VENDAS_DETALHE where FKVENDA = :CODIGO)");
+    return QStringLiteral("update VENDAS_MASTER set SUBTOTAL = (select coalesce(sum(VALOR_ITEM), 0)") + de +
+           QStringLiteral(", DESCONTO = (select coalesce(sum(VDESCONTO), 0)") + de +
+           QStringLiteral(", TOTAL = (select coalesce(sum(VALOR_ITEM), 0) - coalesce(sum(VDESCONTO), 0)") + de +
+           QStringLiteral(" + :ACRESCIMO, PERCENTUAL = (select case when sum(VALOR_ITEM) > 0 then "
+                          "round(sum(VDESCONTO) * 100 / sum(VALOR_ITEM), 2) else 0 end") + de +
+           QStringLiteral(" where CODIGO = :CODIGO returning SUBTOTAL, DESCONTO, TOTAL, PERCENTUAL");
 }
 
 Currency TextoParaValor(const QString& texto)
@@ -146,6 +159,9 @@ struct TVendaKalvo::Impl {
     db::ConsultaDados qryVenda;
     db::ConsultaDados qryItem;
     bool recalculando = false;
+    // What the last GravarTotaisPelasLinhas wrote, as the server returned it.
+    qint64 vendaDosTotais = 0;
+    std::vector<db::Valor> totaisGravados;
 };
 
 TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
@@ -368,15 +384,12 @@ void TVendaKalvo::RecalcularTotaisDaVenda(qint64 venda)
         bool& f;
         ~Fim() { f = false; }
     } fim{d->recalculando};
-    db::Transacao& tr = Dados->Transacao();
     if (venda > 0) {
-        const Currency acrescimo = venda == VendaCarregada() ? d->qryVenda.campo(QStringLiteral("ACRESCIMO")).comoMoeda()
-                                                             : Currency();
-        const TTotaisDaVenda t = TotaisDasLinhas(tr, venda, acrescimo);
+        const Currency acrescimo = Acrescimo(venda);
         // A pending edit of the record goes first, so the refresh below keeps it.
         if (d->qryVenda.editando())
             d->qryVenda.gravar();
-        GravarTotaisDaVenda(tr, venda, t);
+        GravarTotais(venda, acrescimo);
         Dados->ComitarConexao();
     }
     if (d->qryVenda.ativo()) {
@@ -384,6 +397,80 @@ void TVendaKalvo::RecalcularTotaisDaVenda(qint64 venda)
         MostrarTotaisLaterais();
     }
     d->tela.AtualizarItensETotais();
+}
+
+Currency TVendaKalvo::Acrescimo(qint64 venda) const
+{
+    return venda == VendaCarregada() ? d->qryVenda.campo(QStringLiteral("ACRESCIMO")).comoMoeda() : Currency();
+}
+
+TTotaisDaVenda TVendaKalvo::GravarTotais(qint64 venda, Currency acrescimo)
+{
+    db::Consulta& u = Dados->Preparada(SqlDosTotaisPelasLinhas());
+    u.contarLinhasSoQuandoPedidas().param(QStringLiteral("CODIGO"), venda).paramMoeda(QStringLiteral("ACRESCIMO"), acrescimo);
+    u.executar();
+    TTotaisDaVenda t;
+    d->vendaDosTotais = 0;
+    if (!u.vazia()) {
+        d->vendaDosTotais = venda;
+        d->totaisGravados = u.linha(0);
+        t.Subtotal = u.campo(0).comoMoeda();
+        t.Desconto = u.campo(1).comoMoeda();
+        t.Total = u.campo(2).comoMoeda();
+        t.Percentual = u.campo(3).comoMoeda();
+    }
+    return t;
+}
+
+TTotaisDaVenda TVendaKalvo::GravarTotaisPelasLinhas(qint64 venda)
+{
+    return GravarTotais(venda, Acrescimo(venda));
+}
+
+void TVendaKalvo::MostrarTotaisGravados(qint64 venda)
+{
+    auto& v = d->qryVenda;
+    const bool gravados = d->vendaDosTotais == venda && venda > 0 && d->totaisGravados.size() == 4;
+    d->vendaDosTotais = 0;
+    if (!gravados || !v.ativo() || v.editando() || VendaCarregada() != venda) {
+        Reler(true);
+        return;
+    }
+    const std::vector<db::Valor>& t = d->totaisGravados;
+    v.tomarLidos({{QStringLiteral("SUBTOTAL"), t[0]},
+                  {QStringLiteral("DESCONTO"), t[1]},
+                  {QStringLiteral("TOTAL"), t[2]},
+                  {QStringLiteral("PERCENTUAL"), t[3]}});
+    Reler(false);
+    MostrarTotaisLaterais();
+}
+
+void TVendaKalvo::Reler(bool registro)
+{
+    // With nothing of ours pending, what is committed is what there is: the open read-only
+    // transaction reads it without a transaction of its own.
+    db::Transacao& leitura = Dados->TransacaoLeitura();
+    if (!Dados->Transacao().ativa() && !d->qryVenda.editando() && !d->qryItem.editando()) {
+        Dados->GarantirTransacaoLeitura();
+        if (leitura.ativa()) {
+            d->qryVenda.lerNa(&leitura);
+            d->qryItem.lerNa(&leitura);
+        }
+    }
+    struct Devolver {
+        Impl& d;
+        ~Devolver()
+        {
+            d.qryVenda.lerNa(nullptr);
+            d.qryItem.lerNa(nullptr);
+        }
+    } devolver{*d};
+    if (registro && d->qryVenda.ativo()) { // the items follow their sale
+        d->qryVenda.atualizar();
+        MostrarTotaisLaterais();
+    } else if (d->qryItem.ativo()) {
+        d->qryItem.atualizar();
+    }
 }
 
 void TVendaKalvo::AtualizarLabelVenda()
@@ -403,7 +490,11 @@ void TVendaKalvo::MostrarTotaisLaterais()
             subtotal = Dinheiro(v.campo(QStringLiteral("SUBTOTAL")).comoMoeda());
             desconto = Dinheiro(v.campo(QStringLiteral("DESCONTO")).comoMoeda());
         }
-        cliente = NomeDoCliente(v.campo(QStringLiteral("ID_CLIENTE")).comoInteiro());
+        // The name the record was read with, while its customer is still the one read.
+        const db::Campo& id = v.campo(QStringLiteral("ID_CLIENTE"));
+        cliente = !v.editando() && !id.alterado() && id.comoInteiro() != 1
+            ? v.campo(QStringLiteral("VIRTUAL_CLIENTE")).comoTexto()
+            : NomeDoCliente(id.comoInteiro());
         d->tela.DefinirTextoDeStatus(2, QStringLiteral("Vendedor: ") + v.campo(QStringLiteral("VIRTUAL_VENDEDOR")).comoTexto());
     }
     d->tela.MostrarTotaisLaterais(acrescimo, subtotal, desconto, cliente);

@@ -27,6 +27,9 @@ TTotaisDaVenda TotaisDaVenda(Currency somaBruta, Currency somaDescontos, Currenc
 TTotaisDaVenda TotaisDasLinhas(db::Transacao& tr, qint64 venda, Currency acrescimo);
 // Writes SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL of the sale.
 void GravarTotaisDaVenda(db::Transacao& tr, qint64 venda, const TTotaisDaVenda& t);
+// The same totals as TotaisDasLinhas then GravarTotaisDaVenda, summed and written by one update
+// (parameters CODIGO and ACRESCIMO) that returns SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL.
+QString SqlDosTotaisPelasLinhas();
 
 // A money text with a decimal comma or point and any thousands separators; unreadable: 0.
 Currency TextoParaValor(const QString& texto);
@@ -64,6 +67,13 @@ public:
     // A new open sale; a customer code other than 0 replaces the final consumer (delivery).
     void inserevenda(qint64 cliente = 0);
     void RecalcularTotaisDaVenda(qint64 venda);
+    // The totals of the sale's lines written in one statement, in the caller's unit of work when
+    // there is one (the loaded sale's surcharge counts); what was written.
+    TTotaisDaVenda GravarTotaisPelasLinhas(qint64 venda);
+    // After the unit of work of GravarTotaisPelasLinhas was committed: the loaded sale takes the
+    // totals written, its items are read again (in the open read-only transaction when nothing
+    // of ours is pending) and the side totals are shown. Otherwise the record is read again.
+    void MostrarTotaisGravados(qint64 venda);
     void AtualizarLabelVenda();
     void MostrarTotaisLaterais();
     QString NomeDoCliente(qint64 cliente);
@@ -77,6 +87,9 @@ public:
     void ReprecificarPeloCliente();
 
 private:
+    Currency Acrescimo(qint64 venda) const;
+    TTotaisDaVenda GravarTotais(qint64 venda, Currency acrescimo);
+    void Reler(bool registro);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -104,15 +104,16 @@ protected:
             exec(QStringLiteral("insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD) values (%1, 40, %1, %2, %1)")
                      .arg(p - 10)
                      .arg(p));
-    }
-    // The third item's update fails, as a broken row would.
-    void quebrarOTerceiro()
-    {
+        // Armed later by a row, not by a new trigger: the movements keep their statements
+        // prepared, and those run the triggers there were when they were prepared.
         direto.executarImediato(QStringLiteral("CREATE EXCEPTION EX_TESTE_ESTOQUE 'falha do teste'"));
+        direto.executarImediato(QStringLiteral("CREATE TABLE T_QUEBRA_13 (ID integer)"));
         direto.executarImediato(QStringLiteral(
             "CREATE TRIGGER TESTE_QUEBRA_13 FOR PRODUTO ACTIVE BEFORE UPDATE POSITION 0 AS "
-            "BEGIN IF (NEW.CODIGO = 13) THEN EXCEPTION EX_TESTE_ESTOQUE; END"));
+            "BEGIN IF (NEW.CODIGO = 13 and exists (select 1 from T_QUEBRA_13)) THEN EXCEPTION EX_TESTE_ESTOQUE; END"));
     }
+    // The third item's update fails, as a broken row would.
+    void quebrarOTerceiro() { exec(QStringLiteral("insert into T_QUEBRA_13 (ID) values (1)")); }
 };
 
 TEST_F(EstoqueFiscal, NFCeMoveTodosOsItensOuNenhum)
@@ -333,7 +334,7 @@ TEST_F(LinhaPresa, NaCopiaCincoExecucoesEDepoisOErro)
     } catch (const db::ErroBanco& e) {
         EXPECT_TRUE(e.eh(db::TipoErroBanco::RegistroTravado));
     }
-    EXPECT_EQ(depois - antes, 1u + 5u); // the kind of product, then five updates
+    EXPECT_EQ(depois - antes, 5u); // five updates: the kind of product is tested by the update itself
     EXPECT_EQ(pausas, (std::vector<int>{25, 50, 75, 100}));
     EXPECT_EQ(avisos(), 4);
     EXPECT_EQ(log(QStringLiteral("produto 1, tentativa 4"), QStringLiteral("Estoque")), 1);
@@ -348,7 +349,7 @@ TEST_F(LinhaPresa, NaCopiaSoltaDepoisDaSegundaEntraUmaVez)
         if (n == 2)
             presa->rollback();
     };
-    EXPECT_EQ(mover(), 1u + 3u);
+    EXPECT_EQ(mover(), 3u);
     EXPECT_EQ(pausas, (std::vector<int>{25, 50}));
     EXPECT_EQ(avisos(), 2);
     EXPECT_DOUBLE_EQ(real(1), 9);

@@ -166,6 +166,30 @@ TEST_F(InsercaoDeItem, MesmoProdutoSomaNaLinhaEMexeNoEstoqueDuasVezes)
     EXPECT_EQ(tela.TextoDoCampo(TCampoEntrada::Produto), QString());
 }
 
+TEST_F(InsercaoDeItem, LinhaNovaGravaEMostraOsTotaisDasLinhas)
+{
+    // 10.00 less 1.00 of discount, then 5.00: 15.00, 1.00, 14.00 and 1 / 15 = 6.67 %.
+    Lancar(kSimples, 1, "10.00");
+    teste::Executar(direto, T("update VENDAS_DETALHE set VDESCONTO = 1, TOTAL = 9"));
+    Lancar(kComponente, 1, "5.00");
+    ASSERT_EQ(Linhas(), 2);
+    const qint64 v = venda->VendaCarregada();
+    auto& registro = venda->qryVenda();
+    EXPECT_FALSE(registro.editando());
+    for (const auto& [coluna, valor] : {std::pair{"SUBTOTAL", "15.00"}, {"DESCONTO", "1.00"}, {"TOTAL", "14.00"},
+                                        {"PERCENTUAL", "6.67"}}) {
+        SCOPED_TRACE(coluna);
+        EXPECT_EQ(teste::Ler(direto, T("select %1 from VENDAS_MASTER where CODIGO = %2").arg(T(coluna)).arg(v)).comoMoeda(),
+                  M(valor));
+        EXPECT_EQ(registro.campo(T(coluna)).comoMoeda(), M(valor));
+        EXPECT_FALSE(registro.campo(T(coluna)).alterado());
+    }
+    auto& itens = venda->qryItem();
+    ASSERT_EQ(itens.quantidade(), 2);
+    EXPECT_EQ(itens.campo(T("ID_PRODUTO")).comoInteiro(), kComponente); // the new line is the current one
+    EXPECT_EQ(itens.campo(T("VIRTUAL_PRODUTO")).comoTexto(), T("COMPONENTE"));
+}
+
 TEST_F(InsercaoDeItem, OQueFazUmaLinhaNova)
 {
     struct Caso {

@@ -142,7 +142,7 @@ TEST_F(PesquisaDoCaixa, FalhaCustaSoAsSondagens)
         {"texto", "XPTO", 2},                                  // packaging, barcode
         {"21 digitos so como codigo", "123456789012345678901", 1},
         {"embalagem de 17 caracteres sem consulta", "ABCDEFGHIJKLMNOPQ", 1}, // only the barcode probe
-        {"produto sem estoque ainda se vende", "7890000000055", 3},           // packaging, probe, load
+        {"produto sem estoque ainda se vende", "7890000000055", 2},           // packaging, load
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

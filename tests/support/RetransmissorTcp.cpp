@@ -8,11 +8,15 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <optional>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,11 +75,19 @@ struct RetransmissorTcp::Impl {
     int ouvinte = -1;
     int enchimento = -1; // the one queued connection that fills a silent listener's backlog
     int acordar[2] = {-1, -1};
+    using Relogio = std::chrono::steady_clock;
+    struct Pendente {
+        Relogio::time_point quando;
+        int para;
+        std::vector<char> bytes;
+    };
     struct Par {
         int cliente;
         int servidor;
+        std::deque<Pendente> aCaminho; // both directions, in arrival order: one delay for all
     };
     std::vector<Par> pares;
+    std::atomic<long long> atrasoUs{0};
 
     mutable std::mutex trava;
     std::condition_variable feito;
@@ -141,8 +153,21 @@ struct RetransmissorTcp::Impl {
                     fds.push_back({p.cliente, POLLIN, 0});
                     fds.push_back({p.servidor, POLLIN, 0});
                 }
-            if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0)
+            // The first delayed bytes due wake the loop (ppoll: below the millisecond).
+            std::optional<Relogio::time_point> prazo;
+            for (const Par& p : pares)
+                if (!p.aCaminho.empty() && (!prazo || p.aCaminho.front().quando < *prazo))
+                    prazo = p.aCaminho.front().quando;
+            timespec ts{};
+            if (prazo) {
+                const auto ns = std::max<long long>(
+                    0, std::chrono::duration_cast<std::chrono::nanoseconds>(*prazo - Relogio::now()).count());
+                ts.tv_sec = time_t(ns / 1000000000);
+                ts.tv_nsec = long(ns % 1000000000);
+            }
+            if (::ppoll(fds.data(), nfds_t(fds.size()), prazo ? &ts : nullptr, nullptr) < 0)
                 continue;
+            entregarVencidos();
             if (fds[0].revents) {
                 char lixo[64];
                 while (::read(acordar[0], lixo, sizeof lixo) > 0) {
@@ -154,23 +179,35 @@ struct RetransmissorTcp::Impl {
                 const int c = ::accept4(ouvinte, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c >= 0) {
                     const int s = conectar(host, destino);
-                    if (s >= 0)
-                        pares.push_back({c, s});
-                    else
+                    if (s >= 0) {
+                        // Each chunk goes as it came: no coalescing wait on either leg.
+                        const int sim = 1;
+                        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &sim, sizeof sim);
+                        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &sim, sizeof sim);
+                        pares.push_back({c, s, {}});
+                    } else {
                         resetar(c);
+                    }
                 }
             }
             std::vector<size_t> mortos;
             for (size_t i = 0; i < (fds.size() - base) / 2; ++i) {
-                const Par p = pares[i];
+                const int cliente = pares[i].cliente;
+                const int servidor = pares[i].servidor;
                 bool vivo = true;
                 for (int lado = 0; lado < 2 && vivo; ++lado) {
                     const pollfd& f = fds[base + 2 * i + size_t(lado)];
                     if (!(f.revents & (POLLIN | POLLHUP | POLLERR)))
                         continue;
-                    const int de = lado == 0 ? p.cliente : p.servidor;
-                    const int para = lado == 0 ? p.servidor : p.cliente;
+                    const int de = lado == 0 ? cliente : servidor;
+                    const int para = lado == 0 ? servidor : cliente;
                     const ssize_t n = ::recv(de, buf.data(), buf.size(), 0);
+                    const long long atraso = atrasoUs.load();
+                    if (n > 0 && (atraso > 0 || !pares[i].aCaminho.empty())) {
+                        pares[i].aCaminho.push_back(
+                            {Relogio::now() + std::chrono::microseconds(atraso), para, {buf.data(), buf.data() + n}});
+                        continue;
+                    }
                     vivo = n > 0 && escreverTudo(para, buf.data(), n);
                 }
                 if (!vivo)
@@ -188,6 +225,17 @@ struct RetransmissorTcp::Impl {
             ::close(p.servidor);
         }
         pares.clear();
+    }
+
+    void entregarVencidos()
+    {
+        const auto agora = Relogio::now();
+        for (Par& p : pares)
+            while (!p.aCaminho.empty() && p.aCaminho.front().quando <= agora) {
+                const Pendente& x = p.aCaminho.front();
+                escreverTudo(x.para, x.bytes.data(), ssize_t(x.bytes.size()));
+                p.aCaminho.pop_front();
+            }
     }
 
     void pedir(Modo m)
@@ -230,6 +278,13 @@ int RetransmissorTcp::porta() const { return d->porta; }
 void RetransmissorTcp::encaminhar() { d->pedir(Modo::Encaminhar); }
 void RetransmissorTcp::silenciar() { d->pedir(Modo::Silencio); }
 void RetransmissorTcp::recusar() { d->pedir(Modo::Recusa); }
+
+void RetransmissorTcp::definirAtraso(std::chrono::microseconds cadaSentido)
+{
+    d->atrasoUs = cadaSentido.count();
+    const char x = 1;
+    [[maybe_unused]] const auto w = ::write(d->acordar[1], &x, 1);
+}
 
 int RetransmissorTcp::conexoesAbertas() const
 {

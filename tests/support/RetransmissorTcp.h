@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 namespace kalvo::teste {
 
 // A TCP relay on 127.0.0.1 in front of a server, to cut a test's own path to it without
-// touching the server: forward, go silent, or refuse.
+// touching the server: forward, go silent, or refuse; and to put a network's delay on it.
 class RetransmissorTcp {
 public:
     RetransmissorTcp(const QString& hostDestino, int portaDestino);
@@ -22,6 +23,8 @@ public:
     void recusar();    // new connects are refused and open connections are reset
 
     int conexoesAbertas() const;
+    // Every byte reaches the other side that long after it arrived, in each direction (0: at once).
+    void definirAtraso(std::chrono::microseconds cadaSentido);
 
 private:
     struct Impl;

@@ -46,24 +46,32 @@ void PreencherVenda(TNFe& nfe, int itens)
     p.vPag = nfe.Total.ICMSTot.vNF;
 }
 
+// The signer and the schema of the benches.
+struct Assinatura {
+    TDFeSSL ssl;
+    QString schema;
+    Assinatura()
+    {
+        const CertificadosDeTeste& certs = CertificadosDeTeste::Instancia();
+        ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+        ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+        ssl.SetDadosPFX(certs.empresa.pfx);
+        ssl.SetSenha(CertificadosDeTeste::Senha);
+        ssl.SetSSLDgst(TSSLDgst::dgstSHA1);
+        schema = QDir(QString::fromUtf8(kSchemasNFe)).filePath(QStringLiteral("nfe_v4.00.xsd"));
+    }
+};
+
 void BM_GerarAssinarValidarNFCe(benchmark::State& state)
 {
-    const CertificadosDeTeste& certs = CertificadosDeTeste::Instancia();
-    TDFeSSL ssl;
-    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    ssl.SetDadosPFX(certs.empresa.pfx);
-    ssl.SetSenha(CertificadosDeTeste::Senha);
-    ssl.SetSSLDgst(TSSLDgst::dgstSHA1);
-    const QString schema = QDir(QString::fromUtf8(kSchemasNFe)).filePath(QStringLiteral("nfe_v4.00.xsd"));
-
+    Assinatura a;
     teste::Escritor e;
     PreencherVenda(e.nfe, int(state.range(0)));
     for (auto _ : state) {
         e.w.GerarXml();
-        const QString assinado = ssl.Assinar(e.w.Document().Xml(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        const QString assinado = a.ssl.Assinar(e.w.Document().Xml(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
         QString erro;
-        if (!ssl.Validar(assinado, schema, erro)) {
+        if (!a.ssl.Validar(assinado, a.schema, erro)) {
             state.SkipWithError(qPrintable(erro));
             break;
         }
@@ -73,6 +81,54 @@ void BM_GerarAssinarValidarNFCe(benchmark::State& state)
 }
 BENCHMARK(BM_GerarAssinarValidarNFCe)->Arg(1)->Arg(50)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// Each step alone, on the document of 50 items: the XML written, the same XML signed, the
+// signed XML checked against the schema.
+void BM_GerarNFCe(benchmark::State& state)
+{
+    teste::Escritor e;
+    PreencherVenda(e.nfe, int(state.range(0)));
+    for (auto _ : state) {
+        e.w.GerarXml();
+        benchmark::DoNotOptimize(e.w.Document().Xml());
+    }
+}
+BENCHMARK(BM_GerarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_AssinarNFCe(benchmark::State& state)
+{
+    Assinatura a;
+    teste::Escritor e;
+    PreencherVenda(e.nfe, int(state.range(0)));
+    e.w.GerarXml();
+    const QString xml = e.w.Document().Xml();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a.ssl.Assinar(xml, QStringLiteral("NFe"), QStringLiteral("infNFe")));
+}
+BENCHMARK(BM_AssinarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_ValidarNFCe(benchmark::State& state)
+{
+    Assinatura a;
+    teste::Escritor e;
+    PreencherVenda(e.nfe, int(state.range(0)));
+    e.w.GerarXml();
+    const QString assinado = a.ssl.Assinar(e.w.Document().Xml(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    for (auto _ : state) {
+        QString erro;
+        if (!a.ssl.Validar(assinado, a.schema, erro)) {
+            state.SkipWithError(qPrintable(erro));
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ValidarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-int main(int argc, char** argv) { return kalvo::bench::Rodar(argc, argv); }
+int main(int argc, char** argv)
+{
+    return kalvo::bench::Rodar(argc, argv,
+                               {{"NFC-e de 50 itens inteira/assinatura sozinha", "BM_GerarAssinarValidarNFCe/50",
+                                 "BM_AssinarNFCe/50"},
+                                {"NFC-e de 50 itens: escrita/assinatura sozinha", "BM_GerarNFCe/50", "BM_AssinarNFCe/50"}});
+}

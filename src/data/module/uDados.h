@@ -27,6 +27,7 @@ namespace db {
 class TabelaMemoria; // the label selection
 class Campo;
 class Conexao;
+class Consulta;
 class ConsultaDados;
 class ErroBanco;
 class Transacao;
@@ -78,6 +79,10 @@ public:
     void GarantirTransacaoLeitura();
     // A new query bound to TransacaoLeitura, for lookups that must not touch the write transaction.
     std::unique_ptr<db::ConsultaDados> ConsultaDeCadastro();
+    // A statement on Transacao() prepared once per text and run again while the module lives:
+    // the short writes and one-row reads every sale step repeats skip a prepare each time. Its
+    // rows are those of its last run, so a caller reads them before running the same text again.
+    db::Consulta& Preparada(const QString& sql);
     void AbreTerminal();
     // Before qryConfig is read after the login: the company's VENDAS_PARAMETROS row is opened
     // again when it is closed, empty or of another company (logged in "Kalvo"); nothing while

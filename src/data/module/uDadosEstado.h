@@ -6,9 +6,11 @@
 #include "data/module/uDados.h"
 #include "data/module/uDadosConexaoPerdida.h"
 #include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 
 #include <QString>
+#include <map>
 #include <memory>
 
 namespace kalvo {
@@ -27,6 +29,7 @@ struct TDados::Impl {
     db::ConsultaDados consulta{transacao};
     db::ConsultaDados execute{transacao};
     std::unique_ptr<TQuedaDoDados> queda; // lost connection, recovery and the screen guard's release
+    std::map<QString, std::unique_ptr<db::Consulta>> preparadas; // Preparada, by text
 };
 
 namespace dados {

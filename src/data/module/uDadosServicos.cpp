@@ -42,6 +42,14 @@ std::unique_ptr<db::ConsultaDados> TDados::ConsultaDeCadastro()
     return std::make_unique<db::ConsultaDados>(d->leitura);
 }
 
+db::Consulta& TDados::Preparada(const QString& sql)
+{
+    auto& q = d->preparadas[sql];
+    if (!q)
+        q = std::make_unique<db::Consulta>(d->transacao, sql);
+    return *q;
+}
+
 void TDados::AbreTerminal()
 {
     auto& t = d->terminal;

@@ -18,9 +18,10 @@ namespace {
 
 // The NFC-e rows that lock a sale, most recent first: a number, and a situation in which the
 // document no longer follows the sale.
-const QString kSqlTrava = QStringLiteral(
-    "select CODIGO, NUMERO, SERIE, SITUACAO from NFCE_MASTER where FK_VENDA = :VENDA and coalesce(NUMERO, 0) > 0 "
-    "and SITUACAO not in ('G', 'O', 'R') order by CODIGO desc");
+const QString kDaTrava = QStringLiteral(
+    "from NFCE_MASTER where FK_VENDA = :VENDA and coalesce(NUMERO, 0) > 0 and SITUACAO not in ('G', 'O', 'R') "
+    "order by CODIGO desc");
+const QString kSqlTrava = QStringLiteral("select CODIGO, NUMERO, SERIE, SITUACAO ") + kDaTrava;
 
 // Destination columns of TABELA_ICMS by state: the only names the lookup reads.
 const QHash<QString, QString>& ColunasIcms()
@@ -80,6 +81,11 @@ QString DescricaoSituacaoNFCe(const QString& situacao)
     };
     const auto it = palavras.constFind(situacao);
     return it != palavras.constEnd() ? *it : QStringLiteral("na situação ") + situacao;
+}
+
+QString SubconsultaDaNFCeQueTrava()
+{
+    return QStringLiteral("(select first 1 NUMERO ") + kDaTrava + QLatin1Char(')');
 }
 
 QString ColunaIcmsDaUF(const QString& uf)

@@ -12,4 +12,8 @@ QString DescricaoSituacaoNFCe(const QString& situacao);
 // P_I for PI and T_O for TO; empty for anything that is not a column of the table.
 QString ColunaIcmsDaUF(const QString& uf);
 
+// The number of the NFC-e that locks the sale of the parameter :VENDA (null when none locks it),
+// as a subquery: a statement of a sale step reads the lock with what else it needs.
+QString SubconsultaDaNFCeQueTrava();
+
 } // namespace kalvo

@@ -107,6 +107,15 @@ QString MontarAlerta(const QString& formato, std::initializer_list<std::pair<con
 QString ProcessarConteudoXml(bool retirarEspacos, const QString& texto, bool retirarAcentos,
                              bool trocarQuebraLinha, const QString& quebraLinha)
 {
+    // Most fields are plain printable ASCII, single-spaced and without blanks at the ends: every
+    // step below leaves such a text as it is.
+    bool comoEsta = texto.isEmpty() || (texto.front() != u' ' && texto.back() != u' ');
+    for (qsizetype i = 0; comoEsta && i < texto.size(); ++i) {
+        const char16_t u = texto[i].unicode();
+        comoEsta = u >= 32 && u <= 126 && !(u == u' ' && i > 0 && texto[i - 1] == u' ');
+    }
+    if (comoEsta)
+        return texto;
     QString r = texto;
     if (retirarAcentos) {
         // Through the 8-bit code page first, as the documents hold no other letters.

@@ -122,9 +122,12 @@ QString TKvXmlNode::Content() const
 
 void TKvXmlNode::SetContent(const QString& valor)
 {
-    xmlNodeAddContent(No(), X(valor.toUtf8()));
-    if (FXmlNode->type == XML_ELEMENT_NODE)
-        SincronizarFilhos();
+    xmlNodePtr no = No();
+    xmlNodePtr ultimo = no->last;
+    xmlNodeAddContent(no, X(valor.toUtf8()));
+    // The text went into the last text child, or is a new last child: the only change to the list.
+    if (no->type == XML_ELEMENT_NODE && no->last != ultimo)
+        FNodeList.FItems.push_back(FXmlDoc->Envolver(no->last));
 }
 
 QString TKvXmlNode::InnerXml() const

@@ -185,6 +185,9 @@ struct OpcoesTransacao {
     // A transaction that a statement had to start ends with that statement: committed after
     // it, undone when it fails.
     bool encerrarSozinha = false;
+    // A row that a transaction still running has changed is waited for instead of read as it
+    // was before (no record versions): a read then tells how that transaction ended.
+    bool esperarPendentes = false;
 
     // Reads and writes of the screens: read committed, waits up to 5 s for a locked row.
     static OpcoesTransacao Gravacao();
@@ -192,6 +195,9 @@ struct OpcoesTransacao {
     static OpcoesTransacao Leitura();
     // Short writes that retry by themselves: a locked row fails at once.
     static OpcoesTransacao SemEspera();
+    // The check of a write whose commit got no answer: read only, waits up to 5 s for a commit
+    // of that write still under way on the server.
+    static OpcoesTransacao Conferencia();
 };
 
 // A transaction on a connection; rolled back on destruction when still active.

@@ -346,6 +346,26 @@ void ConjuntoDados::atualizar()
         depoisDeRolar(*this);
 }
 
+void ConjuntoDados::tomarLidos(const std::vector<std::pair<QString, Valor>>& valores)
+{
+    exigirAtivo();
+    if (editando())
+        throw ErroUsoBanco(QStringLiteral("%1 está em edição: o que foi lido não pode tomar o lugar do que foi digitado.")
+                               .arg(d->rotulo()));
+    if (d->atual < 0)
+        throw ErroUsoBanco(QStringLiteral("Não há registro em %1.").arg(d->rotulo(false)));
+    Linha& l = d->linhas[size_t(d->atual)];
+    for (const auto& [nome, v] : valores) {
+        const Campo& c = campo(nome);
+        if (c.calculado() || c.indice() < 0 || c.indice() >= d->nDados)
+            throw ErroUsoBanco(QStringLiteral("O campo %1 não é lido de %2.").arg(nome, d->rotulo(false)));
+        l.valores[size_t(c.indice())] = v;
+        l.lidos[size_t(c.indice())] = v;
+    }
+    calcular(d->atual);
+    avisarTodos({AvisoDados::Tipo::LinhaAlterada, d->atual});
+}
+
 int ConjuntoDados::quantidade() const noexcept { return int(d->linhas.size()); }
 int ConjuntoDados::linhaAtual() const noexcept { return d->atual; }
 bool ConjuntoDados::eof() const noexcept { return d->eof; }

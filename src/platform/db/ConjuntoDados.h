@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kalvo::db {
@@ -144,6 +145,10 @@ public:
     bool editando() const noexcept; // editing or inserting
     // Reads the rows again, keeping the current position when it still exists.
     void atualizar();
+    // The current row takes these values of its data fields as they stand where the rows come
+    // from (a refresh of those fields alone, by one who just wrote them): no edit, and the
+    // row's followers are told it changed. Not while editing.
+    void tomarLidos(const std::vector<std::pair<QString, Valor>>& valores);
 
     int quantidade() const noexcept;
     bool vazio() const noexcept { return quantidade() == 0; }

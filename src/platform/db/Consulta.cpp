@@ -55,7 +55,11 @@ struct Consulta::Impl : detalhe::Dependente {
     std::vector<InfoCampo> infos;
     std::vector<std::vector<Valor>> linhas;
     int atual = 0;
-    qint64 afetadas = 0;
+    // Rows a write touched; with contarDepois, asked of the server only when somebody wants
+    // them.
+    mutable qint64 afetadas = 0;
+    mutable bool afetadasPorPerguntar = false;
+    bool contarDepois = false;
 
     // The prepared statement, valid while its attachment lives.
     IStatement* stmt = nullptr;
@@ -73,6 +77,14 @@ struct Consulta::Impl : detalhe::Dependente {
 
     void soltar(bool anexoVivo) noexcept override
     {
+        if (afetadasPorPerguntar && stmt && anexoVivo) {
+            afetadasPorPerguntar = false;
+            try {
+                fb::Estado e;
+                afetadas = qint64(stmt->getAffectedRecords(&e.w));
+            } catch (...) {
+            }
+        }
         if (metaEntrada)
             metaEntrada->release();
         if (saida)
@@ -155,6 +167,7 @@ struct Consulta::Impl : detalhe::Dependente {
         linhas.clear();
         atual = 0;
         afetadas = 0;
+        afetadasPorPerguntar = false;
         fb::chamar([&](ThrowStatusWrapper* st) {
             preparar(st, sql);
             std::vector<unsigned char> bufEntrada;
@@ -187,7 +200,10 @@ struct Consulta::Impl : detalhe::Dependente {
                             linha.push_back(lerCampo(st, saida, c, bufSaida.data()));
                         linhas.push_back(std::move(linha));
                     }
-                    afetadas = qint64(stmt->getAffectedRecords(st));
+                    if (contarDepois)
+                        afetadasPorPerguntar = true;
+                    else
+                        afetadas = qint64(stmt->getAffectedRecords(st));
                 }
             } catch (...) {
                 entrada->release();
@@ -565,7 +581,27 @@ void Consulta::proximo() noexcept { if (!eof()) ++d->atual; }
 int Consulta::indiceDoCampo(const QString& nome) const { return int(d->nomesCampos.indexOf(nome.toUpper())); }
 QStringList Consulta::nomesDosCampos() const { return d->nomesCampos; }
 const std::vector<InfoCampo>& Consulta::infoDosCampos() const noexcept { return d->infos; }
-qint64 Consulta::linhasAfetadas() const noexcept { return d->afetadas; }
+Consulta& Consulta::contarLinhasSoQuandoPedidas()
+{
+    d->contarDepois = true;
+    return *this;
+}
+
+qint64 Consulta::linhasAfetadas() const noexcept
+{
+    if (d->afetadasPorPerguntar) {
+        d->afetadasPorPerguntar = false;
+        if (d->stmt && d->geracao == d->conexao.geracao()) {
+            try {
+                fb::Estado e;
+                d->afetadas = qint64(d->stmt->getAffectedRecords(&e.w));
+            } catch (...) {
+                d->afetadas = 0;
+            }
+        }
+    }
+    return d->afetadas;
+}
 const QString& Consulta::sql() const noexcept { return d->prep.sql; }
 
 const Valor& Consulta::campo(int coluna) const
@@ -597,7 +633,13 @@ Valor LerValor(Transacao& transacao, const QString& sql, const std::function<voi
 
 Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar)
 {
-    Transacao tr(conexao, OpcoesTransacao::Leitura());
+    return LerValor(conexao, sql, ligar, OpcoesTransacao::Leitura());
+}
+
+Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar,
+               const OpcoesTransacao& opcoes)
+{
+    Transacao tr(conexao, opcoes);
     tr.iniciar();
     Valor v = LerValor(tr, sql, ligar);
     tr.commit();

@@ -12,6 +12,7 @@
 namespace kalvo::db {
 
 class Conexao;
+struct OpcoesTransacao;
 class Transacao;
 
 // A column of a result, as the engine describes it.
@@ -64,6 +65,11 @@ public:
     QStringList nomesDosCampos() const;
     const std::vector<InfoCampo>& infoDosCampos() const noexcept;
     qint64 linhasAfetadas() const noexcept;
+    // The rows a write touched are asked of the server only when linhasAfetadas wants them
+    // (the question is a round trip of its own after each execution). For a write that
+    // returns its rows: one without output may then go to the server only with the next
+    // request, and its failure with it.
+    Consulta& contarLinhasSoQuandoPedidas();
     const QString& sql() const noexcept;
 
 private:
@@ -76,5 +82,8 @@ private:
 Valor LerValor(Transacao& transacao, const QString& sql, const std::function<void(Consulta&)>& ligar = {});
 // in a read-only transaction of its own, ended before it returns:
 Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar = {});
+// the same in a transaction of its own with those options:
+Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar,
+               const OpcoesTransacao& opcoes);
 
 } // namespace kalvo::db

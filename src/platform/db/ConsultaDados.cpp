@@ -15,6 +15,8 @@ struct ConsultaDados::Impl {
     QString sql;
     Consulta::Modo modo;
     std::unique_ptr<Consulta> consulta;
+    Transacao* lerNa = nullptr;
+    std::map<Transacao*, std::unique_ptr<Consulta>> leiturasNa; // the select, prepared in each
     QHash<QString, Valor> params;
     QString tabela;       // where rows are written, as the engine spells it
     QStringList chaves;   // key columns of that table
@@ -55,6 +57,7 @@ void ConsultaDados::definirSql(const QString& sql, Consulta::Modo modo)
     q_->sql = sql;
     q_->modo = modo;
     q_->consulta.reset();
+    q_->leiturasNa.clear();
     q_->decidido = false;
 }
 
@@ -83,6 +86,7 @@ QStringList ConsultaDados::nomesDosParametros() const
 
 Transacao& ConsultaDados::transacao() const noexcept { return q_->leitura; }
 void ConsultaDados::definirTransacaoDeAtualizacao(Transacao* t) noexcept { q_->gravacao = t; }
+void ConsultaDados::lerNa(Transacao* t) noexcept { q_->lerNa = t; }
 
 void ConsultaDados::definirAtualizacao(const QString& tabela, const QStringList& chaves)
 {
@@ -96,6 +100,7 @@ void ConsultaDados::definirAtualizacao(const QString& tabela, const QStringList&
 void ConsultaDados::ficarOffline() noexcept
 {
     q_->consulta.reset();
+    q_->leiturasNa.clear();
     q_->comandos.clear();
     q_->offline = true;
 }
@@ -125,15 +130,16 @@ void ConsultaDados::lerDados(std::vector<DefinicaoCampo>& campos, std::vector<st
 {
     if (q_->sql.trimmed().isEmpty())
         throw ErroUsoBanco(QStringLiteral("%1 não tem comando SQL para abrir.").arg(nome()));
-    if (!q_->consulta)
-        q_->consulta = std::make_unique<Consulta>(q_->leitura, q_->sql, q_->modo);
-    vincular(*q_->consulta, q_->params, mestre(), camposDoMestre());
-    q_->consulta->executar();
+    std::unique_ptr<Consulta>& c = q_->lerNa && q_->lerNa != &q_->leitura ? q_->leiturasNa[q_->lerNa] : q_->consulta;
+    if (!c)
+        c = std::make_unique<Consulta>(q_->lerNa ? *q_->lerNa : q_->leitura, q_->sql, q_->modo);
+    vincular(*c, q_->params, mestre(), camposDoMestre());
+    c->executar();
     q_->offline = false;
     campos.clear();
-    for (const InfoCampo& i : q_->consulta->infoDosCampos())
+    for (const InfoCampo& i : c->infoDosCampos())
         campos.push_back({i.nome, i.tipo, i.tamanho, i.escala, false, i.tabela, i.origem});
-    linhas = q_->consulta->tomarLinhas();
+    linhas = c->tomarLinhas();
 }
 
 qint64 ConsultaDados::executar()

@@ -31,6 +31,10 @@ public:
     Transacao& transacao() const noexcept;
     // Writes go through this transaction (default: the one that reads).
     void definirTransacaoDeAtualizacao(Transacao* t) noexcept;
+    // While set, the rows are read (open, refresh, the master's moves) in that transaction
+    // instead: a read-only one already open sees what is committed and costs no start and no
+    // end of a transaction of its own. Writes keep theirs. nullptr: back to the own.
+    void lerNa(Transacao* t) noexcept;
     // The table and key columns the rows are written back to. Without it, the table is the one
     // the first column comes from and the key its primary key.
     void definirAtualizacao(const QString& tabela, const QStringList& chaves = {});

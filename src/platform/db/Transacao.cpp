@@ -11,6 +11,12 @@ namespace kalvo::db {
 OpcoesTransacao OpcoesTransacao::Gravacao() { return {false, true, 5, true}; }
 OpcoesTransacao OpcoesTransacao::Leitura() { return {true, false, 0, true}; }
 OpcoesTransacao OpcoesTransacao::SemEspera() { return {false, false, 0, false}; }
+OpcoesTransacao OpcoesTransacao::Conferencia()
+{
+    OpcoesTransacao o{true, true, 5, true};
+    o.esperarPendentes = true;
+    return o;
+}
 
 namespace {
 QString nomeDoNivel(int nivel) { return QStringLiteral("KALVO_NIVEL_%1").arg(nivel); }
@@ -33,7 +39,7 @@ void Transacao::iniciarFisica()
         return fb::chamar([&](ThrowStatusWrapper* st) {
             IXpbBuilder* tpb = fb::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
             tpb->insertTag(st, isc_tpb_read_committed);
-            tpb->insertTag(st, isc_tpb_rec_version);
+            tpb->insertTag(st, opcoes_.esperarPendentes ? isc_tpb_no_rec_version : isc_tpb_rec_version);
             tpb->insertTag(st, opcoes_.somenteLeitura ? isc_tpb_read : isc_tpb_write);
             if (opcoes_.espera) {
                 tpb->insertTag(st, isc_tpb_wait);

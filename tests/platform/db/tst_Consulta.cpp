@@ -30,6 +30,41 @@ protected:
 
 } // namespace
 
+TEST_F(ConsultaNoBanco, LinhasAfetadasDeCadaExecucaoTambemDepoisDoFim)
+{
+    teste::Executar(c, QStringLiteral("insert into T_TIPOS (ID, NOME) select 1, 'A' from rdb$database union all "
+                                      "select 2, 'A' from rdb$database union all select 3, 'B' from rdb$database"));
+    Transacao tr(c);
+    Consulta u(tr, QStringLiteral("update T_TIPOS set FLAG = 'X' where NOME = :N"));
+    Consulta adiada(tr, QStringLiteral("update T_TIPOS set FLAG = 'Y' where NOME = :N"));
+    adiada.contarLinhasSoQuandoPedidas();
+    struct Caso {
+        const char* nome;
+        bool fimAntes; // the transaction ends before the count is asked
+        qint64 linhas;
+    };
+    const Caso casos[] = {{"A", false, 2}, {"B", true, 1}, {"C", true, 0}, {"A", true, 2}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        tr.iniciar();
+        u.param(QStringLiteral("N"), QString::fromLatin1(k.nome)).executar();
+        adiada.param(QStringLiteral("N"), QString::fromLatin1(k.nome)).executar();
+        if (k.fimAntes)
+            tr.commit();
+        EXPECT_EQ(u.linhasAfetadas(), k.linhas);
+        EXPECT_EQ(adiada.linhasAfetadas(), k.linhas);
+        EXPECT_EQ(adiada.linhasAfetadas(), k.linhas); // asked once, kept
+        if (!k.fimAntes)
+            tr.commit();
+    }
+    // A statement that had the transaction to itself, ended with it.
+    Transacao sozinha(c, OpcoesTransacao::Gravacao());
+    Consulta d(sozinha, QStringLiteral("delete from T_TIPOS where NOME = 'A'"));
+    d.executar();
+    EXPECT_FALSE(sozinha.ativa());
+    EXPECT_EQ(d.linhasAfetadas(), 2);
+}
+
 TEST_F(ConsultaNoBanco, TodosOsTiposIdaEVolta)
 {
     const QByteArray binario("\x00\x01\xFF\x7F", 4);
