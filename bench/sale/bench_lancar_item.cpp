@@ -94,7 +94,7 @@ struct Medidas {
     }
 };
 
-void BiparEm(benchmark::State& state, const db::ParametrosConexao& p)
+void BiparEm(benchmark::State& state, const db::ParametrosConexao& p, const teste::RetransmissorTcp* rele = nullptr)
 {
     auto dados = std::make_unique<TDados>();
     dados->Conexao().conectar(p);
@@ -118,6 +118,7 @@ void BiparEm(benchmark::State& state, const db::ParametrosConexao& p)
         m.micros.reserve(size_t(state.max_iterations));
         int n = 0;
         quint64 comandos = 0;
+        long long idas = 0;
         for (auto _ : state) {
             if (n % kLinhasPorVenda == 0) {
                 state.PauseTiming();
@@ -126,6 +127,7 @@ void BiparEm(benchmark::State& state, const db::ParametrosConexao& p)
             }
             ++n;
             const quint64 antes = dados->Conexao().comandosExecutados();
+            const long long idasAntes = rele ? rele->idasEVoltas() : 0;
             const auto t0 = std::chrono::steady_clock::now();
             const QString b = Barra(n * 37 % kProdutos + 1);
             pesquisa.LocalizarProdutoPorEntrada(b, b, QStringLiteral("2"));
@@ -133,10 +135,14 @@ void BiparEm(benchmark::State& state, const db::ParametrosConexao& p)
             insercao.InsereItem(&p, b, {}, p.VirtualPreco, 1, p.VirtualPreco);
             m.micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
             comandos += dados->Conexao().comandosExecutados() - antes;
+            if (rele)
+                idas += rele->idasEVoltas() - idasAntes;
         }
         if (!tela.avisos.empty())
             state.SkipWithError(tela.avisos.front().c_str());
         m.guardar(state, comandos);
+        if (rele)
+            state.counters["idas_e_voltas_por_bipe"] = double(idas) / double(m.micros.size());
     }
     LiberarDMEstoque();
     Dados = nullptr;
@@ -174,7 +180,7 @@ void BiparPelaRede(benchmark::State& state)
         return;
     }
     PelaRede rede(state);
-    BiparEm(state, rede.p);
+    BiparEm(state, rede.p, &rede.rele);
 }
 BENCHMARK(BiparPelaRede)->Arg(0)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

@@ -101,6 +101,7 @@ void TDMEstoque::AtualizaEstoque(qint64 aProduto, double aQuantidade, double aQu
     db::Consulta& q = Dados->Preparada(QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 :QTD where CODIGO = :id "
                                                       "and ((SERVICO is null) or (SERVICO = 'N')) and not %3")
                                            .arg(coluna, sinal, kKitQueNaoMove));
+    q.contarLinhasSoQuandoPedidas(); // nobody reads the count: a round trip less per item
     q.param(QStringLiteral("QTD"), QVariant(mov->Quantidade));
     q.param(QStringLiteral("id"), aProduto);
     ExecutarComRetentativa(q, aProduto);

@@ -696,7 +696,7 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
         tela.LimparEntrada();
         tela.Refocar();
         Dados->ComitarConexao();
-        d->venda.MostrarTotaisGravados(venda);
+        d->venda.MostrarLinhaGravada(venda, codigo);
         auto& itens = d->venda.qryItem();
         LogInfo(kArea, QStringLiteral("item lancado"),
                 QStringLiteral("produto %1 | %2 | qtd %3 | unit %4 | total %5")

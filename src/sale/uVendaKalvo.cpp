@@ -59,6 +59,10 @@ void GravarTotaisDaVenda(db::Transacao& tr, qint64 venda, const TTotaisDaVenda& 
     u.executar();
 }
 
+// The items' columns, the same in the items shown and in one line read alone.
+const QString kColunasDosItens = QStringLiteral("select d.*, p.DESCRICAO VIRTUAL_PRODUTO, p.DESCRICAO DESCRICAO_SL");
+const QString kDeItens = QStringLiteral(" from VENDAS_DETALHE d left join PRODUTO p on p.CODIGO = d.ID_PRODUTO ");
+
 QString SqlDosTotaisPelasLinhas()
 {
     // PERCENTUAL as TotaisDaVenda: the quotient (four decimals here) rounded half away from zero.
@@ -162,6 +166,8 @@ struct TVendaKalvo::Impl {
     // What the last GravarTotaisPelasLinhas wrote, as the server returned it.
     qint64 vendaDosTotais = 0;
     std::vector<db::Valor> totaisGravados;
+    // One line and the sale's count of lines, prepared once on each transaction it reads in.
+    std::unique_ptr<db::Consulta> linhaNaLeitura, linhaNaGravacao;
 };
 
 TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
@@ -169,9 +175,8 @@ TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
     d->qryVenda.definirNome(QStringLiteral("qryVenda"));
     d->qryVenda.definirAtualizacao(QStringLiteral("VENDAS_MASTER"), {QStringLiteral("CODIGO")});
     d->qryItem.definirNome(QStringLiteral("qryItem"));
-    d->qryItem.definirSql(QStringLiteral(
-        "select d.*, p.DESCRICAO VIRTUAL_PRODUTO, p.DESCRICAO DESCRICAO_SL from VENDAS_DETALHE d "
-        "left join PRODUTO p on p.CODIGO = d.ID_PRODUTO where d.FKVENDA = :CODIGO order by d.ITEM, d.CODIGO"));
+    d->qryItem.definirSql(kColunasDosItens + kDeItens +
+                          QStringLiteral("where d.FKVENDA = :CODIGO order by d.ITEM, d.CODIGO"));
     d->qryItem.definirAtualizacao(QStringLiteral("VENDAS_DETALHE"), {QStringLiteral("CODIGO")});
     d->qryItem.definirMestre(&d->qryVenda, {QStringLiteral("CODIGO")});
     // What the item grids and the item bar show: the product's name and its grade.
@@ -443,6 +448,76 @@ void TVendaKalvo::MostrarTotaisGravados(qint64 venda)
                   {QStringLiteral("PERCENTUAL"), t[3]}});
     Reler(false);
     MostrarTotaisLaterais();
+}
+
+void TVendaKalvo::MostrarLinhaGravada(qint64 venda, qint64 linha)
+{
+    auto& v = d->qryVenda;
+    auto& itens = d->qryItem;
+    const bool emDia = d->vendaDosTotais == venda && venda > 0 && d->totaisGravados.size() == 4 && v.ativo() &&
+                       !v.editando() && VendaCarregada() == venda && itens.ativo() && !itens.editando();
+    if (!emDia || !JuntarLinhaLida(venda, linha)) {
+        MostrarTotaisGravados(venda);
+        return;
+    }
+    const std::vector<db::Valor>& t = d->totaisGravados;
+    d->vendaDosTotais = 0;
+    v.tomarLidos({{QStringLiteral("SUBTOTAL"), t[0]},
+                  {QStringLiteral("DESCONTO"), t[1]},
+                  {QStringLiteral("TOTAL"), t[2]},
+                  {QStringLiteral("PERCENTUAL"), t[3]}});
+    MostrarTotaisLaterais();
+}
+
+bool TVendaKalvo::JuntarLinhaLida(qint64 venda, qint64 linha)
+{
+    db::Transacao& gravacao = Dados->Transacao();
+    const bool naLeitura = !gravacao.ativa();
+    if (naLeitura)
+        Dados->GarantirTransacaoLeitura();
+    auto& q = naLeitura ? d->linhaNaLeitura : d->linhaNaGravacao;
+    if (!q)
+        q = std::make_unique<db::Consulta>(
+            naLeitura ? Dados->TransacaoLeitura() : gravacao,
+            kColunasDosItens + QStringLiteral(", (select count(*) from VENDAS_DETALHE where FKVENDA = :CODIGO) LINHAS") +
+                kDeItens + QStringLiteral("where d.CODIGO = :LINHA and d.FKVENDA = :CODIGO"));
+    q->param(QStringLiteral("CODIGO"), venda).param(QStringLiteral("LINHA"), linha);
+    q->executar();
+    auto& itens = d->qryItem;
+    const int n = itens.quantidade();
+    const int colunas = int(q->nomesDosCampos().size());
+    if (q->vazia() || q->campo(colunas - 1).comoInteiro() != n + 1)
+        return false;
+    std::vector<db::Valor> lida = q->linha(0);
+    lida.pop_back();
+    // The new line goes last in the items' order (ITEM, then CODIGO).
+    const auto indice = [&](const char* nome) {
+        const db::Campo* c = itens.acharCampo(QLatin1String(nome));
+        return c && !c->calculado() ? c->indice() : -1;
+    };
+    const int item = indice("ITEM"), codigo = indice("CODIGO"), valor = indice("VALOR_ITEM"), desconto = indice("VDESCONTO");
+    if (item < 0 || codigo < 0 || valor < 0 || desconto < 0 || size_t(std::max({item, codigo, valor, desconto})) >= lida.size())
+        return false;
+    if (n > 0) {
+        const qint64 ultimoItem = itens.valorEm(n - 1, item).comoInteiro();
+        if (ultimoItem > lida[size_t(item)].comoInteiro() ||
+            (ultimoItem == lida[size_t(item)].comoInteiro() && itens.valorEm(n - 1, codigo).comoInteiro() > linha))
+            return false;
+    }
+    // What is shown must add up to what the server summed: else another hand changed the lines.
+    Currency soma = lida[size_t(valor)].comoMoeda(), descontos = lida[size_t(desconto)].comoMoeda();
+    for (int i = 0; i < n; ++i) {
+        soma += itens.valorEm(i, valor).comoMoeda();
+        descontos += itens.valorEm(i, desconto).comoMoeda();
+    }
+    if (soma != d->totaisGravados[0].comoMoeda() || descontos != d->totaisGravados[1].comoMoeda())
+        return false;
+    try {
+        itens.tomarLinhaLida(n, std::move(lida), true);
+    } catch (const db::ErroUsoBanco&) {
+        return false; // the structure changed under the items shown
+    }
+    return true;
 }
 
 void TVendaKalvo::Reler(bool registro)

@@ -74,6 +74,10 @@ public:
     // totals written, its items are read again (in the open read-only transaction when nothing
     // of ours is pending) and the side totals are shown. Otherwise the record is read again.
     void MostrarTotaisGravados(qint64 venda);
+    // The same after a unit of work that added the line `linha` at the end of the sale: only that
+    // line is read and joined to the items shown; all of them are read again when the items
+    // shown, with it, no longer add up to the totals written or count the sale's lines.
+    void MostrarLinhaGravada(qint64 venda, qint64 linha);
     void AtualizarLabelVenda();
     void MostrarTotaisLaterais();
     QString NomeDoCliente(qint64 cliente);
@@ -90,6 +94,7 @@ private:
     Currency Acrescimo(qint64 venda) const;
     TTotaisDaVenda GravarTotais(qint64 venda, Currency acrescimo);
     void Reler(bool registro);
+    bool JuntarLinhaLida(qint64 venda, qint64 linha);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

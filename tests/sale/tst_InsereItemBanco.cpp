@@ -190,6 +190,28 @@ TEST_F(InsercaoDeItem, LinhaNovaGravaEMostraOsTotaisDasLinhas)
     EXPECT_EQ(itens.campo(T("VIRTUAL_PRODUTO")).comoTexto(), T("COMPONENTE"));
 }
 
+TEST_F(InsercaoDeItem, ItensMostradosSeguemOQueOServidorTem)
+{
+    // A new line joins the items shown alone; a line another hand wrote in between, even one
+    // that adds nothing to the totals, makes them all be read again.
+    Lancar(kSimples, 1, "10.00");
+    Lancar(kComponente, 1, "5.00");
+    auto& itens = venda->qryItem();
+    ASSERT_EQ(itens.quantidade(), 2);
+    const qint64 v = venda->VendaCarregada();
+    teste::Executar(direto, T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
+                              "VDESCONTO, TOTAL, SITUACAO) values (gen_id(GEN_VENDAS_DETALHE_ID, 1), %1, 3, %2, 1, 0, 0, 0, "
+                              "0, 'X')").arg(v).arg(kSimples));
+    Lancar(kComDesconto, 1, "10.00");
+    ASSERT_EQ(itens.quantidade(), 4);
+    QList<qint64> produtos;
+    for (int i = 0; i < itens.quantidade(); ++i)
+        produtos << itens.valorEm(i, itens.campo(T("ID_PRODUTO")).indice()).comoInteiro();
+    EXPECT_EQ(produtos, (QList<qint64>{kSimples, kComponente, kSimples, kComDesconto}));
+    EXPECT_EQ(itens.campo(T("ID_PRODUTO")).comoInteiro(), kComDesconto);
+    EXPECT_EQ(venda->qryVenda().campo(T("SUBTOTAL")).comoMoeda(), M("25.00"));
+}
+
 TEST_F(InsercaoDeItem, OQueFazUmaLinhaNova)
 {
     struct Caso {

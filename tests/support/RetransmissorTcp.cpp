@@ -85,9 +85,11 @@ struct RetransmissorTcp::Impl {
         int cliente;
         int servidor;
         std::deque<Pendente> aCaminho; // both directions, in arrival order: one delay for all
+        bool respondeu = true;           // the server spoke last: the client's next bytes are a new trip
     };
     std::vector<Par> pares;
     std::atomic<long long> atrasoUs{0};
+    std::atomic<long long> idas{0};
 
     mutable std::mutex trava;
     std::condition_variable feito;
@@ -202,6 +204,10 @@ struct RetransmissorTcp::Impl {
                     const int de = lado == 0 ? cliente : servidor;
                     const int para = lado == 0 ? servidor : cliente;
                     const ssize_t n = ::recv(de, buf.data(), buf.size(), 0);
+                    if (n > 0 && lado == 0 && pares[i].respondeu)
+                        ++idas;
+                    if (n > 0)
+                        pares[i].respondeu = lado == 1;
                     const long long atraso = atrasoUs.load();
                     if (n > 0 && (atraso > 0 || !pares[i].aCaminho.empty())) {
                         pares[i].aCaminho.push_back(
@@ -285,6 +291,8 @@ void RetransmissorTcp::definirAtraso(std::chrono::microseconds cadaSentido)
     const char x = 1;
     [[maybe_unused]] const auto w = ::write(d->acordar[1], &x, 1);
 }
+
+long long RetransmissorTcp::idasEVoltas() const { return d->idas.load(); }
 
 int RetransmissorTcp::conexoesAbertas() const
 {

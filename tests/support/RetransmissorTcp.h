@@ -25,6 +25,9 @@ public:
     int conexoesAbertas() const;
     // Every byte reaches the other side that long after it arrived, in each direction (0: at once).
     void definirAtraso(std::chrono::microseconds cadaSentido);
+    // Round trips so far, over every connection: a client's bytes that follow an answer (or
+    // open the connection) start one, however many packets they take.
+    long long idasEVoltas() const;
 
 private:
     struct Impl;

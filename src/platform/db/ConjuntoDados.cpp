@@ -346,6 +346,32 @@ void ConjuntoDados::atualizar()
         depoisDeRolar(*this);
 }
 
+void ConjuntoDados::tomarLinhaLida(int linha, std::vector<Valor> valores, bool nova)
+{
+    exigirAtivo();
+    if (editando())
+        throw ErroUsoBanco(QStringLiteral("%1 está em edição: o que foi lido não pode tomar o lugar do que foi digitado.")
+                               .arg(d->rotulo()));
+    const int n = int(d->linhas.size());
+    if (linha < 0 || linha > n || (!nova && linha == n) || int(valores.size()) != d->nDados)
+        throw ErroUsoBanco(QStringLiteral("A linha lida não cabe em %1.").arg(d->rotulo(false)));
+    valores.resize(d->campos.size());
+    Linha l;
+    l.lidos = valores;
+    l.valores = std::move(valores);
+    if (nova) {
+        d->linhas.insert(d->linhas.begin() + linha, std::move(l));
+        if (d->atual < 0 || d->atual >= linha)
+            ++d->atual;
+        d->atual = std::min(d->atual, n);
+        d->eof = d->bof = false;
+    } else {
+        d->linhas[size_t(linha)] = std::move(l);
+    }
+    calcular(linha);
+    avisarTodos({nova ? AvisoDados::Tipo::LinhaIncluida : AvisoDados::Tipo::LinhaAlterada, linha});
+}
+
 void ConjuntoDados::tomarLidos(const std::vector<std::pair<QString, Valor>>& valores)
 {
     exigirAtivo();

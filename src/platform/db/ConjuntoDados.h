@@ -149,6 +149,10 @@ public:
     // from (a refresh of those fields alone, by one who just wrote them): no edit, and the
     // row's followers are told it changed. Not while editing.
     void tomarLidos(const std::vector<std::pair<QString, Valor>>& valores);
+    // A row as it stands where the rows come from (its data fields, in order), read by one who
+    // just wrote it: it takes the place of row `linha`, or comes in before it when `nova`
+    // (`linha` == quantidade() appends). The current row stays where it is. Not while editing.
+    void tomarLinhaLida(int linha, std::vector<Valor> valores, bool nova);
 
     int quantidade() const noexcept;
     bool vazio() const noexcept { return quantidade() == 0; }
