@@ -27,6 +27,12 @@ const QString kEmpresa = QStringLiteral("EMP");
 const QString kFiltroCodigo = QStringLiteral(" AND (PRO.CODIGO = :CODIGO) ");
 const QString kFiltroBarra = QStringLiteral(" AND (PRO.CODBARRA = :BARRA) ");
 
+// The product of the active packaging with the auxiliary code :AUXILIAR, as
+// BuscarEmbalagemPorAuxiliar finds it (its first row, with a quantity).
+const QString kProdutoDaEmbalagem = QStringLiteral(
+    "(select first 1 case when e.quantidade > 0 then e.fk_codpro end from embalagem e "
+    "where upper(trim(e.auxiliar)) = :AUXILIAR and coalesce(e.ativo, 'S') = 'S')");
+
 constexpr int kMaxAuxiliar = 16;
 constexpr int kMinBarraDemais = 21;
 constexpr int kMaxPrevia = 19;
@@ -146,6 +152,31 @@ struct TPesquisaProduto::Impl {
         return *q;
     }
 
+    enum class PelaBarra { NaoCabe, Nada, Barra, Embalagem };
+    // A scanned code in one statement instead of two: the packaging's product first, as the
+    // packaging and then the barcode lookups would find it, else the product with that barcode;
+    // EMB_PRODUTO (the last column) tells which. NaoCabe where either lookup would not run.
+    PelaBarra carregarPelaBarraOuEmbalagem(const QString& t)
+    {
+        const qsizetype de = vSql.indexOf(kDeProduto);
+        if (de < 0 || !vSql.contains(kMarcador) || t.isEmpty() || t.size() > kMaxAuxiliar || t.size() >= kMinBarraDemais)
+            return PelaBarra::NaoCabe;
+        QString sql = vSql;
+        sql.insert(de, QStringLiteral(", ") + kProdutoDaEmbalagem + QStringLiteral(" EMB_PRODUTO"));
+        db::Consulta& q = consulta(ComFiltro(
+            sql, QStringLiteral(" AND (PRO.CODBARRA = :BARRA OR PRO.CODIGO = %1) ORDER BY CASE WHEN PRO.CODIGO = %1 "
+                                "THEN 0 ELSE 1 END, PRO.CODBARRA")
+                     .arg(kProdutoDaEmbalagem)));
+        q.param(kEmpresa, venda.Empresa).param(QStringLiteral("BARRA"), t).param(QStringLiteral("AUXILIAR"), t.toUpper());
+        q.executar();
+        if (q.vazia())
+            return PelaBarra::Nada;
+        const db::Valor& embalagem = q.campo(int(q.nomesDosCampos().size()) - 1);
+        const bool pelaEmbalagem = !embalagem.nulo() && embalagem.comoInteiro() == q.campo(0).comoInteiro();
+        tomar(q);
+        return pelaEmbalagem ? PelaBarra::Embalagem : PelaBarra::Barra;
+    }
+
     // The product rows become the result of that filter; a miss leaves them as they were, so the
     // load is its own probe: one statement whether it finds the product or not.
     bool carregar(const QString& filtro, const QString& parametro, const db::Valor& valor)
@@ -260,7 +291,18 @@ TProdutoPelaEntrada TPesquisaProduto::LocalizarProdutoPorEntrada(const QString& 
         r.Achou = LocalizarPorPrefixoBalanca(t);
         return r;
     }
-    if (auto e = BuscarEmbalagemPorAuxiliar(t); e && CarregarProdutoPorCodigo(e->Produto)) {
+    using PelaBarra = Impl::PelaBarra;
+    PelaBarra pelaBarra = d->carregarPelaBarraOuEmbalagem(t);
+    std::optional<TEmbalagemAchada> e;
+    if (pelaBarra == PelaBarra::Embalagem) {
+        // The product is loaded; the packaging's own figures come with it only here.
+        e = BuscarEmbalagemPorAuxiliar(t);
+        if (!e || e->Produto != Campo(kCodigo).comoInteiro())
+            pelaBarra = PelaBarra::NaoCabe; // it changed in between: the two lookups again
+    }
+    if (pelaBarra == PelaBarra::NaoCabe && (e = BuscarEmbalagemPorAuxiliar(t)) && !CarregarProdutoPorCodigo(e->Produto))
+        e.reset();
+    if (e) {
         const double multiplicador = entrada.contains(u'*') ? QuantidadeDaEntrada(entrada) : 1;
         r.Entrada = MontarEntradaComQuantidade(e->Produto, multiplicador * e->Quantidade);
         r.Achou = r.PorEmbalagem = true;
@@ -272,7 +314,7 @@ TProdutoPelaEntrada TPesquisaProduto::LocalizarProdutoPorEntrada(const QString& 
         r.Embalagem = std::move(e);
         return r;
     }
-    if (CarregarProdutoPorCodigoBarras(t)) {
+    if (pelaBarra == PelaBarra::Barra || (pelaBarra == PelaBarra::NaoCabe && CarregarProdutoPorCodigoBarras(t))) {
         Passo(QStringLiteral("LocalizarProdutoPorEntrada via=produto_codbarras"));
         r.Achou = true;
         return r;

@@ -138,11 +138,11 @@ TEST_F(PesquisaDoCaixa, FalhaCustaSoAsSondagens)
         quint64 comandos;
     };
     const Caso casos[] = {
-        {"codigo de barras desconhecido", "7899999999999", 3}, // packaging, barcode, code 0
-        {"texto", "XPTO", 2},                                  // packaging, barcode
+        {"codigo de barras desconhecido", "7899999999999", 2}, // packaging or barcode at once, code 0
+        {"texto", "XPTO", 1},                                  // packaging or barcode
         {"21 digitos so como codigo", "123456789012345678901", 1},
         {"embalagem de 17 caracteres sem consulta", "ABCDEFGHIJKLMNOPQ", 1}, // only the barcode probe
-        {"produto sem estoque ainda se vende", "7890000000055", 2},           // packaging, load
+        {"produto sem estoque ainda se vende", "7890000000055", 1},           // packaging or barcode, loaded
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
