@@ -3,12 +3,14 @@
 // row reaching its window or saying why not; the item bar's buttons on a line found by its
 // description typed in lower case; a size/colour product sold through its chooser and its NFC-e;
 // a closing made without the server completed at the first showing; the register closed and
-// the operator staying on a screen that says so.
+// the operator staying on a screen that says so; a weighed product sold by the scale's weight.
 
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
+#include "BalancaFalsa.h"
 #include "LojaE2E.h"
 #include "OperadorE2E.h"
+#include "ParPty.h"
 #include "RespostasSefaz.h"
 #include "VendaE2E.h"
 
@@ -16,6 +18,7 @@
 #include "catalogue/telas/cadastro/uCadProduto.h"
 #include "data/connection/uNoComputador.h"
 #include "platform/db/ConsultaDados.h"
+#include "printing/device/KvBAL.h"
 #include "register/audit/ui/uMotivoAuditoria.h"
 #include "register/audit/ui/uSupervisor.h"
 #include "register/cash/ui/uResumoCaixa.h"
@@ -33,8 +36,10 @@
 #include "shell/uPreviaRelatorio.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -453,4 +458,81 @@ TEST(TelaDeVenda, CaixaFechadoEContinuarNoKalvo)
     EXPECT_TRUE(fechadoDepois);
     EXPECT_EQ(pilula, T("CAIXA FECHADO"));
     EXPECT_EQ(loja.Ler(T("select coalesce(SITUACAO, '') from CONTAS where CODIGO = 2")).comoTexto().trimmed(), T("F"));
+}
+
+TEST(TelaDeVenda, ProdutoPesadoVendidoPeloPesoDaBalanca)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    Regras(loja);
+    // This terminal reads a Toledo scale on COM3, which is a pseudo-terminal a fake scale answers.
+    ParPty pty;
+    ASSERT_FALSE(pty.caminho.isEmpty());
+    BalancaFalsa balanca(pty.mestre);
+    QFile portas(loja.Pasta() + T("/KvPortas.ini"));
+    ASSERT_TRUE(portas.open(QIODevice::WriteOnly));
+    portas.write(("[Portas]\r\nCOM3=" + pty.caminho + "\r\n").toUtf8());
+    portas.close();
+    loja.Executar(T("update VENDAS_TERMINAIS set LER_PESO = 'S', BALANCA_MARCA = '%1', BALANCA_PORTA = 'COM3', "
+                    "BALANCA_VELOCIDADE = '9600', BALANCA_DATABITS = '8', BALANCA_PARIDADE = '0', "
+                    "BALANCA_STOPBITS = '0', BALANCA_HANDSHAKING = '0'")
+                      .arg(int(balToledo)));
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+
+    // The bananas (code 4, weighed, 5,99 the kg) typed by their code: 1,250 kg on the plate;
+    // then an unstable plate leaves the quantity to the operator.
+    QString aviso;
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = EntrarEAbrir(v);
+    passos.push_back(Acao(
+        "bananas na balanca", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); },
+        [&balanca] {
+            balanca.ResponderPeso("01250");
+            Bipar(T("4"));
+        },
+        [] { return NaVenda() && Texto("rotItemTotal") == T("R$ 7,49"); }));
+    passos.push_back(Acao(
+        "peso instavel", NaVenda,
+        [&balanca] {
+            balanca.ResponderPeso("IIIII");
+            Bipar(T("4"));
+        },
+        [] { return Aberta<TFormDialogo>() != nullptr; }));
+    // Quick cash reads the plate again before the insertion: each reading says so.
+    int avisos = 0;
+    QPointer<TFormDialogo> respondido;
+    passos.push_back({T("avisos da balanca"), [&aviso, &avisos, &respondido] {
+                          if (auto* d = Aberta<TFormDialogo>()) {
+                              if (d != respondido) {
+                                  respondido = d;
+                                  aviso = OperadorE2E::TextosDe(d);
+                                  ++avisos;
+                                  OperadorE2E::Postar([d = QPointer<TFormDialogo>(d)] {
+                                      if (d)
+                                          d->Escolher(0);
+                                  });
+                              }
+                              return false;
+                          }
+                          return avisos > 0 && NaVenda() && Texto("rotItemTotal") == T("R$ 5,99");
+                      }});
+    passos.push_back(Acao(
+        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = [](QWidget* w) { return JanelaDaVenda(w) || qobject_cast<TFormDialogo*>(w); };
+
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_EQ(operador.Parado(), T("sair")) << operador.Janelas().join(u'\n').toStdString();
+    EXPECT_TRUE(aviso.contains(T("Erro ao ler peso da balança:"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(T("Peso Instavel !"))) << aviso.toStdString();
+    EXPECT_EQ(avisos, 2);
+    // The weight went into the line; the unstable reading sold the typed quantity (1).
+    const QString venda = VendaDepoisDe(vendasAntes);
+    EXPECT_EQ(loja.Ler(T("select list(ID_PRODUTO || ':' || QTD || ':' || TOTAL, ' ') from VENDAS_DETALHE "
+                         "where FKVENDA = %1")
+                           .arg(venda))
+                  .comoTexto(),
+              T("4:1.250:7.49 4:1.000:5.99"));
+    EXPECT_GE(loja.LinhasDoLog(T("Kalvo"), T("balanca ligada")), 1);
+    EXPECT_GE(balanca.Perguntas(), 2);
 }

@@ -29,6 +29,19 @@ void TEnterDaLinha::Limpar()
         FTela.DefinirCampo(TCampoEntrada::Observacao, {});
 }
 
+void TEnterDaLinha::LerPeso()
+{
+    if (FPassos.lerPeso)
+        FPassos.lerPeso();
+}
+
+// The weight first: the line is filled with the quantity the scale gave.
+void TEnterDaLinha::Selecionar(const QString& entrada)
+{
+    LerPeso();
+    FPassos.selecionar(entrada);
+}
+
 void TEnterDaLinha::Enter()
 {
     const QString campo = FTela.TextoDoCampo(TCampoEntrada::Produto);
@@ -65,7 +78,7 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
         const TAchadoDoEnter achado = FPassos.localizar(busca.vPesquisa, campo);
         if (achado.achou && achado.porEmbalagem) {
             // A packaging code enters at once whatever the quick-cash mode.
-            FPassos.selecionar(achado.entrada);
+            Selecionar(achado.entrada);
             const TProdutoDoEnter p = FPassos.produto();
             if (p.grade)
                 FPassos.escolherGrade();
@@ -77,7 +90,7 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
         }
         if (achado.achou) {
             entrada = achado.entrada;
-            FPassos.selecionar(entrada);
+            Selecionar(entrada);
         } else if (SoDigitos(busca.vPesquisa)) {
             FPassos.naoEncontrado();
             FTela.DefinirCampo(TCampoEntrada::Produto, {});
@@ -92,7 +105,7 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
             FTela.Refocar();
             return fim();
         }
-        FPassos.selecionar(entrada);
+        Selecionar(entrada);
     }
     if (PassoDoEnter(campo) == pePagamento) {
         FTela.LimparEntrada();
@@ -119,6 +132,7 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
             FPassos.pedirSerie();
         else {
             FTela.Refocar();
+            LerPeso();
             FPassos.inserir(entrada);
         }
     }

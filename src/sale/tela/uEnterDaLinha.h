@@ -25,6 +25,9 @@ struct TPassosDoEnter {
     std::function<TAchadoDoEnter(const QString& pesquisa, const QString& entrada)> localizar;
     // The description search of the entry: false when it found nothing.
     std::function<bool(const QString& entrada)> buscarDescricao;
+    // The scale's weight into the quantity field, for a weighed product (before each filling
+    // and before a quick-cash insertion).
+    std::function<void()> lerPeso;
     std::function<void(const QString& entrada)> selecionar; // fills quantity, price and total
     std::function<TProdutoDoEnter()> produto;                // the current product
     std::function<void(const QString& entrada)> inserir;     // the item, from the page's fields
@@ -48,6 +51,8 @@ public:
 private:
     void Fluxo(const QString& campo, bool& passouDaBusca);
     void Limpar();
+    void LerPeso();
+    void Selecionar(const QString& entrada);
 
     ITelaDeVenda& FTela;
     TPassosDoEnter FPassos;

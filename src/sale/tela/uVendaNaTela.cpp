@@ -516,6 +516,10 @@ struct TVendaNaTela::Impl {
                 return true;
             return BuscarDescricao(entrada);
         };
+        p.lerPeso = [this] {
+            if (pesquisa && pesquisa->Linhas() > 0)
+                tela.LerPesoSeNecessario(Sim(pesquisa->Campo(QStringLiteral("PRODUTO_PESADO"))));
+        };
         p.selecionar = [this](const QString& entrada) { Selecionar(entrada); };
         p.produto = [this] { return Produto(); };
         p.inserir = [this](const QString& entrada) { Inserir(entrada); };
