@@ -534,5 +534,8 @@ TEST(TelaDeVenda, ProdutoPesadoVendidoPeloPesoDaBalanca)
                   .comoTexto(),
               T("4:1.250:7.49 4:1.000:5.99"));
     EXPECT_GE(loja.LinhasDoLog(T("Kalvo"), T("balanca ligada")), 1);
+    // Each Enter also logged the entry classifier's reading beside the search it used.
+    EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("PARSER_SOMBRA [")), 2);
+    EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("busca=\"4\" || legado_vPesquisa=\"4\"")), 2);
     EXPECT_GE(balanca.Perguntas(), 2);
 }

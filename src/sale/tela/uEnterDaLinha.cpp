@@ -67,6 +67,8 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
     if (FPassos.antesDaBusca)
         FPassos.antesDaBusca();
     passouDaBusca = true;
+    if (FPassos.sombra)
+        FPassos.sombra(campo, busca.vPesquisa);
 
     const auto fim = [&] {
         if (FRapido && !FPassos.produto().grade)

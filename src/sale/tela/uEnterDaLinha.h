@@ -22,6 +22,8 @@ struct TAchadoDoEnter {
 struct TPassosDoEnter {
     std::function<bool()> paradaSemServidor;
     std::function<void()> antesDaBusca; // re-read the register's settings, run a pending live search
+    // The entry classifier run beside the search for the log only: it never changes the flow.
+    std::function<void(const QString& campo, const QString& pesquisa)> sombra;
     std::function<TAchadoDoEnter(const QString& pesquisa, const QString& entrada)> localizar;
     // The description search of the entry: false when it found nothing.
     std::function<bool(const QString& entrada)> buscarDescricao;

@@ -497,6 +497,9 @@ struct TVendaNaTela::Impl {
             if (busca)
                 busca->Adiantar();
         };
+        p.sombra = [this](const QString& campo, const QString& pesquisa) {
+            LogPasso(kArea, RegistroDaSombra(campo, etiqueta.Modelo, etiqueta.Prefixo, pesquisa));
+        };
         p.localizar = [this](const QString& texto, const QString& entrada) {
             TAchadoDoEnter a;
             embalagem.reset();
