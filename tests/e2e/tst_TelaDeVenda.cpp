@@ -3,7 +3,8 @@
 // row reaching its window or saying why not; the item bar's buttons on a line found by its
 // description typed in lower case; a size/colour product sold through its chooser and its NFC-e;
 // a closing made without the server completed at the first showing; the register closed and
-// the operator staying on a screen that says so; a weighed product sold by the scale's weight.
+// the operator staying on a screen that says so; a weighed product sold by the scale's weight;
+// a variable-price product priced by the operator in a store of quick cash and locked prices.
 
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
@@ -538,4 +539,68 @@ TEST(TelaDeVenda, ProdutoPesadoVendidoPeloPesoDaBalanca)
     EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("PARSER_SOMBRA [")), 2);
     EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("busca=\"4\" || legado_vPesquisa=\"4\"")), 2);
     EXPECT_GE(balanca.Perguntas(), 2);
+}
+
+TEST(TelaDeVenda, PrecoVariavelDigitadoComPrecoTravado)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    Regras(loja);
+    loja.Executar(T("update EMPRESA set BLOQUEAR_PRECO = 'S'"));
+    loja.Executar(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, REFERENCIA, UNIDADE, GRUPO, NCM, CFOP, "
+                    "PR_CUSTO, PR_VENDA, QTD_ATUAL, QTD_FISCAL, PRECO_VARIAVEL, DT_CADASTRO) values (62, 1, "
+                    "'QUEIJO FRESCO', '7890000000628', 'QJF', 'UN', 1, '04061010', '5102', 5, 10, 8, 8, 'S', "
+                    "current_date)"));
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+
+    struct Preco {
+        bool visivel = false, editavel = false;
+    } queijo, arroz;
+    const auto campo = [](Preco& p) {
+        QLineEdit* e = TelaDeVenda()->edtPrecoP;
+        p = {e->isVisibleTo(TelaDeVenda()), !e->isReadOnly()};
+    };
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = EntrarEAbrir(v);
+    // Quick cash stops for the variable price: the price cell shows and takes the typing.
+    passos.push_back(Acao(
+        "queijo", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }, [] { Bipar(T("62")); },
+        [&] {
+            campo(queijo);
+            return queijo.visivel && queijo.editavel;
+        }));
+    passos.push_back(Acao(
+        "preco do queijo", NaVenda,
+        [] {
+            // Leaving the field is what enters the item: the window holds the focus, as on a till.
+            QApplication::setActiveWindow(TelaDeVenda());
+            QLineEdit* preco = TelaDeVenda()->edtPrecoP;
+            preco->setFocus();
+            preco->selectAll();
+            QTest::keyClicks(preco, T("12,50"));
+            QTest::keyClick(preco, Qt::Key_Return);
+        },
+        [] { return NaVenda() && Texto("rotItemTotal") == T("R$ 12,50"); }));
+    // The next product enters at once, its price locked and its cells hidden again.
+    passos.push_back(Acao(
+        "arroz", NaVenda, [] { Bipar(T("7891234567895")); },
+        [&] {
+            campo(arroz);
+            return NaVenda() && Texto("rotItemTotal") == T("R$ 27,90");
+        }));
+    passos.push_back(Acao(
+        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = [](QWidget* w) { return JanelaDaVenda(w); };
+
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_EQ(operador.Parado(), T("sair")) << operador.Janelas().join(u'\n').toStdString();
+    EXPECT_TRUE(queijo.visivel && queijo.editavel);
+    EXPECT_FALSE(arroz.visivel);
+    EXPECT_FALSE(arroz.editavel);
+    const QString venda = VendaDepoisDe(vendasAntes);
+    EXPECT_EQ(loja.Ler(T("select list(ID_PRODUTO || ':' || PRECO, ' ') from VENDAS_DETALHE where FKVENDA = %1")
+                           .arg(venda))
+                  .comoTexto(),
+              T("62:12.5000 1:27.9000"));
 }

@@ -116,6 +116,8 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
     // A variable-price product always stops for its price.
     const TProdutoDoEnter p = FPassos.produto();
     FRapido = FRapidoEmpresa && !p.precoVariavel;
+    if (FPassos.modoRapido)
+        FPassos.modoRapido();
 
     if (!FRapido) {
         if (entrada.trimmed().isEmpty() || busca.vPesquisa.isEmpty())
@@ -135,6 +137,8 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
         else {
             FTela.Refocar();
             LerPeso();
+            if (FPassos.ajustarPreco)
+                FPassos.ajustarPreco();
             FPassos.inserir(entrada);
         }
     }

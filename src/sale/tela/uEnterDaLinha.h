@@ -36,6 +36,9 @@ struct TPassosDoEnter {
     std::function<void()> finalizar;                         // F7
     std::function<void()> naoEncontrado;                     // "PRODUTO NÃO ENCONTRADO"
     std::function<void()> escolherGrade, pedirSerie, focarQuantidade;
+    // After the lookup: the price lock and the entry line's cells by the product's mode; before
+    // a quick-cash insertion the price field of the page in front as well.
+    std::function<void()> modoRapido, ajustarPreco;
 };
 
 class TEnterDaLinha {
