@@ -18,6 +18,9 @@
 #include "admin/telas/uJanelaCentralConfig.h"
 #include "catalogue/telas/cadastro/uCadProduto.h"
 #include "data/connection/uNoComputador.h"
+#include "data/services/uCreditoDocumentos.h"
+#include "dfe/report/KvDFeReport.h"
+#include "fiscal/uDmNFe.h"
 #include "platform/db/ConsultaDados.h"
 #include "printing/device/KvBAL.h"
 #include "register/audit/ui/uMotivoAuditoria.h"
@@ -207,8 +210,19 @@ TEST(TelaDeVenda, OpcoesDoF1)
                               return NaVenda();
                           }});
     }
+    // The fiscal documents' reports got the store's credit line when the screen was made.
+    QString credito;
+    QStringList creditos;
     passos.push_back(Acao(
-        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+        "sair", NaVenda,
+        [&] {
+            credito = TextoDeCreditoDosDocumentos();
+            if (dmNFe)
+                for (TKvDFeReport* r : dmNFe->RelatoriosDeDocumento())
+                    creditos << r->Sistema;
+            qApp->exit(0);
+        },
+        [] { return false; }));
     OperadorE2E operador(std::move(passos));
     operador.Esperada = [&](QWidget* w) {
         return JanelaDaVenda(w) || (!percorrendo && qobject_cast<TFrmSupervisor*>(w) != nullptr)
@@ -232,6 +246,8 @@ TEST(TelaDeVenda, OpcoesDoF1)
     }
     // Ctrl+A opened the drawer on the terminal's printer port.
     EXPECT_FALSE(Cupom(loja).isEmpty());
+    EXPECT_FALSE(credito.isEmpty());
+    EXPECT_EQ(creditos, QStringList(3, credito));
 }
 
 TEST(TelaDeVenda, BarraDoItemNaLinhaAchadaEmMinusculas)
