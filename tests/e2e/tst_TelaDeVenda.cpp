@@ -4,7 +4,8 @@
 // description typed in lower case; a size/colour product sold through its chooser and its NFC-e;
 // a closing made without the server completed at the first showing; the register closed and
 // the operator staying on a screen that says so; a weighed product sold by the scale's weight;
-// a variable-price product priced by the operator in a store of quick cash and locked prices.
+// a variable-price product priced by the operator in a store of quick cash and locked prices;
+// a line's value kept within its limit by "+" and by a new price.
 
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
@@ -619,4 +620,47 @@ TEST(TelaDeVenda, PrecoVariavelDigitadoComPrecoTravado)
                            .arg(venda))
                   .comoTexto(),
               T("62:12.5000 1:27.9000"));
+}
+
+TEST(TelaDeVenda, ValorDaLinhaNoLimite)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    Regras(loja);
+    loja.Executar(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, REFERENCIA, UNIDADE, GRUPO, NCM, CFOP, "
+                    "PR_CUSTO, PR_VENDA, QTD_ATUAL, QTD_FISCAL, DT_CADASTRO) values (63, 1, 'GERADOR INDUSTRIAL', "
+                    "'7890000000635', 'GER', 'UN', 1, '85021100', '5102', 400000, 600000, 5, 5, current_date)"));
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+
+    QString recusa;
+    QPointer<TFormDialogo> respondido;
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = EntrarEAbrir(v);
+    passos.push_back(Acao(
+        "gerador", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }, [] { Bipar(T("63")); },
+        [] { return NaVenda() && Texto("rotItemTotal") == T("R$ 600.000,00"); }));
+    // A second unit would make the line 1.200.000,00.
+    passos.push_back(Acao(
+        "mais", NaVenda, [] { QTest::mouseClick(BotaoDaBarra("btnMaisItem"), Qt::LeftButton); },
+        [] { return Aberta<TFormDialogo>() != nullptr; }));
+    passos.push_back(Acao(
+        "recusa", [] { return Aberta<TFormDialogo>() != nullptr; },
+        [&recusa] {
+            auto* d = Aberta<TFormDialogo>();
+            recusa = OperadorE2E::TextosDe(d);
+            d->Escolher(0);
+        },
+        NaVenda));
+    passos.push_back(Acao(
+        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = [](QWidget* w) { return JanelaDaVenda(w) || qobject_cast<TFormDialogo*>(w); };
+
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_EQ(operador.Parado(), T("sair")) << operador.Janelas().join(u'\n').toStdString();
+    EXPECT_TRUE(recusa.contains(T("Valor maior que o permitido!!"))) << recusa.toStdString();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    EXPECT_EQ(loja.Ler(T("select list(QTD || ':' || VALOR_ITEM) from VENDAS_DETALHE where FKVENDA = %1").arg(venda))
+                  .comoTexto(),
+              T("1.000:600000.00"));
 }
