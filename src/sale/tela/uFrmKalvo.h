@@ -122,7 +122,6 @@ public:
     // After a lookup: a weighed product on a terminal that reads weights gets the scale's
     // weight in the quantity field of the page in front.
     void LerPesoSeNecessario(bool produtoPesado);
-    TBalancaKalvo& Balanca() const { return *FBalanca; }
 
     // Live displays.
     void AoMudarServidor(const TLeituraServidor& leitura);
