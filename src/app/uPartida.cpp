@@ -2,6 +2,7 @@
 
 #include "base/Excecoes.h"
 #include "base/Programa.h"
+#include "data/services/uCreditoDocumentos.h"
 #include "data/module/uDados.h"
 #include "data/connection/uEntregaConexao.h"
 #include "data/connection/uExecute.h"
@@ -338,6 +339,8 @@ void CriarTelaDeVenda()
     LigarCaixaNaTela(*t, config);
     t->tela = std::make_unique<TFrmKalvo>(config);
     t->ponte.alvo = t->tela.get();
+    // The fiscal documents the open modules and screens print carry the store's name and phones.
+    AplicarCreditoEmTodasAsTelas();
     t->janelaDoCaixa = std::make_unique<TCaixaNaJanela>(*t->tela, *t->venda);
     t->caixa = std::make_unique<TCaixaDaTela>(*t->janelaDoCaixa);
     t->fechamento = std::make_unique<TFechamentoNaTela>(*t->janelaDoCaixa);

@@ -117,11 +117,6 @@ TProdutoDoItem ProdutoDaPesquisa(const TPesquisaProduto& p)
     return r;
 }
 
-bool QuantidadeDoItemAceita(double qtd)
-{
-    return qtd > 0 && qtd <= kQuantidadeMaximaDoItem;
-}
-
 bool QuantidadeDeSerieAceita(double qtd)
 {
     return std::fabs(qtd - 1) < 0.0005 - 1e-9;

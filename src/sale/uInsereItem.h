@@ -49,7 +49,6 @@ struct TAtributosProdutoKalvo {
 
 // The rules as data, without a database.
 inline constexpr double kQuantidadeMaximaDoItem = 9999;
-bool QuantidadeDoItemAceita(double qtd);
 // A serial unit sells one at a time, within the quantity column's rounding.
 bool QuantidadeDeSerieAceita(double qtd);
 // The label total, else the share of the packaging price, else price x quantity; 2 decimals.

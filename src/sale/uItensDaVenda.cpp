@@ -97,6 +97,9 @@ struct TItensDaVenda::Impl {
     void GravarPreco(const TLinhaDoItem& l, Currency preco, Currency vdesconto, Currency pdesconto, Currency valor,
                      bool zerarAcrescimo, const std::function<void()>& depois)
     {
+        // The line's own limits, as for any write of its value.
+        if (const QString recusa = ConferirValorDoItem(valor); !recusa.isEmpty())
+            throw Exception(recusa);
         const Currency acrescimo = zerarAcrescimo ? Currency() : l.Acrescimo;
         const Currency total = TotalDaLinha(valor, vdesconto, acrescimo);
         Dados->GravarAtomico(
@@ -211,6 +214,8 @@ void TItensDaVenda::MaisUmaUnidade()
     const Currency incremento =
         l.VDesconto == Currency() ? Currency() : DescontoNaQuantidade(l.VDesconto, l.Qtd, l.Qtd + 1) - l.VDesconto;
     const Currency unitario = l.Preco.Arredondado(2);
+    if (const QString recusa = ConferirValorDoItem(l.ValorItem + unitario); !recusa.isEmpty())
+        throw Exception(recusa);
     d->insercao.SomarNoItem(l.Codigo, l.Produto, 1, unitario, incremento);
     const qint64 venda = d->venda.VendaCarregada();
     if (l.VDesconto == Currency() && ProdutoTemAtacado(l.Produto))

@@ -46,6 +46,8 @@ public:
     virtual int EscolherCliente() = 0;
     // The seller list, preset with the current seller; leaving it keeps both.
     virtual void EscolherVendedor(int& vendedor, QString& nome) { (void)vendedor, (void)nome; }
+    // The checkout scale connected again from the terminal's row (each new sale does it).
+    virtual void LigarBalanca() {}
 
     // Resets the page's entry: product (and observation) cleared, quantity "1", price and
     // total "0,00".
@@ -125,6 +127,11 @@ public:
     {
         if (alvo)
             alvo->EscolherVendedor(vendedor, nome);
+    }
+    void LigarBalanca() override
+    {
+        if (alvo)
+            alvo->LigarBalanca();
     }
 };
 

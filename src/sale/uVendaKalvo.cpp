@@ -378,6 +378,7 @@ void TVendaKalvo::inserevenda(qint64 cliente)
         m.campo(QStringLiteral("FK_VENDA")).definir(codigo);
         m.gravar();
     }
+    d->tela.LigarBalanca();
 }
 
 void TVendaKalvo::RecalcularTotaisDaVenda(qint64 venda)

@@ -344,10 +344,10 @@ TEST_F(ServicoNCM, ConexaoRecusada)
 
 TEST_F(ServicoNCM, VigenciaPelaListaOficialQuandoElaExiste)
 {
-    TKvNCMs lista;
+    auto lista = std::make_shared<TKvNCMs>();
     EXPECT_FALSE(LigarVigenciaNCM(servico, lista));
     EXPECT_FALSE(servico.ValidadorVigencia);
-    Gravar(lista.Arquivo(), "{\"Nomenclaturas\":[{\"Codigo\":\"9608.10.00\",\"Data_Inicio\":\"01/01/2022\","
+    Gravar(lista->Arquivo(), "{\"Nomenclaturas\":[{\"Codigo\":\"9608.10.00\",\"Data_Inicio\":\"01/01/2022\","
                             "\"Data_Fim\":\"31/12/2022\"}]}");
     ASSERT_TRUE(LigarVigenciaNCM(servico, lista));
     Roteiro(Fluxo(Completo("96081000", "[{\"label\": \"96081000\", \"confidence\": 0.95}]")));

@@ -4,6 +4,8 @@
 // offered for cancellation and cancelled. Each run of the program is a process of its own (this
 // test binary again, through ProgramaNaQueda.Executar), as a relaunch is: the test plays the store
 // around it (the server it freezes, the copy's engine, the synchroniser's mirror and upload).
+// Also on that store: a copy whose register the server closed, and which never received the
+// closing, refused at its first showing ("Caixa fechado no servidor") and the program ended.
 
 #include "BancoDeTeste.h"
 #include "LojaE2E.h"
@@ -57,9 +59,12 @@ QString T(const char* s)
     return QString::fromUtf8(s);
 }
 
-// A run of the program learns its store folder and command line from these.
+// A run of the program learns its store folder, command line and scenario from these.
 const char* const kPastaDaLoja = "KALVO_E2E_QUEDA";
 const char* const kArgumentos = "KALVO_E2E_ARGUMENTOS";
+const char* const kCenario = "KALVO_E2E_CENARIO";
+const char* const kCaixaFechadoNoServidor = "caixa fechado no servidor";
+const char* const kAvisoDoCaixaFechado = "aviso do caixa fechado";
 
 // The sale: a bag of rice and two of beans (the quantity typed before the code).
 const char* const kArroz = "7891234567895";
@@ -309,6 +314,27 @@ std::vector<OperadorE2E::Passo> DeVolta()
     return p;
 }
 
+// On the copy whose register the server closed and which has not received that closing: the
+// first showing waits for it, tells the operator, and the program ends without selling there.
+std::vector<OperadorE2E::Passo> CaixaFechadoNoServidor()
+{
+    std::vector<OperadorE2E::Passo> p = Entrar();
+    p.back().feito = [entrar = p.back().feito] {
+        return entrar() || Dialogo(T("Caixa fechado no servidor"), tdAviso) != nullptr;
+    };
+    // The program ends right after the answer: the text is kept before it.
+    p.push_back(Acao(
+        T(kAvisoDoCaixaFechado), [] { return Dialogo(T("Caixa fechado no servidor"), tdAviso) != nullptr; },
+        [] {
+            if (auto* d = Dialogo(T("Caixa fechado no servidor"), tdAviso)) {
+                teste::GravarTexto(NaPasta(T("aviso")), OperadorE2E::TextosDe(d));
+                d->Escolher(0);
+            }
+        },
+        [] { return false; }));
+    return p;
+}
+
 // The store around the program: its server (frozen in the middle), the copy's engine, the
 // synchroniser's mirror and upload, each run of the program in a process of its own.
 class QuedaDoServidor : public ::testing::Test {
@@ -507,13 +533,14 @@ protected:
 
     // One run of the program with that command line, until it ends; the requests it makes are
     // answered meanwhile. Its relaunch's command line, empty when it did not relaunch.
-    QStringList Rodar(const QString& nome, const QStringList& argumentos)
+    QStringList Rodar(const QString& nome, const QStringList& argumentos, const QString& cenario = {})
     {
         QFile::remove(pasta + T("reabertura"));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(T(kPastaDaLoja), pasta);
         env.insert(T(kArgumentos), argumentos.join(u'\n'));
+        env.insert(T(kCenario), cenario);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setStandardOutputFile(pasta + nome + T(".saida"));
@@ -562,7 +589,11 @@ TEST(ProgramaNaQueda, Executar)
     const QStringList argumentos = qEnvironmentVariable(kArgumentos).split(u'\n', Qt::SkipEmptyParts);
     const bool naCopia = argumentos.contains(T("/local"));
     const bool deVolta = argumentos.contains(T("/servidor"));
-    OperadorE2E operador(naCopia ? NaCopia() : deVolta ? DeVolta() : NoServidor());
+    const bool fechadoNoServidor = qEnvironmentVariable(kCenario) == QLatin1String(kCaixaFechadoNoServidor);
+    OperadorE2E operador(fechadoNoServidor ? CaixaFechadoNoServidor()
+                         : naCopia         ? NaCopia()
+                         : deVolta         ? DeVolta()
+                                           : NoServidor());
     operador.Esperada = [naCopia](QWidget* w) {
         if (qobject_cast<TfrmAcesso*>(w) || qobject_cast<TfrmAbreCaixa*>(w) || qobject_cast<TfrmFechaVenda*>(w)
             || qobject_cast<TFormMotivo*>(w) || qobject_cast<TFrmSupervisor*>(w))
@@ -576,7 +607,8 @@ TEST(ProgramaNaQueda, Executar)
             });
             return true;
         }
-        for (const char* titulo : {"Vender sem o servidor", "Voltar ao servidor", "Venda aberta antes da queda"})
+        for (const char* titulo : {"Vender sem o servidor", "Voltar ao servidor", "Venda aberta antes da queda",
+                                   "Caixa fechado no servidor"})
             if (Dialogo(T(titulo), tdPergunta) || Dialogo(T(titulo), tdAviso))
                 return true;
         return false;
@@ -607,7 +639,8 @@ TEST(ProgramaNaQueda, Executar)
     const int saida = teste::ExecutarKalvo(argumentos);
     // A run that relaunches never gets here; one that does finished its steps or stopped.
     EXPECT_EQ(saida, 0);
-    EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
+    // A run stops at its last step: the exit, or the notice after which the program ends.
+    EXPECT_EQ(operador.Parado(), fechadoNoServidor ? T(kAvisoDoCaixaFechado) : T("sair"));
     EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
 }
 
@@ -687,4 +720,36 @@ TEST_F(QuedaDoServidor, VendaRefeitaNaCopiaSobeECanceladaNoServidor)
     EXPECT_EQ(Ler(T("select count(*) - count(distinct NUMERO) from NFCE_MASTER where MODELO = '65' and SERIE = '1'"))
                   .comoInteiro(),
               0);
+}
+
+TEST_F(QuedaDoServidor, CaixaFechadoNoServidorNaoAbreNaCopia)
+{
+    // The register was closed by the run on the server while this computer sold on its copy:
+    // that run left its mark for the copy, and the copy still has the register open for CAIXA.
+    teste::Executar(CopiaNoMotor(), T("update CONTAS set DATA_ABERTURA = current_date, SITUACAO = 'A', LOTE = 70, "
+                               "ID_USUARIO = 1 where CODIGO = 2"));
+    teste::GravarTexto(TModoLocal::PastaDaCopia() + T("fechamento_servidor.ini"), T("[Pendentes]\r\n2=70\r\n"));
+    ASSERT_EQ(Ler(T("select coalesce(SITUACAO, 'F') from CONTAS where CODIGO = 2")).comoTexto().trimmed(), T("F"));
+    // The synchroniser runs on this computer, as it does beside a register that sells on its copy.
+    ASSERT_TRUE(QProcess::startDetached(pasta + T("Marvesto"), {}, pasta));
+
+    EXPECT_TRUE(Rodar(T("fechado"), {T("/local")}, T(kCaixaFechadoNoServidor)).isEmpty());
+
+    const QString aviso = teste::LerTexto(pasta + T("aviso"));
+    EXPECT_TRUE(aviso.contains(T("Caixa fechado no servidor")))
+        << teste::LerTexto(pasta + T("fechado.saida")).remove(T("This plugin does not support raise()\n")).right(3000)
+               .toStdString()
+        << "\npassos:\n"
+        << teste::LerTexto(pasta + T("passos")).toStdString();
+    EXPECT_TRUE(aviso.contains(T("foi fechado no servidor (lote 70), mas este computador ainda não recebeu o "
+                                 "fechamento")))
+        << aviso.toStdString();
+    EXPECT_EQ(loja->LinhasDoLog(T("Marvesto"), T("a copia nao recebeu o caixa 2 fechado (lote 70)")), 1);
+    EXPECT_EQ(loja->LinhasDoLog(T("Sistema"), T("caixa fechado no servidor")), 1);
+    // Nothing was sold on the closed register, and the mark waits for the copy to receive it.
+    EXPECT_EQ(teste::Ler(CopiaNoMotor(), T("select count(*) from VENDAS_MASTER where CODIGO >= 2000000000")).comoInteiro(),
+              0);
+    EXPECT_EQ(TIniFile(TModoLocal::PastaDaCopia() + T("fechamento_servidor.ini"))
+                  .ReadInteger(T("Pendentes"), T("2"), 0),
+              70);
 }

@@ -3,19 +3,27 @@
 // row reaching its window or saying why not; the item bar's buttons on a line found by its
 // description typed in lower case; a size/colour product sold through its chooser and its NFC-e;
 // a closing made without the server completed at the first showing; the register closed and
-// the operator staying on a screen that says so.
+// the operator staying on a screen that says so; a weighed product sold by the scale's weight;
+// a variable-price product priced by the operator in a store of quick cash and locked prices;
+// a line's value kept within its limit by "+" and by a new price.
 
 #include "AmbienteSefaz.h"
 #include "AutorizacaoDoLote.h"
+#include "BalancaFalsa.h"
 #include "LojaE2E.h"
 #include "OperadorE2E.h"
+#include "ParPty.h"
 #include "RespostasSefaz.h"
 #include "VendaE2E.h"
 
 #include "admin/telas/uJanelaCentralConfig.h"
 #include "catalogue/telas/cadastro/uCadProduto.h"
 #include "data/connection/uNoComputador.h"
+#include "data/services/uCreditoDocumentos.h"
+#include "dfe/report/KvDFeReport.h"
+#include "fiscal/uDmNFe.h"
 #include "platform/db/ConsultaDados.h"
+#include "printing/device/KvBAL.h"
 #include "register/audit/ui/uMotivoAuditoria.h"
 #include "register/audit/ui/uSupervisor.h"
 #include "register/cash/ui/uResumoCaixa.h"
@@ -33,8 +41,10 @@
 #include "shell/uPreviaRelatorio.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -201,8 +211,19 @@ TEST(TelaDeVenda, OpcoesDoF1)
                               return NaVenda();
                           }});
     }
+    // The fiscal documents' reports got the store's credit line when the screen was made.
+    QString credito;
+    QStringList creditos;
     passos.push_back(Acao(
-        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+        "sair", NaVenda,
+        [&] {
+            credito = TextoDeCreditoDosDocumentos();
+            if (dmNFe)
+                for (TKvDFeReport* r : dmNFe->RelatoriosDeDocumento())
+                    creditos << r->Sistema;
+            qApp->exit(0);
+        },
+        [] { return false; }));
     OperadorE2E operador(std::move(passos));
     operador.Esperada = [&](QWidget* w) {
         return JanelaDaVenda(w) || (!percorrendo && qobject_cast<TFrmSupervisor*>(w) != nullptr)
@@ -226,6 +247,8 @@ TEST(TelaDeVenda, OpcoesDoF1)
     }
     // Ctrl+A opened the drawer on the terminal's printer port.
     EXPECT_FALSE(Cupom(loja).isEmpty());
+    EXPECT_FALSE(credito.isEmpty());
+    EXPECT_EQ(creditos, QStringList(3, credito));
 }
 
 TEST(TelaDeVenda, BarraDoItemNaLinhaAchadaEmMinusculas)
@@ -453,4 +476,191 @@ TEST(TelaDeVenda, CaixaFechadoEContinuarNoKalvo)
     EXPECT_TRUE(fechadoDepois);
     EXPECT_EQ(pilula, T("CAIXA FECHADO"));
     EXPECT_EQ(loja.Ler(T("select coalesce(SITUACAO, '') from CONTAS where CODIGO = 2")).comoTexto().trimmed(), T("F"));
+}
+
+TEST(TelaDeVenda, ProdutoPesadoVendidoPeloPesoDaBalanca)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    Regras(loja);
+    // This terminal reads a Toledo scale on COM3, which is a pseudo-terminal a fake scale answers.
+    ParPty pty;
+    ASSERT_FALSE(pty.caminho.isEmpty());
+    BalancaFalsa balanca(pty.mestre);
+    QFile portas(loja.Pasta() + T("/KvPortas.ini"));
+    ASSERT_TRUE(portas.open(QIODevice::WriteOnly));
+    portas.write(("[Portas]\r\nCOM3=" + pty.caminho + "\r\n").toUtf8());
+    portas.close();
+    loja.Executar(T("update VENDAS_TERMINAIS set LER_PESO = 'S', BALANCA_MARCA = '%1', BALANCA_PORTA = 'COM3', "
+                    "BALANCA_VELOCIDADE = '9600', BALANCA_DATABITS = '8', BALANCA_PARIDADE = '0', "
+                    "BALANCA_STOPBITS = '0', BALANCA_HANDSHAKING = '0'")
+                      .arg(int(balToledo)));
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+
+    // The bananas (code 4, weighed, 5,99 the kg) typed by their code: 1,250 kg on the plate;
+    // then an unstable plate leaves the quantity to the operator.
+    QString aviso;
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = EntrarEAbrir(v);
+    passos.push_back(Acao(
+        "bananas na balanca", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); },
+        [&balanca] {
+            balanca.ResponderPeso("01250");
+            Bipar(T("4"));
+        },
+        [] { return NaVenda() && Texto("rotItemTotal") == T("R$ 7,49"); }));
+    passos.push_back(Acao(
+        "peso instavel", NaVenda,
+        [&balanca] {
+            balanca.ResponderPeso("IIIII");
+            Bipar(T("4"));
+        },
+        [] { return Aberta<TFormDialogo>() != nullptr; }));
+    // Quick cash reads the plate again before the insertion: each reading says so.
+    int avisos = 0;
+    QPointer<TFormDialogo> respondido;
+    passos.push_back({T("avisos da balanca"), [&aviso, &avisos, &respondido] {
+                          if (auto* d = Aberta<TFormDialogo>()) {
+                              if (d != respondido) {
+                                  respondido = d;
+                                  aviso = OperadorE2E::TextosDe(d);
+                                  ++avisos;
+                                  OperadorE2E::Postar([d = QPointer<TFormDialogo>(d)] {
+                                      if (d)
+                                          d->Escolher(0);
+                                  });
+                              }
+                              return false;
+                          }
+                          return avisos > 0 && NaVenda() && Texto("rotItemTotal") == T("R$ 5,99");
+                      }});
+    passos.push_back(Acao(
+        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = [](QWidget* w) { return JanelaDaVenda(w) || qobject_cast<TFormDialogo*>(w); };
+
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_EQ(operador.Parado(), T("sair")) << operador.Janelas().join(u'\n').toStdString();
+    EXPECT_TRUE(aviso.contains(T("Erro ao ler peso da balança:"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(T("Peso Instavel !"))) << aviso.toStdString();
+    EXPECT_EQ(avisos, 2);
+    // The weight went into the line; the unstable reading sold the typed quantity (1).
+    const QString venda = VendaDepoisDe(vendasAntes);
+    EXPECT_EQ(loja.Ler(T("select list(ID_PRODUTO || ':' || QTD || ':' || TOTAL, ' ') from VENDAS_DETALHE "
+                         "where FKVENDA = %1")
+                           .arg(venda))
+                  .comoTexto(),
+              T("4:1.250:7.49 4:1.000:5.99"));
+    EXPECT_GE(loja.LinhasDoLog(T("Kalvo"), T("balanca ligada")), 1);
+    // Each Enter also logged the entry classifier's reading beside the search it used.
+    EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("PARSER_SOMBRA [")), 2);
+    EXPECT_EQ(loja.LinhasDoLog(T("Kalvo"), T("busca=\"4\" || legado_vPesquisa=\"4\"")), 2);
+    EXPECT_GE(balanca.Perguntas(), 2);
+}
+
+TEST(TelaDeVenda, PrecoVariavelDigitadoComPrecoTravado)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    Regras(loja);
+    loja.Executar(T("update EMPRESA set BLOQUEAR_PRECO = 'S'"));
+    loja.Executar(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, REFERENCIA, UNIDADE, GRUPO, NCM, CFOP, "
+                    "PR_CUSTO, PR_VENDA, QTD_ATUAL, QTD_FISCAL, PRECO_VARIAVEL, DT_CADASTRO) values (62, 1, "
+                    "'QUEIJO FRESCO', '7890000000628', 'QJF', 'UN', 1, '04061010', '5102', 5, 10, 8, 8, 'S', "
+                    "current_date)"));
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+
+    struct Preco {
+        bool visivel = false, editavel = false;
+    } queijo, arroz;
+    const auto campo = [](Preco& p) {
+        QLineEdit* e = TelaDeVenda()->edtPrecoP;
+        p = {e->isVisibleTo(TelaDeVenda()), !e->isReadOnly()};
+    };
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = EntrarEAbrir(v);
+    // Quick cash stops for the variable price: the price cell shows and takes the typing.
+    passos.push_back(Acao(
+        "queijo", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }, [] { Bipar(T("62")); },
+        [&] {
+            campo(queijo);
+            return queijo.visivel && queijo.editavel;
+        }));
+    passos.push_back(Acao(
+        "preco do queijo", NaVenda,
+        [] {
+            // Leaving the field is what enters the item: the window holds the focus, as on a till.
+            QApplication::setActiveWindow(TelaDeVenda());
+            QLineEdit* preco = TelaDeVenda()->edtPrecoP;
+            preco->setFocus();
+            preco->selectAll();
+            QTest::keyClicks(preco, T("12,50"));
+            QTest::keyClick(preco, Qt::Key_Return);
+        },
+        [] { return NaVenda() && Texto("rotItemTotal") == T("R$ 12,50"); }));
+    // The next product enters at once, its price locked and its cells hidden again.
+    passos.push_back(Acao(
+        "arroz", NaVenda, [] { Bipar(T("7891234567895")); },
+        [&] {
+            campo(arroz);
+            return NaVenda() && Texto("rotItemTotal") == T("R$ 27,90");
+        }));
+    passos.push_back(Acao(
+        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = [](QWidget* w) { return JanelaDaVenda(w); };
+
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_EQ(operador.Parado(), T("sair")) << operador.Janelas().join(u'\n').toStdString();
+    EXPECT_TRUE(queijo.visivel && queijo.editavel);
+    EXPECT_FALSE(arroz.visivel);
+    EXPECT_FALSE(arroz.editavel);
+    const QString venda = VendaDepoisDe(vendasAntes);
+    EXPECT_EQ(loja.Ler(T("select list(ID_PRODUTO || ':' || PRECO, ' ') from VENDAS_DETALHE where FKVENDA = %1")
+                           .arg(venda))
+                  .comoTexto(),
+              T("62:12.5000 1:27.9000"));
+}
+
+TEST(TelaDeVenda, ValorDaLinhaNoLimite)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    Regras(loja);
+    loja.Executar(T("insert into PRODUTO (CODIGO, EMPRESA, DESCRICAO, CODBARRA, REFERENCIA, UNIDADE, GRUPO, NCM, CFOP, "
+                    "PR_CUSTO, PR_VENDA, QTD_ATUAL, QTD_FISCAL, DT_CADASTRO) values (63, 1, 'GERADOR INDUSTRIAL', "
+                    "'7890000000635', 'GER', 'UN', 1, '85021100', '5102', 400000, 600000, 5, 5, current_date)"));
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+
+    QString recusa;
+    QPointer<TFormDialogo> respondido;
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = EntrarEAbrir(v);
+    passos.push_back(Acao(
+        "gerador", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); }, [] { Bipar(T("63")); },
+        [] { return NaVenda() && Texto("rotItemTotal") == T("R$ 600.000,00"); }));
+    // A second unit would make the line 1.200.000,00.
+    passos.push_back(Acao(
+        "mais", NaVenda, [] { QTest::mouseClick(BotaoDaBarra("btnMaisItem"), Qt::LeftButton); },
+        [] { return Aberta<TFormDialogo>() != nullptr; }));
+    passos.push_back(Acao(
+        "recusa", [] { return Aberta<TFormDialogo>() != nullptr; },
+        [&recusa] {
+            auto* d = Aberta<TFormDialogo>();
+            recusa = OperadorE2E::TextosDe(d);
+            d->Escolher(0);
+        },
+        NaVenda));
+    passos.push_back(Acao(
+        "sair", NaVenda, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = [](QWidget* w) { return JanelaDaVenda(w) || qobject_cast<TFormDialogo*>(w); };
+
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_EQ(operador.Parado(), T("sair")) << operador.Janelas().join(u'\n').toStdString();
+    EXPECT_TRUE(recusa.contains(T("Valor maior que o permitido!!"))) << recusa.toStdString();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    EXPECT_EQ(loja.Ler(T("select list(QTD || ':' || VALOR_ITEM) from VENDAS_DETALHE where FKVENDA = %1").arg(venda))
+                  .comoTexto(),
+              T("1.000:600000.00"));
 }

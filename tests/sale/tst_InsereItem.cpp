@@ -19,15 +19,13 @@ TEST(InsercaoDoItem, Quantidades)
 {
     const struct {
         double qtd;
-        bool item, serie;
+        bool serie;
     } casos[] = {
-        {1, true, true},          {1.0004, true, true},      {1.0005, true, false}, {0.9996, true, true},
-        {0.9995, true, false},    {9999, true, false},       {9999.001, false, false},
-        {0, false, false},        {-1, false, false},        {2, true, false},
+        {1, true},      {1.0004, true}, {1.0005, false}, {0.9996, true},  {0.9995, false},
+        {9999, false},  {9999.001, false}, {0, false},   {-1, false},     {2, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.qtd);
-        EXPECT_EQ(QuantidadeDoItemAceita(c.qtd), c.item);
         EXPECT_EQ(QuantidadeDeSerieAceita(c.qtd), c.serie);
     }
 }

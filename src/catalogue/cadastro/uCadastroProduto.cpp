@@ -1,7 +1,6 @@
 #include "catalogue/cadastro/uCadastroProduto.h"
 
 #include "base/Excecoes.h"
-#include "base/Programa.h"
 #include "base/TextoBR.h"
 #include "catalogue/cadastro/uBalancaDoCadastro.h"
 #include "catalogue/cadastro/uRegrasCadastroProduto.h"
@@ -21,7 +20,6 @@
 #include "platform/db/ConsultaDados.h"
 
 #include <QDate>
-#include <QFile>
 
 #include <cmath>
 
@@ -44,16 +42,9 @@ std::shared_ptr<TKvNCMs> ListaNCMDoCadastro()
     static bool feito = false;
     if (!feito) {
         feito = true;
-        if (QFile::exists(PastaDoPrograma() + QStringLiteral("KvNCM.json"))) {
-            lista = std::make_shared<TKvNCMs>();
-            ObterResolverNCM().ValidadorVigencia = [l = lista](const QString& ncm) {
-                try {
-                    return l->Validar(ncm);
-                } catch (const std::exception&) {
-                    return false;
-                }
-            };
-        }
+        auto l = std::make_shared<TKvNCMs>();
+        if (LigarVigenciaNCM(ObterResolverNCM(), l))
+            lista = std::move(l);
     }
     return lista;
 }

@@ -262,11 +262,17 @@ TNCMResolverService& ObterResolverNCM()
     return instancia;
 }
 
-bool LigarVigenciaNCM(TNCMResolverService& servico, TKvNCMs& lista)
+bool LigarVigenciaNCM(TNCMResolverService& servico, std::shared_ptr<TKvNCMs> lista)
 {
-    if (!QFileInfo::exists(lista.Arquivo()))
+    if (!lista || !QFileInfo::exists(lista->Arquivo()))
         return false;
-    servico.ValidadorVigencia = [&lista](const QString& ncm) { return lista.Validar(ncm); };
+    servico.ValidadorVigencia = [lista](const QString& ncm) {
+        try {
+            return lista->Validar(ncm);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     return true;
 }
 

@@ -67,8 +67,8 @@ private:
 TNCMResolverService& ObterResolverNCM();
 
 class TKvNCMs;
-// Only when the official list's file exists: the service checks its codes against that list
-// (which must outlive the service's use of it). True when it was bound.
-bool LigarVigenciaNCM(TNCMResolverService& servico, TKvNCMs& lista);
+// Only when the official list's file exists: the service checks its codes against that list,
+// which it keeps; a list that cannot be read answers "not in force". True when it was bound.
+bool LigarVigenciaNCM(TNCMResolverService& servico, std::shared_ptr<TKvNCMs> lista);
 
 } // namespace kalvo

@@ -281,6 +281,7 @@ void TFrmKalvo::FormShow()
         if (FConfig.depoisDeMostrar)
             FConfig.depoisDeMostrar();
         FocarEntrada();
+        LigarBalanca();
         LogFim(kArea, QStringLiteral("montando a tela do caixa"), {}, inicio);
     };
     try {

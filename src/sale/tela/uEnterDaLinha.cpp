@@ -29,6 +29,19 @@ void TEnterDaLinha::Limpar()
         FTela.DefinirCampo(TCampoEntrada::Observacao, {});
 }
 
+void TEnterDaLinha::LerPeso()
+{
+    if (FPassos.lerPeso)
+        FPassos.lerPeso();
+}
+
+// The weight first: the line is filled with the quantity the scale gave.
+void TEnterDaLinha::Selecionar(const QString& entrada)
+{
+    LerPeso();
+    FPassos.selecionar(entrada);
+}
+
 void TEnterDaLinha::Enter()
 {
     const QString campo = FTela.TextoDoCampo(TCampoEntrada::Produto);
@@ -54,6 +67,8 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
     if (FPassos.antesDaBusca)
         FPassos.antesDaBusca();
     passouDaBusca = true;
+    if (FPassos.sombra)
+        FPassos.sombra(campo, busca.vPesquisa);
 
     const auto fim = [&] {
         if (FRapido && !FPassos.produto().grade)
@@ -65,7 +80,7 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
         const TAchadoDoEnter achado = FPassos.localizar(busca.vPesquisa, campo);
         if (achado.achou && achado.porEmbalagem) {
             // A packaging code enters at once whatever the quick-cash mode.
-            FPassos.selecionar(achado.entrada);
+            Selecionar(achado.entrada);
             const TProdutoDoEnter p = FPassos.produto();
             if (p.grade)
                 FPassos.escolherGrade();
@@ -77,7 +92,7 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
         }
         if (achado.achou) {
             entrada = achado.entrada;
-            FPassos.selecionar(entrada);
+            Selecionar(entrada);
         } else if (SoDigitos(busca.vPesquisa)) {
             FPassos.naoEncontrado();
             FTela.DefinirCampo(TCampoEntrada::Produto, {});
@@ -92,7 +107,7 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
             FTela.Refocar();
             return fim();
         }
-        FPassos.selecionar(entrada);
+        Selecionar(entrada);
     }
     if (PassoDoEnter(campo) == pePagamento) {
         FTela.LimparEntrada();
@@ -101,6 +116,8 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
     // A variable-price product always stops for its price.
     const TProdutoDoEnter p = FPassos.produto();
     FRapido = FRapidoEmpresa && !p.precoVariavel;
+    if (FPassos.modoRapido)
+        FPassos.modoRapido();
 
     if (!FRapido) {
         if (entrada.trimmed().isEmpty() || busca.vPesquisa.isEmpty())
@@ -119,6 +136,9 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
             FPassos.pedirSerie();
         else {
             FTela.Refocar();
+            LerPeso();
+            if (FPassos.ajustarPreco)
+                FPassos.ajustarPreco();
             FPassos.inserir(entrada);
         }
     }

@@ -22,15 +22,23 @@ struct TAchadoDoEnter {
 struct TPassosDoEnter {
     std::function<bool()> paradaSemServidor;
     std::function<void()> antesDaBusca; // re-read the register's settings, run a pending live search
+    // The entry classifier run beside the search for the log only: it never changes the flow.
+    std::function<void(const QString& campo, const QString& pesquisa)> sombra;
     std::function<TAchadoDoEnter(const QString& pesquisa, const QString& entrada)> localizar;
     // The description search of the entry: false when it found nothing.
     std::function<bool(const QString& entrada)> buscarDescricao;
+    // The scale's weight into the quantity field, for a weighed product (before each filling
+    // and before a quick-cash insertion).
+    std::function<void()> lerPeso;
     std::function<void(const QString& entrada)> selecionar; // fills quantity, price and total
     std::function<TProdutoDoEnter()> produto;                // the current product
     std::function<void(const QString& entrada)> inserir;     // the item, from the page's fields
     std::function<void()> finalizar;                         // F7
     std::function<void()> naoEncontrado;                     // "PRODUTO NÃO ENCONTRADO"
     std::function<void()> escolherGrade, pedirSerie, focarQuantidade;
+    // After the lookup: the price lock and the entry line's cells by the product's mode; before
+    // a quick-cash insertion the price field of the page in front as well.
+    std::function<void()> modoRapido, ajustarPreco;
 };
 
 class TEnterDaLinha {
@@ -48,6 +56,8 @@ public:
 private:
     void Fluxo(const QString& campo, bool& passouDaBusca);
     void Limpar();
+    void LerPeso();
+    void Selecionar(const QString& entrada);
 
     ITelaDeVenda& FTela;
     TPassosDoEnter FPassos;

@@ -1,11 +1,13 @@
 #include "sale/tela/uFrmKalvo.h"
 
 #include "base/Currency.h"
+#include "base/Excecoes.h"
 #include "base/TextoBR.h"
 #include "data/module/uDados.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/ConjuntoDados.h"
+#include "platform/db/ConsultaDados.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ModeloDados.h"
 #include "platform/os/FonteDeOcio.h"
@@ -13,6 +15,7 @@
 #include "sale/tela/uFormaDaVenda.h"
 #include "sale/tela/uOciosoDaVenda.h"
 #include "sale/tela/uOpcoesDaVenda.h"
+#include "sale/uBalancaKalvo.h"
 #include "sale/uPrecoVenda.h"
 #include "sale/tela/uGradeDeCartoes.h"
 #include "sale/tela/uMostradoresDaVenda.h"
@@ -163,7 +166,18 @@ void Pilula(QPainter& p, const QRect& r)
 
 } // namespace
 
-TFrmKalvo::TFrmKalvo(const TConfigTelaKalvo& config, QWidget* pai) : QMainWindow(pai), FConfig(config)
+// The scale's dialogs are the form's; its weight goes into the page in front.
+struct TFrmKalvo::TTelaDaBalanca : TTelaBalanca {
+    explicit TTelaDaBalanca(TFrmKalvo& f) : tela(f) {}
+    void DefinirQuantidade(const QString& texto) override { tela.DefinirCampo(TCampoEntrada::Quantidade, texto); }
+    void MostrarErro(const QString& titulo, const QString& texto) override { tela.MostrarErro(titulo, texto); }
+    void MostrarAviso(const QString& titulo, const QString& texto) override { tela.MostrarAviso(titulo, texto); }
+    TFrmKalvo& tela;
+};
+
+TFrmKalvo::TFrmKalvo(const TConfigTelaKalvo& config, QWidget* pai)
+    : QMainWindow(pai), FConfig(config), FTelaDaBalanca(std::make_unique<TTelaDaBalanca>(*this)),
+      FBalanca(std::make_unique<TBalancaKalvo>(*FTelaDaBalanca))
 {
     setObjectName(QStringLiteral("FrmKalvo"));
     TMontandoTela montando(QStringLiteral("TFrmKalvo"));
@@ -1573,6 +1587,39 @@ int TFrmKalvo::EscolherGrade(int produto)
 {
     const auto& escolher = LigacoesVendaNaTela().EscolherGrade;
     return escolher ? escolher(produto, this) : 0;
+}
+
+namespace {
+// This computer's terminal row, when the data module has it open.
+const db::ConjuntoDados* TerminalAberto()
+{
+    if (!Dados)
+        return nullptr;
+    const auto& t = Dados->qryTerminal();
+    return t.ativo() && !t.vazio() ? &t : nullptr;
+}
+} // namespace
+
+void TFrmKalvo::LigarBalanca()
+{
+    const db::ConjuntoDados* t = TerminalAberto();
+    if (!t)
+        return;
+    TBalancaDoTerminal b;
+    try {
+        b = BalancaDoTerminal(*t);
+    } catch (const std::exception& e) {
+        LogErro(QStringLiteral("Kalvo"), QStringLiteral("balanca nao ligou"), MensagemDaExcecao(e));
+        return;
+    }
+    FBalanca->LigarBalanca(b);
+}
+
+void TFrmKalvo::LerPesoSeNecessario(bool produtoPesado)
+{
+    const db::ConjuntoDados* t = TerminalAberto();
+    const db::Campo* lerPeso = t ? t->acharCampo(QStringLiteral("LER_PESO")) : nullptr;
+    FBalanca->LerPesoSeNecessario(produtoPesado, lerPeso && lerPeso->comoTexto().trimmed() == u"S");
 }
 
 void TFrmKalvo::AncorarGradesDeBusca()

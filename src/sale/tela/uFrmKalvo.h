@@ -28,6 +28,7 @@ class TMenuBS;
 enum class TOpcaoDoMenu : int;
 struct TCamposDoCaixa;
 class TAbasBS;
+class TBalancaKalvo;
 class TBotaoBS;
 class TBotaoKalvo;
 class TGradeBS;
@@ -116,6 +117,11 @@ public:
     void EscolherVendedor(int& vendedor, QString& nome) override;
     // The server guard, once the screen's server side is bound.
     bool AcaoParadaSemServidor() override;
+    // The checkout scale (KvBAL1) from this computer's terminal row, when the row reads weights.
+    void LigarBalanca() override;
+    // After a lookup: a weighed product on a terminal that reads weights gets the scale's
+    // weight in the quantity field of the page in front.
+    void LerPesoSeNecessario(bool produtoPesado);
 
     // Live displays.
     void AoMudarServidor(const TLeituraServidor& leitura);
@@ -348,6 +354,9 @@ private:
     QString FModo;
     TBandeirasDosAtalhos FBandeiras;
     TMenuBS* FMenuOpcoes = nullptr;
+    struct TTelaDaBalanca;
+    std::unique_ptr<TTelaDaBalanca> FTelaDaBalanca;
+    std::unique_ptr<TBalancaKalvo> FBalanca;
     std::unique_ptr<os::IFonteDeOcio> FOcioProprio;
     TBloqueioPorOcio* FBloqueio = nullptr;
 };

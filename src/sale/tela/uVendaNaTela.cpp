@@ -23,6 +23,7 @@
 #include "sale/tela/uTransfComanda.h"
 #include "sale/uCancelamentoDaVenda.h"
 #include "sale/uEntradaDaVenda.h"
+#include "sale/uPrecoVenda.h"
 #include "sale/uEsperaDaVenda.h"
 #include "sale/uInsereItem.h"
 #include "sale/uItensDaVenda.h"
@@ -396,7 +397,54 @@ struct TVendaNaTela::Impl {
             return false;
         const int n = pesquisa->BuscarPorDescricao(texto, pesquisaPorParte);
         EncherGrade(entrada);
+        if (n > 0)
+            AjustarCampoPreco();
         return n > 0;
+    }
+
+    QString DaEmpresa(const char* coluna) const
+    {
+        const db::Campo* f = Dados && Dados->qryEmpresa().ativo() ? Dados->qryEmpresa().acharCampo(QLatin1String(coluna))
+                                                                   : nullptr;
+        return f ? f->comoTexto().trimmed() : QString();
+    }
+    QString PrecoVariavel() const
+    {
+        return pesquisa && pesquisa->Linhas() > 0 ? pesquisa->Campo(QStringLiteral("PRECO_VARIAVEL")).comoTexto()
+                                                  : QString();
+    }
+    QString CaixaRapidoDaEmpresa() const
+    {
+        return DaEmpresa("CAIXA_RAPIDO") == u"N" ? QStringLiteral("N") : QStringLiteral("S");
+    }
+    QLineEdit* PrecoDaPagina() const
+    {
+        return tela.PaginaAtiva() == TPaginaVenda::Mesas      ? tela.edtPrecoR
+               : tela.PaginaAtiva() == TPaginaVenda::Delivery ? tela.EdtPrecoD
+                                                              : tela.edtPrecoP;
+    }
+    // A variable-price product is priced by the operator: its price fields open even where
+    // prices are locked, and quick cash shows the entry line's cells for it.
+    void AtualizarModoRapido()
+    {
+        const QString variavel = PrecoVariavel();
+        const bool travado = TravarPreco(DaEmpresa("BLOQUEAR_PRECO"), variavel);
+        for (QLineEdit* p : {tela.edtPrecoP, tela.edtPrecoR, tela.EdtPrecoD})
+            if (p)
+                p->setReadOnly(travado);
+        tela.AjustarCaixaRapido(ModoCaixaRapido(CaixaRapidoDaEmpresa(), variavel));
+    }
+    void AjustarCampoPreco()
+    {
+        AtualizarModoRapido();
+        QLineEdit* preco = PrecoDaPagina();
+        if (!preco)
+            return;
+        const bool comProduto = pesquisa && pesquisa->Linhas() > 0
+                                && pesquisa->Campo(QStringLiteral("CODIGO")).comoInteiro() > 0
+                                && !tela.TextoDoCampo(TCampoEntrada::Produto).trimmed().isEmpty();
+        preco->setReadOnly(CampoDoPrecoSomenteLeitura(CaixaRapidoDaEmpresa(), DaEmpresa("BLOQUEAR_PRECO"),
+                                                      PrecoVariavel(), comProduto));
     }
 
     void Selecionar(const QString& entrada)
@@ -497,6 +545,9 @@ struct TVendaNaTela::Impl {
             if (busca)
                 busca->Adiantar();
         };
+        p.sombra = [this](const QString& campo, const QString& pesquisa) {
+            LogPasso(kArea, RegistroDaSombra(campo, etiqueta.Modelo, etiqueta.Prefixo, pesquisa));
+        };
         p.localizar = [this](const QString& texto, const QString& entrada) {
             TAchadoDoEnter a;
             embalagem.reset();
@@ -515,6 +566,10 @@ struct TVendaNaTela::Impl {
             if (escolhido > 0 && pesquisa && pesquisa->CarregarProdutoPorCodigo(escolhido))
                 return true;
             return BuscarDescricao(entrada);
+        };
+        p.lerPeso = [this] {
+            if (pesquisa && pesquisa->Linhas() > 0)
+                tela.LerPesoSeNecessario(Sim(pesquisa->Campo(QStringLiteral("PRODUTO_PESADO"))));
         };
         p.selecionar = [this](const QString& entrada) { Selecionar(entrada); };
         p.produto = [this] { return Produto(); };
@@ -536,6 +591,8 @@ struct TVendaNaTela::Impl {
             }
         };
         p.focarQuantidade = [this] { FocarQuantidade(); };
+        p.modoRapido = [this] { AtualizarModoRapido(); };
+        p.ajustarPreco = [this] { AjustarCampoPreco(); };
         return p;
     }
 
