@@ -29,6 +29,8 @@ TKvXmlDocument::TKvXmlDocument(const QString& AName, const QString& ANamespace, 
     d->doc = xmlNewDoc(BAD_CAST "1.0");
     if (!d->doc)
         throw EKvXmlException(QStringLiteral("Não foi possível carregar a biblioteca LibXml2."));
+    // Names kept once per document, as a parsed document keeps them, not copied per node.
+    d->doc->dict = xmlDictCreate();
     if (!AName.isEmpty())
         SetRoot(CreateElement(AName, ANamespace, APrefix));
 }
@@ -53,9 +55,7 @@ TKvXmlNode* TKvXmlDocument::Envolver(xmlNodePtr no)
         for (xmlAttrPtr a = no->properties; a; a = a->next)
             vista->EnvolverAtributo(a);
     }
-    if (no->type != XML_ENTITY_REF_NODE)
-        for (xmlNodePtr f = no->children; f; f = f->next)
-            vista->FNodeList.FItems.push_back(Envolver(f));
+    vista->FNodeList.FAtrasada = no->children != nullptr;
     return vista;
 }
 
@@ -82,17 +82,40 @@ void TKvXmlDocument::Liberar(xmlNodePtr no)
     xmlFreeNode(no);
 }
 
+TKvXmlNode* TKvXmlDocument::NovoElemento(const char* nome, qsizetype tamanho)
+{
+    const xmlChar* guardado = xmlDictLookup(d->doc->dict, X(nome), int(tamanho));
+    xmlNodePtr no = guardado ? xmlNewDocNode(d->doc, nullptr, guardado, nullptr) : nullptr;
+    if (!no)
+        throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
+    return Envolver(no);
+}
+
 TKvXmlNode* TKvXmlDocument::CreateElement(const QString& AName, const QString& ANamespace, const QString& APrefix)
 {
     if (AName.trimmed().isEmpty())
         throw EKvXmlException(QStringLiteral("O nome do nó não pode ser vazio."));
-    xmlNodePtr no = xmlNewDocNode(d->doc, nullptr, X(AName.toUtf8()), nullptr);
-    if (!no)
-        throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
-    TKvXmlNode* vista = Envolver(no);
+    TextoUtf8 nome(AName);
+    TKvXmlNode* vista = NovoElemento(nome.dados(), nome.tamanho());
     if (!ANamespace.trimmed().isEmpty())
         vista->SetNamespace(ANamespace, APrefix);
     return vista;
+}
+
+TKvXmlNode* TKvXmlDocument::CreateElementUtf8(const char* AName, qsizetype ATamanho)
+{
+    ATamanho = qsizetype(qstrnlen(AName, size_t(ATamanho))); // a C string ends at its first NUL
+    bool vazio = true, ascii = true;
+    for (qsizetype i = 0; i < ATamanho; ++i) {
+        const auto c = static_cast<unsigned char>(AName[i]);
+        ascii = ascii && c < 0x80;
+        vazio = vazio && (c == ' ' || (c >= '\t' && c <= '\r')); // the blanks trimmed() drops
+    }
+    if (!ascii)
+        vazio = QString::fromUtf8(AName, ATamanho).trimmed().isEmpty();
+    if (vazio)
+        throw EKvXmlException(QStringLiteral("O nome do nó não pode ser vazio."));
+    return NovoElemento(AName, ATamanho);
 }
 
 TKvXmlNode* TKvXmlDocument::CreateCDATA(const QString& AContent)

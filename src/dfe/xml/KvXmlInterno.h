@@ -8,12 +8,49 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <QByteArray>
+#include <QStringView>
+#include <QVarLengthArray>
+
 #include <memory>
 #include <vector>
 
-class QByteArray;
-
 namespace kalvo {
+
+// A text's UTF-8 bytes, NUL-ended: the short ASCII texts most fields are need no heap copy.
+class TextoUtf8 {
+public:
+    explicit TextoUtf8(QStringView texto)
+    {
+        const qsizetype n = texto.size();
+        FCurto.resize(n + 1);
+        char* p = FCurto.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = texto[i].unicode();
+            if (u >= 0x80) {
+                FLongo = texto.toUtf8();
+                FDados = FLongo.constData();
+                FTamanho = FLongo.size();
+                return;
+            }
+            p[i] = char(u);
+        }
+        p[n] = '\0';
+        FDados = p;
+        FTamanho = n;
+    }
+    TextoUtf8(const TextoUtf8&) = delete;
+    TextoUtf8& operator=(const TextoUtf8&) = delete;
+    const char* dados() const { return FDados; }
+    const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(FDados); }
+    qsizetype tamanho() const { return FTamanho; }
+
+private:
+    QVarLengthArray<char, 256> FCurto;
+    QByteArray FLongo;
+    const char* FDados = nullptr;
+    qsizetype FTamanho = 0;
+};
 
 const xmlChar* X(const QByteArray& b);
 QString Decodificar(const xmlChar* s);
