@@ -65,6 +65,7 @@ struct TKvXmlDocument::Impl {
     TKvXmlNode* raiz = nullptr;
     std::vector<std::unique_ptr<TKvXmlNode>> vistas; // every view made for this document
     TKvXmlSaveOptions opcoes = xsoFormat | xsoAsXml;
+    qsizetype ultimoTamanho = 0; // of the last text written, to size the next one
 
     // Frees what the document owns: the tree and the nodes made but never attached.
     void LiberarTudo()
