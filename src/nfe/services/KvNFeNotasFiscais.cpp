@@ -91,6 +91,11 @@ void NotaFiscal::SetXMLOriginal(const QString& AXML)
 
 QString NotaFiscal::GerarXML()
 {
+    return Escrever(false);
+}
+
+QString NotaFiscal::Escrever(bool soFechamento)
+{
     TConfiguracoesNFe& c = FLista.KvNFe().Configuracoes();
     const QString idAntes = FNFe->infNFe.ID;
     TNFeXmlWriterOptions& o = FNFeW->Opcoes();
@@ -113,7 +118,10 @@ QString NotaFiscal::GerarXML()
     FNFeW->IdCSRT = c.RespTec().IdCSRT;
     FNFeW->CSRT = c.RespTec().CSRT;
 
-    FNFeW->GerarXml();
+    if (soFechamento)
+        FNFeW->GerarXmlDoFechamento();
+    else
+        FNFeW->GerarXml();
     SetXMLOriginal(FNFeW->Document().Xml());
 
     if (!NomeArq.isEmpty() && FNFe->infNFe.ID != idAntes)
@@ -161,7 +169,8 @@ void NotaFiscal::Assinar()
             FNFe->infNFeSupl.urlChave =
                 kv.GetURLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, NumeroParaVersaoDF(ok, FNFe->infNFe.Versao));
         }
-        GerarXML();
+        // Only the QR code group and the signature are new: infNFe stays as it was signed.
+        Escrever(true);
     }
 
     if (c.Arquivos().Salvar && !c.Arquivos().SalvarApenasNFeProcessadas) {
