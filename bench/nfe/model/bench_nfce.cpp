@@ -1,10 +1,13 @@
 // The work the cash register waits for at the end of a sale: an NFC-e written, signed (SHA-1,
-// as the layout demands) and checked against its schema, for a small, a usual and a large sale.
+// as the layout demands) and checked against its schema, for a small, a usual and a large sale;
+// and the same through the component as the program's sale does it.
 
+#include "ComponenteDeTeste.h"
 #include "NFeDeTeste.h"
 
 #include "CertificadosDeTeste.h"
 #include "dfe/crypto/KvDFeSSL.h"
+#include "nfe/services/KvNFeNotasFiscais.h"
 
 #include <QDir>
 
@@ -123,6 +126,37 @@ void BM_ValidarNFCe(benchmark::State& state)
 }
 BENCHMARK(BM_ValidarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
 
+// The sale's note through the component, as the program does it: written when the sale closes
+// (that text is stored before sending), then signed, given its QR code and written again, and
+// checked against the schema before it goes out. A new note per sale, as the program makes one.
+void BM_NFCeDoCaixa(benchmark::State& state)
+{
+    TKvNFe kv;
+    teste::Configurar(kv);
+    kv.Configuracoes().Arquivos().SetPathSchemas(QString::fromUtf8(kSchemasNFe));
+    TNFe modelo;
+    teste::PreencherNFCe(modelo);
+    PreencherVenda(modelo, int(state.range(0)));
+    TNotasFiscais& notas = kv.NotasFiscais();
+    for (auto _ : state) {
+        state.PauseTiming();
+        notas.Clear();
+        notas.Add().NFe() = modelo;
+        state.ResumeTiming();
+        try {
+            notas.GerarNFe();
+            notas.Assinar();
+            notas.Validar();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        benchmark::DoNotOptimize(notas.Items(0).XMLAssinadoAtual());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NFCeDoCaixa)->Arg(50)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,5 +164,7 @@ int main(int argc, char** argv)
     return kalvo::bench::Rodar(argc, argv,
                                {{"NFC-e de 50 itens inteira/assinatura sozinha", "BM_GerarAssinarValidarNFCe/50",
                                  "BM_AssinarNFCe/50"},
-                                {"NFC-e de 50 itens: escrita/assinatura sozinha", "BM_GerarNFCe/50", "BM_AssinarNFCe/50"}});
+                                {"NFC-e de 50 itens: escrita/assinatura sozinha", "BM_GerarNFCe/50", "BM_AssinarNFCe/50"},
+                                {"NFC-e de 50 itens como o caixa a emite/assinatura sozinha", "BM_NFCeDoCaixa/50",
+                                 "BM_AssinarNFCe/50"}});
 }
