@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
 
@@ -37,11 +38,16 @@ QString SemDeclaracao(QString xml)
     return xml;
 }
 
-// The text of the first element of that name, "" when absent.
+// The text of the first element of that name, "" when absent. The expressions are compiled once
+// per thread: each note signed would compile them again.
 QString Conteudo(const QString& xml, const QString& tag)
 {
-    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1(?:\\s[^>]*)?>([^<]*)</(?:\\w+:)?%1>").arg(tag));
-    const QRegularExpressionMatch m = re.match(xml);
+    thread_local QHash<QString, QRegularExpression> expressoes;
+    auto re = expressoes.constFind(tag);
+    if (re == expressoes.constEnd())
+        re = expressoes.insert(
+            tag, QRegularExpression(QStringLiteral("<(?:\\w+:)?%1(?:\\s[^>]*)?>([^<]*)</(?:\\w+:)?%1>").arg(tag)));
+    const QRegularExpressionMatch m = re->match(xml);
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
@@ -155,8 +161,8 @@ void NotaFiscal::Assinar()
     FXMLAssinado = FXMLOriginal;
 
     TSignature& s = FNFe->signature;
-    const QRegularExpressionMatch uri =
-        QRegularExpression(QStringLiteral("<(?:\\w+:)?Reference\\s+URI=\"([^\"]*)\"")).match(assinado);
+    thread_local const QRegularExpression referencia(QStringLiteral("<(?:\\w+:)?Reference\\s+URI=\"([^\"]*)\""));
+    const QRegularExpressionMatch uri = referencia.match(assinado);
     s.URI = uri.hasMatch() ? uri.captured(1) : QString();
     s.DigestValue = Conteudo(assinado, QStringLiteral("DigestValue"));
     s.SignatureValue = Conteudo(assinado, QStringLiteral("SignatureValue"));
@@ -188,7 +194,7 @@ QString NotaFiscal::XMLAssinado()
 
 QString NotaFiscal::GrupoNFe(const QString& xml) const
 {
-    const QRegularExpression abre(QStringLiteral("<NFe[\\s>]"));
+    thread_local const QRegularExpression abre(QStringLiteral("<NFe[\\s>]"));
     const QRegularExpressionMatch m = abre.match(xml);
     if (!m.hasMatch())
         return {};
