@@ -65,14 +65,27 @@ struct Assinatura {
     }
 };
 
+// The writer of one note, set as the test writer is.
+struct EscritorDaNota {
+    TNFeXmlWriter w;
+    explicit EscritorDaNota(TNFe& nfe) : w(nfe)
+    {
+        w.ModeloDF = TModeloDF::moNFCe;
+        w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+        w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
+    }
+};
+
+// A new writer per note, as the program makes one per sale (its document ends with the note).
 void BM_GerarAssinarValidarNFCe(benchmark::State& state)
 {
     Assinatura a;
     teste::Escritor e;
     PreencherVenda(e.nfe, int(state.range(0)));
     for (auto _ : state) {
-        e.w.GerarXml();
-        const QString assinado = a.ssl.Assinar(e.w.Document().Xml(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        EscritorDaNota nota(e.nfe);
+        nota.w.GerarXml();
+        const QString assinado = a.ssl.Assinar(nota.w.Document().Xml(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
         QString erro;
         if (!a.ssl.Validar(assinado, a.schema, erro)) {
             state.SkipWithError(qPrintable(erro));
@@ -91,11 +104,24 @@ void BM_GerarNFCe(benchmark::State& state)
     teste::Escritor e;
     PreencherVenda(e.nfe, int(state.range(0)));
     for (auto _ : state) {
+        EscritorDaNota nota(e.nfe);
+        nota.w.GerarXml();
+        benchmark::DoNotOptimize(nota.w.Document().Xml());
+    }
+}
+BENCHMARK(BM_GerarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The same writer writing note after note: its document keeps the views of every earlier tree.
+void BM_GerarNFCeNoMesmoEscritor(benchmark::State& state)
+{
+    teste::Escritor e;
+    PreencherVenda(e.nfe, int(state.range(0)));
+    for (auto _ : state) {
         e.w.GerarXml();
         benchmark::DoNotOptimize(e.w.Document().Xml());
     }
 }
-BENCHMARK(BM_GerarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GerarNFCeNoMesmoEscritor)->Arg(50)->Unit(benchmark::kMillisecond);
 
 void BM_AssinarNFCe(benchmark::State& state)
 {
