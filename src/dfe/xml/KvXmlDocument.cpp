@@ -215,8 +215,7 @@ TKvXmlNode* TKvXmlDocument::Envolver(xmlNodePtr no)
         return nullptr;
     if (no->_private)
         return static_cast<TKvXmlNode*>(no->_private);
-    auto* vista = new TKvXmlNode(this, no);
-    d->vistas.emplace_back(vista);
+    auto* vista = new (d->NovaVista()) TKvXmlNode(this, no);
     no->_private = vista;
     if (no->type == XML_ELEMENT_NODE) {
         for (xmlNsPtr ns = no->nsDef; ns; ns = ns->next)
@@ -224,7 +223,8 @@ TKvXmlNode* TKvXmlDocument::Envolver(xmlNodePtr no)
         for (xmlAttrPtr a = no->properties; a; a = a->next)
             vista->EnvolverAtributo(a);
     }
-    vista->FNodeList.FAtrasada = no->children != nullptr;
+    // The list of children is made when first read; until then appending needs no list.
+    vista->FNodeList.FAtrasada = true;
     return vista;
 }
 

@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace kalvo {
@@ -63,19 +64,47 @@ void LimparVistas(xmlNodePtr no);
 struct TKvXmlDocument::Impl {
     xmlDocPtr doc = nullptr;
     TKvXmlNode* raiz = nullptr;
-    std::vector<std::unique_ptr<TKvXmlNode>> vistas; // every view made for this document
     TKvXmlSaveOptions opcoes = xsoFormat | xsoAsXml;
     qsizetype ultimoTamanho = 0; // of the last text written, to size the next one
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl()
+    {
+        ParaCadaVista([](TKvXmlNode* v) { v->~TKvXmlNode(); });
+    }
+
+    // Room for one more view: views live as long as the document, so they are kept in blocks,
+    // one allocation for many.
+    void* NovaVista()
+    {
+        if (blocos.empty() || usadasNoUltimo == VistasPorBloco) {
+            blocos.emplace_back(new Bloco);
+            usadasNoUltimo = 0;
+        }
+        return blocos.back()->vistas + (usadasNoUltimo++) * sizeof(TKvXmlNode);
+    }
+
+    template <typename F>
+    void ParaCadaVista(F&& f)
+    {
+        for (std::size_t b = 0; b < blocos.size(); ++b) {
+            const int n = b + 1 == blocos.size() ? usadasNoUltimo : VistasPorBloco;
+            for (int i = 0; i < n; ++i)
+                f(std::launder(reinterpret_cast<TKvXmlNode*>(blocos[b]->vistas + i * sizeof(TKvXmlNode))));
+        }
+    }
 
     // Frees what the document owns: the tree and the nodes made but never attached.
     void LiberarTudo()
     {
         std::vector<xmlNodePtr> soltos;
-        for (const auto& v : vistas)
+        ParaCadaVista([&soltos](TKvXmlNode* v) {
             if (v->FXmlNode && !v->FXmlNode->parent)
                 soltos.push_back(v->FXmlNode);
-        for (const auto& v : vistas)
-            v->Morrer();
+        });
+        ParaCadaVista([](TKvXmlNode* v) { v->Morrer(); });
         for (xmlNodePtr n : soltos)
             xmlFreeNode(n);
         if (doc)
@@ -83,6 +112,14 @@ struct TKvXmlDocument::Impl {
         doc = nullptr;
         raiz = nullptr;
     }
+
+private:
+    static constexpr int VistasPorBloco = 128;
+    struct Bloco {
+        alignas(TKvXmlNode) unsigned char vistas[VistasPorBloco * sizeof(TKvXmlNode)];
+    };
+    std::vector<std::unique_ptr<Bloco>> blocos; // every view made for this document
+    int usadasNoUltimo = 0;
 };
 
 } // namespace kalvo
