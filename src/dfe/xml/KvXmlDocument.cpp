@@ -360,6 +360,15 @@ void TKvXmlDocument::Adotar(xmlDocPtr novo)
     d->LiberarTudo();
     d->doc = novo;
     d->raiz = Envolver(raiz);
+    // A loaded tree is read, not written: every view is made now, so reading changes nothing.
+    struct Todos {
+        static void Envolver(const TKvXmlNode* v)
+        {
+            for (const TKvXmlNode* f : v->Childrens())
+                Envolver(f);
+        }
+    };
+    Todos::Envolver(d->raiz);
 }
 
 void TKvXmlDocument::LoadFromXml(const QByteArray& AXmlDocument)

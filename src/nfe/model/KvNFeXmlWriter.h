@@ -121,7 +121,7 @@ private:
     std::vector<TKvXmlNode*> GerarDet();
     TKvXmlNode* GerarProd(TProd& prod);
     void AjustarGTIN(QString& codigo) const;
-    void ValidarGTINItem(const QString& ID, const QString& TAG, const QString& descricao, const QString& codigo);
+    void ValidarGTINItem(const char* ID, const char* TAG, const char* descricao, const QString& codigo);
     void ValidarDrawback(const QString& ID, const QString& nDraw);
     std::vector<TKvXmlNode*> GerarNVE(const TProd& prod);
     std::vector<TKvXmlNode*> GerarDI(const TProd& prod, bool de300);

@@ -325,3 +325,39 @@ TEST(XmlDocument, UmaLinhaIgualAoQueALibXml2Escreve)
         EXPECT_EQ(doc.XmlUtf8(), c.esperado.toUtf8()) << c.nome;
     }
 }
+
+TEST(XmlDocument, ListaDeFilhosSegueAArvoreEntreEscritasELeituras)
+{
+    TKvXmlDocument doc(QStringLiteral("r"));
+    doc.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    TKvXmlNode* r = doc.Root();
+    const TKvXMLNodeList& filhos = r->Childrens(); // held across the writes below
+    const auto nomes = [&filhos] {
+        QStringList n;
+        for (const TKvXmlNode* f : filhos)
+            n << f->Name();
+        return n.join(QLatin1Char(','));
+    };
+    r->SetContent(QStringLiteral("a"));
+    TKvXmlNode* b = r->AddChild(QStringLiteral("b"));
+    EXPECT_EQ(nomes(), QStringLiteral("text,b"));
+    // Written to after a read: text and elements keep their order.
+    r->SetContent(QStringLiteral("c"));
+    TKvXmlNode* d = r->AddChild(QStringLiteral("d"));
+    r->SetContent(QStringLiteral("e")); // a new text node after d
+    EXPECT_EQ(nomes(), QStringLiteral("text,b,text,d,text"));
+    EXPECT_EQ(filhos.Items(1), b);
+    EXPECT_EQ(filhos.Items(3), d);
+    // Moved under a sibling, then a text removed: both lists follow.
+    b->AppendChild(d);
+    EXPECT_EQ(nomes(), QStringLiteral("text,b,text,text"));
+    EXPECT_EQ(b->Childrens().Count(), 1);
+    r->Childrens().Remove(filhos.Items(0));
+    EXPECT_EQ(nomes(), QStringLiteral("b,text,text"));
+    TKvXmlNode* f = nullptr;
+    QStringList enumerados;
+    while (r->GetNextChild(f))
+        enumerados << f->Name();
+    EXPECT_EQ(enumerados.join(QLatin1Char(',')), QStringLiteral("b,text,text"));
+    EXPECT_EQ(doc.Xml(), QStringLiteral("<r><b><d></d></b>ce</r>\n"));
+}
