@@ -25,13 +25,14 @@ namespace {
 
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-QString SemDeclaracao(QString xml)
+// A view of the text: a note's text is copied once, into its place.
+QStringView SemDeclaracao(QStringView xml)
 {
     if (xml.startsWith(QChar(0xFEFF)))
-        xml.remove(0, 1);
+        xml = xml.mid(1);
     xml = xml.trimmed();
-    if (xml.startsWith(QStringLiteral("<?xml"))) {
-        const qsizetype fim = xml.indexOf(QStringLiteral("?>"));
+    if (xml.startsWith(u"<?xml")) {
+        const qsizetype fim = xml.indexOf(u"?>");
         if (fim >= 0)
             xml = xml.mid(fim + 2).trimmed();
     }
@@ -89,9 +90,13 @@ int NotaFiscal::Indice() const
 
 void NotaFiscal::SetXMLOriginal(const QString& AXML)
 {
-    FXMLOriginal = kDeclaracao + SemDeclaracao(AXML);
-    const bool assinado =
-        FXMLOriginal.contains(QStringLiteral("<Signature")) || FXMLOriginal.contains(QStringLiteral(":Signature"));
+    const QStringView corpo = SemDeclaracao(AXML);
+    QString xml;
+    xml.reserve(kDeclaracao.size() + corpo.size());
+    xml += kDeclaracao;
+    xml += corpo;
+    const bool assinado = corpo.contains(u"<Signature") || corpo.contains(u":Signature");
+    FXMLOriginal = std::move(xml); // AXML may be this very text: corpo is not read after this
     FXMLAssinado = assinado ? FXMLOriginal : QString();
 }
 
@@ -501,7 +506,7 @@ void TNotasFiscais::ImprimirPDF(QIODevice& AStream)
 
 bool TNotasFiscais::LoadFromString(const QString& AXMLString, bool AGerarNFe)
 {
-    QString texto = SemDeclaracao(AXMLString);
+    QString texto = SemDeclaracao(AXMLString).toString();
     const QString fimNFe = QStringLiteral("</NFe>");
     while (texto.contains(fimNFe)) {
         QString abre, fecha;
