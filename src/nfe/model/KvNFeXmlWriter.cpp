@@ -116,7 +116,8 @@ void TNFeXmlWriter::AnexarFechamento()
 bool TNFeXmlWriter::GerarXmlDoFechamento()
 {
     const bool processada = !FNFe.procNFe.nProt.isEmpty();
-    if (!FpNoNFe || Document().Root() != FpRaiz || processada != (FpRaiz != FpNoNFe))
+    if (!FpNoNFe || Document().Root() != FpRaiz || processada != (FpRaiz != FpNoNFe)
+        || ListaDeAlertas().size() < FpAlertasDoInfNFe)
         return GerarXml();
     // The NFe element keeps its first child, infNFe; the root of a processed note, its NFe.
     for (TKvXmlNode* pai : {FpNoNFe, FpRaiz}) {
