@@ -253,7 +253,6 @@ void TKvXmlDocument::Liberar(xmlNodePtr no)
 
 TKvXmlNode* TKvXmlDocument::NovoElemento(const char* nome, qsizetype tamanho)
 {
-    tamanho = qsizetype(qstrnlen(nome, size_t(tamanho))); // a name ends at its first NUL, as a C string
     const xmlChar* guardado = xmlDictLookup(d->doc->dict, X(nome), int(tamanho));
     xmlNodePtr no = guardado ? xmlNewDocNode(d->doc, nullptr, guardado, nullptr) : nullptr;
     if (!no)
@@ -274,7 +273,7 @@ TKvXmlNode* TKvXmlDocument::CreateElement(const QString& AName, const QString& A
 
 TKvXmlNode* TKvXmlDocument::CreateElementUtf8(const char* AName, qsizetype ATamanho)
 {
-    ATamanho = qsizetype(qstrnlen(AName, size_t(ATamanho)));
+    ATamanho = qsizetype(qstrnlen(AName, size_t(ATamanho))); // a name ends at its first NUL, as a C string
     bool vazio = true, ascii = true;
     for (qsizetype i = 0; i < ATamanho; ++i) {
         const auto c = static_cast<unsigned char>(AName[i]);

@@ -18,7 +18,8 @@
 
 namespace kalvo {
 
-// A text's UTF-8 bytes, NUL-ended: the short ASCII texts most fields are need no heap copy.
+// A text's UTF-8 bytes up to its first NUL, as libxml2 reads a C string: the short ASCII texts
+// most fields are need no heap copy.
 class TextoUtf8 {
 public:
     explicit TextoUtf8(QStringView texto)
@@ -26,19 +27,22 @@ public:
         const qsizetype n = texto.size();
         FCurto.resize(n + 1);
         char* p = FCurto.data();
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+        for (; i < n; ++i) {
             const char16_t u = texto[i].unicode();
+            if (u == 0)
+                break;
             if (u >= 0x80) {
                 FLongo = texto.toUtf8();
                 FDados = FLongo.constData();
-                FTamanho = FLongo.size();
+                FTamanho = qsizetype(qstrnlen(FDados, size_t(FLongo.size())));
                 return;
             }
             p[i] = char(u);
         }
-        p[n] = '\0';
+        p[i] = '\0';
         FDados = p;
-        FTamanho = n;
+        FTamanho = i;
     }
     TextoUtf8(const TextoUtf8&) = delete;
     TextoUtf8& operator=(const TextoUtf8&) = delete;

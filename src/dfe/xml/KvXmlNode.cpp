@@ -120,7 +120,7 @@ void TKvXmlNode::SetContent(const QString& valor)
     xmlNodePtr no = No();
     xmlNodePtr ultimo = no->last;
     const TextoUtf8 texto(valor);
-    xmlNodeAddContentLen(no, texto.x(), int(qstrnlen(texto.dados(), size_t(texto.tamanho())))); // up to a NUL
+    xmlNodeAddContentLen(no, texto.x(), int(texto.tamanho()));
     // The text went into the last text child, or is a new last child, whose view waits until
     // someone walks the children.
     if (no->type == XML_ELEMENT_NODE && no->last != ultimo)
