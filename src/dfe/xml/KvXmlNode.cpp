@@ -72,7 +72,6 @@ void TKvXmlNode::Morrer()
         n->xmlNsInternal = nullptr;
 }
 
-
 TKvXmlAttribute* TKvXmlNode::EnvolverAtributo(xmlAttrPtr atributo)
 {
     if (atributo->_private)
