@@ -1,10 +1,13 @@
 // The work the cash register waits for at the end of a sale: an NFC-e written, signed (SHA-1,
-// as the layout demands) and checked against its schema, for a small, a usual and a large sale.
+// as the layout demands) and checked against its schema, for a small, a usual and a large sale;
+// and the same through the component as the program's sale does it.
 
+#include "ComponenteDeTeste.h"
 #include "NFeDeTeste.h"
 
 #include "CertificadosDeTeste.h"
 #include "dfe/crypto/KvDFeSSL.h"
+#include "nfe/services/KvNFeNotasFiscais.h"
 
 #include <QDir>
 
@@ -62,14 +65,27 @@ struct Assinatura {
     }
 };
 
+// The writer of one note, set as the test writer is.
+struct EscritorDaNota {
+    TNFeXmlWriter w;
+    explicit EscritorDaNota(TNFe& nfe) : w(nfe)
+    {
+        w.ModeloDF = TModeloDF::moNFCe;
+        w.TimeZoneConf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+        w.TimeZoneConf.SetTimeZoneStr(QStringLiteral("-03:00"));
+    }
+};
+
+// A new writer per note, as the program makes one per sale (its document ends with the note).
 void BM_GerarAssinarValidarNFCe(benchmark::State& state)
 {
     Assinatura a;
     teste::Escritor e;
     PreencherVenda(e.nfe, int(state.range(0)));
     for (auto _ : state) {
-        e.w.GerarXml();
-        const QString assinado = a.ssl.Assinar(e.w.Document().Xml(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        EscritorDaNota nota(e.nfe);
+        nota.w.GerarXml();
+        const QString assinado = a.ssl.Assinar(nota.w.Document().Xml(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
         QString erro;
         if (!a.ssl.Validar(assinado, a.schema, erro)) {
             state.SkipWithError(qPrintable(erro));
@@ -88,11 +104,24 @@ void BM_GerarNFCe(benchmark::State& state)
     teste::Escritor e;
     PreencherVenda(e.nfe, int(state.range(0)));
     for (auto _ : state) {
+        EscritorDaNota nota(e.nfe);
+        nota.w.GerarXml();
+        benchmark::DoNotOptimize(nota.w.Document().Xml());
+    }
+}
+BENCHMARK(BM_GerarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The same writer writing note after note: its document keeps the views of every earlier tree.
+void BM_GerarNFCeNoMesmoEscritor(benchmark::State& state)
+{
+    teste::Escritor e;
+    PreencherVenda(e.nfe, int(state.range(0)));
+    for (auto _ : state) {
         e.w.GerarXml();
         benchmark::DoNotOptimize(e.w.Document().Xml());
     }
 }
-BENCHMARK(BM_GerarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GerarNFCeNoMesmoEscritor)->Arg(50)->Unit(benchmark::kMillisecond);
 
 void BM_AssinarNFCe(benchmark::State& state)
 {
@@ -123,6 +152,37 @@ void BM_ValidarNFCe(benchmark::State& state)
 }
 BENCHMARK(BM_ValidarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
 
+// The sale's note through the component, as the program does it: written when the sale closes
+// (that text is stored before sending), then signed, given its QR code and written again, and
+// checked against the schema before it goes out. A new note per sale, as the program makes one.
+void BM_NFCeDoCaixa(benchmark::State& state)
+{
+    TKvNFe kv;
+    teste::Configurar(kv);
+    kv.Configuracoes().Arquivos().SetPathSchemas(QString::fromUtf8(kSchemasNFe));
+    TNFe modelo;
+    teste::PreencherNFCe(modelo);
+    PreencherVenda(modelo, int(state.range(0)));
+    TNotasFiscais& notas = kv.NotasFiscais();
+    for (auto _ : state) {
+        state.PauseTiming();
+        notas.Clear();
+        notas.Add().NFe() = modelo;
+        state.ResumeTiming();
+        try {
+            notas.GerarNFe();
+            notas.Assinar();
+            notas.Validar();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        benchmark::DoNotOptimize(notas.Items(0).XMLAssinadoAtual());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NFCeDoCaixa)->Arg(50)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,5 +190,7 @@ int main(int argc, char** argv)
     return kalvo::bench::Rodar(argc, argv,
                                {{"NFC-e de 50 itens inteira/assinatura sozinha", "BM_GerarAssinarValidarNFCe/50",
                                  "BM_AssinarNFCe/50"},
-                                {"NFC-e de 50 itens: escrita/assinatura sozinha", "BM_GerarNFCe/50", "BM_AssinarNFCe/50"}});
+                                {"NFC-e de 50 itens: escrita/assinatura sozinha", "BM_GerarNFCe/50", "BM_AssinarNFCe/50"},
+                                {"NFC-e de 50 itens como o caixa a emite/assinatura sozinha", "BM_NFCeDoCaixa/50",
+                                 "BM_AssinarNFCe/50"}});
 }

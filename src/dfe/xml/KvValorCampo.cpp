@@ -3,6 +3,8 @@
 #include "base/TextoBR.h"
 #include "dfe/codes/KvValidador.h"
 
+#include <QVarLengthArray>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +60,22 @@ std::optional<TKvDecimal> DeDouble(double v)
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     if (r.ec != std::errc())
         return std::nullopt;
-    return LerDecimal(QString::fromLatin1(buf, int(r.ptr - buf)));
+    // "[-]123[.456]": the digits without the point.
+    TKvDecimal d;
+    const char* p = buf;
+    d.negativo = *p == '-';
+    if (d.negativo)
+        ++p;
+    char digitos[400];
+    int n = 0;
+    for (; p < r.ptr; ++p) {
+        if (*p == '.')
+            d.casas = int(r.ptr - p) - 1;
+        else
+            digitos[n++] = *p;
+    }
+    d.digitos = QString::fromLatin1(digitos, n);
+    return d;
 }
 
 TKvDecimal DeCurrency(Currency c)
@@ -157,36 +174,47 @@ QString TKvDecimal::Formatar(int casasDesejadas, QChar separador) const
 {
     casasDesejadas = qMax(casasDesejadas, 0);
     // Digits at the wanted scale, then a half of the last dropped digit goes away from zero.
-    QString d = digitos;
+    const qsizetype n = digitos.size();
+    QVarLengthArray<char16_t, 64> d;
     if (casas <= casasDesejadas) {
-        d += QString(casasDesejadas - casas, QLatin1Char('0'));
+        d.append(reinterpret_cast<const char16_t*>(digitos.constData()), n);
+        for (int i = casas; i < casasDesejadas; ++i)
+            d.append(u'0');
     } else {
-        const int manter = int(d.size()) - (casas - casasDesejadas);
-        const bool sobe = manter >= 0 && manter < d.size() ? d[manter] >= QLatin1Char('5') : false;
-        d = manter > 0 ? d.left(manter) : QString();
+        const qsizetype manter = n - (casas - casasDesejadas);
+        const bool sobe = manter >= 0 && manter < n && digitos[manter] >= QLatin1Char('5');
+        if (manter > 0)
+            d.append(reinterpret_cast<const char16_t*>(digitos.constData()), manter);
         if (sobe) {
-            int i = int(d.size()) - 1;
-            while (i >= 0 && d[i] == QLatin1Char('9'))
-                d[i--] = QLatin1Char('0');
+            qsizetype i = d.size() - 1;
+            while (i >= 0 && d[i] == u'9')
+                d[i--] = u'0';
             if (i >= 0)
-                d[i] = QChar(d[i].unicode() + 1);
+                ++d[i];
             else
-                d.prepend(QLatin1Char('1'));
+                d.insert(d.begin(), u'1');
         }
     }
-    d = PreencherZeros(d, casasDesejadas + 1);
-    int inicio = 0;
-    while (inicio < int(d.size()) - casasDesejadas - 1 && d[inicio] == QLatin1Char('0'))
+    // At least one digit before the point, no leading zeros beyond it.
+    while (d.size() < casasDesejadas + 1)
+        d.insert(d.begin(), u'0');
+    const qsizetype ponto = d.size() - casasDesejadas;
+    qsizetype inicio = 0;
+    while (inicio < ponto - 1 && d[inicio] == u'0')
         ++inicio;
-    QString inteira = d.mid(inicio, int(d.size()) - casasDesejadas - inicio);
-    const QString fracao = d.right(casasDesejadas);
-    QString r = inteira;
-    if (casasDesejadas > 0)
-        r += separador + fracao;
     bool zero = true;
-    for (QChar c : d)
-        zero = zero && c == QLatin1Char('0');
-    return (negativo && !zero) ? QLatin1Char('-') + r : r;
+    for (char16_t c : d)
+        zero = zero && c == u'0';
+    QString r;
+    r.reserve(d.size() - inicio + 2);
+    if (negativo && !zero)
+        r += QLatin1Char('-');
+    r.append(reinterpret_cast<const QChar*>(d.data() + inicio), ponto - inicio);
+    if (casasDesejadas > 0) {
+        r += separador;
+        r.append(reinterpret_cast<const QChar*>(d.data() + ponto), casasDesejadas);
+    }
+    return r;
 }
 
 QString TKvValor::Texto() const

@@ -12,8 +12,177 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kalvo {
+
+namespace {
+
+// A document of elements, text and CDATA saved on one line (the typed writers' options), written
+// in one pass as libxml2's saving writes it. What this pass does not write (other options, other
+// node kinds, a quote in a namespace, a non-ASCII attribute, "]]>" in a CDATA section) is left to
+// libxml2.
+class EscritaEmLinha {
+public:
+    static bool Escrever(xmlDocPtr doc, TKvXmlSaveOptions opcoes, qsizetype reserva, QByteArray& saida)
+    {
+        if ((opcoes & ~TKvXmlSaveOptions(xsoNoDecl | xsoNoEmpty | xsoAsXml)) || !(opcoes & xsoNoDecl) || doc->intSubset
+            || doc->extSubset)
+            return false;
+        EscritaEmLinha e(opcoes & xsoNoEmpty, reserva);
+        for (xmlNodePtr f = doc->children; f; f = f->next) {
+            if (f->type != XML_ELEMENT_NODE || !e.Elemento(f))
+                return false;
+            e.Por("\n", 1);
+        }
+        e.FSaida.resize(e.FTamanho);
+        saida = std::move(e.FSaida);
+        return true;
+    }
+
+private:
+    EscritaEmLinha(bool semVazios, qsizetype reserva) : FSemVazios(semVazios) { FSaida.resize(qMax<qsizetype>(reserva, 4096)); }
+
+    void Por(const char* p, qsizetype n)
+    {
+        if (FTamanho + n > FSaida.size())
+            FSaida.resize(qMax(FSaida.size() * 2, FTamanho + n));
+        memcpy(FSaida.data() + FTamanho, p, size_t(n));
+        FTamanho += n;
+    }
+    void Por(const xmlChar* p) { Por(reinterpret_cast<const char*>(p), qsizetype(strlen(reinterpret_cast<const char*>(p)))); }
+
+    // Runs without markup in one copy, each marker by its reference.
+    template <typename Troca>
+    void Escapar(const xmlChar* p, Troca&& troca)
+    {
+        const xmlChar* inicio = p;
+        for (; *p; ++p) {
+            const char* ref = troca(*p);
+            if (!ref)
+                continue;
+            Por(reinterpret_cast<const char*>(inicio), p - inicio);
+            Por(ref, qsizetype(strlen(ref)));
+            inicio = p + 1;
+        }
+        Por(reinterpret_cast<const char*>(inicio), p - inicio);
+    }
+
+    static const char* NoTexto(xmlChar c)
+    {
+        switch (c) {
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '&': return "&amp;";
+        case '\r': return "&#13;";
+        default: return nullptr;
+        }
+    }
+    static const char* NoAtributo(xmlChar c)
+    {
+        switch (c) {
+        case '\n': return "&#10;";
+        case '\r': return "&#13;";
+        case '\t': return "&#9;";
+        case '"': return "&quot;";
+        default: return NoTexto(c);
+        }
+    }
+
+    void Nome(xmlNodePtr no)
+    {
+        if (no->ns && no->ns->prefix) {
+            Por(no->ns->prefix);
+            Por(":", 1);
+        }
+        Por(no->name);
+    }
+
+    bool Elemento(xmlNodePtr no)
+    {
+        Por("<", 1);
+        Nome(no);
+        for (xmlNsPtr ns = no->nsDef; ns; ns = ns->next) {
+            if (ns->type != XML_LOCAL_NAMESPACE || !ns->href || xmlStrEqual(ns->prefix, BAD_CAST "xml"))
+                return false;
+            if (xmlStrchr(ns->href, '"') || xmlStrchr(ns->href, '\''))
+                return false;
+            if (ns->prefix) {
+                Por(" xmlns:", 7);
+                Por(ns->prefix);
+            } else {
+                Por(" xmlns", 6);
+            }
+            Por("=\"", 2);
+            Por(ns->href);
+            Por("\"", 1);
+        }
+        for (xmlAttrPtr a = no->properties; a; a = a->next) {
+            Por(" ", 1);
+            if (a->ns && a->ns->prefix) {
+                Por(a->ns->prefix);
+                Por(":", 1);
+            }
+            Por(a->name);
+            Por("=\"", 2);
+            for (xmlNodePtr t = a->children; t; t = t->next) {
+                if (t->type != XML_TEXT_NODE || !t->content)
+                    return false;
+                for (const xmlChar* c = t->content; *c; ++c)
+                    if (*c >= 0x80)
+                        return false;
+                Escapar(t->content, NoAtributo);
+            }
+            Por("\"", 1);
+        }
+        if (!no->children) {
+            if (!FSemVazios) {
+                Por("/>", 2);
+                return true;
+            }
+            Por("></", 3);
+        } else {
+            Por(">", 1);
+            for (xmlNodePtr f = no->children; f; f = f->next)
+                if (!Filho(f))
+                    return false;
+            Por("</", 2);
+        }
+        Nome(no);
+        Por(">", 1);
+        return true;
+    }
+
+    bool Filho(xmlNodePtr no)
+    {
+        switch (no->type) {
+        case XML_ELEMENT_NODE:
+            return Elemento(no);
+        case XML_TEXT_NODE:
+            if (xmlStrEqual(no->name, BAD_CAST "textnoenc")) // text written without escapes
+                return false;
+            if (no->content)
+                Escapar(no->content, NoTexto);
+            return true;
+        case XML_CDATA_SECTION_NODE:
+            if (no->content && strstr(reinterpret_cast<const char*>(no->content), "]]>"))
+                return false;
+            Por("<![CDATA[", 9);
+            if (no->content)
+                Por(no->content);
+            Por("]]>", 3);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    const bool FSemVazios;
+    QByteArray FSaida;
+    qsizetype FTamanho = 0;
+};
+
+} // namespace
 
 QString DecodificarUtf8OuCp1252(const QByteArray& bytes)
 {
@@ -29,6 +198,8 @@ TKvXmlDocument::TKvXmlDocument(const QString& AName, const QString& ANamespace, 
     d->doc = xmlNewDoc(BAD_CAST "1.0");
     if (!d->doc)
         throw EKvXmlException(QStringLiteral("Não foi possível carregar a biblioteca LibXml2."));
+    // Names kept once per document, as a parsed document keeps them, not copied per node.
+    d->doc->dict = xmlDictCreate();
     if (!AName.isEmpty())
         SetRoot(CreateElement(AName, ANamespace, APrefix));
 }
@@ -44,8 +215,7 @@ TKvXmlNode* TKvXmlDocument::Envolver(xmlNodePtr no)
         return nullptr;
     if (no->_private)
         return static_cast<TKvXmlNode*>(no->_private);
-    auto* vista = new TKvXmlNode(this, no);
-    d->vistas.emplace_back(vista);
+    auto* vista = new (d->NovaVista()) TKvXmlNode(this, no);
     no->_private = vista;
     if (no->type == XML_ELEMENT_NODE) {
         for (xmlNsPtr ns = no->nsDef; ns; ns = ns->next)
@@ -53,9 +223,8 @@ TKvXmlNode* TKvXmlDocument::Envolver(xmlNodePtr no)
         for (xmlAttrPtr a = no->properties; a; a = a->next)
             vista->EnvolverAtributo(a);
     }
-    if (no->type != XML_ENTITY_REF_NODE)
-        for (xmlNodePtr f = no->children; f; f = f->next)
-            vista->FNodeList.FItems.push_back(Envolver(f));
+    // The list of children is made when first read; until then appending needs no list.
+    vista->FNodeList.FAtrasada = true;
     return vista;
 }
 
@@ -82,17 +251,40 @@ void TKvXmlDocument::Liberar(xmlNodePtr no)
     xmlFreeNode(no);
 }
 
+TKvXmlNode* TKvXmlDocument::NovoElemento(const char* nome, qsizetype tamanho)
+{
+    const xmlChar* guardado = xmlDictLookup(d->doc->dict, X(nome), int(tamanho));
+    xmlNodePtr no = guardado ? xmlNewDocNode(d->doc, nullptr, guardado, nullptr) : nullptr;
+    if (!no)
+        throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
+    return Envolver(no);
+}
+
 TKvXmlNode* TKvXmlDocument::CreateElement(const QString& AName, const QString& ANamespace, const QString& APrefix)
 {
     if (AName.trimmed().isEmpty())
         throw EKvXmlException(QStringLiteral("O nome do nó não pode ser vazio."));
-    xmlNodePtr no = xmlNewDocNode(d->doc, nullptr, X(AName.toUtf8()), nullptr);
-    if (!no)
-        throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
-    TKvXmlNode* vista = Envolver(no);
+    TextoUtf8 nome(AName);
+    TKvXmlNode* vista = NovoElemento(nome.dados(), nome.tamanho());
     if (!ANamespace.trimmed().isEmpty())
         vista->SetNamespace(ANamespace, APrefix);
     return vista;
+}
+
+TKvXmlNode* TKvXmlDocument::CreateElementUtf8(const char* AName, qsizetype ATamanho)
+{
+    ATamanho = qsizetype(qstrnlen(AName, size_t(ATamanho))); // a name ends at its first NUL, as a C string
+    bool vazio = true, ascii = true;
+    for (qsizetype i = 0; i < ATamanho; ++i) {
+        const auto c = static_cast<unsigned char>(AName[i]);
+        ascii = ascii && c < 0x80;
+        vazio = vazio && (c == ' ' || (c >= '\t' && c <= '\r')); // the blanks trimmed() drops
+    }
+    if (!ascii)
+        vazio = QString::fromUtf8(AName, ATamanho).trimmed().isEmpty();
+    if (vazio)
+        throw EKvXmlException(QStringLiteral("O nome do nó não pode ser vazio."));
+    return NovoElemento(AName, ATamanho);
 }
 
 TKvXmlNode* TKvXmlDocument::CreateCDATA(const QString& AContent)
@@ -168,6 +360,15 @@ void TKvXmlDocument::Adotar(xmlDocPtr novo)
     d->LiberarTudo();
     d->doc = novo;
     d->raiz = Envolver(raiz);
+    // A loaded tree is read, not written: every view is made now, so reading changes nothing.
+    struct Todos {
+        static void Envolver(const TKvXmlNode* v)
+        {
+            for (const TKvXmlNode* f : v->Childrens())
+                Envolver(f);
+        }
+    };
+    Todos::Envolver(d->raiz);
 }
 
 void TKvXmlDocument::LoadFromXml(const QByteArray& AXmlDocument)
@@ -196,6 +397,11 @@ void TKvXmlDocument::LoadFromStream(QIODevice& AStream)
 
 QByteArray TKvXmlDocument::XmlUtf8() const
 {
+    QByteArray direto;
+    if (EscritaEmLinha::Escrever(d->doc, d->opcoes, d->ultimoTamanho + d->ultimoTamanho / 8, direto)) {
+        d->ultimoTamanho = direto.size();
+        return direto;
+    }
     std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf(xmlBufferCreate(), xmlBufferFree);
     xmlSaveCtxtPtr salvar = buf ? xmlSaveToBuffer(buf.get(), "UTF-8", int(d->opcoes)) : nullptr;
     if (!salvar)

@@ -85,9 +85,9 @@ private:
 // The children of a node, of every node kind, in document order.
 class TKvXMLNodeList {
 public:
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return int(Itens().size()); }
     TKvXmlNode* Items(int indice) const;
-    TKvXmlNode* ItemAt(int indice) const { return FItems[std::size_t(indice)]; }
+    TKvXmlNode* ItemAt(int indice) const { return Itens()[std::size_t(indice)]; }
     // Exact name (a prefixed name as stored); first match.
     TKvXmlNode* Find(const QString& nome) const;
     TKvXmlNodeArray FindAll(const QString& nome) const;
@@ -97,15 +97,24 @@ public:
     // Unlinks and frees the node with its tree.
     void Remove(TKvXmlNode* item);
     TKvXMLListEnumerator<TKvXMLNodeList, TKvXmlNode> GetEnumerator() const { return TKvXMLListEnumerator<TKvXMLNodeList, TKvXmlNode>(this); }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
+    auto begin() const { return Itens().begin(); }
+    auto end() const { return Itens().end(); }
 
 private:
     friend class TKvXmlNode;
     friend class TKvXmlDocument;
     explicit TKvXMLNodeList(TKvXmlNode* pai) : FParent(pai) {}
+    // Most nodes a writer makes are never walked: their views are made when first asked for.
+    const std::vector<TKvXmlNode*>& Itens() const
+    {
+        if (FAtrasada)
+            Sincronizar();
+        return FItems;
+    }
+    void Sincronizar() const;
     TKvXmlNode* FParent;
-    std::vector<TKvXmlNode*> FItems;
+    mutable std::vector<TKvXmlNode*> FItems;
+    mutable bool FAtrasada = false; // FItems no longer follows the tree
 };
 
 class TKvXMLAttributeList {
@@ -202,7 +211,6 @@ private:
     TKvXmlNode(TKvXmlDocument* doc, _xmlNode* no);
     _xmlNode* No() const; // throws on a removed node
     void Morrer();
-    void SincronizarFilhos();
     TKvXmlAttribute* EnvolverAtributo(_xmlAttr* atributo);
     TKvXmlNamespace* EnvolverNamespace(_xmlNs* ns);
 
@@ -259,6 +267,8 @@ public:
     TKvXmlDocument& operator=(const TKvXmlDocument&) = delete;
 
     TKvXmlNode* CreateElement(const QString& AName, const QString& ANamespace = {}, const QString& APrefix = {});
+    // The same without namespace, from the name's UTF-8 bytes.
+    TKvXmlNode* CreateElementUtf8(const char* AName, qsizetype ATamanho);
     TKvXmlNode* CreateCDATA(const QString& AContent);
 
     QString Name() const;
@@ -287,6 +297,7 @@ private:
     friend class TKvXMLNodeList;
     struct Impl;
     TKvXmlNode* Envolver(_xmlNode* no);
+    TKvXmlNode* NovoElemento(const char* nome, qsizetype tamanho);
     void Liberar(_xmlNode* no);
     void Adotar(_xmlDoc* novo);
     std::unique_ptr<Impl> d;

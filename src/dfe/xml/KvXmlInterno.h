@@ -8,12 +8,54 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <QByteArray>
+#include <QStringView>
+#include <QVarLengthArray>
+
 #include <memory>
+#include <new>
 #include <vector>
 
-class QByteArray;
-
 namespace kalvo {
+
+// A text's UTF-8 bytes up to its first NUL, as libxml2 reads a C string: the short ASCII texts
+// most fields are need no heap copy.
+class TextoUtf8 {
+public:
+    explicit TextoUtf8(QStringView texto)
+    {
+        const qsizetype n = texto.size();
+        FCurto.resize(n + 1);
+        char* p = FCurto.data();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t u = texto[i].unicode();
+            if (u == 0)
+                break;
+            if (u >= 0x80) {
+                FLongo = texto.toUtf8();
+                FDados = FLongo.constData();
+                FTamanho = qsizetype(qstrnlen(FDados, size_t(FLongo.size())));
+                return;
+            }
+            p[i] = char(u);
+        }
+        p[i] = '\0';
+        FDados = p;
+        FTamanho = i;
+    }
+    TextoUtf8(const TextoUtf8&) = delete;
+    TextoUtf8& operator=(const TextoUtf8&) = delete;
+    const char* dados() const { return FDados; }
+    const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(FDados); }
+    qsizetype tamanho() const { return FTamanho; }
+
+private:
+    QVarLengthArray<char, 256> FCurto;
+    QByteArray FLongo;
+    const char* FDados = nullptr;
+    qsizetype FTamanho = 0;
+};
 
 const xmlChar* X(const QByteArray& b);
 QString Decodificar(const xmlChar* s);
@@ -26,18 +68,47 @@ void LimparVistas(xmlNodePtr no);
 struct TKvXmlDocument::Impl {
     xmlDocPtr doc = nullptr;
     TKvXmlNode* raiz = nullptr;
-    std::vector<std::unique_ptr<TKvXmlNode>> vistas; // every view made for this document
     TKvXmlSaveOptions opcoes = xsoFormat | xsoAsXml;
+    qsizetype ultimoTamanho = 0; // of the last text written, to size the next one
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl()
+    {
+        ParaCadaVista([](TKvXmlNode* v) { v->~TKvXmlNode(); });
+    }
+
+    // Room for one more view: views live as long as the document, so they are kept in blocks,
+    // one allocation for many.
+    void* NovaVista()
+    {
+        if (blocos.empty() || usadasNoUltimo == VistasPorBloco) {
+            blocos.emplace_back(new Bloco);
+            usadasNoUltimo = 0;
+        }
+        return blocos.back()->vistas + (usadasNoUltimo++) * sizeof(TKvXmlNode);
+    }
+
+    template <typename F>
+    void ParaCadaVista(F&& f)
+    {
+        for (std::size_t b = 0; b < blocos.size(); ++b) {
+            const int n = b + 1 == blocos.size() ? usadasNoUltimo : VistasPorBloco;
+            for (int i = 0; i < n; ++i)
+                f(std::launder(reinterpret_cast<TKvXmlNode*>(blocos[b]->vistas + i * sizeof(TKvXmlNode))));
+        }
+    }
 
     // Frees what the document owns: the tree and the nodes made but never attached.
     void LiberarTudo()
     {
         std::vector<xmlNodePtr> soltos;
-        for (const auto& v : vistas)
+        ParaCadaVista([&soltos](TKvXmlNode* v) {
             if (v->FXmlNode && !v->FXmlNode->parent)
                 soltos.push_back(v->FXmlNode);
-        for (const auto& v : vistas)
-            v->Morrer();
+        });
+        ParaCadaVista([](TKvXmlNode* v) { v->Morrer(); });
         for (xmlNodePtr n : soltos)
             xmlFreeNode(n);
         if (doc)
@@ -45,6 +116,14 @@ struct TKvXmlDocument::Impl {
         doc = nullptr;
         raiz = nullptr;
     }
+
+private:
+    static constexpr int VistasPorBloco = 128;
+    struct Bloco {
+        alignas(TKvXmlNode) unsigned char vistas[VistasPorBloco * sizeof(TKvXmlNode)];
+    };
+    std::vector<std::unique_ptr<Bloco>> blocos; // every view made for this document
+    int usadasNoUltimo = 0;
 };
 
 } // namespace kalvo

@@ -31,6 +31,17 @@ auto Procurar(std::vector<T>& itens, const void* item)
 
 } // namespace
 
+void TKvXMLNodeList::Sincronizar() const
+{
+    FAtrasada = false;
+    FItems.clear();
+    const xmlNodePtr no = FParent->FXmlNode;
+    if (!no || no->type == XML_ENTITY_REF_NODE)
+        return;
+    for (xmlNodePtr f = no->children; f; f = f->next)
+        FItems.push_back(FParent->FXmlDoc->Envolver(f));
+}
+
 TKvXmlNode* TKvXMLNodeList::Items(int indice) const
 {
     if (indice < 0 || indice >= Count())
@@ -40,7 +51,7 @@ TKvXmlNode* TKvXMLNodeList::Items(int indice) const
 
 TKvXmlNode* TKvXMLNodeList::Find(const QString& nome) const
 {
-    for (TKvXmlNode* n : FItems)
+    for (TKvXmlNode* n : Itens())
         if (n->Name() == nome)
             return n;
     return nullptr;
@@ -49,7 +60,7 @@ TKvXmlNode* TKvXMLNodeList::Find(const QString& nome) const
 TKvXmlNodeArray TKvXMLNodeList::FindAll(const QString& nome) const
 {
     TKvXmlNodeArray r;
-    for (TKvXmlNode* n : FItems)
+    for (TKvXmlNode* n : Itens())
         if (n->Name() == nome)
             r.push_back(n);
     return r;
@@ -57,7 +68,7 @@ TKvXmlNodeArray TKvXMLNodeList::FindAll(const QString& nome) const
 
 TKvXmlNode* TKvXMLNodeList::FindAnyNs(const QString& nome) const
 {
-    for (TKvXmlNode* n : FItems)
+    for (TKvXmlNode* n : Itens())
         if (n->LocalName() == nome)
             return n;
     return nullptr;
@@ -66,7 +77,7 @@ TKvXmlNode* TKvXMLNodeList::FindAnyNs(const QString& nome) const
 TKvXmlNodeArray TKvXMLNodeList::FindAllAnyNs(const QString& nome) const
 {
     TKvXmlNodeArray r;
-    for (TKvXmlNode* n : FItems)
+    for (TKvXmlNode* n : Itens())
         if (n->LocalName() == nome)
             r.push_back(n);
     return r;
@@ -74,6 +85,7 @@ TKvXmlNodeArray TKvXMLNodeList::FindAllAnyNs(const QString& nome) const
 
 void TKvXMLNodeList::Remove(TKvXmlNode* item)
 {
+    Itens();
     const auto it = std::find(FItems.begin(), FItems.end(), item);
     if (it == FItems.end())
         throw EKvXmlException(QStringLiteral("Item não se encontra na lista."));

@@ -65,17 +65,11 @@ void TKvXmlNode::Morrer()
         FXmlNode->_private = nullptr;
     FXmlNode = nullptr;
     FNodeList.FItems.clear();
+    FNodeList.FAtrasada = false;
     for (const auto& a : FAttributeList.FItems)
         a->xmlAttInternal = nullptr;
     for (const auto& n : FNamespaceList.FItems)
         n->xmlNsInternal = nullptr;
-}
-
-void TKvXmlNode::SincronizarFilhos()
-{
-    FNodeList.FItems.clear();
-    for (xmlNodePtr f = No()->children; f; f = f->next)
-        FNodeList.FItems.push_back(FXmlDoc->Envolver(f));
 }
 
 TKvXmlAttribute* TKvXmlNode::EnvolverAtributo(xmlAttrPtr atributo)
@@ -124,10 +118,12 @@ void TKvXmlNode::SetContent(const QString& valor)
 {
     xmlNodePtr no = No();
     xmlNodePtr ultimo = no->last;
-    xmlNodeAddContent(no, X(valor.toUtf8()));
-    // The text went into the last text child, or is a new last child: the only change to the list.
+    const TextoUtf8 texto(valor);
+    xmlNodeAddContentLen(no, texto.x(), int(texto.tamanho()));
+    // The text went into the last text child, or is a new last child, whose view waits until
+    // someone walks the children.
     if (no->type == XML_ELEMENT_NODE && no->last != ultimo)
-        FNodeList.FItems.push_back(FXmlDoc->Envolver(no->last));
+        FNodeList.FAtrasada = true;
 }
 
 QString TKvXmlNode::InnerXml() const
@@ -162,7 +158,7 @@ void TKvXmlNode::SetText(const QString& AContent)
     if (!texto)
         throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
     Ligar(no, texto);
-    SincronizarFilhos();
+    FNodeList.FAtrasada = true;
 }
 
 TKvXmlNode* TKvXmlNode::AddChild(const QString& AName, const QString& ANamespace, const QString& APrefix)
@@ -198,7 +194,9 @@ void TKvXmlNode::AppendChild(TKvXmlNode* ANode)
         xmlUnlinkNode(n);
     }
     Ligar(pai, n);
-    FNodeList.FItems.push_back(FXmlDoc->Envolver(n));
+    TKvXmlNode* vista = FXmlDoc->Envolver(n);
+    if (!FNodeList.FAtrasada)
+        FNodeList.FItems.push_back(vista);
 }
 
 void TKvXmlNode::ImportXml(const QString& AXmlString)
@@ -216,7 +214,9 @@ void TKvXmlNode::ImportXml(const QString& AXmlString)
             throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
         LimparVistas(copia);
         Ligar(pai, copia);
-        FNodeList.FItems.push_back(FXmlDoc->Envolver(copia));
+        TKvXmlNode* vista = FXmlDoc->Envolver(copia);
+        if (!FNodeList.FAtrasada)
+            FNodeList.FItems.push_back(vista);
     }
 }
 

@@ -5,6 +5,10 @@
 #include "dfe/xml/KvXmlBase.h"
 #include "dfe/xml/KvXmlDocument.h"
 
+#include <QVarLengthArray>
+
+#include <type_traits>
+
 namespace kalvo {
 
 namespace {
@@ -34,6 +38,55 @@ QString LetrasEDigitos(const QString& texto)
     return r;
 }
 
+bool EspacoAscii(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The name without the blanks QString::trimmed drops; `guarda` holds a converted copy when the
+// ends are not plain ASCII.
+QAnyStringView Aparado(QAnyStringView nome, QString& guarda)
+{
+    return nome.visit([&guarda](auto v) -> QAnyStringView {
+        if constexpr (std::is_same_v<decltype(v), QUtf8StringView>) {
+            const char* p = reinterpret_cast<const char*>(v.data());
+            qsizetype ini = 0, fim = v.size();
+            while (ini < fim && EspacoAscii(p[ini]))
+                ++ini;
+            while (fim > ini && EspacoAscii(p[fim - 1]))
+                --fim;
+            if (ini == fim || (static_cast<unsigned char>(p[ini]) < 0x80 && static_cast<unsigned char>(p[fim - 1]) < 0x80))
+                return QUtf8StringView(p + ini, fim - ini);
+            guarda = QAnyStringView(v).toString().trimmed();
+            return guarda;
+        } else {
+            return v.trimmed();
+        }
+    });
+}
+
+// The UTF-8 bytes of a name, appended.
+void AcrescentarUtf8(QVarLengthArray<char, 64>& b, QAnyStringView nome)
+{
+    nome.visit([&b, nome](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QUtf8StringView>) {
+            b.append(reinterpret_cast<const char*>(v.data()), v.size());
+        } else {
+            const qsizetype inicio = b.size();
+            for (const auto c : v) {
+                const char16_t u = QChar(c).unicode();
+                if (u >= 0x80) {
+                    const QByteArray u = nome.toString().toUtf8();
+                    b.resize(inicio);
+                    b.append(u.constData(), u.size());
+                    return;
+                }
+                b.append(char(u));
+            }
+        }
+    });
+}
+
 } // namespace
 
 TKvXmlWriter::TKvXmlWriter()
@@ -51,10 +104,20 @@ TKvXmlWriterOptions& TKvXmlWriter::Opcoes()
     return *FOpcoes;
 }
 
-TKvXmlNode* TKvXmlWriter::CriarElemento(const QString& nome, const QString& ns, const QString& prefixo)
+TKvXmlNode* TKvXmlWriter::CriarElemento(QAnyStringView nome, const QString& ns, const QString& prefixo)
 {
-    const QString nomeFinal = PrefixoPadrao.isEmpty() ? nome : PrefixoPadrao + QLatin1Char(':') + nome;
-    return FDocument->CreateElement(nomeFinal, ns, prefixo);
+    if (!ns.trimmed().isEmpty()) {
+        const QString nomeFinal = PrefixoPadrao.isEmpty() ? nome.toString()
+                                                          : PrefixoPadrao + QLatin1Char(':') + nome.toString();
+        return FDocument->CreateElement(nomeFinal, ns, prefixo);
+    }
+    QVarLengthArray<char, 64> nomeFinal;
+    if (!PrefixoPadrao.isEmpty()) {
+        AcrescentarUtf8(nomeFinal, PrefixoPadrao);
+        nomeFinal.append(':');
+    }
+    AcrescentarUtf8(nomeFinal, nome);
+    return FDocument->CreateElementUtf8(nomeFinal.data(), nomeFinal.size());
 }
 
 void TKvXmlWriter::RegistrarAlerta(const QString& ID, const QString& TAG, const QString& descricao, const QString& alerta)
@@ -65,28 +128,32 @@ void TKvXmlWriter::RegistrarAlerta(const QString& ID, const QString& TAG, const 
                                                              {"%DESCRICAO%", descricao.trimmed()}});
 }
 
-TKvXmlNode* TKvXmlWriter::AdicionarCampo(TKvTipoCampo tipo, const QString& ID, const QString& TAG, int min, int max,
-                                         int ocorrencias, const TKvValor& valor, const QString& descricao,
+TKvXmlNode* TKvXmlWriter::AdicionarCampo(TKvTipoCampo tipo, QAnyStringView ID, QAnyStringView TAG, int min, int max,
+                                         int ocorrencias, const TKvValor& valor, QAnyStringView descricao,
                                          bool processarTexto, const QString& atributo)
 {
     return Campo(tipo, ID, TAG, min, max, ocorrencias, valor, descricao, processarTexto, atributo, false);
 }
 
-TKvXmlNode* TKvXmlWriter::AdicionarCampoCDATA(const QString& ID, const QString& TAG, int min, int max,
-                                              int ocorrencias, const QString& texto, const QString& descricao)
+TKvXmlNode* TKvXmlWriter::AdicionarCampoCDATA(QAnyStringView ID, QAnyStringView TAG, int min, int max,
+                                              int ocorrencias, const QString& texto, QAnyStringView descricao)
 {
     return Campo(TKvTipoCampo::tcStrOrig, ID, TAG, min, max, ocorrencias, texto, descricao, false, {}, true);
 }
 
-TKvXmlNode* TKvXmlWriter::Campo(TKvTipoCampo tipo, const QString& ID, const QString& TAG, int min, int max,
-                                int ocorrencias, const TKvValor& valor, const QString& descricao,
+TKvXmlNode* TKvXmlWriter::Campo(TKvTipoCampo tipo, QAnyStringView ID, QAnyStringView TAG, int min, int max,
+                                int ocorrencias, const TKvValor& valor, QAnyStringView descricao,
                                 bool processarTexto, const QString& atributo, bool cdata)
 {
     if (ocorrencias < 0)
         return nullptr;
     TKvXmlWriterOptions& op = Opcoes();
-    const QString id = ID.trimmed();
-    const QString tag = TAG.trimmed();
+    QString guardaTag;
+    const QAnyStringView tag = Aparado(TAG, guardaTag);
+    const auto alertar = [&](const QString& alerta) {
+        if (!alerta.trimmed().isEmpty())
+            RegistrarAlerta(ID.toString().trimmed(), tag.toString(), descricao.toString(), alerta);
+    };
     const QString atr = atributo.trimmed();
     // The decimal point counts in the sizes.
     if (CasasDoTipo(tipo) >= 0 && !op.SuprimirDecimais) {
@@ -98,7 +165,7 @@ TKvXmlNode* TKvXmlWriter::Campo(TKvTipoCampo tipo, const QString& ID, const QStr
         campo = TextoDoCampo(tipo, valor, min, ocorrencias, op.DecimalChar, op.SuprimirDecimais);
     const QString& texto = campo.texto;
     if (tipo == TKvTipoCampo::tcEsp && !TemSoDigitos(texto))
-        RegistrarAlerta(id, tag, descricao, ConteudoInvalido);
+        alertar(ConteudoInvalido);
 
     QString alerta;
     if (ocorrencias == 1 && campo.vazio && min > 0)
@@ -109,7 +176,7 @@ TKvXmlNode* TKvXmlWriter::Campo(TKvTipoCampo tipo, const QString& ID, const QStr
         alerta = QStringLiteral("Tamanho maior que o máximo permitido");
     if (!alerta.isEmpty() && alerta != NenhumValor && !campo.vazio)
         alerta += QStringLiteral(" [") + valor.Texto() + QLatin1Char(']');
-    RegistrarAlerta(id, tag, descricao, alerta);
+    alertar(alerta);
 
     if (op.SomenteValidar || (ocorrencias == 0 && campo.vazio))
         return nullptr;

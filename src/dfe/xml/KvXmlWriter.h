@@ -7,6 +7,7 @@
 #include "dfe/codes/KvDFeTipos.h"
 #include "dfe/xml/KvValorCampo.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <concepts>
@@ -47,22 +48,23 @@ public:
     QString PrefixoPadrao; // put with ":" before every element name the writer creates
 
     // A new element of the writer's document, not attached.
-    virtual TKvXmlNode* CriarElemento(const QString& nome, const QString& ns = {}, const QString& prefixo = {});
+    virtual TKvXmlNode* CriarElemento(QAnyStringView nome, const QString& ns = {}, const QString& prefixo = {});
     // One field: the new element, not attached, or none (negative occurrence, empty optional
-    // value, SomenteValidar). `atributo` is "name=value". Never raises for the value.
-    virtual TKvXmlNode* AdicionarCampo(TKvTipoCampo tipo, const QString& ID, const QString& TAG, int min, int max,
-                                       int ocorrencias, const TKvValor& valor, const QString& descricao = {},
+    // value, SomenteValidar). `atributo` is "name=value". Never raises for the value. The id
+    // and the description are read only for an alert.
+    virtual TKvXmlNode* AdicionarCampo(TKvTipoCampo tipo, QAnyStringView ID, QAnyStringView TAG, int min, int max,
+                                       int ocorrencias, const TKvValor& valor, QAnyStringView descricao = {},
                                        bool processarTexto = true, const QString& atributo = {});
-    TKvXmlNode* GerarCampo(TKvTipoCampo tipo, const QString& ID, const QString& TAG, int min, int max,
-                           int ocorrencias, const TKvValor& valor, const QString& descricao = {},
+    TKvXmlNode* GerarCampo(TKvTipoCampo tipo, QAnyStringView ID, QAnyStringView TAG, int min, int max,
+                           int ocorrencias, const TKvValor& valor, QAnyStringView descricao = {},
                            bool processarTexto = true, const QString& atributo = {})
     {
         return AdicionarCampo(tipo, ID, TAG, min, max, ocorrencias, valor, descricao, processarTexto, atributo);
     }
     // A text field whose content goes, untreated, into a CDATA section (the QR code of the
     // NFC-e); sizes and occurrence as a tcStrOrig field.
-    TKvXmlNode* AdicionarCampoCDATA(const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
-                                    const QString& texto, const QString& descricao = {});
+    TKvXmlNode* AdicionarCampoCDATA(QAnyStringView ID, QAnyStringView TAG, int min, int max, int ocorrencias,
+                                    const QString& texto, QAnyStringView descricao = {});
 
     // CNPJ (none or more than 11 letters and digits) or CPF; a number is never cut.
     TKvXmlNode* GerarCampoCNPJCPF(const QString& IDCNPJ, const QString& IDCPF, const QString& CNPJCPF,
@@ -87,8 +89,8 @@ protected:
     virtual std::unique_ptr<TKvXmlWriterOptions> CriarOpcoes() = 0;
 
 private:
-    TKvXmlNode* Campo(TKvTipoCampo tipo, const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
-                      const TKvValor& valor, const QString& descricao, bool processarTexto,
+    TKvXmlNode* Campo(TKvTipoCampo tipo, QAnyStringView ID, QAnyStringView TAG, int min, int max, int ocorrencias,
+                      const TKvValor& valor, QAnyStringView descricao, bool processarTexto,
                       const QString& atributo, bool cdata);
 
     QStringList FListaDeAlertas;

@@ -50,8 +50,8 @@ TKvValor ValorDe(const TCampoRTC<T>& c, const T& grupo)
 template <class T>
 TKvXmlNode* Linha(TKvXmlWriter& w, const TCampoRTC<T>& c, const TKvValor& valor)
 {
-    return w.GerarCampo(Tipo(c.formato), QString::fromLatin1(c.id), QString::fromLatin1(c.tag), c.min, c.max,
-                        c.ocorrencias, valor, QString::fromUtf8(c.descricao));
+    return w.GerarCampo(Tipo(c.formato), QLatin1StringView(c.id), QLatin1StringView(c.tag), c.min, c.max,
+                        c.ocorrencias, valor, QUtf8StringView(c.descricao));
 }
 
 // The rows of those tags, in that order.
@@ -69,7 +69,7 @@ void Linhas(TKvXmlWriter& w, TKvXmlNode* no, std::span<const TCampoRTC<T>> tabel
 template <class T>
 TKvXmlNode* Grupo(TKvXmlWriter& w, const char* nome, std::span<const TCampoRTC<T>> tabela, const T& grupo)
 {
-    TKvXmlNode* no = w.CriarElemento(QString::fromLatin1(nome));
+    TKvXmlNode* no = w.CriarElemento(QLatin1StringView(nome));
     for (const TCampoRTC<T>& c : tabela)
         Anexar(no, Linha(w, c, ValorDe(c, grupo)));
     return no;

@@ -39,7 +39,7 @@ void TEventoNFe::GerarDetalheReforma(TKvXmlNode* det, const TInfEvento& ev)
             Anexar(pai, AdicionarCampo(l.tipo, Id(l.id), QString::fromLatin1(l.tag), 1, l.max, 1, l.valor));
     };
     auto grupo = [&](TKvXmlNode* pai, const char* nome, std::initializer_list<TLinha> rows) {
-        TKvXmlNode* g = CriarElemento(QString::fromLatin1(nome));
+        TKvXmlNode* g = CriarElemento(QLatin1StringView(nome));
         linhas(g, rows);
         pai->AppendChild(g);
     };
@@ -47,7 +47,7 @@ void TEventoNFe::GerarDetalheReforma(TKvXmlNode* det, const TInfEvento& ev)
     auto lista = [&](const auto& colecao, const char* elemento, const char* tagAlerta, auto preencher) {
         for (int i = 0; i < colecao.Count(); ++i) {
             const auto& e = colecao.Items(i);
-            TKvXmlNode* no = CriarElemento(QString::fromLatin1(elemento));
+            TKvXmlNode* no = CriarElemento(QLatin1StringView(elemento));
             no->SetAttribute(QStringLiteral("nItem"), QString::number(e.nItem));
             preencher(no, e);
             det->AppendChild(no);

@@ -56,8 +56,8 @@ TKvXmlNode* GerarLinha(W& w, const campos::TCampo<T>& c, const TKvValor& valor)
         break;
     default: break;
     }
-    return w.GerarCampo(tipo, QString::fromLatin1(c.id), QString::fromLatin1(c.tag), min, max, c.ocorrencias, valor,
-                        QString::fromUtf8(c.descricao));
+    return w.GerarCampo(tipo, QLatin1StringView(c.id), QLatin1StringView(c.tag), min, max, c.ocorrencias, valor,
+                        QUtf8StringView(c.descricao));
 }
 
 // One row with its member's value.

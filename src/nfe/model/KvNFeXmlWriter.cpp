@@ -94,14 +94,39 @@ bool TNFeXmlWriter::GerarXml()
     Document().SetRoot(raiz);
 
     nfe->AppendChild(GerarInfNFe());
+    FpRaiz = raiz;
+    FpNoNFe = nfe;
+    FpAlertasDoInfNFe = ListaDeAlertas().size();
+    AnexarFechamento();
+    return true;
+}
+
+void TNFeXmlWriter::AnexarFechamento()
+{
     if (!FNFe.infNFeSupl.qrCode.isEmpty())
-        Anexar(nfe, GerarInfNFeSupl());
+        Anexar(FpNoNFe, GerarInfNFeSupl());
     if (DeveGerarAssinatura()) {
         FNFe.signature.URI = QStringLiteral("#NFe") + RemoverPrefixoChaveAcesso(FNFe.infNFe.ID);
-        Anexar(nfe, GerarAssinatura(FNFe.signature));
+        Anexar(FpNoNFe, GerarAssinatura(FNFe.signature));
     }
-    if (processada)
-        Anexar(raiz, GerarProtNFe());
+    if (FpRaiz != FpNoNFe)
+        Anexar(FpRaiz, GerarProtNFe());
+}
+
+bool TNFeXmlWriter::GerarXmlDoFechamento()
+{
+    const bool processada = !FNFe.procNFe.nProt.isEmpty();
+    if (!FpNoNFe || Document().Root() != FpRaiz || processada != (FpRaiz != FpNoNFe)
+        || ListaDeAlertas().size() < FpAlertasDoInfNFe)
+        return GerarXml();
+    // The NFe element keeps its first child, infNFe; the root of a processed note, its NFe.
+    for (TKvXmlNode* pai : {FpNoNFe, FpRaiz}) {
+        TKvXMLNodeList& filhos = pai->Childrens();
+        while (filhos.Count() > 1)
+            filhos.Remove(filhos.ItemAt(filhos.Count() - 1));
+    }
+    ListaDeAlertas().resize(FpAlertasDoInfNFe);
+    AnexarFechamento();
     return true;
 }
 

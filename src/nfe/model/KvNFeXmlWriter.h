@@ -67,6 +67,10 @@ public:
 
     // Builds the whole document; content problems only become alerts.
     bool GerarXml() override;
+    // After GerarXml, when only the QR code group, the signature or the protocol changed in the
+    // model: writes again what follows infNFe and keeps infNFe as written, the same document a
+    // new GerarXml makes. Without that earlier document, the whole one.
+    bool GerarXmlDoFechamento();
     // The access key followed by "-nfe.xml".
     QString ObterNomeArquivo() const override;
 
@@ -117,7 +121,7 @@ private:
     std::vector<TKvXmlNode*> GerarDet();
     TKvXmlNode* GerarProd(TProd& prod);
     void AjustarGTIN(QString& codigo) const;
-    void ValidarGTINItem(const QString& ID, const QString& TAG, const QString& descricao, const QString& codigo);
+    void ValidarGTINItem(const char* ID, const char* TAG, const char* descricao, const QString& codigo);
     void ValidarDrawback(const QString& ID, const QString& nDraw);
     std::vector<TKvXmlNode*> GerarNVE(const TProd& prod);
     std::vector<TKvXmlNode*> GerarDI(const TProd& prod, bool de300);
@@ -190,10 +194,15 @@ private:
     TKvXmlNode* GerarInfNFeSupl();
     bool DeveGerarAssinatura() const;
     TKvXmlNode* GerarProtNFe();
+    void AnexarFechamento();
 
     TNFe& FNFe;
     QString FpChaveNFe;
     bool FpUsar_tcDe4 = true;
+    // What the last GerarXml left: the root, the NFe element, the alerts up to infNFe.
+    TKvXmlNode* FpRaiz = nullptr;
+    TKvXmlNode* FpNoNFe = nullptr;
+    qsizetype FpAlertasDoInfNFe = 0;
 };
 
 } // namespace kalvo::nfe

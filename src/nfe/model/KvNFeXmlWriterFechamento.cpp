@@ -83,7 +83,7 @@ std::vector<TKvXmlNode*> GerarObservacoes(TKvXmlWriter& w, const TLista& lista, 
             w.RegistrarAlerta(o.IDCampo, "xCampo", descCampo, QStringLiteral("Tamanho maior que o máximo permitido"));
         else if (campo.isEmpty())
             w.RegistrarAlerta(o.IDCampo, "xCampo", descCampo, QStringLiteral("Nenhum valor informado"));
-        TKvXmlNode* no = w.CriarElemento(QString::fromLatin1(o.nome));
+        TKvXmlNode* no = w.CriarElemento(QLatin1StringView(o.nome));
         no->SetAttribute(QStringLiteral("xCampo"), item.xCampo);
         Anexar(no, w.GerarCampo(TC::tcStr, o.IDTexto, "xTexto", 1, 60, 1, item.xTexto, "Conteúdo do Campo"));
         nos.push_back(no);

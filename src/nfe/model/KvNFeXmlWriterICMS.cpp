@@ -126,8 +126,8 @@ private:
     void Escrever(TC tipo, const TCampoICMS& c, int min, int max, bool obrigatorio, const TKvValor& valor,
                   const char* id, const char* descricao)
     {
-        TKvXmlNode* no = w_.GerarCampo(tipo, QString::fromUtf8(id ? id : c.id), QString::fromLatin1(c.tag), min, max,
-                                       obrigatorio ? 1 : 0, valor, QString::fromUtf8(descricao ? descricao : c.descricao));
+        TKvXmlNode* no = w_.GerarCampo(tipo, QUtf8StringView(id ? id : c.id), QLatin1StringView(c.tag), min, max,
+                                       obrigatorio ? 1 : 0, valor, QUtf8StringView(descricao ? descricao : c.descricao));
         if (no)
             grupo_->AppendChild(no);
     }

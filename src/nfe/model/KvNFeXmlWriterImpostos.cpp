@@ -150,7 +150,7 @@ TKvXmlNode* GerarContribuicaoST(TNFeXmlWriter& w, const TContribuicao<T>& c, boo
         w.RegistrarAlerta(c.idAlerta, c.grupo, c.descAlerta, AlertaDuasFormas(c.Linha(lcTaxa).tag));
     if (!porAliquota && !porQuantidade)
         return nullptr;
-    TKvXmlNode* no = w.CriarElemento(QString::fromLatin1(c.grupo));
+    TKvXmlNode* no = w.CriarElemento(QLatin1StringView(c.grupo));
     GerarForma(w, no, c, porQuantidade);
     Anexar(no, GerarLinha(w, c.Linha(lcValor), c.g));
     if (escreverIndicador)
@@ -361,7 +361,7 @@ TKvXmlNode* TNFeXmlWriter::GerarObsItem(int i)
     const auto observacao = [&](const TobsItem& obs, const char* nome, const char* idCampo, const char* idTexto) {
         if (obs.xTexto.isEmpty())
             return;
-        TKvXmlNode* grupo = CriarElemento(QString::fromLatin1(nome));
+        TKvXmlNode* grupo = CriarElemento(QLatin1StringView(nome));
         grupo->SetAttribute(QStringLiteral("xCampo"), obs.xCampo);
         const QString campo = SemBrancosNasPontas(obs.xCampo);
         const QString descCampo = QStringLiteral("Identificação do Campo");

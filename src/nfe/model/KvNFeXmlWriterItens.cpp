@@ -49,12 +49,12 @@ void TNFeXmlWriter::AjustarGTIN(QString& codigo) const
         codigo = cSemGTIN;
 }
 
-void TNFeXmlWriter::ValidarGTINItem(const QString& ID, const QString& TAG, const QString& descricao,
-                                    const QString& codigo)
+void TNFeXmlWriter::ValidarGTINItem(const char* ID, const char* TAG, const char* descricao, const QString& codigo)
 {
     if (codigo.isEmpty() || codigo == cSemGTIN)
         return;
-    RegistrarAlerta(ID, TAG, descricao, TKvValidador::ValidarGTIN(codigo));
+    RegistrarAlerta(QString::fromUtf8(ID), QString::fromUtf8(TAG), QString::fromUtf8(descricao),
+                    TKvValidador::ValidarGTIN(codigo));
 }
 
 std::vector<TKvXmlNode*> TNFeXmlWriter::GerarDet()

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
 
@@ -24,24 +25,30 @@ namespace {
 
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-QString SemDeclaracao(QString xml)
+// A view of the text: a note's text is copied once, into its place.
+QStringView SemDeclaracao(QStringView xml)
 {
     if (xml.startsWith(QChar(0xFEFF)))
-        xml.remove(0, 1);
+        xml = xml.mid(1);
     xml = xml.trimmed();
-    if (xml.startsWith(QStringLiteral("<?xml"))) {
-        const qsizetype fim = xml.indexOf(QStringLiteral("?>"));
+    if (xml.startsWith(u"<?xml")) {
+        const qsizetype fim = xml.indexOf(u"?>");
         if (fim >= 0)
             xml = xml.mid(fim + 2).trimmed();
     }
     return xml;
 }
 
-// The text of the first element of that name, "" when absent.
+// The text of the first element of that name, "" when absent. The expressions are compiled once
+// per thread: each note signed would compile them again.
 QString Conteudo(const QString& xml, const QString& tag)
 {
-    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1(?:\\s[^>]*)?>([^<]*)</(?:\\w+:)?%1>").arg(tag));
-    const QRegularExpressionMatch m = re.match(xml);
+    thread_local QHash<QString, QRegularExpression> expressoes;
+    auto re = expressoes.constFind(tag);
+    if (re == expressoes.constEnd())
+        re = expressoes.insert(
+            tag, QRegularExpression(QStringLiteral("<(?:\\w+:)?%1(?:\\s[^>]*)?>([^<]*)</(?:\\w+:)?%1>").arg(tag)));
+    const QRegularExpressionMatch m = re->match(xml);
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
@@ -83,13 +90,22 @@ int NotaFiscal::Indice() const
 
 void NotaFiscal::SetXMLOriginal(const QString& AXML)
 {
-    FXMLOriginal = kDeclaracao + SemDeclaracao(AXML);
-    const bool assinado =
-        FXMLOriginal.contains(QStringLiteral("<Signature")) || FXMLOriginal.contains(QStringLiteral(":Signature"));
+    const QStringView corpo = SemDeclaracao(AXML);
+    QString xml;
+    xml.reserve(kDeclaracao.size() + corpo.size());
+    xml += kDeclaracao;
+    xml += corpo;
+    const bool assinado = corpo.contains(u"<Signature") || corpo.contains(u":Signature");
+    FXMLOriginal = std::move(xml); // AXML may be this very text: corpo is not read after this
     FXMLAssinado = assinado ? FXMLOriginal : QString();
 }
 
 QString NotaFiscal::GerarXML()
+{
+    return Escrever(false);
+}
+
+QString NotaFiscal::Escrever(bool soFechamento)
 {
     TConfiguracoesNFe& c = FLista.KvNFe().Configuracoes();
     const QString idAntes = FNFe->infNFe.ID;
@@ -113,7 +129,10 @@ QString NotaFiscal::GerarXML()
     FNFeW->IdCSRT = c.RespTec().IdCSRT;
     FNFeW->CSRT = c.RespTec().CSRT;
 
-    FNFeW->GerarXml();
+    if (soFechamento)
+        FNFeW->GerarXmlDoFechamento();
+    else
+        FNFeW->GerarXml();
     SetXMLOriginal(FNFeW->Document().Xml());
 
     if (!NomeArq.isEmpty() && FNFe->infNFe.ID != idAntes)
@@ -147,8 +166,8 @@ void NotaFiscal::Assinar()
     FXMLAssinado = FXMLOriginal;
 
     TSignature& s = FNFe->signature;
-    const QRegularExpressionMatch uri =
-        QRegularExpression(QStringLiteral("<(?:\\w+:)?Reference\\s+URI=\"([^\"]*)\"")).match(assinado);
+    thread_local const QRegularExpression referencia(QStringLiteral("<(?:\\w+:)?Reference\\s+URI=\"([^\"]*)\""));
+    const QRegularExpressionMatch uri = referencia.match(assinado);
     s.URI = uri.hasMatch() ? uri.captured(1) : QString();
     s.DigestValue = Conteudo(assinado, QStringLiteral("DigestValue"));
     s.SignatureValue = Conteudo(assinado, QStringLiteral("SignatureValue"));
@@ -161,7 +180,8 @@ void NotaFiscal::Assinar()
             FNFe->infNFeSupl.urlChave =
                 kv.GetURLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, NumeroParaVersaoDF(ok, FNFe->infNFe.Versao));
         }
-        GerarXML();
+        // Only the QR code group and the signature are new: infNFe stays as it was signed.
+        Escrever(true);
     }
 
     if (c.Arquivos().Salvar && !c.Arquivos().SalvarApenasNFeProcessadas) {
@@ -179,7 +199,7 @@ QString NotaFiscal::XMLAssinado()
 
 QString NotaFiscal::GrupoNFe(const QString& xml) const
 {
-    const QRegularExpression abre(QStringLiteral("<NFe[\\s>]"));
+    thread_local const QRegularExpression abre(QStringLiteral("<NFe[\\s>]"));
     const QRegularExpressionMatch m = abre.match(xml);
     if (!m.hasMatch())
         return {};
@@ -486,7 +506,7 @@ void TNotasFiscais::ImprimirPDF(QIODevice& AStream)
 
 bool TNotasFiscais::LoadFromString(const QString& AXMLString, bool AGerarNFe)
 {
-    QString texto = SemDeclaracao(AXMLString);
+    QString texto = SemDeclaracao(AXMLString).toString();
     const QString fimNFe = QStringLiteral("</NFe>");
     while (texto.contains(fimNFe)) {
         QString abre, fecha;

@@ -79,6 +79,8 @@ public:
     int Indice() const;
 
 private:
+    // GerarXML, or with `soFechamento` only what follows infNFe written again.
+    QString Escrever(bool soFechamento);
     // The NFe group with the national namespace, or empty.
     QString GrupoNFe(const QString& xml) const;
     bool TemQRCode() const;

@@ -271,3 +271,93 @@ TEST(XmlDocument, ConversoesDoConteudo)
     EXPECT_EQ(Mensagem([&] { f.Find(QStringLiteral("x"))->AsInteger(); }),
               QStringLiteral("\"abc\" não é um número inteiro válido."));
 }
+
+TEST(XmlDocument, UmaLinhaIgualAoQueALibXml2Escreve)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TKvXmlDocument&)> montar;
+        TKvXmlSaveOptions opcoes;
+        QString esperado;
+    };
+    const TKvXmlSaveOptions linha = xsoNoDecl | xsoNoEmpty;
+    const Caso casos[] = {
+        {"texto com marcas, quebras e acentos",
+         [](TKvXmlDocument& d) {
+             d.Root()->AddChild(QStringLiteral("t"))->SetContent(QStringLiteral("a<b>&c\"d'e\r\nf\tção"));
+         },
+         linha, QStringLiteral("<r><t>a&lt;b&gt;&amp;c\"d'e&#13;\nf\tção</t></r>\n")},
+        {"atributos com marcas e quebras",
+         [](TKvXmlDocument& d) {
+             d.Root()->SetAttribute(QStringLiteral("a"), QStringLiteral("x<y>&\"'\r\n\tz"));
+             d.Root()->SetAttribute(QStringLiteral("b"), QString());
+         },
+         linha, QStringLiteral("<r a=\"x&lt;y&gt;&amp;&quot;'&#13;&#10;&#9;z\" b=\"\"></r>\n")},
+        {"atributo acentuado", [](TKvXmlDocument& d) { d.Root()->SetAttribute(QStringLiteral("a"), QStringLiteral("São")); },
+         linha, QStringLiteral("<r a=\"São\"></r>\n")},
+        {"namespaces com e sem prefixo",
+         [](TKvXmlDocument& d) {
+             d.Root()->SetNamespace(QStringLiteral("urn:a"));
+             TKvXmlNode* f = d.Root()->AddChild(QStringLiteral("f"));
+             f->Namespaces().Add(QStringLiteral("urn:b"), QStringLiteral("p"));
+             f->AddChild(QStringLiteral("g"))->SetContent(QStringLiteral("1"));
+         },
+         linha, QStringLiteral("<r xmlns=\"urn:a\"><p:f xmlns:p=\"urn:b\"><g>1</g></p:f></r>\n")},
+        {"namespace com aspas", [](TKvXmlDocument& d) { d.Root()->SetNamespace(QStringLiteral("urn:\"a\"")); }, linha,
+         QStringLiteral("<r xmlns='urn:\"a\"'></r>\n")},
+        {"CDATA vazio e CDATA com o seu fim dentro",
+         [](TKvXmlDocument& d) {
+             d.Root()->AddChild(QStringLiteral("a"))->AppendChild(d.CreateCDATA(QString()));
+             d.Root()->AddChild(QStringLiteral("b"))->AppendChild(d.CreateCDATA(QStringLiteral("x]]>y<&")));
+         },
+         linha, QStringLiteral("<r><a><![CDATA[]]></a><b><![CDATA[x]]]]><![CDATA[>y<&]]></b></r>\n")},
+        {"vazio sem a opção de fechar", [](TKvXmlDocument& d) { d.Root()->AddChild(QStringLiteral("v")); },
+         TKvXmlSaveOptions(xsoNoDecl), QStringLiteral("<r><v/></r>\n")},
+        {"comentário e instrução lidos",
+         [](TKvXmlDocument& d) { d.LoadFromXml(QStringLiteral("<r><!--c--><?pi x?><a>&amp;</a></r>")); }, linha,
+         QStringLiteral("<r><!--c--><?pi x?><a>&amp;</a></r>\n")},
+    };
+    for (const Caso& c : casos) {
+        TKvXmlDocument doc(QStringLiteral("r"));
+        c.montar(doc);
+        doc.SetSaveOptions(c.opcoes);
+        EXPECT_EQ(doc.Xml(), c.esperado) << c.nome;
+        EXPECT_EQ(doc.XmlUtf8(), c.esperado.toUtf8()) << c.nome;
+    }
+}
+
+TEST(XmlDocument, ListaDeFilhosSegueAArvoreEntreEscritasELeituras)
+{
+    TKvXmlDocument doc(QStringLiteral("r"));
+    doc.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    TKvXmlNode* r = doc.Root();
+    const TKvXMLNodeList& filhos = r->Childrens(); // held across the writes below
+    const auto nomes = [&filhos] {
+        QStringList n;
+        for (const TKvXmlNode* f : filhos)
+            n << f->Name();
+        return n.join(QLatin1Char(','));
+    };
+    r->SetContent(QStringLiteral("a"));
+    TKvXmlNode* b = r->AddChild(QStringLiteral("b"));
+    EXPECT_EQ(nomes(), QStringLiteral("text,b"));
+    // Written to after a read: text and elements keep their order.
+    r->SetContent(QStringLiteral("c"));
+    TKvXmlNode* d = r->AddChild(QStringLiteral("d"));
+    r->SetContent(QStringLiteral("e")); // a new text node after d
+    EXPECT_EQ(nomes(), QStringLiteral("text,b,text,d,text"));
+    EXPECT_EQ(filhos.Items(1), b);
+    EXPECT_EQ(filhos.Items(3), d);
+    // Moved under a sibling, then a text removed: both lists follow.
+    b->AppendChild(d);
+    EXPECT_EQ(nomes(), QStringLiteral("text,b,text,text"));
+    EXPECT_EQ(b->Childrens().Count(), 1);
+    r->Childrens().Remove(filhos.Items(0));
+    EXPECT_EQ(nomes(), QStringLiteral("b,text,text"));
+    TKvXmlNode* f = nullptr;
+    QStringList enumerados;
+    while (r->GetNextChild(f))
+        enumerados << f->Name();
+    EXPECT_EQ(enumerados.join(QLatin1Char(',')), QStringLiteral("b,text,text"));
+    EXPECT_EQ(doc.Xml(), QStringLiteral("<r><b><d></d></b>ce</r>\n"));
+}

@@ -64,6 +64,27 @@ TEST(NotasFiscais, NFCeAssinadaLevaOQRCodeDepoisDoInfNFeEValida)
     }
 }
 
+TEST(NotasFiscais, NFCeAssinadaEAMesmaQueOModeloEscreveInteiro)
+{
+    // After the signing only the QR code group and the signature are written again: the text and
+    // the alerts are those of a whole new writing of the signed model, also when a note signed
+    // before (its QR code already in the model) is signed again.
+    TKvNFe kv;
+    teste::Configurar(kv);
+    NotaFiscal& n = NovaNota(kv);
+    n.NFe().Ide.natOp = QString(70, QLatin1Char('V')); // longer than its field: an alert from infNFe
+    for (int vez = 1; vez <= 2; ++vez) {
+        n.Assinar();
+        const QString assinado = n.XMLAssinadoAtual();
+        const QString alertas = n.Alertas;
+        ASSERT_TRUE(assinado.contains(QStringLiteral("</infNFe><infNFeSupl><qrCode>"))) << assinado.toStdString();
+        ASSERT_TRUE(alertas.contains(QStringLiteral("natOp"))) << alertas.toStdString();
+        EXPECT_EQ(n.GerarXML(), assinado) << vez;
+        EXPECT_EQ(n.Alertas, alertas) << vez;
+        EXPECT_EQ(assinado.count(QStringLiteral("</Signature>")), 1) << vez;
+    }
+}
+
 TEST(NotasFiscais, SemCSCNadaEAssinadoNemGuardado)
 {
     struct Caso {
