@@ -89,6 +89,9 @@ template <class... F>
 struct Casos : F... {
     using F::operator()...;
 };
+// Compilers without aggregate deduction (clang before 17) need the guide.
+template <class... F>
+Casos(F...) -> Casos<F...>;
 
 void LimparCampo(TKvPIXCampo::TValor& v)
 {
