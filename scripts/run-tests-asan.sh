@@ -2,7 +2,7 @@
 # Runs the suite of the sanitizer build (make test-asan) with a private loopback Firebird server.
 # A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer fails the test that
 # made it; reports of libraries that are not ours are suppressed, with their reasons, in
-# tests/sanitizadores. The Qt WebEngine tests do not run here (see below).
+# tests/sanitizadores. The Qt WebEngine test does not run here (see below).
 set -euo pipefail
 BUILD=${1:-build-asan}
 JOBS=${2:-$(nproc)}
@@ -10,6 +10,7 @@ AQUI=$(cd "$(dirname "$0")" && pwd)
 SUPR="$(cd "$AQUI/.." && pwd)/tests/sanitizadores"
 
 export ASAN_OPTIONS="suppressions=$SUPR/asan.supp:detect_stack_use_after_return=1:check_initialization_order=1"
+# The tests on a store database run without LeakSanitizer (see kalvo_sem_leaksanitizer).
 export LSAN_OPTIONS="suppressions=$SUPR/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$SUPR/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 
@@ -19,4 +20,6 @@ trap '"$AQUI/firebird-server.sh" stop "$RAIZ"' EXIT
 source <("$AQUI/firebird-server.sh" env "$RAIZ")
 
 cd "$BUILD"
+# The Qt WebEngine test stays out: the Chromium inside Qt WebEngine, not built for the sanitizer,
+# aborts under it at once (a new/delete size mismatch of its own).
 ctest --output-on-failure -j"$JOBS" --timeout 1800 -LE webengine
