@@ -7,6 +7,7 @@
 
 #include "base/Cp1252.h"
 #include "sat/comp/KvSAT.h"
+#include "sat/integrator/KvIntegrador.h"
 
 using namespace kalvo;
 
@@ -25,6 +26,7 @@ const char* const kVenda =
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho)
 {
     const fuzz::Entrada e(dados, tamanho);
+    TKvIntegrador integrador; // outlives the component; never reached, the handlers answer first
     TKvSAT sat;
     const bool utf8 = e.seletor & 0x10;
     sat.Config.PaginaDeCodigo = utf8 ? 65001 : 0;
@@ -44,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     sat.OnCancelarUltimaVenda = responderAosDados;
     sat.OnConsultarNumeroSessao = responderAosDados;
     if (resposta.isEmpty())
-        return 0; // an empty handler's answer goes to the library, which the target has none of
+        return 0; // an empty handler's answer goes to the back end, which has no Integrador here
+    // The MF-e model binds no library: the handlers answer every command.
+    sat.SetIntegrador(&integrador);
+    sat.SetModelo(TKvSATModelo::mfe_Integrador_XML);
+    sat.Config.infCFe_versaoDadosEnt = 0.08;
+    sat.Inicializar();
 
     fuzz::Ler([&] {
         switch (e.seletor & 0x0F) {

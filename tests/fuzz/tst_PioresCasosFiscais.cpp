@@ -3,6 +3,7 @@
 // is there; none crashes, hangs or takes a cut document for a whole one.
 
 #include "PioresCasos.h"
+#include "TextoDaFalha.h"
 
 #include "base/Excecoes.h"
 #include "nfe/model/KvInutDFe.h"
@@ -25,18 +26,9 @@ using kalvo::teste::Aninhado;
 using kalvo::teste::Cortes;
 using kalvo::teste::NumeroEnorme;
 using kalvo::teste::Semente;
+using kalvo::teste::TextoDaFalha;
 
 namespace {
-
-QString Falha(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.mensagem();
-    }
-    return {};
-}
 
 QString Texto(const QByteArray& b)
 {
@@ -54,7 +46,7 @@ QString LerNFe(const QString& xml, TNFe& nfe)
 {
     TNFeXmlReader r(&nfe);
     r.Arquivo = xml;
-    return Falha([&] { r.LerXml(); });
+    return TextoDaFalha([&] { r.LerXml(); });
 }
 
 TEST(PioresCasosNFe, DocumentoCortadoRecusadoComoXmlInvalido)

@@ -8,6 +8,7 @@
 #include "sat/cfe/dfeCFeW.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace kalvo::cfe {
@@ -128,10 +129,18 @@ void TCFe::SetXMLString(const QByteArray& AValue)
 {
     // Without a UTF-8 declaration the text is in the system's 8-bit code page.
     const QString texto = DeclaraUtf8(AValue) ? SemDeclaracaoXml(QString::fromUtf8(AValue)) : DeCp1252(AValue);
+    ConferirFimDoCFe(texto, QStringLiteral("CFe"));
     TCFeR leitor(*this);
     leitor.Leitor.Arquivo = texto;
     leitor.LerXml();
     xmlOriginal_ = AValue;
+}
+
+void ConferirFimDoCFe(const QString& texto, const QString& raiz)
+{
+    const QRegularExpression abre(QStringLiteral("<%1[\\s>]").arg(raiz));
+    if (abre.match(texto).hasMatch() && !texto.contains(QStringLiteral("</%1>").arg(raiz)))
+        throw Exception(QStringLiteral("O CF-e está incompleto: o texto acaba antes de </%1>.").arg(raiz));
 }
 
 bool TCFe::SaveToFile(const QString& AFileName)

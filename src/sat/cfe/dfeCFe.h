@@ -286,5 +286,8 @@ using TLoteCFeCollection = TColecao<TCFe>;
 bool DeclaraUtf8(const QByteArray& texto);
 // The text without its XML declaration.
 QString SemDeclaracaoXml(const QString& texto);
+// Raises "O CF-e está incompleto: o texto acaba antes de </raiz>." when the text opens the
+// document's root but never closes it: a coupon cut on the way is not read as a whole one.
+void ConferirFimDoCFe(const QString& texto, const QString& raiz);
 
 } // namespace kalvo::cfe
