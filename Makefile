@@ -11,6 +11,8 @@ FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make fuzz`, and how many run at once.
 FUZZ_SEGUNDOS ?= 20
 FUZZ_JOBS ?= 3
+# Only these fuzz targets (e.g. FUZZ_ALVOS="pix_json brcode"); all when empty.
+FUZZ_ALVOS ?=
 
 .PHONY: all deps configure build test bench run clean test-asan fuzz
 
@@ -49,7 +51,7 @@ $(FUZZ_BUILD)/build.ninja:
 
 fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target kalvo_fuzz_alvos
-	@./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SEGUNDOS) $(FUZZ_JOBS)
+	@./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SEGUNDOS) $(FUZZ_JOBS) "$(FUZZ_ALVOS)"
 
 clean:
 	rm -rf $(BUILD)

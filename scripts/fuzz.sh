@@ -8,6 +8,9 @@ set -euo pipefail
 BUILD=${1:-build-fuzz}
 SEGUNDOS=${2:-20}
 PARALELOS=${3:-3}
+# Only these targets (names without fuzz_, separated by spaces), when given: to run again the
+# ones a mend touched.
+SO=${4:-}
 AQUI=$(cd "$(dirname "$0")" && pwd)
 RAIZ=$(cd "$AQUI/.." && pwd)
 BUILD=$(cd "$BUILD" && pwd)
@@ -22,7 +25,9 @@ mkdir -p "$KALVO_HOME" "$BUILD/fuzz-logs"
 
 alvos=()
 for exe in "$BUILD"/tests/fuzz/fuzz_*; do
-    [ -x "$exe" ] && alvos+=("$(basename "$exe" | sed 's/^fuzz_//')")
+    nome=$(basename "$exe" | sed 's/^fuzz_//')
+    [ -n "$SO" ] && [[ " $SO " != *" $nome "* ]] && continue
+    [ -x "$exe" ] && alvos+=("$nome")
 done
 [ ${#alvos[@]} -gt 0 ] || { echo "fuzz: nenhum alvo em $BUILD/tests/fuzz" >&2; exit 2; }
 
@@ -33,9 +38,13 @@ rodar() {
     mkdir -p "$trabalho" "$achados"
     local extra=()
     [ -f "$dic" ] && extra+=("-dict=$dic")
-    if "$BUILD/tests/fuzz/fuzz_$nome" -max_total_time="$SEGUNDOS" -timeout=10 -rss_limit_mb=2048 \
+    local inicio=$SECONDS rc=0
+    "$BUILD/tests/fuzz/fuzz_$nome" -max_total_time="$SEGUNDOS" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$achados" "${extra[@]}" "$trabalho" "$RAIZ/tests/fuzz/corpus/$nome" \
-        >"$BUILD/fuzz-logs/$nome.log" 2>&1; then
+        >"$BUILD/fuzz-logs/$nome.log" 2>&1 || rc=$?
+    # The seconds it really ran: a finding stops a target before its time.
+    echo $((SECONDS - inicio)) >"$BUILD/fuzz-logs/$nome.segundos"
+    if [ $rc -eq 0 ]; then
         echo "ok $nome"
     else
         echo "ACHADO $nome"
@@ -52,6 +61,9 @@ for nome in "${alvos[@]}"; do
     execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
     corpus=$(find "$BUILD/fuzz-corpus/$nome" -type f | wc -l)
     printf '%-22s %14s %8s\n' "$nome" "$execs" "$corpus"
+    # What every run did, kept in the build folder: the time each target has had adds up there.
+    printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$(git -C "$RAIZ" describe --always --dirty 2>/dev/null || echo -)" \
+        "$nome" "$(cat "$BUILD/fuzz-logs/$nome.segundos" 2>/dev/null || echo "$SEGUNDOS")" "$execs" >>"$BUILD/fuzz-logs/historico.tsv"
 done
 while read -r estado nome; do
     [ "$estado" = ok ] && continue
