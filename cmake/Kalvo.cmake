@@ -84,19 +84,6 @@ function(kalvo_test nome)
     if(A_FIXTURES)
         set_tests_properties(${nome} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
     endif()
-    if(A_FIXTURES OR A_LABEL MATCHES "^(db|server|e2e)$")
-        kalvo_sem_leaksanitizer(${nome})
-    endif()
-endfunction()
-
-# The sanitizer build (make test-asan) runs a test on a store database without LeakSanitizer:
-# the Firebird client unloads its engine plugin, and the leak scan of thread-local storage in
-# gcc 12's runtime then crashes on what that plugin leaves ("Tracer caught signal 11").
-# AddressSanitizer and UndefinedBehaviorSanitizer still watch the test.
-function(kalvo_sem_leaksanitizer nome)
-    if(KALVO_SANITIZADORES)
-        set_property(TEST ${nome} APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0")
-    endif()
 endfunction()
 
 # Adds an environment variable to a test (paths of built programs go this way, not as

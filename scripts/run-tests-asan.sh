@@ -9,8 +9,11 @@ JOBS=${2:-$(nproc)}
 AQUI=$(cd "$(dirname "$0")" && pwd)
 SUPR="$(cd "$AQUI/.." && pwd)/tests/sanitizadores"
 
-export ASAN_OPTIONS="suppressions=$SUPR/asan.supp:detect_stack_use_after_return=1:check_initialization_order=1"
-# The tests on a store database run without LeakSanitizer (see kalvo_sem_leaksanitizer).
+# intercept_tls_get_addr=0: gcc 12's runtime records a bogus range for the thread-local storage of
+# a library loaded at run time (the Firebird client's plugins), and its leak scan then crashes on
+# it at the program's end ("Tracer caught signal 11", now and then). Without the interception the
+# scan leaves out only that storage; the main program's and its libraries' are still scanned.
+export ASAN_OPTIONS="suppressions=$SUPR/asan.supp:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$SUPR/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$SUPR/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 
