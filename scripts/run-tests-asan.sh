@@ -2,7 +2,7 @@
 # Runs the suite of the sanitizer build (make test-asan) with a private loopback Firebird server.
 # A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer fails the test that
 # made it; reports of libraries that are not ours are suppressed, with their reasons, in
-# tests/sanitizadores. The Qt WebEngine test does not run here (see below).
+# tests/sanitizadores. The Qt WebEngine test runs with one check less (see below).
 set -euo pipefail
 BUILD=${1:-build-asan}
 JOBS=${2:-$(nproc)}
@@ -23,6 +23,8 @@ trap '"$AQUI/firebird-server.sh" stop "$RAIZ"' EXIT
 source <("$AQUI/firebird-server.sh" env "$RAIZ")
 
 cd "$BUILD"
-# The Qt WebEngine test stays out: the Chromium inside Qt WebEngine, not built for the sanitizer,
-# aborts under it at once (a new/delete size mismatch of its own).
 ctest --output-on-failure -j"$JOBS" --timeout 1800 -LE webengine
+# The Qt WebEngine test runs apart, without the check of a delete's size against its new: the
+# Chromium inside Qt WebEngine, not built for the sanitizer, fails that check at once on its own
+# objects. Its leaks, and fontconfig's under it, are in lsan.supp.
+ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" ctest --output-on-failure --timeout 1800 -L webengine
