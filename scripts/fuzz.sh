@@ -15,6 +15,8 @@ AQUI=$(cd "$(dirname "$0")" && pwd)
 RAIZ=$(cd "$AQUI/.." && pwd)
 BUILD=$(cd "$BUILD" && pwd)
 SUPR="$RAIZ/tests/sanitizadores"
+# The code the targets were built from, taken before they run: commits may come meanwhile.
+VERSAO=$(git -C "$RAIZ" describe --always --dirty 2>/dev/null || echo -)
 
 export ASAN_OPTIONS="suppressions=$SUPR/asan.supp:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$SUPR/lsan.supp:print_suppressions=0"
@@ -62,7 +64,7 @@ for nome in "${alvos[@]}"; do
     corpus=$(find "$BUILD/fuzz-corpus/$nome" -type f | wc -l)
     printf '%-22s %14s %8s\n' "$nome" "$execs" "$corpus"
     # What every run did, kept in the build folder: the time each target has had adds up there.
-    printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$(git -C "$RAIZ" describe --always --dirty 2>/dev/null || echo -)" \
+    printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$VERSAO" \
         "$nome" "$(cat "$BUILD/fuzz-logs/$nome.segundos" 2>/dev/null || echo "$SEGUNDOS")" "$execs" >>"$BUILD/fuzz-logs/historico.tsv"
 done
 while read -r estado nome; do
