@@ -5,7 +5,16 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build test bench run clean
+# The sanitizer and fuzzing builds live in folders of their own (not part of `make test`).
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz`, and how many run at once.
+FUZZ_SEGUNDOS ?= 20
+FUZZ_JOBS ?= 3
+# Only these fuzz targets (e.g. FUZZ_ALVOS="pix_json brcode"); all when empty.
+FUZZ_ALVOS ?=
+
+.PHONY: all deps configure build test bench run clean test-asan fuzz
 
 all: build
 
@@ -28,6 +37,21 @@ bench: build
 
 run: build
 	@./scripts/demo.sh $(BUILD)
+
+$(ASAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DKALVO_SANITIZADORES=ON
+
+test-asan: $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	@./scripts/run-tests-asan.sh $(ASAN_BUILD) $(JOBS)
+
+$(FUZZ_BUILD)/build.ninja:
+	@./scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKALVO_FUZZ=ON
+
+fuzz: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target kalvo_fuzz_alvos
+	@./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SEGUNDOS) $(FUZZ_JOBS) "$(FUZZ_ALVOS)"
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs, only when missing, the Debian packages Kalvo builds, runs and tests with.
+# Installs, only when missing, the Debian packages Kalvo builds, runs and tests with; with the
+# argument "fuzz" also the compiler of the fuzzing build (clang with libFuzzer).
 # The Firebird server package is installed for its engine and tools; its system
 # service is never started (tests run private servers on loopback).
 set -eu
@@ -16,6 +17,9 @@ libcups2-dev cups-daemon cups-client
 dbus-daemon
 xvfb xauth
 poppler-utils"
+if [ "${1:-}" = fuzz ]; then
+    PACOTES="$PACOTES clang-14 libclang-rt-14-dev llvm-14"
+fi
 
 faltam=""
 for p in $PACOTES; do

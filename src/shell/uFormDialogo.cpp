@@ -1,6 +1,7 @@
 #include "shell/uDialogo.h"
 
 #include "shell/uDialogoInterno.h"
+#include "shell/uGanchoErro.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uBotaoIcone.h"
 #include "shell/theme/base/uCoresTema.h"
@@ -150,7 +151,14 @@ void TFormDialogo::DefinirValidador(TValidarCampo validar, QLabel* estado, TBota
     FEstado = estado;
     FBotaoOk = ok;
     if (FCampo && FValidar)
-        connect(FCampo, &QLineEdit::textChanged, this, &TFormDialogo::Validar);
+        connect(FCampo, &QLineEdit::textChanged, this, [this] {
+            try {
+                Validar();
+            } catch (const std::exception& erro) {
+                if (!TAplicacao::TratarFalha(FCampo, erro))
+                    throw;
+            }
+        });
 }
 
 void TFormDialogo::Validar()

@@ -131,6 +131,18 @@ bool TAplicacao::notify(QObject* receptor, QEvent* evento)
     return false;
 }
 
+bool TAplicacao::TratarFalha(QObject* receptor, const std::exception& erro)
+{
+    auto* aplicacao = qobject_cast<TAplicacao*>(QCoreApplication::instance());
+    if (!aplicacao)
+        return false;
+    try {
+        aplicacao->AoFalharNoEvento(receptor, erro);
+    } catch (...) {
+    }
+    return true;
+}
+
 void TAplicacao::AoFalharNoEvento(QObject* receptor, const std::exception& erro)
 {
     if (gancho)

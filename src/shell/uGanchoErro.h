@@ -37,6 +37,10 @@ class TAplicacao : public QApplication {
 public:
     TAplicacao(int& argc, char** argv);
     bool notify(QObject* receptor, QEvent* evento) override;
+    // For a handler that Qt calls itself (a slot): the failure goes where notify would take it,
+    // without crossing Qt's frames, which free nothing of theirs for an exception. False when the
+    // program's application object is not a TAplicacao (the caller lets the failure go on).
+    static bool TratarFalha(QObject* receptor, const std::exception& erro);
 
 protected:
     // Where a failure caught in notify goes; by default the installed hook.

@@ -8,6 +8,7 @@
 #include "app/uAcesso.h"
 #include "app/uPartida.h"
 #include "base/Computador.h"
+#include "catalogue/uDMEstoque.h"
 #include "data/module/uDados.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -65,6 +66,7 @@ protected:
         for (auto& m : ModulosDaPartida())
             if (m.Nome == u"TFrmKalvo" && m.Liberar)
                 m.Liberar();
+        LiberarDMEstoque();
         Dados = nullptr;
         dados.reset();
         direto.desconectar();
@@ -110,6 +112,7 @@ protected:
             QTest::keyClick(alvo(), Qt::Key_Return);
         });
         operador.start();
+        CriarDMEstoque(); // an item's stock moves as it goes in, as at the program's start
         for (auto& m : ModulosDaPartida())
             if (m.Nome == u"TFrmKalvo")
                 m.Criar();

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QTest>
 
 #include <algorithm>
@@ -178,7 +179,7 @@ TEST_F(Telas, TeclasQueImportamEmCadaPagina)
         {4, Qt::Key_F2, preVenda},  {4, Qt::Key_F3, ""},        {4, Qt::Key_F6, preVenda},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(testing::Message() << "pagina " << c.pagina << " tecla " << QTest::toString(c.tecla));
+        SCOPED_TRACE(testing::Message() << "pagina " << c.pagina << " tecla " << QKeySequence(c.tecla).toString().toStdString());
         auto f = Janela(c.pagina);
         vistas.clear();
         QTest::keyClick(f.get(), c.tecla);

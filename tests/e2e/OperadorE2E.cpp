@@ -13,9 +13,11 @@ OperadorE2E* gOperador = nullptr;
 
 void AoCriarAplicacao()
 {
-    if (!gOperador)
+    // The program's application only: a receipt's rendering makes its own, without widgets.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!gOperador || !app)
         return;
-    auto* t = new QTimer(qApp);
+    auto* t = new QTimer(app);
     t->setInterval(20);
     QObject::connect(t, &QTimer::timeout, [] {
         if (gOperador)

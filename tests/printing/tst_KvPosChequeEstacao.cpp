@@ -75,7 +75,7 @@ TEST_F(EstacaoDeCheque, BancoLidoDoCMC7)
     ResponderInfo(falsa, true);
     ResponderStatus(falsa, kAguardando);
     ResponderStatus(falsa, kNoTopo);
-    falsa.Responder(BytesHex("1C 62"), QByteArray("_\x40 23701234 0180012345 123456789012\0", 38));
+    falsa.Responder(BytesHex("1C 62"), QByteArray("_\x40 23701234 0180012345 123456789012\0", 36));
     ImprimirCheque();
 
     // Bradesco's value field: (154 - 46) x 5,65 and (93 - 67) x 6,2

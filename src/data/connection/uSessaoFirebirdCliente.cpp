@@ -181,7 +181,9 @@ void ConferirFbclient(const QString& caminho, QString& versao, QString& problema
         dlclose(h);
         return;
     }
-    const char* motivo = dlerror();
+    // Copied now: the library checks below call dlerror too, which frees this text.
+    const char* erro = dlerror();
+    const QString motivo = QString::fromLocal8Bit(erro ? erro : "");
     QStringList faltando;
     for (const QString& dep : dependencias(bytes))
         if (!dependenciaPresente(dep, pasta))
@@ -197,7 +199,7 @@ void ConferirFbclient(const QString& caminho, QString& versao, QString& problema
         return;
     }
     problema = QStringLiteral("O %1 de %2 não carrega. O sistema respondeu: %3.")
-                   .arg(comVersao, pasta, QString::fromLocal8Bit(motivo ? motivo : ""));
+                   .arg(comVersao, pasta, motivo);
 }
 
 QString CaminhoDoFbclient()

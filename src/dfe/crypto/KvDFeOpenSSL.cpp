@@ -151,8 +151,11 @@ void CarregarProvedoresOpenSSL()
 {
     static std::once_flag feito;
     std::call_once(feito, [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        if (!OSSL_PROVIDER_load(nullptr, "legacy"))
+        // Loaded for the program's life: the handles are held so that it stays in use to the end.
+        static OSSL_PROVIDER* const padrao = OSSL_PROVIDER_load(nullptr, "default");
+        static OSSL_PROVIDER* const legado = OSSL_PROVIDER_load(nullptr, "legacy");
+        (void)padrao;
+        if (!legado)
             ERR_clear_error(); // without it only modern PKCS#12 files open
     });
 }

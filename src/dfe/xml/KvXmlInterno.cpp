@@ -37,8 +37,12 @@ void IniciarLibXml()
 
 QString MensagemDoErro(const xmlError* erro)
 {
+    // The parser's own words stay (in English) after ours, for whoever fixes the file.
     const QString m = erro && erro->message ? QString::fromUtf8(erro->message).trimmed() : QString();
-    return m.isEmpty() ? QStringLiteral("XML inválido.") : m;
+    if (m.isEmpty())
+        return QStringLiteral("XML inválido.");
+    return erro->line > 0 ? QStringLiteral("XML inválido na linha %1: %2").arg(erro->line).arg(m)
+                          : QStringLiteral("XML inválido: %1").arg(m);
 }
 
 // Parses with options of this call alone: no network, no entity substitution, no DTD loading,

@@ -37,7 +37,11 @@ double TDFeRTCXmlReader::Decimal(TNo pai, const char* nome) const
 
 Currency TDFeRTCXmlReader::Valor(TNo pai, const char* nome) const
 {
-    return Currency::FromDouble(Decimal(pai, nome));
+    try {
+        return Currency::FromDouble(Decimal(pai, nome));
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Valor inválido em <%1>: %2").arg(QLatin1String(nome), e.mensagem()));
+    }
 }
 
 QDate TDFeRTCXmlReader::Data(TNo pai, const char* nome) const

@@ -41,6 +41,9 @@ private:
         FTexto Texto;
         FData Data;
     };
+    // Compilers without aggregate deduction (clang before 17) need the guide.
+    template <class FValor, class FInteiro, class FTexto, class FData>
+    Leituras(FValor, FInteiro, FTexto, FData) -> Leituras<FValor, FInteiro, FTexto, FData>;
     // The element readings of `no` for the loops over the rows of a group.
     auto Leitura(TNo no) const
     {

@@ -3,7 +3,9 @@
 #include "dfe/codes/KvDFeException.h"
 #include "base/Excecoes.h"
 #include "dfe/transport/KvDFe.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "dfe/xml/KvXmlWriter.h"
+#include "nfe/services/KvNFeRetornoXml.h"
 
 namespace kalvo {
 
@@ -136,12 +138,20 @@ QString TDFeWebService::GetPrefixoWsdl() const
 
 void TDFeWebService::ConferirRetornoWS()
 {
-    if (!RetWS.isEmpty())
-        return;
-    QString texto = QString::fromUtf8("Erro ao obter resposta do webservice.");
-    if (!RetornoWS.isEmpty())
-        texto += QStringLiteral("\r\n") + RetornoWS;
-    throw EKvDFeException(texto);
+    if (RetWS.isEmpty()) {
+        QString texto = QString::fromUtf8("Erro ao obter resposta do webservice.");
+        if (!RetornoWS.isEmpty())
+            texto += QStringLiteral("\r\n") + RetornoWS;
+        throw EKvDFeException(texto);
+    }
+    // An answer cut short, or that is no XML, stops here: no reader takes the part of it that
+    // parses for the whole.
+    try {
+        TKvXmlDocument doc;
+        doc.LoadFromXml(nfe::TrocarEntidadesHtml(RetWS));
+    } catch (const EKvXmlException& e) {
+        throw EKvDFeException(QString::fromUtf8("A resposta do webservice não pôde ser lida. ") + e.mensagem());
+    }
 }
 
 void TDFeWebService::MontarEnvelopeSoap()

@@ -3,13 +3,14 @@
 #include "dfe/codes/EKvException.h"
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/codes/dfeConversao.h"
+#include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeLayOut.h"
 #include "nfe/model/KvNFeVersao.h"
 #include "nfe/model/KvNFeXmlWriter.h"
+#include "nfe/services/KvNFeRetornoXml.h"
 #include "nfe/services/KvNFe.h"
 
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <cstdlib>
 
 namespace kalvo::nfe {
@@ -33,48 +34,24 @@ QDateTime LerDataHora(const QString& texto)
 
 bool TRetConsStatServ::LerXml(const QString& XmlRetorno)
 {
-    if (XmlRetorno.trimmed().isEmpty())
+    // Over the parsed document, as every answer: a text cut short or nested past the parser's
+    // limit reads nothing, and a field given twice reads as its first.
+    TKvXmlDocument doc;
+    const TKvXmlNode* raiz = CarregarRetorno(doc, XmlRetorno);
+    if (!raiz)
         return false;
-    QXmlStreamReader r(XmlRetorno);
-    int nivel = 0;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isEndElement()) {
-            --nivel;
-            continue;
-        }
-        if (!r.isStartElement())
-            continue;
-        ++nivel;
-        if (nivel == 1) {
-            versao = r.attributes().value(QStringLiteral("versao")).toString();
-            continue;
-        }
-        if (nivel != 2)
-            continue;
-        const QString nome = r.name().toString();
-        const QString valor = r.readElementText(QXmlStreamReader::IncludeChildElements);
-        --nivel;
-        if (nome == QLatin1String("tpAmb"))
-            tpAmb = valor == QLatin1String("1") ? TKvTipoAmbiente::taProducao : TKvTipoAmbiente::taHomologacao;
-        else if (nome == QLatin1String("verAplic"))
-            verAplic = valor;
-        else if (nome == QLatin1String("cStat"))
-            cStat = valor.trimmed().toInt();
-        else if (nome == QLatin1String("xMotivo"))
-            xMotivo = valor;
-        else if (nome == QLatin1String("cUF"))
-            cUF = valor.trimmed().toInt();
-        else if (nome == QLatin1String("dhRecbto"))
-            dhRecbto = LerDataHora(valor);
-        else if (nome == QLatin1String("tMed"))
-            tMed = valor.trimmed().toInt();
-        else if (nome == QLatin1String("dhRetorno"))
-            dhRetorno = LerDataHora(valor);
-        else if (nome == QLatin1String("xObs"))
-            xObs = valor;
-    }
-    return !r.hasError();
+    using namespace retorno;
+    versao = Atributo(raiz, "versao");
+    tpAmb = Ambiente(raiz, "tpAmb");
+    verAplic = Texto(raiz, "verAplic");
+    cStat = Inteiro(raiz, "cStat");
+    xMotivo = Texto(raiz, "xMotivo");
+    cUF = Inteiro(raiz, "cUF");
+    dhRecbto = LerDataHora(Texto(raiz, "dhRecbto"));
+    tMed = Inteiro(raiz, "tMed");
+    dhRetorno = LerDataHora(Texto(raiz, "dhRetorno"));
+    xObs = Texto(raiz, "xObs");
+    return true;
 }
 
 namespace {

@@ -27,7 +27,7 @@ struct TRetConsStatServ {
     int tMed = 0;
     QDateTime dhRetorno;
     QString xObs;
-    // False for an empty or unreadable text; what was read before the fault stays.
+    // False for an empty text or one that is no XML (nothing is read then).
     bool LerXml(const QString& XmlRetorno);
 };
 

@@ -1,6 +1,7 @@
 #include "payments/smartpos/DTSuperTEF.h"
 
 #include "base/Excecoes.h"
+#include "base/NiveisJson.h"
 #include "dfe/transport/KvHttpTroca.h"
 
 #include <QLocale>
@@ -69,7 +70,12 @@ const Json& Vazio()
 
 std::optional<Json> ObjetoJSON(const QByteArray& corpo)
 {
-    Json j = Json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+    Json j;
+    try {
+        j = Json::parse(corpo.constData(), corpo.constData() + corpo.size(), LimitarNiveisJSON<Json>, false);
+    } catch (const EJsonFundoDemais&) {
+        return std::nullopt;
+    }
     if (j.is_discarded() || !j.is_object())
         return std::nullopt;
     return j;

@@ -164,7 +164,8 @@ private:
     std::optional<Json> Executar(const char* metodo, const QString& caminho, const Json* corpo = nullptr);
 };
 
-// A JSON answer body as an object; none when it is not JSON or not an object.
+// A JSON answer body as an object; none when it is not JSON, not an object or nested deeper than
+// kNiveisJSON.
 std::optional<Json> ObjetoJSON(const QByteArray& corpo);
 
 } // namespace kalvo::smartpos

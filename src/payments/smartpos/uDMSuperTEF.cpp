@@ -310,11 +310,11 @@ int TDMSuperTEF::AddPagamento_RetornaID(int posId, int tipoTransacao, bool impri
                     QStringLiteral("HTTP %1 | %2").arg(r.status).arg(SemToken(QString::fromUtf8(r.corpo)).left(300)));
             return -1;
         }
-        const Json o = Json::parse(r.corpo.constData(), r.corpo.constData() + r.corpo.size());
-        if (!o.is_object())
+        const std::optional<Json> o = ObjetoJSON(r.corpo);
+        if (!o)
             throw Exception(QStringLiteral("Resposta do SuperTEF não é um objeto JSON."));
-        const auto it = o.find("payment_uniqueid");
-        if (it == o.end())
+        const auto it = o->find("payment_uniqueid");
+        if (it == o->end())
             return -1;
         if (!it->is_number_integer())
             throw Exception(QStringLiteral("Id de pagamento do SuperTEF inválido: ") + TDTSuperTEF::TextoDoValor(*it));

@@ -1,6 +1,7 @@
 #include "payments/tef/KvTEFResposta.h"
 
 #include "base/Arquivos.h"
+#include "log/uLogOperacao.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,15 +79,22 @@ QByteArray TKvTEFResp::ParaTexto() const
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-bool TKvTEFResp::DeTexto(const QByteArray& bytes)
+bool TKvTEFResp::DeTexto(const QByteArray& bytes, QString* motivo)
 {
+    const auto recusar = [motivo](const QString& porque) {
+        if (motivo)
+            *motivo = porque;
+        return false;
+    };
     QJsonParseError erro{};
     const auto doc = QJsonDocument::fromJson(bytes, &erro);
-    if (erro.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
+    if (erro.error != QJsonParseError::NoError)
+        return recusar(QStringLiteral("JSON inválido na posição %1: %2").arg(erro.offset).arg(erro.errorString()));
+    if (!doc.isObject())
+        return recusar(QStringLiteral("o texto não é um objeto JSON"));
     const auto o = doc.object();
     if (!o.contains("Header"))
-        return false;
+        return recusar(QStringLiteral("falta o campo Header"));
     Header = o["Header"].toString();
     Identificador = o["Identificador"].toString();
     Sucesso = o["Sucesso"].toBool();
@@ -174,11 +182,17 @@ void TKvTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho(const QString& pas
     auto arquivos = dir.entryInfoList({QStringLiteral("*") + kExtensao}, QDir::Files, QDir::Time | QDir::Reversed);
     for (const auto& info : arquivos) {
         QFile f(info.filePath());
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
+        QString motivo;
         auto r = std::make_unique<TKvTEFRespPayGoWeb>();
-        if (!r->DeTexto(f.readAll()))
+        if (!f.open(QIODevice::ReadOnly))
+            motivo = f.errorString();
+        else
+            r->DeTexto(f.readAll(), &motivo);
+        if (!motivo.isEmpty()) {
+            LogAviso(QStringLiteral("TEF"), QStringLiteral("Arquivo de resposta do TEF ilegível, ignorado"),
+                     info.filePath() + QStringLiteral(": ") + motivo);
             continue;
+        }
         r->NomeArquivo = info.filePath();
         itens_.push_back(std::move(r));
     }

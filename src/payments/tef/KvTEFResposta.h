@@ -63,8 +63,8 @@ public:
     bool Pendente() const { return Confirmar && !CNFEnviado; }
 
     QByteArray ParaTexto() const;
-    // False when the bytes are not an answer.
-    bool DeTexto(const QByteArray& bytes);
+    // False when the bytes are not an answer (not JSON, not an object, no header), with why in motivo.
+    bool DeTexto(const QByteArray& bytes, QString* motivo = nullptr);
 
     // Written whole (temporary file, flush, rename) into pasta; the name stays on the answer.
     void Gravar(const QString& pasta);
@@ -89,7 +89,8 @@ public:
     void LimparFinalizadas();
     // Deletes the answer from the list and its file from the folder.
     void ApagarRespostaTEF(int i);
-    // Replaces the list with the answers filed in pasta, oldest first; unreadable files are skipped.
+    // Replaces the list with the answers filed in pasta, oldest first; unreadable files are skipped,
+    // each with a warning in the operations log that names the file and what is wrong with it.
     void CarregarRespostasDoDiretorioTrabalho(const QString& pasta);
 
 private:

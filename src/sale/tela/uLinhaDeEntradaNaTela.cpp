@@ -26,6 +26,21 @@ QChar TeclaDe(const QKeyEvent* k)
     return k->text().isEmpty() ? QChar() : k->text().front();
 }
 
+// The keys typed and the focus the operator moves. The window losing the focus is not the operator
+// leaving a field; it also happens as the screen is being destroyed, which is then not touched.
+bool EhDaLinha(const QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::FocusIn: return true;
+    case QEvent::FocusOut: {
+        const auto motivo = static_cast<const QFocusEvent*>(e)->reason();
+        return motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason;
+    }
+    default: return false;
+    }
+}
+
 } // namespace
 
 TLinhaDeEntradaNaTela::TLinhaDeEntradaNaTela(TFrmKalvo& tela, TEnterDaLinha& enter)
@@ -93,10 +108,6 @@ bool TLinhaDeEntradaNaTela::NaQuantidade(QEvent* e)
 bool TLinhaDeEntradaNaTela::NoPreco(QEvent* e)
 {
     if (e->type() == QEvent::FocusOut) {
-        // The window losing the focus is not the operator leaving the field.
-        const auto motivo = static_cast<QFocusEvent*>(e)->reason();
-        if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason)
-            return false;
         Rodar(&TEnterDaLinha::SaiuDoPreco);
         return false;
     }
@@ -113,7 +124,7 @@ bool TLinhaDeEntradaNaTela::NoPreco(QEvent* e)
 
 bool TLinhaDeEntradaNaTela::eventFilter(QObject* alvo, QEvent* e)
 {
-    if (!FTela)
+    if (!EhDaLinha(e) || !FTela)
         return false;
     auto* campo = qobject_cast<QLineEdit*>(alvo);
     if (!campo)

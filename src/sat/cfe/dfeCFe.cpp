@@ -8,6 +8,7 @@
 #include "sat/cfe/dfeCFeW.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace kalvo::cfe {
@@ -181,10 +182,18 @@ QByteArray TCFe::AsXMLString()
 void TCFe::SetXMLString(const QByteArray& AValue)
 {
     const QString texto = DecodificarXmlCFe(AValue);
+    ConferirFimDoCFe(texto, QStringLiteral("CFe"));
     TCFeR leitor(*this);
     leitor.Leitor.Arquivo = texto;
     leitor.LerXml();
     xmlOriginal_ = AValue;
+}
+
+void ConferirFimDoCFe(const QString& texto, const QString& raiz)
+{
+    const QRegularExpression abre(QStringLiteral("<%1[\\s>]").arg(raiz));
+    if (abre.match(texto).hasMatch() && !texto.contains(QStringLiteral("</%1>").arg(raiz)))
+        throw Exception(QStringLiteral("O CF-e está incompleto: o texto acaba antes de </%1>.").arg(raiz));
 }
 
 bool TCFe::SaveToFile(const QString& AFileName)

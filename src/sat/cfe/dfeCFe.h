@@ -291,5 +291,8 @@ QString SemDeclaracaoXml(const QString& texto);
 // the SAT writes. Bytes that cannot be UTF-8 and declare nothing are read as Windows-1252.
 // Without its declaration.
 QString DecodificarXmlCFe(const QByteArray& bytes);
+// Raises "O CF-e está incompleto: o texto acaba antes de </raiz>." when the text opens the
+// document's root but never closes it: a coupon cut on the way is not read as a whole one.
+void ConferirFimDoCFe(const QString& texto, const QString& raiz);
 
 } // namespace kalvo::cfe

@@ -60,6 +60,7 @@ void TCFeCanc::SetXMLString(const QByteArray& AValue)
     Clear();
     TLeitor l;
     l.Arquivo = DecodificarXmlCFe(AValue);
+    ConferirFimDoCFe(l.Arquivo, QStringLiteral("CFeCanc"));
     if (!l.rExtrai(1, QStringLiteral("infCFe")).isEmpty()) {
         l.Grupo = l.Grupo.left(l.Grupo.indexOf(QLatin1Char('>')) + 1);
         infCFe.ID = SoDigitos(l.rAtributo(QStringLiteral("Id")));

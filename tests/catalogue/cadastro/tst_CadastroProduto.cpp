@@ -9,6 +9,7 @@
 #include "platform/db/ConsultaDados.h"
 
 #include <deque>
+#include <vector>
 
 using namespace kalvo;
 
@@ -255,7 +256,9 @@ TEST_F(CadastroProduto, SerieLigadaPerguntaPelasSeries)
             "pergunta|Número de série|O produto tem 3,7 unidade(s) em estoque e 2 série(s) disponível(is). O caixa só "
             "vende a unidade com série. Cadastrar as séries agora? [Sim]");
         EXPECT_EQ(vistos.contains(pergunta), c.pergunta) << vistos.join(u'\n').toStdString();
-        EXPECT_EQ(seriesAbertas, c.pergunta ? QList<qint64>{codigo} : QList<qint64>{});
+        // As a vector: Qt 6.4's comparison of two empty lists hands memcmp null pointers.
+        EXPECT_EQ(std::vector<qint64>(seriesAbertas.begin(), seriesAbertas.end()),
+                  c.pergunta ? std::vector<qint64>{codigo} : std::vector<qint64>{});
         // The serial form saw the saved product.
         EXPECT_EQ(doBanco(codigo, "SERIAL"), QStringLiteral("S"));
     }

@@ -308,7 +308,7 @@ TEST_F(ConsultaCodigoBarras, FotoBaixadaGuardadaEDepoisDoCache)
     EXPECT_EQ(f.arquivo, PastaDoPrograma() + QStringLiteral("imgProdutos/7891234567895.jpg"));
     EXPECT_EQ(LerArquivo(f.arquivo), jpeg);
     ASSERT_EQ(cosmos->Pedidos().size(), 1);
-    const auto& direto = cosmos->Pedidos().first();
+    const auto direto = cosmos->Pedidos().first(); // a copy: the list is a temporary
     EXPECT_EQ(direto.Cabecalho("Referer"), QByteArray("https://site.exemplo/produtos/7891234567895"));
     EXPECT_EQ(direto.Cabecalho("Sec-Fetch-Dest"), QByteArray("image"));
     EXPECT_TRUE(direto.Cabecalho("User-Agent").startsWith("Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));

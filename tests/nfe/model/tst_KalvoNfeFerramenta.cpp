@@ -210,7 +210,7 @@ TEST(FerramentaKalvoNfe, ArquivosQueNaoEntende)
         {"truncado", xml.left(xml.size() / 2), nullptr},
         {"doctype", QByteArray("<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>") + xml, "DOCTYPE"},
         {"nao xml", QByteArray("isto não é um XML\n"), nullptr},
-        {"binario", QByteArray("\x00\xff\xfe\x01PK\x03\x04", 10), nullptr},
+        {"binario", QByteArray("\x00\xff\xfe\x01PK\x03\x04", 8), nullptr},
         {"vazio", QByteArray(), "não carregado"},
         {"outro documento", QByteArray("<html><body>oi</body></html>"), "Arquivo xml incorreto."},
         {"so protocolo", QByteArray("<nfeProc><protNFe><infProt><tpAmb>1</tpAmb></infProt></protNFe></nfeProc>"),

@@ -139,7 +139,7 @@ TEST(StatusServico, AcaoDaSecaoDaTabela)
         a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
         a.Status().Executar();
         ASSERT_EQ(a.sefaz.Servidor().Pedidos().size(), 1);
-        const auto& p = a.sefaz.Servidor().Pedidos().front();
+        const auto p = a.sefaz.Servidor().Pedidos().front(); // a copy: the list is a temporary
         EXPECT_EQ(p.Cabecalho("SOAPAction"), c.enviada) << c.acao;
         EXPECT_TRUE(p.corpo.contains("<nfeDadosMsg xmlns=\"urn:servico-proprio\">")) << p.corpo.constData();
     }
@@ -376,7 +376,7 @@ TEST(StatusServico, OperacaoDoLeiauteAntigo)
         a.sefaz.Responder(SefazFalsa::RespostaSoap(QStringLiteral("nfeResultMsg"), Documento(107)));
         a.Status().Executar();
         ASSERT_EQ(a.sefaz.Servidor().Pedidos().size(), 1);
-        const auto& p = a.sefaz.Servidor().Pedidos().front();
+        const auto p = a.sefaz.Servidor().Pedidos().front(); // a copy: the list is a temporary
         EXPECT_EQ(p.Cabecalho("SOAPAction"), ("\"" + wsdl + QString::fromLatin1(c.acao) + "\"").toUtf8());
         const QByteArray ns = ("xmlns=\"" + wsdl + QString::fromLatin1(c.servico) + "\"").toUtf8();
         EXPECT_TRUE(p.corpo.contains("<nfeCabecMsg " + ns + "><cUF>" +

@@ -39,7 +39,8 @@ struct Ponte : TTelaDeVendaRepassada {};
 template <class J>
 void QuandoAbrir(std::function<void(J&)> fazer)
 {
-    auto* relogio = new QTimer;
+    // The application's: a deleteLater posted inside the modal's loop may find no loop to run it.
+    auto* relogio = new QTimer(qApp);
     auto tentativas = std::make_shared<int>(0);
     QObject::connect(relogio, &QTimer::timeout, [relogio, tentativas, fazer] {
         auto* j = dynamic_cast<J*>(QApplication::activeModalWidget());

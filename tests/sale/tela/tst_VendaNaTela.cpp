@@ -4,6 +4,7 @@
 #include "CaixaDeTeste.h"
 #include "ModuloDeTeste.h"
 #include "SentinelaQuieta.h"
+#include "catalogue/uDMEstoque.h"
 #include "data/watchdog/uSentinelaConexao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -127,6 +128,7 @@ protected:
         dados = teste::AbrirModuloNoBanco(*pasta, banco->caminho(), dialogos.ganchos());
         ASSERT_FALSE(dados->vFechaPrograma);
         teste::FazerDoModuloUmCaixa(*dados, 4, 9, 10);
+        CriarDMEstoque(); // an item's stock moves as it goes in, as at the program's start
         LigacoesPassagem().CriarFechaVenda = [this] { return std::make_unique<Pagamento>(&pagas); };
         LigacoesVendaNaTela().CriarTelaDeItens = [this] { return std::make_unique<DialogosDeItens>(&pedidos); };
         LigacoesVendaNaTela().BuscaAvancada = [this] {
@@ -176,6 +178,7 @@ protected:
         busca.reset();
         venda.reset();
         sentinela.reset();
+        LiberarDMEstoque();
         Dados = nullptr;
         dados.reset();
         direto.desconectar();

@@ -146,7 +146,8 @@ TEST(PedidosDoValidador, AlertaNaoImpedeOTexto)
     EXPECT_FALSE(w.GerarXml());
     EXPECT_TRUE(w.Xml().contains(QString(120, QLatin1Char('r'))));
     EXPECT_EQ(w.Gerador().ListaDeAlertas.size(), 1);
-    TEnviarPagamentoW bom(Pagamento());
+    const TEnviarPagamento semAlerta = Pagamento(); // the writer keeps a reference: not a temporary
+    TEnviarPagamentoW bom(semAlerta);
     EXPECT_TRUE(bom.GerarXml());
 }
 

@@ -435,6 +435,7 @@ void TfrmEmbalagem::ImprimirEtiqueta()
         return;
     }
     TfrmLayoutsEtiqueta escolha(PastaEtiquetasEmbalagem(), *etiqueta, this);
+    escolha.executar = [this](const std::function<void()>& acao) { Executar(acao); };
     if (escolherLayout)
         escolherLayout(escolha);
     else

@@ -5,6 +5,7 @@
 #include "platform/report/DesenhoRelatorio.h"
 #include "platform/report/RelatorioPreparado.h"
 #include "shell/uDialogo.h"
+#include "shell/uGanchoErro.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +39,31 @@ TfrmLayoutsEtiqueta::TfrmLayoutsEtiqueta(const QString& pasta, const TEtiquetaEm
     btnNovo = botao(QStringLiteral("Novo Layout"), 502, 90);
     btnExcluir = botao(QStringLiteral("Excluir"), 598, 85);
     btnCancelar = botao(QStringLiteral("Cancelar"), 689, 89);
-    connect(btnImprimir, &QPushButton::clicked, this, &TfrmLayoutsEtiqueta::Imprimir);
-    connect(btnEditar, &QPushButton::clicked, this, &TfrmLayoutsEtiqueta::Editar);
-    connect(btnNovo, &QPushButton::clicked, this, &TfrmLayoutsEtiqueta::NovoLayout);
-    connect(btnExcluir, &QPushButton::clicked, this, &TfrmLayoutsEtiqueta::Excluir);
+    Ligar(btnImprimir, &TfrmLayoutsEtiqueta::Imprimir);
+    Ligar(btnEditar, &TfrmLayoutsEtiqueta::Editar);
+    Ligar(btnNovo, &TfrmLayoutsEtiqueta::NovoLayout);
+    Ligar(btnExcluir, &TfrmLayoutsEtiqueta::Excluir);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstLayouts, &QListWidget::currentRowChanged, this, [this] { MostrarPrevia(); });
     GarantirLayoutPadraoEmbalagem(FPasta);
     Listar();
+}
+
+void TfrmLayoutsEtiqueta::Ligar(QPushButton* botao, void (TfrmLayoutsEtiqueta::*acao)())
+{
+    connect(botao, &QPushButton::clicked, this, [this, acao] {
+        const std::function<void()> f = [this, acao] { (this->*acao)(); };
+        if (executar)
+            return executar(f);
+        try {
+            f();
+        } catch (const std::exception& e) {
+            if (GanchoErro())
+                GanchoErro()->AoFalhar(this, e);
+            else
+                MostrarErro(QStringLiteral("Falha"), MensagemDaExcecao(e));
+        }
+    });
 }
 
 void TfrmLayoutsEtiqueta::Listar()

@@ -34,6 +34,10 @@ public:
     std::function<void(const QString& titulo, const QString& texto)> avisar;
     std::function<bool(const QString& titulo, const QString& texto)> confirmar;
     std::function<bool(QString& nome)> pedirNome;
+    // Runs a button's action, showing its failure; the window stays open. By default the failure
+    // goes to the program's error hook. It never crosses Qt's frames, which are built without
+    // exception cleanup (the click's weak pointer would never be dropped).
+    std::function<void(const std::function<void()>& acao)> executar;
 
     QListWidget* lstLayouts;
     QLabel* imgPrevia;
@@ -43,6 +47,7 @@ private:
     QString Selecionado() const;
     void MostrarPrevia();
     void Aviso(const QString& titulo, const QString& texto);
+    void Ligar(QPushButton* botao, void (TfrmLayoutsEtiqueta::*acao)());
 
     QString FPasta;
     TEtiquetaEmbalagem FEtiqueta;

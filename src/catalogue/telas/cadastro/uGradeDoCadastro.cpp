@@ -129,7 +129,9 @@ bool TGradeDoCadastro::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    if (o == FGrade->viewport()) {
+    // Mouse events only: the grid's own end sends others here while it is half destroyed.
+    const bool mouse = e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonDblClick;
+    if (mouse && o == FGrade->viewport()) {
         if (e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() == Qt::LeftButton)

@@ -1,6 +1,7 @@
 #include "payments/pix/api/KvPIXBase.h"
 
 #include "base/IniFile.h"
+#include "base/NiveisJson.h"
 #include "payments/pix/api/KvPIXDataHora.h"
 #include "payments/pix/api/KvPIXJson.h"
 
@@ -40,9 +41,11 @@ ordered_json ObjetoDoTexto(const QString& texto)
         return ordered_json::object();
     ordered_json j;
     try {
-        j = ordered_json::parse(texto.toStdString());
+        j = ordered_json::parse(texto.toStdString(), LimitarNiveisJSON<ordered_json>);
     } catch (const ordered_json::exception& e) {
         throw EKvPixException(QStringLiteral("JSON inválido: %1").arg(QString::fromUtf8(e.what())));
+    } catch (const EJsonFundoDemais&) {
+        throw EKvPixException(QStringLiteral("JSON inválido: mais de %1 níveis de aninhamento").arg(kNiveisJSON));
     }
     if (!j.is_object())
         throw EKvPixException(QStringLiteral("JSON inválido: o texto não é um objeto"));
@@ -89,6 +92,9 @@ template <class... F>
 struct Casos : F... {
     using F::operator()...;
 };
+// Compilers without aggregate deduction (clang before 17) need the guide.
+template <class... F>
+Casos(F...) -> Casos<F...>;
 
 void LimparCampo(TKvPIXCampo::TValor& v)
 {
@@ -165,7 +171,7 @@ void EscreverCampo(ordered_json& AJSon, const TKvPIXCampo& c)
 void LerCampo(const ordered_json& AJSon, TKvPIXCampo& c)
 {
     std::visit(Casos{[&](QString* t) { *t = LerTextoPIX(AJSon, c.chave); },
-                     [&](int* n) { *n = int(LerInteiroPIX(AJSon, c.chave)); },
+                     [&](int* n) { *n = LerInteiro32PIX(AJSon, c.chave); },
                      [&](qint64* n) { *n = LerInteiroPIX(AJSon, c.chave); },
                      [&](Currency* m) { *m = LerValorPIX(AJSon, c.chave); },
                      [&](TKvPIXCampo::TTolerante& m) { *m.campo = LerValorTolerantePIX(AJSon, c.chave); },

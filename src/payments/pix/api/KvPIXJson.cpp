@@ -25,6 +25,12 @@ const ordered_json* Valor(const ordered_json& o, const char* chave)
         QStringLiteral("Valor inválido em \"%1\": %2").arg(QLatin1String(chave), QString::fromStdString(v.dump())));
 }
 
+// A JSON integer a qint64 holds: above its range nlohmann keeps it unsigned.
+bool Cabe64(const ordered_json& v)
+{
+    return !v.is_number_unsigned() || v.get<std::uint64_t>() <= std::uint64_t(INT64_MAX);
+}
+
 // "-12.5", "10", ".5": a point as the decimal mark and nothing else.
 bool NumeroComPonto(const QString& t)
 {
@@ -64,7 +70,7 @@ qint64 LerInteiroPIX(const ordered_json& AJSon, const char* chave)
     const ordered_json* v = Valor(AJSon, chave);
     if (!v)
         return 0;
-    if (v->is_number_integer())
+    if (v->is_number_integer() && Cabe64(*v))
         return v->get<qint64>();
     if (v->is_string()) {
         bool ok = false;
@@ -73,6 +79,14 @@ qint64 LerInteiroPIX(const ordered_json& AJSon, const char* chave)
             return n;
     }
     TipoInvalido(chave, *v);
+}
+
+int LerInteiro32PIX(const ordered_json& AJSon, const char* chave)
+{
+    const qint64 n = LerInteiroPIX(AJSon, chave);
+    if (n != int(n))
+        TipoInvalido(chave, *Valor(AJSon, chave));
+    return int(n);
 }
 
 bool LerBooleanoPIX(const ordered_json& AJSon, const char* chave)
@@ -93,7 +107,7 @@ Currency LerValorPIX(const ordered_json& AJSon, const char* chave)
     if (!v)
         return {};
     try {
-        if (v->is_number_integer())
+        if (v->is_number_integer() && Cabe64(*v))
             return Currency::FromInt(v->get<qint64>());
         if (v->is_number())
             return Currency::FromDouble(v->get<double>());

@@ -17,6 +17,8 @@ bool TemValorPIX(const nlohmann::ordered_json& AJSon, const char* chave); // pre
 // Strings as they are; numbers and Booleans as their JSON text.
 QString LerTextoPIX(const nlohmann::ordered_json& AJSon, const char* chave);
 qint64 LerInteiroPIX(const nlohmann::ordered_json& AJSon, const char* chave);
+// The same for an int: a number beyond its range is a value of the wrong kind.
+int LerInteiro32PIX(const nlohmann::ordered_json& AJSon, const char* chave);
 // true/false, or a number (not 0 is true).
 bool LerBooleanoPIX(const nlohmann::ordered_json& AJSon, const char* chave);
 // Standard money: a JSON number, or a string holding a number with a point as decimal mark.

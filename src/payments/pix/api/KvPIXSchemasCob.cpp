@@ -417,7 +417,7 @@ void TKvPIXCobGerada::DoReadFromJSon(const ordered_json& AJSon)
     loc_->ReadFromJSon(AJSon);
     valor_->ReadFromJSon(AJSon);
     txId_ = LerTextoPIX(AJSon, "txid");
-    revisao_ = int(LerInteiroPIX(AJSon, "revisao"));
+    revisao_ = LerInteiro32PIX(AJSon, "revisao");
     location = LerTextoPIX(AJSon, "location");
     status = TextoParaStatusCobranca(LerTextoPIX(AJSon, "status"));
 }

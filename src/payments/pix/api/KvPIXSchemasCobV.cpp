@@ -378,7 +378,7 @@ void TKvPIXCobVGerada::DoReadFromJSon(const ordered_json& AJSon)
     loc_->ReadFromJSon(AJSon);
     valor_->ReadFromJSon(AJSon);
     txId_ = LerTextoPIX(AJSon, "txid");
-    revisao_ = int(LerInteiroPIX(AJSon, "revisao"));
+    revisao_ = LerInteiro32PIX(AJSon, "revisao");
     status = TextoParaStatusCobranca(LerTextoPIX(AJSon, "status"));
 }
 

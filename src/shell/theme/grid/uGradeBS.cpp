@@ -608,10 +608,6 @@ void TGradeBS::SeguirCabecalho()
     if (!h || h == FCabecalhoSeguido)
         return;
     FCabecalhoSeguido = h;
-    connect(h, &QObject::destroyed, this, [this, h] {
-        if (FCabecalhoSeguido == h)
-            FCabecalhoSeguido = nullptr;
-    });
     // Hiding a section resizes it to nothing: the current cell leaves it at once.
     connect(h, &QHeaderView::sectionResized, this, [this, h](int secao, int, int nova) {
         if (nova == 0 && h == horizontalHeader() && currentIndex().isValid() && currentIndex().column() == secao)

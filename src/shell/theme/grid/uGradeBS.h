@@ -3,6 +3,7 @@
 #include "platform/db/ConjuntoDados.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 
@@ -175,7 +176,8 @@ private:
     bool FDesenhoEh = false;
     bool FAjustandoTitulos = false;
     bool FSeguindo = false;
-    QHeaderView* FCabecalhoSeguido = nullptr;
+    // Cleared by the header's own end, which may come while the grid is being destroyed.
+    QPointer<QHeaderView> FCabecalhoSeguido;
 };
 
 // Numeric and date titles aligned: right for money, else centred (list model, open dataset).

@@ -128,7 +128,7 @@ TEST_F(DataTeste, TeclasDePasso)
         {QDate(2024, 12, 31), Qt::Key_Up, QDate(2025, 1, 1)},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(QTest::toString(c.de));
+        SCOPED_TRACE(c.de.toString(Qt::ISODate).toStdString());
         campo_->SetData(c.de);
         QTest::keyClick(e, c.tecla);
         EXPECT_EQ(campo_->Data(), c.para);
@@ -174,7 +174,7 @@ TEST(CalendarioMes, GradeDoMes)
         {{8 + 36 * 6 + 1, 70 + 30 * 5 + 1}, 41}, {{30, 70 + 30 * 6}, TCalendarioMes::kNenhum},
     };
     for (const auto& c : casos) {
-        SCOPED_TRACE(QTest::toString(c.p));
+        SCOPED_TRACE(testing::Message() << c.p.x() << ',' << c.p.y());
         EXPECT_EQ(cal.ItemEm(c.p), c.item);
     }
 
