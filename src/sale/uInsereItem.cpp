@@ -175,9 +175,6 @@ struct TInsercaoDeItem::Impl {
     TEstadoDoItem e;
     QHash<int, TAtributosProdutoKalvo> atributos;
     qint64 atributosVenda = -1;
-    // The read before the write, prepared once on each transaction it may run in.
-    std::unique_ptr<db::Consulta> situacaoNaLeitura, situacaoNaGravacao;
-
     // The attribute cache follows the open sale.
     void seguirVenda(qint64 venda)
     {
@@ -193,17 +190,11 @@ struct TInsercaoDeItem::Impl {
         qint64 linhaParaSomar = 0;
         double qtdDaLinha = 0;
     };
-    // Read with no open work of our own on the read-only transaction (what it sees is what the
-    // write transaction would), else inside that work; the product's attributes go to the cache.
+    // The read before the write; the product's attributes go to the cache.
     Situacao lerSituacao(qint64 venda, int produto, Currency preco, const QString& observacao)
     {
-        db::Transacao& gravacao = Dados->Transacao();
-        const bool naLeitura = !gravacao.ativa();
-        if (naLeitura)
-            Dados->GarantirTransacaoLeitura();
-        auto& q = naLeitura ? situacaoNaLeitura : situacaoNaGravacao;
-        if (!q)
-            q = std::make_unique<db::Consulta>(naLeitura ? Dados->TransacaoLeitura() : gravacao, SqlDaSituacaoDoItem());
+        static const QString sql = SqlDaSituacaoDoItem();
+        db::Consulta* q = &Dados->PreparadaParaLer(sql);
         q->param(QStringLiteral("VENDA"), venda)
             .param(QStringLiteral("FKVENDA"), venda)
             .param(QStringLiteral("ID"), produto)

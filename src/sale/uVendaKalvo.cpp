@@ -166,8 +166,6 @@ struct TVendaKalvo::Impl {
     // What the last GravarTotaisPelasLinhas wrote, as the server returned it.
     qint64 vendaDosTotais = 0;
     std::vector<db::Valor> totaisGravados;
-    // One line and the sale's count of lines, prepared once on each transaction it reads in.
-    std::unique_ptr<db::Consulta> linhaNaLeitura, linhaNaGravacao;
 };
 
 TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
@@ -435,53 +433,43 @@ TTotaisDaVenda TVendaKalvo::GravarTotaisPelasLinhas(qint64 venda)
 
 void TVendaKalvo::MostrarTotaisGravados(qint64 venda)
 {
-    auto& v = d->qryVenda;
-    const bool gravados = d->vendaDosTotais == venda && venda > 0 && d->totaisGravados.size() == 4;
-    d->vendaDosTotais = 0;
-    if (!gravados || !v.ativo() || v.editando() || VendaCarregada() != venda) {
-        Reler(true);
-        return;
-    }
-    const std::vector<db::Valor>& t = d->totaisGravados;
-    v.tomarLidos({{QStringLiteral("SUBTOTAL"), t[0]},
-                  {QStringLiteral("DESCONTO"), t[1]},
-                  {QStringLiteral("TOTAL"), t[2]},
-                  {QStringLiteral("PERCENTUAL"), t[3]}});
-    Reler(false);
-    MostrarTotaisLaterais();
+    MostrarGravado(venda, 0);
 }
 
 void TVendaKalvo::MostrarLinhaGravada(qint64 venda, qint64 linha)
 {
+    MostrarGravado(venda, linha);
+}
+
+void TVendaKalvo::MostrarGravado(qint64 venda, qint64 linha)
+{
     auto& v = d->qryVenda;
-    auto& itens = d->qryItem;
-    const bool emDia = d->vendaDosTotais == venda && venda > 0 && d->totaisGravados.size() == 4 && v.ativo() &&
-                       !v.editando() && VendaCarregada() == venda && itens.ativo() && !itens.editando();
-    if (!emDia || !JuntarLinhaLida(venda, linha)) {
-        MostrarTotaisGravados(venda);
+    const bool gravados = d->vendaDosTotais == venda && venda > 0 && d->totaisGravados.size() == 4;
+    if (!gravados || !v.ativo() || v.editando() || VendaCarregada() != venda) {
+        d->vendaDosTotais = 0;
+        Reler(true);
         return;
     }
-    const std::vector<db::Valor>& t = d->totaisGravados;
+    auto& itens = d->qryItem;
+    const bool juntou = linha > 0 && itens.ativo() && !itens.editando() && JuntarLinhaLida(venda, linha);
     d->vendaDosTotais = 0;
+    const std::vector<db::Valor>& t = d->totaisGravados;
     v.tomarLidos({{QStringLiteral("SUBTOTAL"), t[0]},
                   {QStringLiteral("DESCONTO"), t[1]},
                   {QStringLiteral("TOTAL"), t[2]},
                   {QStringLiteral("PERCENTUAL"), t[3]}});
+    if (!juntou)
+        Reler(false);
     MostrarTotaisLaterais();
 }
 
 bool TVendaKalvo::JuntarLinhaLida(qint64 venda, qint64 linha)
 {
-    db::Transacao& gravacao = Dados->Transacao();
-    const bool naLeitura = !gravacao.ativa();
-    if (naLeitura)
-        Dados->GarantirTransacaoLeitura();
-    auto& q = naLeitura ? d->linhaNaLeitura : d->linhaNaGravacao;
-    if (!q)
-        q = std::make_unique<db::Consulta>(
-            naLeitura ? Dados->TransacaoLeitura() : gravacao,
-            kColunasDosItens + QStringLiteral(", (select count(*) from VENDAS_DETALHE where FKVENDA = :CODIGO) LINHAS") +
-                kDeItens + QStringLiteral("where d.CODIGO = :LINHA and d.FKVENDA = :CODIGO"));
+    // The line and the sale's count of lines.
+    static const QString sql =
+        kColunasDosItens + QStringLiteral(", (select count(*) from VENDAS_DETALHE where FKVENDA = :CODIGO) LINHAS") +
+        kDeItens + QStringLiteral("where d.CODIGO = :LINHA and d.FKVENDA = :CODIGO");
+    db::Consulta* q = &Dados->PreparadaParaLer(sql);
     q->param(QStringLiteral("CODIGO"), venda).param(QStringLiteral("LINHA"), linha);
     q->executar();
     auto& itens = d->qryItem;

@@ -94,6 +94,8 @@ private:
     Currency Acrescimo(qint64 venda) const;
     TTotaisDaVenda GravarTotais(qint64 venda, Currency acrescimo);
     void Reler(bool registro);
+    // linha > 0: that line alone is read and joined to the items shown, when they still add up.
+    void MostrarGravado(qint64 venda, qint64 linha);
     bool JuntarLinhaLida(qint64 venda, qint64 linha);
     struct Impl;
     std::unique_ptr<Impl> d;

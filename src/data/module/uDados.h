@@ -83,6 +83,9 @@ public:
     // the short writes and one-row reads every sale step repeats skip a prepare each time. Its
     // rows are those of its last run, so a caller reads them before running the same text again.
     db::Consulta& Preparada(const QString& sql);
+    // The same for a read that must see what the write transaction would: on the open read-only
+    // transaction while nothing of ours is pending there, else inside that work (Preparada).
+    db::Consulta& PreparadaParaLer(const QString& sql);
     void AbreTerminal();
     // Before qryConfig is read after the login: the company's VENDAS_PARAMETROS row is opened
     // again when it is closed, empty or of another company (logged in "Kalvo"); nothing while

@@ -30,6 +30,7 @@ struct TDados::Impl {
     db::ConsultaDados execute{transacao};
     std::unique_ptr<TQuedaDoDados> queda; // lost connection, recovery and the screen guard's release
     std::map<QString, std::unique_ptr<db::Consulta>> preparadas; // Preparada, by text
+    std::map<QString, std::unique_ptr<db::Consulta>> preparadasNaLeitura; // PreparadaParaLer, by text
 };
 
 namespace dados {

@@ -50,6 +50,17 @@ db::Consulta& TDados::Preparada(const QString& sql)
     return *q;
 }
 
+db::Consulta& TDados::PreparadaParaLer(const QString& sql)
+{
+    if (d->transacao.ativa())
+        return Preparada(sql);
+    GarantirTransacaoLeitura();
+    auto& q = d->preparadasNaLeitura[sql];
+    if (!q)
+        q = std::make_unique<db::Consulta>(d->leitura, sql);
+    return *q;
+}
+
 void TDados::AbreTerminal()
 {
     auto& t = d->terminal;
