@@ -138,6 +138,7 @@ struct TPesquisaProduto::Impl {
     TVendaDaPesquisa venda;
     // Statements by text: each is prepared once and run again with new values.
     std::map<QString, std::unique_ptr<db::Consulta>> consultas;
+    QString sqlPelaBarra; // carregarPelaBarraOuEmbalagem's text, made once from vSql
     std::vector<std::vector<db::Valor>> linhas;
     QHash<QString, int> colunas;
     std::map<int, TLayoutValorBalanca> layouts;
@@ -161,17 +162,19 @@ struct TPesquisaProduto::Impl {
         const qsizetype de = vSql.indexOf(kDeProduto);
         if (de < 0 || !vSql.contains(kMarcador) || t.isEmpty() || t.size() > kMaxAuxiliar || t.size() >= kMinBarraDemais)
             return PelaBarra::NaoCabe;
-        QString sql = vSql;
-        sql.insert(de, QStringLiteral(", ") + kProdutoDaEmbalagem + QStringLiteral(" EMB_PRODUTO"));
-        db::Consulta& q = consulta(ComFiltro(
-            sql, QStringLiteral(" AND (PRO.CODBARRA = :BARRA OR PRO.CODIGO = %1) ORDER BY CASE WHEN PRO.CODIGO = %1 "
-                                "THEN 0 ELSE 1 END, PRO.CODBARRA")
-                     .arg(kProdutoDaEmbalagem)));
+        if (sqlPelaBarra.isEmpty()) {
+            QString sql = vSql;
+            sql.insert(de, QStringLiteral(", ") + kProdutoDaEmbalagem + QStringLiteral(" EMB_PRODUTO"));
+            sqlPelaBarra = ComFiltro(sql, QStringLiteral(" AND (PRO.CODBARRA = :BARRA OR PRO.CODIGO = %1) ORDER BY CASE "
+                                                         "WHEN PRO.CODIGO = %1 THEN 0 ELSE 1 END, PRO.CODBARRA")
+                                              .arg(kProdutoDaEmbalagem));
+        }
+        db::Consulta& q = consulta(sqlPelaBarra);
         q.param(kEmpresa, venda.Empresa).param(QStringLiteral("BARRA"), t).param(QStringLiteral("AUXILIAR"), t.toUpper());
         q.executar();
         if (q.vazia())
             return PelaBarra::Nada;
-        const db::Valor& embalagem = q.campo(int(q.nomesDosCampos().size()) - 1);
+        const db::Valor& embalagem = q.campo(int(q.infoDosCampos().size()) - 1);
         const bool pelaEmbalagem = !embalagem.nulo() && embalagem.comoInteiro() == q.campo(0).comoInteiro();
         tomar(q);
         return pelaEmbalagem ? PelaBarra::Embalagem : PelaBarra::Barra;
@@ -213,6 +216,7 @@ void TPesquisaProduto::GeraSqlProduto(const QString& checaEstoqueFiscal)
 void TPesquisaProduto::DefinirSqlProduto(const QString& vSql)
 {
     d->vSql = vSql;
+    d->sqlPelaBarra.clear();
     d->consultas.clear();
     d->linhas.clear();
     d->colunas.clear();

@@ -474,7 +474,7 @@ bool TVendaKalvo::JuntarLinhaLida(qint64 venda, qint64 linha)
     q->executar();
     auto& itens = d->qryItem;
     const int n = itens.quantidade();
-    const int colunas = int(q->nomesDosCampos().size());
+    const int colunas = int(q->infoDosCampos().size());
     if (q->vazia() || q->campo(colunas - 1).comoInteiro() != n + 1)
         return false;
     std::vector<db::Valor> lida = q->linha(0);
