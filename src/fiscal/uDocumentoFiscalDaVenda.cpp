@@ -4,6 +4,7 @@
 #include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/ErroBanco.h"
 
 namespace kalvo {
 
@@ -33,6 +34,7 @@ void Ler(db::Transacao& tr, const QString& sql, qint64 venda, TDocumentoDaVenda:
         d.Chave = q.campo(3).comoTexto().trimmed();
         d.SemResposta = tipo == TDocumentoDaVenda::tdNFe && !q.campo(4).nulo();
         d.Contingencia = tipo == TDocumentoDaVenda::tdNFCe && q.campo(4).comoTexto().trimmed() == QLatin1String("S");
+        d.SessaoSAT = tipo == TDocumentoDaVenda::tdNFCe && !q.campo(5).nulo();
         saida.push_back(d);
     }
 }
@@ -56,6 +58,12 @@ QString NFCeQueVale(const TDocumentoDaVenda& d)
         return T("A NFC-e %1 desta venda foi emitida em contingência e vai à Sefaz para ser autorizada.")
             .arg(d.Numero);
     return {};
+}
+
+// A CF-e handed to the SAT whose answer never came: the device may have issued it and sent it on.
+bool CFeSemResposta(const TDocumentoDaVenda& d)
+{
+    return d.SessaoSAT && d.Chave.isEmpty() && d.Situacao != QLatin1String("T");
 }
 
 QString NFeQueVale(const TDocumentoDaVenda& d)
@@ -83,14 +91,17 @@ std::vector<TDocumentoDaVenda> DocumentosFiscaisDaVenda(db::Transacao& tr, qint6
     std::vector<TDocumentoDaVenda> docs;
     if (venda <= 0)
         return docs;
-    Ler(tr, T("select CODIGO, NUMERO, SITUACAO, CHAVE, FLAG_CONTINGENCIA from NFCE_MASTER where FK_VENDA = :V"), venda,
+    Ler(tr, T("select CODIGO, NUMERO, SITUACAO, CHAVE, FLAG_CONTINGENCIA, SAT_SESSAO from NFCE_MASTER "
+              "where FK_VENDA = :V"),
+        venda,
         TDocumentoDaVenda::tdNFCe, docs);
-    Ler(tr, T("select CODIGO, NUMERO, SITUACAO, CHAVE, ENVIO_SEM_RESPOSTA from NFE_MASTER where FKVENDA = :V"), venda,
+    Ler(tr, T("select CODIGO, NUMERO, SITUACAO, CHAVE, ENVIO_SEM_RESPOSTA, null from NFE_MASTER where FKVENDA = :V"),
+        venda,
         TDocumentoDaVenda::tdNFe, docs);
-    Ler(tr, T("select FK_NFCE_MASTER, NUMERO, SITUACAO, CHAVE, null from NFCE_NUMERO_PENDENTE where FK_VENDA = :V "
+    Ler(tr, T("select FK_NFCE_MASTER, NUMERO, SITUACAO, CHAVE, null, null from NFCE_NUMERO_PENDENTE where FK_VENDA = :V "
               "and SITUACAO in ('P', 'X')"),
         venda, TDocumentoDaVenda::tdNumeroNFCe, docs);
-    Ler(tr, T("select p.FK_NFE_MASTER, p.NUMERO, p.SITUACAO, p.CHAVE, null from NFE_NUMERO_PENDENTE p join NFE_MASTER n "
+    Ler(tr, T("select p.FK_NFE_MASTER, p.NUMERO, p.SITUACAO, p.CHAVE, null, null from NFE_NUMERO_PENDENTE p join NFE_MASTER n "
               "on n.CODIGO = p.FK_NFE_MASTER where n.FKVENDA = :V and p.SITUACAO in ('P', 'X')"),
         venda, TDocumentoDaVenda::tdNumeroNFe, docs);
     return docs;
@@ -125,6 +136,12 @@ QString RecusaDaNFe(const std::vector<TDocumentoDaVenda>& documentos, qint64 not
         case TDocumentoDaVenda::tdNFCe:
             if (const QString vale = NFCeQueVale(d); !vale.isEmpty())
                 return vale + naoSai;
+            if (CFeSemResposta(d))
+                return T("O CF-e %1 desta venda foi enviado ao SAT e a resposta não chegou: ele pode ter sido "
+                         "autorizado.")
+                           .arg(d.Numero)
+                       + naoSai
+                       + T(" Conclua a venda pelo F4: o sistema pergunta primeiro ao SAT se emitiu o cupom.");
             break;
         case TDocumentoDaVenda::tdNumeroNFCe:
             if (Pendente(d))
@@ -169,6 +186,50 @@ QString RecusaDaNFeDaVenda(db::Transacao& tr, qint64 venda)
     if (!recusa.isEmpty())
         LogAviso(kFiscal, T("NF-e recusada: a venda tem outro documento fiscal"),
                  T("venda %1 | %2").arg(venda).arg(recusa));
+    return recusa;
+}
+
+namespace {
+
+std::vector<TDocumentoDaVenda> DocumentosSobTrava(db::Transacao& tr, qint64 venda)
+{
+    // Waiting for the other unit may end in an update conflict once it commits: the row is
+    // free then, and the second try takes it and reads what that unit wrote.
+    for (int vez = 1;; ++vez) {
+        try {
+            db::Consulta q(tr, T("select CODIGO from VENDAS_MASTER where CODIGO = :V with lock"));
+            q.param(T("V"), venda);
+            q.executar();
+            break;
+        } catch (const db::ErroBanco& e) {
+            if (vez >= 2 || !e.eh(db::TipoErroBanco::RegistroTravado))
+                throw;
+        }
+    }
+    return DocumentosFiscaisDaVenda(tr, venda);
+}
+
+} // namespace
+
+QString RecusaDaNFCeSobTrava(db::Transacao& tr, qint64 venda)
+{
+    if (venda <= 0)
+        return {};
+    const QString recusa = RecusaDaNFCe(DocumentosSobTrava(tr, venda));
+    if (!recusa.isEmpty())
+        LogAviso(kFiscal, T("NFC-e barrada na hora de sair: a venda tem outro documento fiscal"),
+                 T("venda %1 | %2").arg(venda).arg(recusa));
+    return recusa;
+}
+
+QString RecusaDaNFeSobTrava(db::Transacao& tr, qint64 venda, qint64 nota)
+{
+    if (venda <= 0)
+        return {};
+    const QString recusa = RecusaDaNFe(DocumentosSobTrava(tr, venda), nota);
+    if (!recusa.isEmpty())
+        LogAviso(kFiscal, T("NF-e barrada na hora de sair: a venda tem outro documento fiscal"),
+                 T("venda %1 | nota %2 | %3").arg(venda).arg(nota).arg(recusa));
     return recusa;
 }
 

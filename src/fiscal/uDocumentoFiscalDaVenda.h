@@ -26,6 +26,7 @@ struct TDocumentoDaVenda {
     QString Chave;
     bool SemResposta = false;  // NF-e: its last send went unanswered
     bool Contingencia = false; // NFC-e: issued offline
+    bool SessaoSAT = false;    // CF-e: sent to the SAT under a session (kept until its answer is recorded)
 };
 
 // The sale's NFC-e and NF-e rows and the numbers of theirs still waiting at SEFAZ ("P") or for a
@@ -35,7 +36,8 @@ std::vector<TDocumentoDaVenda> DocumentosFiscaisDaVenda(db::Transacao& tr, qint6
 // The operator's reason why the sale gets no NFC-e: an NF-e of it authorised, in contingency,
 // open (it may still be sent) or sent without an answer, or such a number pending. Empty: it may.
 QString RecusaDaNFCe(const std::vector<TDocumentoDaVenda>& documentos);
-// The same for an NF-e: an NFC-e authorised, issued offline or sent, or such a number pending;
+// The same for an NF-e: an NFC-e authorised, issued offline or sent, a CF-e sent to the SAT whose
+// answer was not recorded, or such a number pending;
 // another NF-e authorised or in contingency. `nota` is the note about to be sent (0: F7 making a
 // new one); only then do another note sent without an answer and its pending numbers refuse.
 QString RecusaDaNFe(const std::vector<TDocumentoDaVenda>& documentos, qint64 nota);
@@ -43,6 +45,13 @@ QString RecusaDaNFe(const std::vector<TDocumentoDaVenda>& documentos, qint64 not
 // F4 and F7 of the outcome page: the sale read, the refusal logged.
 QString RecusaDaNFCeDaVenda(db::Transacao& tr, qint64 venda);
 QString RecusaDaNFeDaVenda(db::Transacao& tr, qint64 venda);
+
+// Inside the unit of work that makes a document of the sale binding (its key, or the SAT session,
+// written before it goes out): the sale's row is locked, so that another terminal doing the same
+// for this sale waits until this unit ends, and the rule is read again under the lock. Empty: the
+// document goes on; otherwise the refusal, logged. `nota` is the NF-e being sent.
+QString RecusaDaNFCeSobTrava(db::Transacao& tr, qint64 venda);
+QString RecusaDaNFeSobTrava(db::Transacao& tr, qint64 venda, qint64 nota);
 
 // Before note `nota` of the sale is sent: every other note of the sale sent without an answer
 // has its number registered as pending (the note keeps it) and asked of SEFAZ at once; an

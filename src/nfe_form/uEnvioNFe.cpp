@@ -108,12 +108,20 @@ bool TEnvioNFe::Impl::documentoUnicoDaVenda(const std::function<QDateTime()>& ag
     return false;
 }
 
-void GravarNaNotaNFe(TDados& dados, qint64 codigo, const QString& set, const std::function<void(db::Consulta&)>& params)
+namespace {
+
+// One UPDATE of the note's row in a level of its own; `recusar`, run first in that level, may
+// refuse it (its text is returned and nothing is written).
+QString GravarNaNota(TDados& dados, qint64 codigo, const QString& set, const std::function<void(db::Consulta&)>& params,
+                     const std::function<QString(db::Transacao&)>& recusar)
 {
     db::Transacao& tr = dados.Transacao();
     const bool propria = !tr.ativa();
+    QString recusa;
     try {
         db::EmUmNivel(tr, [&] {
+            if (recusar && !(recusa = recusar(tr)).isEmpty())
+                return;
             db::Consulta q(tr, T("UPDATE NFE_MASTER SET ") + set + T(" WHERE CODIGO = :C"));
             params(q);
             q.param(T("C"), codigo);
@@ -126,12 +134,35 @@ void GravarNaNotaNFe(TDados& dados, qint64 codigo, const QString& set, const std
             tr.rollback();
         throw;
     }
+    return recusa;
+}
+
+} // namespace
+
+void GravarNaNotaNFe(TDados& dados, qint64 codigo, const QString& set, const std::function<void(db::Consulta&)>& params)
+{
+    GravarNaNota(dados, codigo, set, params, {});
 }
 
 void TEnvioNFe::Impl::gravar(const QString& set, const std::function<void(db::Consulta&)>& params)
 {
     GravarNaNotaNFe(dados, codigo(), set, params);
     reabrir();
+}
+
+bool TEnvioNFe::Impl::gravarSobTravaDaVenda(const QString& set, const std::function<void(db::Consulta&)>& params)
+{
+    const qint64 vendaDaNota = campo("FKVENDA").toLongLong();
+    const QString recusa =
+        GravarNaNota(dados, codigo(), set, params, [&](db::Transacao& tr) {
+            return vendaDaNota > 0 ? RecusaDaNFeSobTrava(tr, vendaDaNota, codigo()) : QString();
+        });
+    if (!recusa.isEmpty()) {
+        aviso(T("Atenção"), recusa);
+        return false;
+    }
+    reabrir();
+    return true;
 }
 
 void TEnvioNFe::Impl::reabrir()
@@ -704,10 +735,14 @@ void TEnvioNFe::cxTransmitirClick()
                          + T("Ou gere a devolução pelo módulo de Devolução. Esta nota ainda será aceita."));
         }
 
-        // The key and the XML as assembled are stored before anything goes out.
-        d->gravar(T("CHAVE = :K, XML = :X"), [&](db::Consulta& q) {
-            q.param(T("K"), d->chaveDaNota().left(44)).param(T("X"), d->kv.NotasFiscais().Items(0).XMLOriginal());
-        });
+        // The key and the XML as assembled are stored before anything goes out, under the sale's
+        // lock: an NFC-e or CF-e of the sale leaving another terminal now either waits or refuses.
+        if (!d->gravarSobTravaDaVenda(T("CHAVE = :K, XML = :X"), [&](db::Consulta& q) {
+                q.param(T("K"), d->chaveDaNota().left(44)).param(T("X"), d->kv.NotasFiscais().Items(0).XMLOriginal());
+            })) {
+            restaurar();
+            return;
+        }
 
         if (ContingenciaOfflineNFe(forma)) {
             if (EmitirEmContingencia)

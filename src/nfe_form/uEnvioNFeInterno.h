@@ -40,6 +40,9 @@ struct TEnvioNFe::Impl {
 
     // One UPDATE of the note's row in a transaction of its own, then the form's dataset again.
     void gravar(const QString& set, const std::function<void(db::Consulta&)>& params);
+    // The same for the write that makes the note the sale's document: false (the operator told why)
+    // when another document of the sale refuses it under the sale's lock.
+    bool gravarSobTravaDaVenda(const QString& set, const std::function<void(db::Consulta&)>& params);
     void reabrir();
     // The final state of an answer: key, XML, protocol, FLAG "N", the situation and, unless
     // kept, both hours.

@@ -1,6 +1,6 @@
 // The payment lines' write whose commit gets no answer, for real: a relay swallows the commit
-// and resets the server's side, or holds only the server's answers. Either way the sale ends
-// with one line per payment form.
+// and resets the server's side, holds only the server's answers, or hands the commit over only
+// while the check already reads. Every way the sale ends with one line per payment form.
 
 #include "FechaVendaDeTeste.h"
 #include "GravacaoPeloRele.h"
@@ -36,14 +36,17 @@ protected:
         fv.reset();
         FecharPeloRele();
     }
-    // The first commit of the lines is swallowed (or its answer held).
-    void engolirOProximoCommit()
+    // The first commit of the lines is swallowed (or its answer held, or the commit itself).
+    void engolirOProximoCommit(bool atrasar = false)
     {
-        fv->depoisDasLinhas = [this] {
+        fv->depoisDasLinhas = [this, atrasar] {
             if (armado)
                 return;
             armado = true;
-            CortarOCommit();
+            if (atrasar)
+                AtrasarOCommit();
+            else
+                CortarOCommit();
         };
     }
     qint64 LinhasPorForma()
@@ -80,6 +83,18 @@ TEST_F(LinhasComRespostaRetida, GuardadoPeloServidorNaoERefeito)
     EXPECT_EQ(LinhasPorForma(), 1);
     EXPECT_EQ(log(T("commit sem resposta: o servidor ficou com a gravacao")), 1);
     EXPECT_EQ(log(T("commit perdido: gravacao atomica refeita")), 0);
+}
+
+TEST_F(LinhasComRespostaRetida, CommitAindaACaminhoEsperadoPelaConferencia)
+{
+    engolirOProximoCommit(true);
+    fv->CadastraFPG();
+    EsperarCorte();
+    EXPECT_EQ(linhas(T("VENDAS_FPG")), 5);
+    EXPECT_EQ(LinhasPorForma(), 1);
+    EXPECT_EQ(log(T("commit sem resposta: o servidor ficou com a gravacao")), 1);
+    EXPECT_EQ(log(T("commit perdido: gravacao atomica refeita")), 0);
+    EXPECT_EQ(log(T("linhas de pagamento gravadas"), T("Fechamento")), 1);
 }
 
 } // namespace

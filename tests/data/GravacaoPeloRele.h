@@ -59,6 +59,26 @@ protected:
     {
         if (corte.valid())
             corte.wait();
+        if (chegada.valid())
+            chegada.wait();
+    }
+
+    // The commit about to go out is held on its way (needs RetemAResposta): the call is aborted
+    // and the client comes back on a new connection to ask how it ended, and only `atraso` after
+    // the abort does the commit reach the server. The check meets the write still under way.
+    void AtrasarOCommit(std::chrono::milliseconds atraso = std::chrono::milliseconds(1500))
+    {
+        using namespace std::chrono_literals;
+        const db::CanceladorConexao c = dados->Conexao().cancelador();
+        retido->reterPedidos();
+        corte = std::async(std::launch::async, [c] {
+            std::this_thread::sleep_for(700ms);
+            c.cancelar(db::ModoCancelamento::Abortar);
+        });
+        chegada = std::async(std::launch::async, [this, atraso] {
+            std::this_thread::sleep_for(700ms + atraso);
+            retido->soltarPedidos();
+        });
     }
 
     // Cuts the commit about to go out, from the hook the code under test runs just before it:
@@ -92,6 +112,7 @@ protected:
     std::unique_ptr<RetransmissorTcp> rele;
     std::unique_ptr<RetornoRetido> retido;
     std::future<void> corte;
+    std::future<void> chegada;
 };
 
 } // namespace kalvo::teste

@@ -27,6 +27,14 @@ D Doc(D::TTipo tipo, qint64 nota, const char* situacao, bool semResposta = false
 
 const char* kChave = "35261211222333000181550010000000421123456780";
 
+// A CF-e record that went to the SAT under a session.
+D NoSAT(const char* situacao, const char* chave = "")
+{
+    D d = Doc(D::tdNFCe, 1, situacao, false, false, chave);
+    d.SessaoSAT = true;
+    return d;
+}
+
 TEST(DocumentoFiscalDaVenda, QuemRecusaCadaDocumento)
 {
     struct Caso {
@@ -53,6 +61,11 @@ TEST(DocumentoFiscalDaVenda, QuemRecusaCadaDocumento)
         {"NFC-e em contingencia", Doc(D::tdNFCe, 1, "O", false, true), false, true, true},
         {"NFC-e assinada", Doc(D::tdNFCe, 1, "O", false, false, kChave), false, true, true},
         {"NFC-e so preparada", Doc(D::tdNFCe, 1, "O"), false, false, false},
+        // sent to the SAT and its answer lost: the device may have issued it
+        {"CF-e no SAT sem resposta", NoSAT("O"), false, true, true},
+        {"CF-e recusado antes e no SAT sem resposta", NoSAT("R"), false, true, true},
+        {"CF-e do SAT gravado", NoSAT("T", kChave), false, true, true},
+        {"CF-e do SAT cancelado", NoSAT("C", kChave), false, false, false},
         {"NFC-e rejeitada", Doc(D::tdNFCe, 1, "R"), false, false, false},
         {"NFC-e cancelada", Doc(D::tdNFCe, 1, "C"), false, false, false},
         {"NFC-e numero inutilizado", Doc(D::tdNFCe, 1, "D"), false, false, false},

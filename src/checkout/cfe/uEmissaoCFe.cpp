@@ -6,6 +6,7 @@
 #include "checkout/uFechaVenda.h"
 #include "data/module/uDados.h"
 #include "dfe/codes/KvDFeUtil.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "log/uLogOperacao.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
@@ -100,6 +101,10 @@ void TEmissaoCFe::GravarSessao(int sessao)
     Dados->GravarAtomico(
         QStringLiteral("sessao do CF-e, venda %1").arg(venda_),
         [&] {
+            // The session makes the coupon the sale's document: under the sale's lock, against an
+            // NF-e of it going out from another terminal at the same moment.
+            if (const QString recusa = RecusaDaNFCeSobTrava(Dados->Transacao(), venda_); !recusa.isEmpty())
+                throw Exception(recusa);
             db::Consulta u(Dados->Transacao(), T("update NFCE_MASTER set SAT_SESSAO = :S where CODIGO = :C"));
             u.param(T("S"), sessao).param(T("C"), registro_);
             u.executar();

@@ -8,6 +8,7 @@
 #include "data/module/uDados.h"
 #include "dfe/codes/KvDFeChaveAcesso.h"
 #include "fiscal/rules/uRegrasCFOPNFCe.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "log/uLogOperacao.h"
 #include "nfe/model/KvNFeClasses.h"
 #include "nfe/services/KvNFe.h"
@@ -98,6 +99,8 @@ bool TContingenciaNFCe::GravarContingencia()
         if (!xml.contains(QLatin1String("<Signature")) || chave.size() != 44)
             throw Exception(QStringLiteral("a nota em contingência não foi assinada (chave ") + QLatin1Char('"') + chave
                             + QLatin1Char('"') + QLatin1Char(')'));
+        if (const QString recusa = RecusaDaNFCeSobTrava(tr, venda_); !recusa.isEmpty())
+            throw Exception(recusa);
         db::Consulta u(tr, T("UPDATE NFCE_MASTER SET CHAVE = :CH, XML = :X, FLAG_CONTINGENCIA = 'S', DH_CONTINGENCIA = "
                              ":DH, X_JUST = :J WHERE CODIGO = :C"));
         u.param(T("CH"), chave)

@@ -6,6 +6,7 @@
 #include "data/module/uDados.h"
 #include "dfe/codes/KvDFeException.h"
 #include "fiscal/contingencia/uContingenciaDFe.h"
+#include "fiscal/uDocumentoFiscalDaVenda.h"
 #include "fiscal/uTradutorRetornoSEFAZ.h"
 #include "log/uLogOperacao.h"
 #include "nfe/services/KvNFe.h"
@@ -205,6 +206,13 @@ void TEnvioNFCe::EnviarNFCe()
                 QStringLiteral("chave %1 | cStat=%2 %3").arg(reg.chave).arg(c.cStat).arg(c.XMotivo));
     }
 
+    // The key makes the note the sale's document: under the sale's lock, against an NF-e of it
+    // going out from another terminal at the same moment.
+    if (const QString recusa = RecusaDaNFCeSobTrava(Dados->Transacao(), venda_); !recusa.isEmpty()) {
+        Dados->ComitarConexao(); // lets the sale's row go; nothing of the note was written
+        Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"), recusa);
+        return;
+    }
     {
         db::Consulta u(Dados->Transacao(), T("update NFCE_MASTER set CHAVE = :CH, XML = :X where CODIGO = :C"));
         u.param(T("CH"), chave).param(T("X"), kv_.NotasFiscais().Items(0).XMLOriginal()).param(T("C"), reg.codigo);

@@ -328,6 +328,7 @@ private:
     bool CommitVigiado();
     void ErroNoCommit(db::Conexao& ASender, const QString& AInitiator, db::ErroBanco& AException);
     bool ConferirCommit(const QString& AAssunto, const std::function<bool()>& AConferir, int tentativa);
+    void ConferirEsperaDoServidor();
     static bool ErroDeTrava(const std::exception& E);
     QString TextoDaSerieDeOutroComputador(const QString& aModelo, int aEmpresa, const QString& aSerie);
     QString DesligarVinculosDaNota(db::Transacao& tr, qint64 aCodigoNota, int aNumero, const QString& aSerie);

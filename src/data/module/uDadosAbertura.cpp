@@ -128,6 +128,7 @@ void TDados::FaseDeConexao()
         throw;
     }
     c.definirReconexaoAutomatica(reconexao);
+    ConferirEsperaDoServidor();
 
     if (modo.NaCopia())
         ArmarCopia();

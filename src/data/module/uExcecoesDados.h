@@ -30,6 +30,7 @@ enum TCausaIncerta {
     ciSemConferencia,    // the caller gave no way to check
     ciServidorSemRede,   // the server does not answer on the network
     ciConferenciaFalhou, // the check itself failed: the connection did not come back
+    ciSemEspera,         // the server's reads do not wait for a write still under way
 };
 
 class EGravacaoIncerta : public Exception {
@@ -45,6 +46,9 @@ public:
         case ciConferenciaFalhou:
             return QStringLiteral("A conexão com o servidor caiu na hora de confirmar a gravação e não voltou: não dá "
                                   "para saber se ela entrou.");
+        case ciSemEspera:
+            return QStringLiteral("A conexão com o servidor caiu na hora de confirmar a gravação, e este servidor não "
+                                  "deixa conferir uma gravação em andamento: não dá para saber se ela entrou.");
         case ciSemConferencia:
             break;
         }

@@ -61,6 +61,7 @@ struct Conexao::Impl {
     std::vector<detalhe::Dependente*> dependentes;
     quint64 geracao = 0;
     quint64 comandos = 0;
+    int esperaPorPendentes = 0;
     bool reconexaoAutomatica = false;
     bool conexaoAutomatica = false;
     bool perdida = false;
@@ -380,6 +381,8 @@ void Conexao::executarImediato(const QString& sql, Transacao* transacao)
     propria.commit();
 }
 
+void Conexao::definirEsperaPorPendentes(int segundos) noexcept { d->esperaPorPendentes = segundos > 0 ? segundos : 0; }
+int Conexao::esperaPorPendentes() const noexcept { return d->esperaPorPendentes; }
 quint64 Conexao::comandosExecutados() const noexcept { return d->comandos; }
 void Conexao::contarComando() noexcept { ++d->comandos; }
 

@@ -150,6 +150,12 @@ public:
     void desfazerTransacao();
     bool emTransacao() const noexcept;
 
+    // While above 0, every transaction that starts on this connection waits for a row changed by
+    // a transaction still running (no record versions, lock wait of that many seconds), whatever
+    // its own options: a read then tells how a write in flight ended. 0 turns it off.
+    void definirEsperaPorPendentes(int segundos) noexcept;
+    int esperaPorPendentes() const noexcept;
+
     // Statements run on this connection (prepared and immediate), for measurements.
     quint64 comandosExecutados() const noexcept;
     void contarComando() noexcept;

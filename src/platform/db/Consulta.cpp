@@ -646,4 +646,13 @@ Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Co
     return v;
 }
 
+bool LeituraEsperaPendentes(Transacao& transacao)
+{
+    // MON$ISOLATION_MODE 3: read committed, no record version.
+    return LerValor(transacao, QStringLiteral("select MON$ISOLATION_MODE from MON$TRANSACTIONS "
+                                              "where MON$TRANSACTION_ID = current_transaction"))
+               .comoInteiro()
+           == 3;
+}
+
 } // namespace kalvo::db

@@ -66,9 +66,10 @@ public:
     const std::vector<InfoCampo>& infoDosCampos() const noexcept;
     qint64 linhasAfetadas() const noexcept;
     // The rows a write touched are asked of the server only when linhasAfetadas wants them
-    // (the question is a round trip of its own after each execution). For a write that
-    // returns its rows: one without output may then go to the server only with the next
-    // request, and its failure with it.
+    // (the question is a round trip of its own after each execution). Only the count waits:
+    // the write still runs at its own executar() and its failure (a constraint, a lock) is
+    // raised there, since the engine's client defers nothing of a write, only the fetches of a
+    // select. The stock writes rely on that.
     Consulta& contarLinhasSoQuandoPedidas();
     const QString& sql() const noexcept;
 
@@ -85,5 +86,10 @@ Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Co
 // the same in a transaction of its own with those options:
 Valor LerValor(Conexao& conexao, const QString& sql, const std::function<void(Consulta&)>& ligar,
                const OpcoesTransacao& opcoes);
+
+// True when reads of the transaction wait for a row that a transaction still running changed
+// (read committed without record versions, as the engine reports it): servers that read with
+// statement-level consistency give every read committed transaction that mode instead.
+bool LeituraEsperaPendentes(Transacao& transacao);
 
 } // namespace kalvo::db

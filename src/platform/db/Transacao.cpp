@@ -38,13 +38,19 @@ void Transacao::iniciarFisica()
     auto comecar = [&](IAttachment* att) {
         return fb::chamar([&](ThrowStatusWrapper* st) {
             IXpbBuilder* tpb = fb::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+            OpcoesTransacao o = opcoes_;
+            if (const int espera = conexao_.esperaPorPendentes(); espera > 0) {
+                o.esperarPendentes = true;
+                o.espera = true;
+                o.tempoEsperaSeg = espera;
+            }
             tpb->insertTag(st, isc_tpb_read_committed);
-            tpb->insertTag(st, opcoes_.esperarPendentes ? isc_tpb_no_rec_version : isc_tpb_rec_version);
-            tpb->insertTag(st, opcoes_.somenteLeitura ? isc_tpb_read : isc_tpb_write);
-            if (opcoes_.espera) {
+            tpb->insertTag(st, o.esperarPendentes ? isc_tpb_no_rec_version : isc_tpb_rec_version);
+            tpb->insertTag(st, o.somenteLeitura ? isc_tpb_read : isc_tpb_write);
+            if (o.espera) {
                 tpb->insertTag(st, isc_tpb_wait);
-                if (opcoes_.tempoEsperaSeg > 0)
-                    tpb->insertInt(st, isc_tpb_lock_timeout, opcoes_.tempoEsperaSeg);
+                if (o.tempoEsperaSeg > 0)
+                    tpb->insertInt(st, isc_tpb_lock_timeout, o.tempoEsperaSeg);
             } else {
                 tpb->insertTag(st, isc_tpb_nowait);
             }

@@ -34,7 +34,7 @@ protected:
         };
         e.Confirmar = [this](const QString&, const QString& texto) {
             perguntas << texto;
-            return false;
+            return confirma;
         };
         e.MostrarAviso = [this](const QString& titulo, const QString& texto) { avisos << titulo + T(" | ") + texto; };
         e.MostrarInfo = e.MostrarAviso;
@@ -81,6 +81,7 @@ protected:
     TChamadasDoDesfecho ch;
     std::unique_ptr<TDesfechoDaVenda> desfecho;
     int fechada = 0, escolha = 0;
+    bool confirma = false;
     QStringList perguntas, avisos, progresso;
 };
 
@@ -235,6 +236,40 @@ TEST_F(EmissaoCFe, RespostaPerdidaConsultadaPelaSessao)
     EXPECT_EQ(Chamadas("ConsultarNumeroSessao"), 1);
     EXPECT_EQ(Chamadas("EnviarDadosVenda"), 1);
     EXPECT_EQ(Registro("SAT_SESSAO").comoInteiro(), SessaoEnviada());
+}
+
+TEST_F(EmissaoCFe, CupomSemRespostaRecusaANFeAteOSATResponder)
+{
+    // A customer the NF-e could be made for.
+    exec(T("insert into PESSOA (CODIGO, RAZAO, CNPJ, ISENTO, ENDERECO, NUMERO, BAIRRO, CEP, MUNICIPIO, UF, CODMUN, "
+           "EMAIL1) values (3, 'MARIA DA SILVA', '123.456.789-09', '1', 'RUA A', '5', 'CENTRO', '01001000', "
+           "'SAO PAULO', 'SP', 3550308, 'maria@exemplo.com')"));
+    exec(T("update VENDAS_MASTER set ID_CLIENTE = 3 where CODIGO = 10"));
+    Roteiro(Status8000() + "EnviarDadosVenda={sessao}|06000|0000|Emitido com sucesso\n");
+    EXPECT_FALSE(F4());
+    ASSERT_GE(SessaoEnviada(), 0);
+
+    // F7: the device may have issued the coupon, so no NF-e is made.
+    confirma = true;
+    avisos.clear();
+    D().cxNFeClick();
+    confirma = false;
+    EXPECT_EQ(ler(T("select count(*) from NFE_MASTER")).comoInteiro(), 0);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(T("foi enviado ao SAT e a resposta não chegou")) && avisos[0].contains(T("F4")))
+        << Avisos().toStdString();
+    EXPECT_EQ(Venda("SITUACAO"), T("X"));
+
+    // The SAT answers for that session: the sale is settled with its coupon, nothing sent again.
+    Roteiro(Status8000() + "ConsultarNumeroSessao=" + Venda6000() + "\n");
+    ApagarDiario();
+    desfecho.reset();
+    avisos.clear();
+    ASSERT_TRUE(F4()) << Avisos().toStdString();
+    EXPECT_EQ(Chamadas("EnviarDadosVenda"), 0);
+    EXPECT_EQ(Registro("SITUACAO").comoTexto(), T("T"));
+    EXPECT_EQ(Registro("CHAVE").comoTexto(), cfe::teste::ChaveAutorizado);
+    EXPECT_EQ(Venda("SITUACAO"), T("F"));
 }
 
 TEST_F(EmissaoCFe, SessaoQueNaoGravaNadaEnvia)

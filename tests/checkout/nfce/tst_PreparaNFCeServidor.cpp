@@ -1,7 +1,8 @@
 // The record and rows of the sale's NFC-e whose commit gets no answer, for real on a private
-// server: frozen while it holds the commit, a relay that swallows it, or one that holds only the
-// server's answer. Whatever the server did, the sale has one record, under one number, with
-// exactly its rows; a reused record with as many stale rows as new ones is not taken for kept.
+// server: frozen while it holds the commit, a relay that swallows it, one that holds only the
+// server's answer, or one that hands the commit over only while the check already reads.
+// Whatever the server did, the sale has one record, under one number, with exactly its rows; a
+// reused record with as many stale rows as new ones is not taken for kept.
 
 #include "GravacaoPeloRele.h"
 #include "LojaDaNFCe.h"
@@ -18,7 +19,7 @@ using teste::T;
 
 namespace {
 
-enum class Corte { Congelado, Engolido, Retido };
+enum class Corte { Congelado, Engolido, Retido, Atrasado };
 enum class Gravacao { Registro = 1, Linhas = 2 };
 
 struct Caso {
@@ -30,7 +31,10 @@ struct Caso {
 
 class NFCeSemRespostaNoCommit : public teste::GravacaoPeloRele, public ::testing::WithParamInterface<Caso> {
 protected:
-    bool RetemAResposta() const override { return GetParam().corte == Corte::Retido; }
+    bool RetemAResposta() const override
+    {
+        return GetParam().corte == Corte::Retido || GetParam().corte == Corte::Atrasado;
+    }
     void SetUp() override
     {
         KALVO_EXIGE_SERVIDOR_PRIVADO();
@@ -57,6 +61,10 @@ protected:
     // The cut falls on the chosen write, just before its commit.
     void Cortar()
     {
+        if (GetParam().corte == Corte::Atrasado) {
+            AtrasarOCommit();
+            return;
+        }
         if (GetParam().corte != Corte::Congelado) {
             CortarOCommit();
             return;
@@ -113,6 +121,7 @@ TEST_P(NFCeSemRespostaNoCommit, NemDuasNotasNemNotaPerdida)
         EXPECT_EQ(refeita, 1);
         break;
     case Corte::Retido:
+    case Corte::Atrasado: // the check waited for the commit still under way
         EXPECT_EQ(ficou, 1);
         EXPECT_EQ(refeita, 0);
         break;
@@ -134,6 +143,9 @@ const Caso kCasos[] = {
     {"LinhasReaproveitadasEngolidas", Gravacao::Linhas, true, Corte::Engolido},
     {"RegistroNovoRetido", Gravacao::Registro, false, Corte::Retido},
     {"LinhasReaproveitadasRetidas", Gravacao::Linhas, true, Corte::Retido},
+    {"RegistroNovoAtrasado", Gravacao::Registro, false, Corte::Atrasado},
+    {"RegistroReaproveitadoAtrasado", Gravacao::Registro, true, Corte::Atrasado},
+    {"LinhasNovasAtrasadas", Gravacao::Linhas, false, Corte::Atrasado},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cortes, NFCeSemRespostaNoCommit, ::testing::ValuesIn(kCasos),

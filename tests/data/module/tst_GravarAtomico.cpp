@@ -2,6 +2,10 @@
 #include "data/module/uExcecoesDados.h"
 #include "platform/db/ErroBanco.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace kalvo;
 using teste::GravacaoNoBanco;
 
@@ -372,4 +376,70 @@ TEST_F(CommitSemResposta, CommitRecusadoPeloBancoEFalhaComum)
     EXPECT_EQ(conferencias, 0);
     EXPECT_FALSE(d.Conexao().emTransacao());
     EXPECT_EQ(linhas(kMov), 0);
+}
+
+// The write the check looks for is still under way in another transaction when the check runs
+// (the caller's check reads as any lookup would): the check waits for it, whatever transaction it
+// reads in. When that write ends in time the answer is kept; when the wait runs out the outcome
+// is unknown and the block is never redone, even by a check that swallowed the lock failure.
+TEST_F(CommitSemResposta, ConferenciaEsperaAGravacaoEmAndamento)
+{
+    struct Caso {
+        const char* nome;
+        bool donaConfirma;     // the write under way commits during the wait
+        bool engoleAFalha;     // the check answers "not kept" on any failure
+        bool incerta;
+    };
+    const Caso casos[] = {
+        {"a gravacao entra durante a espera", true, false, false},
+        {"a espera se esgota", false, false, true},
+        {"a espera se esgota e a conferencia engole a falha", false, true, true},
+    };
+    TDados& d = abrir();
+    int codigo = 10;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++codigo;
+        tentativas = 0;
+        db::Transacao dona(direto);
+        {
+            db::Consulta q(dona, inserir(codigo));
+            q.executar();
+        }
+        std::future<void> confirma;
+        if (c.donaConfirma)
+            confirma = std::async(std::launch::async, [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                dona.commit();
+            });
+        const auto verificar = conferir(codigo);
+        std::function<bool()> conf = verificar;
+        if (c.engoleAFalha)
+            conf = [verificar] {
+                try {
+                    return verificar();
+                } catch (const std::exception&) {
+                    return false;
+                }
+            };
+        const int antes = log(QStringLiteral("commit sem resposta: o servidor ficou com a gravacao"));
+        try {
+            d.GravarAtomico(QStringLiteral("pagamento"), [&] {
+                ++tentativas;
+                naConexao(inserir(100 + codigo));
+                derrubarConexaoDoModulo();
+            }, conf);
+            EXPECT_FALSE(c.incerta) << "voltou sem erro";
+            EXPECT_EQ(log(QStringLiteral("commit sem resposta: o servidor ficou com a gravacao")), antes + 1);
+        } catch (const EGravacaoIncerta& e) {
+            EXPECT_TRUE(c.incerta) << e.mensagem().toStdString();
+            EXPECT_EQ(e.mensagem(), EGravacaoIncerta::Texto(ciConferenciaFalhou));
+        }
+        EXPECT_EQ(tentativas, 1);
+        if (confirma.valid())
+            confirma.get();
+        dona.rollback();
+        EXPECT_FALSE(d.Conexao().emTransacao());
+    }
+    EXPECT_EQ(log(QStringLiteral("commit perdido: gravacao atomica refeita")), 0);
 }

@@ -276,3 +276,44 @@ TEST_F(ServidorCompartilhado, ReleRecusaOuSilenciaAConexao)
         rele.encaminhar();
     }
 }
+
+// Over the network a write whose count is left for later still fails at its own executar():
+// nothing of it waits for the next request, and the transaction goes on after the failure.
+TEST_F(ServidorCompartilhado, EscritaSemContagemFalhaNaPropriaExecucao)
+{
+    teste::Executar(vitima, QStringLiteral("create table T_ADIADA (ID integer not null primary key, "
+                                           "V integer check (V >= 0))"));
+    teste::Executar(vitima, QStringLiteral("insert into T_ADIADA values (1, 1)"));
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        int valor;
+        bool falha;
+    };
+    const Caso casos[] = {
+        {"check", "update T_ADIADA set V = :V where ID = 1", -1, true},
+        {"chave", "insert into T_ADIADA (ID, V) values (1, :V)", 5, true},
+        {"boa", "update T_ADIADA set V = :V where ID = 1", 7, false},
+    };
+    Transacao tr(vitima, OpcoesTransacao::Gravacao());
+    tr.iniciar();
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Consulta q(tr, QString::fromLatin1(k.sql));
+        q.contarLinhasSoQuandoPedidas();
+        q.param(QStringLiteral("V"), k.valor);
+        bool falhou = false;
+        try {
+            q.executar();
+        } catch (const ErroBanco& e) {
+            falhou = true;
+            if (std::string(k.nome) == "chave")
+                EXPECT_TRUE(e.eh(TipoErroBanco::ViolacaoUnica)) << e.what();
+        }
+        EXPECT_EQ(falhou, k.falha);
+        // the next statement of the transaction is not the one that carries the failure
+        EXPECT_EQ(LerValor(tr, QStringLiteral("select V from T_ADIADA where ID = 1")).comoInteiro(), k.falha ? 1 : 7);
+    }
+    tr.commit();
+    EXPECT_EQ(teste::Ler(vitima, QStringLiteral("select V from T_ADIADA where ID = 1")).comoInteiro(), 7);
+}

@@ -162,6 +162,58 @@ TEST_F(TransacaoNoBanco, TravaEntreDuasConexoesPelasOpcoesReais)
     }
 }
 
+// A row another transaction inserted and has not ended: a plain read goes past it; a read the
+// connection told to wait for such rows waits, and tells how that transaction ended.
+TEST_F(TransacaoNoBanco, LeituraQueEsperaAGravacaoEmCurso)
+{
+    Conexao outra;
+    outra.conectar(banco.parametros());
+    struct Caso {
+        const char* nome;
+        OpcoesTransacao opcoes;
+        int esperaDaConexao; // seconds; 0: off
+        bool donaConfirma;   // the writer commits while the read waits
+        const char* saida;   // "nada", "achou" or "trava"
+    };
+    const Caso casos[] = {
+        {"leitura comum", OpcoesTransacao::Leitura(), 0, false, "nada"},
+        {"leitura comum, a conexao espera", OpcoesTransacao::Leitura(), 1, false, "trava"},
+        {"sem espera, a conexao espera", OpcoesTransacao::SemEspera(), 1, false, "trava"},
+        {"conferencia", OpcoesTransacao::Conferencia(), 0, true, "achou"},
+        {"leitura comum, a conexao espera, a dona confirma", OpcoesTransacao::Leitura(), 5, true, "achou"},
+    };
+    int id = 10;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ++id;
+        Transacao dona(c);
+        inserir(dona, id);
+        std::future<void> confirma;
+        if (caso.donaConfirma)
+            confirma = std::async(std::launch::async, [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                dona.commit();
+            });
+        outra.definirEsperaPorPendentes(caso.esperaDaConexao);
+        Transacao tr(outra, caso.opcoes);
+        const bool espera = caso.esperaDaConexao > 0 || caso.opcoes.esperarPendentes;
+        EXPECT_EQ(LeituraEsperaPendentes(tr), espera);
+        std::string saida;
+        try {
+            saida = LerValor(tr, QStringLiteral("select ID from T_N where ID = %1").arg(id)).nulo() ? "nada" : "achou";
+        } catch (const ErroBanco& e) {
+            EXPECT_TRUE(e.eh(TipoErroBanco::RegistroTravado)) << e.mensagem().toStdString();
+            saida = "trava";
+        }
+        EXPECT_EQ(saida, caso.saida);
+        tr.rollback();
+        outra.definirEsperaPorPendentes(0);
+        if (confirma.valid())
+            confirma.get();
+        dona.rollback();
+    }
+}
+
 TEST_F(TransacaoNoBanco, ChaveDuplicadaBancoAusenteEConexaoFechada)
 {
     teste::Executar(c, QStringLiteral("insert into T_N (ID) values (1)"));
