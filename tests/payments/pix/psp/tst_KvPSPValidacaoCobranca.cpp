@@ -1,6 +1,8 @@
 #include "payments/pix/psp/KvPSPValidacaoCobranca.h"
 
+#include "base/Cp1252.h"
 #include "payments/pix/api/KvPIXSchemasCob.h"
+#include "payments/pix/api/KvPIXUtil.h"
 #include "payments/pix/api/KvPIXSchemasCobV.h"
 #include "payments/pix/brcode/KvPIXBRCode.h"
 #include "payments/pix/psp/KvPixEndPointsCobranca.h"
@@ -223,6 +225,60 @@ TEST(ValidacaoDaCobranca, OQuePassaEOQueNao)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(TextoDaFalha([&] { psp.ValidarRespostaCobranca(c.codigo, c.location, c.txid); }), c.mensagem);
+    }
+}
+
+// What the PSPs print: accents with the CRC over CP1252 bytes, a value that ends in a blank.
+// Each is taken or refused by the CRC and the reader alone (no key configured, no fetch), and a
+// CRC taken over CP1252 leaves a line in the log of level 1.
+TEST(ValidacaoDaCobranca, CodigosComoOsBancosImprimem)
+{
+    const QString url = QStringLiteral("pix.example.com/qr/v2/abc");
+    const auto el = [](const char* tag, const QString& v) {
+        return QString::fromLatin1(tag) + QStringLiteral("%1").arg(v.size(), 2, 10, QLatin1Char('0')) + v;
+    };
+    const auto crcCp1252 = [](const QString& codigo) {
+        const QString corpo = codigo.chopped(4);
+        return corpo + CRC16DosBytes(ParaCp1252(corpo));
+    };
+    const QString corpoBranco = el("00", QStringLiteral("01")) + el("01", QStringLiteral("12"))
+        + el("26", el("00", QStringLiteral("br.gov.bcb.pix")) + el("25", url)) + el("52", QStringLiteral("0000"))
+        + el("53", QStringLiteral("986")) + el("58", QStringLiteral("BR")) + el("59", QStringLiteral("Original "))
+        + el("60", QStringLiteral("SAO PAULO")) + el("62", el("05", QStringLiteral("***")))
+        + el("80", el("00", QStringLiteral("com.exemplo.fidelidade")) + el("01", QStringLiteral("LOJA 0001 ")))
+        + QStringLiteral("6304");
+    const QString comBranco = corpoBranco + CRC16DoBRCode(corpoBranco);
+    const QString crc = QStringLiteral("Falha de seguranca: CRC16 CopiaECola invalido. A resposta do PSP pode ter sido adulterada");
+    const QString linha = QStringLiteral("seguranca: CRC16 do CopiaECola confere sobre os bytes CP1252, nao sobre UTF-8");
+    struct Caso {
+        const char* nome;
+        QString codigo;
+        QString mensagem;
+        bool linhaCp1252;
+    };
+    const Caso casos[] = {
+        {"acentos, CRC sobre UTF-8", CodigoComAcentos(url), {}, false},
+        {"acentos, CRC sobre CP1252", crcCp1252(CodigoComAcentos(url)), {}, true},
+        {"sem acentos, CRC sobre outra coisa", CodigoDinamico(url).chopped(4) + QStringLiteral("0000"), crc, false},
+        {"acentos, CRC sobre CP1252, com quebra de linha", crcCp1252(CodigoComAcentos(url)) + QStringLiteral("\n"), crc,
+         false},
+        {"valores terminados em branco", comBranco, {}, false},
+        {"valor terminado em branco cortado", QString(comBranco).replace(QStringLiteral("0110LOJA 0001 "),
+                                                                          QStringLiteral("0111LOJA 0001 ")),
+         QStringLiteral("String EMV inválida: o elemento 01 declara 11 caracteres e traz 10"), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TKvPixCD cd;
+        ClientePspDeTeste psp;
+        cd.SetPSP(&psp);
+        QTemporaryDir dir;
+        cd.ArqLOG = dir.filePath(QStringLiteral("pix.log"));
+        cd.NivelLog = 1;
+        EXPECT_EQ(TextoDaFalha([&] { psp.ValidarRespostaCobranca(c.codigo, url, {}); }), c.mensagem);
+        QFile f(cd.ArqLOG);
+        f.open(QIODevice::ReadOnly);
+        EXPECT_EQ(QString::fromLatin1(f.readAll()).contains(linha), c.linhaCp1252);
     }
 }
 
