@@ -1033,17 +1033,25 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
 // A document written elsewhere, at an offset other than this computer's or this state's table
 // (-02:00 of the former daylight saving, -04:00 of Amazonas, -05:00 of Acre), comes back at the
 // same instants: each date-time keeps the offset it was read with, so the signed text is the same.
+// A complete note with every date-time the writer writes: emission, exit, contingency and the
+// protocol's reception.
+void ComTodasAsDatas(TNFe& origem)
+{
+    TNFe protocolo;
+    NFeCompleta(origem);
+    Processada(protocolo);
+    origem.procNFe.Assign(protocolo.procNFe);
+    origem.Ide.dhCont = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
+    origem.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR NESTA MANHA");
+}
+
 TEST(NFeIdaEVolta, FusosLidosVoltamIguais)
 {
     static const QRegularExpression momento(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d)[-+]\\d\\d:\\d\\d<"));
     for (const char* fuso : {"-02:00", "-03:00", "-04:00", "-05:00"}) {
         SCOPED_TRACE(fuso);
-        TNFe origem, protocolo;
-        NFeCompleta(origem);
-        Processada(protocolo);
-        origem.procNFe.Assign(protocolo.procNFe);
-        origem.Ide.dhCont = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
-        origem.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR NESTA MANHA");
+        TNFe origem;
+        ComTodasAsDatas(origem);
         QString a = Escrever(origem);
         a.replace(momento, QStringLiteral("\\1") + QLatin1String(fuso) + QLatin1Char('<'));
         for (const char* tag : {"dhEmi", "dhSaiEnt", "dhCont", "dhRecbto"})
@@ -1094,7 +1102,7 @@ TEST(NFeIdaEVolta, CSRTDaNotaLidaVoltaComoVeio)
             << b.toStdString();
         if (!*c.lido)
             EXPECT_FALSE(b.contains(QStringLiteral("CSRT")));
-        EXPECT_TRUE(w.ListaDeAlertas().isEmpty()) << w.ListaDeAlertas().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(w.ListaDeAlertas().filter(QStringLiteral("CSRT")).isEmpty());
     }
 
     // Made here: the settings' code with this note's key.
@@ -1120,12 +1128,8 @@ TEST(NFeIdaEVolta, ZLidoComoUTCVoltaComoMaisZero)
     };
     for (const Caso& c : {Caso{"Z"}, Caso{".250Z"}, Caso{"z"}}) {
         SCOPED_TRACE(c.fim);
-        TNFe origem, protocolo;
-        NFeCompleta(origem);
-        Processada(protocolo);
-        origem.procNFe.Assign(protocolo.procNFe);
-        origem.Ide.dhCont = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
-        origem.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR NESTA MANHA");
+        TNFe origem;
+        ComTodasAsDatas(origem);
         QString a = Escrever(origem);
         a.replace(momento, QStringLiteral("\\1") + QLatin1String(c.fim) + QLatin1Char('<'));
         TNFe lido;

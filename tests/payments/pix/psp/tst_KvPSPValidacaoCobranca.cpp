@@ -69,6 +69,25 @@ QString CodigoComAcentos(const QString& url)
     return q.AsString();
 }
 
+// A component and a client with the log in a file of their own, at the level given.
+struct ComLog {
+    explicit ComLog(int nivel)
+    {
+        cd.SetPSP(&psp);
+        cd.ArqLOG = dir.filePath(QStringLiteral("pix.log"));
+        cd.NivelLog = nivel;
+    }
+    QString Arquivo() const
+    {
+        QFile f(cd.ArqLOG);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromLatin1(f.readAll());
+    }
+    QTemporaryDir dir;
+    TKvPixCD cd;
+    ClientePspDeTeste psp;
+};
+
 } // namespace
 
 TEST(ValidacaoDaCobranca, UmaLinhaPorAdulteracao)
@@ -269,16 +288,9 @@ TEST(ValidacaoDaCobranca, CodigosComoOsBancosImprimem)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        TKvPixCD cd;
-        ClientePspDeTeste psp;
-        cd.SetPSP(&psp);
-        QTemporaryDir dir;
-        cd.ArqLOG = dir.filePath(QStringLiteral("pix.log"));
-        cd.NivelLog = 1;
-        EXPECT_EQ(TextoDaFalha([&] { psp.ValidarRespostaCobranca(c.codigo, url, {}); }), c.mensagem);
-        QFile f(cd.ArqLOG);
-        f.open(QIODevice::ReadOnly);
-        EXPECT_EQ(QString::fromLatin1(f.readAll()).contains(linha), c.linhaCp1252);
+        ComLog l(1);
+        EXPECT_EQ(TextoDaFalha([&] { l.psp.ValidarRespostaCobranca(c.codigo, url, {}); }), c.mensagem);
+        EXPECT_EQ(l.Arquivo().contains(linha), c.linhaCp1252);
     }
 }
 
@@ -297,12 +309,9 @@ TEST(ValidacaoDaCobranca, RecebedorSoNoLogDoNivel3)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        TKvPixCD cd;
-        ClientePspDeTeste psp;
-        cd.SetPSP(&psp);
-        QTemporaryDir dir;
-        cd.ArqLOG = dir.filePath(QStringLiteral("pix.log"));
-        cd.NivelLog = c.nivel;
+        ComLog l(c.nivel);
+        TKvPixCD& cd = l.cd;
+        ClientePspDeTeste& psp = l.psp;
         cd.Recebedor().SetNome(QString::fromUtf8(c.configurado));
         cd.Recebedor().SetCidade(QStringLiteral("Sao Paulo"));
         const QString url = QStringLiteral("pix.example.com/qr/v2/abc");
@@ -310,9 +319,7 @@ TEST(ValidacaoDaCobranca, RecebedorSoNoLogDoNivel3)
                       psp.ValidarRespostaCobranca(CodigoDinamico(url, {}, QStringLiteral("MERCEARIA SAO JOAO")), url, {});
                   }),
                   QString());
-        QFile f(cd.ArqLOG);
-        f.open(QIODevice::ReadOnly);
-        const QString arquivo = QString::fromLatin1(f.readAll());
+        const QString arquivo = l.Arquivo();
         EXPECT_EQ(arquivo.contains(QStringLiteral("seguranca: nome do recebedor \"MERCEARIA SAO JOAO\" difere do configurado \"Outra Loja\"")),
                   c.registrado);
         EXPECT_FALSE(arquivo.contains(QStringLiteral("cidade do recebedor")));
