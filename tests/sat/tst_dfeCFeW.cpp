@@ -406,8 +406,34 @@ TEST(CFeEscritor, Assinatura)
             EXPECT_TRUE(r.xml.contains(QLatin1String("<DigestValue></DigestValue>")));
         }
     }
-    cfe.signature.DigestValue = QString(1000, QLatin1Char('A'));
-    EXPECT_EQ(Escrever(cfe, false, A::taSempre).alertas.filter(QStringLiteral("Tamanho maior")).size(), 1);
+}
+
+// A SAT's signature as it comes: a certificate of some 2,000 Base64 characters and a 4096-bit
+// signature value are written without alerts and read back whole.
+TEST(CFeEscritor, AssinaturaDoTamanhoReal)
+{
+    QByteArray der(1536, '\0');
+    for (int i = 0; i < der.size(); ++i)
+        der[i] = char((i * 37 + 11) & 0xFF);
+    const QString certificado = QString::fromLatin1(der.toBase64());
+    const QString assinatura = QString::fromLatin1(QByteArray(512, '\x5A').toBase64());
+    ASSERT_GT(certificado.size(), 2000);
+    ASSERT_EQ(assinatura.size(), 684);
+    TCFe cfe;
+    VendaSimples(cfe);
+    cfe.infCFe.ID = QStringLiteral("CFe") + ChaveAutorizado;
+    cfe.signature.DigestValue = QStringLiteral("q1xm7b8PnWZyXzjvIl0z3F3PKvEMl6aP1Sq3d2l8t8o=");
+    cfe.signature.SignatureValue = assinatura;
+    cfe.signature.X509Certificate = certificado;
+    const Escrito e = Escrever(cfe, false);
+    EXPECT_TRUE(e.alertas.filter(QStringLiteral("ID:XS")).isEmpty()) << e.alertas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(e.xml.contains(QStringLiteral("<X509Certificate>") + certificado + QStringLiteral("</X509Certificate>")));
+
+    TCFe lido;
+    lido.SetXMLString(e.xml.toUtf8());
+    EXPECT_EQ(lido.signature.X509Certificate, certificado);
+    EXPECT_EQ(lido.signature.SignatureValue, assinatura);
+    EXPECT_EQ(Escrever(lido, false).xml, e.xml);
 }
 
 TEST(CFeEscritor, AssinaturaIdentadaComoORestante)

@@ -36,8 +36,8 @@ QTime HoraDe(const int campos[6], const QString& texto)
     return hora;
 }
 
-// Seconds east of UTC of a "-03:00" or "+0100" after the time (a fraction before it is
-// skipped); nothing for "Z", no offset or anything else.
+// Seconds east of UTC of a "-03:00", "+0100" or "Z" after the time (a fraction before it is
+// skipped); nothing for no offset or anything else.
 std::optional<int> OffsetDoFim(QString resto)
 {
     if (resto.startsWith(QLatin1Char('.')) || resto.startsWith(QLatin1Char(','))) {
@@ -47,6 +47,9 @@ std::optional<int> OffsetDoFim(QString resto)
         resto = resto.mid(i);
     }
     resto = resto.trimmed();
+    // "Z" is UTC: taken as local time it would move the instant by the zone's hours.
+    if (resto.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+        return 0;
     if (resto.size() < 5 || (resto[0] != QLatin1Char('-') && resto[0] != QLatin1Char('+')))
         return std::nullopt;
     QString digitos = resto.mid(1);
@@ -147,7 +150,7 @@ QDateTime LerDataHoraDFe(const QString& texto, const QString& formato)
         return {};
     const QDate data = DataDe(campos, texto);
 
-    // The time as written, its fraction and "Z" dropped; an offset stays with the moment.
+    // The time as written, its fraction dropped; an offset (or "Z") stays with the moment.
     int fimHora = 0;
     while (fimHora < parteHora.size() && (parteHora[fimHora].isDigit() || parteHora[fimHora] == QLatin1Char(':')))
         ++fimHora;

@@ -23,9 +23,9 @@ TKvDataHoraTexto LerDataHoraPorPosicao(const QString& texto, const QString& padr
 // A date, or date and time, in the order of `formato` ("YYYY/MM/DD", "DD/MM/YYYY",
 // "MM/DD/YYYY"): "-" or "/" between the date parts, or eight digits in the format's order
 // (fourteen, year first, with the time); the time after "T" or a blank; a fraction of a second
-// and "Z" are dropped and the time is taken as written. A zone offset ("-02:00") stays with the
-// moment (Qt::OffsetFromUTC), so a document written back keeps the instant it was given; without
-// one the moment is local. Empty text or the year 0000 give a null value; anything else that is
+// is dropped and the time is taken as written. A zone offset ("-02:00", or "Z" as +00:00) stays
+// with the moment (Qt::OffsetFromUTC), so a document written back keeps the instant it was
+// given; without one the moment is local. Empty text or the year 0000 give a null value; anything else that is
 // not a date throws kalvo::Exception.
 QDateTime LerDataHoraDFe(const QString& texto, const QString& formato = QStringLiteral("YYYY/MM/DD"));
 

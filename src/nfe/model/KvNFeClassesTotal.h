@@ -220,6 +220,9 @@ struct TinfRespTec : TGrupo<TinfRespTec> {
     QString CNPJ, xContato, email, fone;
     int idCSRT = 0;
     QString hashCSRT; // hash of the security code for this document
+    // Set by the reader: the pair above is the document's own and is written back as it came,
+    // not made again from this program's settings.
+    bool CSRTDoDocumento = false;
 };
 
 struct TdefensivoCollectionItem : TGrupo<TdefensivoCollectionItem> {

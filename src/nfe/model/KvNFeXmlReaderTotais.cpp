@@ -207,6 +207,7 @@ void TNFeXmlReader::LerInfRespTec(TNo ANode)
     r.fone = Texto(ANode, "fone");
     r.idCSRT = Inteiro(ANode, "idCSRT");
     r.hashCSRT = Texto(ANode, "hashCSRT");
+    r.CSRTDoDocumento = true;
 }
 
 } // namespace kalvo::nfe

@@ -225,11 +225,24 @@ TKvXmlNode* TNFeXmlWriter::GerarInfRespTec()
     Anexar(no, GerarCampo(TC::tcStr, "#083", "xContato", 2, 60, 1, r.xContato, "Nome da pessoa a ser contatada"));
     Anexar(no, GerarCampo(TC::tcStr, "#084", "email", 6, 60, 1, r.email, "Endereço de E-mail"));
     Anexar(no, GerarCampo(TC::tcStr, "#085", "fone", 7, 12, 1, r.fone, "Telefone"));
-    // The code itself is a secret of the configuration: only its hash with this key is written.
-    if (IdCSRT != 0 && !CSRT.isEmpty()) {
-        Anexar(no, GerarCampo(TC::tcInt, "#086", "idCSRT", 2, 2, 1, IdCSRT,
+    // A read note keeps the pair it came with: its hash was made by its own technical
+    // responsible, whose code this program does not hold. A note made here gets the hash of the
+    // configured code with this key; the code itself is never written.
+    int id = 0;
+    QString hash;
+    if (r.CSRTDoDocumento) {
+        if (r.idCSRT != 0 && !r.hashCSRT.isEmpty()) {
+            id = r.idCSRT;
+            hash = r.hashCSRT;
+        }
+    } else if (IdCSRT != 0 && !CSRT.isEmpty()) {
+        id = IdCSRT;
+        hash = CalcularHashCSRT(CSRT, FpChaveNFe);
+    }
+    if (id != 0) {
+        Anexar(no, GerarCampo(TC::tcInt, "#086", "idCSRT", 2, 2, 1, id,
                               "Identificador do código de segurança do responsável técnico"));
-        Anexar(no, GerarCampo(TC::tcStr, "#087", "hashCSRT", 28, 28, 1, CalcularHashCSRT(CSRT, FpChaveNFe),
+        Anexar(no, GerarCampo(TC::tcStr, "#087", "hashCSRT", 28, 28, 1, hash,
                               "Hash do token do código de segurança do responsável técnico"));
     }
     return no;

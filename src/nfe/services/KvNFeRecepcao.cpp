@@ -58,9 +58,12 @@ bool TretEnvDFe::LerXml()
     verAplic = Texto(raiz, "verAplic");
     cStat = Inteiro(raiz, "cStat");
     xMotivo = Texto(raiz, "xMotivo");
+    // dhRecbto stands beside infRec, where the schema puts it; one inside infRec is still taken.
+    infRec.dhRecbto = DataHora(raiz, "dhRecbto");
     if (const TKvXmlNode* rec = Filho(raiz, "infRec")) {
         infRec.nRec = Texto(rec, "nRec");
-        infRec.dhRecbto = DataHora(rec, "dhRecbto");
+        if (!infRec.dhRecbto.isValid())
+            infRec.dhRecbto = DataHora(rec, "dhRecbto");
         infRec.tMed = Inteiro(rec, "tMed");
     }
     return true;

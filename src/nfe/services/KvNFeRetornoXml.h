@@ -29,7 +29,7 @@ namespace retorno {
 const TKvXmlNode* Filho(const TKvXmlNode* no, const char* nome);
 QString Texto(const TKvXmlNode* no, const char* nome);
 int Inteiro(const TKvXmlNode* no, const char* nome);
-// The time as written, the zone dropped; null when absent or unreadable.
+// The time as written, with its zone; null when absent or unreadable.
 QDateTime DataHora(const TKvXmlNode* no, const char* nome);
 // "1" production; anything else homologation.
 TKvTipoAmbiente Ambiente(const TKvXmlNode* no, const char* nome);

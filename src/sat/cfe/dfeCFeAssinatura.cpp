@@ -2,6 +2,8 @@
 
 #include "dfe/xml/KvXmlBase.h"
 
+#include <limits>
+
 namespace kalvo::cfe {
 
 bool GerarXMLAssinatura(const TSignature& assinatura, TGerador& g)
@@ -17,9 +19,11 @@ bool GerarXMLAssinatura(const TSignature& assinatura, TGerador& g)
         g.wGrupo(tag + QStringLiteral(" Algorithm=\"") + QString::fromLatin1(algoritmo) + QStringLiteral("\"/"),
                  QString::fromLatin1(id), false);
     };
+    // The signature schema gives these Base64 values no maximum: a SAT's certificate alone runs
+    // to some 2,000 characters, a 4096-bit signature to 684.
     const auto valor = [&](const char* id, const char* tag, const QString& texto, const char* descricao) {
-        g.wCampo(TKvTipoCampo::tcStr, QString::fromLatin1(id), QString::fromLatin1(tag), 1, 999, 1, texto,
-                 QString::fromUtf8(descricao), false);
+        g.wCampo(TKvTipoCampo::tcStr, QString::fromLatin1(id), QString::fromLatin1(tag), 1,
+                 std::numeric_limits<int>::max(), 1, texto, QString::fromUtf8(descricao), false);
     };
     g.wGrupo(QStringLiteral("Signature xmlns=\"") + QString::fromLatin1(xmldsig::Namespace) + QLatin1Char('"'),
              QStringLiteral("XS01"));

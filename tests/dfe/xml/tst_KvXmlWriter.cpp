@@ -278,12 +278,12 @@ TEST(XmlReader, ObterConteudoTag)
         {"99999999999", T::tcInt, false, 0},
         {"99999999999", T::tcInt64, false, qint64(99999999999)},
         {"  texto  ", T::tcStr, false, QStringLiteral("texto")},
-        // The offset stays with the moment written; "Z" and no zone read as local.
+        // The offset stays with the moment written, "Z" as +00:00; no zone reads as local.
         {"2024-02-05T08:09:10-03:00", T::tcDatHor, false, QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10), Qt::OffsetFromUTC, -3 * 3600)},
         {"2024-02-05T08:09:10-02:00", T::tcDatHor, false, QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10), Qt::OffsetFromUTC, -2 * 3600)},
         {"2024-02-05T08:09:10.5-05:00", T::tcDatHor, false, QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10), Qt::OffsetFromUTC, -5 * 3600)},
         {"2024-02-05 08:09:10+0130", T::tcDatHor, false, QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10), Qt::OffsetFromUTC, 90 * 60)},
-        {"2024-02-05T08:09:10.123Z", T::tcDatHor, false, QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10))},
+        {"2024-02-05T08:09:10.123Z", T::tcDatHor, false, QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10), Qt::OffsetFromUTC, 0)},
         {"2024-02-05T08:09:10-3", T::tcDatHor, false, QDateTime(QDate(2024, 2, 5), QTime(8, 9, 10))},
         {"2024-02-05", T::tcDat, false, QDateTime(QDate(2024, 2, 5), QTime(0, 0))},
         {"20240205", T::tcDat, false, QDateTime(QDate(2024, 2, 5), QTime(0, 0))},

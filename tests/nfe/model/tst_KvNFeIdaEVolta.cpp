@@ -6,6 +6,7 @@
 #include "Mutacoes.h"
 
 #include "dfe/codes/KvDFeConversao.h"
+#include "dfe/crypto/KvDFeUtilXml.h"
 #include "dfe/crypto/KvDFeSSL.h"
 #include "dfe/xml/KvXmlDocument.h"
 #include "nfe/model/KvNFeCampos.h"
@@ -1032,17 +1033,25 @@ TEST(NFeIdaEVolta, AcentosMantidosPeloEscritor)
 // A document written elsewhere, at an offset other than this computer's or this state's table
 // (-02:00 of the former daylight saving, -04:00 of Amazonas, -05:00 of Acre), comes back at the
 // same instants: each date-time keeps the offset it was read with, so the signed text is the same.
+// A complete note with every date-time the writer writes: emission, exit, contingency and the
+// protocol's reception.
+void ComTodasAsDatas(TNFe& origem)
+{
+    TNFe protocolo;
+    NFeCompleta(origem);
+    Processada(protocolo);
+    origem.procNFe.Assign(protocolo.procNFe);
+    origem.Ide.dhCont = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
+    origem.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR NESTA MANHA");
+}
+
 TEST(NFeIdaEVolta, FusosLidosVoltamIguais)
 {
     static const QRegularExpression momento(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d)[-+]\\d\\d:\\d\\d<"));
     for (const char* fuso : {"-02:00", "-03:00", "-04:00", "-05:00"}) {
         SCOPED_TRACE(fuso);
-        TNFe origem, protocolo;
-        NFeCompleta(origem);
-        Processada(protocolo);
-        origem.procNFe.Assign(protocolo.procNFe);
-        origem.Ide.dhCont = QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0));
-        origem.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR NESTA MANHA");
+        TNFe origem;
+        ComTodasAsDatas(origem);
         QString a = Escrever(origem);
         a.replace(momento, QStringLiteral("\\1") + QLatin1String(fuso) + QLatin1Char('<'));
         for (const char* tag : {"dhEmi", "dhSaiEnt", "dhCont", "dhRecbto"})
@@ -1053,6 +1062,91 @@ TEST(NFeIdaEVolta, FusosLidosVoltamIguais)
         EXPECT_EQ(lido.Ide.dEmi.toString(Qt::ISODate).right(6), QLatin1String(fuso));
         const QString b = Escrever(lido);
         EXPECT_TRUE(a == b) << Diferenca(a, b);
+    }
+}
+
+// A read note keeps its technical responsible's CSRT pair whatever this program's settings
+// hold; the settings make the pair only of a note made here.
+TEST(NFeIdaEVolta, CSRTDaNotaLidaVoltaComoVeio)
+{
+    const QString codigo = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
+    struct Caso {
+        const char* nome;
+        const char* lido;    // the pair in the document read, "" for none
+        int idConfigurado;   // this program's settings
+        const char* escrito; // what the second writing holds, "" for no pair
+    };
+    const Caso casos[] = {
+        {"read, nothing configured", "<idCSRT>02</idCSRT><hashCSRT>nM6vC1b5mCe0w6d5xQ7cS2tT8pY=</hashCSRT>", 0,
+         "<idCSRT>02</idCSRT><hashCSRT>nM6vC1b5mCe0w6d5xQ7cS2tT8pY=</hashCSRT>"},
+        {"read, another configured", "<idCSRT>02</idCSRT><hashCSRT>nM6vC1b5mCe0w6d5xQ7cS2tT8pY=</hashCSRT>", 1,
+         "<idCSRT>02</idCSRT><hashCSRT>nM6vC1b5mCe0w6d5xQ7cS2tT8pY=</hashCSRT>"},
+        {"read without a pair, one configured", "", 1, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe origem;
+        NFeCompleta(origem);
+        QString a = Escrever(origem);
+        a.replace(QStringLiteral("</fone></infRespTec>"),
+                  QStringLiteral("</fone>") + QLatin1String(c.lido) + QStringLiteral("</infRespTec>"));
+        TNFe lido;
+        Ler(a, lido);
+        TNFeXmlWriter w(lido);
+        w.ModeloDF = TModeloDF::moNFe;
+        w.tpAmb = lido.Ide.tpAmb;
+        w.IdCSRT = c.idConfigurado;
+        w.CSRT = c.idConfigurado ? codigo : QString();
+        const QString b = teste::Gerar(w).trimmed();
+        EXPECT_TRUE(b.contains(QStringLiteral("</fone>") + QLatin1String(c.escrito) + QStringLiteral("</infRespTec>")))
+            << b.toStdString();
+        if (!*c.lido)
+            EXPECT_FALSE(b.contains(QStringLiteral("CSRT")));
+        EXPECT_TRUE(w.ListaDeAlertas().filter(QStringLiteral("CSRT")).isEmpty());
+    }
+
+    // Made here: the settings' code with this note's key.
+    TNFe aqui;
+    NFeCompleta(aqui);
+    TNFeXmlWriter w(aqui);
+    w.ModeloDF = TModeloDF::moNFe;
+    w.tpAmb = aqui.Ide.tpAmb;
+    w.IdCSRT = 1;
+    w.CSRT = codigo;
+    const QString feito = teste::Gerar(w).trimmed();
+    EXPECT_TRUE(feito.contains(QStringLiteral("<idCSRT>01</idCSRT><hashCSRT>") + CalcularHashCSRT(codigo, w.ChaveNFe())
+                               + QStringLiteral("</hashCSRT></infRespTec>")));
+}
+
+// "Z" is no form the schema allows, but it names an instant: read as UTC and written back as
+// +00:00, never as the state's offset with the same clock time.
+TEST(NFeIdaEVolta, ZLidoComoUTCVoltaComoMaisZero)
+{
+    static const QRegularExpression momento(QStringLiteral("(T\\d\\d:\\d\\d:\\d\\d)[-+]\\d\\d:\\d\\d<"));
+    struct Caso {
+        const char* fim; // what follows the seconds
+    };
+    for (const Caso& c : {Caso{"Z"}, Caso{".250Z"}, Caso{"z"}}) {
+        SCOPED_TRACE(c.fim);
+        TNFe origem;
+        ComTodasAsDatas(origem);
+        QString a = Escrever(origem);
+        a.replace(momento, QStringLiteral("\\1") + QLatin1String(c.fim) + QLatin1Char('<'));
+        TNFe lido;
+        Ler(a, lido);
+        const QDateTime utc(QDate(2026, 12, 15), QTime(10, 30, 15), Qt::UTC);
+        EXPECT_EQ(lido.Ide.dEmi, utc);
+        EXPECT_EQ(lido.Ide.dEmi.offsetFromUtc(), 0);
+        const QString b = Escrever(lido);
+        for (const char* tag : {"dhEmi", "dhSaiEnt", "dhCont", "dhRecbto"})
+            EXPECT_TRUE(b.contains(QStringLiteral("+00:00</") + QLatin1String(tag))) << tag;
+        EXPECT_TRUE(b.contains(QStringLiteral("<dhEmi>2026-12-15T10:30:15+00:00</dhEmi>")));
+        EXPECT_FALSE(b.contains(QLatin1Char('Z') + QStringLiteral("</")));
+        // written once more, the instant holds
+        TNFe relido;
+        Ler(b, relido);
+        EXPECT_EQ(relido.Ide.dEmi, utc);
+        EXPECT_EQ(Escrever(relido), b);
     }
 }
 

@@ -267,7 +267,8 @@ TEST(LeitorNFeIde, CamposDoLayout400)
     EXPECT_EQ(i.indPag, TIndicadorPagamento::ipNenhum); // absent
     EXPECT_EQ(i.modelo, 65);
     EXPECT_EQ(i.dEmi.toString(Qt::ISODate), QStringLiteral("2024-05-10T14:30:00-03:00"));
-    EXPECT_EQ(i.dSaiEnt.toString(Qt::ISODate), QStringLiteral("2024-05-10T15:00:00"));
+    EXPECT_EQ(i.dSaiEnt, QDateTime(QDate(2024, 5, 10), QTime(15, 0), Qt::UTC));
+    EXPECT_EQ(i.dSaiEnt.offsetFromUtc(), 0);
     EXPECT_EQ(i.dPrevEntrega, QDate(2024, 5, 20));
     EXPECT_EQ(i.tpNF, TTipoNFe::tnSaida);
     EXPECT_EQ(i.idDest, TDestinoOperacao::doInterna);
@@ -298,14 +299,14 @@ TEST(LeitorNFeIde, CamposDoLayout400)
 
 TEST(LeitorNFeIde, DataHoraComFusoComZESemFuso)
 {
-    // The time as written; the offset, when there is one, stays with it.
+    // The time as written; the offset, when there is one ("Z" is +00:00), stays with it.
     struct Caso {
         const char* texto;
         const char* lido;
     };
     for (const Caso& c : {Caso{"2024-05-10T14:30:00-03:00", "2024-05-10T14:30:00-03:00"},
                           Caso{"2024-05-10T14:30:00-04:00", "2024-05-10T14:30:00-04:00"},
-                          Caso{"2024-05-10T14:30:00Z", "2024-05-10T14:30:00"},
+                          Caso{"2024-05-10T14:30:00Z", "2024-05-10T14:30:00Z"}, // UTC, no longer local
                           Caso{"2024-05-10T14:30:00", "2024-05-10T14:30:00"},
                           Caso{"2024-05-10T14:30:00.123+01:00", "2024-05-10T14:30:00+01:00"}}) {
         SCOPED_TRACE(c.texto);

@@ -53,7 +53,7 @@ inline QString RetEnviNFeRecibo(const QString& nRec)
     return QStringLiteral(
                "<retEnviNFe xmlns=\"%1\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
                "<cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><cUF>35</cUF>"
-               "<infRec><nRec>%2</nRec><dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto><tMed>1</tMed>"
+               "<dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto><infRec><nRec>%2</nRec><tMed>1</tMed>"
                "</infRec></retEnviNFe>")
         .arg(kNs, nRec);
 }

@@ -142,6 +142,23 @@ TEST(ConsultaRecibo, EntidadesDoMotivoNaoQuebramALeitura)
     EXPECT_TRUE(xml.contains(QStringLiteral("Autorizado &amp; conferido &lt;SP&gt;")));
 }
 
+// The acknowledgement's reception time, beside infRec as the authority sends it, reaches the
+// service and the log line of the answer.
+TEST(ConsultaRecibo, RecebimentoDoLoteNoRegistro)
+{
+    AmbienteEnvio a(TModeloDF::moNFe);
+    QStringList linhas;
+    a.kv.OnGerarLog = [&](const QString& m, bool&) { linhas << m; };
+    a.NovaNota().Assinar();
+    a.Responder("NfeAutorizacao", RetEnviNFeRecibo(kRecibo));
+    a.Responder("NfeRetAutorizacao", RetConsReciNFe(225, kRecibo, {}, QStringLiteral("Rejeicao: Falha no Schema")));
+    Ambiente::Mensagem([&] { a.kv.WebServices().Envia(QStringLiteral("7")); });
+    EXPECT_EQ(a.kv.WebServices().Enviar().dhRecbto,
+              QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2), Qt::OffsetFromUTC, -3 * 3600));
+    EXPECT_EQ(linhas.filter(QStringLiteral("Recebimento: 15/12/2026 10:31:02 \r\n")).size(), 1)
+        << linhas.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(ConsultaRecibo, ProtocolosQueNaoAutorizam)
 {
     AmbienteEnvio a(TModeloDF::moNFe);

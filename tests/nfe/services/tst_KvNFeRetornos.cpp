@@ -133,6 +133,53 @@ TEST(RetornosSefaz, RespostaAssincronaComRecibo)
     EXPECT_EQ(r.cUF, 35);
     EXPECT_EQ(r.infRec.nRec, QStringLiteral("351000000000001"));
     EXPECT_EQ(r.infRec.tMed, 1);
+    EXPECT_EQ(r.infRec.dhRecbto, QDateTime(QDate(2026, 12, 15), QTime(10, 31, 2), Qt::OffsetFromUTC, -3 * 3600));
+}
+
+// retEnviNFe puts dhRecbto after cUF, beside infRec (which holds nRec and tMed only); one found
+// inside infRec is still taken, and the one in its schema place wins.
+TEST(RetornosSefaz, RecebimentoDaRespostaAssincronaOndeOSchemaPoe)
+{
+    const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+    const QString cabeca = QStringLiteral("<retEnviNFe xmlns=\"") + ns
+        + QStringLiteral("\" versao=\"4.00\"><tpAmb>1</tpAmb><verAplic>SVRS202611</verAplic><cStat>103</cStat>"
+                         "<xMotivo>Lote recebido com sucesso</xMotivo><cUF>43</cUF>");
+    const QString fora = QStringLiteral("<dhRecbto>2026-12-15T10:31:02-03:00</dhRecbto>");
+    const QString dentro = QStringLiteral("<dhRecbto>2026-12-15T09:00:00-04:00</dhRecbto>");
+    struct Caso {
+        const char* nome;
+        QString xml;
+        QDateTime dhRecbto;
+    };
+    const QDateTime deFora(QDate(2026, 12, 15), QTime(10, 31, 2), Qt::OffsetFromUTC, -3 * 3600);
+    const QDateTime deDentro(QDate(2026, 12, 15), QTime(9, 0), Qt::OffsetFromUTC, -4 * 3600);
+    const Caso casos[] = {
+        {"beside infRec", cabeca + fora + QStringLiteral("<infRec><nRec>431000000000009</nRec><tMed>3</tMed></infRec></retEnviNFe>"), deFora},
+        {"inside infRec", cabeca + QStringLiteral("<infRec><nRec>431000000000009</nRec>") + dentro
+                              + QStringLiteral("<tMed>3</tMed></infRec></retEnviNFe>"), deDentro},
+        {"both", cabeca + fora + QStringLiteral("<infRec><nRec>431000000000009</nRec>") + dentro
+                     + QStringLiteral("<tMed>3</tMed></infRec></retEnviNFe>"), deFora},
+        {"with a prefix", QString(cabeca + fora + QStringLiteral("<infRec><nRec>431000000000009</nRec><tMed>3</tMed></infRec></retEnviNFe>"))
+                              .replace(QStringLiteral("<retEnviNFe xmlns="), QStringLiteral("<n:retEnviNFe xmlns:n="))
+                              .replace(QStringLiteral("</retEnviNFe>"), QStringLiteral("</n:retEnviNFe>"))
+                              .replace(QStringLiteral("<dhRecbto>"), QStringLiteral("<n:dhRecbto>"))
+                              .replace(QStringLiteral("</dhRecbto>"), QStringLiteral("</n:dhRecbto>")), deFora},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TretEnvDFe r;
+        r.XmlRetorno = c.xml;
+        ASSERT_TRUE(r.LerXml());
+        EXPECT_EQ(r.infRec.dhRecbto, c.dhRecbto);
+        EXPECT_EQ(r.infRec.dhRecbto.offsetFromUtc(), c.dhRecbto.offsetFromUtc());
+        EXPECT_EQ(r.infRec.nRec, QStringLiteral("431000000000009"));
+        EXPECT_EQ(r.infRec.tMed, 3);
+        EXPECT_EQ(r.cUF, 43);
+    }
+    TretEnvDFe semData;
+    semData.XmlRetorno = cabeca + QStringLiteral("<infRec><nRec>1</nRec><tMed>1</tMed></infRec></retEnviNFe>");
+    ASSERT_TRUE(semData.LerXml());
+    EXPECT_FALSE(semData.infRec.dhRecbto.isValid());
 }
 
 TEST(RetornosSefaz, RodadasDaConsultaDoRecibo)

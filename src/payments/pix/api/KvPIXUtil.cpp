@@ -155,8 +155,13 @@ QString ValorPixComoTexto(Currency Valor)
 
 QString CRC16DoBRCode(const QString& Texto)
 {
+    return CRC16DosBytes(Texto.toUtf8());
+}
+
+QString CRC16DosBytes(const QByteArray& Bytes)
+{
     quint16 crc = 0xFFFF;
-    for (const char ch : Texto.toUtf8()) {
+    for (const char ch : Bytes) {
         crc ^= quint16(quint8(ch)) << 8;
         for (int b = 0; b < 8; ++b)
             crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);

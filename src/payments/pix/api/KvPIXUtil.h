@@ -40,5 +40,7 @@ QString ValorPixComoTexto(Currency Valor);
 // CRC-16/CCITT-FALSE over the text's UTF-8 bytes (a BR Code is UTF-8), four upper-case
 // hexadecimal digits.
 QString CRC16DoBRCode(const QString& Texto);
+// The same over the bytes as given.
+QString CRC16DosBytes(const QByteArray& Bytes);
 
 } // namespace kalvo::pix

@@ -80,13 +80,22 @@ QString TKvEMVList::AsString()
 void TKvEMVList::SetAsString(const QString& texto)
 {
     Clear();
-    const QString t = AparadoPIX(texto);
+    LerElementos(texto);
+}
+
+void TKvEMVList::LerElementos(const QString& t)
+{
+    // Only what lies outside the elements is trimmed: a value's own blanks count in its length.
+    qsizetype pos = 0, fim = t.size();
+    while (pos < fim && t[pos].unicode() <= 32)
+        ++pos;
+    while (fim > pos && t[fim - 1].unicode() <= 32)
+        --fim;
     const auto invalida = [](const QString& detalhe) {
         throw EKvPixException(QStringLiteral("String EMV inválida") + detalhe);
     };
     std::set<int> lidos;
-    qsizetype pos = 0;
-    while (pos < t.size()) {
+    while (pos < fim) {
         int tag = 0, tamanho = 0;
         if (!LerDoisDigitos(t, pos, tag) || !LerDoisDigitos(t, pos + 2, tamanho) || tamanho < 1)
             invalida({});

@@ -43,7 +43,9 @@ public:
     virtual QString AsString();
     // Clears (through Clear) and reads every element; a tag or a length that is not a number, a
     // length outside 1 to 99, a value shorter than its length (a cut text) or a tag given twice
-    // raises "String EMV inválida" (with what is wrong after a colon for the last two).
+    // raises "String EMV inválida" (with what is wrong after a colon for the last two). Blanks
+    // and controls before the first element and after the last are skipped; a value is its
+    // declared length, blanks at its end included.
     virtual void SetAsString(const QString& texto);
 
     // A tag above 99 raises "O ID máximo para EMV é 99".
@@ -57,6 +59,8 @@ public:
 protected:
     // The list's own text, which a payload's AsString builds on.
     QString TextoDosElementos() const;
+    // SetAsString's reading, without the clearing.
+    void LerElementos(const QString& texto);
 
 private:
     std::map<int, QString> itens_;

@@ -55,6 +55,26 @@ QString SemAcentosBRCode(const QString& texto)
     return QString::fromLatin1(bytes);
 }
 
+TKvCRCDoBRCode CRCDoBRCode(const QString& codigo)
+{
+    const qsizetype n = codigo.size();
+    if (n < 8 || QStringView(codigo).mid(n - 8, 4) != QLatin1String("6304"))
+        return TKvCRCDoBRCode::crcNenhum;
+    const QString corpo = codigo.left(n - 4), crc = codigo.right(4);
+    if (CRC16DoBRCode(corpo) == crc)
+        return TKvCRCDoBRCode::crcUTF8;
+    bool ascii = true;
+    for (const QChar c : corpo)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        return TKvCRCDoBRCode::crcNenhum;
+    // Only a text CP1252 holds whole: a "?" put in for a missing letter proves nothing.
+    const QByteArray cp1252 = ParaCp1252(corpo);
+    if (DeCp1252(cp1252) == corpo && CRC16DosBytes(cp1252) == crc)
+        return TKvCRCDoBRCode::crcCP1252;
+    return TKvCRCDoBRCode::crcNenhum;
+}
+
 TKvBRCode::TKvBRCode()
 {
     Clear();
@@ -78,6 +98,8 @@ void TKvBRCode::Clear()
 {
     TKvEMVList::Clear();
     FTexto.clear();
+    FLido = false;
+    FCRCLido = TKvCRCDoBRCode::crcNenhum;
     MerchantAccountInformation.Clear();
     MerchantAccountOtherInformation.Clear();
     AdditionalDataField.Clear();
@@ -107,6 +129,8 @@ void TKvBRCode::Assign(const TKvBRCode& Source)
     AdditionalDataField = Source.AdditionalDataField;
     UnreservedTemplates = Source.UnreservedTemplates;
     FTexto = Source.FTexto;
+    FLido = Source.FLido;
+    FCRCLido = Source.FCRCLido;
 }
 
 void TKvBRCode::EscreverTemplate(int tag, TKvEMVList& lista, const char* identificador)
@@ -140,9 +164,11 @@ QString TKvBRCode::AsString()
 
 void TKvBRCode::SetAsString(const QString& texto)
 {
-    FTexto.clear();
-    TKvEMVList::SetAsString(texto);
-    FTexto = AparadoPIX(texto);
+    Clear();
+    // Kept as given, for ValidateCRC: even a read that fails below judges this text.
+    FTexto = texto;
+    FLido = true;
+    LerElementos(texto);
     MerchantAccountInformation.SetAsString(GetValueID(tagPix));
     MerchantAccountOtherInformation.SetAsString(GetValueID(tagOutras));
     AdditionalDataField.SetAsString(GetValueID(tagAdicionais));
@@ -156,20 +182,19 @@ QString TKvBRCode::ComputeCRC()
     const QString crc = CRC16DoBRCode(texto);
     SetValueID(tagCRC, crc);
     FTexto = texto + crc;
+    FLido = false;
     return FTexto;
 }
 
 bool TKvBRCode::ValidateCRC()
 {
-    if (FTexto.isEmpty())
+    if (FTexto.isEmpty() && !FLido)
         ComputeCRC();
     // The CRC covers the text as it came, up to and with "6304", which must close it; the CRC
     // compared is the text's own, so a second check still judges that text.
-    const bool fechado = FTexto.size() >= 8 && FTexto.mid(FTexto.size() - 8, 4) == QLatin1String("6304");
-    const QString guardado = FTexto.right(4);
-    const QString calculado = CRC16DoBRCode(FTexto.left(FTexto.size() - 4));
-    SetValueID(tagCRC, calculado);
-    const bool igual = fechado && guardado == calculado;
+    FCRCLido = CRCDoBRCode(FTexto);
+    const bool igual = FCRCLido != TKvCRCDoBRCode::crcNenhum;
+    SetValueID(tagCRC, igual ? FTexto.right(4) : CRC16DoBRCode(FTexto.left(qMax<qsizetype>(0, FTexto.size() - 4))));
     if (!igual)
         ErroSuave(QStringLiteral("CRC inválido"));
     return igual;

@@ -25,6 +25,15 @@ inline constexpr const char* IdentificadorReservadoBRCode = "br.com.kalvo";
 // outside 8, 10, 13 and 32 to 126 becomes a blank.
 QString SemAcentosBRCode(const QString& texto);
 
+// Whose bytes give the CRC that closes a code.
+enum class TKvCRCDoBRCode {
+    crcNenhum, // no "6304" and four digits at the end, or they match neither
+    crcUTF8,   // the manual's: over the UTF-8 bytes
+    crcCP1252, // over the CP1252 bytes of a text with characters outside ASCII, as codes in use have it
+};
+// The code exactly as given: blanks or a line break around it are not the code's.
+TKvCRCDoBRCode CRCDoBRCode(const QString& codigo);
+
 class TKvBRCode : public TKvEMVList {
 public:
     TKvBRCode();
@@ -39,10 +48,12 @@ public:
 
     // Writes element 63 as the CRC of the root list's text plus "6304"; answers the whole text.
     QString ComputeCRC();
-    // Checks the CRC over the last text read (or built): a stored CRC that differs, or a text not
-    // closed by element 63, is the soft error "CRC inválido". Element 63 holds the computed
-    // value afterwards.
+    // Checks the CRC over the last text read, as it was given (or over the text built when none
+    // was read): an empty text, one not closed by element 63 or one whose CRC matches neither
+    // its UTF-8 nor (outside ASCII) its CP1252 bytes is the soft error "CRC inválido". Element
+    // 63 holds the computed value afterwards; CRCLido tells which bytes matched.
     bool ValidateCRC();
+    TKvCRCDoBRCode CRCLido() const { return FCRCLido; }
 
     bool IgnoreErrors = false;
 
@@ -103,7 +114,9 @@ private:
     void EscreverNumero(int tag, int valor, int largura);
     void EscreverTemplate(int tag, TKvEMVList& lista, const char* identificador);
 
-    QString FTexto; // the text last read or built, which ValidateCRC checks
+    QString FTexto;     // the text last read or built, which ValidateCRC checks
+    bool FLido = false; // FTexto came from SetAsString, even when empty
+    TKvCRCDoBRCode FCRCLido = TKvCRCDoBRCode::crcNenhum;
 };
 
 // The static code: the receiver's key, and optionally an amount, a txid of up to 25

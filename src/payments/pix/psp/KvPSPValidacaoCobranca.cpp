@@ -82,15 +82,20 @@ QString ChaveDoTokenPIX(const QByteArray& token, bool& temPontos)
 }
 
 QString ConferirCopiaECola(const QString& CopiaECola, const QString& Location, const QString& TxId,
-                           const TKvPixRecebedor* Recebedor, const std::function<void(const QString&)>& aviso)
+                           const TKvPixRecebedor* Recebedor, const std::function<void(const QString&)>& aviso,
+                           const std::function<void(const QString&)>& registro)
 {
     if (CopiaECola.trimmed().isEmpty())
         return {};
     TKvPIXQRCodeDinamico qr;
     qr.SetAsString(CopiaECola);
 
-    if (CRC16DoBRCode(CopiaECola.left(qMax<qsizetype>(0, CopiaECola.size() - 4))) != qr.CRC16())
+    // The manual's CRC is over UTF-8; codes in use with accented names carry one over CP1252.
+    const TKvCRCDoBRCode crc = CRCDoBRCode(CopiaECola);
+    if (crc == TKvCRCDoBRCode::crcNenhum)
         Falha(QStringLiteral("CRC16 CopiaECola invalido. A resposta do PSP pode ter sido adulterada"));
+    if (crc == TKvCRCDoBRCode::crcCP1252 && registro)
+        registro(QStringLiteral("seguranca: CRC16 do CopiaECola confere sobre os bytes CP1252, nao sobre UTF-8"));
 
     const QString url = qr.URL();
     // Both without their scheme: a plain-HTTP location is the HTTPS check's to refuse.
@@ -144,8 +149,10 @@ void TKvPSP::ValidarRespostaCobranca(const QString& CopiaECola, const QString& L
 {
     QString url;
     try {
-        url = ConferirCopiaECola(CopiaECola, Location, TxId, pixCD_ ? &pixCD_->Recebedor() : nullptr,
-                                 [this](const QString& linha) { RegistrarLog(linha, 3); });
+        url = ConferirCopiaECola(
+            CopiaECola, Location, TxId, pixCD_ ? &pixCD_->Recebedor() : nullptr,
+            [this](const QString& linha) { RegistrarLog(linha, 3); },
+            [this](const QString& linha) { RegistrarLog(linha, 1); });
     } catch (const EKvPixException& e) {
         LevantarExcecao(e);
     }

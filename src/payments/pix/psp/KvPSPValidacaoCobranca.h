@@ -24,9 +24,11 @@ bool IguaisSemCaixaASCII(const QString& a, const QString& b);
 QString ChaveDoTokenPIX(const QByteArray& token, bool& temPontos);
 
 // The checks on the code itself, in order, each failure raising EKvPixException; the
-// receiver's differences go to aviso (never a failure). The code's URL, for the location's
-// token; empty when the code is blank or carries none.
+// receiver's differences go to aviso (never a failure), and a CRC accepted over CP1252 rather
+// than UTF-8 to registro. The code's URL, for the location's token; empty when the code is
+// blank or carries none.
 QString ConferirCopiaECola(const QString& CopiaECola, const QString& Location, const QString& TxId,
-                           const TKvPixRecebedor* Recebedor, const std::function<void(const QString&)>& aviso);
+                           const TKvPixRecebedor* Recebedor, const std::function<void(const QString&)>& aviso,
+                           const std::function<void(const QString&)>& registro = {});
 
 } // namespace kalvo::pix

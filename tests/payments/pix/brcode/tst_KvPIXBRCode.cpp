@@ -1,5 +1,6 @@
 #include "payments/pix/brcode/KvPIXBRCode.h"
 
+#include "base/Cp1252.h"
 #include "payments/pix/api/EKvPixException.h"
 #include "../CrcDeTeste.h"
 #include "Mutacoes.h"
@@ -553,7 +554,7 @@ TEST(BRCode, CRCDoTextoDado)
         {"elementos fora de ordem", foraDeOrdem, true},
         {"branco no fim de um valor", brancoNoValor, true},
         {"nome adulterado", adulterado, false},
-        {"CRC sobre CP1252", crcDeCp1252, false},
+        {"CRC sobre CP1252", crcDeCp1252, true},
         {"elemento depois do CRC", depoisDoCRC, false},
     };
     for (const Caso& c : casos) {
@@ -564,6 +565,125 @@ TEST(BRCode, CRCDoTextoDado)
         b.IgnoreErrors = true;
         EXPECT_EQ(b.ValidateCRC(), c.valido);
     }
+}
+
+// A declared length is the length: a value that ends in a blank (a name padded by the bank, a
+// template's last sub-element) is read whole, and its CRC checks over the text as given.
+TEST(BRCode, ValorTerminadoEmBranco)
+{
+    const QString pix = E("00", U("br.gov.bcb.pix"));
+    const QString raiz = E("52", U("0000")) + E("53", U("986")) + E("58", U("BR"));
+    struct Caso {
+        const char* nome;
+        QString codigo;
+        int tag, sub; // where the value is; sub -1 for a top-level element
+        const char* valor;
+    };
+    const Caso casos[] = {
+        {"nome do recebedor", ComCRCUtf8(E("00", U("01")) + E("26", pix + E("01", U(kChave))) + raiz
+                                         + E("59", U("Original ")) + E("60", U("BRASILIA")) + E("62", E("05", U("***")))),
+         59, -1, "Original "},
+        {"texto livre no fim do template PIX",
+         ComCRCUtf8(E("00", U("01")) + E("26", pix + E("01", U(kChave)) + E("02", U("Pedido 77 "))) + raiz
+                    + E("59", U("Fulano")) + E("60", U("BRASILIA")) + E("62", E("05", U("***")))),
+         26, 2, "Pedido 77 "},
+        {"template 80 com brancos no fim",
+         ComCRCUtf8(E("00", U("01")) + E("26", pix + E("01", U(kChave))) + raiz + E("59", U("Fulano"))
+                    + E("60", U("BRASILIA")) + E("62", E("05", U("***")))
+                    + E("80", E("00", U("com.exemplo.fidelidade")) + E("01", U("CLIENTE 9  ")))),
+         80, 1, "CLIENTE 9  "},
+        {"txid do banco preenchido", ComCRCUtf8(E("00", U("01")) + E("01", U("12"))
+                                                + E("26", pix + E("25", U("qr.psp.com.br/v2/abc"))) + raiz
+                                                + E("59", U("Fulano")) + E("60", U("BRASILIA"))
+                                                + E("62", E("05", U("LOTE7    ")))),
+         62, 5, "LOTE7    "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TKvPIXQRCodeDinamico q;
+        EXPECT_EQ(Falha([&] { q.SetAsString(c.codigo); }), QString());
+        const TKvEMVList* listas[] = {&q.MerchantAccountInformation, &q.AdditionalDataField, &q.UnreservedTemplates};
+        const TKvEMVList* lista = c.tag == 26 ? listas[0] : c.tag == 62 ? listas[1] : listas[2];
+        EXPECT_EQ(c.sub < 0 ? q.GetValueID(c.tag) : lista->GetValueID(c.sub), U(c.valor));
+        EXPECT_EQ(Falha([&] { q.ValidateCRC(); }), QString());
+        EXPECT_EQ(q.CRCLido(), TKvCRCDoBRCode::crcUTF8);
+        // Around the code, blanks are still no part of it.
+        TKvPIXQRCodeDinamico cercado;
+        cercado.SetAsString(U("  ") + c.codigo + U("\r\n"));
+        EXPECT_EQ(c.sub < 0 ? cercado.GetValueID(c.tag) : (c.tag == 26   ? cercado.MerchantAccountInformation
+                                                            : c.tag == 62 ? cercado.AdditionalDataField
+                                                                          : cercado.UnreservedTemplates)
+                                                               .GetValueID(c.sub),
+                  U(c.valor));
+    }
+    // A value still shorter than its length is cut, blank or not.
+    TKvEMVList l;
+    EXPECT_EQ(Falha([&] { l.SetAsString(U("0110Original ")); }),
+              U("String EMV inválida: o elemento 01 declara 10 caracteres e traz 9"));
+    l.SetAsString(U("0109Original "));
+    EXPECT_EQ(l.GetValueID(1), U("Original "));
+}
+
+// The CRC is the manual's over UTF-8; a code with letters outside ASCII may carry it over its
+// CP1252 bytes instead. Nothing else passes, and the empty or padded text is no code.
+TEST(BRCode, CRCDeCadaCodificacao)
+{
+    const QString corpoAscii = E("00", U("01")) + E("26", E("00", U("br.gov.bcb.pix")) + E("01", U(kChave)))
+        + E("52", U("0000")) + E("53", U("986")) + E("58", U("BR")) + E("59", U("Fulano"));
+    const auto fim = [](const char* cidade) { return E("60", U(cidade)) + E("62", E("05", U("***"))) + U("6304"); };
+    const auto crcUtf8 = [](const QString& t) { return t + teste::CrcCcittFalse(t.toUtf8()); };
+    const auto crcCp1252 = [](const QString& t) { return t + teste::CrcCcittFalse(ParaCp1252(t)); };
+    const QString saoPaulo = corpoAscii + fim("São Paulo");
+    const QString jiParana = corpoAscii + fim("Ji-Paraná");
+    const QString ascii = corpoAscii + fim("BRASILIA");
+    const QString foraDoCp1252 = corpoAscii + fim("Łódź"); // CP1252 has neither Ł nor ź
+    QString adulterado = crcCp1252(saoPaulo);
+    adulterado.replace(U("São"), U("Sâo"));
+    struct Caso {
+        const char* nome;
+        QString codigo;
+        TKvCRCDoBRCode esperado;
+    };
+    using C = TKvCRCDoBRCode;
+    const Caso casos[] = {
+        {"São Paulo, UTF-8", crcUtf8(saoPaulo), C::crcUTF8},
+        {"São Paulo, CP1252", crcCp1252(saoPaulo), C::crcCP1252},
+        {"Ji-Paraná, UTF-8", crcUtf8(jiParana), C::crcUTF8},
+        {"Ji-Paraná, CP1252", crcCp1252(jiParana), C::crcCP1252},
+        {"ASCII", crcUtf8(ascii), C::crcUTF8},
+        {"ASCII, CRC de outro texto", ascii + teste::CrcCcittFalse(saoPaulo.toUtf8()), C::crcNenhum},
+        {"fora do CP1252, CRC sobre os ?", crcCp1252(foraDoCp1252), C::crcNenhum},
+        {"fora do CP1252, UTF-8", crcUtf8(foraDoCp1252), C::crcUTF8},
+        {"acento trocado", adulterado, C::crcNenhum},
+        {"vazio", QString(), C::crcNenhum},
+        {"brancos", U("   "), C::crcNenhum},
+        {"quebra de linha depois", crcUtf8(saoPaulo) + U("\n"), C::crcNenhum},
+        {"CRLF depois", crcUtf8(ascii) + U("\r\n"), C::crcNenhum},
+        {"branco depois", crcUtf8(ascii) + U(" "), C::crcNenhum},
+        {"branco antes", U(" ") + crcUtf8(ascii), C::crcNenhum},
+        {"CP1252 com quebra de linha", crcCp1252(jiParana) + U("\n"), C::crcNenhum},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(CRCDoBRCode(c.codigo), c.esperado);
+        TKvBRCode b;
+        b.IgnoreErrors = true;
+        b.SetAsString(c.codigo);
+        EXPECT_EQ(b.ValidateCRC(), c.esperado != C::crcNenhum);
+        EXPECT_EQ(b.CRCLido(), c.esperado);
+        b.IgnoreErrors = false;
+        EXPECT_EQ(Falha([&] { b.ValidateCRC(); }), c.esperado == C::crcNenhum ? U("CRC inválido") : QString());
+        if (c.esperado != C::crcNenhum)
+            EXPECT_EQ(b.CRC16(), c.codigo.right(4));
+    }
+    // Built, never read: the built text is checked.
+    TKvPIXQRCodeEstatico q;
+    Estatico(q);
+    q.AsString();
+    EXPECT_TRUE(q.ValidateCRC());
+    TKvPIXQRCodeEstatico lidoVazio;
+    lidoVazio.SetAsString({});
+    EXPECT_EQ(Falha([&] { lidoVazio.ValidateCRC(); }), U("CRC inválido"));
 }
 
 // Mutations of the stored codes with a fixed seed: each is read or refused in words, never a

@@ -1,6 +1,8 @@
 #include "payments/pix/psp/KvPSPValidacaoCobranca.h"
 
+#include "base/Cp1252.h"
 #include "payments/pix/api/KvPIXSchemasCob.h"
+#include "payments/pix/api/KvPIXUtil.h"
 #include "payments/pix/api/KvPIXSchemasCobV.h"
 #include "payments/pix/brcode/KvPIXBRCode.h"
 #include "payments/pix/psp/KvPixEndPointsCobranca.h"
@@ -66,6 +68,25 @@ QString CodigoComAcentos(const QString& url)
     q.SetValueID(60, QStringLiteral("SÃO JOSÉ"));
     return q.AsString();
 }
+
+// A component and a client with the log in a file of their own, at the level given.
+struct ComLog {
+    explicit ComLog(int nivel)
+    {
+        cd.SetPSP(&psp);
+        cd.ArqLOG = dir.filePath(QStringLiteral("pix.log"));
+        cd.NivelLog = nivel;
+    }
+    QString Arquivo() const
+    {
+        QFile f(cd.ArqLOG);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromLatin1(f.readAll());
+    }
+    QTemporaryDir dir;
+    TKvPixCD cd;
+    ClientePspDeTeste psp;
+};
 
 } // namespace
 
@@ -226,6 +247,53 @@ TEST(ValidacaoDaCobranca, OQuePassaEOQueNao)
     }
 }
 
+// What the PSPs print: accents with the CRC over CP1252 bytes, a value that ends in a blank.
+// Each is taken or refused by the CRC and the reader alone (no key configured, no fetch), and a
+// CRC taken over CP1252 leaves a line in the log of level 1.
+TEST(ValidacaoDaCobranca, CodigosComoOsBancosImprimem)
+{
+    const QString url = QStringLiteral("pix.example.com/qr/v2/abc");
+    const auto el = [](const char* tag, const QString& v) {
+        return QString::fromLatin1(tag) + QStringLiteral("%1").arg(v.size(), 2, 10, QLatin1Char('0')) + v;
+    };
+    const auto crcCp1252 = [](const QString& codigo) {
+        const QString corpo = codigo.chopped(4);
+        return corpo + CRC16DosBytes(ParaCp1252(corpo));
+    };
+    const QString corpoBranco = el("00", QStringLiteral("01")) + el("01", QStringLiteral("12"))
+        + el("26", el("00", QStringLiteral("br.gov.bcb.pix")) + el("25", url)) + el("52", QStringLiteral("0000"))
+        + el("53", QStringLiteral("986")) + el("58", QStringLiteral("BR")) + el("59", QStringLiteral("Original "))
+        + el("60", QStringLiteral("SAO PAULO")) + el("62", el("05", QStringLiteral("***")))
+        + el("80", el("00", QStringLiteral("com.exemplo.fidelidade")) + el("01", QStringLiteral("LOJA 0001 ")))
+        + QStringLiteral("6304");
+    const QString comBranco = corpoBranco + CRC16DoBRCode(corpoBranco);
+    const QString crc = QStringLiteral("Falha de seguranca: CRC16 CopiaECola invalido. A resposta do PSP pode ter sido adulterada");
+    const QString linha = QStringLiteral("seguranca: CRC16 do CopiaECola confere sobre os bytes CP1252, nao sobre UTF-8");
+    struct Caso {
+        const char* nome;
+        QString codigo;
+        QString mensagem;
+        bool linhaCp1252;
+    };
+    const Caso casos[] = {
+        {"acentos, CRC sobre UTF-8", CodigoComAcentos(url), {}, false},
+        {"acentos, CRC sobre CP1252", crcCp1252(CodigoComAcentos(url)), {}, true},
+        {"sem acentos, CRC sobre outra coisa", CodigoDinamico(url).chopped(4) + QStringLiteral("0000"), crc, false},
+        {"acentos, CRC sobre CP1252, com quebra de linha", crcCp1252(CodigoComAcentos(url)) + QStringLiteral("\n"), crc,
+         false},
+        {"valores terminados em branco", comBranco, {}, false},
+        {"valor terminado em branco cortado", QString(comBranco).replace(QStringLiteral("0110LOJA 0001 "),
+                                                                          QStringLiteral("0111LOJA 0001 ")),
+         QStringLiteral("String EMV inválida: o elemento 01 declara 11 caracteres e traz 10"), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ComLog l(1);
+        EXPECT_EQ(TextoDaFalha([&] { l.psp.ValidarRespostaCobranca(c.codigo, url, {}); }), c.mensagem);
+        EXPECT_EQ(l.Arquivo().contains(linha), c.linhaCp1252);
+    }
+}
+
 TEST(ValidacaoDaCobranca, RecebedorSoNoLogDoNivel3)
 {
     struct Caso {
@@ -241,12 +309,9 @@ TEST(ValidacaoDaCobranca, RecebedorSoNoLogDoNivel3)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        TKvPixCD cd;
-        ClientePspDeTeste psp;
-        cd.SetPSP(&psp);
-        QTemporaryDir dir;
-        cd.ArqLOG = dir.filePath(QStringLiteral("pix.log"));
-        cd.NivelLog = c.nivel;
+        ComLog l(c.nivel);
+        TKvPixCD& cd = l.cd;
+        ClientePspDeTeste& psp = l.psp;
         cd.Recebedor().SetNome(QString::fromUtf8(c.configurado));
         cd.Recebedor().SetCidade(QStringLiteral("Sao Paulo"));
         const QString url = QStringLiteral("pix.example.com/qr/v2/abc");
@@ -254,9 +319,7 @@ TEST(ValidacaoDaCobranca, RecebedorSoNoLogDoNivel3)
                       psp.ValidarRespostaCobranca(CodigoDinamico(url, {}, QStringLiteral("MERCEARIA SAO JOAO")), url, {});
                   }),
                   QString());
-        QFile f(cd.ArqLOG);
-        f.open(QIODevice::ReadOnly);
-        const QString arquivo = QString::fromLatin1(f.readAll());
+        const QString arquivo = l.Arquivo();
         EXPECT_EQ(arquivo.contains(QStringLiteral("seguranca: nome do recebedor \"MERCEARIA SAO JOAO\" difere do configurado \"Outra Loja\"")),
                   c.registrado);
         EXPECT_FALSE(arquivo.contains(QStringLiteral("cidade do recebedor")));
