@@ -665,7 +665,7 @@ TEST_F(CentralComputador, EscolherOTokenNoCartao)
     ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
     QFile ini(PastaDoPrograma() + S("Instalacao.ini"));
     ASSERT_TRUE(ini.open(QIODevice::Append));
-    ini.write(S("[Fiscal]\r\nModuloPKCS11=%1\r\n").arg(TokenDeTeste::ModuloFalho()).toUtf8());
+    ini.write(S("\r\n[Fiscal]\r\nModuloPKCS11=%1\r\n").arg(TokenDeTeste::ModuloFalho()).toUtf8());
     ini.close();
     QDir().mkpath(PastaDosCertificados());
     PorPfx(QDir(PastaDosCertificados()).filePath(S("empresa.pfx")), CertificadosDeTeste::Instancia().empresa.pfx);
