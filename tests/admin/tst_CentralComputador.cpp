@@ -702,7 +702,8 @@ TEST_F(CentralComputador, EscolherOTokenNoCartao)
     EXPECT_TRUE(EmissorEscolhido(serie).contains(S("AC TESTE KALVO")));
     EsquecerResolucaoCertificado();
     pagina->NFCeCaixaMostrou();
-    EXPECT_EQ(pagina->LinhaCertificado()->text().left(42), S("Instalado neste computador: LOJA EXEMPLO A3"));
+    EXPECT_TRUE(pagina->LinhaCertificado()->text().startsWith(S("Instalado neste computador: LOJA EXEMPLO A3")))
+        << pagina->LinhaCertificado()->text().toStdString();
 
     // Chosen again in this process: the refused password is not offered, the PIN typed is used.
     pagina->UsarCertificado();
