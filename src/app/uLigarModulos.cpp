@@ -103,6 +103,8 @@
 #include "shell/web/uVisualizadorHtml.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "shell/uPinDoToken.h"
+#include "dfe/crypto/KvDFeToken.h"
 #include "shell/ufrmStatus.h"
 // The NF-e's e-mail and its form.
 #include "nfe_form/email/tela/uFrmEmail.h"
@@ -135,6 +137,10 @@ void kalvo::LigarModulos()
             aPode, [](QWidget* aPai) -> TPaginaConfig* { return new TfrmCentralComputador(aPai); });
     };
     LigacoesCentralConfig().IniciarMarvestoPeloPapel = &IniciarMarvestoPeloPapel;
+    // A token's PIN the settings do not give (or that it refused) is asked of the operator.
+    LigacoesToken().PedirPin = [](const TPedidoDePin& p, QByteArray& pin) {
+        return TfrmPinDoToken::Pedir(p.token, p.certificado, p.motivo, p.tentativas, pin);
+    };
 
     // The modules created at start-up that are part of the program.
     DefinirModuloDaPartida(QStringLiteral("TDMRotinas"), &CriarDMRotinas, &LiberarDMRotinas);

@@ -80,6 +80,7 @@ TCertificadoDoComputador Com(TOrigemCertificado o, const TCertificadoInstalado& 
     r.ArquivoPFX = c.Arquivo;
     r.Vencimento = c.Vencimento;
     r.Titular = c.Titular;
+    r.Emissor = c.Emissor;
     return r;
 }
 
@@ -174,24 +175,27 @@ int EscolherCertificadoDoCNPJ(const TCertificadosInstalados& aLista, const QStri
 {
     if (aCNPJ.size() < 8)
         return -1;
-    for (int passo = 0; passo < 2; ++passo) {
-        int melhor = -1;
-        for (int i = 0; i < int(aLista.size()); ++i) {
-            const auto& c = aLista[size_t(i)];
-            if (c.CNPJ.isEmpty() || CertificadoInstaladoVencido(c, aAgora))
-                continue;
-            const bool casa = passo == 0 ? c.CNPJ == aCNPJ : CertificadoDoCNPJ(c, aCNPJ);
-            if (casa && (melhor < 0 || aLista[size_t(melhor)].Vencimento < c.Vencimento))
-                melhor = i;
+    // A PFX file that opens stays the choice: a token found this way would need its PIN.
+    for (int passo = 0; passo < 2; ++passo)
+        for (const bool token : {false, true}) {
+            int melhor = -1;
+            for (int i = 0; i < int(aLista.size()); ++i) {
+                const auto& c = aLista[size_t(i)];
+                if (c.CNPJ.isEmpty() || CertificadoInstaladoVencido(c, aAgora) || c.Arquivo.isEmpty() != token)
+                    continue;
+                const bool casa = passo == 0 ? c.CNPJ == aCNPJ : CertificadoDoCNPJ(c, aCNPJ);
+                if (casa && (melhor < 0 || aLista[size_t(melhor)].Vencimento < c.Vencimento))
+                    melhor = i;
+            }
+            if (melhor >= 0)
+                return melhor;
         }
-        if (melhor >= 0)
-            return melhor;
-    }
     return -1;
 }
 
 TCertificadoDoComputador EscolherCertificado(const TCertificadosInstalados& aLista, const TConfigCertificado& aConfig,
-                                             const QDateTime& aAgora, const TPastaNaRede& aNaRede)
+                                             const QDateTime& aAgora, const TPastaNaRede& aNaRede,
+                                             const QString& aEmissor)
 {
     const QString& pfx = aConfig.ArquivoPFX;
     const bool naRede = !pfx.isEmpty() && aNaRede && aNaRede(pfx);
@@ -204,7 +208,7 @@ TCertificadoDoComputador EscolherCertificado(const TCertificadosInstalados& aLis
     const TCertificadoInstalado* serie = nullptr;
     if (!aConfig.NumeroSerie.isEmpty())
         for (const auto& c : aLista)
-            if (c.Serie == aConfig.NumeroSerie) {
+            if (c.Serie == aConfig.NumeroSerie && (aEmissor.isEmpty() || !c.Arquivo.isEmpty() || c.Emissor == aEmissor)) {
                 serie = &c;
                 break;
             }
@@ -268,7 +272,8 @@ TCertificadoDoComputador ResolverCertificadoDoComputador(const TConfigCertificad
         }
     }
     const QDateTime agora = amb.Agora();
-    TCertificadoDoComputador r = EscolherCertificado(lista, aConfig, agora, amb.NaRede);
+    TCertificadoDoComputador r =
+        EscolherCertificado(lista, aConfig, agora, amb.NaRede, EmissorEscolhido(aConfig.NumeroSerie));
     u = {chave, r, agoraTick, true};
 
     if ((r.Origem == TOrigemCertificado::ocSerie || r.Origem == TOrigemCertificado::ocArquivo) && !Vencido(r, agora))
@@ -303,9 +308,15 @@ void AplicarCertificadoNoKv(nfe::TKvNFe& aKv, const TConfigCertificado& aConfig)
     }
     auto& cert = aKv.Configuracoes().Certificados();
     cert.SetModuloPKCS11(ModuloDosTokens());
-    if (!aConfig.Senha.isEmpty())
-        cert.SetSenha(aConfig.Senha.toUtf8());
     TDFeSSL& ssl = aKv.SSLRef();
+    if (!serie.isEmpty()) {
+        // The stored password is the PIN only of the token the shop chose: one found by the
+        // CNPJ never gets it (a wrong PIN at each start would lock it); its PIN is asked.
+        cert.SetSenha(r.Origem == TOrigemCertificado::ocSerie ? aConfig.Senha.toUtf8() : QByteArray());
+        ssl.SetEmissorDoToken(r.Emissor);
+    } else if (!aConfig.Senha.isEmpty()) {
+        cert.SetSenha(aConfig.Senha.toUtf8());
+    }
     if (!serie.isEmpty()) {
         cert.SetArquivoPFX(QString());
         cert.SetNumeroSerie(serie);
@@ -401,6 +412,29 @@ QString ModuloDosTokens()
 }
 
 namespace {
+const QString kEscolha = QStringLiteral("Escolhido");
+QString ArquivoDosTokens() { return PastaDoPrograma() + QStringLiteral("Tokens.ini"); }
+} // namespace
+
+void GuardarEscolhaDoToken(const QString& aSerie, const QString& aEmissor)
+{
+    TIniFile ini(ArquivoDosTokens());
+    ini.WriteString(kEscolha, QStringLiteral("Serie"), NormalizarSerie(aSerie));
+    ini.WriteString(kEscolha, QStringLiteral("Emissor"), aEmissor);
+    QFile::setPermissions(ArquivoDosTokens(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EsquecerResolucaoCertificado();
+}
+
+QString EmissorEscolhido(const QString& aSerie)
+{
+    if (aSerie.isEmpty() || !QFileInfo::exists(ArquivoDosTokens()))
+        return {};
+    const TIniFile ini(ArquivoDosTokens());
+    return ini.ReadString(kEscolha, QStringLiteral("Serie")) == aSerie ? ini.ReadString(kEscolha, QStringLiteral("Emissor"))
+                                                                       : QString();
+}
+
+namespace {
 // The tokens' certificates; a module that does not load is told once per distinct failure.
 void ListarCertificadosDosTokens(TCertificadosInstalados& lista)
 {
@@ -417,6 +451,7 @@ void ListarCertificadosDosTokens(TCertificadosInstalados& lista)
             c.CNPJ = LimparCNPJ(d.CNPJ());
             c.Titular = d.RazaoSocial().trimmed();
             c.Vencimento = d.DataVenc;
+            c.Emissor = d.IssuerName();
             lista.push_back(std::move(c));
         }
         ultimaFalha.clear();
@@ -459,6 +494,42 @@ TCertificadosInstalados ListarCertificadosInstalados(const QString& aSenha)
     }
     ListarCertificadosDosTokens(lista);
     return lista;
+}
+
+TCertificadosInstalados ListarCertificadosDoComputador(const TConfigCertificado& aConfig)
+{
+    if (CertificadoPorArquivo(aConfig) || !Ambiente().Listar)
+        return {};
+    return Ambiente().Listar(aConfig);
+}
+
+QString DescreverCertificadoInstalado(const TCertificadoInstalado& aCert)
+{
+    const QString onde = aCert.Arquivo.isEmpty() ? QStringLiteral("no token")
+                                                 : QStringLiteral("arquivo ") + QFileInfo(aCert.Arquivo).fileName();
+    return aCert.Titular + QStringLiteral(" · série ") + aCert.Serie + Expiracao(aCert.Vencimento) + QStringLiteral(" · ")
+        + onde;
+}
+
+QString ProvarCertificado(const TCertificadoInstalado& aCert, const QString& aSenha)
+{
+    try {
+        TDFeSSL ssl;
+        ssl.SetSSLCryptLib(aCert.Arquivo.isEmpty() ? TSSLCryptLib::cryWinCrypt : TSSLCryptLib::cryOpenSSL);
+        if (aCert.Arquivo.isEmpty()) {
+            ssl.SetModuloPKCS11(ModuloDosTokens());
+            ssl.SetNumeroSerie(aCert.Serie);
+            ssl.SetEmissorDoToken(aCert.Emissor);
+        } else {
+            ssl.SetArquivoPFX(aCert.Arquivo);
+        }
+        ssl.SetSenha(aSenha.toUtf8());
+        ssl.CarregarCertificado();
+        return {};
+    } catch (const std::exception& e) {
+        LogAviso(kFiscal, QStringLiteral("provar o certificado"), DetalheDaExcecao(e));
+        return MensagemDaExcecao(e);
+    }
 }
 
 void InstalarCertificadoPFX(const QString& aArquivo, const QString& aSenha, const TAoInstalar& aAoInstalar)

@@ -5,7 +5,9 @@
 // files ("Certificados" in the program folder, or Instalacao.ini [Fiscal] PastaCertificados),
 // each opened with the company's certificate password, together with the tokens and smart
 // cards (A3) of this computer's PKCS#11 module (Instalacao.ini [Fiscal] ModuloPKCS11, by
-// default p11-kit's proxy), whose PIN is that same password.
+// default p11-kit's proxy). The stored password goes to a token only for the certificate the
+// shop chose (its serial configured); a token found by the CNPJ asks the operator its PIN, and
+// a PFX file of the company that opens wins over it.
 
 #include <QDateTime>
 #include <QString>
@@ -39,6 +41,7 @@ struct TCertificadoInstalado {
     QString Titular;
     QDateTime Vencimento;
     QString Arquivo; // the PFX file that holds it; empty: it is on a token
+    QString Emissor; // the issuer's name (tokens: serial numbers are unique per authority only)
 };
 using TCertificadosInstalados = std::vector<TCertificadoInstalado>;
 
@@ -49,6 +52,7 @@ struct TCertificadoDoComputador {
     QDateTime Vencimento;
     QString Titular;
     bool SerieVencida = false;
+    QString Emissor; // of a certificate on a token
 };
 
 // Upper case, blanks removed.
@@ -64,14 +68,22 @@ bool CertificadoPorArquivo(const TConfigCertificado& aConfig);
 bool CertificadoInstaladoVencido(const TCertificadoInstalado& aCert, const QDateTime& aAgora);
 // Same CNPJ, or both of 14 characters with the same root (first 8).
 bool CertificadoDoCNPJ(const TCertificadoInstalado& aCert, const QString& aCNPJ);
-// The latest-expiring valid one of that CNPJ (exact first, then the root); -1 for none.
+// The latest-expiring valid one of that CNPJ (exact first, then the root), a PFX file before
+// a token; -1 for none.
 int EscolherCertificadoDoCNPJ(const TCertificadosInstalados& aLista, const QString& aCNPJ, const QDateTime& aAgora);
 
 // What a path looks like on this platform: a share (UNC, smb:, a mounted network file system).
 using TPastaNaRede = std::function<bool(const QString& caminho)>;
-// The decision, from the installed list (empty in PFX-file mode) and the settings.
+// The decision, from the installed list (empty in PFX-file mode) and the settings. With an
+// issuer (the one chosen on this computer for that serial) only its certificate is the serial's.
 TCertificadoDoComputador EscolherCertificado(const TCertificadosInstalados& aLista, const TConfigCertificado& aConfig,
-                                             const QDateTime& aAgora, const TPastaNaRede& aNaRede);
+                                             const QDateTime& aAgora, const TPastaNaRede& aNaRede,
+                                             const QString& aEmissor = {});
+
+// The token certificate chosen on this computer (serial and issuer), kept in the program
+// folder's Tokens.ini; the issuer of a serial, empty when that serial was not chosen here.
+void GuardarEscolhaDoToken(const QString& aSerie, const QString& aEmissor);
+QString EmissorEscolhido(const QString& aSerie);
 
 // The world the resolution uses; tests give a clock, a folder and a network rule.
 struct TAmbienteCertificado {
@@ -105,6 +117,15 @@ TCertificadosInstalados ListarCertificadosInstalados(const QString& aSenha);
 // Copies a PFX file into the folder (owner-only) and reports the certificates it added.
 using TAoInstalar = std::function<void(const TCertificadosInstalados&)>;
 void InstalarCertificadoPFX(const QString& aArquivo, const QString& aSenha, const TAoInstalar& aAoInstalar);
+
+// The certificates this computer can sign with, as the decision lists them (the store of the
+// settings' mode; empty in PFX-file mode).
+TCertificadosInstalados ListarCertificadosDoComputador(const TConfigCertificado& aConfig);
+// One line for a pick list: holder, serial, expiry and where it is.
+QString DescreverCertificadoInstalado(const TCertificadoInstalado& aCert);
+// Loads the certificate as the NF-e engine would (a token's PIN: the stored password, once,
+// by the token rules, else asked of the operator); empty when it loaded, else why not.
+QString ProvarCertificado(const TCertificadoInstalado& aCert, const QString& aSenha);
 
 // The server watchdog's reader: expiry and origin ("WINDOWS", "REDE", "ARQUIVO", "AUSENTE").
 bool LeitorCertificadoSentinela(QDateTime& aVencimento, QString& aOrigem);

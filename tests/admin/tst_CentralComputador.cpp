@@ -4,10 +4,13 @@
 
 #include "CentralDeTeste.h"
 #include "CertificadosDeTeste.h"
+#include "TokenDeTeste.h"
 
 #include "admin/telas/uCentralComputador.h"
 #include "admin/telas/uRespostaDoCertificado.h"
 #include "admin/uOpcoesDoComputador.h"
+#include "base/Programa.h"
+#include "dfe/crypto/KvDFeToken.h"
 #include "fiscal/uCertificadoLocal.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/fields/uAbasBS.h"
@@ -20,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -647,4 +651,64 @@ TEST_F(CentralComputador, AmostrasDasAbas)
     pagina->Abas()->SetIndice(0);
     QApplication::processEvents();
     guardar(pagina->grab().toImage(), QStringLiteral("77-somente-leitura.png"));
+}
+
+// A shop with a working A1 plugs in an A3 of the same company: the card lists both, and the
+// token's certificate chosen there becomes the company's serial. Its PIN is tried at once:
+// the stored password (the PFX's) once, then the operator is asked; the choice is told.
+TEST_F(CentralComputador, EscolherOTokenNoCartao)
+{
+    ModuloFalhoDeTeste falhas;
+    ASSERT_TRUE(falhas.Pronto()) << "KALVO_P11_FALHO";
+    TokenDeTeste token;
+    const QString serie = token.Adicionar("LOJA EXEMPLO A3:11222333000181", "11222333000181", 0xE1);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+    QFile ini(PastaDoPrograma() + S("Instalacao.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(S("\r\n[Fiscal]\r\nModuloPKCS11=%1\r\n").arg(TokenDeTeste::ModuloFalho()).toUtf8());
+    ini.close();
+    QDir().mkpath(PastaDosCertificados());
+    PorPfx(QDir(PastaDosCertificados()).filePath(S("empresa.pfx")), CertificadosDeTeste::Instancia().empresa.pfx);
+    int pedidos = 0;
+    TPedidoDePin pedido;
+    LigacoesToken().PedirPin = [&](const TPedidoDePin& p, QByteArray& pin) {
+        ++pedidos;
+        pedido = p;
+        pin = TokenDeTeste::Pin;
+        return true;
+    };
+
+    IrParaNFCe();
+    // The PFX that opens stays the choice while nothing was chosen.
+    EXPECT_TRUE(pagina->LinhaCertificado()->text().contains(S("LOJA EXEMPLO LTDA"))) << pagina->LinhaCertificado()->text().toStdString();
+    QComboBox* lista = pagina->ListaDeCertificados();
+    ASSERT_EQ(lista->count(), 2);
+    int noToken = -1;
+    for (int i = 0; i < lista->count(); ++i)
+        if (lista->itemText(i).contains(S("série ") + serie) && lista->itemText(i).endsWith(S("no token")))
+            noToken = i;
+    ASSERT_GE(noToken, 0);
+    lista->setCurrentIndex(noToken);
+    pagina->UsarCertificado();
+
+    EXPECT_EQ(falhas.Contador("logins"), 2);
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_TRUE(pedido.motivo.startsWith(S("O cartão não pode ser acessado porque o PIN errado foi apresentado.")))
+        << pedido.motivo.toStdString();
+    ASSERT_FALSE(mensagens.empty());
+    EXPECT_TRUE(mensagens.back().texto.startsWith(S("Certificado escolhido: LOJA EXEMPLO A3 (série ") + serie))
+        << mensagens.back().texto.toStdString();
+    EXPECT_EQ(consulta("VENDAS_PARAMETROS").campo(S("NUMEROSERIECERTFICADO")).comoTexto(), serie);
+    EXPECT_TRUE(EmissorEscolhido(serie).contains(S("AC TESTE KALVO")));
+    EsquecerResolucaoCertificado();
+    pagina->NFCeCaixaMostrou();
+    EXPECT_TRUE(pagina->LinhaCertificado()->text().startsWith(S("Instalado neste computador: LOJA EXEMPLO A3")))
+        << pagina->LinhaCertificado()->text().toStdString();
+
+    // Chosen again in this process: the refused password is not offered, the PIN typed is used.
+    pagina->UsarCertificado();
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(falhas.Contador("logins"), 3);
+    EXPECT_EQ(falhas.Contador("falhas"), 0);
+    LigacoesToken().PedirPin = nullptr;
 }

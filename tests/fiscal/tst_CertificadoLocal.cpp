@@ -3,6 +3,9 @@
 
 #include "fiscal/uCertificadoLocal.h"
 
+#include "dfe/crypto/KvDFeSSL.h"
+#include "nfe/services/KvNFe.h"
+
 #include <gtest/gtest.h>
 
 using namespace kalvo;
@@ -136,4 +139,73 @@ TEST(CertificadoLocal, ResolucaoValeSessentaSegundos)
     EsquecerResolucaoCertificado();
     ResolverCertificadoDoComputador(Config("XX"));
     EXPECT_EQ(amb.listagens, 4);
+}
+
+namespace {
+
+TCertificadoInstalado Token(const char* serie, int diasParaVencer, const char* emissor = "CN=AC TESTE")
+{
+    TCertificadoInstalado c = Cert(serie, kCNPJ, diasParaVencer);
+    c.Arquivo.clear();
+    c.Emissor = QString::fromLatin1(emissor);
+    return c;
+}
+
+} // namespace
+
+// Found by the CNPJ, a PFX file that opens stays the choice over a token (whose PIN the
+// stored password is not); a serial shared by two authorities' certificates is the chosen
+// issuer's.
+TEST(CertificadoLocal, TokenEArquivoDaMesmaEmpresa)
+{
+    AmbienteFixo amb;
+    struct Caso {
+        const char* nome;
+        TCertificadosInstalados lista;
+        const char* serie;
+        const char* emissor;
+        const char* escolhido;
+        const char* emissorEscolhido;
+    };
+    const Caso casos[] = {
+        {"o arquivo antes do token", {Token("T1", 400), Cert("P1", kCNPJ, 100)}, "", "", "P1", ""},
+        {"so o token", {Token("T1", 400)}, "", "", "T1", "CN=AC TESTE"},
+        {"token escolhido", {Cert("P1", kCNPJ, 100), Token("T1", 400)}, "T1", "", "T1", "CN=AC TESTE"},
+        {"mesma serie, emissor escolhido", {Token("S1", 400, "CN=AC UM"), Token("S1", 300, "CN=AC DOIS")}, "S1",
+         "CN=AC DOIS", "S1", "CN=AC DOIS"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TCertificadoDoComputador r =
+            EscolherCertificado(c.lista, Config(c.serie), kAgora, &NaRede, QString::fromLatin1(c.emissor));
+        EXPECT_EQ(r.NumeroSerie, QString::fromLatin1(c.escolhido));
+        EXPECT_EQ(r.Emissor, QString::fromLatin1(c.emissorEscolhido));
+    }
+}
+
+// The stored password reaches a token only when the shop chose that token's certificate.
+TEST(CertificadoLocal, SenhaSoVaiAoTokenEscolhido)
+{
+    AmbienteFixo amb;
+    struct Caso {
+        const char* nome;
+        TCertificadosInstalados lista;
+        const char* serie;
+        const char* senhaNoMotor;
+    };
+    const Caso casos[] = {
+        {"token achado pelo CNPJ", {Token("T1", 400)}, "", ""},
+        {"token escolhido", {Token("T1", 400)}, "T1", "segredo"},
+        {"arquivo achado pelo CNPJ", {Cert("P1", kCNPJ, 100)}, "", "segredo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        amb.lista = c.lista;
+        EsquecerResolucaoCertificado();
+        TConfigCertificado config = Config(c.serie);
+        config.Senha = QStringLiteral("segredo");
+        nfe::TKvNFe kv;
+        AplicarCertificadoNoKv(kv, config);
+        EXPECT_EQ(kv.SSLRef().Senha(), QByteArray(c.senhaNoMotor));
+    }
 }

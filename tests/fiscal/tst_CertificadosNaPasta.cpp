@@ -179,11 +179,12 @@ TEST_F(CertificadosNaPasta, TokenEPastaJuntos)
         O origem;
         QString escolhido;
         int gravidade;
+        bool comSenha; // the stored password goes to the token
     };
     const Caso casos[] = {
-        {"a série configurada, no token", a3, O::ocSerie, a3, 0},
-        {"sem série: o da empresa pelo CNPJ, no token", {}, O::ocCNPJ, a3, 1},
-        {"a série vencida no token: o novo da empresa", a3Vencido, O::ocCNPJ, a3, 1},
+        {"a série configurada, no token", a3, O::ocSerie, a3, 0, true},
+        {"sem série: o da empresa pelo CNPJ, no token", {}, O::ocCNPJ, a3, 1, false},
+        {"a série vencida no token: o novo da empresa", a3Vencido, O::ocCNPJ, a3, 1, false},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -195,14 +196,26 @@ TEST_F(CertificadosNaPasta, TokenEPastaJuntos)
         EXPECT_TRUE(r.ArquivoPFX.isEmpty());
         EXPECT_EQ(GravidadeCertificado(c, r), k.gravidade);
 
-        // The engine loads it from the token, by serial number, with the PIN.
+        // The engine loads it from the token, by serial number: with the stored password only
+        // when that token's certificate was chosen; else its PIN is asked (nobody here to ask).
         nfe::TKvNFe kv;
         kv.Configuracoes().Geral().SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
         AplicarCertificadoNoKv(kv, c);
         EXPECT_TRUE(kv.Configuracoes().Certificados().ArquivoPFX().isEmpty());
         EXPECT_EQ(kv.Configuracoes().Certificados().NumeroSerie(), k.escolhido);
-        EXPECT_EQ(kv.SSLRef().CertTipo(), TSSLTipoCertificado::tpcA3);
-        EXPECT_EQ(NormalizarSerie(kv.SSLRef().CertNumeroSerie()), k.escolhido);
+        EXPECT_EQ(kv.SSLRef().Senha().isEmpty(), !k.comSenha);
+        if (k.comSenha) {
+            EXPECT_EQ(kv.SSLRef().CertTipo(), TSSLTipoCertificado::tpcA3);
+            EXPECT_EQ(NormalizarSerie(kv.SSLRef().CertNumeroSerie()), k.escolhido);
+        } else {
+            try {
+                kv.SSLRef().CarregarCertificado();
+                ADD_FAILURE() << "carregou sem o PIN";
+            } catch (const std::exception& e) {
+                EXPECT_TRUE(MensagemDaExcecao(e).startsWith(QStringLiteral("O token \"TOKEN LOJA\" pede o PIN")))
+                    << MensagemDaExcecao(e).toStdString();
+            }
+        }
     }
 
     // The token's only company certificate expired: the operator is told, and it is rated missing.

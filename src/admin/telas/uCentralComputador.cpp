@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@ const char* const kFonte = "dsTerminal";
 const QString kTabelaTerminal = QStringLiteral("VENDAS_TERMINAIS");
 const QString kNotaDoTeste = QStringLiteral("O teste roda neste computador, com o que está gravado: grave antes de testar.");
 const QString kTituloInstalar = QStringLiteral("Instalar o certificado");
+const QString kTituloEscolher = QStringLiteral("Certificado deste computador");
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
@@ -422,6 +424,24 @@ void TfrmCentralComputador::MontarCertificado(QWidget* aPai)
     FInstalar->SetCor(cbPrimary);
     FInstalar->setGeometry(0, 2, 220, 36);
     connect(FInstalar, &TBotaoBS::OnClick, this, &TfrmCentralComputador::InstalarCertificado);
+    // The certificates of this computer, PFX files and tokens alike: the one chosen becomes the
+    // company's serial number (written with F2).
+    FBarraEscolher = new QWidget(cartao);
+    FBarraEscolher->setObjectName(QStringLiteral("pnlEscolherCertificado"));
+    FBarraEscolher->resize(400, 40);
+    auto* linha = new QHBoxLayout(FBarraEscolher);
+    linha->setContentsMargins(0, 2, 0, 2);
+    FListaCertificados = new QComboBox(FBarraEscolher);
+    FListaCertificados->setObjectName(QStringLiteral("cbCertificados"));
+    FListaCertificados->setMinimumHeight(32);
+    linha->addWidget(FListaCertificados, 1);
+    FUsarCertificado = new TBotaoBS(FBarraEscolher);
+    FUsarCertificado->setObjectName(QStringLiteral("btnUsarCertificado"));
+    FUsarCertificado->SetCaption(QStringLiteral("Usar este certificado"));
+    FUsarCertificado->SetCor(cbPrimary);
+    FUsarCertificado->setFixedSize(200, 36);
+    linha->addWidget(FUsarCertificado);
+    connect(FUsarCertificado, &TBotaoBS::OnClick, this, &TfrmCentralComputador::UsarCertificado);
 }
 
 TBotaoBS* TfrmCentralComputador::MontarTeste(QWidget* aPai, const QString& aCaption)
@@ -536,7 +556,16 @@ void TfrmCentralComputador::AtualizarCertificado()
         const QString cnpj = dados.Empresa().ativo() ? dados.Empresa().campo(QStringLiteral("CNPJ")).comoTexto() : QString();
         const TConfigCertificado config = LerConfigCertificado(&dados.Parametros(), cnpj);
         FBarraInstalar->setVisible(!CertificadoPorArquivo(config));
+        FBarraEscolher->setVisible(!CertificadoPorArquivo(config));
+        FCertificados = ListarCertificadosDoComputador(config);
+        FListaCertificados->clear();
+        for (const TCertificadoInstalado& c : FCertificados)
+            FListaCertificados->addItem(DescreverCertificadoInstalado(c));
         const TCertificadoDoComputador cert = ResolverCertificadoDoComputador(config);
+        for (int i = 0; i < int(FCertificados.size()); ++i)
+            if (FCertificados[size_t(i)].Serie == cert.NumeroSerie
+                && (cert.Emissor.isEmpty() || FCertificados[size_t(i)].Emissor == cert.Emissor))
+                FListaCertificados->setCurrentIndex(i);
         pal.setColor(QPalette::WindowText, Cor(CorDaGravidade(GravidadeCertificado(config, cert))));
         FCertificado->setPalette(pal);
         FCertificado->setText(DescreverCertificadoDoComputador(config, cert));
@@ -587,6 +616,49 @@ void TfrmCentralComputador::InstalarCertificado()
     const QString aviso = AvisoDosCertificadosNovos(novos, config.CNPJ, QDateTime::currentDateTime());
     if (!aviso.isEmpty())
         Mostrar(tdAviso, kTituloInstalar, aviso);
+}
+
+void TfrmCentralComputador::UsarCertificado()
+{
+    if (!FControlador || !EhEsteComputador(TerminalEscolhido(), FEste) || !FPodeMudar)
+        return;
+    const int i = FListaCertificados->currentIndex();
+    if (i < 0 || i >= int(FCertificados.size())) {
+        Mostrar(tdAviso, kTituloEscolher,
+                QStringLiteral("Nenhum certificado está neste computador: conecte o token ou instale o arquivo .pfx."));
+        return;
+    }
+    const TCertificadoInstalado c = FCertificados[size_t(i)];
+    auto& dados = FControlador->DadosCentral();
+    const QString cnpj = dados.Empresa().ativo() ? dados.Empresa().campo(QStringLiteral("CNPJ")).comoTexto() : QString();
+    const TConfigCertificado config = LerConfigCertificado(&dados.Parametros(), cnpj);
+    LogPasso(kArea, QStringLiteral("escolher o certificado"), c.Serie);
+    // The PIN is tried here, once, so that a wrong one shows now and not at the first sale.
+    const QString falha = ProvarCertificado(c, config.Senha);
+    if (!falha.isEmpty()) {
+        Mostrar(tdAviso, kTituloEscolher,
+                QStringLiteral("O certificado ") + c.Titular + QStringLiteral(" (série ") + c.Serie
+                    + QStringLiteral(") não abriu: ") + falha);
+        return;
+    }
+    try {
+        db::ConjuntoDados& q = dados.Parametros();
+        if (!q.editando())
+            q.editar();
+        q.campo(QStringLiteral("NUMEROSERIECERTFICADO")).definir(QVariant(c.Serie));
+        if (CertificadoPorArquivo(config))
+            q.campo(QStringLiteral("CRYPTLIB")).definir(QVariant(QStringLiteral("3")));
+        if (c.Arquivo.isEmpty())
+            GuardarEscolhaDoToken(c.Serie, c.Emissor);
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("escolher o certificado"), DetalheDaExcecao(e));
+        Mostrar(tdErro, kTituloEscolher, MensagemDaExcecao(e));
+        return;
+    }
+    LogInfo(kArea, QStringLiteral("certificado escolhido"), c.Serie);
+    Mostrar(tdSucesso, kTituloEscolher,
+            QStringLiteral("Certificado escolhido: ") + c.Titular + QStringLiteral(" (série ") + c.Serie
+                + QStringLiteral("). Grave (F2) para que o caixa passe a usá-lo."));
 }
 
 bool TfrmCentralComputador::TerminalAlterado() const

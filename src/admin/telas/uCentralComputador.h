@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -21,6 +22,7 @@ class TAbasBS;
 class TBotaoBS;
 class TCampoLista;
 class TOpcaoBS;
+struct TCertificadoInstalado;
 
 // What the SAT test learnt: whether the device answered its status query in operation, and
 // its last answer.
@@ -72,6 +74,8 @@ public:
     void TerminalTrocou();
     void NFCeCaixaMostrou();
     void InstalarCertificado();
+    // Makes the certificate picked on the card the company's (its PIN tried once).
+    void UsarCertificado();
     void TestarTef();
     void TestarSat();
     void ExcluirTerminal();
@@ -91,6 +95,8 @@ public:
     TBotaoBS* BotaoInstalar() const { return FInstalar; }
     QWidget* BarraInstalar() const { return FBarraInstalar; }
     QLabel* LinhaCertificado() const { return FCertificado; }
+    QComboBox* ListaDeCertificados() const { return FListaCertificados; }
+    TBotaoBS* BotaoUsarCertificado() const { return FUsarCertificado; }
     // The option row showing the column ("dsTerminal.PORTA"); nullptr when none.
     TOpcaoBS* OpcaoDe(const QString& aFonte, const QString& aColuna) const;
     // The field of a pick-list button's field box (its data-aware edit).
@@ -128,6 +134,10 @@ private:
     QLabel* FCertificado = nullptr;
     QWidget* FBarraInstalar = nullptr;
     TBotaoBS* FInstalar = nullptr;
+    QWidget* FBarraEscolher = nullptr;
+    QComboBox* FListaCertificados = nullptr;
+    TBotaoBS* FUsarCertificado = nullptr;
+    std::vector<TCertificadoInstalado> FCertificados; // as the list shows them
     TBotaoBS* FTestarTef = nullptr;
     TBotaoBS* FTestarSat = nullptr;
     std::vector<TOpcaoBS*> FOpcoes;

@@ -208,6 +208,8 @@ QString NumeroSerieDoX509(const X509* cert)
     return serie.isEmpty() ? QStringLiteral("00") : QString::fromLatin1(serie.toHex().toUpper());
 }
 
+QString EmissorDoX509(const X509* cert) { return TextoDoNome(X509_get_issuer_name(cert)); }
+
 void LerDadosDoX509(X509* cert, TDadosCertificado& dc)
 {
     dc.NumeroSerie = NumeroSerieDoX509(cert);
@@ -248,14 +250,22 @@ void TDFeOpenSSL::LerDadosCertificadoCarregado()
 void TDFeOpenSSL::CarregarCertificadoDeNumeroSerie()
 {
     bool pinRecusado = false;
+    QByteArray pin = FpDFeSSL.Senha();
+    const auto apagar = [&pin] {
+        if (!pin.isEmpty())
+            OPENSSL_cleanse(pin.data(), std::size_t(pin.size()));
+    };
     try {
-        CarregarCertificadoDoToken(FpDFeSSL.ModuloPKCS11(), FpDFeSSL.NumeroSerie(), FpDFeSSL.Senha(), *d, pinRecusado);
+        CarregarCertificadoDoToken(FpDFeSSL.ModuloPKCS11(), FpDFeSSL.NumeroSerie(), FpDFeSSL.EmissorDoToken(), pin, *d,
+                                   pinRecusado);
     } catch (const EKvDFeException&) {
+        apagar();
         // A refused PIN is not offered again.
         if (pinRecusado)
             FpDFeSSL.SetSenha({});
         throw;
     }
+    apagar();
 }
 
 void TDFeOpenSSL::LerCertificadosStore()

@@ -60,6 +60,8 @@ private:
 // The serial number as the certificate data shows it: upper-case hexadecimal, most
 // significant byte first.
 QString NumeroSerieDoX509(const X509* cert);
+// The issuer's name as the certificate data shows it (IssuerName).
+QString EmissorDoX509(const X509* cert);
 // Every field of the certificate data but Tipo.
 void LerDadosDoX509(X509* cert, TDadosCertificado& dados);
 

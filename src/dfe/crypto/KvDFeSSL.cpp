@@ -91,6 +91,7 @@ void TDFeSSL::Clear()
     i.DadosPFX.clear();
     i.NumeroSerie.clear();
     i.ModuloPKCS11.clear();
+    i.EmissorDoToken.clear();
     i.Senha.Limpar();
     i.ProxyHost.clear();
     i.ProxyPass.clear();

@@ -59,6 +59,10 @@ public:
     // proxy (every module the system registered). A change unloads a token's certificate.
     QString ModuloPKCS11() const;
     void SetModuloPKCS11(const QString& valor);
+    // The issuer of the token's certificate, as its data shows it; empty: any, unless two
+    // tokens hold that serial from different authorities.
+    QString EmissorDoToken() const;
+    void SetEmissorDoToken(const QString& valor);
 
     QString NameSpaceURI() const;
     void SetNameSpaceURI(const QString& valor);

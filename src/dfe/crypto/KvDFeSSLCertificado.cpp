@@ -72,6 +72,17 @@ void TDFeSSL::SetNumeroSerie(const QString& valor)
 
 QString TDFeSSL::ModuloPKCS11() const { return d->ModuloPKCS11; }
 
+QString TDFeSSL::EmissorDoToken() const { return d->EmissorDoToken; }
+
+void TDFeSSL::SetEmissorDoToken(const QString& valor)
+{
+    if (valor == d->EmissorDoToken)
+        return;
+    d->EmissorDoToken = valor;
+    if (!d->NumeroSerie.isEmpty())
+        DescarregarCertificado();
+}
+
 void TDFeSSL::SetModuloPKCS11(const QString& valor)
 {
     const QString modulo = valor.trimmed();

@@ -18,6 +18,7 @@ struct TDFeSSL::Impl {
     QString NameSpaceURI;
     QString NumeroSerie;
     QString ModuloPKCS11;
+    QString EmissorDoToken;
     QString ProxyHost, ProxyPass, ProxyPort, ProxyUser;
     TSenhaMascarada Senha;
     std::unique_ptr<TDFeSSLCryptClass> Crypt;

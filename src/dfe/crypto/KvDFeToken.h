@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,24 +55,49 @@ struct TCertificadoDoToken {
     std::shared_ptr<X509> certificado;
     QString token; // the token's label
 };
+// When a token reports few tries left (CKF_USER_PIN_COUNT_LOW / CKF_USER_PIN_FINAL_TRY),
+// the operator's words for it; empty when it does not.
+QString TentativasDoToken(unsigned long flagsDoToken);
 
 // The certificates of every token present; `tokens`, when given, receives how many tokens
 // there are.
 std::vector<TCertificadoDoToken> CertificadosDosTokens(const QString& modulo, int* tokens = nullptr);
 
-// Loads into `credencial` the certificate of that serial number (upper-case hexadecimal) from
-// the first token that holds it, logs in with the PIN (once per token while any of its keys is
-// loaded) and binds its private key. Failures raise EKvDFeException with the operator's text;
-// `pinRecusado` tells that the token refused the PIN (so the caller forgets it). The PIN is
-// used for the login only: it is neither kept nor logged here.
-void CarregarCertificadoDoToken(const QString& modulo, const QString& numeroSerie, const QByteArray& pin,
-                                TCredencialOpenSSL& credencial, bool& pinRecusado);
+// What the operator is told when the program asks for a token's PIN.
+struct TPedidoDePin {
+    QString token;       // the token's label
+    QString certificado; // holder and serial number
+    QString motivo;      // why the PIN is asked and not taken from the settings
+    QString tentativas;  // what the token reports of the tries left
+};
+
+// Bound at start-up: asks the operator for the PIN in a masked field; false when they gave
+// up. Unset (or off the screen's thread), nobody is asked and the load fails with the reason.
+struct TLigacoesToken {
+    std::function<bool(const TPedidoDePin& pedido, QByteArray& pin)> PedirPin;
+};
+TLigacoesToken& LigacoesToken();
+
+// Loads into `credencial` the certificate of that serial number (upper-case hexadecimal) and,
+// when given, issuer (as the certificate data shows it) from the token that holds it, logs in
+// and binds its private key, which must be the certificate's (modulus and exponent).
+// The login: none while the token's session is still logged in; without a PIN on a PIN pad;
+// else `pinSalvo` (the shop's stored password, for the certificate it chose), but never when
+// the token warns of few tries left and never one it refused before (kept, salted and
+// digested, in the program folder across starts); else the PIN the operator typed in this
+// process, or asked now through LigacoesToken. Failures raise EKvDFeException with the
+// operator's text; `pinRecusado` tells that the token refused `pinSalvo`.
+void CarregarCertificadoDoToken(const QString& modulo, const QString& numeroSerie, const QString& emissor,
+                                const QByteArray& pinSalvo, TCredencialOpenSSL& credencial, bool& pinRecusado);
+
 
 // Whether the key is one of a token, what its last operation's failure was (empty when none),
 // and whether that failure means the token is gone (the key must be loaded anew).
 bool ChaveNoToken(const EVP_PKEY* chave);
 QString FalhaDaChaveNoToken(const EVP_PKEY* chave);
 bool TokenDaChaveRemovido(const EVP_PKEY* chave);
+// Whether the key's token signs raw RSA (CKM_RSA_X_509), which RSA-PSS and so TLS 1.3 need.
+bool TokenAssinaRSACru(const EVP_PKEY* chave);
 
 // The operator's text of a PKCS#11 result: of the login (`login`) or of using the key.
 // `flagsDoToken` are the token's flags read after the failure (the PIN counters).

@@ -70,7 +70,9 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
         pedido.chave = crypt->ChavePrivada();
         pedido.certificado = crypt->Certificado();
         pedido.cadeia = crypt->Cadeia();
-        pedido.chaveNoToken = ChaveNoToken(pedido.chave);
+        // A token without raw RSA cannot make RSA-PSS signatures: TLS 1.2 with PKCS#1 v1.5 ones.
+        // One with it takes TLS 1.3 like a PFX key.
+        pedido.chaveNoToken = ChaveNoToken(pedido.chave) && !TokenAssinaRSACru(pedido.chave);
     }
 
     const bool comCorpo = metodo == QLatin1String("POST") || metodo == QLatin1String("PUT");
@@ -95,7 +97,7 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
     HeaderResp = r.cabecalhos;
     FpInternalErrorCode = r.codigoInterno;
     FLastErrorMsg = r.erro;
-    if (!r.completou && pedido.chaveNoToken) {
+    if (!r.completou && ChaveNoToken(pedido.chave)) {
         // What the token said about the handshake's signature is the operator's reason.
         const QString falha = FalhaDaChaveNoToken(pedido.chave);
         if (!falha.isEmpty())

@@ -176,6 +176,18 @@ const CertificadosDeTeste& CertificadosDeTeste::Instancia()
         X509_free(falso);
         X509_free(outraCa);
         EVP_PKEY_free(chaveOutraCa);
+        EVP_PKEY* chaveSegunda = EVP_RSA_gen(2048);
+        Exigir(chaveSegunda, "chaves");
+        Pedido pedidoSegunda{"AC SEGUNDA KALVO", {}, {}, -10, 3650, 1};
+        X509* segunda = NovoCertificado(chaveSegunda, chaveSegunda, nullptr, pedidoSegunda);
+        r.outraCaPem = Pem(segunda);
+        {
+            BIO* b = BIO_new(BIO_s_mem());
+            PEM_write_bio_PrivateKey(b, chaveSegunda, nullptr, nullptr, 0, nullptr, nullptr);
+            r.outraCaChavePem = Bio(b);
+        }
+        X509_free(segunda);
+        EVP_PKEY_free(chaveSegunda);
         X509_free(ca);
         EVP_PKEY_free(chave);
         EVP_PKEY_free(chaveCa);
@@ -185,12 +197,14 @@ const CertificadosDeTeste& CertificadosDeTeste::Instancia()
 }
 
 QByteArray CertificadosDeTeste::Emitir(EVP_PKEY* chavePublica, const char* cn, const QByteArray& cnpj, long serie,
-                                       long inicioDias, long fimDias) const
+                                       long inicioDias, long fimDias, bool outraAC) const
 {
-    BIO* b = BIO_new_mem_buf(caChavePem.constData(), int(caChavePem.size()));
+    const QByteArray& chavePem = outraAC ? outraCaChavePem : caChavePem;
+    const QByteArray& certPem = outraAC ? outraCaPem : caPem;
+    BIO* b = BIO_new_mem_buf(chavePem.constData(), int(chavePem.size()));
     EVP_PKEY* chaveCa = PEM_read_bio_PrivateKey(b, nullptr, nullptr, nullptr);
     BIO_free(b);
-    b = BIO_new_mem_buf(caPem.constData(), int(caPem.size()));
+    b = BIO_new_mem_buf(certPem.constData(), int(certPem.size()));
     X509* ca = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
     BIO_free(b);
     Exigir(chaveCa && ca, "AC");

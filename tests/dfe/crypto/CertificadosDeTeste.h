@@ -21,13 +21,16 @@ struct CertificadosDeTeste {
     static const CertificadosDeTeste& Instancia();
 
     // A company certificate of the CA for a key made elsewhere (on a token), as DER: CN, the
-    // CNPJ of its otherName (empty: none), serial number, validity in days from today.
+    // CNPJ of its otherName (empty: none), serial number, validity in days from today; with
+    // `outraAC`, issued by the second authority.
     QByteArray Emitir(EVP_PKEY* chavePublica, const char* cn, const QByteArray& cnpj, long serie,
-                      long inicioDias = -1, long fimDias = 365) const;
+                      long inicioDias = -1, long fimDias = 365, bool outraAC = false) const;
 
     QByteArray caPem;
     QByteArray caDer;
     QByteArray caChavePem;
+    QByteArray outraCaPem; // a second authority ("AC SEGUNDA KALVO"), which issues on request
+    QByteArray outraCaChavePem;
     CertificadoDeTeste empresa;       // CN "LOJA EXEMPLO LTDA:11222333000181", otherName CNPJ
     CertificadoDeTeste filial;        // same root 11222333, branch 0002-62
     CertificadoDeTeste outraEmpresa;  // CN "OUTRA LOJA:45723174000110"

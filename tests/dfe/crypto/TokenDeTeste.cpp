@@ -17,6 +17,7 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -148,7 +149,17 @@ TokenDeTeste::TokenDeTeste(const char* rotulo) : FRotulo(rotulo)
                       .toUtf8());
     arquivo.close();
     qputenv("SOFTHSM2_CONF", QFile::encodeName(conf));
+    NovoToken(rotulo);
+}
 
+QString TokenDeTeste::ModuloFalho() { return qEnvironmentVariable("KALVO_P11_FALHO"); }
+
+void TokenDeTeste::NovoToken(const char* rotulo)
+{
+    if (!FFalha.isEmpty())
+        return;
+    FRotulo = rotulo;
+    FProximoId = 1;
     try {
         {
             // A fresh module reads this configuration: the free slot takes the new token.
@@ -197,7 +208,7 @@ TokenDeTeste::~TokenDeTeste()
 }
 
 QString TokenDeTeste::Adicionar(const char* cn, const QByteArray& cnpj, long serie, long inicioDias, long fimDias,
-                                bool comChave)
+                                bool comChave, const QByteArray& idDoCertificado, bool outraAC)
 {
     if (!FFalha.isEmpty())
         return {};
@@ -236,14 +247,14 @@ QString TokenDeTeste::Adicionar(const char* cn, const QByteArray& cnpj, long ser
         FFalha = T("chave pública do token de teste");
         return {};
     }
-    FUltimo = CertificadosDeTeste::Instancia().Emitir(chave, cn, cnpj, serie, inicioDias, fimDias);
+    FUltimo = CertificadosDeTeste::Instancia().Emitir(chave, cn, cnpj, serie, inicioDias, fimDias, outraAC);
     EVP_PKEY_free(chave);
     // The CA beside it, once, as the tokens of the certifiers carry it.
     if (FProximoId == 2 && !CriarCertificado(a.f, a.s, CertificadosDeTeste::Instancia().caDer, {}, "AC TESTE")) {
         FFalha = T("AC no token de teste");
         return {};
     }
-    if (!CriarCertificado(a.f, a.s, FUltimo, id, cn)) {
+    if (!CriarCertificado(a.f, a.s, FUltimo, idDoCertificado.isEmpty() ? id : idDoCertificado, cn)) {
         FFalha = T("certificado no token de teste");
         return {};
     }
@@ -261,4 +272,17 @@ void TokenDeTeste::Remover()
     QDir tokens(FPasta.filePath(T("tokens")));
     tokens.removeRecursively();
     QDir().mkpath(tokens.path());
+}
+
+ModuloFalhoDeTeste::ModuloFalhoDeTeste()
+{
+    // The same handle the module's users get: dlopen counts, the library stays.
+    void* h = dlopen(QFile::encodeName(TokenDeTeste::ModuloFalho()).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        return;
+    FConfigurar = reinterpret_cast<void (*)(const char*, long)>(dlsym(h, "kvp11_configurar"));
+    FContador = reinterpret_cast<long (*)(const char*)>(dlsym(h, "kvp11_contador"));
+    if (Pronto())
+        for (const char* c : {"bloquearApos", "flags", "semX509", "zerar"})
+            Configurar(c, 0);
 }

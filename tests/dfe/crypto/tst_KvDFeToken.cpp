@@ -6,13 +6,17 @@
 #include "CertificadosDeTeste.h"
 #include "TokenDeTeste.h"
 
+#include "PastaDoProgramaDeTeste.h"
+
 #include "dfe/codes/KvDFeException.h"
 #include "dfe/crypto/KvDFeSSL.h"
 #include "dfe/crypto/KvDFeToken.h"
 
 #include <p11-kit/pkcs11.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,13 +41,24 @@ QString Documento()
 // A facade on the token's module; the serial given as an operator may type it.
 struct NoToken {
     TDFeSSL ssl;
-    explicit NoToken(const QString& serie, const char* pin = TokenDeTeste::Pin)
+    explicit NoToken(const QString& serie, const char* pin = TokenDeTeste::Pin,
+                     const QString& modulo = TokenDeTeste::Modulo())
     {
         ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
         ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-        ssl.SetModuloPKCS11(TokenDeTeste::Modulo());
+        ssl.SetModuloPKCS11(modulo);
         ssl.SetNumeroSerie(serie);
         ssl.SetSenha(pin);
+    }
+};
+
+// Each test with a program folder of its own: the refused PINs are recorded there.
+class CertificadoNoToken : public kalvo::teste::PastaDoProgramaDeTeste {
+protected:
+    void TearDown() override
+    {
+        LigacoesToken().PedirPin = nullptr;
+        PastaDoProgramaDeTeste::TearDown();
     }
 };
 
@@ -84,7 +99,7 @@ QString Trecho(const QString& xml, const char* de, const char* ate)
 
 } // namespace
 
-TEST(CertificadoNoToken, PelaSerieAssinaANFCeComoOA1)
+TEST_F(CertificadoNoToken, PelaSerieAssinaANFCeComoOA1)
 {
     TokenDeTeste token;
     const QString serie = token.Adicionar(kCN, "11222333000181", 0x3A01);
@@ -120,7 +135,7 @@ TEST(CertificadoNoToken, PelaSerieAssinaANFCeComoOA1)
     EXPECT_TRUE(VerificarComXmlsec(denovo, saida)) << qPrintable(saida);
 }
 
-TEST(CertificadoNoToken, ListaDoStoreEEscolha)
+TEST_F(CertificadoNoToken, ListaDoStoreEEscolha)
 {
     TokenDeTeste token;
     const QString loja = token.Adicionar(kCN, "11222333000181", 0x51);
@@ -160,7 +175,7 @@ TEST(CertificadoNoToken, ListaDoStoreEEscolha)
     EXPECT_TRUE(ssl.SelecionarCertificado().isEmpty());
 }
 
-TEST(CertificadoNoToken, OPinEntraUmaVezEnquantoHaChaveCarregada)
+TEST_F(CertificadoNoToken, OPinEntraUmaVezEnquantoHaChaveCarregada)
 {
     TokenDeTeste token;
     const QString serie = token.Adicionar(kCN, "11222333000181", 0x61);
@@ -178,23 +193,13 @@ TEST(CertificadoNoToken, OPinEntraUmaVezEnquantoHaChaveCarregada)
     EXPECT_TRUE(FalhaAoCarregar(segundo.ssl).startsWith(T("O cartão não pode ser acessado porque o PIN errado")));
 }
 
-TEST(CertificadoNoToken, FalhasDitasAoOperador)
+TEST_F(CertificadoNoToken, FalhasDitasAoOperador)
 {
     TokenDeTeste token;
     const QString serie = token.Adicionar(kCN, "11222333000181", 0x71);
     const QString semChave = token.Adicionar("LOJA SEM CHAVE:11222333000181", {}, 0x72, -1, 365, false);
     ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
 
-    {
-        // A wrong PIN: the token's answer, and the password is not offered again.
-        NoToken errado(serie, "0000");
-        EXPECT_TRUE(FalhaAoCarregar(errado.ssl).startsWith(
-            T("O cartão não pode ser acessado porque o PIN errado foi apresentado.")));
-        EXPECT_TRUE(errado.ssl.Senha().isEmpty());
-        // Another facade with the same wrong PIN does not try it on the token again.
-        NoToken outro(serie, "0000");
-        EXPECT_TRUE(FalhaAoCarregar(outro.ssl).startsWith(T("O PIN informado já foi recusado pelo token \"TOKEN LOJA\"")));
-    }
     struct Caso {
         QString serie;
         const char* pin;
@@ -212,6 +217,17 @@ TEST(CertificadoNoToken, FalhasDitasAoOperador)
         EXPECT_TRUE(falha.startsWith(c.inicio)) << qPrintable(falha);
     }
 
+    {
+        // A wrong PIN (after it the token warns of few tries): the token's answer, and the password is not offered again.
+        NoToken errado(serie, "0000");
+        EXPECT_TRUE(FalhaAoCarregar(errado.ssl).startsWith(
+            T("O cartão não pode ser acessado porque o PIN errado foi apresentado.")));
+        EXPECT_TRUE(errado.ssl.Senha().isEmpty());
+        // Another facade with the same wrong PIN does not try it on the token again.
+        NoToken outro(serie, "0000");
+        EXPECT_TRUE(FalhaAoCarregar(outro.ssl).startsWith(
+            T("A senha do certificado gravada na Central já foi recusada pelo token \"TOKEN LOJA\"")));
+    }
     // The token pulled out: the next load says so.
     token.Remover();
     NoToken sem(serie);
@@ -228,7 +244,7 @@ TEST(CertificadoNoToken, FalhasDitasAoOperador)
         T("A biblioteca do token (PKCS#11) não pôde ser carregada: /nao/existe/libtoken.so")));
 }
 
-TEST(CertificadoNoToken, MensagensDasRespostasDoToken)
+TEST_F(CertificadoNoToken, MensagensDasRespostasDoToken)
 {
     const QString errado = T("O cartão não pode ser acessado porque o PIN errado foi apresentado.");
     const QString bloqueado = T("O cartão não pode ser acessado porque o número máximo de tentativas de entrada de PIN "
@@ -261,7 +277,7 @@ TEST(CertificadoNoToken, MensagensDasRespostasDoToken)
             << qPrintable(MensagemDoToken(c.rv, c.flags, c.login));
     }
 }
-TEST(CertificadoNoToken, RetiradoComOCertificadoCarregado)
+TEST_F(CertificadoNoToken, RetiradoComOCertificadoCarregado)
 {
     TokenDeTeste token;
     const QString serie = token.Adicionar(kCN, "11222333000181", 0x81);
@@ -279,4 +295,236 @@ TEST(CertificadoNoToken, RetiradoComOCertificadoCarregado)
     // Nothing is left to sign with: the next signature looks for the token again.
     EXPECT_FALSE(a3.ssl.CertificadoLido());
     EXPECT_TRUE(FalhaAoCarregar(a3.ssl).startsWith(T("Nenhum token ou cartão de certificado está conectado")));
+}
+
+namespace {
+
+using Falhas = ModuloFalhoDeTeste;
+
+// A screen thread (an application object) where a person answers the PIN with the right one.
+struct NaTela {
+    int argc = 1;
+    char nome[6] = "token";
+    char* argv[2] = {nome, nullptr};
+    QCoreApplication app{argc, argv};
+    TPedidoDePin pedido;
+    NaTela()
+    {
+        LigacoesToken().PedirPin = [this](const TPedidoDePin& p, QByteArray& pin) {
+            pedido = p;
+            pin = TokenDeTeste::Pin;
+            return true;
+        };
+    }
+    ~NaTela() { LigacoesToken().PedirPin = nullptr; }
+};
+
+bool Assina(TDFeSSL& ssl, QString* falha = nullptr)
+{
+    try {
+        return !ssl.CalcHash(QByteArray("abc"), TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true).isEmpty();
+    } catch (const EKvDFeException& e) {
+        if (falha)
+            *falha = e.mensagem();
+        return false;
+    }
+}
+
+} // namespace
+
+// A shop's stored password that is not the token's PIN, at three starts of the program: it is
+// offered once, never again (the record outlives the process's memory), and the token, which
+// locks at the third wrong PIN, stays usable.
+TEST_F(CertificadoNoToken, SenhaErradaEmTresPartidasNaoBloqueiaOToken)
+{
+    Falhas falhas;
+    ASSERT_TRUE(falhas.Pronto()) << "KALVO_P11_FALHO";
+    TokenDeTeste token;
+    const QString serie = token.Adicionar(kCN, "11222333000181", 0x91);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+    falhas.Configurar("bloquearApos", 3);
+
+    for (int partida = 1; partida <= 3; ++partida) {
+        SCOPED_TRACE(partida);
+        NoToken a3(serie, "0000", TokenDeTeste::ModuloFalho());
+        const QString falha = FalhaAoCarregar(a3.ssl);
+        EXPECT_TRUE(falha.contains(T("token \"TOKEN LOJA\""))) << qPrintable(falha);
+        EXPECT_TRUE(falha.contains(T("corrija-a na Central"))) << qPrintable(falha);
+    }
+    EXPECT_EQ(falhas.Contador("logins"), 1);
+    EXPECT_EQ(falhas.Contador("falhas"), 1);
+    // The record is a salted digest, not the password.
+    const QByteArray registro = Ler(Pasta() + T("Tokens.ini"));
+    EXPECT_FALSE(registro.isEmpty());
+    EXPECT_FALSE(registro.contains("0000"));
+    EXPECT_EQ(QFileInfo(Pasta() + T("Tokens.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    // Corrected, the password still waits while the token warns of the wrong one: a person
+    // types the PIN once, and the token was never locked.
+    {
+        NoToken certo(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+        EXPECT_TRUE(FalhaAoCarregar(certo.ssl).contains(T("restam poucas tentativas")));
+        EXPECT_EQ(falhas.Contador("logins"), 1);
+    }
+    {
+        NaTela tela;
+        NoToken certo(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+        EXPECT_TRUE(FalhaAoCarregar(certo.ssl).isEmpty());
+        EXPECT_TRUE(Assina(certo.ssl));
+        EXPECT_EQ(falhas.Contador("falhas"), 0);
+    }
+    // The next start takes the corrected password by itself.
+    NoToken depois(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+    EXPECT_TRUE(Assina(depois.ssl));
+}
+
+// The token warns of few tries left: the stored password is never tried by itself, even the
+// right one; with the PIN asked on the screen the operator reads the warning and logs in.
+TEST_F(CertificadoNoToken, TentativasNoFimNuncaSaoGastasSozinhas)
+{
+    Falhas falhas;
+    ASSERT_TRUE(falhas.Pronto()) << "KALVO_P11_FALHO";
+    TokenDeTeste token;
+    const QString serie = token.Adicionar(kCN, "11222333000181", 0x92);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+    struct Caso {
+        long flags;
+        QString tentativas;
+    };
+    const Caso casos[] = {
+        {CKF_USER_PIN_FINAL_TRY, T("Resta uma só tentativa antes de o token bloquear o PIN.")},
+        {CKF_USER_PIN_COUNT_LOW, T("O token avisa que restam poucas tentativas antes de bloquear o PIN.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.flags);
+        falhas.Configurar("zerar", 0);
+        falhas.Configurar("flags", c.flags);
+        {
+            NoToken a3(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+            const QString falha = FalhaAoCarregar(a3.ssl);
+            EXPECT_TRUE(falha.startsWith(T("O token \"TOKEN LOJA\" avisa que restam poucas tentativas de PIN")))
+                << qPrintable(falha);
+            EXPECT_TRUE(falha.contains(c.tentativas)) << qPrintable(falha);
+            EXPECT_EQ(falhas.Contador("logins"), 0);
+        }
+        NaTela tela;
+        NoToken a3(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+        EXPECT_TRUE(FalhaAoCarregar(a3.ssl).isEmpty());
+        EXPECT_EQ(tela.pedido.token, T("TOKEN LOJA"));
+        EXPECT_EQ(tela.pedido.tentativas, c.tentativas);
+        EXPECT_TRUE(tela.pedido.certificado.contains(serie));
+        EXPECT_EQ(falhas.Contador("logins"), 1);
+    }
+}
+
+// A PIN pad: the token asks the person itself, no PIN is passed.
+TEST_F(CertificadoNoToken, NoTecladoDoTokenNenhumPinEPassado)
+{
+    Falhas falhas;
+    ASSERT_TRUE(falhas.Pronto()) << "KALVO_P11_FALHO";
+    TokenDeTeste token;
+    const QString serie = token.Adicionar(kCN, "11222333000181", 0x93);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+    falhas.Configurar("flags", CKF_PROTECTED_AUTHENTICATION_PATH);
+    NoToken a3(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+    FalhaAoCarregar(a3.ssl); // SoftHSM has no pad: the login fails, what counts is what it was given
+    EXPECT_EQ(falhas.Contador("logins"), 1);
+    EXPECT_EQ(falhas.Contador("semPin"), 1);
+}
+
+// The key must be the certificate's: a certificate whose CKA_ID is another certificate's key
+// uses its own key (found by its modulus), or is refused when it has none; never signs with
+// the other key.
+TEST_F(CertificadoNoToken, ChaveDeOutroCertificadoComOMesmoIdERecusada)
+{
+    TokenDeTeste token;
+    const QString primeiro = token.Adicionar(kCN, "11222333000181", 0xA1);
+    const QByteArray idDoPrimeiro(1, char(1));
+    const QString comChave = token.Adicionar("LOJA COM CHAVE:11222333000181", {}, 0xA2, -1, 365, true, idDoPrimeiro);
+    const QByteArray derComChave = token.UltimoCertificado();
+    const QString semChave = token.Adicionar("LOJA SEM CHAVE:11222333000181", {}, 0xA3, -1, 365, false, idDoPrimeiro);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+    ASSERT_FALSE(primeiro.isEmpty());
+
+    NoToken proprio(comChave);
+    ASSERT_TRUE(FalhaAoCarregar(proprio.ssl).isEmpty());
+    const QString assinado = proprio.ssl.Assinar(Documento(), T("NFe"), T("infNFe"));
+    QString saida;
+    EXPECT_TRUE(VerificarComXmlsec(assinado, saida)) << qPrintable(saida);
+    EXPECT_TRUE(assinado.contains(QString::fromLatin1(derComChave.toBase64())));
+
+    NoToken alheio(semChave);
+    const QString falha = FalhaAoCarregar(alheio.ssl);
+    EXPECT_TRUE(falha.startsWith(T("A chave privada do Certificado Série: \"%1\" não foi encontrada no token").arg(semChave)))
+        << qPrintable(falha);
+    EXPECT_TRUE(falha.contains(T("é de outro certificado"))) << qPrintable(falha);
+    EXPECT_FALSE(alheio.ssl.CertificadoLido());
+}
+
+// Two tokens whose certificates share a serial number from different authorities: without
+// the issuer nothing is guessed; with it, that authority's certificate and key.
+TEST_F(CertificadoNoToken, DoisTokensComAMesmaSerie)
+{
+    TokenDeTeste token("TOKEN UM");
+    const QString serie = token.Adicionar("LOJA UM:11222333000181", "11222333000181", 0xB1);
+    const QByteArray derUm = token.UltimoCertificado();
+    token.NovoToken("TOKEN DOIS");
+    ASSERT_EQ(token.Adicionar("LOJA DOIS:11222333000181", "11222333000181", 0xB1, -1, 365, true, {}, true), serie);
+    const QByteArray derDois = token.UltimoCertificado();
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+
+    TDFeSSL lista;
+    lista.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+    lista.SetModuloPKCS11(TokenDeTeste::Modulo());
+    lista.LerCertificadosStore();
+    ASSERT_EQ(lista.ListaCertificados().Count(), 2);
+    QString emissorDois;
+    for (int i = 0; i < 2; ++i)
+        if (lista.ListaCertificados().Objects(i).DERBase64 == QString::fromLatin1(derDois.toBase64()))
+            emissorDois = lista.ListaCertificados().Objects(i).IssuerName();
+    ASSERT_TRUE(emissorDois.contains(T("AC SEGUNDA KALVO"))) << qPrintable(emissorDois);
+
+    NoToken semEmissor(serie);
+    EXPECT_TRUE(FalhaAoCarregar(semEmissor.ssl).startsWith(T("Há mais de um Certificado Série: \"%1\"").arg(serie)));
+
+    NoToken comEmissor(serie);
+    comEmissor.ssl.SetEmissorDoToken(emissorDois);
+    ASSERT_TRUE(FalhaAoCarregar(comEmissor.ssl).isEmpty());
+    EXPECT_EQ(comEmissor.ssl.DadosCertificado().DERBase64, QString::fromLatin1(derDois.toBase64()));
+    // The signature is the second token's key: it verifies with its certificate only.
+    const QByteArray assinatura =
+        comEmissor.ssl.CalcHash(QByteArray("abc"), TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
+    EXPECT_TRUE(comEmissor.ssl.ValidarHash(QByteArray("abc"), TSSLDgst::dgstSHA256, assinatura, true));
+    TDFeSSL um;
+    um.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    ASSERT_TRUE(um.CarregarCertificadoPublico(QString::fromLatin1(derUm.toBase64())));
+    EXPECT_FALSE(um.ValidarHash(QByteArray("abc"), TSSLDgst::dgstSHA256, assinatura, true));
+}
+
+// The token pulled and put back between two sales (every session dropped): a key loaded
+// before signs again on a new session, and a new load logs in again although another key
+// of the token is still loaded.
+TEST_F(CertificadoNoToken, RetiradoERecolocadoEntraDeNovo)
+{
+    Falhas falhas;
+    ASSERT_TRUE(falhas.Pronto()) << "KALVO_P11_FALHO";
+    TokenDeTeste token;
+    const QString serie = token.Adicionar(kCN, "11222333000181", 0xC1);
+    ASSERT_TRUE(token.Falha().isEmpty()) << qPrintable(token.Falha());
+
+    NoToken caixa(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+    ASSERT_TRUE(Assina(caixa.ssl));
+    EXPECT_EQ(falhas.Contador("logins"), 1);
+
+    falhas.Configurar("derrubar", 1);
+    NoToken outro(serie, TokenDeTeste::Pin, TokenDeTeste::ModuloFalho());
+    EXPECT_TRUE(FalhaAoCarregar(outro.ssl).isEmpty());
+    EXPECT_TRUE(Assina(outro.ssl));
+    EXPECT_EQ(falhas.Contador("logins"), 2);
+
+    falhas.Configurar("derrubar", 1);
+    QString falha;
+    EXPECT_TRUE(Assina(caixa.ssl, &falha)) << qPrintable(falha);
+    EXPECT_TRUE(caixa.ssl.CertificadoLido());
+    EXPECT_EQ(falhas.Contador("logins"), 3);
 }
