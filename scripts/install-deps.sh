@@ -6,7 +6,7 @@
 set -eu
 
 PACOTES="g++ cmake ninja-build ccache mold make pkg-config
-qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-multimedia-dev
+qt6-base-dev qt6-qpa-plugins qt6-translations-l10n qt6-webengine-dev qt6-multimedia-dev
 firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
 libssl-dev openssl libxml2-dev xmlsec1 libxml2-utils libcurl4-openssl-dev
 libp11-kit-dev p11-kit-modules softhsm2

@@ -26,6 +26,7 @@
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "app/uAcesso.h"
+#include "app/uIdentidadeDoPrograma.h"
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"
 #include "shell/ufrmStatus.h"
@@ -558,6 +559,10 @@ int ExecutarPrograma(int argc, char** argv)
         return 1;
     }
     TAplicacaoKalvo app(argc, argv);
+    DefinirIdentidadeDoPrograma(QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "kalvo")).fileName(), versao);
+    CarregarTraducaoDoQt();
+    if (!ConferirPastaDoPrograma())
+        return 1;
     // Tests of the clean close give it longer: a loaded machine may pass the usual deadline.
     if (const int prazo = qEnvironmentVariableIntValue("KALVO_TESTE_PRAZO_FECHAMENTO_MS"); prazo > 0)
         os::InstalarSinaisDeSaida(&AoSinalDeSaida, prazo);

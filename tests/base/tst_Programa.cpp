@@ -59,5 +59,52 @@ TEST_F(PastaDoProgramaTeste, PastaDefinidaVenceEVolta)
     EXPECT_EQ(PastaDoPrograma(), QStringLiteral("/tmp/kalvo-home/"));
 }
 
+TEST_F(PastaDoProgramaTeste, MotivoDaPasta)
+{
+    struct Caso {
+        const char* home;    // nullptr: unset
+        const char* motivo;  // KALVO_PASTA_MOTIVO, nullptr: unset
+        const char* definida;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {nullptr, nullptr, nullptr, "pasta do executavel"},
+        {nullptr, "pasta de dados do usuario", nullptr, "pasta do executavel"}, // a stray reason without the folder
+        {"/tmp/k", nullptr, nullptr, "KALVO_HOME definida no ambiente"},
+        {"/tmp/k", "  ", nullptr, "KALVO_HOME definida no ambiente"},
+        {"/tmp/k", "pasta de dados do usuario (XDG_DATA_HOME)", nullptr, "pasta de dados do usuario (XDG_DATA_HOME)"},
+        {"/tmp/k", "pasta compartilhada", "/opt/loja", "definida pelo programa"},
+    };
+    const bool tinhaMotivo = qEnvironmentVariableIsSet("KALVO_PASTA_MOTIVO");
+    const QByteArray motivoAntes = qgetenv("KALVO_PASTA_MOTIVO");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.esperado);
+        c.home ? qputenv("KALVO_HOME", c.home) : qunsetenv("KALVO_HOME");
+        c.motivo ? qputenv("KALVO_PASTA_MOTIVO", c.motivo) : qunsetenv("KALVO_PASTA_MOTIVO");
+        DefinirPastaDoPrograma(c.definida ? QString::fromLatin1(c.definida) : QString());
+        EXPECT_EQ(MotivoDaPastaDoPrograma(), QString::fromUtf8(c.esperado));
+    }
+    tinhaMotivo ? qputenv("KALVO_PASTA_MOTIVO", motivoAntes) : qunsetenv("KALVO_PASTA_MOTIVO");
+}
+
+TEST(GravarNaPasta, CriaAPastaOuDizPorQueNao)
+{
+    QTemporaryDir raiz;
+    ASSERT_TRUE(raiz.isValid());
+    QFile arquivo(raiz.filePath(QStringLiteral("arquivo")));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.close();
+
+    const QString nova = raiz.filePath(QStringLiteral("loja/caixa 01"));
+    EXPECT_EQ(ErroAoGravarNaPasta(nova), QString());
+    EXPECT_TRUE(QFileInfo(nova).isDir());
+    EXPECT_TRUE(QDir(nova).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the probe file stays behind";
+
+    // Root writes past permission bits: a folder under a file fails for everyone, as does /proc.
+    EXPECT_EQ(ErroAoGravarNaPasta(raiz.filePath(QStringLiteral("arquivo/sub"))), QStringLiteral("a pasta não existe"));
+    EXPECT_FALSE(ErroAoGravarNaPasta(QStringLiteral("/proc/kalvo")).isEmpty());
+}
+
 } // namespace
 } // namespace kalvo
