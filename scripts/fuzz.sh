@@ -19,7 +19,8 @@ SUPR="$RAIZ/tests/sanitizadores"
 VERSAO=$(git -C "$RAIZ" describe --always --dirty 2>/dev/null || echo -)
 
 export ASAN_OPTIONS="suppressions=$SUPR/asan.supp:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$SUPR/lsan.supp:print_suppressions=0"
+# lsan.supp is the Qt WebEngine run's: no target loads it, so no leak is suppressed here.
+export LSAN_OPTIONS="print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$SUPR/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 export KALVO_HOME="$BUILD/fuzz-casa"

@@ -1,8 +1,7 @@
 // The PIX provider's JSON answers read into their records (the first byte chooses the record,
-// as each endpoint does by what it asked). A record read is written and read again, and its
-// writing then stays the same.
+// as each endpoint does by what it asked), written and read again.
 
-#include "AlvoDeFuzz.h"
+#include "RegistroPix.h"
 
 #include "payments/pix/api/KvPIXSchemaLivre.h"
 #include "payments/pix/api/KvPIXSchemasCob.h"
@@ -53,22 +52,6 @@ std::unique_ptr<TKvPIXSchema> Registro(std::uint8_t seletor)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho)
 {
     const fuzz::Entrada e(dados, tamanho);
-    auto r = Registro(e.seletor);
-    if (!fuzz::Ler([&] { r->SetAsJSON(e.texto()); }))
-        return 0;
-    QString uma;
-    if (!fuzz::Ler([&] { uma = r->AsJSON(); }))
-        return 0;
-    // From the second writing on the text stays as it is (the first rounds money to cents: a
-    // value of 0.001 read is written "0.00", which reads as none and is then left out).
-    auto outro = Registro(e.seletor);
-    QString duas;
-    KALVO_FUZZ_CONFERIR(fuzz::Ler([&] {
-        outro->SetAsJSON(uma);
-        duas = outro->AsJSON();
-    }));
-    auto terceiro = Registro(e.seletor);
-    KALVO_FUZZ_CONFERIR(fuzz::Ler([&] { terceiro->SetAsJSON(duas); }));
-    KALVO_FUZZ_CONFERIR(terceiro->AsJSON() == duas);
+    fuzz::LerEscreverELerDeNovo([&] { return Registro(e.seletor); }, e.texto());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "TextoDaFalha.h"
 
 #include "base/Cp1252.h"
+#include "base/JsonDeFora.h"
 #include "log/uLogOperacao.h"
 #include "payments/pix/api/EKvPixException.h"
 #include "payments/pix/api/KvPIXSchemaLivre.h"
@@ -70,6 +71,7 @@ TEST(PioresCasosTefTexto, RecusaDizPorque)
          QStringLiteral("JSON inválido na posição ")},
         {"lista", "[1, 2]", QStringLiteral("o texto não é um objeto JSON")},
         {"sem cabeçalho", "{\"NSU\": \"1\"}", QStringLiteral("falta o campo Header")},
+        {"grande demais", Crt() + QByteArray(kTamanhoJSON, ' '), QStringLiteral("maior que 8 MiB")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

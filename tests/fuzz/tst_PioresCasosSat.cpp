@@ -93,6 +93,48 @@ TEST(PioresCasosCFe, GrupoRepetidoValeOPrimeiro)
     EXPECT_EQ(cfe.Total.vCFe, Currency::FromString(QStringLiteral("141,49")));
 }
 
+// Thousands of payment, item note and coupon note groups, each read in full: the reader goes on
+// from the group before, so a coupon of a megabyte is read in one pass.
+TEST(PioresCasosCFe, MilharesDeGruposLidosPorInteiro)
+{
+    constexpr int n = 3500;
+    QString mps, obsDet, obs;
+    for (int i = 1; i <= n; ++i) {
+        mps += QStringLiteral("<MP><cMP>01</cMP><vMP>%1.00</vMP></MP>").arg(i);
+        obsDet += QStringLiteral("<obsFiscoDet xCampoDet=\"C%1\"><xTextoDet>t%1</xTextoDet></obsFiscoDet>").arg(i);
+        obs += QStringLiteral("<obsFisco xCampo=\"x%1\"><xTexto>%1</xTexto></obsFisco>").arg(i);
+    }
+    QString xml = Autorizado();
+    xml.replace(QStringLiteral("<MP><cMP>01</cMP><vMP>100.00</vMP></MP>"), mps)
+        .replace(QStringLiteral("<obsFiscoDet xCampoDet=\"Cod.Prod\"><xTextoDet>lote 42</xTextoDet></obsFiscoDet>"), obsDet)
+        .replace(QStringLiteral("<obsFisco xCampo=\"xCampo1\"><xTexto>xTexto1</xTexto></obsFisco>"), obs);
+    ASSERT_GT(xml.size(), 400000);
+    TCFe cfe;
+    ASSERT_EQ(TextoDaFalha([&] { cfe.SetXMLString(xml.toUtf8()); }), QString());
+    ASSERT_EQ(cfe.Pagto.Count(), n + 1);
+    EXPECT_EQ(cfe.Pagto[n - 1].vMP, Currency::FromScaled(n, 0));
+    EXPECT_EQ(cfe.Pagto[n].cAdmC, 999);
+    const auto& det = cfe.Det[0].Prod.obsFiscoDet;
+    ASSERT_EQ(det.Count(), n);
+    EXPECT_EQ(det[n - 1].xCampoDet, QStringLiteral("C%1").arg(n));
+    EXPECT_EQ(det[n - 1].xTextoDet, QStringLiteral("t%1").arg(n));
+    ASSERT_EQ(cfe.obsFisco.Count(), n);
+    EXPECT_EQ(cfe.obsFisco[n - 1].xCampo, QStringLiteral("x%1").arg(n));
+    EXPECT_EQ(cfe.Det.Count(), 4);
+}
+
+// A field of "&" without the ";" of a reference, and one long run before a ";".
+TEST(PioresCasosCFe, EComercialSemReferencia)
+{
+    const QString e(300000, u'&');
+    QString xml = Autorizado();
+    xml.replace(QStringLiteral("<infCpl>Volte sempre</infCpl>"),
+                QStringLiteral("<infCpl>") + e + QStringLiteral("x;&amp;</infCpl>"));
+    TCFe cfe;
+    ASSERT_EQ(TextoDaFalha([&] { cfe.SetXMLString(xml.toUtf8()); }), QString());
+    EXPECT_EQ(cfe.InfAdic.infCpl, e + QStringLiteral("x;&"));
+}
+
 // ---- the CF-e INI
 
 QString Ini()
@@ -205,6 +247,35 @@ TEST(PioresCasosSat, CodigoQueNaoCabeLidoComoNenhum)
     r.SetRetornoStr(QStringLiteral("4294967301|4294967301|x")); // 2^32 + 5
     EXPECT_EQ(r.numeroSessao, 0);
     EXPECT_EQ(r.codigoDeRetorno, 0);
+}
+
+// A byte the answer's code page leaves undefined is shown as such, and the rest is read.
+TEST(PioresCasosSat, BytesSemCaractereNaPaginaDeCodigo)
+{
+    const struct {
+        const char* nome;
+        std::uint16_t pagina;
+        QByteArray bytes;
+        QString texto;
+        QList<qsizetype> indefinidos;
+    } casos[] = {
+        {"grego definido", 1253, "06000|\xe1\xe2", QStringLiteral("06000|αβ"), {}},
+        {"grego indefinido no meio", 1253, "06000|\xaa|fim", QStringLiteral("06000|\uFFFD|fim"), {6}},
+        {"dois indefinidos", 1253, "\xd2" "a\xff", QStringLiteral("\uFFFDa\uFFFD"), {0, 2}},
+        {"japonês cortado no fim", 932, "ok\x82\xa0\x82", QStringLiteral("okあ\uFFFD"), {4}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QList<qsizetype> indefinidos;
+        EXPECT_EQ(DeIconv(c.bytes, c.pagina, &indefinidos), c.texto);
+        EXPECT_EQ(indefinidos, c.indefinidos);
+    }
+    // A long answer past the first block of the conversion, an undefined byte far in.
+    const QByteArray longa = QByteArray(10000, 'a') + '\xaa' + QByteArray(10000, 'b');
+    QList<qsizetype> indefinidos;
+    EXPECT_EQ(DeIconv(longa, 1253, &indefinidos),
+              QString(10000, u'a') + QChar(0xFFFD) + QString(10000, u'b'));
+    EXPECT_EQ(indefinidos, QList<qsizetype>{10000});
 }
 
 // ---- the Integrador's answer header

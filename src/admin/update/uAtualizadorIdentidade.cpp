@@ -2,6 +2,7 @@
 
 #include "admin/update/uTravaAplicacao.h"
 #include "base/Excecoes.h"
+#include "base/JsonDeFora.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 
@@ -63,7 +64,7 @@ void Ligar(db::Transacao& tr, db::Consulta& q, const QString& tabela, const json
 void Conferir(const json& doc)
 {
     if (!doc.is_object() || !doc.contains("formato") || !doc["formato"].is_number_integer()
-        || doc["formato"].get<int>() != 1)
+        || InteiroJson(doc["formato"]) != 1)
         throw Exception(QStringLiteral("Formato de identidade invalido."));
     if (!doc.contains("config") || !doc["config"].is_object() || !doc.contains("responsavel_tecnico")
         || !doc["responsavel_tecnico"].is_object())
@@ -107,7 +108,7 @@ bool AplicarIdentidade(db::Conexao* aConexao, const QString& aTexto, QString& aE
     std::unique_ptr<db::Transacao> tr;
     try {
         const QByteArray bytes = aTexto.toUtf8();
-        const json doc = json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        const json doc = LerJsonDeFora<json>(bytes, QStringLiteral("do servidor de atualização (identidade)"));
         Conferir(doc);
         if (!aConexao || !aConexao->conectado())
             throw Exception(QStringLiteral("A conexao do ERP precisa estar aberta para aplicar a identidade."));

@@ -1,5 +1,7 @@
 #include "admin/update/uAtualizadorManifesto.h"
 
+#include "base/JsonDeFora.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kalvo {
@@ -68,7 +70,13 @@ QString UrlManifesto(const QString& aEndereco)
 bool LerManifesto(const QByteArray& aTexto, const QString& aUrlBase, TManifesto& aManifesto, QString& aErro)
 {
     aManifesto = {};
-    const auto o = nlohmann::json::parse(aTexto.constData(), aTexto.constData() + aTexto.size(), nullptr, false);
+    nlohmann::json o;
+    try {
+        o = LerJsonDeFora<nlohmann::json>(aTexto, QStringLiteral("do servidor de atualização"));
+    } catch (const EJsonDeFora& e) {
+        aErro = e.mensagem();
+        return false;
+    }
     if (o.is_discarded() || !o.is_object()) {
         aErro = QStringLiteral("O servidor respondeu, mas o conteúdo não é um manifesto válido.");
         return false;
@@ -77,7 +85,7 @@ bool LerManifesto(const QByteArray& aTexto, const QString& aUrlBase, TManifesto&
     m.Versao = TVersao::DoTexto(Texto(o, "versao"));
     const QString arquivo = Texto(o, "arquivo");
     if (const auto it = o.find("tamanho"); it != o.end() && it->is_number_integer())
-        m.Tamanho = it->get<qint64>();
+        m.Tamanho = InteiroJson(*it).value_or(0);
     const QString sha = Texto(o, "sha256").trimmed();
     m.Obrigatoria = Logico(o, "obrigatoria");
     m.Identidade = Logico(o, "identidade");

@@ -22,6 +22,7 @@
 #include "shell/theme/grid/uRodapeKalvo.h"
 #include "shell/theme/grid/uTemaKalvo.h"
 #include "shell/uDialogo.h"
+#include "shell/uNoHandler.h"
 #include "shell/uRelatorioExcecao.h"
 
 #include <QCheckBox>
@@ -582,6 +583,11 @@ void TfrmFechaVenda::TrocarLogo()
 }
 
 void TfrmFechaVenda::keyPressEvent(QKeyEvent* e)
+{
+    NoHandler(this, [&] { Tecla(e); });
+}
+
+void TfrmFechaVenda::Tecla(QKeyEvent* e)
 {
     const bool pagamento = !NoDesfecho();
     if (pagamento && e->key() == Qt::Key_Alt) {

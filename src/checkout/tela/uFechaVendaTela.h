@@ -125,6 +125,8 @@ protected:
     void reject() override;
 
 private:
+    // A key of the screen, run by keyPressEvent with its failure shown there.
+    void Tecla(QKeyEvent* e);
     // Layout (uFechaVendaVisual.cpp).
     void VestirTela();
     void MontarCabecalho(QWidget* raiz);

@@ -45,11 +45,6 @@ Achado AcharTag(const QString& texto, const QString& abre, std::initializer_list
     return {};
 }
 
-Achado Fechamento(const QString& texto, const QString& tag, int de = 0)
-{
-    return AcharTag(texto, QStringLiteral("</") + tag, {kFimDeNome, kBrancos, kDoisPontos}, de);
-}
-
 // The first opening tag of a field in an upper-cased group, plain or with attributes.
 int AberturaDoCampo(const QString& grupo, const QString& tag)
 {
@@ -90,10 +85,22 @@ QString DecodificarEntidadesXml(const QString& texto)
 {
     static const std::pair<const char*, char16_t> nomeadas[] = {
         {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    // A reference is short ("&#x10FFFF;", a few leading zeros at most): a longer run to the ";"
+    // is text, and is not copied again at each "&" on it.
+    constexpr int kMaiorReferencia = 32;
     QString r;
     r.reserve(texto.size());
+    int pontoEVirgula = -1; // the next ";" at or after i; -2 when there is none
     for (int i = 0; i < texto.size(); ++i) {
-        const int fim = texto[i] == QLatin1Char('&') ? texto.indexOf(QLatin1Char(';'), i) : -1;
+        int fim = -1;
+        if (texto[i] == QLatin1Char('&') && pontoEVirgula != -2) {
+            if (pontoEVirgula < i) {
+                const qsizetype p = texto.indexOf(QLatin1Char(';'), i);
+                pontoEVirgula = p < 0 ? -2 : int(p);
+            }
+            if (pontoEVirgula >= 0 && pontoEVirgula - i <= kMaiorReferencia)
+                fim = pontoEVirgula;
+        }
         if (fim < 0) {
             r += texto[i];
             continue;
@@ -144,32 +151,99 @@ bool TLeitor::CarregarArquivo(QIODevice& Stream)
     return true;
 }
 
+struct TLeitor::TAchado {
+    int inicio = -1;
+    int fim = -1;
+};
+
+int TLeitor::Proxima(const QString& padrao, int de)
+{
+    for (TBusca& b : cursor_.buscas)
+        if (b.padrao == padrao) {
+            if (b.de <= de && (b.achado < 0 || b.achado >= de))
+                return b.achado;
+            if (de < b.de) {
+                // Back from the place searched before: only the stretch up to it is new.
+                const qsizetype ate = qMin(cursor_.fonte.size(), qsizetype(b.de) + padrao.size() - 1);
+                const qsizetype p = QStringView(cursor_.fonte).first(ate).indexOf(padrao, de);
+                if (p >= 0)
+                    b.achado = int(p);
+            } else {
+                b.achado = int(cursor_.fonte.indexOf(padrao, de));
+            }
+            b.de = de;
+            return b.achado;
+        }
+    const int achado = int(cursor_.fonte.indexOf(padrao, de));
+    cursor_.buscas.push_back({padrao, de, achado});
+    return achado;
+}
+
+// AcharTag over the cursor's text cut at `ate`, with the searches kept.
+TLeitor::TAchado TLeitor::Tag(const QString& abre, std::initializer_list<const QString*> grupos, int de, int ate)
+{
+    for (const QString* grupo : grupos) {
+        int melhor = -1;
+        for (QChar f : *grupo) {
+            const int p = Proxima(abre + f, de);
+            if (p >= 0 && p + int(abre.size()) + 1 <= ate && (melhor < 0 || p < melhor))
+                melhor = p;
+        }
+        if (melhor >= 0) {
+            const int maior = Proxima(kFimDeNome, melhor + int(abre.size()));
+            return {melhor, maior < 0 || maior >= ate ? ate : maior + 1};
+        }
+    }
+    return {};
+}
+
 QString TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& TagFim, int item)
 {
     if (nivel < 1 || nivel >= NiveisDeLeitura)
         throw EKvException(QStringLiteral("Nível de leitura inválido: %1").arg(nivel));
     Nivel[0] = Arquivo;
     const QString tagFim = TagFim.isEmpty() ? TagInicio : TagFim;
-    QString texto = Nivel[nivel - 1];
+    const QString& texto = Nivel[nivel - 1];
+    if (cursor_.fonte.constData() != texto.constData() || cursor_.fonte.size() != texto.size()) {
+        cursor_ = {};
+        cursor_.fonte = texto;
+    }
+    const QString fonte = cursor_.fonte;
+    const int tamanho = int(fonte.size());
     Grupo.clear();
     Nivel[nivel].clear();
-    // The n-th group starts after the n - 1 groups before it.
-    for (int n = 1; n < item; ++n) {
-        const Achado f = Fechamento(texto, tagFim);
-        if (f.inicio < 0)
+    const QString fecha = QStringLiteral("</") + tagFim;
+    const std::initializer_list<const QString*> formas = {&kFimDeNome, &kBrancos, &kDoisPontos};
+    const bool seguinte = cursor_.nivel == nivel && cursor_.tagInicio == TagInicio && cursor_.tagFim == tagFim
+        && item == cursor_.item + 1 && item > 1;
+    int de = 0;
+    if (seguinte) {
+        if (cursor_.depois < 0)
             return {};
-        texto = texto.mid(f.fim);
+        de = cursor_.depois;
+    } else {
+        // The n-th group starts after the n - 1 groups before it.
+        for (int n = 1; n < item; ++n) {
+            const TAchado f = Tag(fecha, formas, de, tamanho);
+            if (f.inicio < 0)
+                return {};
+            de = f.fim;
+        }
     }
-    const Achado primeiroFim = Fechamento(texto, tagFim);
-    if (primeiroFim.inicio >= 0)
-        texto.truncate(primeiroFim.fim);
-    const Achado inicio = AcharTag(texto, QLatin1Char('<') + TagInicio, {kFimDeNome, kBrancos, kDoisPontos}, 0);
+    const TAchado primeiroFim = Tag(fecha, formas, de, tamanho);
+    cursor_.nivel = nivel;
+    cursor_.tagInicio = TagInicio;
+    cursor_.tagFim = tagFim;
+    cursor_.item = item;
+    cursor_.depois = primeiroFim.inicio < 0 ? -1 : primeiroFim.fim;
+    const int ate = primeiroFim.inicio < 0 ? tamanho : primeiroFim.fim;
+    const TAchado inicio = Tag(QLatin1Char('<') + TagInicio, formas, de, ate);
     if (inicio.inicio < 0)
         return {};
-    const Achado fim = Fechamento(texto, tagFim, inicio.inicio);
+    const TAchado fim = Tag(fecha, formas, inicio.inicio, ate);
     if (fim.inicio < 0)
         return {};
-    Grupo = texto.mid(inicio.inicio, fim.fim - inicio.inicio).trimmed();
+    Grupo = fonte.mid(inicio.inicio, fim.fim - inicio.inicio).trimmed();
     Nivel[nivel] = Grupo;
     return Grupo;
 }

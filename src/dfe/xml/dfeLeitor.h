@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <initializer_list>
+#include <vector>
 
 class QIODevice;
 
@@ -41,6 +43,29 @@ public:
     int PosLast(const QString& SubStr, const QString& S) const;
     void GroupStore();
     void GroupRestore(bool ARemoveLast = true);
+
+private:
+    // Reading items 1, 2, 3... of one group in turn goes on from where the last one ended, and
+    // a tag searched for again in the same text is not searched past the place found before: a
+    // text with thousands of groups is read in one pass.
+    struct TBusca {
+        QString padrao;
+        int de = 0;      // searched from here
+        int achado = -1; // to here, the first place at or after de; -1: none to the end
+    };
+    struct TCursor {
+        QString fonte; // held, so that its buffer cannot become another text's
+        int nivel = 0;
+        QString tagInicio, tagFim;
+        int item = 0;    // the item read last
+        int depois = -1; // where its first closing ends; -1 when there was none
+        std::vector<TBusca> buscas;
+    };
+    TCursor cursor_;
+
+    int Proxima(const QString& padrao, int de);
+    struct TAchado;
+    TAchado Tag(const QString& abre, std::initializer_list<const QString*> grupos, int de, int ate);
 };
 
 // Named entities and decimal or hexadecimal character references decoded.

@@ -19,6 +19,14 @@ QByteArray Ansi(const QString& s)
     return s.toLocal8Bit();
 }
 
+// A text the library left in a buffer of ours: up to its NUL, never past the buffer's end (a
+// library that fills it to the brim leaves none).
+template <std::size_t N>
+QString TextoDoBuffer(const char (&b)[N])
+{
+    return QString::fromLocal8Bit(b, qsizetype(qstrnlen(b, N)));
+}
+
 const char* NomeHeader(TKvTEFOperacao op)
 {
     switch (op) {
@@ -120,7 +128,7 @@ struct TKvTEFPayGoWeb::Impl {
     QString ler(short info)
     {
         char buf[4096] = {};
-        return resultado(info, buf, sizeof buf) == PWRET_OK ? QString::fromLocal8Bit(buf) : QString();
+        return resultado(info, buf, sizeof buf) == PWRET_OK ? TextoDoBuffer(buf) : QString();
     }
 
     void param(unsigned short id, const QString& valor, bool oculto = false)
@@ -189,30 +197,32 @@ struct TKvTEFPayGoWeb::Impl {
     Passo menu(const PW_GetData& g)
     {
         QStringList opcoes;
-        for (int i = 0; i < g.bNumOpcoesMenu; ++i)
-            opcoes << QString::fromLocal8Bit(g.vszTextoMenu[i]);
+        // A count past the table's rows offers only the rows there are.
+        const int n = qMin(int(g.bNumOpcoesMenu), int(PW_MAXOPCOES));
+        for (int i = 0; i < n; ++i)
+            opcoes << TextoDoBuffer(g.vszTextoMenu[i]);
         int item = 0;
         if (comp.QuandoPerguntarMenu)
-            comp.QuandoPerguntarMenu(QString::fromLocal8Bit(g.szPrompt), opcoes, item);
+            comp.QuandoPerguntarMenu(TextoDoBuffer(g.szPrompt), opcoes, item);
         else
             item = -1;
         if (item == -2)
             return Passo::Voltar;
-        if (item < 0 || item >= g.bNumOpcoesMenu)
+        if (item < 0 || item >= n)
             return Passo::Cancelar;
-        param(g.wIdentificador, QString::fromLocal8Bit(g.vszValorMenu[item]));
+        param(g.wIdentificador, TextoDoBuffer(g.vszValorMenu[item]));
         return Passo::Seguir;
     }
 
     Passo campo(const PW_GetData& g)
     {
         TKvTEFAPIDefinicaoCampo def;
-        def.TituloPergunta = QString::fromLocal8Bit(g.szPrompt);
-        def.MascaraDeCaptura = QString::fromLocal8Bit(g.szMascaraDeCaptura);
+        def.TituloPergunta = TextoDoBuffer(g.szPrompt);
+        def.MascaraDeCaptura = TextoDoBuffer(g.szMascaraDeCaptura);
         def.TipoDeEntrada = TipoEntrada(g.bTiposEntradaPermitidos);
         def.TamanhoMinimo = g.bTamanhoMinimo;
         def.TamanhoMaximo = g.bTamanhoMaximo;
-        def.ValorInicial = QString::fromLocal8Bit(g.szValorInicial);
+        def.ValorInicial = TextoDoBuffer(g.szValorInicial);
         def.OcultarDadosDigitados = g.bOcultarDadosDigitados != 0;
         // The answer is checked here: asked again while it does not fit, a few times.
         for (int tentativa = 0; tentativa < 3; ++tentativa) {
@@ -241,7 +251,7 @@ struct TKvTEFPayGoWeb::Impl {
     // One capture item; false when the operator cancelled.
     bool capturar(const PW_GetData& g, bool& qrExibido)
     {
-        const QString texto = QString::fromLocal8Bit(g.szPrompt);
+        const QString texto = TextoDoBuffer(g.szPrompt);
         switch (g.bTipoDeDado) {
         case PWDAT_MENU:
         case PWDAT_TYPED: {
@@ -504,7 +514,7 @@ QString TKvTEFPayGoWeb::ObterDadoPinPad(TKvTEFAPIDadoPinPad, int tempoMs, int, i
     if (!d->lib || !d->cpf)
         return {};
     char buf[64] = {};
-    return d->cpf(static_cast<unsigned long>(tempoMs), buf, sizeof buf) == PWRET_OK ? QString::fromLocal8Bit(buf)
+    return d->cpf(static_cast<unsigned long>(tempoMs), buf, sizeof buf) == PWRET_OK ? TextoDoBuffer(buf)
                                                                                     : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "payments/tef/KvTEFResposta.h"
 
 #include "base/Arquivos.h"
+#include "base/JsonDeFora.h"
 #include "log/uLogOperacao.h"
 
 #include <QDir>
@@ -86,6 +87,9 @@ bool TKvTEFResp::DeTexto(const QByteArray& bytes, QString* motivo)
             *motivo = porque;
         return false;
     };
+    // The same bound as every other answer from outside; Qt's reader bounds the depth itself.
+    if (std::size_t(bytes.size()) > kTamanhoJSON)
+        return recusar(QStringLiteral("maior que %1 MiB").arg(kTamanhoJSON >> 20));
     QJsonParseError erro{};
     const auto doc = QJsonDocument::fromJson(bytes, &erro);
     if (erro.error != QJsonParseError::NoError)
@@ -187,7 +191,7 @@ void TKvTEFAPIRespostas::CarregarRespostasDoDiretorioTrabalho(const QString& pas
         if (!f.open(QIODevice::ReadOnly))
             motivo = f.errorString();
         else
-            r->DeTexto(f.readAll(), &motivo);
+            r->DeTexto(f.read(qint64(kTamanhoJSON) + 1), &motivo);
         if (!motivo.isEmpty()) {
             LogAviso(QStringLiteral("TEF"), QStringLiteral("Arquivo de resposta do TEF ilegível, ignorado"),
                      info.filePath() + QStringLiteral(": ") + motivo);

@@ -2,6 +2,7 @@
 // access token and the log of each exchange; what goes in each request is the bank's back end.
 
 #include "base/Excecoes.h"
+#include "base/JsonDeFora.h"
 #include "base/IniFile.h"
 #include "base/Programa.h"
 #include "payments/pix/psp/KvPixHttp.h"
@@ -224,7 +225,7 @@ void TKvBoleto::Enviar()
             const TKvRespostaBanco r = sessao.TrocarEm(end.oauth + pedido.caminho, pedido);
             if (!r.completou && sessao.UltimoCodigoDeFalha() == CertificadoIlegivel)
                 throw Exception(r.erro);
-            const nlohmann::json j = nlohmann::json::parse(r.corpo.toStdString(), nullptr, false);
+            const nlohmann::json j = LerJsonDeFora<nlohmann::json>(r.corpo, QStringLiteral("do banco"));
             if (r.completou && r.status >= 200 && r.status <= 299 && j.is_object() && j.contains("access_token")
                 && j["access_token"].is_string())
                 token = QByteArray::fromStdString(j["access_token"].get<std::string>());
@@ -233,8 +234,8 @@ void TKvBoleto::Enviar()
                 return;
             }
             qint64 vida = 3600;
-            if (j.contains("expires_in") && j["expires_in"].is_number())
-                vida = j["expires_in"].get<qint64>();
+            if (j.contains("expires_in"))
+                vida = InteiroJson(j["expires_in"]).value_or(vida);
             FToken.Chave = chave;
             FToken.Token = token;
             // A little before the bank's end, so a request never goes out on a dying token.
@@ -284,7 +285,7 @@ QStringList TKvBancoWeb::Autorizacao(const TKvBoleto&, const QByteArray& token) 
 
 QString TextoDoBanco(const QByteArray& corpo)
 {
-    const nlohmann::json j = nlohmann::json::parse(corpo.toStdString(), nullptr, false);
+    const nlohmann::json j = LerJsonDeFora<nlohmann::json>(corpo, QStringLiteral("do banco"));
     if (j.is_object())
         for (const char* m : {"message", "mensagem", "detail", "error_description", "title", "error"})
             if (j.contains(m) && j[m].is_string() && !j[m].get<std::string>().empty())
@@ -301,6 +302,8 @@ QString Membro(const nlohmann::json& o, std::initializer_list<const char*> nomes
             const nlohmann::json& v = o[m];
             if (v.is_string())
                 return QString::fromStdString(v.get<std::string>()).trimmed();
+            if (v.is_number_unsigned())
+                return QString::number(v.get<quint64>());
             if (v.is_number_integer())
                 return QString::number(v.get<qint64>());
         }
@@ -310,7 +313,7 @@ QString Membro(const nlohmann::json& o, std::initializer_list<const char*> nomes
 // The lists of faults the banks send with a refusal, each in its own words.
 void LerRejeicoes(const QByteArray& corpo, std::vector<TKvRejeicao>& lista)
 {
-    const nlohmann::json j = nlohmann::json::parse(corpo.toStdString(), nullptr, false);
+    const nlohmann::json j = LerJsonDeFora<nlohmann::json>(corpo, QStringLiteral("do banco"));
     if (!j.is_object())
         return;
     for (const char* nome : {"errors", "violacoes", "erros", "details"}) {

@@ -4,6 +4,7 @@
 #include "people/boleto/KvBoletoWebBancos.h"
 
 #include "people/boleto/uRegrasBoleto.h"
+#include "base/JsonDeFora.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -43,7 +44,7 @@ std::string Data(const QDate& d)
 
 json Ler(const QByteArray& corpo)
 {
-    json j = json::parse(corpo.toStdString(), nullptr, false);
+    json j = LerJsonDeFora<json>(corpo, QStringLiteral("do banco"));
     return j.is_discarded() ? json() : j;
 }
 
@@ -58,6 +59,8 @@ QString Txt(const json& j, std::initializer_list<const char*> caminho)
     }
     if (no->is_string())
         return QString::fromStdString(no->get<std::string>()).trimmed();
+    if (no->is_number_unsigned())
+        return QString::number(no->get<quint64>());
     if (no->is_number_integer())
         return QString::number(no->get<qint64>());
     if (no->is_number())

@@ -1,6 +1,7 @@
 #include "people/boleto/uRegrasBoleto.h"
 
 #include "base/Excecoes.h"
+#include "base/JsonDeFora.h"
 #include "people/boleto/KvBoleto.h"
 
 #include <nlohmann/json.hpp>
@@ -51,7 +52,7 @@ nlohmann::json LerJson(const QString& texto)
 {
     if (texto.trimmed().isEmpty())
         return {};
-    nlohmann::json j = nlohmann::json::parse(texto.toStdString(), nullptr, false);
+    nlohmann::json j = LerJsonDeFora<nlohmann::json>(texto.toUtf8(), QStringLiteral("do banco"));
     return j.is_discarded() ? nlohmann::json() : j;
 }
 

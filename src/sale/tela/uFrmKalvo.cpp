@@ -36,6 +36,7 @@
 #include "shell/theme/grid/uTemaKalvo.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "shell/uNoHandler.h"
 #include "shell/uRelatorioExcecao.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -1375,8 +1376,10 @@ void TFrmKalvo::LigarBarraDoItem(TAcoesDaBarraDoItem acoes)
     for (const auto& [botao, acao] : botoes) {
         disconnect(botao, &TControleBS::OnClick, this, nullptr);
         connect(botao, &TControleBS::OnClick, this, [this, acao = acao] {
-            if (const auto& f = FAcoesDaBarra.*acao)
-                f();
+            NoHandler(this, [&] {
+                if (const auto& f = FAcoesDaBarra.*acao)
+                    f();
+            });
             AtualizarBarraDoItem();
         });
     }

@@ -4,6 +4,7 @@
 #include "sale/tela/uFrmKalvo.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
+#include "shell/uNoHandler.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -79,7 +80,8 @@ void TTecladoDoCaixa::Executar(TAcaoDoTeclado acao)
 {
     const auto i = FAcoes.find(acao);
     if (i != FAcoes.end() && i->second) {
-        i->second();
+        // Keys and the screen's buttons both come here from Qt's handlers.
+        NoHandler(FTela, i->second);
         return;
     }
     const TCosturaDoTeclado c = CosturaDaAcao(acao, naCopia && naCopia());
@@ -98,7 +100,9 @@ bool TTecladoDoCaixa::eventFilter(QObject* alvo, QEvent* e)
     if (w->window() != FTela.data() || QApplication::activeModalWidget())
         return false;
     const auto* k = static_cast<QKeyEvent*>(e);
-    return Tratar(k->key(), k->modifiers());
+    bool tratada = true; // a key whose action failed was the screen's all the same
+    NoHandler(FTela, [&] { tratada = Tratar(k->key(), k->modifiers()); });
+    return tratada;
 }
 
 } // namespace kalvo

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <iconv.h>
 #include <random>
 
@@ -31,23 +32,36 @@ struct TKvSAT::Impl {
     std::mt19937 sorteio;
 };
 
-namespace {
-
-QString DeIconv(const QByteArray& bytes, std::uint16_t pagina)
+// Bytes of a code page through iconv. A byte the page leaves undefined (or a sequence cut at the
+// end) becomes U+FFFD and its position is kept in `indefinidos`: the rest of the answer is read.
+QString DeIconv(const QByteArray& bytes, std::uint16_t pagina, QList<qsizetype>* indefinidos)
 {
     const QByteArray nome = "CP" + QByteArray::number(pagina);
     iconv_t cd = iconv_open("UTF-8", nome.constData());
     if (cd == iconv_t(-1)) return DeCp1252(bytes);
-    QByteArray saida(bytes.size() * 4 + 4, '\0');
+    QByteArray saida;
+    saida.reserve(bytes.size() * 2 + 4);
     char* in = const_cast<char*>(bytes.constData());
     size_t nin = size_t(bytes.size());
-    char* out = saida.data();
-    size_t nout = size_t(saida.size());
-    iconv(cd, &in, &nin, &out, &nout);
+    char bloco[4096];
+    while (nin > 0) {
+        char* out = bloco;
+        size_t nout = sizeof bloco;
+        const size_t r = iconv(cd, &in, &nin, &out, &nout);
+        saida.append(bloco, qsizetype(sizeof bloco - nout));
+        if (r != size_t(-1) || errno == E2BIG) continue;
+        // EILSEQ or EINVAL: one byte left behind, and on from the next.
+        if (indefinidos) indefinidos->append(qsizetype(in - bytes.constData()));
+        saida.append("\xEF\xBF\xBD");
+        ++in;
+        --nin;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
     iconv_close(cd);
-    saida.truncate(saida.size() - qsizetype(nout));
     return QString::fromUtf8(saida);
 }
+
+namespace {
 
 bool Chave44(const QString& id)
 {
@@ -275,11 +289,23 @@ QByteArray TKvSAT::Bytes(const QString& texto) const
     return Config.PaginaDeCodigo == 65001 ? texto.toUtf8() : ParaCp1252(texto);
 }
 
-QString TKvSAT::Texto(const QByteArray& bytes) const
+QString TKvSAT::Texto(const QByteArray& bytes)
 {
     if (Config.PaginaDeCodigo == 65001) return QString::fromUtf8(bytes);
     if (Config.PaginaDeCodigo == 0 || Config.PaginaDeCodigo == 1252) return DeCp1252(bytes);
-    return DeIconv(bytes, Config.PaginaDeCodigo);
+    QList<qsizetype> indefinidos;
+    const QString r = DeIconv(bytes, Config.PaginaDeCodigo, &indefinidos);
+    if (!indefinidos.isEmpty()) {
+        QStringList posicoes;
+        for (const qsizetype p : std::as_const(indefinidos).first(qMin<qsizetype>(indefinidos.size(), 20)))
+            posicoes << QString::number(p);
+        DoLog(QStringLiteral("Resposta do SAT com %1 byte(s) sem caractere na página "
+                                    "de código %2, trocados por \uFFFD; posições: %3")
+                  .arg(indefinidos.size())
+                  .arg(Config.PaginaDeCodigo)
+                  .arg(posicoes.join(QStringLiteral(", "))));
+    }
+    return r;
 }
 
 QString TKvSAT::FinalizaComando(const QByteArray& resposta)

@@ -4,7 +4,9 @@
 #include "sat/comp/Rede.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +25,10 @@ using TKvSATEvento = std::function<void(QString& ARetorno)>;
 using TKvSATMensagem = std::function<void(int ACod, const QString& AMensagem)>;
 using TKvSATCalcPathEvent = std::function<void(QString& APath, const QString& ACNPJ, const QDateTime& AData)>;
 using TKvGravarLog = std::function<void(const QString& ALogLine, bool& Tratado)>;
+
+// Bytes in code page `pagina` (iconv's "CPnnnn"; cp1252 when iconv has no such page). A byte the
+// page leaves undefined becomes U+FFFD, its position appended to `indefinidos`.
+QString DeIconv(const QByteArray& bytes, std::uint16_t pagina, QList<qsizetype>* indefinidos = nullptr);
 
 // The SAT component: one command at a time through the chosen back end, each answer decoded.
 class TKvSATExtratoClass;
@@ -152,7 +158,8 @@ private:
     void CarregarVenda();
     QString NomeDoEnvio() const;
     void CarregarCancelamento();
-    QString Texto(const QByteArray& bytes) const;
+    // The answer's bytes in the configured code page; bytes it leaves undefined are logged.
+    QString Texto(const QByteArray& bytes);
     QByteArray Bytes(const QString& texto) const;
 
     struct Impl;

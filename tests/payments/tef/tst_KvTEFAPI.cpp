@@ -1,6 +1,7 @@
 #include "TefDeTeste.h"
 #include "base/Excecoes.h"
 #include "payments/tef/KvTEFAPI.h"
+#include "payments/tef/PGWebLib.h"
 #include "payments/tef/uDesfazerTef.h"
 
 #include <QProcess>
@@ -121,6 +122,26 @@ TEST_F(Componente, ExecucoesComRoteiro)
             tef.CancelarOuEstornarTransacoesDiretorioTrabalho();
     }
     EXPECT_THAT(Diario().filter("PW_iPPAbort"), testing::SizeIs(2)); // the two cancelled captures
+}
+
+// A library that fills our buffers to the brim is read to their end and no further, and a menu
+// counting more options than its table holds offers the rows there are.
+TEST_F(Componente, BuffersCheiosLidosAteOFim)
+{
+    Iniciar();
+    Roteiro("menu\tForma\t1 - Credito\tcheio\nresultado\t0xC1\t<cheio>\nfim\taprovada\n");
+    QStringList opcoes;
+    tef.QuandoPerguntarMenu = [&](const QString& t, const QStringList& o, int& item) {
+        eventos << "menu:" + t;
+        opcoes = o;
+        item = 15;
+    };
+    ASSERT_TRUE(Pagar());
+    EXPECT_EQ(eventos.value(0), "menu:" + QString(PW_TAMTEXTO, u'P'));
+    ASSERT_EQ(opcoes.size(), PW_MAXOPCOES);
+    EXPECT_EQ(opcoes.last(), QString(PW_TAMTEXTO, u'O'));
+    EXPECT_THAT(Diario(), testing::Contains(QStringLiteral("PW_iAddParam(4096,") + QString(PW_TAMTEXTO, u'9') + u')'));
+    EXPECT_EQ(tef.UltimaRespostaTEF()->TextoEspecialOperador, QString(4096, u'X'));
 }
 
 TEST_F(Componente, AprovadaTemOsCamposEEstaNoDiscoAntesDaResposta)

@@ -238,6 +238,16 @@ static void preencherItem(PW_GetData* d, int passo)
                 break;
             p = barra + 1;
         }
+        /* "menu ... cheio": a library that fills its texts to the brim, without their NUL, and
+           counts more options than its table has rows */
+        if (strcmp(campo(passo, 3), "cheio") == 0) {
+            memset(d->szPrompt, 'P', sizeof d->szPrompt);
+            for (int i = 0; i < PW_MAXOPCOES; i++) {
+                memset(d->vszTextoMenu[i], 'O', PW_TAMTEXTO);
+                memset(d->vszValorMenu[i], '9', PW_TAMTEXTO);
+            }
+            d->bNumOpcoesMenu = 200;
+        }
     } else if (strcmp(tipo, "campo") == 0) {
         d->bTipoDeDado = PWDAT_TYPED;
         copiar(d->szPrompt, campo(passo, 1), sizeof d->szPrompt);
@@ -413,6 +423,11 @@ short PW_iGetResult(short iInfo, char* pszData, unsigned long ulDataSize)
     const char* v = resultado(iInfo);
     if (!v)
         return PWRET_NOTHING;
+    /* a value "<cheio>" fills the whole buffer, leaving no NUL */
+    if (strcmp(v, "<cheio>") == 0) {
+        memset(pszData, 'X', ulDataSize);
+        return PWRET_OK;
+    }
     copiar(pszData, v, ulDataSize);
     return PWRET_OK;
 }

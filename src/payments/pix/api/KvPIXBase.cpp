@@ -1,7 +1,7 @@
 #include "payments/pix/api/KvPIXBase.h"
 
 #include "base/IniFile.h"
-#include "base/NiveisJson.h"
+#include "base/JsonDeFora.h"
 #include "payments/pix/api/KvPIXDataHora.h"
 #include "payments/pix/api/KvPIXJson.h"
 
@@ -39,9 +39,12 @@ ordered_json ObjetoDoTexto(const QString& texto)
 {
     if (texto.trimmed().isEmpty())
         return ordered_json::object();
+    const std::string utf8 = texto.toStdString();
+    if (utf8.size() > kTamanhoJSON)
+        throw EKvPixException(QStringLiteral("JSON inválido: maior que %1 MiB").arg(kTamanhoJSON >> 20));
     ordered_json j;
     try {
-        j = ordered_json::parse(texto.toStdString(), LimitarNiveisJSON<ordered_json>);
+        j = ordered_json::parse(utf8, LimitarNiveisJSON<ordered_json>);
     } catch (const ordered_json::exception& e) {
         throw EKvPixException(QStringLiteral("JSON inválido: %1").arg(QString::fromUtf8(e.what())));
     } catch (const EJsonFundoDemais&) {

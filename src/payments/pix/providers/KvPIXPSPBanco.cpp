@@ -3,6 +3,8 @@
 #include "payments/pix/providers/KvPIXPSPTabela.h"
 #include "payments/pix/psp/KvPixHttp.h"
 
+#include "base/JsonDeFora.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -19,24 +21,22 @@ const TKvProvedorPIX& Linha(int codigo)
     return *p;
 }
 
-nlohmann::ordered_json LerJSON(const QByteArray& resposta)
-{
-    const auto j = nlohmann::ordered_json::parse(resposta.constData(), resposta.constData() + resposta.size(),
-                                                 nullptr, false);
-    return j.is_object() ? j : nlohmann::ordered_json::object();
-}
-
-// Seconds of "expires_in", a number or a numeric text; 0 when absent.
+// Seconds of "expires_in", a number or a numeric text; 0 when absent or past any range.
 qint64 Segundos(const nlohmann::ordered_json& j)
 {
     const auto it = j.find("expires_in");
     if (it == j.end())
         return 0;
     if (it->is_number())
-        return it->get<qint64>();
+        return InteiroJson(*it).value_or(0);
     if (it->is_string())
         return QString::fromStdString(it->get<std::string>()).trimmed().toLongLong();
     return 0;
+}
+
+nlohmann::ordered_json LerJSON(const QByteArray& resposta, const QString& classe)
+{
+    return ObjetoJsonDeFora<nlohmann::ordered_json, EKvPixHttpException>(resposta, QStringLiteral("do PSP ") + classe);
 }
 
 QString Texto(const nlohmann::ordered_json& j, const char* chave)
@@ -48,6 +48,12 @@ QString Texto(const nlohmann::ordered_json& j, const char* chave)
 }
 
 } // namespace
+
+TKvRespostaToken LerRespostaDoToken(const QByteArray& resposta, const QString& classe)
+{
+    const nlohmann::ordered_json j = LerJSON(resposta, classe);
+    return {Texto(j, "access_token"), Texto(j, "refresh_token"), Segundos(j)};
+}
 
 TKvPSPBanco::TKvPSPBanco(int codigo) : provedor_(Linha(codigo)) {}
 
@@ -84,9 +90,9 @@ void TKvPSPBanco::LevantarErroHttp(int codigo, const QString& metodo, const QStr
         QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3").arg(codigo).arg(metodo, url)));
 }
 
-QString TKvPSPBanco::TextoDoJSON(const QByteArray& resposta, const char* chave)
+QString TKvPSPBanco::TextoDoJSON(const QByteArray& resposta, const char* chave) const
 {
-    return Texto(LerJSON(resposta), chave);
+    return Texto(LerJSON(resposta, NomeDaClasse()), chave);
 }
 
 bool TKvPSPBanco::EhRecurso(const QString& EndPoint, std::initializer_list<const char*> nomes)
@@ -150,16 +156,15 @@ void TKvPSPBanco::Autenticar()
     if (codigo != 200 && (provedor_.outroCodigoAceito == 0 || codigo != provedor_.outroCodigoAceito))
         LevantarErroHttp(codigo, QStringLiteral("POST"), url);
 
-    const nlohmann::ordered_json j = LerJSON(resposta);
-    const QString token = Texto(j, "access_token").trimmed();
+    const TKvRespostaToken lido = LerRespostaDoToken(resposta, NomeDaClasse());
+    const QString token = lido.token.trimmed();
     if (token.isEmpty())
         LevantarExcecao(EKvPixHttpException(QStringLiteral("Erro de Autenticação")));
     ConferirRespostaDoToken(resposta);
     fpToken = token;
-    const qint64 segundos = Segundos(j);
-    fpValidadeToken = segundos > 0 ? Agora().addSecs(segundos) : QDateTime();
+    fpValidadeToken = lido.segundos > 0 ? Agora().addSecs(lido.segundos) : QDateTime();
     if (provedor_.refresh == rtGuardado)
-        fpRefreshToken = Texto(j, "refresh_token");
+        fpRefreshToken = lido.refresh;
     else if (provedor_.refresh == rtLimpo)
         fpRefreshToken.clear();
     fpAutenticado = true;

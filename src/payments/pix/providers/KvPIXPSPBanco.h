@@ -13,6 +13,15 @@ namespace kalvo::pix {
 
 struct TKvProvedorPIX;
 
+// What a bank provider's token answer says: the token, its refresh and its life in seconds (0
+// when not said). An answer that is no object says nothing; too deep or too large is refused
+// naming the provider's class.
+struct TKvRespostaToken {
+    QString token, refresh;
+    qint64 segundos = 0;
+};
+TKvRespostaToken LerRespostaDoToken(const QByteArray& resposta, const QString& classe);
+
 class TKvPSPBanco : public TKvPSPCertificate {
 public:
     explicit TKvPSPBanco(int codigo);
@@ -42,8 +51,9 @@ protected:
     bool TransmitirSemCorpoNoLog(const QString& Method, const QString& URL, int& ResultCode, QByteArray& RespostaHttp);
     // "Erro HTTP: %d, Metodo: %s, URL: %s", logged and raised.
     [[noreturn]] void LevantarErroHttp(int codigo, const QString& metodo, const QString& url) const;
-    // The text of a JSON answer's key ("" when the answer or the key is not there).
-    static QString TextoDoJSON(const QByteArray& resposta, const char* chave);
+    // The text of a JSON answer's key ("" when the answer or the key is not there); an answer
+    // too deep or too large is refused naming the provider.
+    QString TextoDoJSON(const QByteArray& resposta, const char* chave) const;
     // The end point in lower case without blanks, for comparing with the API's resources.
     static QString Recurso(const QString& EndPoint) { return EndPoint.trimmed().toLower(); }
     // The same end point for every value of nomes ("/cob", "/cobv" ...).

@@ -6,6 +6,8 @@
 #include "payments/pix/providers/KvPIXPSPTabela.h"
 #include "payments/pix/psp/KvPixHttp.h"
 
+#include "base/JsonDeFora.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kalvo::pix {
@@ -13,6 +15,7 @@ namespace kalvo::pix {
 namespace {
 
 const char* const ChavePortal = "BancoDoBrasil/ChaveAplicacaoPortalTestes";
+const QString Origem = QStringLiteral("do PSP Banco do Brasil");
 
 QString TextoJ(const nlohmann::ordered_json& j, const char* chave)
 {
@@ -26,8 +29,10 @@ QString TextoJ(const nlohmann::ordered_json& j, const char* chave)
 int Inteiro(const nlohmann::ordered_json& j, const char* chave)
 {
     const auto it = j.find(chave);
-    if (it != j.end() && it->is_number_integer())
-        return it->get<int>();
+    if (it != j.end() && it->is_number_integer()) {
+        const auto n = InteiroJson(*it);
+        return n && *n == int(*n) ? int(*n) : -1;
+    }
     bool ok = false;
     const int n = TextoJ(j, chave).trimmed().toInt(&ok);
     return ok ? n : -1;
@@ -152,8 +157,7 @@ void TKvPSPBancoDoBrasil::TratarRetornoComErro(int ResultCode, const QByteArray&
     if (ResultCode == 401)
         fpAutenticado = false;
     Problema.Clear();
-    const auto j = nlohmann::ordered_json::parse(RespostaHttp.constData(), RespostaHttp.constData() + RespostaHttp.size(),
-                                                 nullptr, false);
+    const auto j = LerJsonDeFora<nlohmann::ordered_json, EKvPixHttpException>(RespostaHttp, Origem);
     if (j.is_object()) {
         if (ocorrencia) {
             const auto erros = j.find("erros");
@@ -196,8 +200,7 @@ void TKvPSPBancoDoBrasil::SimularPagamentoPIX(const QString& pixCopiaECola, int&
     TransmitirHttp(QStringLiteral("POST"), url + QStringLiteral("?gw-app-key=") + CodificarURLPIX(chave), codigo, resposta);
     if (codigo != 200)
         LevantarErroHttp(codigo, QStringLiteral("POST"), url);
-    const auto j = nlohmann::ordered_json::parse(resposta.constData(), resposta.constData() + resposta.size(), nullptr, false);
-    const nlohmann::ordered_json o = j.is_object() ? j : nlohmann::ordered_json::object();
+    const auto o = ObjetoJsonDeFora<nlohmann::ordered_json, EKvPixHttpException>(resposta, Origem);
     Code = Inteiro(o, "code");
     Texto = TextoJ(o, "texto");
 }

@@ -3,6 +3,8 @@
 #include "payments/pix/api/KvPIXDataHora.h"
 #include "payments/pix/api/KvPIXUtil.h"
 
+#include "base/JsonDeFora.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kalvo::pix {
@@ -13,8 +15,7 @@ namespace {
 // missing.
 void PrimeiroDaLista(QByteArray& resposta, const char* lista)
 {
-    const auto j = nlohmann::ordered_json::parse(resposta.constData(), resposta.constData() + resposta.size(), nullptr,
-                                                 false);
+    const auto j = LerJsonDeFora<nlohmann::ordered_json, EKvPixHttpException>(resposta, QStringLiteral("do PSP Santander"));
     if (!j.is_object())
         return;
     const auto it = j.find(lista);

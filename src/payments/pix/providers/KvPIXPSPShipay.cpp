@@ -12,6 +12,8 @@
 #include "payments/pix/psp/KvPixEndPointsCobranca.h"
 #include "payments/pix/psp/KvPixHttp.h"
 
+#include "base/JsonDeFora.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kalvo::pix {
@@ -19,6 +21,12 @@ namespace kalvo::pix {
 using nlohmann::ordered_json;
 
 namespace {
+
+// The token and error answers, read as an object (empty when not one).
+ordered_json LerRespostaShipay(const QString& texto)
+{
+    return ObjetoJsonDeFora<ordered_json, EKvPixHttpException>(texto.toUtf8(), QStringLiteral("da Shipay"));
+}
 
 struct StatusDoPedido {
     TShipayOrderStatus pedido;
@@ -185,11 +193,11 @@ void TKvPSPShipay::PedirToken(const QString& caminho, bool renovar)
         LevantarExcecao(EKvPixHttpException(
             QStringLiteral("Erro HTTP: %1, Metodo: %2, URL: %3").arg(codigo).arg(QStringLiteral("POST"), url)));
     QString token, refresh;
+    const ordered_json j = LerRespostaShipay(TextoDaResposta(resposta));
     try {
-        const ordered_json j = ordered_json::parse(TextoDaResposta(resposta).toStdString());
         token = LerTextoPIX(j, "access_token");
         refresh = LerTextoPIX(j, "refresh_token");
-    } catch (const std::exception&) {
+    } catch (const EKvPixException&) {
         token.clear(); // an unreadable answer gives no token
     }
     if (token.trimmed().isEmpty())
@@ -742,11 +750,11 @@ void TKvPSPShipay::TratarRetornoComErro(int ResultCode, const QByteArray& Respos
     if (ResultCode == 401)
         fpAutenticado = false;
     Problema.Clear();
+    const ordered_json j = LerRespostaShipay(texto);
     try {
-        const ordered_json j = ordered_json::parse(texto.toStdString());
-        Problema.status = int(LerInteiroPIX(j, "code"));
+        Problema.status = LerInteiro32PIX(j, "code");
         Problema.detail = LerTextoPIX(j, "message");
-    } catch (const std::exception&) {
+    } catch (const EKvPixException&) {
         Problema.Clear();
     }
 }

@@ -1,5 +1,6 @@
 #include "payments/pix/psp/KvPSPValidacaoCobranca.h"
 
+#include "base/JsonDeFora.h"
 #include "payments/pix/api/EKvPixException.h"
 #include "payments/pix/api/KvPIXUtil.h"
 #include "payments/pix/brcode/KvPIXBRCode.h"
@@ -73,7 +74,7 @@ QString ChaveDoTokenPIX(const QByteArray& token, bool& temPontos)
     while (payload.size() % 4 != 0)
         payload += '=';
     const QByteArray json = QByteArray::fromBase64(payload);
-    const auto o = nlohmann::ordered_json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
+    const auto o = LerJsonDeFora<nlohmann::ordered_json, EKvPixException>(json, QStringLiteral("da location do PSP"));
     if (!o.is_object() || !o.contains("chave"))
         return {};
     const auto& v = o["chave"];

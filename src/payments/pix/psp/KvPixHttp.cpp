@@ -3,6 +3,9 @@
 #include "dfe/crypto/KvCredencialOpenSSL.h"
 #include "dfe/crypto/KvDFeOpenSSL.h"
 #include "dfe/transport/KvHttpTroca.h"
+#include "payments/pix/api/EKvPixException.h"
+
+#include "base/JsonDeFora.h"
 
 #include <QFile>
 
@@ -11,6 +14,7 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -83,11 +87,17 @@ bool EhZlib(const QByteArray& corpo)
     return (a & 0x0F) == 8 && (a * 256 + b) % 31 == 0;
 }
 
-// windowBits: 15 + 32 reads gzip or zlib by their headers, -15 raw deflate.
-bool Inflar(const QByteArray& entrada, int windowBits, QByteArray& saida)
+[[noreturn]] void GrandeDemais()
+{
+    throw EKvPixException(QStringLiteral("Resposta do PSP recusada: descomprimida passa de %1 MiB")
+                              .arg(kTamanhoJSON >> 20));
+}
+
+// gzip or zlib, told by their headers; at most kTamanhoJSON bytes out.
+bool Inflar(const QByteArray& entrada, QByteArray& saida)
 {
     z_stream z{};
-    if (inflateInit2(&z, windowBits) != Z_OK)
+    if (inflateInit2(&z, 15 + 32) != Z_OK)
         return false;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entrada.constData()));
     z.avail_in = uInt(entrada.size());
@@ -101,6 +111,10 @@ bool Inflar(const QByteArray& entrada, int windowBits, QByteArray& saida)
         if (st != Z_OK && st != Z_STREAM_END)
             break;
         r.append(buf, qsizetype(sizeof buf - z.avail_out));
+        if (std::size_t(r.size()) > kTamanhoJSON) {
+            inflateEnd(&z);
+            GrandeDemais();
+        }
     } while (st != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
     inflateEnd(&z);
     if (st != Z_STREAM_END)
@@ -109,9 +123,41 @@ bool Inflar(const QByteArray& entrada, int windowBits, QByteArray& saida)
     return true;
 }
 
-quint16 Le16(const QByteArray& b, int i)
+// The first entry of a zip, read by the zip library from memory; at most kTamanhoJSON bytes.
+bool PrimeiraEntradaDoZip(const QByteArray& corpo, QByteArray& saida)
 {
-    return quint16(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8);
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* fonte = zip_source_buffer_create(corpo.constData(), zip_uint64_t(corpo.size()), 0, &erro);
+    zip_error_fini(&erro);
+    if (!fonte)
+        return false;
+    zip_error_init(&erro);
+    std::unique_ptr<zip_t, decltype(&zip_discard)> z(zip_open_from_source(fonte, ZIP_RDONLY, &erro), &zip_discard);
+    zip_error_fini(&erro);
+    if (!z) {
+        zip_source_free(fonte);
+        return false;
+    }
+    if (zip_get_num_entries(z.get(), 0) < 1)
+        return false;
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(z.get(), 0, 0), &zip_fclose);
+    if (!f)
+        return false;
+    QByteArray r;
+    char buf[16384];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        r.append(buf, qsizetype(n));
+        if (std::size_t(r.size()) > kTamanhoJSON)
+            GrandeDemais();
+    }
+    saida = r;
+    return true;
 }
 
 } // namespace
@@ -120,22 +166,10 @@ QByteArray InflarCorpo(const QByteArray& corpo, bool* inflou)
 {
     QByteArray r;
     bool ok = false;
-    if (ComecaCom(corpo, "\x1f\x8b", 2) || EhZlib(corpo)) {
-        ok = Inflar(corpo, 15 + 32, r);
-    } else if (ComecaCom(corpo, "PK\x03\x04", 4) && corpo.size() >= 30) {
-        // The first entry of a zip: its local header, then its data, stored or deflated.
-        const int metodo = Le16(corpo, 8);
-        const int inicio = 30 + Le16(corpo, 26) + Le16(corpo, 28);
-        if (inicio <= corpo.size()) {
-            if (metodo == 8)
-                ok = Inflar(corpo.mid(inicio), -15, r);
-            else if (metodo == 0) {
-                const quint32 tamanho = quint32(Le16(corpo, 18)) | quint32(Le16(corpo, 20)) << 16;
-                r = corpo.mid(inicio, qsizetype(tamanho));
-                ok = true;
-            }
-        }
-    }
+    if (ComecaCom(corpo, "\x1f\x8b", 2) || EhZlib(corpo))
+        ok = Inflar(corpo, r);
+    else if (ComecaCom(corpo, "PK\x03\x04", 4))
+        ok = PrimeiraEntradaDoZip(corpo, r);
     if (inflou)
         *inflou = ok;
     return ok ? r : corpo;

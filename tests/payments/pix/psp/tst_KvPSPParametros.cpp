@@ -1,8 +1,12 @@
 #include "payments/pix/psp/KvPSPParametros.h"
 #include "payments/pix/psp/KvPixLogSeguro.h"
 #include "payments/pix/psp/KvPixHttp.h"
+#include "payments/pix/api/EKvPixException.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#include <utility>
 
 using namespace kalvo::pix;
 
@@ -92,23 +96,79 @@ TEST(MascarasDoLog, NenhumSegredoSobra)
               QStringLiteral("  Req.Headers:\r\nAuthorization:Bearer ****\r\nX-A: 1"));
 }
 
+namespace {
+
+// A zip made by the zip library: one entry, stored or deflated.
+QByteArray Zip(const QByteArray& conteudo, bool comprimido)
+{
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* arquivo = zip_source_buffer_create(nullptr, 0, 0, &erro);
+    zip_source_keep(arquivo);
+    zip_t* z = zip_open_from_source(arquivo, ZIP_TRUNCATE, &erro);
+    zip_source_t* dados = zip_source_buffer_create(conteudo.constData(), zip_uint64_t(conteudo.size()), 0, &erro);
+    const zip_int64_t i = zip_file_add(z, "resposta.json", dados, ZIP_FL_OVERWRITE);
+    zip_set_file_compression(z, zip_uint64_t(i), comprimido ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    zip_close(z);
+    zip_error_fini(&erro);
+    QByteArray r;
+    zip_source_open(arquivo);
+    char bloco[4096];
+    for (zip_int64_t n; (n = zip_source_read(arquivo, bloco, sizeof bloco)) > 0;)
+        r.append(bloco, qsizetype(n));
+    zip_source_close(arquivo);
+    zip_source_free(arquivo);
+    return r;
+}
+
+// qCompress is a zlib stream behind a 4-byte length.
+QByteArray Zlib(const QByteArray& conteudo)
+{
+    return qCompress(conteudo).mid(4);
+}
+
+} // namespace
+
 TEST(CorpoComprimido, SoComAssinatura)
 {
-    bool inflou = true;
-    EXPECT_EQ(InflarCorpo("texto puro", &inflou), QByteArray("texto puro"));
-    EXPECT_FALSE(inflou);
-    // A gzip signature over bytes that are not gzip: kept as they came.
-    const QByteArray falso("\x1f\x8b" "nada", 6);
-    EXPECT_EQ(InflarCorpo(falso, &inflou), falso);
-    EXPECT_FALSE(inflou);
-    // A stored zip entry (method 0): local header, name "a", data.
-    QByteArray zip("PK\x03\x04", 4);
-    zip += QByteArray(4, '\0');                       // version, flags
-    zip += QByteArray(2, '\0');                       // method 0
-    zip += QByteArray(8, '\0');                       // time, date, crc
-    zip += QByteArray("\x03\0\0\0\x03\0\0\0", 8);     // sizes: 3
-    zip += QByteArray("\x01\0\0\0", 4);               // name 1, extra 0
-    zip += "a" "abc";
-    EXPECT_EQ(InflarCorpo(zip, &inflou), QByteArray("abc"));
-    EXPECT_TRUE(inflou);
+    const QByteArray json = "{\"txid\":\"T1\"}";
+    QByteArray soCabecalho = Zip(json, false);
+    soCabecalho.truncate(soCabecalho.indexOf("PK\x01\x02")); // the directory cut off
+    const struct {
+        const char* nome;
+        QByteArray corpo, lido;
+        bool inflou;
+    } casos[] = {
+        {"texto puro", "texto puro", "texto puro", false},
+        // A signature over bytes that are not what it says: kept as they came.
+        {"gzip falso", QByteArray("\x1f\x8b" "nada", 6), QByteArray("\x1f\x8b" "nada", 6), false},
+        {"zip sem diretório", soCabecalho, soCabecalho, false},
+        {"zlib", Zlib(json), json, true},
+        {"zip guardado", Zip(json, false), json, true},
+        {"zip comprimido", Zip(json, true), json, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        bool inflou = !c.inflou;
+        EXPECT_EQ(InflarCorpo(c.corpo, &inflou), c.lido);
+        EXPECT_EQ(inflou, c.inflou);
+    }
+}
+
+// A few kilobytes that inflate to more than any answer: refused before the memory fills.
+TEST(CorpoComprimido, BombaRecusada)
+{
+    const QByteArray enorme(QByteArray(20 << 20, 'a'));
+    const QByteArray no(QByteArray(8 << 20, 'a'));
+    for (const auto& [nome, corpo] : {std::pair{"zlib", Zlib(enorme)}, std::pair{"zip", Zip(enorme, true)}}) {
+        SCOPED_TRACE(nome);
+        ASSERT_LT(corpo.size(), 100000);
+        try {
+            InflarCorpo(corpo);
+            ADD_FAILURE() << "inflou sem limite";
+        } catch (const EKvPixException& e) {
+            EXPECT_EQ(e.mensagem(), QStringLiteral("Resposta do PSP recusada: descomprimida passa de 8 MiB"));
+        }
+    }
+    EXPECT_EQ(InflarCorpo(Zlib(no)).size(), no.size());
 }
