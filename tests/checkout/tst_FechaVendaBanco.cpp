@@ -279,7 +279,7 @@ TEST_F(Fechamento, TrocoSoNaPrimeiraLinhaEmDinheiro)
     exec(T("update VENDAS_MASTER set SUBTOTAL = 42.50, TOTAL = 42.50"));
     Linha(1, L::kCheque, "Q", "0");
     Linha(2, L::kDinheiro, "D", "30.00");
-    Linha(3, L::kDinheiro, "D", "20.00");
+    Linha(3, L::kInativa, "D", "20.00"); // another cash form: one line per form
     exec(T("update VENDAS_FPG set TROCO = 3 where CODIGO = 1"));
     TFechaVenda& f = Abrir();
     f.MostrarTroco();
@@ -315,8 +315,11 @@ TEST_F(Fechamento, TrocoSemLinhaEmDinheiroNaoFicaEmNenhuma)
 
 TEST_F(Fechamento, VinculoDoCartaoCanceladoParaEGuardaOsAnteriores)
 {
+    // a second debit form like the first: one line per form
+    exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, USAVD, USA_TEF, EXIGE_CAPTURA_CART) "
+           "values (8, 'DEBITO', 'E', 'S', 'S', 'N', 'S')"));
     Linha(1, L::kDebito, "E", "1234.56");
-    Linha(2, L::kDebito, "E", "10.00");
+    Linha(2, 8, "E", "10.00");
     Linha(3, L::kCredito, "C", "10.00"); // its form goes through TEF
     TFechaVenda& f = Abrir();
     // outside Ceara nothing is asked
