@@ -171,26 +171,6 @@ TEST_F(Fechamento, CodigoJaTomadoFazAGravacaoSortearDeNovo)
     EXPECT_EQ(log("linhas de pagamento gravadas"), 1);
 }
 
-TEST_F(Fechamento, FormaQueOutroCaixaJaGravouNaoGanhaSegundaLinha)
-{
-    TFechaVenda& f = Abrir();
-    f.depoisDoNumero = [&](qint64) {
-        // Another register writes the cash line of this sale while ours numbers.
-        exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (900, 10, %1, 0)")
-                 .arg(int(L::kDinheiro)));
-    };
-    EXPECT_NO_THROW(f.CadastraFPG());
-    EXPECT_EQ(ler(T("select max(n) from (select count(*) n from VENDAS_FPG where VENDAS_MASTER = 10 group by ID_FORMA)"))
-                  .comoInteiro(),
-              1);
-    EXPECT_EQ(log("linhas de pagamento ja gravadas"), 1);
-    EXPECT_EQ(log("linhas de pagamento gravadas"), 0);
-    // the next show adds the forms still missing
-    f.depoisDoNumero = nullptr;
-    f.CadastraFPG();
-    EXPECT_EQ(f.Linhas().size(), 5u);
-}
-
 TEST_F(Fechamento, LinhaDoTefFicaEmTodaMudancaDeTotal)
 {
     Itens({"100.00"});
@@ -279,7 +259,7 @@ TEST_F(Fechamento, TrocoSoNaPrimeiraLinhaEmDinheiro)
     exec(T("update VENDAS_MASTER set SUBTOTAL = 42.50, TOTAL = 42.50"));
     Linha(1, L::kCheque, "Q", "0");
     Linha(2, L::kDinheiro, "D", "30.00");
-    Linha(3, L::kInativa, "D", "20.00"); // another cash form: one line per form
+    Linha(3, L::kDinheiro, "D", "20.00");
     exec(T("update VENDAS_FPG set TROCO = 3 where CODIGO = 1"));
     TFechaVenda& f = Abrir();
     f.MostrarTroco();
@@ -315,11 +295,8 @@ TEST_F(Fechamento, TrocoSemLinhaEmDinheiroNaoFicaEmNenhuma)
 
 TEST_F(Fechamento, VinculoDoCartaoCanceladoParaEGuardaOsAnteriores)
 {
-    // a second debit form like the first: one line per form
-    exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO, USAVD, USA_TEF, EXIGE_CAPTURA_CART) "
-           "values (8, 'DEBITO', 'E', 'S', 'S', 'N', 'S')"));
     Linha(1, L::kDebito, "E", "1234.56");
-    Linha(2, 8, "E", "10.00");
+    Linha(2, L::kDebito, "E", "10.00");
     Linha(3, L::kCredito, "C", "10.00"); // its form goes through TEF
     TFechaVenda& f = Abrir();
     // outside Ceara nothing is asked

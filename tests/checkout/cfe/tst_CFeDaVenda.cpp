@@ -17,7 +17,7 @@ protected:
     {
         LojaDoSAT::SetUp();
         const char* formas[][2] = {{"1", "D"}, {"2", "C"}, {"3", "E"}, {"4", "O"}, {"5", "P"},
-                                   {"6", "R"}, {"7", "B"}, {"8", "I"}, {"9", "Q"}, {"10", "A"}, {"11", "D"}};
+                                   {"6", "R"}, {"7", "B"}, {"8", "I"}, {"9", "Q"}, {"10", "A"}};
         for (const auto& f : formas)
             exec(T("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO, ATIVO) values (%1, 'FORMA %2', '%2', 'S')")
                      .arg(T(f[0]), T(f[1])));
@@ -164,7 +164,7 @@ TEST_F(CFeDaVenda, PagamentosPorLinha)
          "0,08",
          "80",
          "50",
-         {{1, "D", "20"}, {11, "D", "30"}, {3, "E", "30"}}, // two cash forms: one line per form
+         {{1, "D", "20"}, {1, "D", "30"}, {3, "E", "30"}},
          {{D, "20"}, {D, "30"}, {TCodigoMP::mpCartaodeDebito, "30", 999, "10"}}},
         {"vales, boleto e PIX em 0.08; linha zerada fora",
          "0,08",
