@@ -2649,7 +2649,7 @@ BEGIN
 END^
 SET TERM ; ^
 COMMIT;
---#migracao 20261226_147_chaves_unicas_fiscais|Um número fiscal por empresa, modelo e série; uma linha de pagamento por forma; um item por posição da nota
+--#migracao 20261226_147_chaves_unicas_fiscais|Um número fiscal por empresa, modelo e série; um item por posição da nota
 -- O banco recusa a segunda gravação do mesmo documento. Cada chave só entra sem repetidos:
 -- os repetidos já gravados ficam como estão e são listados em MIGRACAO_REPETIDOS.
 -- Linhas sem número (0 ou nulo) ficam fora da chave.
@@ -2696,20 +2696,6 @@ BEGIN
         ELSE
             EXECUTE STATEMENT 'CREATE UNIQUE INDEX UNQ_NFCE_DETALHE_ITEM ON NFCE_DETALHE COMPUTED BY '
                 || '(FKVENDA || ''|'' || ITEM)';
-    END
-    IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_VENDAS_FPG_FORMA')) THEN
-    BEGIN
-        IF (EXISTS(SELECT 1 FROM VENDAS_FPG WHERE VENDAS_MASTER IS NOT NULL AND ID_FORMA IS NOT NULL
-                   GROUP BY VENDAS_MASTER, ID_FORMA HAVING COUNT(*) > 1)) THEN
-            INSERT INTO MIGRACAO_REPETIDOS (CHAVE, TABELA, VALORES, QUANTIDADE, CODIGOS)
-                SELECT 'UNQ_VENDAS_FPG_FORMA', 'VENDAS_FPG', K, COUNT(*), LIST(CODIGO, ',')
-                FROM (SELECT CODIGO, VENDAS_MASTER || '|' || ID_FORMA AS K FROM VENDAS_FPG) n
-                WHERE K IS NOT NULL AND NOT EXISTS(SELECT 1 FROM MIGRACAO_REPETIDOS r
-                                                   WHERE r.CHAVE = 'UNQ_VENDAS_FPG_FORMA' AND r.VALORES = n.K)
-                GROUP BY K HAVING COUNT(*) > 1;
-        ELSE
-            EXECUTE STATEMENT 'CREATE UNIQUE INDEX UNQ_VENDAS_FPG_FORMA ON VENDAS_FPG COMPUTED BY '
-                || '(VENDAS_MASTER || ''|'' || ID_FORMA)';
     END
 END^
 SET TERM ; ^

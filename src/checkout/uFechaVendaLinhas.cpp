@@ -145,14 +145,6 @@ void TFechaVenda::CadastraFPG()
             Dados->GravarAtomico(assunto, gravar, conferir);
             break;
         } catch (const db::ErroBanco& e) {
-            // A line of one of these forms is already the sale's (another terminal, or a lost
-            // commit that did enter): nothing of this block entered, and none is written again.
-            if (e.eh(db::TipoErroBanco::ViolacaoUnica)
-                && (MensagemDaExcecao(e) + e.textoDoMotor()).toUpper().contains(QStringLiteral("UNQ_VENDAS_FPG_FORMA"))) {
-                LogAviso(kArea, QStringLiteral("linhas de pagamento ja gravadas"),
-                         QStringLiteral("venda %1 | %2 forma(s) | %3").arg(d->venda).arg(n).arg(MensagemDaExcecao(e)));
-                return;
-            }
             // The block is all or nothing: the whole write goes again with new codes.
             if (e.eh(db::TipoErroBanco::ViolacaoUnica) && tentativa < kTentativasDeCodigo
                 && MensagemDaExcecao(e).toUpper().contains(QStringLiteral("PK_VENDAS_FPG"))) {

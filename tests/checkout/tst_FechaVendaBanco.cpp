@@ -171,26 +171,6 @@ TEST_F(Fechamento, CodigoJaTomadoFazAGravacaoSortearDeNovo)
     EXPECT_EQ(log("linhas de pagamento gravadas"), 1);
 }
 
-TEST_F(Fechamento, FormaQueOutroCaixaJaGravouNaoGanhaSegundaLinha)
-{
-    TFechaVenda& f = Abrir();
-    f.depoisDoNumero = [&](qint64) {
-        // Another register writes the cash line of this sale while ours numbers.
-        exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (900, 10, %1, 0)")
-                 .arg(int(L::kDinheiro)));
-    };
-    EXPECT_NO_THROW(f.CadastraFPG());
-    EXPECT_EQ(ler(T("select max(n) from (select count(*) n from VENDAS_FPG where VENDAS_MASTER = 10 group by ID_FORMA)"))
-                  .comoInteiro(),
-              1);
-    EXPECT_EQ(log("linhas de pagamento ja gravadas"), 1);
-    EXPECT_EQ(log("linhas de pagamento gravadas"), 0);
-    // the next show adds the forms still missing
-    f.depoisDoNumero = nullptr;
-    f.CadastraFPG();
-    EXPECT_EQ(f.Linhas().size(), 5u);
-}
-
 TEST_F(Fechamento, LinhaDoTefFicaEmTodaMudancaDeTotal)
 {
     Itens({"100.00"});

@@ -1,5 +1,5 @@
 // One fiscal document per sale, held by the database itself: the unique keys that refuse a
-// second write of a fiscal number, an item row or a payment line (and their migration on a store
+// second write of a fiscal number or of an item row (and their migration on a store
 // that already holds repeats), and the sale's lock under which a document becomes binding, raced
 // by two connections.
 
@@ -54,7 +54,6 @@ TEST_F(DocumentoUnicoNoBanco, SegundaGravacaoDoMesmoDocumentoRecusada)
     exec(T("insert into NFCE_MASTER (CODIGO, FK_VENDA, FKEMPRESA, MODELO, SERIE, NUMERO, SITUACAO) "
            "values (1, 10, 1, '65', '1', 42, 'O')"));
     exec(T("insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM) values (1, 1, 1)"));
-    exec(T("insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (1, 10, 1, 0)"));
     struct Caso {
         const char* nome;
         const char* sql;
@@ -75,12 +74,6 @@ TEST_F(DocumentoUnicoNoBanco, SegundaGravacaoDoMesmoDocumentoRecusada)
                                   "values (7, 13, 1, '65', '1', 0)", false},
         {"o mesmo item da nota", "insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM) values (2, 1, 1)", true},
         {"o item seguinte", "insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM) values (3, 1, 2)", false},
-        {"a mesma forma na venda", "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) "
-                                   "values (2, 10, 1, 5)", true},
-        {"outra forma na venda", "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (3, 10, 2, 5)",
-         false},
-        {"a forma noutra venda", "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA, VALOR) values (4, 11, 1, 5)",
-         false},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -93,7 +86,7 @@ TEST_F(DocumentoUnicoNoBanco, SegundaGravacaoDoMesmoDocumentoRecusada)
 
 TEST_F(DocumentoUnicoNoBanco, MigracaoListaOsRepetidosEDeixaComoEstao)
 {
-    for (const char* i : {"UNQ_NFCE_MASTER_NUMERO", "UNQ_NFCE_DETALHE_ITEM", "UNQ_VENDAS_FPG_FORMA"})
+    for (const char* i : {"UNQ_NFCE_MASTER_NUMERO", "UNQ_NFCE_DETALHE_ITEM"})
         exec(T("drop index %1").arg(T(i)));
     exec(T("drop table MIGRACAO_REPETIDOS"));
     // Two records under one number, and unnumbered ones that are no repeat.
@@ -105,8 +98,8 @@ TEST_F(DocumentoUnicoNoBanco, MigracaoListaOsRepetidosEDeixaComoEstao)
                             "(3, 12, 1, '65', '1', 0)",
                             "insert into NFCE_MASTER (CODIGO, FK_VENDA, FKEMPRESA, MODELO, SERIE, NUMERO) values "
                             "(4, 13, 1, '65', '1', 0)",
-                            "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA) values (1, 10, null)",
-                            "insert into VENDAS_FPG (CODIGO, VENDAS_MASTER, ID_FORMA) values (2, 10, null)"})
+                            "insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM) values (1, 3, null)",
+                            "insert into NFCE_DETALHE (CODIGO, FKVENDA, ITEM) values (2, 3, null)"})
         exec(T(sql));
     const QStringList blocos = teste::BlocosDoLivro(T("20261226_147_"));
     ASSERT_EQ(blocos.size(), 2);
@@ -129,7 +122,6 @@ TEST_F(DocumentoUnicoNoBanco, MigracaoListaOsRepetidosEDeixaComoEstao)
     };
     EXPECT_EQ(indice("UNQ_NFCE_MASTER_NUMERO"), 0);
     EXPECT_EQ(indice("UNQ_NFCE_DETALHE_ITEM"), 1);
-    EXPECT_EQ(indice("UNQ_VENDAS_FPG_FORMA"), 1);
 }
 
 // The NFC-e (or the CF-e) becomes the sale's document on one connection while the back office

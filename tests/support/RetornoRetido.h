@@ -92,7 +92,7 @@ private:
                 a.sin_port = htons(quint16(destino_));
                 a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 if (c >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-                    pares_.push_back({c, s, false});
+                    pares_.push_back({c, s, false, false, {}});
                 else {
                     ::close(c);
                     ::close(s);

@@ -307,8 +307,9 @@ TEST_F(ServidorCompartilhado, EscritaSemContagemFalhaNaPropriaExecucao)
             q.executar();
         } catch (const ErroBanco& e) {
             falhou = true;
-            if (std::string(k.nome) == "chave")
+            if (std::string(k.nome) == "chave") {
                 EXPECT_TRUE(e.eh(TipoErroBanco::ViolacaoUnica)) << e.what();
+            }
         }
         EXPECT_EQ(falhou, k.falha);
         // the next statement of the transaction is not the one that carries the failure
