@@ -1,4 +1,6 @@
-// Operation log throughput: every line checks its file and appends to it under one lock.
+// Operation log throughput: every line checks its file and appends to it under one lock, with
+// the file's bytes on the disk's cache when the call returns (the goal: 100k lines/s from one
+// thread).
 
 #include "base/Programa.h"
 #include "log/uLogOperacao.h"
@@ -29,6 +31,22 @@ void BM_LinhaDeLog(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LinhaDeLog)->Threads(1)->Threads(4)->UseRealTime();
+
+// An operator text with accents and a context, as the screens' and the fiscal lines are.
+void BM_LinhaComAcentosEContexto(benchmark::State& state)
+{
+    DefinirContextoLog(12, 1, QStringLiteral("CAIXA-01"));
+    DefinirReferenciaLog(QStringLiteral("venda 4711"));
+    const QString area = QStringLiteral("Fiscal");
+    const QString mensagem = QStringLiteral("Rejeição 629: valor do produto difere");
+    const QString detalhe = QStringLiteral("nItem 3 | descrição AÇÚCAR CRISTAL 5KG | preço 21,90\r\nsegunda linha");
+    for (auto _ : state)
+        LogAviso(area, mensagem, detalhe);
+    DefinirReferenciaLog({});
+    DefinirContextoLog(0, 0, {});
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LinhaComAcentosEContexto)->UseRealTime();
 
 // Every line finds its file just above the limit and moves it aside first.
 void BM_LinhaComRotacao(benchmark::State& state)

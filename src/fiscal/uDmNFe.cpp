@@ -160,6 +160,12 @@ TdmNFe::TdmNFe() : d(std::make_unique<Impl>())
         g->ImprimeQRCodeLateral = true;
         g->ImprimeLogoLateral = true;
     }
+    // The NFC-e receipts print the unit price the note holds: its cents, and the decimals beyond
+    // them when it has any (a total over a weighed quantity), never a rounded other value.
+    for (TKvDFeReport* g : std::initializer_list<TKvDFeReport*>{&r, &fa4, &fb}) {
+        g->CasasDecimais.Formato = TDetFormato::tdetMascara;
+        g->CasasDecimais.MaskvUnCom = QStringLiteral(",0.00##");
+    }
     // The mail component's fixed settings; each send configures it from the company's SMTP row.
     TKvMail& m = d->mail;
     m.Host = QStringLiteral("localhost");

@@ -1,17 +1,20 @@
 #include "log/uLogOperacao.h"
 
 #include "base/Arquivos.h"
-#include "base/Cp1252.h"
 #include "base/Programa.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -36,7 +39,14 @@ struct Estado {
     std::mutex escrita;  // only around the file write and its retry waits
     std::mutex contexto; // guards the context and the clock, which other threads read per line
     Contexto ctx;
-    TRelogioLog relogio;
+    // The context as every line writes it (" u=.. e=..[ t=..][ r=..]"), encoded once per change.
+    QByteArray ctxLinha = " u=0 e=0";
+    std::shared_ptr<const TRelogioLog> relogio;
+    // Each area's file of the day, so that a line does not rebuild its path.
+    std::mutex caminhos;
+    QString raizDosCaminhos;
+    int diaDosCaminhos = 0;
+    QHash<QString, QByteArray> caminhoDaArea;
 };
 
 Estado& estado()
@@ -47,19 +57,12 @@ Estado& estado()
 
 QDateTime agora()
 {
-    TRelogioLog r;
+    std::shared_ptr<const TRelogioLog> r;
     {
         std::lock_guard l(estado().contexto);
         r = estado().relogio;
     }
-    return r ? r() : QDateTime::currentDateTime();
-}
-
-void lerEstado(Contexto& ctx, TRelogioLog& relogio)
-{
-    std::lock_guard l(estado().contexto);
-    ctx = estado().ctx;
-    relogio = estado().relogio;
+    return r ? (*r)() : QDateTime::currentDateTime();
 }
 
 const char* textoDoNivel(TNivelLog nivel)
@@ -78,17 +81,141 @@ QString textoDoDia(const QDate& d)
     return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
 }
 
-QString carimbo(const QDateTime& dt)
-{
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-                             t.hour(), t.minute(), t.second(), t.msec());
-}
-
 QString hhnnss(const QTime& t)
 {
     return QString::asprintf("%02d%02d%02d", t.hour(), t.minute(), t.second());
+}
+
+// The local time of one line, in the pieces the line, the day folder and the rotation use.
+struct Instante {
+    int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, ms = 0;
+    int Dia() const { return ano * 10000 + mes * 100 + dia; }
+};
+
+Instante instanteDe(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
+}
+
+// The system clock: the calendar is worked out once a second per thread (the zone is read
+// again then), which is most of what a stamp costs.
+Instante agoraLocal()
+{
+    thread_local time_t segundoVisto = -1;
+    thread_local std::tm partes{};
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    if (ts.tv_sec != segundoVisto) {
+        ::tzset();
+        ::localtime_r(&ts.tv_sec, &partes);
+        segundoVisto = ts.tv_sec;
+    }
+    return {partes.tm_year + 1900, partes.tm_mon + 1, partes.tm_mday, partes.tm_hour, partes.tm_min,
+            partes.tm_sec, int(ts.tv_nsec / 1000000)};
+}
+
+char* digitos(char* p, int valor, int largura)
+{
+    for (int i = largura - 1; i >= 0; --i) {
+        p[i] = char('0' + valor % 10);
+        valor /= 10;
+    }
+    return p + largura;
+}
+
+// "yyyy-mm-dd hh:nn:ss.zzz"
+char* carimbo(char* p, const Instante& t)
+{
+    p = digitos(p, t.ano, 4);
+    *p++ = '-';
+    p = digitos(p, t.mes, 2);
+    *p++ = '-';
+    p = digitos(p, t.dia, 2);
+    *p++ = ' ';
+    p = digitos(p, t.hora, 2);
+    *p++ = ':';
+    p = digitos(p, t.minuto, 2);
+    *p++ = ':';
+    p = digitos(p, t.segundo, 2);
+    *p++ = '.';
+    return digitos(p, t.ms, 3);
+}
+
+char* copiar(char* p, const char* texto, std::size_t n)
+{
+    std::memcpy(p, texto, n);
+    return p + n;
+}
+
+template <std::size_t N>
+char* literal(char* p, const char (&texto)[N])
+{
+    return copiar(p, texto, N - 1);
+}
+
+// The one-line form of a text written straight as UTF-8: CR LF, LF and CR become " / ", TAB a
+// blank; a lone surrogate becomes U+FFFD so that the file stays valid UTF-8. At most 3 bytes a
+// UTF-16 unit.
+char* utf8EmUmaLinha(char* p, QStringView texto)
+{
+    const char16_t* c = texto.utf16();
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t u = c[i];
+        if (u < 0x80) {
+            if (u == u'\r') {
+                if (i + 1 < n && c[i + 1] == u'\n')
+                    ++i;
+                p = literal(p, " / ");
+            } else if (u == u'\n') {
+                p = literal(p, " / ");
+            } else {
+                *p++ = u == u'\t' ? ' ' : char(u);
+            }
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(c[i + 1])) {
+            const char32_t v = QChar::surrogateToUcs4(char16_t(u), c[++i]);
+            *p++ = char(0xF0 | (v >> 18));
+            *p++ = char(0x80 | ((v >> 12) & 0x3F));
+            *p++ = char(0x80 | ((v >> 6) & 0x3F));
+            *p++ = char(0x80 | (v & 0x3F));
+        } else {
+            const char32_t v = QChar::isSurrogate(u) ? char32_t(0xFFFD) : u;
+            *p++ = char(0xE0 | (v >> 12));
+            *p++ = char(0x80 | ((v >> 6) & 0x3F));
+            *p++ = char(0x80 | (v & 0x3F));
+        }
+    }
+    return p;
+}
+
+QByteArray utf8EmUmaLinha(const QString& texto)
+{
+    QByteArray b(3 * texto.size(), Qt::Uninitialized);
+    b.truncate(utf8EmUmaLinha(b.data(), texto) - b.data());
+    return b;
+}
+
+bool soBrancos(const QString& texto)
+{
+    for (const QChar c : texto)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+QByteArray linhaDoContexto(const Contexto& ctx)
+{
+    QByteArray b = " u=" + QByteArray::number(ctx.usuario) + " e=" + QByteArray::number(ctx.empresa);
+    if (!ctx.terminal.isEmpty())
+        b += " t=" + utf8EmUmaLinha(ctx.terminal);
+    if (!ctx.referencia.isEmpty())
+        b += " r=" + utf8EmUmaLinha(ctx.referencia);
+    return b;
 }
 
 // The area becomes one file name: no separators or control characters, and a name made
@@ -114,6 +241,28 @@ QString raizDosLogs() { return PastaDoPrograma() + QStringLiteral("logs/"); }
 
 QString pastaDoDia(const QDateTime& dt) { return raizDosLogs() + textoDoDia(dt.date()) + u'/'; }
 
+// The area's file of the line's day, from the cache while the day and the program folder hold.
+QByteArray caminhoDoArquivo(const QString& area, const Instante& t)
+{
+    const QString raiz = raizDosLogs();
+    Estado& e = estado();
+    std::lock_guard l(e.caminhos);
+    if (e.diaDosCaminhos != t.Dia() || e.raizDosCaminhos != raiz) {
+        e.caminhoDaArea.clear();
+        e.diaDosCaminhos = t.Dia();
+        e.raizDosCaminhos = raiz;
+    }
+    auto it = e.caminhoDaArea.constFind(area);
+    if (it == e.caminhoDaArea.constEnd()) {
+        // A program that invents areas without end does not grow the cache without end.
+        if (e.caminhoDaArea.size() >= 256)
+            e.caminhoDaArea.clear();
+        const QString dia = QString::asprintf("%04d-%02d-%02d/", t.ano, t.mes, t.dia);
+        it = e.caminhoDaArea.insert(area, QFile::encodeName(raiz + dia + nomeDaArea(area) + QStringLiteral(".log")));
+    }
+    return *it;
+}
+
 // Every digit, or 0: a legacy name part such as "2024o105" is simply not a date.
 int lerInteiro(QStringView s)
 {
@@ -130,10 +279,8 @@ int lerInteiro(QStringView s)
 
 // A move that never replaces an existing file: a rotated file or an older day's log
 // must not be overwritten by a later move of the same second.
-bool moverSemSobrescrever(const QString& origem, const QString& destino)
+bool moverSemSobrescrever(const QByteArray& o, const QByteArray& d)
 {
-    const QByteArray o = QFile::encodeName(origem);
-    const QByteArray d = QFile::encodeName(destino);
     if (::renameat2(AT_FDCWD, o.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -145,7 +292,13 @@ bool moverSemSobrescrever(const QString& origem, const QString& destino)
     }
     if (errno == EEXIST)
         return false;
-    return !QFileInfo::exists(destino) && ::rename(o.constData(), d.constData()) == 0;
+    struct stat st;
+    return ::stat(d.constData(), &st) != 0 && ::rename(o.constData(), d.constData()) == 0;
+}
+
+bool moverSemSobrescrever(const QString& origem, const QString& destino)
+{
+    return moverSemSobrescrever(QFile::encodeName(origem), QFile::encodeName(destino));
 }
 
 // The area files stay open between lines: one append per line, as durable as an open, write
@@ -172,17 +325,16 @@ void fecharAberto(std::map<QByteArray, ArquivoAberto>::iterator it)
     abertos().erase(it);
 }
 
-bool anexar(const QByteArray& caminho, const QByteArray& linha)
+// `visto` is what the path held just before (nullptr: nothing, or not known): the open file
+// serves only while it is still the one at the path.
+bool anexar(const QByteArray& caminho, const QByteArray& linha, const struct stat* visto)
 {
     auto& mapa = abertos();
     auto it = mapa.find(caminho);
-    if (it != mapa.end()) {
-        struct stat atual;
-        if (::stat(caminho.constData(), &atual) != 0 || it->second.dispositivo != atual.st_dev
-            || it->second.inode != atual.st_ino) {
-            fecharAberto(it);
-            it = mapa.end();
-        }
+    if (it != mapa.end()
+        && (!visto || it->second.dispositivo != visto->st_dev || it->second.inode != visto->st_ino)) {
+        fecharAberto(it);
+        it = mapa.end();
     }
     if (it == mapa.end()) {
         const int fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -204,34 +356,24 @@ bool anexar(const QByteArray& caminho, const QByteArray& linha)
     return false;
 }
 
-QByteArray montarLinha(TNivelLog nivel, const QDateTime& dt, const Contexto& ctx,
-                       const QString& mensagem, const QString& detalhe)
+QByteArray montarLinha(TNivelLog nivel, const Instante& t, const QByteArray& ctx, const QString& mensagem,
+                       const QString& detalhe)
 {
-    QString s;
-    s.reserve(64 + mensagem.size() + detalhe.size() + ctx.terminal.size() + ctx.referencia.size());
-    s += carimbo(dt);
-    s += QLatin1String(" [");
-    s += QLatin1String(textoDoNivel(nivel));
-    s += QLatin1String("] u=");
-    s += QString::number(ctx.usuario);
-    s += QLatin1String(" e=");
-    s += QString::number(ctx.empresa);
-    if (!ctx.terminal.isEmpty()) {
-        s += QLatin1String(" t=");
-        s += ctx.terminal;
+    const bool comDetalhe = !soBrancos(detalhe);
+    QByteArray b(64 + ctx.size() + 3 * (mensagem.size() + detalhe.size()), Qt::Uninitialized);
+    char* p = carimbo(b.data(), t);
+    p = literal(p, " [");
+    p = copiar(p, textoDoNivel(nivel), 5);
+    *p++ = ']';
+    p = copiar(p, ctx.constData(), std::size_t(ctx.size()));
+    p = literal(p, " | ");
+    p = utf8EmUmaLinha(p, mensagem);
+    if (comDetalhe) {
+        p = literal(p, " | ");
+        p = utf8EmUmaLinha(p, detalhe);
     }
-    if (!ctx.referencia.isEmpty()) {
-        s += QLatin1String(" r=");
-        s += ctx.referencia;
-    }
-    s += QLatin1String(" | ");
-    s += LimparTextoLog(mensagem);
-    if (!detalhe.trimmed().isEmpty()) {
-        s += QLatin1String(" | ");
-        s += LimparTextoLog(detalhe);
-    }
-    QByteArray b = ParaCp1252(s);
-    b += "\r\n";
+    p = literal(p, "\r\n");
+    b.truncate(p - b.data());
     return b;
 }
 
@@ -251,31 +393,38 @@ void EscreverLog(TNivelLog nivel, const QString& area, const QString& mensagem,
                  const QString& detalhe) noexcept
 {
     try {
-        Contexto ctx;
-        TRelogioLog relogio;
-        lerEstado(ctx, relogio);
+        QByteArray ctx;
+        std::shared_ptr<const TRelogioLog> relogio;
+        {
+            std::lock_guard l(estado().contexto);
+            ctx = estado().ctxLinha;
+            relogio = estado().relogio;
+        }
         // One instant for the stamp, the day folder and the rotation name.
-        const QDateTime dt = relogio ? relogio() : QDateTime::currentDateTime();
-
-        const QString pasta = pastaDoDia(dt);
-        const QString arquivo = pasta + nomeDaArea(area) + QStringLiteral(".log");
-        const QByteArray caminho = QFile::encodeName(arquivo);
+        const Instante t = relogio ? instanteDe((*relogio)()) : agoraLocal();
+        const QByteArray caminho = caminhoDoArquivo(area, t);
 
         struct stat st;
+        const struct stat* visto = nullptr;
         if (::stat(caminho.constData(), &st) == 0) {
-            if (S_ISREG(st.st_mode) && st.st_size > limiteDoArquivo)
-                moverSemSobrescrever(arquivo, arquivo.chopped(4) + u'_' + hhnnss(dt.time())
-                                                  + QStringLiteral(".log"));
+            visto = &st;
+            if (S_ISREG(st.st_mode) && st.st_size > limiteDoArquivo) {
+                char hora[7];
+                digitos(digitos(digitos(hora, t.hora, 2), t.minuto, 2), t.segundo, 2);
+                if (moverSemSobrescrever(caminho, caminho.chopped(4) + '_' + QByteArray(hora, 6) + ".log"))
+                    visto = nullptr;
+            }
         } else {
-            QDir().mkpath(pasta);
+            QDir().mkpath(QFile::decodeName(caminho.left(caminho.lastIndexOf('/'))));
         }
 
-        const QByteArray linha = montarLinha(nivel, dt, ctx, mensagem, detalhe);
+        const QByteArray linha = montarLinha(nivel, t, ctx, mensagem, detalhe);
 
         std::lock_guard l(estado().escrita);
         for (int tentativa = 1; tentativa <= tentativasDeEscrita; ++tentativa) {
-            if (anexar(caminho, linha))
+            if (anexar(caminho, linha, visto))
                 break;
+            visto = nullptr;
             if (tentativa < tentativasDeEscrita)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10 * tentativa));
         }
@@ -336,9 +485,11 @@ void DefinirContextoLog(int usuario, int empresa, const QString& terminal) noexc
     try {
         const QString t = LimparTextoLog(terminal);
         std::lock_guard l(estado().contexto);
-        estado().ctx.usuario = usuario;
-        estado().ctx.empresa = empresa;
-        estado().ctx.terminal = t;
+        Contexto& c = estado().ctx;
+        c.usuario = usuario;
+        c.empresa = empresa;
+        c.terminal = t;
+        estado().ctxLinha = linhaDoContexto(c);
     } catch (...) {
     }
 }
@@ -349,14 +500,16 @@ void DefinirReferenciaLog(const QString& texto) noexcept
         const QString r = LimparTextoLog(texto.trimmed());
         std::lock_guard l(estado().contexto);
         estado().ctx.referencia = r;
+        estado().ctxLinha = linhaDoContexto(estado().ctx);
     } catch (...) {
     }
 }
 
 void DefinirRelogioLog(TRelogioLog relogio)
 {
+    auto r = relogio ? std::make_shared<const TRelogioLog>(std::move(relogio)) : nullptr;
     std::lock_guard l(estado().contexto);
-    estado().relogio = std::move(relogio);
+    estado().relogio = std::move(r);
 }
 
 void LogSessaoAberta(const QString& versao) noexcept

@@ -9,7 +9,7 @@
 namespace kalvo {
 
 // Operation log: logs/yyyy-mm-dd/<area>.log beside the executable, one line per call,
-// Windows-1252 with CR LF. Callable from any thread; never throws, never shows anything.
+// UTF-8 with CR LF. Callable from any thread; never throws, never shows anything.
 
 enum TNivelLog { nlPasso, nlInfo, nlAviso, nlErro };
 

@@ -42,6 +42,16 @@ double QuantidadeDaEntrada(const QString& entrada)
     return LerNumeroBR(entrada.left(p), 1);
 }
 
+QString QuantidadeIlegivelDaEntrada(const QString& entrada)
+{
+    const QString t = entrada.trimmed();
+    const qsizetype p = t.indexOf(u'*');
+    if (p < 1)
+        return {};
+    const QString quantidade = t.left(p).trimmed();
+    return TentarLerNumeroBR(quantidade) ? QString() : quantidade;
+}
+
 TDestinoTecla FiltrarTeclaProduto(const QString& textoDoCampo, QChar tecla, bool somenteLeitura)
 {
     if (somenteLeitura)

@@ -23,6 +23,9 @@ TBuscaDaEntrada TextoDeBusca(const QString& textoDoCampo);
 // in position 2 or later, so the page's quantity field holds.
 bool TemQuantidadeNaEntrada(const QString& entrada);
 double QuantidadeDaEntrada(const QString& entrada);
+// The text before the first "*" when it is no number ("abc" of "abc*7891234567895"): the
+// entry is refused rather than sold as one. Empty when the entry has no such text.
+QString QuantidadeIlegivelDaEntrada(const QString& entrada);
 
 // What a key on a product field does.
 enum TDestinoTecla {

@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
+#include <QStringDecoder>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -171,9 +173,31 @@ int LojaE2E::LinhasDoLog(const QString& area, const QString& texto) const
         return 0;
     int n = 0;
     while (!f.atEnd())
-        if (QString::fromLatin1(f.readLine()).contains(texto))
+        if (QString::fromUtf8(f.readLine()).contains(texto))
             ++n;
     return n;
+}
+
+QStringList LojaE2E::LogsForaDeUtf8(int* vistos) const
+{
+    QStringList ruins;
+    int n = 0;
+    QDirIterator it(FPasta.filePath(T("logs")), {T("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ++n;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ruins << f.fileName();
+            continue;
+        }
+        const QString texto = utf8.decode(f.readAll());
+        if (utf8.hasError())
+            ruins << f.fileName();
+    }
+    if (vistos)
+        *vistos = n;
+    return ruins;
 }
 
 int LojaE2E::Rodar(const QString& programa, const QStringList& argumentos, QString* saida)

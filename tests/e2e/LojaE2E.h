@@ -47,6 +47,9 @@ public:
     db::Valor Ler(const QString& sql);
     // Lines of today's log of an area, in the store folder, that carry that text.
     int LinhasDoLog(const QString& area, const QString& texto) const;
+    // The log files of the store folder (every day and area) that are not valid UTF-8;
+    // `vistos` gets how many there are.
+    QStringList LogsForaDeUtf8(int* vistos = nullptr) const;
     // Runs a checker (xmllint, xmlsec1, zbarimg); its exit code, its answer in `saida` (with its
     // diagnostics when it failed).
     static int Rodar(const QString& programa, const QStringList& argumentos, QString* saida = nullptr);

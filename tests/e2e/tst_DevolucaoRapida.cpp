@@ -180,8 +180,10 @@ std::vector<OperadorE2E::Passo> PassosDaVendaComSerie(VendaE2E& v)
 // After the road's sale: Ctrl+Shift+D, the QR text, one rice for resale and one bean damaged
 // (with the headset, it damaged too), "GERA CRÉDITO" (and the NF-e box), F10, the customer by
 // CPF, "Sim", the voucher.
+// With `termica`, the page's "Imprimir 80mm (térmica)" is pressed and the receipt printer's
+// port file read into it.
 void PassosDaDevolucao(std::vector<OperadorE2E::Passo>& passos, LojaE2E& loja, const QString& venda,
-                       QString& comprovante, bool nfe, bool fone = false)
+                       QString& comprovante, bool nfe, bool fone = false, QByteArray* termica = nullptr)
 {
     const QString telas = qEnvironmentVariable("KALVO_E2E_TELAS", QDir::tempPath());
     passos.push_back(Acao(
@@ -204,7 +206,7 @@ void PassosDaDevolucao(std::vector<OperadorE2E::Passo>& passos, LojaE2E& loja, c
         [] { return Devolucao()->Devolucao().Venda() > 0; }));
     passos.push_back(Acao(
         "um arroz e um feijao avariado, credito, F10", [] { return Devolucao() != nullptr; },
-        [&comprovante, telas, nfe, fone] {
+        [&comprovante, &loja, telas, nfe, fone, termica] {
             TfrmDevolucaoKalvo* f = Devolucao();
             Devolver(f->Devolucao().qryItens(), 1, "1", "REVENDA");
             Devolver(f->Devolucao().qryItens(), 2, "1", "AVARIADO");
@@ -213,8 +215,16 @@ void PassosDaDevolucao(std::vector<OperadorE2E::Passo>& passos, LojaE2E& loja, c
             f->grupoDestino->button(2)->setChecked(true);
             f->chkNFe->setChecked(nfe);
             f->grab().save(telas + T("/devolucao-rapida.png"));
-            LigacoesRelatorioHtml().Exibir = [&comprovante](const QString& arquivo, const QString&,
-                                                            std::function<void()>) { comprovante = arquivo; };
+            LigacoesRelatorioHtml().Exibir = [&comprovante, &loja, termica](const QString& arquivo, const QString&,
+                                                                            std::function<void()> aoTermica80) {
+                comprovante = arquivo;
+                if (!termica || !aoTermica80)
+                    return;
+                aoTermica80();
+                QFile porta(loja.Cupom());
+                if (porta.open(QIODevice::ReadOnly))
+                    *termica = porta.readAll();
+            };
             QTest::keyClick(f, Qt::Key_F10);
         },
         [] { return Modal<TfrmIdentificaCliente>() != nullptr; }));
@@ -313,9 +323,10 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
                     "'S', 'S', 0, 1, 0, 1, 'N', 'N', 'S')"));
     CadastrarFone(loja);
 
+    QByteArray termica;
     VendaE2E v;
     std::vector<OperadorE2E::Passo> passos = PassosDaVendaComSerie(v);
-    PassosDaDevolucao(passos, loja, venda, comprovante, false, true);
+    PassosDaDevolucao(passos, loja, venda, comprovante, false, true, &termica);
     PassosDaCompraComCredito(passos, v);
     passos.push_back(Acao(
         "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
@@ -377,6 +388,18 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
                           "Destino financeiro: GERA CREDITO", "CRÉDITO gerado para o cliente: R$ 49,29",
                           "ARROZ TIPO 1 5KG", "FONE DE OUVIDO BT", "AVARIADO", "Assinatura do cliente"})
         EXPECT_TRUE(pagina.contains(TRelatorioHtml::Escapar(T(t)))) << t;
+
+    // Its 80 mm print: ESC/POS bytes on the terminal's receipt printer, one total line.
+    ASSERT_FALSE(termica.isEmpty());
+    EXPECT_TRUE(termica.startsWith("\x1b@")) << termica.toStdString();
+    for (const char* t : {"ARROZ TIPO 1 5KG", "FONE DE OUVIDO BT", "AVARIADO", "Total devolvido R$", "49,29",
+                          "Assinatura do cliente"})
+        EXPECT_TRUE(termica.contains(t)) << t;
+    EXPECT_FALSE(termica.contains("TOTAL Total"));
+    EXPECT_TRUE(termica.contains("\x1dV")) << "the paper is cut";
+    int logs = 0;
+    EXPECT_EQ(loja.LogsForaDeUtf8(&logs), QStringList{});
+    EXPECT_GT(logs, 3);
 }
 
 TEST(DevolucaoRapida, ComNFeDeDevolucaoTransmitida)

@@ -34,6 +34,8 @@ namespace {
 QString T(const char* s) { return QString::fromUtf8(s); }
 
 const QString kBarras = QStringLiteral("7891234500014");
+QString recusaDoPreco;
+Currency precoDepoisDaRecusa;
 
 TFrmCadProduto* Cadastro()
 {
@@ -72,7 +74,18 @@ TEST(ProdutoCadastrado, ComAsTabelasDaLojaEVendido)
             Definir("FK_MARCA", 1); // BOA VISTA
             Definir("GRUPO", 1);    // MERCEARIA
             Definir("UNIDADE", T("PCT"));
-            Definir("PR_VENDA", 18.90);
+            // "R$ Venda" by a click and keys: a malformed price is refused at the field, then the
+            // price typed over the value the click selected.
+            auto* venda = Cadastro()->findChild<TEditDB*>(T("edtPR_VENDA"));
+            const auto digitar = [venda](const QString& texto) {
+                QTest::mouseClick(venda, Qt::LeftButton, {}, QPoint(venda->width() - 4, venda->height() / 2));
+                QTest::keyClicks(venda, texto);
+                QTest::keyClick(venda, Qt::Key_Tab);
+            };
+            digitar(T("18,9,0"));
+            recusaDoPreco = venda->UltimaRecusa();
+            precoDepoisDaRecusa = Cadastro()->qryProdutos().campo(T("PR_VENDA")).comoMoeda();
+            digitar(T("18,90"));
             // The stock on hand, typed: leaving the field makes it the current stock.
             Cadastro()->edtEstoqueInicial->setFocus();
             Cadastro()->edtEstoqueInicial->selectAll();
@@ -130,6 +143,14 @@ TEST(ProdutoCadastrado, ComAsTabelasDaLojaEVendido)
     EXPECT_EQ(RodarKalvo(loja), 0);
     EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
     EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
+
+    EXPECT_EQ(recusaDoPreco, T("\"18,9,0\" não é um número. Digite só algarismos e a vírgula, como 6,49."));
+    EXPECT_EQ(precoDepoisDaRecusa, Currency()) << "the refused price never reached the record";
+    EXPECT_EQ(loja.LinhasDoLog(T("Tela"), T("\"18,9,0\" não é um número")), 1);
+    // Every log of the day, accents and all, in UTF-8.
+    int logs = 0;
+    EXPECT_EQ(loja.LogsForaDeUtf8(&logs), QStringList{});
+    EXPECT_GT(logs, 3);
 
     // The product as the registry wrote it, its stock of 12 less the one sold.
     const QString produto = T("(select CODIGO from PRODUTO where CODBARRA = '%1')").arg(kBarras);

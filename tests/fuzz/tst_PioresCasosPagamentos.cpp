@@ -51,7 +51,7 @@ TEST_F(PioresCasosTef, ArquivoCortadoIgnoradoComOMotivoNoLog)
     lista.CarregarRespostasDoDiretorioTrabalho(pasta);
     ASSERT_EQ(lista.Count(), 1);
     EXPECT_EQ(lista[0].NSU, QStringLiteral("000123"));
-    const QString log = DeCp1252(Ler(ArquivoDoLog(QStringLiteral("TEF"))));
+    const QString log = QString::fromUtf8(Ler(ArquivoDoLog(QStringLiteral("TEF"))));
     for (const QString& c : cortados) {
         SCOPED_TRACE(c.toStdString());
         EXPECT_TRUE(log.contains(QStringLiteral("Arquivo de resposta do TEF ilegível, ignorado | ") + c

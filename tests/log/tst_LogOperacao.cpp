@@ -100,13 +100,32 @@ TEST_F(Log, TextoEmUmaLinha)
     EXPECT_EQ(l[1], carimbo + QStringLiteral(" [INFO ] u=0 e=0 | detalhe em branco"));
 }
 
-TEST_F(Log, BytesEmCp1252ComCrLf)
+// UTF-8 whatever the text holds: accents, a sign outside Latin-1, a character outside the BMP;
+// a lone surrogate cannot be written as UTF-8 and becomes U+FFFD. The context too.
+TEST_F(Log, BytesEmUtf8ComCrLf)
 {
-    LogInfo(QStringLiteral("Vendas"), QStringLiteral("ação"), QStringLiteral("é"));
-    LogInfo(QStringLiteral("Vendas"), QStringLiteral("€"));
-    EXPECT_EQ(Ler(Dia() + QStringLiteral("Vendas.log")),
-              carimbo.toLatin1() + " [INFO ] u=0 e=0 | a\xE7\xE3o | \xE9\r\n"
-                  + carimbo.toLatin1() + " [INFO ] u=0 e=0 | \x80\r\n");
+    struct Caso {
+        QString mensagem, detalhe;
+        QByteArray esperado;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("ação"), QStringLiteral("é"), " | a\xC3\xA7\xC3\xA3o | \xC3\xA9"},
+        {QStringLiteral("€ ½"), {}, " | \xE2\x82\xAC \xC2\xBD"},
+        {QString::fromUcs4(U"caf\u00E9 \U0001F600"), {}, " | caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {QString(QChar(0xD800)) + QStringLiteral("x"), QString(QChar(0xDC00)), " | \xEF\xBF\xBDx | \xEF\xBF\xBD"},
+    };
+    QByteArray esperado;
+    for (const Caso& c : casos) {
+        LogInfo(QStringLiteral("Vendas"), c.mensagem, c.detalhe);
+        esperado += carimbo.toLatin1() + " [INFO ] u=0 e=0" + c.esperado + "\r\n";
+    }
+    DefinirContextoLog(1, 2, QStringLiteral("CAIXA-JOÃO"));
+    DefinirReferenciaLog(QStringLiteral("venda nº 7"));
+    LogInfo(QStringLiteral("Vendas"), QStringLiteral("fim"));
+    esperado += carimbo.toLatin1() + " [INFO ] u=1 e=2 t=CAIXA-JO\xC3\x83O r=venda n\xC2\xBA 7 | fim\r\n";
+    const QByteArray lido = Ler(Dia() + QStringLiteral("Vendas.log"));
+    EXPECT_EQ(lido, esperado);
+    EXPECT_EQ(QString::fromUtf8(lido).toUtf8(), lido) << "valid UTF-8";
 }
 
 TEST_F(Log, PassoCronometrado)

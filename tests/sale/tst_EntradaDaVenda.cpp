@@ -46,6 +46,24 @@ TEST(EntradaDaVenda, TextoDeBuscaEQuantidade)
     }
 }
 
+TEST(EntradaDaVenda, QuantidadeIlegivel)
+{
+    struct Caso { const char* entrada; const char* ilegivel; };
+    const Caso casos[] = {
+        {"abc*7891234567895", "abc"},
+        {" 2x *7891234567895", "2x"},
+        {"3*7891234567895", ""},
+        {"2,5*PARAFUSO", ""},
+        {"*5", ""},
+        {"7891234567895", ""},
+        {"3*", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        EXPECT_EQ(QuantidadeIlegivelDaEntrada(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.ilegivel));
+    }
+}
+
 TEST(EntradaDaVenda, TeclasDoCampoDeProduto)
 {
     struct Caso {

@@ -38,7 +38,7 @@ protected:
     // The lines of a log file, each without its CR LF.
     static QStringList Linhas(const QString& caminho)
     {
-        QStringList l = DeCp1252(Ler(caminho)).split(QStringLiteral("\r\n"));
+        QStringList l = QString::fromUtf8(Ler(caminho)).split(QStringLiteral("\r\n"));
         if (!l.isEmpty() && l.last().isEmpty())
             l.removeLast();
         return l;

@@ -564,6 +564,19 @@ bool TCadastroProduto::ValidarTributacao(QString& mensagem)
     return v.Validar(mensagem);
 }
 
+QString TCadastroProduto::ProblemaDoNCMDigitado(const QString& ncm)
+{
+    if (ncm.trimmed().isEmpty() || ncm == QLatin1String("00000000"))
+        return {};
+    try {
+        return ProblemaDoNCM(d->dados.Conexao(), d->kvNCMs.get(), ncm);
+    } catch (const std::exception& e) {
+        // The list could not be read: the save checks again.
+        LogAviso(QStringLiteral("Produtos"), QStringLiteral("NCM nao conferido ao sair do campo"), MensagemDaExcecao(e));
+        return {};
+    }
+}
+
 void TCadastroProduto::SairDoCampoDePreco(int campo)
 {
     if (Editando())

@@ -86,6 +86,9 @@ public:
     void DefinirUltimoPreco(Currency preco);
 
     bool ValidarTributacao(QString& mensagem);
+    // The NCM field left with this text: the reason it is refused, or empty. A blank field and
+    // "00000000" stand for an NCM still to find, which the save asks for.
+    QString ProblemaDoNCMDigitado(const QString& ncm);
 
     // Leaving a price field recomputes the links that follow from it (while editing).
     void SairDoCampoDePreco(int campo);

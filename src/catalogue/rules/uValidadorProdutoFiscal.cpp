@@ -151,6 +151,21 @@ bool TValidadorProdutoFiscal::Validar(QString& mensagem)
     return false;
 }
 
+QString ProblemaDoNCM(db::Conexao& conexao, TKvNCMs* lista, const QString& ncm)
+{
+    // The NCM is taken as typed: points are not stripped, unlike the ICMS codes.
+    if (ncm.size() != 8)
+        return QStringLiteral("NCM deve conter exatamente 8 dígitos.");
+    if (!TemSoDigitos(ncm))
+        return QStringLiteral("NCM deve conter apenas números.");
+    if (ncm == QLatin1String("00000000"))
+        return QStringLiteral("NCM inválido (00000000).");
+    if (!NCMExiste(conexao, lista, ncm))
+        return QStringLiteral("NCM ") + Aspas(ncm)
+               + QStringLiteral(" não existe ou está inativo (consultado em IBPT local e SISCOMEX).");
+    return {};
+}
+
 void TValidadorProdutoFiscal::ValidarObrigatorios()
 {
     if (TextoDoCampo(QStringLiteral("DESCRICAO")).trimmed().isEmpty())
@@ -168,16 +183,8 @@ void TValidadorProdutoFiscal::ValidarNCM()
     const QString ncm = TextoDoCampo(QStringLiteral("NCM"));
     if (Sim(QStringLiteral("SERVICO")) && ncm.trimmed().isEmpty())
         return;
-    // The NCM is taken as typed: points are not stripped, unlike the ICMS codes.
-    if (ncm.size() != 8)
-        AdicionarErro(QStringLiteral("NCM deve conter exatamente 8 dígitos."));
-    else if (!TemSoDigitos(ncm))
-        AdicionarErro(QStringLiteral("NCM deve conter apenas números."));
-    else if (ncm == QLatin1String("00000000"))
-        AdicionarErro(QStringLiteral("NCM inválido (00000000)."));
-    else if (!NCMExiste(FConexao, FKvNCMs, ncm))
-        AdicionarErro(QStringLiteral("NCM ") + Aspas(ncm)
-                      + QStringLiteral(" não existe ou está inativo (consultado em IBPT local e SISCOMEX)."));
+    if (const QString problema = ProblemaDoNCM(FConexao, FKvNCMs, ncm); !problema.isEmpty())
+        AdicionarErro(problema);
     ValidarCombustivel(ncm, TextoDoCampo(QStringLiteral("ANP")), TextoDoCampo(QStringLiteral("PBIO")));
     if (ncm.trimmed().isEmpty())
         AdicionarErro(QStringLiteral("NCM não informado."));

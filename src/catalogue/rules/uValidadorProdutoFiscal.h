@@ -17,6 +17,9 @@ class TKvNCMs;
 // The NCM is in the local IBPT table or, failing that, listed and in force in the official list
 // (a list that raises counts as not found). A failing IBPT query raises.
 bool NCMExiste(db::Conexao& conexao, TKvNCMs* lista, const QString& ncm);
+// What is wrong with an NCM as typed (its size, a letter, "00000000", a code in neither list);
+// empty when it serves.
+QString ProblemaDoNCM(db::Conexao& conexao, TKvNCMs* lista, const QString& ncm);
 
 class TValidadorProdutoFiscal {
 public:

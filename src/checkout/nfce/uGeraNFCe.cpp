@@ -6,6 +6,7 @@
 #include "checkout/uRegrasPagamento.h"
 #include "data/module/uDados.h"
 #include "data/services/uConjuntosDados.h"
+#include "dfe/config/KvDFeFusoHorario.h"
 #include "fiscal/item/uMontadorItemFiscal.h"
 #include "fiscal/uDeducoesDoCartao.h"
 #include "log/uLogOperacao.h"
@@ -119,17 +120,20 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
     const int serie = ComoNumero(reg.Texto("SERIE"));
     ide.serie = serie >= 1 ? serie : ComoNumero(term.Vazia() ? QString() : term.Texto("SERIE"));
     ide.nNF = ComoNumero(p.Numero);
-    ide.dEmi = QDateTime::currentDateTime();
+    ide.cUF = emp.Inteiro("ID_UF");
+    // The store's state clock, whatever zone this computer is set to.
+    TTimeZoneConf fusoDaLoja;
+    fusoDaLoja.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
+    ide.dEmi = AgoraNoFuso(fusoDaLoja, QString::number(ide.cUF));
     ide.tpNF = TTipoNFe::tnSaida;
     if (p.TipoEmissao == QLatin1String("OFF")) {
         ide.tpEmis = TKvTipoEmissao::teOffLine;
         ide.xJust = QStringLiteral("Problema com conexão de Internet");
-        ide.dhCont = QDateTime::currentDateTime();
+        ide.dhCont = ide.dEmi;
     } else {
         ide.tpEmis = TKvTipoEmissao::teNormal;
     }
     ide.tpAmb = AmbienteDeHomologacao(ambiente) ? TKvTipoAmbiente::taHomologacao : TKvTipoAmbiente::taProducao;
-    ide.cUF = emp.Inteiro("ID_UF");
     ide.cMunFG = emp.Inteiro("ID_CIDADE");
     ide.finNFe = nfe::TFinalidadeNFe::fnNormal;
     ide.tpImp = TKvTipoImpressao::tiNFCe;

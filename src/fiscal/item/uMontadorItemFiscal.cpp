@@ -3,6 +3,8 @@
 
 #include "fiscal/item/uMontadorItemFiscal.h"
 
+#include <cmath>
+
 #include "base/Excecoes.h"
 #include "dfe/codes/KvDFeConversao.h"
 #include "dfe/codes/KvValidador.h"
@@ -14,6 +16,8 @@
 #include "nfe/model/KvNFeClassesDet.h"
 #include "platform/db/Consulta.h"
 #include "sat/cfe/dfeCFe.h"
+
+#include <cmath>
 
 namespace kalvo {
 
@@ -154,13 +158,16 @@ QString GTINDoItem(TModeloItem modelo, const QString& codBarra, bool informarGTI
     return c.size() >= 13 ? c : c.rightJustified(13, QLatin1Char('0'));
 }
 
-TValoresDoItem ValoresDoItem(int casas, Currency valorItem, Currency preco, double qtd)
+TValoresDoItem ValoresDoItem(int casas, Currency valorItem, Currency preco, double qtd, double tolerancia)
 {
     TValoresDoItem v;
     v.vProd = valorItem.Arredondado(2);
     if (v.vProd < Currency())
         v.vProd = {};
-    v.vUnCom = qtd > 0 ? SimpleRoundTo(v.vProd.ToDouble() / qtd, -casas) : SimpleRoundTo(preco.ToDouble(), -casas);
+    const double unitario = SimpleRoundTo(preco.ToDouble(), -casas);
+    const bool precoServe = tolerancia > 0 && qtd > 0 && unitario > 0
+                            && std::fabs(qtd * unitario - v.vProd.ToDouble()) <= tolerancia + 1e-9;
+    v.vUnCom = qtd > 0 && !precoServe ? SimpleRoundTo(v.vProd.ToDouble() / qtd, -casas) : unitario;
     if (v.vUnCom < 0)
         v.vUnCom = 0;
     return v;
@@ -182,7 +189,7 @@ void MontarItemNFe(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item,
     p.CFOP = SoDigitos(item.CFOP);
     p.uCom = item.Unidade;
     p.qCom = Currency::FromDouble(item.Qtd);
-    const TValoresDoItem v = ValoresDoItem(4, item.ValorItem, item.Preco, item.Qtd);
+    const TValoresDoItem v = ValoresDoItem(4, item.ValorItem, item.Preco, item.Qtd, kToleranciaValorDoItem);
     p.vProd = v.vProd;
     p.vUnCom = v.vUnCom;
     p.IndTot = nfe::TIndicadorTotal::itSomaTotalNFe;

@@ -174,7 +174,13 @@ struct TValoresDoItem {
     Currency vProd;
     double vUnCom = 0;
 };
-TValoresDoItem ValoresDoItem(int casas, Currency valorItem, Currency preco, double qtd);
+// vProd is the item's value in cents; vUnCom is vProd / qtd in `casas` decimals, except that the
+// price itself stands when qtd x price gives vProd within `tolerancia` (a scale label's total is
+// rounded from quantity x price: the document then holds the price the receipt and the shelf
+// show). Without a quantity, the price.
+TValoresDoItem ValoresDoItem(int casas, Currency valorItem, Currency preco, double qtd, double tolerancia = 0);
+// What the authority accepts between vProd and qCom x vUnCom of an NF-e or NFC-e item.
+inline constexpr double kToleranciaValorDoItem = 0.01;
 
 void MontarItemNFe(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item,
                    const TContextoEmissao& contexto, TItemFiscalSaida& saida, TTotaisFiscais& totais);

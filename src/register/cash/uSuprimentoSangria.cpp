@@ -25,9 +25,12 @@ QString Valor2(Currency v) { return FormatFloatBR(QStringLiteral("0.00"), v).rep
 
 } // namespace
 
-std::vector<TPlanoDeContas> PlanosDeContas()
+std::vector<TPlanoDeContas> PlanosDeContas(bool sangria)
 {
-    db::Consulta q(Dados->Transacao(), QStringLiteral("select CODIGO, DESCRICAO from PLANO order by DESCRICAO"));
+    // An account not marked either way may serve both.
+    db::Consulta q(Dados->Transacao(), QStringLiteral("select CODIGO, DESCRICAO from PLANO where upper(DC) = :DC or DC is null "
+                                                      "or DC = '' order by DESCRICAO"));
+    q.param(QStringLiteral("DC"), sangria ? QStringLiteral("D") : QStringLiteral("C"));
     q.executar();
     std::vector<TPlanoDeContas> r;
     for (int i = 0; i < q.quantidadeDeLinhas(); ++i)
@@ -141,11 +144,9 @@ QStringList TextoDoComprovante(const TDadosComprovante& c)
       << QStringLiteral("Hora....:") + c.Agora.time().toString(QStringLiteral("HH:mm:ss"))
       << QStringLiteral("Usuario.:") + EscaparTags(c.Usuario) << QStringLiteral("Caixa...:") + EscaparTags(c.Conta)
       << linha;
-    if (c.Sangria)
-        t << QStringLiteral("<n>Ref.....:") + EscaparTags(c.Historico.left(36)) + QStringLiteral("</n>");
-    else
-        t << QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>");
-    t << QStringLiteral("Valor R$:") + FormatFloatBR(QStringLiteral(",0.00"), c.Valor) << linha
+    // Both print the history as it was typed.
+    t << QStringLiteral("<n>Ref.....:") + EscaparTags(c.Historico.left(36)) + QStringLiteral("</n>")
+      << QStringLiteral("Valor R$:") + FormatFloatBR(QStringLiteral(",0.00"), c.Valor) << linha
       << QStringLiteral("Declaro ter recebido o valor acima, ") << QStringLiteral("<ce> Assinatura </CE>")
       << QStringLiteral("</linha_dupla>")
       << QStringLiteral("Relatório emitido em ") + c.Agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))

@@ -34,8 +34,9 @@ struct TPlanoDeContas {
     int Codigo = 0;
     QString Descricao;
 };
-// The plan accounts by description.
-std::vector<TPlanoDeContas> PlanosDeContas();
+// The plan accounts of the operation by description: debits ("D") for a withdrawal, credits
+// ("C") for a supply, and those marked neither way for both.
+std::vector<TPlanoDeContas> PlanosDeContas(bool sangria);
 
 // The form's own checks, before the shift's cash is read: history, plan account, value.
 std::optional<TRecusaDeLancamento> ConferirLancamento(const TLancamentoDeCaixa& l);

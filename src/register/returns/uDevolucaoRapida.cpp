@@ -7,9 +7,15 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
+#include "printing/posprinter/KvPosPrinter.h"
+#include "printing/posprinter/KvTagProcessor.h"
+#include "printing/service/udmImpressao.h"
 
 #include <QDate>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 namespace kalvo {
 
@@ -115,6 +121,8 @@ TDevolucaoRapida::TDevolucaoRapida(TDialogosDevolucaoRapida dialogos) : FDialogo
         Dados->ComitarConexao();
         Avisar();
     };
+    // A quantity typed and given up: the totals shown go back with it.
+    FItens->depoisDeCancelar = [this](db::ConjuntoDados&) { Avisar(); };
     Dados->GarantirTransacaoLeitura();
     FVendas = std::make_unique<db::ConsultaDados>(Dados->TransacaoLeitura(), QString::fromLatin1(kSqlVendasPorCpf));
     FVendas->definirNome(QStringLiteral("qryVendas"));
@@ -351,7 +359,34 @@ Currency TDevolucaoRapida::TotalADevolver() const
 
 QString TDevolucaoRapida::TextoDoTotal() const
 {
-    return QStringLiteral("Total a devolver: R$ ") + Moeda(TotalADevolver());
+    if (FDevolucao <= 0 || !FItens->ativo())
+        return QStringLiteral("Total a devolver: R$ ") + Moeda(TotalADevolver());
+    // The rows as the screen holds them, the one being typed included: every row's total
+    // follows its quantity (0 for none), so the positive ones are what goes back.
+    const db::Campo& total = FItens->campo(QStringLiteral("TOTAL"));
+    Currency soma;
+    for (int i = 0; i < FItens->quantidade(); ++i) {
+        const Currency t = i == FItens->linhaAtual() ? total.comoMoeda() : FItens->valorEm(i, total.indice()).comoMoeda();
+        if (t > Currency())
+            soma += t;
+    }
+    return QStringLiteral("Total a devolver: R$ ") + Moeda(soma);
+}
+
+void TDevolucaoRapida::PreverQuantidade(const QString& texto)
+{
+    if (FDevolucao <= 0 || !FItens->ativo() || FItens->vazio())
+        return;
+    const QString t = texto.trimmed();
+    const std::optional<double> q = t.isEmpty() ? std::optional<double>(0) : TentarLerNumeroBR(t);
+    if (!q)
+        return;
+    if (!FItens->editando())
+        FItens->editar();
+    const Currency qtd = *q > 0 ? Currency::FromDouble(*q) : Currency();
+    FItens->campo(QStringLiteral("TOTAL"))
+        .definirMoeda(Currency::Produto(FItens->campo(QStringLiteral("PRECO")).comoMoeda(), qtd, 2));
+    Avisar();
 }
 
 int TDevolucaoRapida::ClientePadrao() const
@@ -504,6 +539,64 @@ TComprovanteDevolucao TDevolucaoRapida::Comprovante(const TResultadoDevolucao& a
                            "dd.QTD * dd.PRECO) TOTAL from DEVOLUCAO_DETALHE dd join PRODUTO pr on pr.CODIGO = "
                            "dd.FK_PRODUTO where dd.FK_DEVOLUCAO = :DEV order by dd.CODIGO");
     return c;
+}
+
+std::vector<TLinhaDoComprovante> LinhasDoComprovante(const TComprovanteDevolucao& c)
+{
+    db::Consulta q(Dados->Transacao(), c.Sql);
+    q.param(QStringLiteral("DEV"), c.Devolucao);
+    q.executar();
+    std::vector<TLinhaDoComprovante> r;
+    for (int i = 0; i < q.quantidadeDeLinhas(); ++i) {
+        const auto& l = q.linha(i);
+        r.push_back({l[0].comoInteiro(), l[1].comoTexto().trimmed(), l[2].comoTexto().trimmed(), l[3].comoReal(),
+                     l[4].comoMoeda(), l[5].comoMoeda()});
+    }
+    return r;
+}
+
+QStringList TextoTermicoDoComprovante(const TComprovanteDevolucao& c, const std::vector<TLinhaDoComprovante>& linhas,
+                                      int colunas)
+{
+    const int w = colunas > 0 ? colunas : 48;
+    // A text on the left and one on the right of one line; the left one gives way.
+    const auto nasPontas = [w](const QString& esquerda, const QString& direita) {
+        const int cabe = std::max(0, w - int(direita.size()) - 1);
+        const QString e = esquerda.left(cabe);
+        return EscaparTags(e + QString(w - int(e.size()) - int(direita.size()), u' ') + direita);
+    };
+    const QString linha = QStringLiteral("</linha_simples>");
+    QStringList t;
+    t << QStringLiteral("<ce><n>") + EscaparTags(c.Titulo) + QStringLiteral("</n></ce>");
+    for (const QString& parte : c.Subtitulo.split(QStringLiteral("  |  ")))
+        t << QStringLiteral("<ce>") + EscaparTags(parte.trimmed()) + QStringLiteral("</ce>");
+    t << linha;
+    for (const QString& info : c.Informacoes)
+        t << EscaparTags(info);
+    t << linha;
+    Currency soma;
+    for (const TLinhaDoComprovante& l : linhas) {
+        t << EscaparTags((QString::number(l.Codigo) + u' ' + l.Descricao).left(w));
+        t << nasPontas(QStringLiteral("  ") + l.Retorno,
+                       FormatFloatBR(QStringLiteral(",0.###"), l.Qtd) + QStringLiteral(" x ") + Moeda(l.Preco)
+                           + QStringLiteral(" = ") + Moeda(l.Total));
+        soma += l.Total;
+    }
+    t << linha << QStringLiteral("<n>") + nasPontas(QStringLiteral("Total devolvido R$"), Moeda(soma)) + QStringLiteral("</n>")
+      << linha << QString() << QString()
+      << QStringLiteral("<ce>") + QString(std::max(10, w * 2 / 3), u'_') + QStringLiteral("</ce>")
+      << QStringLiteral("<ce>") + EscaparTags(c.Assinatura) + QStringLiteral("</ce>") << QStringLiteral("</corte>");
+    return t;
+}
+
+void ImprimirComprovanteNaTermica(const TComprovanteDevolucao& c)
+{
+    if (!DMImpressao)
+        throw Exception(QStringLiteral("O serviço de impressão não foi criado."));
+    const std::vector<TLinhaDoComprovante> linhas = LinhasDoComprovante(c);
+    DMImpressao->ConfiguraImpressora();
+    DMImpressao->ImprimeTexto(TextoTermicoDoComprovante(c, linhas, DMImpressao->KvPosPrinter1().ColunasFonteNormal()));
+    LogInfo(kArea, QStringLiteral("comprovante da devolucao na termica"), QStringLiteral("devolucao %1").arg(c.Devolucao));
 }
 
 void TDevolucaoRapida::ImprimirComprovante(const TResultadoDevolucao& aResultado, const QString& aDestino)

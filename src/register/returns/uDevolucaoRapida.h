@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The quick return at the cash register without widgets: the sale found by the receipt's key,
 // a number or the customer's CPF, its returnable items copied into an open return, the
@@ -37,6 +38,22 @@ struct TComprovanteDevolucao {
     QString Sql; // the returned rows, parameter DEV
     qint64 Devolucao = 0;
 };
+
+// A returned row as the voucher lists it.
+struct TLinhaDoComprovante {
+    qint64 Codigo = 0;
+    QString Descricao, Retorno;
+    double Qtd = 0;
+    Currency Preco, Total;
+};
+// The voucher's rows, by its query.
+std::vector<TLinhaDoComprovante> LinhasDoComprovante(const TComprovanteDevolucao& c);
+// The voucher for the receipt printer, in its tag language and `colunas` wide: each row, and
+// one total the rows add up to. Typed and stored texts are escaped.
+QStringList TextoTermicoDoComprovante(const TComprovanteDevolucao& c, const std::vector<TLinhaDoComprovante>& linhas,
+                                      int colunas);
+// Prints the voucher on this terminal's receipt printer; the printer's failures go through.
+void ImprimirComprovanteNaTermica(const TComprovanteDevolucao& c);
 
 // What the quick return asks and shows; the screen binds them, tests answer them.
 struct TDialogosDevolucaoRapida {
@@ -92,6 +109,10 @@ public:
 
     // The voucher of a finalised return.
     TComprovanteDevolucao Comprovante(const TResultadoDevolucao& aResultado, const QString& aDestino) const;
+
+    // The quantity being typed in the current row, before it is posted: the row's total and
+    // the total shown follow it (a text that is no quantity changes nothing).
+    void PreverQuantidade(const QString& texto);
 
     db::ConsultaDados& qryItens() const;
     db::ConsultaDados& qryVendas() const;

@@ -64,6 +64,15 @@ void TEnterDaLinha::Fluxo(const QString& campo, bool& passouDaBusca)
                  .arg(campo, busca.vPesquisa, FTela.TextoDoCampo(TCampoEntrada::Quantidade)));
     if (FPassos.paradaSemServidor && FPassos.paradaSemServidor())
         return;
+    if (const QString q = QuantidadeIlegivelDaEntrada(campo); !q.isEmpty()) {
+        // Said, not sold as one: the operator corrects what is still in the field.
+        FTela.MostrarAviso(QStringLiteral("Quantidade inválida"),
+                           QStringLiteral("\"%1\" não é uma quantidade. Digite a quantidade, o * e o código "
+                                          "(por exemplo 3*7891234567895).")
+                               .arg(q));
+        FTela.Refocar();
+        return;
+    }
     if (FPassos.antesDaBusca)
         FPassos.antesDaBusca();
     passouDaBusca = true;

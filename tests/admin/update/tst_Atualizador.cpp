@@ -115,7 +115,7 @@ protected:
                           {"Relatorio/venda.json", "{}", 0600}});
     }
 
-    QString Log() const { return QString::fromLatin1(Ler(ArquivoDoLog(QStringLiteral("Atualizacao")))); }
+    QString Log() const { return QString::fromUtf8(Ler(ArquivoDoLog(QStringLiteral("Atualizacao")))); }
     int PedidosPara(const QByteArray& caminho) const
     {
         int n = 0;

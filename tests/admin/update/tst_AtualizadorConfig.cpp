@@ -127,7 +127,7 @@ protected:
                                  .arg(QLatin1String(nome)))
             .comoDataHora();
     }
-    QString Log() const { return QString::fromLatin1(Ler(ArquivoDoLog(QStringLiteral("Atualizacao")))); }
+    QString Log() const { return QString::fromUtf8(Ler(ArquivoDoLog(QStringLiteral("Atualizacao")))); }
     int LinhasCom(const QString& texto) const { return Log().count(texto); }
 
     // The reading as the updater runs it: prepared here, read on another thread.

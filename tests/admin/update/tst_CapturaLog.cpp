@@ -118,7 +118,7 @@ protected:
         CapturarLog(endereco.isEmpty() ? servidor->url(QStringLiteral("/painel/pedido")) : endereco,
                     QStringLiteral("12.345.678/0001-90"), de, ate, 3, opcoes);
     }
-    QString Log() const { return QString::fromLatin1(Ler(ArquivoDoLog(QStringLiteral("Suporte")))); }
+    QString Log() const { return QString::fromUtf8(Ler(ArquivoDoLog(QStringLiteral("Suporte")))); }
 
     QTemporaryDir temporaria;
     QByteArray tmpAntes;
@@ -179,7 +179,8 @@ TEST_F(CapturaDeLog, PostaOsDiasDoPeriodo)
 {
     Dia("2025-02-14", "Email.log", "fora do periodo");
     Dia("2025-02-15", "Email.log", QByteArray("primeiro dia\r\n").repeated(500));
-    Dia("2025-02-15", "NFe.log", "nota \xe9 autorizada\r\n");
+    // The logs are UTF-8: the archive carries the accents byte for byte.
+    Dia("2025-02-15", "NFe.log", "nota \xc3\xa9 autorizada \xe2\x82\xac\r\n");
     Dia("2025-02-15", "leia.txt", "nao e log");
     Dia("2025-02-15", "antigos/Caixa.log", "em subpasta");
     Dia("2025-02-20", "Caixa.log", "");
@@ -198,7 +199,7 @@ TEST_F(CapturaDeLog, PostaOsDiasDoPeriodo)
     EXPECT_EQ(e.keys(), (QStringList{QStringLiteral("2025-02-15/Email.log"), QStringLiteral("2025-02-15/NFe.log"),
                                      QStringLiteral("2025-02-20/Caixa.log"), QStringLiteral("2025-03-01/Email.log")}));
     EXPECT_EQ(e.value(QStringLiteral("2025-02-15/Email.log")).bytes, QByteArray("primeiro dia\r\n").repeated(500));
-    EXPECT_EQ(e.value(QStringLiteral("2025-02-15/NFe.log")).bytes, "nota \xe9 autorizada\r\n");
+    EXPECT_EQ(e.value(QStringLiteral("2025-02-15/NFe.log")).bytes, "nota \xc3\xa9 autorizada \xe2\x82\xac\r\n");
     EXPECT_EQ(e.value(QStringLiteral("2025-02-20/Caixa.log")).bytes, "");
     EXPECT_EQ(e.value(QStringLiteral("2025-03-01/Email.log")).bytes, "ultimo dia");
     EXPECT_EQ(e.value(QStringLiteral("2025-02-15/Email.log")).metodo, ZIP_CM_DEFLATE);

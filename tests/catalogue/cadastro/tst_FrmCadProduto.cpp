@@ -181,6 +181,72 @@ TEST_F(FormCadProduto, Teclas)
     EXPECT_TRUE(form.isVisible());
 }
 
+// A click into a money field and the value typed replace the old one; a malformed value is
+// refused at the field (the reason shown there), the record keeps its value and the next field
+// takes what is typed. A wrong NCM is refused when its field is left.
+TEST_F(FormCadProduto, CampoRecusaOQueNaoCabe)
+{
+    auto& form = abrir(10);
+    auto* venda = form.findChild<TEditDB*>(QStringLiteral("edtPR_VENDA"));
+    ASSERT_TRUE(venda);
+    const auto clicar = [&](TEditDB* e) {
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 4, e->height() / 2));
+        QApplication::processEvents();
+    };
+    const Currency antes = form.qryProdutos().campo(QStringLiteral("PR_VENDA")).comoMoeda();
+    clicar(venda);
+    ASSERT_EQ(QApplication::focusWidget(), venda);
+    EXPECT_EQ(venda->selectedText(), venda->text());
+    QTest::keyClicks(venda, QStringLiteral("6,49"));
+    EXPECT_EQ(venda->text(), QStringLiteral("6,49"));
+    QTest::keyClick(venda, Qt::Key_Tab);
+    EXPECT_EQ(form.qryProdutos().campo(QStringLiteral("PR_VENDA")).comoMoeda(), Currency::FromString(QStringLiteral("6,49")));
+    EXPECT_NE(antes, Currency::FromString(QStringLiteral("6,49")));
+    EXPECT_TRUE(venda->UltimaRecusa().isEmpty());
+
+    for (const char* errado : {"0,006,49", "6,4x"}) {
+        SCOPED_TRACE(errado);
+        clicar(venda);
+        QTest::keyClicks(venda, QString::fromLatin1(errado));
+        QTest::keyClick(venda, Qt::Key_Tab);
+        EXPECT_EQ(venda->UltimaRecusa(),
+                  QStringLiteral("\"%1\" não é um número. Digite só algarismos e a vírgula, como 6,49.")
+                      .arg(QString::fromLatin1(errado)));
+        EXPECT_EQ(form.qryProdutos().campo(QStringLiteral("PR_VENDA")).comoMoeda(),
+                  Currency::FromString(QStringLiteral("6,49")));
+        EXPECT_EQ(venda->text(), QStringLiteral("6,49"));
+        EXPECT_FALSE(venda->Modificado());
+    }
+    auto* proximo = qobject_cast<TEditDB*>(QApplication::focusWidget());
+    ASSERT_TRUE(proximo);
+    ASSERT_NE(proximo, venda);
+    QTest::keyClicks(proximo, QStringLiteral("3"));
+    QTest::keyClick(proximo, Qt::Key_Tab);
+    EXPECT_EQ(proximo->Campo()->comoMoeda(), Currency::FromString(QStringLiteral("3")));
+
+    tecla(&form, Qt::Key_2, Qt::ControlModifier); // Tributação
+    auto* ncm = form.findChild<TEditDB*>(QStringLiteral("edtNCM"));
+    ASSERT_TRUE(ncm);
+    const QString ncmAntes = form.qryProdutos().campo(QStringLiteral("NCM")).comoTexto();
+    struct Caso { const char* digitado; const char* recusa; const char* fica; };
+    const Caso casos[] = {
+        {"1234", "NCM deve conter exatamente 8 dígitos.", nullptr},
+        {"1234567A", "NCM deve conter apenas números.", nullptr},
+        {"12345678", "NCM \"12345678\" não existe ou está inativo (consultado em IBPT local e SISCOMEX).", nullptr},
+        {"96081000", "", "96081000"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        ncm->setFocus();
+        ncm->selectAll();
+        QTest::keyClicks(ncm, QString::fromLatin1(c.digitado));
+        QTest::keyClick(ncm, Qt::Key_Tab);
+        EXPECT_EQ(ncm->UltimaRecusa(), QString::fromUtf8(c.recusa));
+        EXPECT_EQ(form.qryProdutos().campo(QStringLiteral("NCM")).comoTexto().trimmed(),
+                  c.fica ? QString::fromLatin1(c.fica) : ncmAntes.trimmed());
+    }
+}
+
 TEST_F(FormCadProduto, ValePresenteAvisaEDesligaTresOpcoes)
 {
     auto& form = abrir(-1);

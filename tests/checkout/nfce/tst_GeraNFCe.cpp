@@ -14,6 +14,9 @@
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "printing/danfe/KvDFeDANFeReport.h"
 
+#include <cstdlib>
+#include <ctime>
+
 using namespace kalvo;
 using teste::M;
 using teste::T;
@@ -229,4 +232,41 @@ TEST_F(GeraNFCe, BandeiraPadraoDaFormaOuPeloNome)
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(BandeiraNFCeResolvida(Dados->Transacao(), c.forma, T(c.nome)), c.bandeira);
     }
+}
+
+// A weighed item sold by its scale label: the note keeps the shelf's price as the unit price
+// while quantity x price rounds to the label's total. The issue time carries the store's state
+// offset (Amazonas, -04:00), not this computer's zone (Tokyo here, +09:00).
+TEST_F(GeraNFCe, EtiquetaDaBalancaEHoraNoFusoDoEstado)
+{
+    const QByteArray zona = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    exec(T("update EMPRESA set ID_UF = 13"));
+    Item(1, kRefri, "0.9", "5.99", "5.39");
+    Item(2, kRefri, "0.75", "5.99", "4.48"); // a total a cent and more off: the total over the quantity
+    Totais("9.87", "0", "0", "9.87", "0");
+    Linha(1, kDinheiro, "D", "9.87");
+    Gerar();
+    const QString xml = kv.NotasFiscais().Items(0).XMLOriginal();
+    if (zona.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zona);
+    tzset();
+
+    EXPECT_TRUE(xml.contains(T("<vUnCom>5.9900000000</vUnCom>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(T("<vUnCom>5.9733000000</vUnCom>")));
+    const nfe::TNFe& n = Lida();
+    ASSERT_EQ(n.Det.Count(), 2);
+    EXPECT_DOUBLE_EQ(n.Det.Items(0).Prod.vUnCom, 5.99);
+    EXPECT_EQ(n.Det.Items(0).Prod.vProd, M("5,39"));
+
+    const qsizetype i = xml.indexOf(T("<dhEmi>"));
+    ASSERT_GE(i, 0);
+    const QString dhEmi = xml.mid(i + 7, 25);
+    EXPECT_TRUE(dhEmi.endsWith(T("-04:00"))) << dhEmi.toStdString();
+    const QDateTime emitida = QDateTime::fromString(dhEmi, Qt::ISODate);
+    ASSERT_TRUE(emitida.isValid()) << dhEmi.toStdString();
+    EXPECT_LE(std::abs(emitida.secsTo(QDateTime::currentDateTimeUtc())), 120) << dhEmi.toStdString();
 }

@@ -129,6 +129,22 @@ TEST(MontadorItemFiscalRegras, ValoresDoItem)
     EXPECT_DOUBLE_EQ(ValoresDoItem(2, R("10"), {}, 3).vUnCom, 3.33);
     EXPECT_DOUBLE_EQ(ValoresDoItem(4, {}, R("3,5"), 0).vUnCom, 3.5);
     EXPECT_EQ(ValoresDoItem(4, R("-1"), {}, 1).vProd, Currency());
+
+    // With the authority's tolerance the price stands while quantity x price gives the total.
+    struct Caso { const char* total; const char* preco; double qtd; double vUnCom; };
+    const Caso casos[] = {
+        {"5,39", "5,99", 0.9, 5.99},    // a scale label: 5,391 printed as 5,39
+        {"4,49", "5,99", 0.75, 5.99},   // 4,4925 within the cent
+        {"4,48", "5,99", 0.75, 5.9733}, // 0,0125 off: the total over the quantity
+        {"10", "3,3333", 3, 3.3333},
+        {"42,50", "21,25", 2, 21.25},
+        {"9", "3,50", 3, 3},            // a price the line no longer holds
+        {"5", "0", 2, 2.5},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.total);
+        EXPECT_DOUBLE_EQ(ValoresDoItem(4, R(c.total), R(c.preco), c.qtd, kToleranciaValorDoItem).vUnCom, c.vUnCom);
+    }
 }
 
 TEST(MontadorItemFiscalRegras, AliquotasDaReformaComPontoEmQualquerLocal)

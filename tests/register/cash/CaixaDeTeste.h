@@ -19,7 +19,8 @@ private:
 };
 
 // A store with a general cash account (1), three free sub-cash accounts listed out of code
-// order, an inactive one, cash and card payment forms and two plan accounts; the module is
+// order, an inactive one, cash and card payment forms and plan accounts of exits (D), of entries
+// (C) and of neither; the module is
 // reached through Dados, logged in as operator 10.
 class CaixaNoBanco : public GravacaoNoBanco {
 protected:
@@ -41,6 +42,8 @@ protected:
         exec(QStringLiteral("insert into FORMA_PAGAMENTO (CODIGO, DESCRICAO, TIPO) values (4, 'CARTAO', 'C')"));
         exec(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, DC) values (40, 'ABERTURA', 'D')"));
         exec(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, DC) values (41, 'SANGRIAS', 'D')"));
+        exec(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, DC) values (42, 'SUPRIMENTOS', 'C')"));
+        exec(QStringLiteral("insert into PLANO (CODIGO, DESCRICAO, DC) values (43, 'VARIOS', null)"));
         Dados = dados.get();
         dados->idEmpresa = 1;
         dados->idUsuario = 10;

@@ -439,8 +439,9 @@ TEST_F(Comprovante, FalhaDaImpressoraSoVaiAoLog)
     ASSERT_TRUE(r.Gravado);
     ImprimirComprovante(l, *r.Gravado);
     EXPECT_EQ(log(QStringLiteral("comprovante de sangria/suprimento nao imprimiu"), QStringLiteral("Kalvo")), 1);
-    EXPECT_TRUE(QString::fromUtf8(Ler(pasta->arquivo(QStringLiteral("Suprimento.txt"))))
-                    .contains(QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>")));
+    const QString guardado = QString::fromUtf8(Ler(pasta->arquivo(QStringLiteral("Suprimento.txt"))));
+    EXPECT_TRUE(guardado.contains(QStringLiteral("<n>Ref.....:SUPRIMENTO DE CAIXA</n>"))) << guardado.toStdString();
+    EXPECT_FALSE(guardado.contains(QStringLiteral("SUPRIMENTO DE DINHEIRO NO CAIXA")));
 }
 
 TEST_F(TurnoSemeado, CaixaDoUsuarioAbertoEDeOntem)

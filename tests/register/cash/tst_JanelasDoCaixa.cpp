@@ -8,6 +8,7 @@
 #include "shell/theme/fields/uCampoLista.h"
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
+#include "printing/service/udmImpressao.h"
 
 #include "base/Programa.h"
 
@@ -242,10 +243,13 @@ TEST_F(SuprimentoSangria, LegendasPorTipo)
         const char* subtitulo;
         bool destino;
         const char* historico;
+        QStringList planos; // a supply offers the entries' accounts, a withdrawal the exits'
     };
     const Caso casos[] = {
-        {"2", "Suprimento", "Suprimento", "Entrada de dinheiro no caixa.", false, "SUPRIMENTO DE CAIXA"},
-        {"1", "Sangria", "Sangria / Retirada", "Retirada de dinheiro do caixa.", true, ""},
+        {"2", "Suprimento", "Suprimento", "Entrada de dinheiro no caixa.", false, "SUPRIMENTO DE CAIXA",
+         {QStringLiteral("SUPRIMENTOS"), QStringLiteral("VARIOS")}},
+        {"1", "Sangria", "Sangria / Retirada", "Retirada de dinheiro do caixa.", true, "",
+         {QStringLiteral("ABERTURA"), QStringLiteral("SANGRIAS"), QStringLiteral("VARIOS")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tipo);
@@ -257,7 +261,8 @@ TEST_F(SuprimentoSangria, LegendasPorTipo)
         EXPECT_EQ(f->lblDestino->isVisible(), c.destino);
         EXPECT_EQ(f->cbTipo->Texto(), QStringLiteral("SANGRIA P/ CAIXA GERAL"));
         EXPECT_EQ(f->edtHistorico->text(), QString::fromUtf8(c.historico));
-        EXPECT_EQ(f->cbPlano->Itens(), (QStringList{QStringLiteral("ABERTURA"), QStringLiteral("SANGRIAS")}));
+        EXPECT_EQ(f->cbPlano->Itens(), c.planos);
+        EXPECT_EQ(f->cbPlano->ItemIndex(), -1);
         EXPECT_EQ(f->btnGravar->Caption(), QString::fromUtf8("F10 · Gravar"));
         EXPECT_EQ(f->btnCancelar->Caption(), QString::fromUtf8("ESC · Cancelar"));
     }
@@ -352,6 +357,56 @@ TEST_F(SuprimentoSangria, EscDepoisDeDigitarNaoGrava)
     EXPECT_EQ(movimentos(), base);
     EXPECT_EQ(linhas(QStringLiteral("CAIXA")), 0);
     EXPECT_TRUE(caixas.vistas.empty());
+}
+
+// The supply's slip on the terminal's receipt printer (a file port here), by keys: the history
+// typed is what it prints, on the entry account chosen.
+class SlipDoSuprimento : public SuprimentoSangria {
+protected:
+    void SetUp() override
+    {
+        SuprimentoSangria::SetUp();
+        saida = PastaDoPrograma() + QStringLiteral("recibo.prn");
+        if (Dados->nometerminal.isEmpty())
+            Dados->nometerminal = TDados::Getcomputer();
+        exec(QStringLiteral("insert into VENDAS_PARAMETROS (EMPRESA, LOGOMARCA) values (1, null)"));
+        exec(QStringLiteral("delete from VENDAS_TERMINAIS"));
+        exec(QStringLiteral("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, COLUNAS) "
+                            "values ('%1', 1, '2', 'EPSON', '%2', 48)")
+                 .arg(Dados->nometerminal, QStringLiteral("FILE:") + saida));
+        CriarDMImpressao();
+    }
+    void TearDown() override
+    {
+        LiberarDMImpressao();
+        SuprimentoSangria::TearDown();
+    }
+    QString saida;
+};
+
+TEST_F(SlipDoSuprimento, ImprimeOHistoricoDigitado)
+{
+    auto f = mostrar("2");
+    f->edtHistorico->selectAll();
+    QTest::keyClicks(f->edtHistorico, QStringLiteral("troco da manha"));
+    teclar(f->edtHistorico, Qt::Key_Return);
+    f->edtValor->selectAll();
+    QTest::keyClicks(f->edtValor, QStringLiteral("25,00"));
+    teclar(f->edtValor, Qt::Key_Return);
+    teclar(f->cbPlano, Qt::Key_Down);
+    ASSERT_EQ(f->cbPlano->Texto(), QStringLiteral("SUPRIMENTOS"));
+    teclar(f.get(), Qt::Key_F10);
+    ASSERT_TRUE(f->Gravado());
+    EXPECT_EQ(inteiro(QStringLiteral("select count(*) from CAIXA where DOC starting 'SUP.' and SAIDA = 25 and "
+                                     "FKPLANO = 42 and HISTORICO = 'TROCO DA MANHA'")),
+              1);
+    QFile f2(saida);
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    const QByteArray impresso = f2.readAll();
+    EXPECT_TRUE(impresso.contains("Ref.....:TROCO DA MANHA")) << impresso.toStdString();
+    EXPECT_TRUE(impresso.contains("SUPRIMENTO")) << "the slip's title";
+    EXPECT_FALSE(impresso.contains("SUPRIMENTO DE DINHEIRO NO CAIXA"));
+    EXPECT_TRUE(impresso.contains("Valor R$:25,00"));
 }
 
 } // namespace

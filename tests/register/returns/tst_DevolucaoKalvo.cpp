@@ -9,6 +9,8 @@
 #include "shell/theme/window/uJanelaTema.h"
 #include "shell/uDialogo.h"
 #include "shell/uRelatorioHtml.h"
+#include "printing/service/udmImpressao.h"
+#include "data/module/uDados.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -225,6 +227,102 @@ TEST_F(TelaDeDevolucao, F10FinalizaFechaEComprovanteEscapado)
                           "Destino financeiro: TROCA MERCADORIA", "NF-e de devolução Nº 15 série 1",
                           "Assinatura do cliente", "AVARIADO"})
         EXPECT_TRUE(pagina.contains(TRelatorioHtml::Escapar(T(t)))) << t;
+}
+
+// The operator types the quantity in the grid's cell: the row's total and the total to return
+// follow each key, before the cell is left; Esc gives it up and both go back.
+TEST_F(TelaDeDevolucao, TotaisAcompanhamAQuantidadeDigitada)
+{
+    buscar(T("50"));
+    TGradeBS* g = tela->GridItens;
+    const auto coluna = [g](const char* campo) {
+        for (int i = 0; i < g->QuantidadeDeColunas(); ++i)
+            if (g->Coluna(i)->NomeDoCampo() == T(campo))
+                return i;
+        return -1;
+    };
+    const int colQtd = coluna("QTD");
+    const int colTotal = coluna("TOTAL");
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, colQtd));
+    const auto totalDaLinha = [&] { return g->model()->index(0, colTotal).data(Qt::DisplayRole).toString(); };
+
+    QTest::keyClick(g, Qt::Key_1); // the key opens the cell's editor with itself
+    // A number's editor is a spin box: its text is typed in its line.
+    QWidget* celula = QApplication::focusWidget();
+    ASSERT_TRUE(celula);
+    auto* editor = qobject_cast<QLineEdit*>(celula);
+    if (!editor)
+        editor = celula->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), T("1"));
+    EXPECT_EQ(totalDaLinha(), T("10,00"));
+    EXPECT_EQ(tela->lblTotal->text(), T("Total a devolver: R$ 10,00"));
+    QTest::keyClicks(celula, T(",5"));
+    EXPECT_EQ(editor->text(), T("1,5")) << "the row's change does not rewrite what is typed";
+    EXPECT_EQ(totalDaLinha(), T("15,00"));
+    EXPECT_EQ(tela->lblTotal->text(), T("Total a devolver: R$ 15,00"));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(celula, Qt::Key_Backspace);
+    QTest::keyClick(celula, Qt::Key_2);
+    EXPECT_EQ(tela->lblTotal->text(), T("Total a devolver: R$ 20,00"));
+
+    QTest::keyClick(celula, Qt::Key_Escape); // closes the cell
+    tecla(Qt::Key_Escape);                   // gives the row up
+    EXPECT_FALSE(tela->Devolucao().qryItens().editando());
+    EXPECT_EQ(totalDaLinha(), T("0,00"));
+    EXPECT_EQ(tela->lblTotal->text(), T("Total a devolver: R$ 0,00"));
+    EXPECT_TRUE(tela->isVisible());
+}
+
+// "Imprimir 80mm" of the voucher's page prints on the terminal's receipt printer, here a file
+// port: ESC/POS bytes, the rows and one total line.
+TEST_F(TelaDeDevolucao, ComprovanteNaImpressoraDoTerminal)
+{
+    const QString porta = pasta->arquivo(T("recibo.prn"));
+    Dados->nometerminal = TDados::Getcomputer();
+    exec(T("insert into VENDAS_TERMINAIS (NOME, EMPRESA, TIPOIMPRESSORA, MODELO, PORTA, COLUNAS) values ('%1', 1, "
+           "'2', 'EPSON', 'FILE:%2', 48)")
+             .arg(Dados->nometerminal, porta));
+    CriarDMImpressao();
+    std::function<void()> termica;
+    LigacoesRelatorioHtml().Transacao = [] { return &Dados->Transacao(); };
+    LigacoesRelatorioHtml().MostrarEspera = [](const QString&) {};
+    LigacoesRelatorioHtml().FecharEspera = [] {};
+    LigacoesRelatorioHtml().Exibir = [&](const QString&, const QString&, std::function<void()> aoTermica80) {
+        termica = std::move(aoTermica80);
+        ASSERT_TRUE(termica);
+        termica(); // the page's "Imprimir 80mm (térmica)"
+    };
+    caixas.respostas = {true, true, true};
+    TDialogosDevolucaoRapida d = caixas.dialogos();
+    d.Imprimir = {};
+    tela = std::make_unique<TfrmDevolucaoKalvo>(d, nullptr);
+    tela->show();
+    buscar(T("50"));
+    auto& q = tela->Devolucao().qryItens();
+    ASSERT_TRUE(q.localizar(T("FK_PRODUTO"), 100));
+    q.editar();
+    q.campo(T("QTD")).definir(T("2"));
+    q.campo(T("STATUS_RETORNO")).definir(T("AVARIADO"));
+    tela->grupoDestino->button(0)->setChecked(true);
+    tecla(Qt::Key_F10);
+    ASSERT_TRUE(termica);
+    LiberarDMImpressao();
+
+    QFile f(porta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    EXPECT_TRUE(b.startsWith("\x1b")) << "ESC/POS commands first: " << b.left(40).toHex(' ').toStdString();
+    EXPECT_TRUE(b.contains("\x1bt")) << "the printer's code page is chosen";
+    EXPECT_TRUE(b.contains("100 ARROZ")) << b.toStdString();
+    EXPECT_TRUE(b.contains("AVARIADO"));
+    EXPECT_TRUE(b.contains("2 x 10,00 = 20,00"));
+    EXPECT_TRUE(b.contains("Total devolvido R$"));
+    EXPECT_TRUE(b.contains("20,00"));
+    EXPECT_FALSE(b.contains("TOTAL Total"));
+    EXPECT_TRUE(b.contains("Assinatura do cliente"));
+    EXPECT_TRUE(b.contains("\x1dV")) << "the paper is cut";
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct TelaFalsa : ITelaDeVenda {
     void AtualizarItensETotais() override {}
     void DefinirTextoDeStatus(int, const QString&) override {}
     void MostrarTotaisLaterais(const QString&, const QString&, const QString&, const QString&) override {}
-    void MostrarAviso(const QString&, const QString&) override {}
+    void MostrarAviso(const QString& t, const QString& x) override { *passos << t + QStringLiteral(": ") + x; }
     void MostrarErro(const QString&, const QString&) override {}
     int EscolherCliente() override { return 0; }
 };
@@ -109,6 +109,13 @@ TEST(EnterDaLinha, CaminhosDoEnter)
          "antes|localizar coca|descricao coca|selecionar coca|foco produto|inserir coca", ""},
         {"texto sem descricao nao encontrado", false, "xyz", {}, false, {},
          "antes|localizar xyz|descricao xyz|nao encontrado|foco produto", ""},
+        // Letters before the "*" are refused before any lookup, and the text stays to be mended.
+        {"letras na quantidade", true, "abc*7891234567895", Achou("abc*7891234567895"), true, {},
+         "Quantidade inválida: \"abc\" não é uma quantidade. Digite a quantidade, o * e o código (por exemplo "
+         "3*7891234567895).|foco produto",
+         "abc*7891234567895"},
+        {"quantidade decimal passa", true, "2,5*7891234567895", Achou("2,5*7891234567895"), true, {},
+         "antes|localizar 7891234567895|selecionar 2,5*7891234567895|foco produto|inserir 2,5*7891234567895", ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -634,7 +634,10 @@ void TFrmCadProduto::Montar()
     {
         QVBoxLayout* v = folha(TAbaProduto::IcmsEnquadramento);
         QGridLayout* gr = cartao(v, S("Enquadramento"));
-        edit(gr, 0, 0, S("NCM"), "NCM", 1, 8);
+        // A wrong code is refused where it is typed, not only when the product is saved.
+        edit(gr, 0, 0, S("NCM"), "NCM", 1, 8)->Conferir = [this](const QString& ncm) {
+            return FCadastro->ProblemaDoNCMDigitado(ncm);
+        };
         btnncm = botaoMais(S("Procura o NCM pela descrição"), [this] { verifica_ncm(); });
         btnncm->setObjectName(QStringLiteral("btnncm"));
         btnncm->SetCaption(S("🔍"));

@@ -63,11 +63,6 @@ TFrmSuprimento_Sangria::TFrmSuprimento_Sangria(QWidget* pai) : QDialog(pai)
                                    QStringLiteral("Sai sem gravar"), fnCancelar, [this] { reject(); });
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
 
-    if (Dados)
-        FPlanos = PlanosDeContas();
-    for (const TPlanoDeContas& p : FPlanos)
-        cbPlano->AdicionarItem(p.Descricao, p.Codigo);
-
     aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
     confirmar = [](const QString& t, const QString& x) { return Confirmar(t, x); };
     autorizar = [](const QString& motivo) { return TFrmSupervisor::Autorizar(motivo); };
@@ -100,6 +95,12 @@ void TFrmSuprimento_Sangria::showEvent(QShowEvent* e)
     Cabecalho->SetSubtitulo(s ? QStringLiteral("Retirada de dinheiro do caixa.")
                               : QStringLiteral("Entrada de dinheiro no caixa."));
     PintarEdit(edtValor, s ? CorHex(0xDC3545) : CorHex(0x198754));
+    // The kind is known only now: its own accounts.
+    FPlanos = Dados ? PlanosDeContas(s) : std::vector<TPlanoDeContas>{};
+    cbPlano->SetItens({});
+    for (const TPlanoDeContas& p : FPlanos)
+        cbPlano->AdicionarItem(p.Descricao, p.Codigo);
+    cbPlano->SetItemIndex(-1);
     // A new row each showing: nothing typed before survives.
     edtHistorico->setText(s ? QString() : kSuprimentoPadrao);
     edtValor->setText(QStringLiteral("0,00"));

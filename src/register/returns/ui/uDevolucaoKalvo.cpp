@@ -16,6 +16,7 @@
 #include "shell/uGanchoErro.h"
 #include "shell/uMolduraDeFormulario.h"
 #include "shell/uRelatorioHtml.h"
+#include "log/uLogOperacao.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -180,7 +181,17 @@ void ImprimirComprovanteDevolucao(const TComprovanteDevolucao& c)
     r.AddColuna(QStringLiteral("Preço R$"), QStringLiteral("PRECO"), raDireita, QStringLiteral("moeda"));
     r.AddColuna(QStringLiteral("Total R$"), QStringLiteral("TOTAL"), raDireita, QStringLiteral("moeda"), true);
     r.ExecutarSQL(c.Sql, {c.Devolucao});
-    r.Abrir();
+    // "Imprimir 80mm" goes to this terminal's receipt printer, not to a print dialog.
+    r.Abrir([c] {
+        try {
+            ImprimirComprovanteNaTermica(c);
+        } catch (const std::exception& e) {
+            LogErro(QStringLiteral("Devolucao"), QStringLiteral("comprovante da devolucao nao imprimiu"),
+                    MensagemDaExcecao(e));
+            MostrarErro(QStringLiteral("Impressão"),
+                        QStringLiteral("O comprovante não foi impresso: ") + MensagemDaExcecao(e));
+        }
+    });
 }
 
 TfrmDevolucaoKalvo::TfrmDevolucaoKalvo(QWidget* pai) : TfrmDevolucaoKalvo(TDialogosDevolucaoRapida{}, pai) {}
@@ -300,8 +311,36 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
         AtualizarTotal();
     };
     edtBusca->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) { SeguirEditorDaQuantidade(agora); });
     AplicarTema(this);
     AtualizarTotal();
+}
+
+void TfrmDevolucaoKalvo::SeguirEditorDaQuantidade(QWidget* foco)
+{
+    // The cell's editor is the focus, or holds it (a spin box and its text).
+    QWidget* celula = foco;
+    if (celula && celula->parentWidget() != GridItens->viewport())
+        celula = celula->parentWidget();
+    if (!celula || celula->parentWidget() != GridItens->viewport())
+        return;
+    auto* editor = qobject_cast<QLineEdit*>(celula);
+    if (!editor)
+        editor = celula->findChild<QLineEdit*>();
+    if (!editor || editor->property("kalvoQtd").toBool())
+        return;
+    const TColunaBS* coluna = GridItens->Coluna(GridItens->currentIndex().column());
+    if (!coluna || coluna->NomeDoCampo() != QLatin1String("QTD"))
+        return;
+    editor->setProperty("kalvoQtd", true);
+    connect(editor, &QLineEdit::textEdited, this, [this](const QString& texto) {
+        try {
+            d->PreverQuantidade(texto);
+        } catch (const std::exception& e) {
+            LogErro(QStringLiteral("Devolucao"), QStringLiteral("total da linha nao acompanhou a quantidade"),
+                    MensagemDaExcecao(e));
+        }
+    });
 }
 
 TfrmDevolucaoKalvo::~TfrmDevolucaoKalvo()

@@ -80,6 +80,8 @@ private:
     void MostrarVendas(bool mostrar);
     void MostrarVendaCarregada(); // a loaded sale: the NF-e box, the buttons and the focus on its items
     bool TratarTecla(int tecla);
+    // The cell editor of "Qtd. Devolver", when it takes the focus: each key shows the totals.
+    void SeguirEditorDaQuantidade(QWidget* foco);
     std::unique_ptr<TDevolucaoRapida> d;
     bool FMostrado = false;
 };

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kalvo::db {
@@ -93,6 +94,11 @@ private:
 // and when the dataset asks for pending values (a post, or ConsolidarEdicao), and only when
 // the operator changed it. An emptied edit stores null. A text the field cannot take raises
 // on the dataset's request (so the post stops) and goes to the kit's error hook otherwise.
+//
+// A number field selects its whole text when it takes the focus (also by a click), so what is
+// typed replaces the value. A text the field cannot take, or one `Conferir` refuses, never
+// reaches the dataset: leaving the edit shows the reason at the edit and the edit shows the
+// field's value again; asked by the dataset, it raises the reason.
 class TEditDB : public QLineEdit {
     Q_OBJECT
 public:
@@ -107,14 +113,31 @@ public:
     // The operator's text is not yet in the field.
     bool Modificado() const { return FModificado; }
 
+    // A check of a typed text before it is written: the reason it is refused, empty when it serves.
+    std::function<QString(const QString& texto)> Conferir;
+    // The reason of the last refusal shown at the edit; cleared when a text is taken.
+    const QString& UltimaRecusa() const { return FRecusa; }
+
+signals:
+    // A typed text was refused when the edit was left; the edit shows the field's value again.
+    void Recusado(const QString& motivo);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
 private:
     void Ler();
     void Editou();
     void Escrever(bool aPropagar);
+    QString Motivo(const db::Campo& c, const QString& texto) const;
 
     std::unique_ptr<db::LigacaoCampo> FLink;
+    QString FRecusa;
     bool FGravando = false;
     bool FModificado = false;
+    bool FSelecionarAoSoltar = false;
 };
 
 // A check box storing one text for ticked and another for clear ("S" and "N" unless set).

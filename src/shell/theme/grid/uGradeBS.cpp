@@ -10,6 +10,7 @@
 #include "shell/theme/grid/uGradeBSInterno.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -77,6 +78,12 @@ public:
             lista->setCurrentText(coluna && coluna->TemMapa() ? coluna->TextoNaLinha(indice.row()) : texto);
             return;
         }
+        // Another cell of the row changing while the operator types here keeps what was typed.
+        auto* texto = qobject_cast<QLineEdit*>(editor);
+        if (!texto)
+            texto = editor->findChild<QLineEdit*>(); // a spin box's
+        if (texto && texto->isModified())
+            return;
         QStyledItemDelegate::setEditorData(editor, indice);
     }
 

@@ -146,14 +146,19 @@ TEST_F(TextosNoBanco, EditPendenteNaGravacaoENoCancelamento)
     EXPECT_EQ(qtd->text(), "7");
     EXPECT_FALSE(qtd->Modificado());
 
-    // Text the column cannot take: on leaving, the kit's error hook and the text kept; on the
-    // post, the failure stops it.
+    // Text the column cannot take: refused on leaving, with the reason at the edit, which shows
+    // the field's value again; the row never holds it.
     Digitar(qtd, QStringLiteral("doze"));
-    EXPECT_EQ(erros_, QStringList{"TEditDB QTD"});
-    EXPECT_EQ(qtd->text(), "doze");
-    EXPECT_TRUE(qtd->Modificado());
+    EXPECT_TRUE(erros_.isEmpty());
+    EXPECT_TRUE(qtd->UltimaRecusa().contains(QStringLiteral("\"doze\""))) << qtd->UltimaRecusa().toStdString();
+    EXPECT_EQ(qtd->text(), "7");
+    EXPECT_FALSE(qtd->Modificado());
+    EXPECT_EQ(NaLinha("QTD"), "7");
+    // Asked by the post while still typed, the refusal stops it.
+    Digitar(qtd, QStringLiteral("doze"), false);
     EXPECT_ANY_THROW(q_->gravar());
     EXPECT_EQ(q_->estado(), EstadoDados::Editando);
+    EXPECT_EQ(NaLinha("QTD"), "7");
     Digitar(qtd, QStringLiteral("12"));
     q_->gravar();
     EXPECT_EQ(NoBanco("QTD", 1), "12");
