@@ -6,13 +6,17 @@
 // and validation), envio (the exchange), registro (the authorisation recorded, the stock and
 // the sale closed), cupom (the receipt composed for the file port's writer). The engine's
 // signature and validation run inside its send, so they are also timed alone on the same note
-// (so_assinar, so_validar). The demo store is built first, which takes most of a run.
+// (so_assinar, so_validar). Run with the fake at once and behind a relay of a 2 ms round trip
+// (ida_e_volta_ms), with the TLS session of the status query resumed by the send and kept for
+// the next sale, and with every exchange on a full handshake (retomada 0). The demo store is
+// built first, which takes most of a run.
 
 #include "BancoDoBench.h"
 #include "CertificadosDeTeste.h"
 #include "Comparacao.h"
 #include "CriadorBanco.h"
 #include "SefazFalsa.h"
+#include "RetransmissorTcp.h"
 #include "TelaDePagamentoDeTeste.h"
 
 #include "base/Programa.h"
@@ -21,6 +25,7 @@
 #include "checkout/nfce/uLigacaoFiscalNFCe.h"
 #include "checkout/uFechaVenda.h"
 #include "data/module/uDados.h"
+#include "dfe/transport/KvHttpTroca.h"
 #include "nfe/services/KvNFe.h"
 #include "nfe/services/KvNFeNotasFiscais.h"
 #include "platform/db/Conexao.h"
@@ -135,8 +140,9 @@ struct TelaDoBench : ITelaDeVenda {
     std::vector<std::string> avisos;
 };
 
-// The engine as the fiscal data module leaves it for the demo store, pointed at the fake.
-void Configurar(nfe::TKvNFe& kv, teste::SefazFalsa& sefaz, const QString& pasta)
+// The engine as the fiscal data module leaves it for the demo store, pointed at the fake; with
+// a relay, at the relay in front of it.
+void Configurar(nfe::TKvNFe& kv, teste::SefazFalsa& sefaz, const QString& pasta, const teste::RetransmissorTcp* rele)
 {
     auto& cfg = kv.Configuracoes();
     cfg.Geral().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
@@ -156,9 +162,18 @@ void Configurar(nfe::TKvNFe& kv, teste::SefazFalsa& sefaz, const QString& pasta)
                                                       .arg(minutos < 0 ? '-' : '+')
                                                       .arg(qAbs(minutos) / 60, 2, 10, QLatin1Char('0'))
                                                       .arg(qAbs(minutos) % 60, 2, 10, QLatin1Char('0')));
-    cfg.Arquivos().SetIniServicos(
-        sefaz.EscreverIniServicos({}, QStringLiteral("URL-QRCode=https://qrcode.exemplo/nfce\n"
-                                                     "URL-ConsultaNFCe=https://consulta.exemplo/nfce\n")));
+    const QString ini = sefaz.EscreverIniServicos({}, QStringLiteral("URL-QRCode=https://qrcode.exemplo/nfce\n"
+                                                                     "URL-ConsultaNFCe=https://consulta.exemplo/nfce\n"));
+    if (rele) {
+        QFile f(ini);
+        f.open(QIODevice::ReadOnly);
+        QString texto = QString::fromUtf8(f.readAll());
+        f.close();
+        texto.replace(QStringLiteral(":%1/").arg(sefaz.Servidor().porta()), QStringLiteral(":%1/").arg(rele->porta()));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(texto.toUtf8());
+    }
+    cfg.Arquivos().SetIniServicos(ini);
     cfg.Arquivos().SetPathSchemas(QDir::currentPath() + QStringLiteral("/share/schemas/nfe/PL_010_V1.30"));
     cfg.Arquivos().Salvar = false;
     cfg.Geral().Salvar = false;
@@ -200,6 +215,8 @@ teste::RespostaRoteirizada Responder(const teste::PedidoRecebido& pedido)
     return r;
 }
 
+// state.range(0): the relay's delay in each direction, microseconds (0: no relay);
+// state.range(1): 1 keeps and resumes TLS sessions, 0 forgets them before each exchange.
 void VendaDe20Itens(benchmark::State& state)
 {
     if (!loja().pronta) {
@@ -210,6 +227,14 @@ void VendaDe20Itens(benchmark::State& state)
     teste::SefazFalsa sefaz(certs.servidor.certPem, certs.servidor.chavePem, certs.caPem);
     sefaz.Servidor().Responder(Responder);
     sefaz.Servidor().ManterConexoes(true);
+    std::unique_ptr<teste::RetransmissorTcp> rele;
+    if (state.range(0) > 0) {
+        rele = std::make_unique<teste::RetransmissorTcp>(QStringLiteral("127.0.0.1"), sefaz.Servidor().porta());
+        rele->definirAtraso(std::chrono::microseconds(state.range(0)));
+    }
+    state.counters["ida_e_volta_ms"] = 2.0 * double(state.range(0)) / 1000.0;
+    const bool retomar = state.range(1) != 0;
+    EsquecerSessoesTls();
 
     auto dados = std::make_unique<TDados>();
     dados->Conexao().conectar(loja().p);
@@ -224,7 +249,7 @@ void VendaDe20Itens(benchmark::State& state)
     CriarDMEstoque();
 
     nfe::TKvNFe kv;
-    Configurar(kv, sefaz, loja().dir.path());
+    Configurar(kv, sefaz, loja().dir.path(), rele.get());
     TKvPosPrinter impressora;
     impressora.SetModelo(ppEscPosEpson);
     impressora.SetPaginaDeCodigo(pc860);
@@ -289,6 +314,8 @@ void VendaDe20Itens(benchmark::State& state)
             LigarEmissaoFiscal(ch, fv, codigo, kv, fiscal);
             const auto status = ch.SefazEmOperacao;
             ch.SefazEmOperacao = [&] {
+                if (!retomar)
+                    EsquecerSessoesTls();
                 status0 = Relogio::now();
                 const bool ok = status();
                 status1 = Relogio::now();
@@ -296,6 +323,8 @@ void VendaDe20Itens(benchmark::State& state)
             };
             const auto enviar = ch.EnviarNFCe;
             ch.EnviarNFCe = [&] {
+                if (!retomar)
+                    EsquecerSessoesTls();
                 envio0 = Relogio::now();
                 kv.OnStatusChange = [&] {
                     if (kv.Status() == nfe::TStatusKvNFe::stNFeRecepcao)
@@ -349,13 +378,22 @@ void VendaDe20Itens(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItens);
     LiberarDMEstoque();
     Dados = nullptr;
+    EsquecerSessoesTls();
 }
-BENCHMARK(VendaDe20Itens)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(VendaDe20Itens)
+    ->ArgNames({"atraso_us", "retomada"})
+    ->Args({0, 1})->Args({0, 0})->Args({1000, 1})->Args({1000, 0})
+    ->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return kalvo::bench::Rodar(argc, argv);
+    return kalvo::bench::Rodar(
+        argc, argv,
+        {{"venda inteira, sessão retomada/handshake novo", "VendaDe20Itens/atraso_us:0/retomada:1/iterations:5",
+          "VendaDe20Itens/atraso_us:0/retomada:0/iterations:5"},
+         {"venda inteira a 2 ms, sessão retomada/handshake novo", "VendaDe20Itens/atraso_us:1000/retomada:1/iterations:5",
+          "VendaDe20Itens/atraso_us:1000/retomada:0/iterations:5"}});
 }

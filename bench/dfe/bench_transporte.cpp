@@ -1,7 +1,10 @@
 // A 10 KB SOAP POST with client certificate against the loopback TLS fake: through the facade
-// (a new connection per exchange, as the web services send), and with libcurl keeping one
-// connection, to see what reuse would save; and how close a silent server's failure comes to
-// the configured time-out.
+// with a full handshake each time (its TLS sessions forgotten before each exchange), with the
+// session resumed on a new connection (a server that closes after each answer), and on the
+// connection kept; each with the key of a PFX and with the key on a software token (each full
+// handshake a signature on it). Also libcurl alone keeping one connection, and how close a
+// silent server's failure comes to the configured time-out. The ratios printed: resumed over
+// new, kept over new.
 
 #include "dfe/codes/KvDFeException.h"
 #include "dfe/crypto/KvDFeSSL.h"
@@ -17,6 +20,8 @@
 #include "CertificadosDeTeste.h"
 #include "Comparacao.h"
 #include "ServidorTls.h"
+#include "TokenDeTeste.h"
+#include "dfe/transport/KvHttpTroca.h"
 
 using namespace kalvo;
 using kalvo::teste::RespostaRoteirizada;
@@ -51,14 +56,56 @@ struct Ambiente {
     }
 };
 
-void BM_Post10KBConexaoNova(benchmark::State& state)
+enum Handshake { Novo, Retomado, Mantido };
+enum Chave { DoPfx, NoToken };
+
+// The token is made once for the program: SoftHSM reads its files when first used.
+struct Token {
+    TokenDeTeste token;
+    QString serie = token.Adicionar("LOJA DO TOKEN LTDA:11222333000181", "11222333000181", 0x7101);
+};
+Token& token()
 {
-    Ambiente a;
-    const QString corpo = QString::fromLatin1(Corpo10KB);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a.ssl.Enviar(corpo, a.srv.url(QStringLiteral("/ws")), QStringLiteral("acao")));
+    static Token t;
+    return t;
 }
-BENCHMARK(BM_Post10KBConexaoNova)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// state.range(0): Handshake; state.range(1): Chave.
+void BM_Post10KB(benchmark::State& state)
+{
+    const auto modo = Handshake(state.range(0));
+    Ambiente a;
+    if (Chave(state.range(1)) == NoToken) {
+        if (!token().token.Falha().isEmpty() || token().serie.isEmpty()) {
+            state.SkipWithError("sem token de software");
+            return;
+        }
+        a.ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+        a.ssl.SetModuloPKCS11(TokenDeTeste::Modulo());
+        a.ssl.SetNumeroSerie(token().serie);
+        a.ssl.SetSenha(TokenDeTeste::Pin);
+    }
+    a.srv.ManterConexoes(modo == Mantido);
+    const QString corpo = QString::fromLatin1(Corpo10KB);
+    const QString url = a.srv.url(QStringLiteral("/ws"));
+    EsquecerSessoesTls();
+    a.ssl.Enviar(corpo, url, QStringLiteral("acao")); // the certificate loaded, a session to resume
+    for (auto _ : state) {
+        if (modo == Novo)
+            EsquecerSessoesTls();
+        benchmark::DoNotOptimize(a.ssl.Enviar(corpo, url, QStringLiteral("acao")));
+    }
+    int retomadas = 0;
+    for (const auto& p : a.srv.Pedidos())
+        retomadas += p.sessaoRetomada;
+    state.counters["retomadas"] = benchmark::Counter(double(retomadas), benchmark::Counter::kAvgIterations);
+    EsquecerSessoesTls();
+}
+BENCHMARK(BM_Post10KB)
+    ->ArgNames({"handshake", "token"})
+    ->Args({Novo, DoPfx})->Args({Retomado, DoPfx})->Args({Mantido, DoPfx})
+    ->Args({Novo, NoToken})->Args({Retomado, NoToken})->Args({Mantido, NoToken})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 size_t Descartar(char*, size_t t, size_t n, void*) { return t * n; }
 
@@ -121,7 +168,12 @@ BENCHMARK(BM_FalhaServidorMudo)->Arg(500)->Arg(2000)->UseManualTime()->Iteration
 
 int main(int argc, char** argv)
 {
-    return kalvo::bench::Rodar(argc, argv,
-                               {{"fachada (conexão nova)/libcurl (conexão mantida)", "BM_Post10KBConexaoNova",
-                                 "BM_Post10KBConexaoReusada"}});
+    return kalvo::bench::Rodar(
+        argc, argv,
+        {{"PFX: sessão retomada/handshake novo", "BM_Post10KB/handshake:1/token:0/repeats:5", "BM_Post10KB/handshake:0/token:0/repeats:5"},
+         {"PFX: conexão mantida/handshake novo", "BM_Post10KB/handshake:2/token:0/repeats:5", "BM_Post10KB/handshake:0/token:0/repeats:5"},
+         {"token: sessão retomada/handshake novo", "BM_Post10KB/handshake:1/token:1/repeats:5", "BM_Post10KB/handshake:0/token:1/repeats:5"},
+         {"token: conexão mantida/handshake novo", "BM_Post10KB/handshake:2/token:1/repeats:5", "BM_Post10KB/handshake:0/token:1/repeats:5"},
+         {"fachada (conexão mantida)/libcurl (conexão mantida)", "BM_Post10KB/handshake:2/token:0/repeats:5",
+          "BM_Post10KBConexaoReusada"}});
 }

@@ -2,7 +2,9 @@
 // lines: the lookup by barcode, the insertion (checks, line, stock, its check) and the totals.
 // Reports p50/p95 of one scan, the statements it runs (the data layer's count), and the time
 // of the same statements run alone, straight on a connection; then the same scans through a
-// relay that delays each direction, as a store's network between the till and the server does.
+// relay that delays each direction, as a store's network between the till and the server does,
+// with the round trips a scan makes (goal at a 2 ms round trip: p95 within 20 ms, which is five
+// round trips and the commit's flush).
 // Needs the KALVO_FB_* variables of scripts/firebird-server.sh.
 
 #include "BancoDoBench.h"
@@ -209,7 +211,8 @@ void UmaIdaEVoltaPelaRede(benchmark::State& state)
 }
 BENCHMARK(UmaIdaEVoltaPelaRede)->Arg(0)->Arg(1000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-// The statements one scan needs, alone: the product row, the line with its stock, the totals.
+// The statements one scan needs, alone: the product row, the line with its stock, the totals,
+// committed once as the scan commits.
 void MesmosComandosSozinhos(benchmark::State& state)
 {
     if (!loja().pronta) {
@@ -245,8 +248,6 @@ void MesmosComandosSozinhos(benchmark::State& state)
         item.param(QStringLiteral("I"), n).param(QStringLiteral("P"), p).paramMoeda(QStringLiteral("PR"), produto.campo(1).comoMoeda());
         item.executar();
         estoque.param(QStringLiteral("P"), p).executar();
-        tr.commit();
-        tr.iniciar();
         soma.executar();
         totais.paramMoeda(QStringLiteral("S"), soma.campo(2).comoMoeda()).executar();
         tr.commit();

@@ -1,6 +1,7 @@
 // Product, size/colour and lot balances: the movements every sale, note and document goes through.
 
 #include "catalogue/uDMEstoque.h"
+#include "catalogue/uSaidaDoItem.h"
 
 #include "base/Currency.h"
 #include "base/Excecoes.h"
@@ -57,6 +58,24 @@ const QString kEstoque = QStringLiteral("Estoque");
 const QString kKitQueNaoMove =
     QStringLiteral("(coalesce(trim(PRODUTO.COMPOSICAO), '') = 'S' and coalesce(trim(PRODUTO.FABRICADO), '') <> 'S')");
 
+// The balance statements, with the quantity and the row as markers or block variables.
+QString SqlDoSaldoDoProduto(const QString& coluna, const QString& sinal, const QString& qtd, const QString& produto)
+{
+    // A balance never entered counts from zero: a movement is never lost on a null. A kit that
+    // is not manufactured, a service or a missing product moves nothing.
+    return QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 %3 where CODIGO = %4 "
+                          "and ((SERVICO is null) or (SERVICO = 'N')) and not %5")
+        .arg(coluna, sinal, qtd, produto, kKitQueNaoMove);
+}
+QString SqlDoSaldoDaGrade(const QString& sinal, const QString& qtd, const QString& grade)
+{
+    return QStringLiteral("update PRODUTO_GRADE set QTD = coalesce(QTD, 0) %1 %2 where CODIGO = %3").arg(sinal, qtd, grade);
+}
+QString SqlDoSaldoDoLote(const QString& sinal, const QString& qtd, const QString& lote)
+{
+    return QStringLiteral("update ESTOQUE_LOTE set QTD = coalesce(QTD, 0) %1 %2 where CODIGO = %3").arg(sinal, qtd, lote);
+}
+
 void Comitar(bool aSemCommit)
 {
     if (!aSemCommit)
@@ -72,6 +91,14 @@ void Dormir(int ms)
 }
 
 } // namespace
+
+QString PsqlDaSaidaDoItem(const QString& produto, const QString& grade, const QString& lote, const QString& qtd)
+{
+    const QString menos = QStringLiteral("-");
+    return SqlDoSaldoDoProduto(QStringLiteral("QTD_ATUAL"), menos, qtd, produto) + QStringLiteral("; if (") + grade
+         + QStringLiteral(" > 0) then ") + SqlDoSaldoDaGrade(menos, qtd, grade) + QStringLiteral("; if (") + lote
+         + QStringLiteral(" > 0) then ") + SqlDoSaldoDoLote(menos, qtd, lote) + QLatin1Char(';');
+}
 
 std::optional<TMovimentoDeSaldo> MovimentoDaDiferenca(double aQuantidade, double aQuantidade_Anterior,
                                                       const QString& aMovimento)
@@ -94,13 +121,10 @@ void TDMEstoque::AtualizaEstoque(qint64 aProduto, double aQuantidade, double aQu
     const QString tipo = aTipo.trimmed().toUpper();
     if (!mov || (tipo != QLatin1String("R") && tipo != QLatin1String("F")))
         return;
-    // A balance never entered counts from zero: a movement is never lost on a null. A kit that
-    // is not manufactured, a service or a missing product moves nothing.
     const QString coluna = tipo == QLatin1String("R") ? QStringLiteral("QTD_ATUAL") : QStringLiteral("QTD_FISCAL");
     const QString sinal = mov->Letra == u'E' ? QStringLiteral("+") : QStringLiteral("-");
-    db::Consulta& q = Dados->Preparada(QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) %2 :QTD where CODIGO = :id "
-                                                      "and ((SERVICO is null) or (SERVICO = 'N')) and not %3")
-                                           .arg(coluna, sinal, kKitQueNaoMove));
+    db::Consulta& q =
+        Dados->Preparada(SqlDoSaldoDoProduto(coluna, sinal, QStringLiteral(":QTD"), QStringLiteral(":id")));
     q.contarLinhasSoQuandoPedidas(); // nobody reads the count: a round trip less per item
     q.param(QStringLiteral("QTD"), QVariant(mov->Quantidade));
     q.param(QStringLiteral("id"), aProduto);
@@ -149,9 +173,8 @@ void TDMEstoque::AtualizaGrade(qint64 /*aProduto*/, qint64 aGrade, double aQuant
     const QString m = aMovimento.trimmed().toUpper();
     // No grade (0) has no row to move.
     if (aGrade > 0 && (m == QLatin1String("E") || m == QLatin1String("S"))) {
-        db::Consulta& q = Dados->Preparada(
-            QStringLiteral("update PRODUTO_GRADE set QTD = coalesce(QTD, 0) %1 :qtd1 where CODIGO = :cod")
-                .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
+        db::Consulta& q = Dados->Preparada(SqlDoSaldoDaGrade(
+            m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-"), QStringLiteral(":qtd1"), QStringLiteral(":cod")));
         q.param(QStringLiteral("qtd1"), QVariant(aQuantidade));
         q.param(QStringLiteral("cod"), aGrade);
         q.executar();
@@ -173,9 +196,8 @@ void TDMEstoque::AtualizaLote(qint64 /*aProduto*/, qint64 aLote, double aQuantid
     const QString m = aMovimento.trimmed().toUpper();
     if (aLote <= 0 || (m != QLatin1String("E") && m != QLatin1String("S")))
         return;
-    db::Consulta& q = Dados->Preparada(
-        QStringLiteral("update ESTOQUE_LOTE set QTD = coalesce(QTD, 0) %1 :QTD where CODIGO = :LOTE")
-            .arg(m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-")));
+    db::Consulta& q = Dados->Preparada(SqlDoSaldoDoLote(
+        m == QLatin1String("E") ? QStringLiteral("+") : QStringLiteral("-"), QStringLiteral(":QTD"), QStringLiteral(":LOTE")));
     q.param(QStringLiteral("QTD"), QVariant(aQuantidade));
     q.param(QStringLiteral("LOTE"), aLote);
     q.executar();

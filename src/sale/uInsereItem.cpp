@@ -2,6 +2,7 @@
 
 #include "base/Excecoes.h"
 #include "catalogue/uDMEstoque.h"
+#include "catalogue/uSaidaDoItem.h"
 #include "catalogue/uSerieProduto.h"
 #include "data/module/uDados.h"
 #include "data/services/uConsultasFiscais.h"
@@ -17,6 +18,7 @@
 #include "sale/uVendaKalvo.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QUuid>
 #include <cmath>
 
@@ -72,6 +74,50 @@ QString SqlDaSituacaoDoItem()
     return QStringLiteral("select %1 NFCE, a.COMPOSICAO, a.FABRICADO, a.PB, a.CL, (%2) PROXIMO, s.CODIGO, s.QTD "
                           "from RDB$DATABASE left join (%3) a on 1 = 1 left join (%4) s on 1 = 1")
         .arg(SubconsultaDaNFCeQueTrava(), kSqlProximoItem, kSqlAtributos, kSqlParaSomar);
+}
+
+// A new line, its way out of the stock (product, size/colour, lot), the sale's totals grown by
+// it and, given `leitura`, the line read back for the items shown, in one statement: one round
+// trip where there were five, and a failure anywhere in it undoes all of it. The line's code
+// comes from the generator unless one is given (the copy's own, or a new one after a clash);
+// the block returns it, the totals written and what `leitura` read (declared by `saidas`) as
+// its one row.
+QString VariavelDoBloco(const QString& nome)
+{
+    // Written :"NAME", which the program's own :NAME markers leave alone.
+    return QStringLiteral(":\"%1\"").arg(nome);
+}
+
+QString SqlDoItemNovo(const QString& saidas = {}, const QString& leitura = {})
+{
+    static const char* const colunas[] = {"CODIGO", "FKVENDA", "FK_MESA", "ID_PRODUTO", "ITEM", "COD_BARRA", "QTD",
+                                          "E_MEDIO", "PRECO", "PR_CUSTO", "VALOR_ITEM", "VDESCONTO", "TOTAL",
+                                          "SITUACAO", "UNIDADE", "QTD_DEVOLVIDA", "ACRESCIMO", "OS", "OBSERVACAO",
+                                          "FK_GRADE", "FK_LOTE", "ID_SERIAL", "EMPROMO", "PR_VENDA", "ORIGEM_PRECO"};
+    const auto var = VariavelDoBloco;
+    QStringList entradas, nomes, valores;
+    for (const char* c : colunas) {
+        // Each input takes its column's type.
+        const QString n = QString::fromLatin1(c);
+        entradas << QStringLiteral("%1 type of column VENDAS_DETALHE.%1 = :%1").arg(n);
+        nomes << n;
+        valores << (n == u"CODIGO" ? QStringLiteral("coalesce(%1, gen_id(GEN_VENDAS_DETALHE_ID, 1))").arg(var(n)) : var(n));
+    }
+    // The stock moves by the quantity as typed, not as the line's column rounds it.
+    entradas << QStringLiteral("QTD_ESTOQUE double precision = :QTD");
+    return QStringLiteral("execute block (%1) returns (CODIGO_ITEM type of column VENDAS_DETALHE.CODIGO, "
+                          "VENDA_SUBTOTAL type of column VENDAS_MASTER.SUBTOTAL, VENDA_DESCONTO type of column VENDAS_MASTER.DESCONTO, "
+                          "VENDA_TOTAL type of column VENDAS_MASTER.TOTAL, "
+                          "VENDA_PERCENTUAL type of column VENDAS_MASTER.PERCENTUAL%7) "
+                          "as begin insert into VENDAS_DETALHE (%2) values (%3) returning CODIGO into %4; %5 %6 %8 suspend; end")
+        .arg(entradas.join(QStringLiteral(", ")), nomes.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")),
+             var(QStringLiteral("CODIGO_ITEM")),
+             PsqlDaSaidaDoItem(var(QStringLiteral("ID_PRODUTO")), var(QStringLiteral("FK_GRADE")),
+                               var(QStringLiteral("FK_LOTE")), var(QStringLiteral("QTD_ESTOQUE"))),
+             PsqlDosTotaisComANovaLinha(var(QStringLiteral("FKVENDA")), var(QStringLiteral("VALOR_ITEM")),
+                                        var(QStringLiteral("VENDA_SUBTOTAL")), var(QStringLiteral("VENDA_DESCONTO")),
+                                        var(QStringLiteral("VENDA_TOTAL")), var(QStringLiteral("VENDA_PERCENTUAL"))),
+             saidas.isEmpty() ? QString() : QStringLiteral(", ") + saidas, leitura);
 }
 
 TAtributosProdutoKalvo AtributosDaLinha(const db::Valor& composicao, const db::Valor& fabricado, const db::Valor& pb,
@@ -173,6 +219,9 @@ struct TInsercaoDeItem::Impl {
     ITelaDeVenda& tela;
     TVendaKalvo& venda;
     TEstadoDoItem e;
+    // The statement of a new line; comLinha: it reads the line back for the items shown.
+    QString sqlDoItem;
+    bool comLinha = false;
     QHash<int, TAtributosProdutoKalvo> atributos;
     qint64 atributosVenda = -1;
     // The attribute cache follows the open sale.
@@ -546,14 +595,16 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
             db::Transacao& tr = Dados->Transacao();
             QVariant codigoPedido = codigoDaCopia;
             for (int tentativa = 1;; ++tentativa) {
-                db::Consulta& ins = Dados->Preparada(QStringLiteral(
-                    "insert into VENDAS_DETALHE (CODIGO, FKVENDA, FK_MESA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, "
-                    "PRECO, PR_CUSTO, VALOR_ITEM, VDESCONTO, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, ACRESCIMO, OS, "
-                    "OBSERVACAO, FK_GRADE, FK_LOTE, ID_SERIAL, EMPROMO, PR_VENDA, ORIGEM_PRECO) values ("
-                    "coalesce(:CODIGO, gen_id(GEN_VENDAS_DETALHE_ID, 1)), "
-                    ":FKVENDA, :FK_MESA, :ID_PRODUTO, :ITEM, :COD_BARRA, :QTD, :E_MEDIO, :PRECO, :PR_CUSTO, "
-                    ":VALOR_ITEM, :VDESCONTO, :TOTAL, :SITUACAO, :UNIDADE, :QTD_DEVOLVIDA, :ACRESCIMO, :OS, "
-                    ":OBSERVACAO, :FK_GRADE, :FK_LOTE, :ID_SERIAL, :EMPROMO, :PR_VENDA, :ORIGEM_PRECO) returning CODIGO"));
+                // Once the shape of the items shown is known, the block reads its line back too.
+                if (d->sqlDoItem.isEmpty() || !d->comLinha) {
+                    QString saidas, leitura;
+                    d->comLinha = d->venda.PsqlDaLinhaGravada(VariavelDoBloco(QStringLiteral("FKVENDA")),
+                                                              VariavelDoBloco(QStringLiteral("CODIGO_ITEM")), saidas,
+                                                              leitura);
+                    if (d->sqlDoItem.isEmpty() || d->comLinha)
+                        d->sqlDoItem = SqlDoItemNovo(saidas, leitura);
+                }
+                db::Consulta& ins = Dados->Preparada(d->sqlDoItem);
                 ins.contarLinhasSoQuandoPedidas()
                     .param(QStringLiteral("CODIGO"), codigoPedido)
                     .param(QStringLiteral("FKVENDA"), venda)
@@ -583,6 +634,9 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                 try {
                     ins.executar();
                     codigo = ins.campo(0).comoInteiro();
+                    const std::vector<db::Valor>& r = ins.linha(0);
+                    d->venda.TomarGravados(venda, std::vector<db::Valor>(r.begin() + 1, r.begin() + 5),
+                                           std::vector<db::Valor>(r.begin() + 5, r.end()));
                     break;
                 } catch (const db::ErroBanco& x) {
                     if (!x.eh(db::TipoErroBanco::ViolacaoUnica) ||
@@ -599,9 +653,6 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                                  .arg(codigo));
                 }
             }
-            DMEstoque->AtualizaEstoque(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
-            DMEstoque->AtualizaGrade(p.Codigo, grade, Qtd, QStringLiteral("S"), Currency(), true);
-            DMEstoque->AtualizaLote(p.Codigo, lote, Qtd, QStringLiteral("S"), true);
             // Only a kit has components to move: the attributes were read just before the write.
             if (atributos.Kit)
                 DMEstoque->AtualizaComposicao(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
@@ -636,8 +687,6 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
                     }
                 }
             }
-            // The sale's totals from its lines, the new one included, in the same unit of work.
-            d->venda.GravarTotaisPelasLinhas(venda);
             if (depoisDasLinhasDoItem)
                 depoisDasLinhasDoItem();
         };

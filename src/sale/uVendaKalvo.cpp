@@ -10,6 +10,7 @@
 #include "sale/uPrecoVenda.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QTime>
 
 namespace kalvo {
@@ -63,6 +64,17 @@ void GravarTotaisDaVenda(db::Transacao& tr, qint64 venda, const TTotaisDaVenda& 
 const QString kColunasDosItens = QStringLiteral("select d.*, p.DESCRICAO VIRTUAL_PRODUTO, p.DESCRICAO DESCRICAO_SL");
 const QString kDeItens = QStringLiteral(" from VENDAS_DETALHE d left join PRODUTO p on p.CODIGO = d.ID_PRODUTO ");
 
+namespace {
+// A line of the sale with the sale's count of lines, by its code and the sale's (markers or
+// block variables).
+QString SqlDaLinhaLida(const QString& venda, const QString& linha)
+{
+    return kColunasDosItens
+         + QStringLiteral(", (select count(*) from VENDAS_DETALHE where FKVENDA = %1) LINHAS").arg(venda) + kDeItens
+         + QStringLiteral("where d.CODIGO = %1 and d.FKVENDA = %2").arg(linha, venda);
+}
+} // namespace
+
 QString SqlDosTotaisPelasLinhas()
 {
     // PERCENTUAL as TotaisDaVenda: the quotient (four decimals here) rounded half away from zero.
@@ -73,6 +85,18 @@ QString SqlDosTotaisPelasLinhas()
            QStringLiteral(" + :ACRESCIMO, PERCENTUAL = (select case when sum(VALOR_ITEM) > 0 then "
                           "round(sum(VDESCONTO) * 100 / sum(VALOR_ITEM), 2) else 0 end") + de +
            QStringLiteral(" where CODIGO = :CODIGO returning SUBTOTAL, DESCONTO, TOTAL, PERCENTUAL");
+}
+
+QString PsqlDosTotaisComANovaLinha(const QString& venda, const QString& valor, const QString& subtotal,
+                                   const QString& desconto, const QString& total, const QString& percentual)
+{
+    // The right-hand sides read the row as it was: the new subtotal is spelled out each time.
+    const QString novo = QStringLiteral("(coalesce(SUBTOTAL, 0) + %1)").arg(valor);
+    return QStringLiteral("update VENDAS_MASTER set SUBTOTAL = %1, DESCONTO = coalesce(DESCONTO, 0), "
+                          "TOTAL = %1 - coalesce(DESCONTO, 0) + coalesce(ACRESCIMO, 0), "
+                          "PERCENTUAL = case when %1 > 0 then round(coalesce(DESCONTO, 0) * 100 / %1, 2) else 0 end "
+                          "where CODIGO = %2 returning SUBTOTAL, DESCONTO, TOTAL, PERCENTUAL into %3, %4, %5, %6;")
+        .arg(novo, venda, subtotal, desconto, total, percentual);
 }
 
 Currency TextoParaValor(const QString& texto)
@@ -166,6 +190,10 @@ struct TVendaKalvo::Impl {
     // What the last GravarTotaisPelasLinhas wrote, as the server returned it.
     qint64 vendaDosTotais = 0;
     std::vector<db::Valor> totaisGravados;
+    // The columns of a line read back with the sale's count of lines, as the engine gave them;
+    // and such a line read back by the write itself.
+    std::vector<db::InfoCampo> formaDaLinha;
+    std::vector<db::Valor> linhaGravada;
 };
 
 TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
@@ -431,6 +459,35 @@ TTotaisDaVenda TVendaKalvo::GravarTotaisPelasLinhas(qint64 venda)
     return GravarTotais(venda, Acrescimo(venda));
 }
 
+void TVendaKalvo::TomarGravados(qint64 venda, std::vector<db::Valor> totais, std::vector<db::Valor> linha)
+{
+    d->vendaDosTotais = totais.size() == 4 ? venda : 0;
+    d->totaisGravados = std::move(totais);
+    d->linhaGravada = linha.size() == d->formaDaLinha.size() ? std::move(linha) : std::vector<db::Valor>();
+}
+
+bool TVendaKalvo::PsqlDaLinhaGravada(const QString& venda, const QString& linha, QString& saidas,
+                                     QString& leitura) const
+{
+    const std::vector<db::InfoCampo>& forma = d->formaDaLinha;
+    if (forma.empty())
+        return false;
+    QStringList declaradas, destinos;
+    for (std::size_t i = 0; i < forma.size(); ++i) {
+        const db::InfoCampo& c = forma[i];
+        const QString nome = QStringLiteral("LINHA_%1").arg(i);
+        // Every column of a table takes that column's type; the count is the only expression.
+        if (i + 1 < forma.size() && (c.tabela.isEmpty() || c.origem.isEmpty()))
+            return false;
+        declaradas << (i + 1 < forma.size() ? QStringLiteral("%1 type of column %2.%3").arg(nome, c.tabela, c.origem)
+                                            : QStringLiteral("%1 bigint").arg(nome));
+        destinos << QStringLiteral(":\"%1\"").arg(nome);
+    }
+    saidas = declaradas.join(QStringLiteral(", "));
+    leitura = SqlDaLinhaLida(venda, linha) + QStringLiteral(" into ") + destinos.join(QStringLiteral(", ")) + u';';
+    return true;
+}
+
 void TVendaKalvo::MostrarTotaisGravados(qint64 venda)
 {
     MostrarGravado(venda, 0);
@@ -451,33 +508,56 @@ void TVendaKalvo::MostrarGravado(qint64 venda, qint64 linha)
         return;
     }
     auto& itens = d->qryItem;
-    const bool juntou = linha > 0 && itens.ativo() && !itens.editando() && JuntarLinhaLida(venda, linha);
+    bool naoSomam = false;
+    const bool juntou = linha > 0 && itens.ativo() && !itens.editando() && JuntarLinhaLida(venda, linha, naoSomam);
     d->vendaDosTotais = 0;
-    const std::vector<db::Valor>& t = d->totaisGravados;
+    const std::vector<db::Valor> t = d->totaisGravados;
+    if (!juntou) {
+        Reler(false);
+        // Totals that grew by the line alone must still add up to every line there is.
+        if (linha > 0 && itens.ativo() && !itens.editando()) {
+            Currency soma, descontos;
+            const db::Campo* valor = itens.acharCampo(QStringLiteral("VALOR_ITEM"));
+            const db::Campo* desconto = itens.acharCampo(QStringLiteral("VDESCONTO"));
+            for (int i = 0; valor && desconto && i < itens.quantidade(); ++i) {
+                soma += itens.valorEm(i, valor->indice()).comoMoeda();
+                descontos += itens.valorEm(i, desconto->indice()).comoMoeda();
+            }
+            naoSomam = naoSomam || soma != t[0].comoMoeda() || descontos != t[1].comoMoeda();
+        }
+    }
+    if (naoSomam) {
+        LogAviso(kArea, QStringLiteral("totais da venda refeitos pelas linhas"),
+                 QStringLiteral("venda %1 | linha %2").arg(venda).arg(linha));
+        RecalcularTotaisDaVenda(venda);
+        return;
+    }
     v.tomarLidos({{QStringLiteral("SUBTOTAL"), t[0]},
                   {QStringLiteral("DESCONTO"), t[1]},
                   {QStringLiteral("TOTAL"), t[2]},
                   {QStringLiteral("PERCENTUAL"), t[3]}});
-    if (!juntou)
-        Reler(false);
     MostrarTotaisLaterais();
 }
 
-bool TVendaKalvo::JuntarLinhaLida(qint64 venda, qint64 linha)
+bool TVendaKalvo::JuntarLinhaLida(qint64 venda, qint64 linha, bool& naoSomam)
 {
-    // The line and the sale's count of lines.
-    static const QString sql =
-        kColunasDosItens + QStringLiteral(", (select count(*) from VENDAS_DETALHE where FKVENDA = :CODIGO) LINHAS") +
-        kDeItens + QStringLiteral("where d.CODIGO = :LINHA and d.FKVENDA = :CODIGO");
-    db::Consulta* q = &Dados->PreparadaParaLer(sql);
-    q->param(QStringLiteral("CODIGO"), venda).param(QStringLiteral("LINHA"), linha);
-    q->executar();
     auto& itens = d->qryItem;
     const int n = itens.quantidade();
-    const int colunas = int(q->infoDosCampos().size());
-    if (q->vazia() || q->campo(colunas - 1).comoInteiro() != n + 1)
+    // The write read the line back itself, or it is read now.
+    std::vector<db::Valor> lida = std::move(d->linhaGravada);
+    d->linhaGravada.clear();
+    if (lida.empty()) {
+        static const QString sql = SqlDaLinhaLida(QStringLiteral(":CODIGO"), QStringLiteral(":LINHA"));
+        db::Consulta* q = &Dados->PreparadaParaLer(sql);
+        q->param(QStringLiteral("CODIGO"), venda).param(QStringLiteral("LINHA"), linha);
+        q->executar();
+        d->formaDaLinha = q->infoDosCampos();
+        if (q->vazia())
+            return false;
+        lida = q->linha(0);
+    }
+    if (lida.empty() || lida.back().comoInteiro() != n + 1)
         return false;
-    std::vector<db::Valor> lida = q->linha(0);
     lida.pop_back();
     // The new line goes last in the items' order (ITEM, then CODIGO).
     const auto indice = [&](const char* nome) {
@@ -499,8 +579,10 @@ bool TVendaKalvo::JuntarLinhaLida(qint64 venda, qint64 linha)
         soma += itens.valorEm(i, valor).comoMoeda();
         descontos += itens.valorEm(i, desconto).comoMoeda();
     }
-    if (soma != d->totaisGravados[0].comoMoeda() || descontos != d->totaisGravados[1].comoMoeda())
+    if (soma != d->totaisGravados[0].comoMoeda() || descontos != d->totaisGravados[1].comoMoeda()) {
+        naoSomam = true;
         return false;
+    }
     try {
         itens.tomarLinhaLida(n, std::move(lida), true);
     } catch (const db::ErroUsoBanco&) {

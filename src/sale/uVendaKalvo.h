@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The sale record of the sale screen: finding or creating the open sale of the page in front,
 // loading it with its items, its totals from the items, and the seller and customer changes.
@@ -15,6 +16,7 @@ namespace kalvo {
 namespace db {
 class ConsultaDados;
 class Transacao;
+class Valor;
 } // namespace db
 
 struct TTotaisDaVenda {
@@ -30,6 +32,12 @@ void GravarTotaisDaVenda(db::Transacao& tr, qint64 venda, const TTotaisDaVenda& 
 // The same totals as TotaisDasLinhas then GravarTotaisDaVenda, summed and written by one update
 // (parameters CODIGO and ACRESCIMO) that returns SUBTOTAL, DESCONTO, TOTAL and PERCENTUAL.
 QString SqlDosTotaisPelasLinhas();
+// The totals of the sale `venda` grown by a new line of gross value `valor` (no discount), as a
+// PSQL statement of a block whose variables are named: the stored totals move by the line
+// instead of every line being summed again, returned into the four variables named. Whether
+// they still add up to the lines is checked when the line is shown (MostrarLinhaGravada).
+QString PsqlDosTotaisComANovaLinha(const QString& venda, const QString& valor, const QString& subtotal,
+                                   const QString& desconto, const QString& total, const QString& percentual);
 
 // A money text with a decimal comma or point and any thousands separators; unreadable: 0.
 Currency TextoParaValor(const QString& texto);
@@ -78,6 +86,16 @@ public:
     // line is read and joined to the items shown; all of them are read again when the items
     // shown, with it, no longer add up to the totals written or count the sale's lines.
     void MostrarLinhaGravada(qint64 venda, qint64 linha);
+    // What a write of the caller's put in the sale's totals (SUBTOTAL, DESCONTO, TOTAL,
+    // PERCENTUAL, as the server returned them) and, when it read it back itself
+    // (PsqlDaLinhaGravada), the new line with the sale's count of lines: for MostrarLinhaGravada
+    // after its commit, which then reads nothing.
+    void TomarGravados(qint64 venda, std::vector<db::Valor> totais, std::vector<db::Valor> linha = {});
+    // The read of a line just written as PSQL of the block that wrote it, in the block's named
+    // variables of the sale and the line: the output declarations and the statement that reads
+    // into them, in the order TomarGravados takes. False until the shape of the rows shown is
+    // known (once a line was read back).
+    bool PsqlDaLinhaGravada(const QString& venda, const QString& linha, QString& saidas, QString& leitura) const;
     void AtualizarLabelVenda();
     void MostrarTotaisLaterais();
     QString NomeDoCliente(qint64 cliente);
@@ -96,7 +114,8 @@ private:
     void Reler(bool registro);
     // linha > 0: that line alone is read and joined to the items shown, when they still add up.
     void MostrarGravado(qint64 venda, qint64 linha);
-    bool JuntarLinhaLida(qint64 venda, qint64 linha);
+    // naoSomam: the line was read but the items shown with it do not add up to the totals.
+    bool JuntarLinhaLida(qint64 venda, qint64 linha, bool& naoSomam);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

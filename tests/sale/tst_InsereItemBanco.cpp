@@ -170,7 +170,10 @@ TEST_F(InsercaoDeItem, LinhaNovaGravaEMostraOsTotaisDasLinhas)
 {
     // 10.00 less 1.00 of discount, then 5.00: 15.00, 1.00, 14.00 and 1 / 15 = 6.67 %.
     Lancar(kSimples, 1, "10.00");
+    // The discount given as the program gives it: the line and the sale's totals.
     teste::Executar(direto, T("update VENDAS_DETALHE set VDESCONTO = 1, TOTAL = 9"));
+    teste::Executar(direto, T("update VENDAS_MASTER set DESCONTO = 1, TOTAL = 9, PERCENTUAL = 10 where CODIGO = %1")
+                                .arg(venda->VendaCarregada()));
     Lancar(kComponente, 1, "5.00");
     ASSERT_EQ(Linhas(), 2);
     const qint64 v = venda->VendaCarregada();
@@ -404,6 +407,78 @@ TEST_F(InsercaoDeItem, FalhaDepoisDosComponentesNaoDeixaNada)
     EXPECT_EQ(Linhas(), 0);
     EXPECT_EQ(teste::Ler(direto, T("select count(*) from VENDAS_COMPOSICAO")).comoInteiro(), 0);
     EXPECT_DOUBLE_EQ(Estoque(kComponente), 50);
+}
+
+// The line, the stock, the size/colour row and the totals go in one statement: a refusal at any
+// of its steps (the stock's table, the sale's record) or after it leaves none of them.
+TEST_F(InsercaoDeItem, FalhaEmQualquerPassoDaGravacaoNaoDeixaNada)
+{
+    Lancar(kSimples, 1, "10.00");
+    ASSERT_EQ(Linhas(), 1);
+    const auto totais = [&] {
+        return teste::Ler(direto, T("select SUBTOTAL || '|' || TOTAL from VENDAS_MASTER where CODIGO = %1")
+                                      .arg(venda->VendaCarregada()))
+            .comoTexto();
+    };
+    const QString antes = totais();
+    // Each table refuses a change while its name is in TESTE_FALHA_EM.
+    teste::Executar(direto, T("create exception TESTE_FALHA 'falha de teste'"));
+    teste::Executar(direto, T("create table TESTE_FALHA_EM (ONDE varchar(31))"));
+    for (const char* tabela : {"PRODUTO", "PRODUTO_GRADE", "VENDAS_MASTER"})
+        teste::Executar(direto, T("create trigger TESTE_RECUSA_%1 for %1 before update as begin "
+                                  "if (exists(select 1 from TESTE_FALHA_EM where ONDE = '%1')) then exception TESTE_FALHA; end")
+                                    .arg(T(tabela)));
+    const char* const casos[] = {"PRODUTO", "PRODUTO_GRADE", "VENDAS_MASTER", nullptr /* after the rows */};
+    for (const char* tabela : casos) {
+        SCOPED_TRACE(tabela ? tabela : "depois das linhas");
+        if (tabela)
+            teste::Executar(direto, T("insert into TESTE_FALHA_EM values ('%1')").arg(T(tabela)));
+        else
+            insercao->depoisDasLinhasDoItem = [] { throw Exception(T("falha de teste")); };
+        insercao->Estado().FGrade = 21;
+        EXPECT_THROW(Lancar(kGrade, 1, "55.00"), std::exception);
+        insercao->depoisDasLinhasDoItem = nullptr;
+        teste::Executar(direto, T("delete from TESTE_FALHA_EM"));
+        EXPECT_EQ(Linhas(), 1);
+        EXPECT_DOUBLE_EQ(Estoque(kGrade), 10);
+        EXPECT_DOUBLE_EQ(teste::Ler(direto, T("select QTD from PRODUTO_GRADE where CODIGO = 21")).comoReal(), 5);
+        EXPECT_EQ(totais(), antes);
+    }
+    // Nothing was left half-done: the same item goes in whole afterwards.
+    insercao->Estado().FGrade = 21;
+    Lancar(kGrade, 1, "55.00");
+    EXPECT_EQ(Linhas(), 2);
+    EXPECT_DOUBLE_EQ(Estoque(kGrade), 9);
+    EXPECT_DOUBLE_EQ(teste::Ler(direto, T("select QTD from PRODUTO_GRADE where CODIGO = 21")).comoReal(), 4);
+}
+
+// The totals grow by each new line in the statement that writes it; totals that no longer add
+// up to the lines (another hand changed them) are summed again when the line is shown.
+TEST_F(InsercaoDeItem, TotaisCrescemComALinhaEConferemComAsLinhas)
+{
+    const qint64 v = venda->VendaCarregada();
+    const auto totais = [&] {
+        return teste::Ler(direto, T("select SUBTOTAL || '|' || DESCONTO || '|' || TOTAL || '|' || coalesce(PERCENTUAL, 0) "
+                                    "from VENDAS_MASTER where CODIGO = %1").arg(v))
+            .comoTexto();
+    };
+    teste::Executar(direto, T("update VENDAS_MASTER set ACRESCIMO = 1.50 where CODIGO = %1").arg(v));
+    venda->qryVenda().atualizar();
+    Lancar(kSimples, 1, "10.00");
+    Lancar(kComDesconto, 3, "9.99");
+    EXPECT_EQ(totais(), T("39.97|0.00|41.47|0.0000"));
+    EXPECT_EQ(venda->qryVenda().campo(T("TOTAL")).comoMoeda(), M("41.47"));
+    EXPECT_EQ(venda->qryItem().quantidade(), 2);
+
+    // Someone else's line with a discount, written without the totals.
+    teste::Executar(direto, T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, "
+                              "VDESCONTO, TOTAL, SITUACAO) values (9001, %1, 9, 1, 1, 5, 5, 1, 4, 'X')").arg(v));
+    insercao->Estado().FGrade = 21;
+    Lancar(kGrade, 1, "55.00");
+    EXPECT_EQ(totais(), T("99.97|1.00|100.47|1.0000"));
+    EXPECT_EQ(venda->qryVenda().campo(T("TOTAL")).comoMoeda(), M("100.47"));
+    EXPECT_EQ(venda->qryItem().quantidade(), 4);
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("totais da venda refeitos pelas linhas")), 1);
 }
 
 TEST_F(InsercaoDeItem, SerieRecusadaPeloBancoNaoGravaNada)

@@ -7,11 +7,13 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -57,6 +60,24 @@ struct ServidorTls::Impl {
     std::condition_variable handshakeAcabou;
     int ativos = 0;
     int maximoAtivos = 0;
+    int conexoesAceitas = 0;
+    std::atomic<bool> recusarRetomadas{false};
+
+    // A ClientHello that offers a session: a TLS 1.3 pre-shared key, or a TLS 1.2 ticket.
+    static int OlaDoCliente(SSL* ssl, int* alerta, void* dados)
+    {
+        auto* i = static_cast<Impl*>(dados);
+        if (!i->recusarRetomadas)
+            return SSL_CLIENT_HELLO_SUCCESS;
+        const unsigned char* ext = nullptr;
+        size_t n = 0;
+        const bool psk = SSL_client_hello_get0_ext(ssl, 41, &ext, &n) == 1;
+        const bool ticket = SSL_client_hello_get0_ext(ssl, 35, &ext, &n) == 1 && n > 0;
+        if (!psk && !ticket)
+            return SSL_CLIENT_HELLO_SUCCESS;
+        *alerta = SSL_AD_HANDSHAKE_FAILURE;
+        return SSL_CLIENT_HELLO_ERROR;
+    }
 
     void Entrou()
     {
@@ -78,6 +99,10 @@ struct ServidorTls::Impl {
             const int fd = ::accept(escuta, nullptr, nullptr);
             if (fd < 0)
                 continue;
+            // A reply written behind a small unacknowledged write (the TLS 1.3 session tickets)
+            // would otherwise wait for the client's delayed acknowledgement, some 40 ms.
+            const int um = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
             std::lock_guard<std::mutex> g(trava);
             ++emHandshake;
             conexoes.emplace_back([this, fd] { Atender(fd); });
@@ -146,6 +171,12 @@ struct ServidorTls::Impl {
             ::close(fd);
             return;
         }
+        int conexao = 0;
+        {
+            std::lock_guard<std::mutex> g(trava);
+            conexao = ++conexoesAceitas;
+        }
+        const bool retomada = ssl && SSL_session_reused(ssl) == 1;
         Entrou();
         struct Saida {
             Impl* i;
@@ -159,7 +190,7 @@ struct ServidorTls::Impl {
             X509_free(c);
         }
         bool resetar = false;
-        while (!parar && Pedido(ssl, fd, sujeito, resetar)) {
+        while (!parar && Pedido(ssl, fd, sujeito, conexao, retomada, resetar)) {
         }
         if (ssl && !resetar)
             SSL_shutdown(ssl);
@@ -169,10 +200,12 @@ struct ServidorTls::Impl {
     }
 
     // Serves one request; true when the connection stays open for another.
-    bool Pedido(SSL* ssl, int fd, const QString& sujeito, bool& resetar)
+    bool Pedido(SSL* ssl, int fd, const QString& sujeito, int conexao, bool retomada, bool& resetar)
     {
         PedidoRecebido pedido;
         pedido.sujeitoCertificadoCliente = sujeito;
+        pedido.conexao = conexao;
+        pedido.sessaoRetomada = retomada;
         QByteArray bruto;
         qsizetype fimCabecalho = -1;
         qsizetype tamanho = -1;
@@ -298,6 +331,10 @@ ServidorTls::ServidorTls(const QByteArray& certPem, const QByteArray& chavePem, 
     d->ctx = SSL_CTX_new(TLS_server_method());
     Exigir(d->ctx, "contexto");
     SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
+    // Sessions of a server that checks client certificates resume only within their context.
+    static const unsigned char contexto[] = "kalvo-teste";
+    SSL_CTX_set_session_id_context(d->ctx, contexto, sizeof contexto - 1);
+    SSL_CTX_set_client_hello_cb(d->ctx, &Impl::OlaDoCliente, d.get());
     BIO* b = BIO_new_mem_buf(certPem.constData(), int(certPem.size()));
     X509* cert = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
     BIO_free(b);
@@ -358,6 +395,22 @@ QString ServidorTls::url(const QString& caminho) const
 void ServidorTls::ManterConexoes(bool manter)
 {
     d->manter = manter;
+}
+
+void ServidorTls::EsquecerSessoes()
+{
+    if (!d->ctx)
+        return;
+    // New ticket keys make every ticket given so far unreadable; the cache goes too.
+    unsigned char chaves[80];
+    RAND_bytes(chaves, sizeof chaves);
+    SSL_CTX_set_tlsext_ticket_keys(d->ctx, chaves, sizeof chaves);
+    SSL_CTX_flush_sessions(d->ctx, std::numeric_limits<long>::max());
+}
+
+void ServidorTls::RecusarRetomadas(bool recusar)
+{
+    d->recusarRetomadas = recusar;
 }
 
 void ServidorTls::AceitarSemCertificadoCliente()

@@ -37,6 +37,8 @@ struct PedidoRecebido {
     QList<QByteArray> linhasCabecalho;
     QByteArray corpo;
     QString sujeitoCertificadoCliente; // empty without one
+    int conexao = 0;              // the connection it came on, counted from 1
+    bool sessaoRetomada = false;  // that connection resumed an earlier TLS session
     // The value of a header (name in any case), or empty.
     QByteArray Cabecalho(const QByteArray& nome) const;
 };
@@ -61,6 +63,13 @@ public:
     // With a client CA: still asks for a client certificate but lets a client without one in,
     // so a test can see which request came without it. Call before the first request.
     void AceitarSemCertificadoCliente();
+
+    // Forgets every TLS session given so far (a restarted server): a client's resumption is
+    // refused and becomes a full handshake.
+    void EsquecerSessoes();
+    // Aborts every handshake that offers a session to resume (a server whose resumption is
+    // broken); new ones go through.
+    void RecusarRetomadas(bool recusar);
 
     // Answers are taken in order, one per request; with none queued "200 <ok/>".
     void Roteirizar(const RespostaRoteirizada& resposta);

@@ -13,6 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+
 #include "Comparacao.h"
 
 extern const char* const kSchemasNFe;
@@ -111,15 +115,20 @@ void BM_GerarNFCe(benchmark::State& state)
 }
 BENCHMARK(BM_GerarNFCe)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// The same writer writing note after note: its document keeps the views of every earlier tree.
+// The same writer writing note after note: each new tree takes the place of the last, views
+// included. "kb_por_nota": how much the heap grew per note after the first (0: flat).
 void BM_GerarNFCeNoMesmoEscritor(benchmark::State& state)
 {
     teste::Escritor e;
     PreencherVenda(e.nfe, int(state.range(0)));
+    e.w.GerarXml();
+    const auto heap = [] { return double(mallinfo2().uordblks); };
+    const double antes = heap();
     for (auto _ : state) {
         e.w.GerarXml();
         benchmark::DoNotOptimize(e.w.Document().Xml());
     }
+    state.counters["kb_por_nota"] = (heap() - antes) / 1024.0 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_GerarNFCeNoMesmoEscritor)->Arg(50)->Unit(benchmark::kMillisecond);
 

@@ -213,12 +213,28 @@ void TEnvioNFCe::EnviarNFCe()
         Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"), recusa);
         return;
     }
+
+    // Signed before it is stored: the record keeps what goes out, and the send does not write
+    // and sign the note a second time. A refused signature still leaves the key and the note.
+    QString falhaDaAssinatura;
+    try {
+        kv_.NotasFiscais().Items(0).Assinar();
+    } catch (const std::exception& e) {
+        falhaDaAssinatura = MensagemDaExcecao(e);
+    }
     {
+        auto& nota = kv_.NotasFiscais().Items(0);
         db::Consulta u(Dados->Transacao(), T("update NFCE_MASTER set CHAVE = :CH, XML = :X where CODIGO = :C"));
-        u.param(T("CH"), chave).param(T("X"), kv_.NotasFiscais().Items(0).XMLOriginal()).param(T("C"), reg.codigo);
+        u.param(T("CH"), chave)
+            .param(T("X"), falhaDaAssinatura.isEmpty() ? nota.XMLAssinadoAtual() : nota.XMLOriginal())
+            .param(T("C"), reg.codigo);
         u.executar();
     }
     Dados->ComitarConexao();
+    if (!falhaDaAssinatura.isEmpty()) {
+        TratarFalha(falhaDaAssinatura, false, false);
+        return;
+    }
     if (ch_.MostrarProgresso)
         ch_.MostrarProgresso(QStringLiteral("Gravando o retorno da Sefaz"), 80);
     if (ch_.ProcessarMensagens)

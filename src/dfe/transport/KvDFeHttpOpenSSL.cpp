@@ -64,6 +64,9 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
     pedido.proxyPorta = FpDFeSSL.ProxyPort();
     pedido.proxyUsuario = FpDFeSSL.ProxyUser();
     pedido.proxySenha = FpDFeSSL.ProxyPass();
+    // A status query and the send that follows it share one handshake (on a token, one
+    // signature on the card).
+    pedido.manterSessaoTls = true;
 
     auto* crypt = dynamic_cast<TDFeOpenSSL*>(&FpDFeSSL.SSLCryptClass());
     if (comCredenciais && FpDFeSSL.UseCertificateHTTP() && crypt && crypt->Certificado() && crypt->ChavePrivada()) {
@@ -102,8 +105,10 @@ bool TDFeHttpOpenSSL::Trocar(const QString& url, const QString& metodo, const QB
         const QString falha = FalhaDaChaveNoToken(pedido.chave);
         if (!falha.isEmpty())
             FLastErrorMsg += QStringLiteral("\r\n") + falha;
-        if (TokenDaChaveRemovido(pedido.chave))
-            FpDFeSSL.DescarregarCertificado(); // the next exchange loads it anew
+        if (TokenDaChaveRemovido(pedido.chave)) {
+            EsquecerSessoesTls(pedido.certificado); // nothing speaks for a card that is gone
+            FpDFeSSL.DescarregarCertificado();      // the next exchange loads it anew
+        }
     }
     return r.completou;
 }

@@ -3,11 +3,14 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace kalvo {
@@ -144,9 +147,143 @@ bool Redireciona(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido);
+// The kept TLS sessions and connections of one client certificate with one server. libcurl
+// keys its session cache by host and port alone, and the certificate we present through the
+// context callback is invisible to it: a cache shared by every certificate would let a request
+// made with one resume (and so speak as) another.
+struct CacheTls {
+    CURLSH* share = nullptr;
+    std::mutex travas[CURL_LOCK_DATA_LAST];
+    CacheTls()
+    {
+        share = curl_share_init();
+        if (!share)
+            return;
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &CacheTls::Travar);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CacheTls::Destravar);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
+    ~CacheTls()
+    {
+        if (share)
+            curl_share_cleanup(share);
+    }
+    CacheTls(const CacheTls&) = delete;
+    CacheTls& operator=(const CacheTls&) = delete;
+
+    static void Travar(CURL*, curl_lock_data dado, curl_lock_access, void* p)
+    {
+        static_cast<CacheTls*>(p)->travas[dado].lock();
+    }
+    static void Destravar(CURL*, curl_lock_data dado, void* p) { static_cast<CacheTls*>(p)->travas[dado].unlock(); }
+};
+
+// A kept connection idle for longer than this is not reused: servers close theirs after a few
+// seconds, and an exchange on one they already dropped only costs a retry.
+constexpr long kOciosoMaximoS = 20;
+
+struct CachesTls {
+    std::mutex trava;
+    // Certificate digest (hex, empty without one) + "|" + the exchange's TLS settings and server.
+    std::map<QByteArray, std::shared_ptr<CacheTls>> porChave;
+};
+
+CachesTls& Caches()
+{
+    static CachesTls c;
+    return c;
+}
+
+QByteArray DigestoDoCertificado(X509* certificado)
+{
+    if (!certificado)
+        return {};
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (X509_digest(certificado, EVP_sha256(), md, &n) != 1)
+        return QByteArrayLiteral("?");
+    return QByteArray(reinterpret_cast<const char*>(md), int(n)).toHex();
+}
+
+QByteArray ChaveDoCache(const TKvPedidoHttp& pedido)
+{
+    const QUrl u(pedido.url);
+    const bool https = u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const QByteArray cert = pedido.chave && pedido.certificado ? DigestoDoCertificado(pedido.certificado) : QByteArray();
+    return cert + '|' + u.host().toLower().toUtf8() + ':' + QByteArray::number(u.port(https ? 443 : 80)) + '|'
+         + (pedido.tls13 ? "13" : pedido.chaveNoToken ? "12t" : "12") + '|' + pedido.arquivoCA.toUtf8()
+         + (pedido.caSomaSistema ? "+" : "") + '|' + pedido.proxyHost.trimmed().toUtf8() + ':'
+         + pedido.proxyPorta.trimmed().toUtf8();
+}
+
+// The cache of the request's pair; `novo` tells whether it was made now.
+std::shared_ptr<CacheTls> CacheDo(const TKvPedidoHttp& pedido, bool& novo)
+{
+    const QByteArray chave = ChaveDoCache(pedido);
+    CachesTls& c = Caches();
+    std::lock_guard<std::mutex> g(c.trava);
+    auto& cache = c.porChave[chave];
+    novo = !cache;
+    if (novo)
+        cache = std::make_shared<CacheTls>();
+    return cache;
+}
+
+void Esquecer(const TKvPedidoHttp& pedido, const std::shared_ptr<CacheTls>& cache)
+{
+    CachesTls& c = Caches();
+    std::lock_guard<std::mutex> g(c.trava);
+    const auto i = c.porChave.find(ChaveDoCache(pedido));
+    if (i != c.porChave.end() && i->second == cache)
+        c.porChave.erase(i);
+}
+
+// How far an exchange got, for the decision to try once more with a new handshake.
+struct Alcance {
+    CURLcode resultado = CURLE_OK;
+    bool enviouAlgo = false;   // some of the request went out
+    bool recebeuAlgo = false;  // some of the answer came in
+    bool estourou = false;
+};
+
+TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcance& alcance);
+
+TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido)
+{
+    Alcance alcance;
+    if (!pedido.manterSessaoTls)
+        return TrocarUmaVez(pedido, nullptr, alcance);
+    bool novo = false;
+    std::shared_ptr<CacheTls> cache = CacheDo(pedido, novo);
+    TKvRespostaHttp r = TrocarUmaVez(pedido, cache->share ? cache.get() : nullptr, alcance);
+    const bool falhouNaConexao = alcance.resultado == CURLE_SSL_CONNECT_ERROR || alcance.resultado == CURLE_GOT_NOTHING
+                              || alcance.resultado == CURLE_SEND_ERROR || alcance.resultado == CURLE_RECV_ERROR;
+    // A server that refuses a resumed session (or dropped a kept connection) before the request
+    // went out gets it again over a new handshake, and the pair starts a new cache.
+    if (r.completou || novo || alcance.estourou || !falhouNaConexao || alcance.enviouAlgo || alcance.recebeuAlgo)
+        return r;
+    Esquecer(pedido, cache);
+    cache = CacheDo(pedido, novo);
+    alcance = {};
+    return TrocarUmaVez(pedido, cache->share ? cache.get() : nullptr, alcance);
+}
 
 } // namespace
+
+void EsquecerSessoesTls(X509* certificado)
+{
+    CachesTls& c = Caches();
+    std::lock_guard<std::mutex> g(c.trava);
+    if (!certificado) {
+        c.porChave.clear();
+        return;
+    }
+    const QByteArray prefixo = DigestoDoCertificado(certificado) + '|';
+    for (auto i = c.porChave.begin(); i != c.porChave.end();)
+        i = i->first.startsWith(prefixo) ? c.porChave.erase(i) : std::next(i);
+}
 
 QString TKvRespostaHttp::Cabecalho(const QString& nome) const
 {
@@ -226,7 +363,7 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
 
 namespace {
 
-TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido)
+TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcance& alcance)
 {
     IniciarCurl();
     TKvRespostaHttp r;
@@ -247,7 +384,12 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, agente.constData());
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    if (cache) {
+        curl_easy_setopt(c, CURLOPT_SHARE, cache->share);
+        curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, kOciosoMaximoS);
+    } else {
+        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &GuardarCorpo);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &troca);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &GuardarCabecalho);
@@ -368,10 +510,17 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido)
             if (m->msg == CURLMSG_DONE)
                 resultado = m->data.result;
     }
-    long status = 0, statusProxy = 0, errnoSistema = 0;
+    long status = 0, statusProxy = 0, errnoSistema = 0, cabecalhoEnviado = 0;
+    curl_off_t corpoEnviado = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &statusProxy);
     curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &errnoSistema);
+    curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &cabecalhoEnviado);
+    curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &corpoEnviado);
+    alcance.resultado = resultado;
+    alcance.estourou = estourou || cortou;
+    alcance.enviouAlgo = cabecalhoEnviado > 0 || corpoEnviado > 0;
+    alcance.recebeuAlgo = status != 0 || !troca.textoStatus.isEmpty() || !troca.resposta.isEmpty();
     curl_multi_remove_handle(multi, c);
     curl_multi_cleanup(multi);
     curl_easy_cleanup(c);

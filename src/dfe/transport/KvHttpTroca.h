@@ -45,6 +45,13 @@ struct TKvPedidoHttp {
     // is asked for, TLS 1.2 with those signatures (no RSA-PSS).
     bool chaveNoToken = false;
 
+    // Keeps the TLS session, and the idle connection for a short while, for the next exchange
+    // with the same client certificate (or none) and the same scheme, host and port. Each such
+    // pair has a cache of its own: a session made with one certificate never carries another's
+    // request. A resumed or kept connection that fails before the request went out is tried
+    // once more with a full handshake.
+    bool manterSessaoTls = false;
+
     QString proxyHost;
     QString proxyPorta;
     QString proxyUsuario;
@@ -79,6 +86,10 @@ struct TKvRespostaHttp {
 };
 
 TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido);
+
+// Drops the kept sessions and connections of a client certificate (a token taken out, a
+// certificate replaced); all of them when null.
+void EsquecerSessoesTls(X509* certificado = nullptr);
 
 // The operator's text of a WinINet or socket code: "Erro: <code> - <text>"; empty for 0.
 QString GetWinInetError(int ErrorCode);

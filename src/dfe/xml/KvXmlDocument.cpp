@@ -338,6 +338,7 @@ void TKvXmlDocument::Clear()
     if (d->raiz && d->raiz->FXmlNode)
         Liberar(d->raiz->FXmlNode);
     d->raiz = nullptr;
+    d->DevolverVistasMortas();
 }
 
 TKvXmlSaveOptions TKvXmlDocument::SaveOptions() const
@@ -395,21 +396,31 @@ void TKvXmlDocument::LoadFromStream(QIODevice& AStream)
     LoadFromXml(AStream.readAll());
 }
 
-QByteArray TKvXmlDocument::XmlUtf8() const
+bool EscreverEmUmaPassada(xmlDocPtr doc, TKvXmlSaveOptions opcoes, qsizetype reserva, QByteArray& saida)
 {
-    QByteArray direto;
-    if (EscritaEmLinha::Escrever(d->doc, d->opcoes, d->ultimoTamanho + d->ultimoTamanho / 8, direto)) {
-        d->ultimoTamanho = direto.size();
-        return direto;
-    }
+    return EscritaEmLinha::Escrever(doc, opcoes, reserva, saida);
+}
+
+QByteArray SalvarPelaLibXml2(xmlDocPtr doc, TKvXmlSaveOptions opcoes)
+{
     std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf(xmlBufferCreate(), xmlBufferFree);
-    xmlSaveCtxtPtr salvar = buf ? xmlSaveToBuffer(buf.get(), "UTF-8", int(d->opcoes)) : nullptr;
+    xmlSaveCtxtPtr salvar = buf ? xmlSaveToBuffer(buf.get(), "UTF-8", int(opcoes)) : nullptr;
     if (!salvar)
         throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
-    const long r = xmlSaveDoc(salvar, d->doc);
+    const long r = xmlSaveDoc(salvar, doc);
     if (xmlSaveClose(salvar) < 0 || r < 0)
         throw EKvXmlException(MensagemDoErro(xmlGetLastError()));
     return QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buf.get())), xmlBufferLength(buf.get()));
+}
+
+QByteArray TKvXmlDocument::XmlUtf8() const
+{
+    QByteArray direto;
+    if (EscreverEmUmaPassada(d->doc, d->opcoes, d->ultimoTamanho + d->ultimoTamanho / 8, direto)) {
+        d->ultimoTamanho = direto.size();
+        return direto;
+    }
+    return SalvarPelaLibXml2(d->doc, d->opcoes);
 }
 
 QString TKvXmlDocument::Xml() const

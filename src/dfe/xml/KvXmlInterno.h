@@ -65,6 +65,13 @@ QString MensagemDoErro(const xmlError* erro);
 xmlDocPtr Analisar(const QByteArray& bytes, const char* codificacao);
 void LimparVistas(xmlNodePtr no);
 
+// The two ways a document is written out. A one-line document of the typed writers (elements,
+// text and CDATA; no declaration, no indentation) is written in one pass, byte for byte what
+// libxml2's saving writes of it; false when the pass leaves the document to libxml2 (other
+// options or node kinds, a quote in a namespace, an attribute outside ASCII, "]]>" in CDATA).
+bool EscreverEmUmaPassada(xmlDocPtr doc, TKvXmlSaveOptions opcoes, qsizetype reserva, QByteArray& saida);
+QByteArray SalvarPelaLibXml2(xmlDocPtr doc, TKvXmlSaveOptions opcoes);
+
 struct TKvXmlDocument::Impl {
     xmlDocPtr doc = nullptr;
     TKvXmlNode* raiz = nullptr;
@@ -115,6 +122,21 @@ struct TKvXmlDocument::Impl {
             xmlFreeDoc(doc);
         doc = nullptr;
         raiz = nullptr;
+    }
+
+    // After the tree was freed: when no view holds a node any more (nothing made and left
+    // unattached), every view is given back, so a document written again and again (one note
+    // after another) stays the size of one tree. One block is kept for the next.
+    void DevolverVistasMortas()
+    {
+        bool todasMortas = true;
+        ParaCadaVista([&todasMortas](TKvXmlNode* v) { todasMortas = todasMortas && !v->FXmlNode; });
+        if (!todasMortas)
+            return;
+        ParaCadaVista([](TKvXmlNode* v) { v->~TKvXmlNode(); });
+        if (blocos.size() > 1)
+            blocos.resize(1);
+        usadasNoUltimo = 0;
     }
 
 private:

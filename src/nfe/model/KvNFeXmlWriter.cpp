@@ -82,6 +82,8 @@ bool TNFeXmlWriter::GerarXml()
 
     GerarChave();
 
+    // The views of the last tree go with it: nothing of it is kept past this point.
+    FpRaiz = FpNoNFe = nullptr;
     Document().Clear();
     TKvXmlNode* nfe = CriarElemento(QStringLiteral("NFe"), QString::fromLatin1(NAME_SPACE_NFE));
     const bool processada = !FNFe.procNFe.nProt.isEmpty();

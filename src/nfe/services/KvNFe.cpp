@@ -107,7 +107,8 @@ bool TKvNFe::Enviar(const QString& ALote, bool Imprimir, bool Sincrono, bool Zip
                            .arg(notas.Count()));
         return false;
     }
-    notas.Assinar();
+    // A note the caller signed and stored goes as it was signed.
+    notas.AssinarAsQueMudaram();
     notas.Validar();
     const bool resultado = ws.Envia(ALote, Sincrono, Zipado);
     if (Imprimir && DANFE())

@@ -90,6 +90,7 @@ int NotaFiscal::Indice() const
 
 void NotaFiscal::SetXMLOriginal(const QString& AXML)
 {
+    FAssinaturaEmDia = false;
     const QStringView corpo = SemDeclaracao(AXML);
     QString xml;
     xml.reserve(kDeclaracao.size() + corpo.size());
@@ -188,6 +189,7 @@ void NotaFiscal::Assinar()
         const QString nome = NomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : NomeArq;
         kv.Gravar(nome, FXMLAssinado);
     }
+    FAssinaturaEmDia = true;
 }
 
 QString NotaFiscal::XMLAssinado()
@@ -432,6 +434,13 @@ void TNotasFiscais::Assinar()
 {
     for (auto& n : FItens)
         n->Assinar();
+}
+
+void TNotasFiscais::AssinarAsQueMudaram()
+{
+    for (auto& n : FItens)
+        if (!n->AssinaturaEmDia())
+            n->Assinar();
 }
 
 void TNotasFiscais::Validar()

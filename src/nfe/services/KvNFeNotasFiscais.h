@@ -27,7 +27,12 @@ public:
     NotaFiscal(const NotaFiscal&) = delete;
     NotaFiscal& operator=(const NotaFiscal&) = delete;
 
-    TNFe& NFe() { return *FNFe; }
+    // Whoever may change the model takes the signature's currency away (AssinaturaEmDia).
+    TNFe& NFe()
+    {
+        FAssinaturaEmDia = false;
+        return *FNFe;
+    }
     const TNFe& NFe() const { return *FNFe; }
     TNotasFiscais& Lista() const { return FLista; }
 
@@ -36,6 +41,9 @@ public:
     // Refuses a QR code of layout 1 or 2 without a CSC before anything is signed; signs, adds
     // the QR code and the key-lookup address of an NFC-e, saves when the files ask for it.
     void Assinar();
+    // Signed by Assinar, and neither the model nor the XML changed since: the send goes with
+    // that very text rather than writing and signing it again.
+    bool AssinaturaEmDia() const { return FAssinaturaEmDia; }
     // Against the national schema; raises EKvNFeException on failure.
     void Validar();
     bool VerificarAssinatura();
@@ -91,6 +99,7 @@ private:
     std::unique_ptr<TNFeXmlReader> FNFeR;
     QString FXMLAssinado;
     QString FXMLOriginal;
+    bool FAssinaturaEmDia = false;
 };
 
 class TNotasFiscais {
@@ -112,6 +121,8 @@ public:
 
     // Each on every note in order; the first failure stops with its exception.
     void GerarNFe();
+    // Signs the notes whose signature is not current (AssinaturaEmDia).
+    void AssinarAsQueMudaram();
     void Assinar();
     void Validar();
     bool VerificarAssinatura(QString& Erros);

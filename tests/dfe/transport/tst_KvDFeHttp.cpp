@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -448,6 +449,86 @@ TEST(TransporteHttps, UmaTrocaPorVezPorFacade)
         t.join();
     EXPECT_EQ(srv.Pedidos().size(), 3);
     EXPECT_EQ(srv.MaximoSimultaneos(), 1);
+}
+
+// Two companies' certificates against one server, each connection closed after its answer:
+// every request is seen with its own certificate, also once the sessions resume.
+TEST(SessoesTls, CadaCertificadoRetomaASuaSessao)
+{
+    ServidorTls srv = NovoServidor();
+    Cliente a(Certs().empresa), b(Certs().outraEmpresa);
+    const char* ordem = "ABBAAB";
+    for (const char* q = ordem; *q; ++q)
+        EXPECT_EQ((*q == 'A' ? a : b).Enviar(srv.url()), QStringLiteral("<ok/>"));
+    const QList<PedidoRecebido> p = srv.Pedidos();
+    ASSERT_EQ(p.size(), 6);
+    QSet<int> conexoes;
+    for (int i = 0; i < p.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool deA = ordem[i] == 'A';
+        EXPECT_TRUE(p[i].sujeitoCertificadoCliente.contains(deA ? QStringLiteral("LOJA EXEMPLO LTDA")
+                                                                : QStringLiteral("OUTRA LOJA")))
+            << qPrintable(p[i].sujeitoCertificadoCliente);
+        // The first request of each certificate pays the full handshake; the rest resume.
+        const bool primeiro = i == 0 || i == 1;
+        EXPECT_EQ(p[i].sessaoRetomada, !primeiro);
+        conexoes.insert(p[i].conexao);
+    }
+    EXPECT_EQ(conexoes.size(), 6); // the server closed each one
+}
+
+// A server that keeps connections: each certificate goes on over its own.
+TEST(SessoesTls, ConexaoMantidaPorCertificado)
+{
+    ServidorTls srv = NovoServidor();
+    srv.ManterConexoes(true);
+    Cliente a(Certs().empresa), b(Certs().outraEmpresa);
+    a.Enviar(srv.url());
+    a.Enviar(srv.url());
+    b.Enviar(srv.url());
+    a.Enviar(srv.url());
+    b.Enviar(srv.url());
+    const QList<PedidoRecebido> p = srv.Pedidos();
+    ASSERT_EQ(p.size(), 5);
+    EXPECT_EQ(p[1].conexao, p[0].conexao);
+    EXPECT_NE(p[2].conexao, p[0].conexao);
+    EXPECT_EQ(p[3].conexao, p[0].conexao);
+    EXPECT_EQ(p[4].conexao, p[2].conexao);
+    for (int i : {0, 1, 3})
+        EXPECT_TRUE(p[i].sujeitoCertificadoCliente.contains(QStringLiteral("LOJA EXEMPLO LTDA"))) << i;
+    for (int i : {2, 4})
+        EXPECT_TRUE(p[i].sujeitoCertificadoCliente.contains(QStringLiteral("OUTRA LOJA"))) << i;
+}
+
+// A session the server no longer takes: quietly declined (a restarted server) or the handshake
+// aborted (a broken resumption). Either way the request goes over a full handshake, once.
+TEST(SessoesTls, RetomadaRecusadaFazHandshakeCompleto)
+{
+    for (const bool aborta : {false, true}) {
+        SCOPED_TRACE(aborta);
+        ServidorTls srv = NovoServidor();
+        Cliente c;
+        c.Enviar(srv.url());
+        c.Enviar(srv.url());
+        ASSERT_EQ(srv.Pedidos().size(), 2);
+        ASSERT_TRUE(srv.Pedidos()[1].sessaoRetomada);
+        if (aborta)
+            srv.RecusarRetomadas(true);
+        else
+            srv.EsquecerSessoes();
+        srv.Roteirizar(Resposta(200, "<depois/>"));
+        EXPECT_EQ(c.Enviar(srv.url(), QStringLiteral("<terceiro/>")), QStringLiteral("<depois/>"));
+        const QList<PedidoRecebido> p = srv.Pedidos();
+        ASSERT_EQ(p.size(), 3);
+        EXPECT_FALSE(p[2].sessaoRetomada);
+        EXPECT_EQ(p[2].corpo, QByteArray("<terceiro/>"));
+        EXPECT_TRUE(p[2].sujeitoCertificadoCliente.contains(QStringLiteral("LOJA EXEMPLO LTDA")));
+        EXPECT_EQ(srv.HandshakesRecusados(), aborta ? 1 : 0);
+        // The new session is the one kept from then on.
+        srv.RecusarRetomadas(false);
+        c.Enviar(srv.url());
+        EXPECT_TRUE(srv.Pedidos().last().sessaoRetomada);
+    }
 }
 
 TEST(CertificadoPorURL, BaixaUmaVezEUsaOCache)

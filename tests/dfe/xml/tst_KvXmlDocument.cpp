@@ -1,11 +1,14 @@
 #include "TextoDaFalha.h"
 
 #include "dfe/xml/KvXmlDocument.h"
+#include "dfe/xml/KvXmlInterno.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace kalvo;
 
@@ -323,6 +326,197 @@ TEST(XmlDocument, UmaLinhaIgualAoQueALibXml2Escreve)
         doc.SetSaveOptions(c.opcoes);
         EXPECT_EQ(doc.Xml(), c.esperado) << c.nome;
         EXPECT_EQ(doc.XmlUtf8(), c.esperado.toUtf8()) << c.nome;
+    }
+}
+
+namespace {
+
+// Texts made of what the escaping rules tell apart: markup, quotes, line ends and tabs,
+// control characters, accents, characters outside the BMP, the end of a CDATA section.
+QByteArray TextoAleatorio(std::mt19937& g)
+{
+    static const char* const pedacos[] = {
+        "a", "<", ">", "&", "\"", "'", "\r", "\n", "\t", "\r\n", "\x01", "\x1f", "\x7f", "ç", "São", "€",
+        "\xF0\x9F\x98\x80", "\xF0\x90\x8D\x88", "]]>", "]]", "&amp;", "&#13;", " ", "9,99",
+    };
+    std::uniform_int_distribution<int> quantos(0, 6), qual(0, int(std::size(pedacos)) - 1);
+    QByteArray t;
+    for (int n = quantos(g); n > 0; --n)
+        t += pedacos[qual(g)];
+    return t;
+}
+
+// A random element below `pai`: text, CDATA and elements with namespaces (default, prefixed,
+// on the element or only declared) and attributes (some in a namespace).
+void GalhoAleatorio(std::mt19937& g, xmlDocPtr doc, xmlNodePtr pai, int profundidade)
+{
+    static const char* const nomes[] = {"a", "det", "vProd", "x-y", "_z", "infNFe"};
+    static const char* const uris[] = {"http://www.portalfiscal.inf.br/nfe", "urn:b", "http://www.w3.org/2000/09/xmldsig#",
+                                       "urn:a&b<c", "urn:\"q\""};
+    std::uniform_int_distribution<int> tipo(0, 9), filhos(0, 4), nome(0, int(std::size(nomes)) - 1),
+        uri(0, int(std::size(uris)) - 1), quatro(0, 3);
+    for (int n = filhos(g); n > 0; --n) {
+        const int t = tipo(g);
+        if (t <= 1) {
+            const QByteArray texto = TextoAleatorio(g);
+            xmlAddChild(pai, xmlNewDocTextLen(doc, X(texto), int(texto.size())));
+        } else if (t == 2) {
+            const QByteArray texto = TextoAleatorio(g);
+            xmlAddChild(pai, xmlNewCDataBlock(doc, X(texto), int(texto.size())));
+        } else {
+            xmlNodePtr f = xmlNewDocNode(doc, nullptr, BAD_CAST nomes[nome(g)], nullptr);
+            xmlAddChild(pai, f);
+            xmlNsPtr ns = nullptr;
+            if (quatro(g) == 0) {
+                ns = xmlNewNs(f, BAD_CAST uris[uri(g)], quatro(g) == 0 ? nullptr : BAD_CAST "p");
+                if (ns && quatro(g) != 0)
+                    xmlSetNs(f, ns);
+            }
+            for (int a = quatro(g); a > 0; --a) {
+                const QByteArray nomeAtributo = "at" + QByteArray::number(a), valor = TextoAleatorio(g);
+                if (ns && ns->prefix && quatro(g) == 0)
+                    xmlNewNsProp(f, ns, X(nomeAtributo), X(valor));
+                else
+                    xmlNewProp(f, X(nomeAtributo), X(valor));
+            }
+            if (profundidade < 5)
+                GalhoAleatorio(g, doc, f, profundidade + 1);
+        }
+    }
+}
+
+// The one pass against libxml2's saving of the same tree, under each option set the pass
+// takes; how many of the three it wrote itself.
+int CompararComALibXml2(xmlDocPtr doc, const std::string& caso)
+{
+    int umaPassada = 0;
+    for (const TKvXmlSaveOptions o : {TKvXmlSaveOptions(xsoNoDecl | xsoNoEmpty), TKvXmlSaveOptions(xsoNoDecl),
+                                      TKvXmlSaveOptions(xsoNoDecl | xsoNoEmpty | xsoAsXml)}) {
+        QByteArray direto;
+        if (EscreverEmUmaPassada(doc, o, 0, direto)) {
+            ++umaPassada;
+            EXPECT_EQ(direto, SalvarPelaLibXml2(doc, o)) << caso << " opcoes " << int(o);
+        }
+    }
+    return umaPassada;
+}
+
+using Documento = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+Documento NovoDocumento()
+{
+    Documento doc(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlDocSetRootElement(doc.get(), xmlNewDocNode(doc.get(), nullptr, BAD_CAST "r", nullptr));
+    return doc;
+}
+
+} // namespace
+
+// The one-pass writing stands only while it writes what libxml2 writes, byte for byte.
+TEST(XmlDocument, EscritaEmUmaPassadaIgualALibXml2)
+{
+    IniciarLibXml();
+    {
+        struct Caso {
+            const char* nome;
+            std::function<void(xmlDocPtr, xmlNodePtr)> montar;
+            bool umaPassada = true; // false: left to libxml2
+        };
+        const auto texto = [](xmlNodePtr r, const char* t) { xmlNodeAddContent(r, BAD_CAST t); };
+        const auto atributo = [](xmlNodePtr r, const char* v) { xmlNewProp(r, BAD_CAST "a", BAD_CAST v); };
+        const Caso casos[] = {
+            {"marcas no texto", [&](xmlDocPtr, xmlNodePtr r) { texto(r, "<a>&b\"c'd"); }},
+            {"quebras no texto", [&](xmlDocPtr, xmlNodePtr r) { texto(r, "1\r\n2\n3\r4\t"); }},
+            {"controles no texto", [&](xmlDocPtr, xmlNodePtr r) { texto(r, "\x01\x08\x0b\x1f\x7f"); }},
+            {"acentos e fora do BMP no texto", [&](xmlDocPtr, xmlNodePtr r) { texto(r, "ção \xF0\x9F\x98\x80"); }},
+            {"marcas no atributo", [&](xmlDocPtr, xmlNodePtr r) { atributo(r, "<>&\"'"); }},
+            {"quebras no atributo", [&](xmlDocPtr, xmlNodePtr r) { atributo(r, "\r\n\t"); }},
+            {"controles no atributo", [&](xmlDocPtr, xmlNodePtr r) { atributo(r, "\x01\x1f\x7f"); }},
+            {"atributo vazio e sem valor",
+             [&](xmlDocPtr, xmlNodePtr r) {
+                 atributo(r, "");
+                 xmlNewProp(r, BAD_CAST "b", nullptr);
+             }},
+            {"acento no atributo", [&](xmlDocPtr, xmlNodePtr r) { atributo(r, "ç"); }, false},
+            {"fora do BMP no atributo", [&](xmlDocPtr, xmlNodePtr r) { atributo(r, "\xF0\x9F\x98\x80"); }, false},
+            {"namespace padrão", [](xmlDocPtr, xmlNodePtr r) { xmlSetNs(r, xmlNewNs(r, BAD_CAST "urn:a", nullptr)); }},
+            {"namespace com prefixo e atributo nele",
+             [](xmlDocPtr d, xmlNodePtr r) {
+                 xmlNodePtr f = xmlNewDocNode(d, nullptr, BAD_CAST "f", nullptr);
+                 xmlAddChild(r, f);
+                 xmlNsPtr ns = xmlNewNs(f, BAD_CAST "urn:b", BAD_CAST "p");
+                 xmlSetNs(f, ns);
+                 xmlNewNsProp(f, ns, BAD_CAST "x", BAD_CAST "1");
+             }},
+            {"namespace só declarado", [](xmlDocPtr, xmlNodePtr r) { xmlNewNs(r, BAD_CAST "urn:c", BAD_CAST "q"); }},
+            {"namespace vazio", [](xmlDocPtr, xmlNodePtr r) { xmlNewNs(r, BAD_CAST "", nullptr); }},
+            {"namespace com & e <", [](xmlDocPtr, xmlNodePtr r) { xmlNewNs(r, BAD_CAST "urn:a&b<c", nullptr); }},
+            {"namespace com aspas", [](xmlDocPtr, xmlNodePtr r) { xmlNewNs(r, BAD_CAST "urn:\"a\"", nullptr); }, false},
+            {"CDATA", [](xmlDocPtr d, xmlNodePtr r) { xmlAddChild(r, xmlNewCDataBlock(d, BAD_CAST "<&>\r\n", 6)); }},
+            {"CDATA vazio", [](xmlDocPtr d, xmlNodePtr r) { xmlAddChild(r, xmlNewCDataBlock(d, BAD_CAST "", 0)); }},
+            {"CDATA com o seu fim", [](xmlDocPtr d, xmlNodePtr r) { xmlAddChild(r, xmlNewCDataBlock(d, BAD_CAST "a]]>b", 5)); },
+             false},
+            {"elemento vazio", [](xmlDocPtr d, xmlNodePtr r) { xmlAddChild(r, xmlNewDocNode(d, nullptr, BAD_CAST "v", nullptr)); }},
+            {"texto vazio",
+             [](xmlDocPtr d, xmlNodePtr r) { xmlAddChild(r, xmlNewDocNode(d, nullptr, BAD_CAST "v", BAD_CAST "")); }},
+            {"texto e elementos misturados",
+             [&](xmlDocPtr d, xmlNodePtr r) {
+                 texto(r, "a");
+                 xmlAddChild(r, xmlNewDocNode(d, nullptr, BAD_CAST "b", nullptr));
+                 texto(r, "c");
+             }},
+            {"comentário", [](xmlDocPtr d, xmlNodePtr r) { xmlAddChild(r, xmlNewDocComment(d, BAD_CAST "c")); }, false},
+        };
+        for (const Caso& c : casos) {
+            Documento doc = NovoDocumento();
+            c.montar(doc.get(), xmlDocGetRootElement(doc.get()));
+            EXPECT_EQ(CompararComALibXml2(doc.get(), c.nome), c.umaPassada ? 3 : 0) << c.nome;
+        }
+    }
+    // Random trees from a fixed seed; the proof holds only if the one pass wrote many of them.
+    std::mt19937 g(20261217);
+    constexpr int kArvores = 3000;
+    int umaPassada = 0;
+    for (int i = 0; i < kArvores && !HasFailure(); ++i) {
+        Documento doc = NovoDocumento();
+        GalhoAleatorio(g, doc.get(), xmlDocGetRootElement(doc.get()), 0);
+        umaPassada += CompararComALibXml2(doc.get(), "arvore " + std::to_string(i)) > 0;
+    }
+    EXPECT_GT(umaPassada, kArvores / 4);
+    // The document's own writing takes the same way.
+    TKvXmlDocument doc(QStringLiteral("r"));
+    doc.Root()->SetAttribute(QStringLiteral("a"), QStringLiteral("<\r\n\t\""));
+    doc.Root()->SetContent(QStringLiteral("x\r<&>") + QString::fromUcs4(U"\U0001F600"));
+    doc.Root()->AppendChild(doc.CreateCDATA(QStringLiteral("<c>")));
+    doc.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    EXPECT_EQ(doc.XmlUtf8(), QByteArray("<r a=\"&lt;&#13;&#10;&#9;&quot;\">x&#13;&lt;&amp;&gt;\xF0\x9F\x98\x80<![CDATA[<c>]]></r>\n"));
+}
+
+// A document written again and again gives the views of each cleared tree back, but never the
+// view of a node made here and not attached yet.
+TEST(XmlDocument, ClearDevolveAsVistasDaArvoreMasNaoAsDeNosSoltos)
+{
+    TKvXmlDocument doc(QStringLiteral("r"));
+    doc.SetSaveOptions(xsoNoDecl | xsoNoEmpty);
+    TKvXmlNode* solto = nullptr;
+    for (int volta = 0; volta < 4; ++volta) {
+        SCOPED_TRACE(volta);
+        doc.Clear();
+        doc.SetRoot(doc.CreateElement(QStringLiteral("r")));
+        for (int i = 0; i < 300; ++i)
+            doc.Root()->AddChild(QStringLiteral("i"))->SetAttribute(QStringLiteral("n"), QString::number(i));
+        if (solto) {
+            // Made before the last Clear and still not attached: it stayed valid.
+            solto->SetContent(QStringLiteral("x"));
+            doc.Root()->AppendChild(solto);
+            solto = nullptr;
+        } else if (volta == 1) {
+            solto = doc.CreateElement(QStringLiteral("solto"));
+        }
+        const QByteArray xml = doc.XmlUtf8();
+        EXPECT_TRUE(xml.startsWith("<r><i n=\"0\"></i>"));
+        EXPECT_EQ(xml.count("<i "), 300);
+        EXPECT_EQ(xml.contains("<solto>x</solto>"), volta == 2);
+        EXPECT_EQ(doc.Root()->Childrens().Count(), volta == 2 ? 301 : 300);
     }
 }
 
