@@ -25,6 +25,7 @@
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/window/uJanelaTema.h"
+#include "shell/theme/window/uFocoDeVolta.h"
 #include "app/uAcesso.h"
 #include "shell/uDialogo.h"
 #include "shell/uGanchoErro.h"
@@ -36,6 +37,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -82,10 +84,11 @@ public:
     std::function<void()> abrirVenda;
 
     bool MostrarAberturaDoCaixa() override { return kalvo::MostrarAberturaDoCaixa(&FTela); }
-    void MostrarSuprimentoSangria(const QString& tipo) override
+    void MostrarSuprimentoSangria(const QString& tipo, int autorizadoPor) override
     {
         TFrmSuprimento_Sangria f(&FTela);
         f.vTipo = tipo;
+        f.vAutorizadoPor = autorizadoPor;
         f.exec();
     }
     bool Autorizar(const QString& motivo) override { return TFrmSupervisor::Autorizar(motivo); }
@@ -535,6 +538,11 @@ bool TemTela()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool AbrirMaximizada(int larguraDaTela, int alturaDaTela)
+{
+    return larguraDaTela <= 1366 || alturaDaTela <= 768;
+}
+
 int ExecutarPrograma(int argc, char** argv)
 {
     // The counter exists before anything else: local mode asks it while the data module opens.
@@ -558,6 +566,7 @@ int ExecutarPrograma(int argc, char** argv)
         return 1;
     }
     TAplicacaoKalvo app(argc, argv);
+    LigarFocoDeVolta();
     // Tests of the clean close give it longer: a loaded machine may pass the usual deadline.
     if (const int prazo = qEnvironmentVariableIntValue("KALVO_TESTE_PRAZO_FECHAMENTO_MS"); prazo > 0)
         os::InstalarSinaisDeSaida(&AoSinalDeSaida, prazo);
@@ -642,8 +651,14 @@ int ExecutarPrograma(int argc, char** argv)
 
     int codigo = 0;
     if (!dados->vFechaPrograma) {
-        if (gTelaDeVenda)
-            gTelaDeVenda->tela->show();
+        if (gTelaDeVenda) {
+            const QScreen* tela = gTelaDeVenda->tela->screen();
+            const QSize area = tela ? tela->size() : QSize();
+            if (area.isValid() && AbrirMaximizada(area.width(), area.height()))
+                gTelaDeVenda->tela->showMaximized();
+            else
+                gTelaDeVenda->tela->show();
+        }
         codigo = app.exec();
     }
     // Tests stand this in for a close that hangs.

@@ -75,36 +75,6 @@ QString SqlDosTotaisPelasLinhas()
            QStringLiteral(" where CODIGO = :CODIGO returning SUBTOTAL, DESCONTO, TOTAL, PERCENTUAL");
 }
 
-Currency TextoParaValor(const QString& texto)
-{
-    QString s = texto.trimmed();
-    s.remove(QLatin1Char(' '));
-    if (s.isEmpty())
-        return {};
-    const int virgula = s.lastIndexOf(QLatin1Char(','));
-    const int ponto = s.lastIndexOf(QLatin1Char('.'));
-    QChar decimal;
-    if (virgula >= 0 && ponto >= 0)
-        decimal = virgula > ponto ? QLatin1Char(',') : QLatin1Char('.');
-    else if (virgula >= 0)
-        decimal = s.count(QLatin1Char(',')) == 1 ? QLatin1Char(',') : QChar();
-    else if (ponto >= 0)
-        decimal = s.count(QLatin1Char('.')) == 1 ? QLatin1Char('.') : QChar();
-    QString limpo;
-    const int posDecimal = decimal.isNull() ? -1 : s.lastIndexOf(decimal);
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (i == posDecimal)
-            limpo += QLatin1Char(',');
-        else if (c == QLatin1Char(',') || c == QLatin1Char('.'))
-            continue;
-        else
-            limpo += c;
-    }
-    const auto v = Currency::TryFromString(limpo);
-    return v ? *v : Currency();
-}
-
 QString TipoDaVendaNova(TPaginaVenda pagina, bool terminalCaixa)
 {
     switch (pagina) {
@@ -290,6 +260,14 @@ void TVendaKalvo::AbrirVenda(qint64 codigo, const QString& modo)
     v.abrir();
     if (!d->qryItem.ativo())
         d->qryItem.abrir();
+    // A sale loaded with items shows its last one, as right after its scan.
+    if (auto& itens = d->qryItem; itens.ativo() && !itens.vazio()) {
+        itens.ultimo();
+        if (d->tela.TextoDoCampo(TCampoEntrada::Produto).trimmed().isEmpty()) {
+            d->tela.DefinirCampo(TCampoEntrada::Preco, itens.campo(QStringLiteral("PRECO")).comoMoeda().ToString(2, false));
+            d->tela.DefinirCampo(TCampoEntrada::Total, itens.campo(QStringLiteral("TOTAL")).comoMoeda().ToString(2, false));
+        }
+    }
     d->tela.AtualizarItensETotais();
     MostrarTotaisLaterais();
 }
@@ -431,11 +409,6 @@ TTotaisDaVenda TVendaKalvo::GravarTotaisPelasLinhas(qint64 venda)
     return GravarTotais(venda, Acrescimo(venda));
 }
 
-void TVendaKalvo::MostrarTotaisGravados(qint64 venda)
-{
-    MostrarGravado(venda, 0);
-}
-
 void TVendaKalvo::MostrarLinhaGravada(qint64 venda, qint64 linha)
 {
     MostrarGravado(venda, linha);
@@ -549,11 +522,10 @@ void TVendaKalvo::MostrarTotaisLaterais()
     const qint64 venda = VendaCarregada();
     if (venda > 0) {
         auto& v = d->qryVenda;
-        if (TextoParaValor(v.campo(QStringLiteral("TOTAL")).comoMoeda().ToString(2, true)) > zero) {
-            acrescimo = Dinheiro(v.campo(QStringLiteral("ACRESCIMO")).comoMoeda());
-            subtotal = Dinheiro(v.campo(QStringLiteral("SUBTOTAL")).comoMoeda());
-            desconto = Dinheiro(v.campo(QStringLiteral("DESCONTO")).comoMoeda());
-        }
+        // The record's figures also when a whole discount leaves nothing to pay.
+        acrescimo = Dinheiro(v.campo(QStringLiteral("ACRESCIMO")).comoMoeda());
+        subtotal = Dinheiro(v.campo(QStringLiteral("SUBTOTAL")).comoMoeda());
+        desconto = Dinheiro(v.campo(QStringLiteral("DESCONTO")).comoMoeda());
         // The name the record was read with, while its customer is still the one read.
         const db::Campo& id = v.campo(QStringLiteral("ID_CLIENTE"));
         cliente = !v.editando() && !id.alterado() && id.comoInteiro() != 1
