@@ -75,6 +75,36 @@ QString SqlDosTotaisPelasLinhas()
            QStringLiteral(" where CODIGO = :CODIGO returning SUBTOTAL, DESCONTO, TOTAL, PERCENTUAL");
 }
 
+Currency TextoParaValor(const QString& texto)
+{
+    QString s = texto.trimmed();
+    s.remove(QLatin1Char(' '));
+    if (s.isEmpty())
+        return {};
+    const int virgula = s.lastIndexOf(QLatin1Char(','));
+    const int ponto = s.lastIndexOf(QLatin1Char('.'));
+    QChar decimal;
+    if (virgula >= 0 && ponto >= 0)
+        decimal = virgula > ponto ? QLatin1Char(',') : QLatin1Char('.');
+    else if (virgula >= 0)
+        decimal = s.count(QLatin1Char(',')) == 1 ? QLatin1Char(',') : QChar();
+    else if (ponto >= 0)
+        decimal = s.count(QLatin1Char('.')) == 1 ? QLatin1Char('.') : QChar();
+    QString limpo;
+    const int posDecimal = decimal.isNull() ? -1 : s.lastIndexOf(decimal);
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (i == posDecimal)
+            limpo += QLatin1Char(',');
+        else if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+            continue;
+        else
+            limpo += c;
+    }
+    const auto v = Currency::TryFromString(limpo);
+    return v ? *v : Currency();
+}
+
 QString TipoDaVendaNova(TPaginaVenda pagina, bool terminalCaixa)
 {
     switch (pagina) {

@@ -781,10 +781,12 @@ TEST(NFeDaVenda, NFeAbertaPorEnganoEsvaziadaEDepoisNFCe)
                           if (!e)
                               return false;
                           TGradeBS* g = e->DBGridEh1;
+                          if (!g->model() || !e->isVisible())
+                              return false;
                           if (g->model()->rowCount() == 0)
                               return *apagou;
-                          for (int c = 0; c < g->QuantidadeDeColunas(); ++c)
-                              if (g->Coluna(c)->NomeDoCampo() == QLatin1String("EXCLUIR")) {
+                          for (int c = 0; c < g->model()->columnCount(); ++c)
+                              if (TColunaBS* col = g->Coluna(c); col && col->NomeDoCampo() == QLatin1String("EXCLUIR")) {
                                   const QModelIndex i = g->model()->index(0, c);
                                   g->scrollTo(i);
                                   const QPoint ponto = g->visualRect(i).center();

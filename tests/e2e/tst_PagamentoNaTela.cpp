@@ -181,7 +181,7 @@ TEST(PagamentoNaTela, FocoVoltaAoCodigoDepoisDeCadaJanela)
             ficou = TelaDeVenda()->isVisible();
             depoisDaSaida = NoCodigo();
             Digitar(T("7891234567895"));
-            Digitar(T("7890000000031"));
+            Digitar(T("2000004015008")); // 1,5 kg of bananas
         },
         [] { return NaVenda(); }));
     passos.push_back(Acao(
