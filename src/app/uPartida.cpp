@@ -25,6 +25,7 @@
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/window/uJanelaTema.h"
+#include "shell/theme/window/uFocoDeVolta.h"
 #include "app/uAcesso.h"
 #include "app/uIdentidadeDoPrograma.h"
 #include "shell/uDialogo.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -83,10 +85,11 @@ public:
     std::function<void()> abrirVenda;
 
     bool MostrarAberturaDoCaixa() override { return kalvo::MostrarAberturaDoCaixa(&FTela); }
-    void MostrarSuprimentoSangria(const QString& tipo) override
+    void MostrarSuprimentoSangria(const QString& tipo, int autorizadoPor) override
     {
         TFrmSuprimento_Sangria f(&FTela);
         f.vTipo = tipo;
+        f.vAutorizadoPor = autorizadoPor;
         f.exec();
     }
     bool Autorizar(const QString& motivo) override { return TFrmSupervisor::Autorizar(motivo); }
@@ -536,6 +539,11 @@ bool TemTela()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool AbrirMaximizada(int larguraDaTela, int alturaDaTela)
+{
+    return larguraDaTela <= 1366 || alturaDaTela <= 768;
+}
+
 int ExecutarPrograma(int argc, char** argv)
 {
     // The counter exists before anything else: local mode asks it while the data module opens.
@@ -563,6 +571,7 @@ int ExecutarPrograma(int argc, char** argv)
     CarregarTraducaoDoQt();
     if (!ConferirPastaDoPrograma())
         return 1;
+    LigarFocoDeVolta();
     // Tests of the clean close give it longer: a loaded machine may pass the usual deadline.
     if (const int prazo = qEnvironmentVariableIntValue("KALVO_TESTE_PRAZO_FECHAMENTO_MS"); prazo > 0)
         os::InstalarSinaisDeSaida(&AoSinalDeSaida, prazo);
@@ -647,8 +656,14 @@ int ExecutarPrograma(int argc, char** argv)
 
     int codigo = 0;
     if (!dados->vFechaPrograma) {
-        if (gTelaDeVenda)
-            gTelaDeVenda->tela->show();
+        if (gTelaDeVenda) {
+            const QScreen* tela = gTelaDeVenda->tela->screen();
+            const QSize area = tela ? tela->size() : QSize();
+            if (area.isValid() && AbrirMaximizada(area.width(), area.height()))
+                gTelaDeVenda->tela->showMaximized();
+            else
+                gTelaDeVenda->tela->show();
+        }
         codigo = app.exec();
     }
     // Tests stand this in for a close that hangs.

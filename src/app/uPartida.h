@@ -80,6 +80,10 @@ int CriarModulos(std::vector<TModuloDaPartida>& aModulos, const std::function<bo
 // Releases them in the reverse order of creation (those with a release).
 void LiberarModulos(std::vector<TModuloDaPartida>& aModulos) noexcept;
 
+// The sale screen is laid out for 1366 x 768: on a screen that size or smaller it opens
+// maximised, or its title bar would push the key bar off the bottom.
+bool AbrirMaximizada(int larguraDaTela, int alturaDaTela);
+
 // Qt aborts when it cannot reach a display; the start-up tells the operator plainly instead.
 bool TemTela();
 

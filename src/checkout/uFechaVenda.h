@@ -158,6 +158,9 @@ public:
     Currency DescontoDosItens() const;
     // A discount given item by item on the sale screen shows as the sale's (left in the edit).
     void TrazerDescontoDosItens();
+    // The sale's discount is only the items' own (each given at the item, where it passed its
+    // limit or its supervisor), not a discount of the sale spread over them.
+    bool DescontoSoDosItens() const;
     // With customer price tables in use, the sale follows the customer's active table (none
     // when the customer has none): true when that put the sale in edit.
     bool AcertarTabelaDoCliente();

@@ -267,23 +267,27 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
         return fim;
     }
     const TEmpresaDaConclusao empresa = EmpresaDaConclusao();
+    const bool descontoDosItens = DescontoSoDosItens();
     const struct {
         Currency percentual;
         double maximo;
+        bool jaAutorizado;
         const char* aviso;
         const char* motivo;
     } limites[] = {
-        {d->v.Percentual, empresa.DescontoMaximo, "ATENÇÃO! Desconto maior que o máximo permitido!",
+        {d->v.Percentual, empresa.DescontoMaximo, descontoDosItens, "ATENÇÃO! Desconto maior que o máximo permitido!",
          "Dar desconto acima do máximo permitido."},
-        {d->v.PercentualAcrescimo, empresa.AcrescimoMaximo, "ATENÇÃO! Acrescimo maior que o máximo permitido!",
+        {d->v.PercentualAcrescimo, empresa.AcrescimoMaximo, false, "ATENÇÃO! Acrescimo maior que o máximo permitido!",
          "Lançar acréscimo acima do máximo permitido."},
     };
     for (const auto& l : limites) {
-        if (!PercentualPedeSupervisor(l.percentual.ToDouble(), l.maximo))
+        if (l.jaAutorizado || !PercentualPedeSupervisor(l.percentual.ToDouble(), l.maximo))
             continue;
         tela.MostrarAviso(QStringLiteral("Atenção"), QString::fromUtf8(l.aviso));
+        // A supervisor at the keyboard is not asked for their own password.
         Dados->vAutorizar = true;
-        Dados->vAutorizar = tela.AutorizarSupervisor(QString::fromUtf8(l.motivo));
+        if (!Dados->eSupervisor)
+            Dados->vAutorizar = tela.AutorizarSupervisor(QString::fromUtf8(l.motivo));
         if (!Dados->vAutorizar)
             return fim;
     }
@@ -299,6 +303,8 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
     const bool delivery = Dados->FTIpoKalvo.trimmed().toUpper() == QLatin1String("DELIVERY");
     desfecho.EntregaMarcada = delivery;
     desfecho.EntregaHabilitada = !delivery;
+    // The automatic outcome may print the order before the page shows: the box counts already.
+    tela.MarcarEntrega(desfecho.EntregaMarcada, desfecho.EntregaHabilitada);
 
     // Step 9: a pre-sale terminal takes no payment here.
     if (!Dados->TerminalCaixa) {

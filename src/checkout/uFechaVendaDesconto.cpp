@@ -231,6 +231,19 @@ void TFechaVenda::TrazerDescontoDosItens()
         v.Percentual = Currency::Proporcao(soma, kCem, v.Subtotal, 2);
 }
 
+bool TFechaVenda::DescontoSoDosItens() const
+{
+    // An item's own discount keeps the percent it was given with; a share of the sale's does not.
+    db::Consulta q(Tr(), QStringLiteral(
+        "select coalesce(sum(VDESCONTO), 0), coalesce(sum(iif(coalesce(PDESCONTO, 0) > 0 and "
+        "abs(VDESCONTO - VALOR_ITEM * PDESCONTO / 100) <= VALOR_ITEM * 0.00005 + 0.01, VDESCONTO, 0)), 0) "
+        "from VENDAS_DETALHE where FKVENDA = :V"));
+    q.param(QStringLiteral("V"), d->venda);
+    q.executar();
+    const Currency todos = q.campo(0).comoMoeda(), proprios = q.campo(1).comoMoeda();
+    return todos > Currency() && MesmoValor(todos, proprios) && MesmoValor(d->v.Desconto, todos);
+}
+
 void TFechaVenda::edtPercenutalEnter()
 {
     FValorDescontoInicial = d->v.Desconto;
@@ -260,7 +273,9 @@ void TFechaVenda::edtPercenutalExit(Currency percentual)
         GravarVenda();
         RatearDesconto();
         EditarVenda();
+        // The items now carry this discount: the value field starts from it.
         FPercentualInicial = d->v.Percentual;
+        FValorDescontoInicial = d->v.Desconto;
     } else {
         RecalcularTotal();
     }
@@ -288,6 +303,7 @@ void TFechaVenda::edtDescontoExit(Currency desconto)
         RatearDesconto();
         EditarVenda();
         FValorDescontoInicial = d->v.Desconto;
+        FPercentualInicial = d->v.Percentual;
     }
     if (Dados->TerminalCaixa) {
         RefazerPagamentos();

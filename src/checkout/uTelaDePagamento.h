@@ -84,6 +84,8 @@ public:
     // Starts the NFC-e issue; a second start in one conclusion is the issuer's to ignore.
     virtual void IniciarNFCe() {}
     virtual void DesfechoAutomatico() {}
+    // The outcome page's "Imprimir Endereço do Cliente", set before anything can print.
+    virtual void MarcarEntrega(bool marcada, bool habilitada) { (void)marcada, (void)habilitada; }
     // Switches to the outcome page.
     virtual void MostrarDesfecho(const TDesfecho& desfecho) { (void)desfecho; }
 };

@@ -120,12 +120,31 @@ QString RecusaDaNFCe(const std::vector<TDocumentoDaVenda>& documentos)
                            .arg(d.Numero)
                        + saida + T(" O número %1 é conferido na Sefaz antes de a nota nova sair.").arg(d.Numero);
             if (NFeAberta(d))
-                return T("A NF-e %1 desta venda está aberta e ainda pode ser transmitida.").arg(d.Numero) + saida;
+                return T("A NF-e %1 desta venda está aberta e não foi transmitida.").arg(d.Numero) + kUmSo
+                       + T("para emitir a NFC-e, abra a NF-e, exclua os itens dela e feche a tela: a nota vazia é "
+                           "excluída e a venda fica livre. Ou emita a NF-e desta venda pelo F7.");
         } else if (d.Tipo == TDocumentoDaVenda::tdNumeroNFe && Pendente(d)) {
-            return NumeroPendente(d, "NF-e") + kUmSo + T("a NFC-e não é emitida enquanto isso.");
+            return NumeroPendente(d, "NF-e") + kUmSo + T("a NFC-e não é emitida enquanto isso.")
+                   + (d.Situacao == QLatin1String("X") ? T(" O motivo está no NFe.log de hoje, procure o contador.")
+                                                       : T(" A Sefaz é consultada sozinha; tente de novo em alguns "
+                                                           "minutos."));
         }
     }
     return {};
+}
+
+qint64 NFeAbertaSemEnvio(const std::vector<TDocumentoDaVenda>& documentos)
+{
+    qint64 aberta = 0;
+    for (const TDocumentoDaVenda& d : documentos) {
+        if (d.Tipo == TDocumentoDaVenda::tdNFe && d.Situacao == QLatin1String("1") && !d.SemResposta && !aberta)
+            aberta = d.Nota;
+        // Anything that may stand at SEFAZ keeps the note: it is settled there first.
+        else if (!NFeQueVale(d).isEmpty() || (d.Tipo == TDocumentoDaVenda::tdNFe && NFeAberta(d))
+                 || (d.Tipo == TDocumentoDaVenda::tdNumeroNFe && Pendente(d)))
+            return 0;
+    }
+    return aberta;
 }
 
 QString RecusaDaNFe(const std::vector<TDocumentoDaVenda>& documentos, qint64 nota)

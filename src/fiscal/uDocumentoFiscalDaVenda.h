@@ -41,6 +41,9 @@ QString RecusaDaNFCe(const std::vector<TDocumentoDaVenda>& documentos);
 // another NF-e authorised or in contingency. `nota` is the note about to be sent (0: F7 making a
 // new one); only then do another note sent without an answer and its pending numbers refuse.
 QString RecusaDaNFe(const std::vector<TDocumentoDaVenda>& documentos, qint64 nota);
+// The sale's open NF-e that never reached SEFAZ (no answer awaited, no number pending), whose
+// emptied note frees the sale; 0 when there is none or something of the sale may be at SEFAZ.
+qint64 NFeAbertaSemEnvio(const std::vector<TDocumentoDaVenda>& documentos);
 
 // F4 and F7 of the outcome page: the sale read, the refusal logged.
 QString RecusaDaNFCeDaVenda(db::Transacao& tr, qint64 venda);

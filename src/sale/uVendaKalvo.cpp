@@ -318,6 +318,14 @@ void TVendaKalvo::AbrirVenda(qint64 codigo, const QString& modo)
     v.abrir();
     if (!d->qryItem.ativo())
         d->qryItem.abrir();
+    // A sale loaded with items shows its last one, as right after its scan.
+    if (auto& itens = d->qryItem; itens.ativo() && !itens.vazio()) {
+        itens.ultimo();
+        if (d->tela.TextoDoCampo(TCampoEntrada::Produto).trimmed().isEmpty()) {
+            d->tela.DefinirCampo(TCampoEntrada::Preco, itens.campo(QStringLiteral("PRECO")).comoMoeda().ToString(2, false));
+            d->tela.DefinirCampo(TCampoEntrada::Total, itens.campo(QStringLiteral("TOTAL")).comoMoeda().ToString(2, false));
+        }
+    }
     d->tela.AtualizarItensETotais();
     MostrarTotaisLaterais();
 }
@@ -488,11 +496,6 @@ bool TVendaKalvo::PsqlDaLinhaGravada(const QString& venda, const QString& linha,
     return true;
 }
 
-void TVendaKalvo::MostrarTotaisGravados(qint64 venda)
-{
-    MostrarGravado(venda, 0);
-}
-
 void TVendaKalvo::MostrarLinhaGravada(qint64 venda, qint64 linha)
 {
     MostrarGravado(venda, linha);
@@ -631,11 +634,10 @@ void TVendaKalvo::MostrarTotaisLaterais()
     const qint64 venda = VendaCarregada();
     if (venda > 0) {
         auto& v = d->qryVenda;
-        if (TextoParaValor(v.campo(QStringLiteral("TOTAL")).comoMoeda().ToString(2, true)) > zero) {
-            acrescimo = Dinheiro(v.campo(QStringLiteral("ACRESCIMO")).comoMoeda());
-            subtotal = Dinheiro(v.campo(QStringLiteral("SUBTOTAL")).comoMoeda());
-            desconto = Dinheiro(v.campo(QStringLiteral("DESCONTO")).comoMoeda());
-        }
+        // The record's figures also when a whole discount leaves nothing to pay.
+        acrescimo = Dinheiro(v.campo(QStringLiteral("ACRESCIMO")).comoMoeda());
+        subtotal = Dinheiro(v.campo(QStringLiteral("SUBTOTAL")).comoMoeda());
+        desconto = Dinheiro(v.campo(QStringLiteral("DESCONTO")).comoMoeda());
         // The name the record was read with, while its customer is still the one read.
         const db::Campo& id = v.campo(QStringLiteral("ID_CLIENTE"));
         cliente = !v.editando() && !id.alterado() && id.comoInteiro() != 1

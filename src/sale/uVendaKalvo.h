@@ -78,11 +78,8 @@ public:
     // The totals of the sale's lines written in one statement, in the caller's unit of work when
     // there is one (the loaded sale's surcharge counts); what was written.
     TTotaisDaVenda GravarTotaisPelasLinhas(qint64 venda);
-    // After the unit of work of GravarTotaisPelasLinhas was committed: the loaded sale takes the
-    // totals written, its items are read again (in the open read-only transaction when nothing
-    // of ours is pending) and the side totals are shown. Otherwise the record is read again.
-    void MostrarTotaisGravados(qint64 venda);
-    // The same after a unit of work that added the line `linha` at the end of the sale: only that
+    // After the unit of work of GravarTotaisPelasLinhas that added the line `linha` at the end of
+    // the sale was committed: the loaded sale takes the totals written, and only that
     // line is read and joined to the items shown; all of them are read again when the items
     // shown, with it, no longer add up to the totals written or count the sale's lines.
     void MostrarLinhaGravada(qint64 venda, qint64 linha);

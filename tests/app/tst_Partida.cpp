@@ -206,3 +206,18 @@ TEST(Partida, TextoDoBancoDesatualizado)
                              "atualizacao(oes) de estrutura.\r\n\r\nAbra o TARVELA uma vez neste servidor para aplicar e "
                              "depois abra o KALVO novamente."));
 }
+
+TEST(Partida, MaximizadaNaTelaDoTamanhoDaVendaOuMenor)
+{
+    const struct {
+        int largura, altura;
+        bool maximizada;
+    } casos[] = {
+        {1366, 768, true}, {1280, 1024, true}, {1920, 768, true}, {1024, 600, true},
+        {1367, 769, false}, {1920, 1080, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.largura << "x" << c.altura);
+        EXPECT_EQ(AbrirMaximizada(c.largura, c.altura), c.maximizada);
+    }
+}

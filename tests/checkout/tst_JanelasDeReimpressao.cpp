@@ -5,6 +5,7 @@
 #include "checkout/reimpressao/uReimprimir.h"
 #include "checkout/reimpressao/uReimprimirPedido.h"
 #include "fiscal/uDmNFe.h"
+#include "platform/db/ModeloDados.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uCabecalhoBS.h"
 #include "shell/theme/fields/uCampoData.h"
@@ -182,6 +183,37 @@ TEST_F(JanelasDeReimpressao, DuploCliqueNaLista)
     DuploClique(*pedido.DBGrid2, 1);
     EXPECT_TRUE(avisos.isEmpty()) << avisos.join(u'\n').toStdString();
     EXPECT_TRUE(Ler(saida).contains("DAV No. 0027"));
+}
+
+// The lists use the window's width: a long customer name reads whole, the columns fill the row.
+TEST_F(JanelasDeReimpressao, ListaUsaALarguraDaJanela)
+{
+    const QString nome = T("SUPERMERCADO BOA VISTA DE ALIMENTOS LTDA");
+    exec(T("update PESSOA set RAZAO = '%1' where CODIGO = 15").arg(nome));
+    exec(T("update VENDAS_MASTER set ID_CLIENTE = 15 where CODIGO = 31"));
+    exec(T("insert into NFCE_MASTER (CODIGO, NUMERO, SERIE, SITUACAO, DATA_EMISSAO, ID_CLIENTE, TOTAL, XML) values "
+           "(1, 101, '1', 'T', '2024-03-05', 15, 10, '')"));
+    CriarDmNFe();
+    {
+        TfrmReimprimir nfce;
+        TfrmReimprimirPedido pedido;
+        for (TJanelaDeReimpressao* j : std::initializer_list<TJanelaDeReimpressao*>{&nfce, &pedido}) {
+            SCOPED_TRACE(j->objectName().toStdString());
+            j->show();
+            Periodo(*j);
+            Periodo(*j); // the second search reopens the list
+            QApplication::processEvents();
+            TGradeBS* g = j->DBGrid2;
+            const int cliente = g->ModeloDosDados()->colunaDoCampo(T("RAZAO"));
+            EXPECT_GE(g->columnWidth(cliente), QFontMetrics(g->font()).horizontalAdvance(nome));
+            int soma = 0;
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                if (!g->isColumnHidden(c))
+                    soma += g->columnWidth(c);
+            EXPECT_EQ(soma, g->viewport()->width());
+        }
+    }
+    LiberarDmNFe();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "shell/uPreviaRelatorio.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -171,8 +172,29 @@ int RodarKalvo(const LojaE2E& loja, const QStringList& argumentos, const std::fu
     return ExecutarKalvo(argumentos);
 }
 
+QSize& TelaDoE2E()
+{
+    static QSize tela(1920, 1080);
+    return tela;
+}
+
 int ExecutarKalvo(const QStringList& argumentos)
 {
+    // The offscreen screen of this run, larger than the sale screen unless a test says otherwise.
+    if (const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM"); plataforma.startsWith("offscreen")) {
+        static QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(T("tela.json"));
+        QFile f(arquivo);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(T("{\"screens\": [{\"name\": \"tela\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                      "\"logicalDpi\": 96}]}")
+                        .arg(TelaDoE2E().width())
+                        .arg(TelaDoE2E().height())
+                        .toUtf8());
+            f.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + arquivo.toLocal8Bit());
+        }
+    }
     QList<QByteArray> linha{QByteArray("kalvo")};
     for (const QString& a : argumentos)
         linha << a.toLocal8Bit();

@@ -7,6 +7,7 @@
 #include "OperadorE2E.h"
 
 #include <QApplication>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -62,8 +63,10 @@ std::vector<OperadorE2E::Passo> ContarEFecharOResumo(const QString& contado, std
 // `kalvo` in this process over the store folder, offscreen, with that command line; its exit
 // code. `aoLigar` runs once the modules are bound, before the program starts.
 int RodarKalvo(const LojaE2E& loja, const QStringList& argumentos = {}, const std::function<void()>& aoLigar = {});
-// The program's main with that command line (after the program's name), in this process.
+// The program's main with that command line (after the program's name), in this process, on
+// an offscreen screen of TelaDoE2E's size (1920 x 1080 unless a test sets it first).
 int ExecutarKalvo(const QStringList& argumentos);
+QSize& TelaDoE2E();
 
 // The newest sale after `antes` (a subquery over VENDAS_MASTER).
 QString VendaDepoisDe(qint64 antes);

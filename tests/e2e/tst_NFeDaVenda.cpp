@@ -4,6 +4,7 @@
 // SEFAZ answers the status and the authorisation; the SMTP fake takes the e-mail.
 
 #include "AmbienteSefaz.h"
+#include "AutorizacaoDoLote.h"
 #include "EventosDeTeste.h"
 #include "LojaE2E.h"
 #include "OperadorE2E.h"
@@ -21,6 +22,7 @@
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/grid/uCampoValorKalvo.h"
 #include "shell/theme/grid/uCartaoFormaPgto.h"
+#include "shell/theme/grid/uGradeBS.h"
 #include "shell/uDialogo.h"
 
 #include <QApplication>
@@ -672,12 +674,16 @@ TEST(NFeDaVenda, UmDocumentoPorVenda)
     const QString venda = VendaDepoisDe(vendasAntes);
     const QString umSo = T("Uma venda tem um só documento fiscal");
     auto recusas = std::make_shared<QStringList>();
-    const auto recusada = [recusas, umSo](const char* nome) {
+    // The open note's refusal asks whether to open it: "Não" leaves everything as it was.
+    const auto recusada = [recusas, umSo](const char* nome, const char* botao) {
         return Acao(
             nome, [umSo] { return Pergunta(umSo) != nullptr; },
-            [recusas, umSo] {
+            [recusas, umSo, botao] {
                 *recusas << OperadorE2E::TextosDe(Pergunta(umSo));
-                Pergunta(umSo)->Escolher(0);
+                if (botao)
+                    Responder(umSo, T(botao));
+                else
+                    Pergunta(umSo)->Escolher(0);
             },
             [] { return Modal<TfrmFechaVenda>() && Modal<TfrmFechaVenda>()->NoDesfecho(); });
     };
@@ -691,7 +697,7 @@ TEST(NFeDaVenda, UmDocumentoPorVenda)
     passos.push_back(Acao(
         "F4 com a NF-e aberta", [&v] { return v.pagamento->NoDesfecho(); },
         [&v] { QTest::keyClick(v.pagamento, Qt::Key_F4); }, [umSo] { return Pergunta(umSo) != nullptr; }));
-    passos.push_back(recusada("NFC-e recusada"));
+    passos.push_back(recusada("NFC-e recusada", "Não"));
     passos.push_back(Acao(
         "NFC-e autorizada por outro caminho", [] { return true; },
         [&loja, venda] {
@@ -706,7 +712,7 @@ TEST(NFeDaVenda, UmDocumentoPorVenda)
     passos.push_back(Acao(
         "Sim a NF-e", [] { return Pergunta(kEmitirNFe) != nullptr; }, [] { Responder(kEmitirNFe, T("Sim")); },
         [umSo] { return Pergunta(umSo) != nullptr; }));
-    passos.push_back(recusada("NF-e recusada"));
+    passos.push_back(recusada("NF-e recusada", nullptr));
     passos.push_back(Acao(
         "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
     OperadorE2E operador(std::move(passos));
@@ -730,6 +736,91 @@ TEST(NFeDaVenda, UmDocumentoPorVenda)
                            .arg(venda))
                   .comoTexto(),
               T("X|-"));
+}
+
+// F7 by mistake: the NF-e left open and never sent. F4 says how to free the sale and offers the
+// note; its items deleted and the empty note excluded on leaving, F4 issues the NFC-e.
+TEST(NFeDaVenda, NFeAbertaPorEnganoEsvaziadaEDepoisNFCe)
+{
+    LojaE2E loja;
+    ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
+    loja.PrepararNFe();
+    loja.Sefaz().Responder(T("SP"), T("NfeStatusServico"),
+                           SefazFalsa::RespostaSoap(T("nfeResultMsg"), nfe::teste::Documento(107)));
+    loja.Sefaz().Servidor().Responder(nfe::teste::AutorizarOLote);
+    const qint64 vendasAntes = loja.Ler(T("select coalesce(max(CODIGO), 0) from VENDAS_MASTER")).comoInteiro();
+    const QString umSo = T("Uma venda tem um só documento fiscal");
+    const QString excluirItem = T("Tem certeza que deseja Excluir Item ?");
+    const QString vazia = T("A NFe está vazia deseja excluir ela?");
+    QString oferta;
+
+    VendaE2E v;
+    std::vector<OperadorE2E::Passo> passos = PassosAteODesfecho(v);
+    passos.push_back(NFeNoEditor(v, "F7 por engano"));
+    passos.push_back(Acao(
+        "sair do editor", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        [&v] { return Modal<TfrmFechaVenda>() == v.pagamento && v.pagamento->NoDesfecho(); }));
+    passos.push_back(Acao(
+        "F4", [] { return true; }, [&v] { QTest::keyClick(v.pagamento, Qt::Key_F4); },
+        [umSo] { return Pergunta(umSo) != nullptr; }));
+    passos.push_back(Acao(
+        "abrir a NF-e", [umSo] { return Pergunta(umSo) != nullptr; },
+        [&oferta, umSo] {
+            oferta = OperadorE2E::TextosDe(Pergunta(umSo));
+            Responder(umSo, T("Sim"));
+        },
+        [] { return Editor() != nullptr && Editor()->isVisible(); }));
+    // Each line by its delete column, confirmed, until the grid is empty.
+    auto apagou = std::make_shared<bool>(false);
+    passos.push_back({T("excluir os itens"), [excluirItem, apagou] {
+                          if (Pergunta(excluirItem)) {
+                              OperadorE2E::Postar([excluirItem] { Responder(excluirItem, T("Sim")); });
+                              return false;
+                          }
+                          TfrmCadNFe* e = Editor();
+                          if (!e)
+                              return false;
+                          TGradeBS* g = e->DBGridEh1;
+                          if (!g->model() || !e->isVisible())
+                              return false;
+                          if (g->model()->rowCount() == 0)
+                              return *apagou;
+                          for (int c = 0; c < g->model()->columnCount(); ++c)
+                              if (TColunaBS* col = g->Coluna(c); col && col->NomeDoCampo() == QLatin1String("EXCLUIR")) {
+                                  const QModelIndex i = g->model()->index(0, c);
+                                  g->scrollTo(i);
+                                  const QPoint ponto = g->visualRect(i).center();
+                                  *apagou = true;
+                                  OperadorE2E::Postar([g, ponto] {
+                                      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, ponto);
+                                  });
+                              }
+                          return false;
+                      }});
+    passos.push_back(Acao(
+        "fechar o editor", [] { return Editor() != nullptr; }, [] { QTest::keyClick(Editor(), Qt::Key_Escape); },
+        [vazia] { return Pergunta(vazia) != nullptr; }));
+    passos.push_back(Acao(
+        "excluir a nota vazia", [vazia] { return Pergunta(vazia) != nullptr; },
+        [vazia] { Responder(vazia, T("Sim")); },
+        [&v] { return Modal<TfrmFechaVenda>() == v.pagamento && v.pagamento->NoDesfecho(); }));
+    passos.push_back(Acao(
+        "F4 de novo", [] { return true; }, [&v] { QTest::keyClick(v.pagamento, Qt::Key_F4); }, NaVenda));
+    passos.push_back(Acao(
+        "sair", [] { return true; }, [] { qApp->exit(0); }, [] { return false; }));
+    OperadorE2E operador(std::move(passos));
+    operador.Esperada = JanelasDaNFe({umSo, excluirItem, vazia});
+    EXPECT_EQ(RodarKalvo(loja), 0);
+    EXPECT_TRUE(operador.Parado() == T("sair")) << "parou em: " << operador.Parado().toStdString();
+    EXPECT_TRUE(operador.Janelas().isEmpty()) << operador.Janelas().join(u'\n').toStdString();
+
+    EXPECT_TRUE(oferta.contains(T("está aberta e não foi transmitida"))) << oferta.toStdString();
+    EXPECT_TRUE(oferta.contains(T("exclua os itens dela e feche a tela"))) << oferta.toStdString();
+    const QString venda = VendaDepoisDe(vendasAntes);
+    EXPECT_EQ(loja.Ler(T("select count(*) from NFE_MASTER where FKVENDA = %1").arg(venda)).comoInteiro(), 0);
+    EXPECT_EQ(loja.Ler(T("select count(*) from NFCE_MASTER where FK_VENDA = %1").arg(venda)).comoInteiro(), 1);
+    EXPECT_EQ(loja.Ler(T("select SITUACAO from VENDAS_MASTER where CODIGO = %1").arg(venda)).comoTexto().trimmed(),
+              T("F"));
 }
 
 namespace {

@@ -431,7 +431,7 @@ TEST(TelaDeVenda, CaixaFechadoEContinuarNoKalvo)
     ASSERT_TRUE(loja.Falha().isEmpty()) << loja.Falha().toStdString();
     Regras(loja);
 
-    const QString sair = T("O caixa será fechado nesta estação");
+    const QString sair = T("O caixa desta estação está fechado");
     bool fechadoNaPergunta = false, fechadoDepois = false;
     QString pilula;
     VendaE2E v;

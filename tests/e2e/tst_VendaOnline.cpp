@@ -75,10 +75,10 @@ std::vector<OperadorE2E::Passo> PassosDoFechamento(QStringList& textosDoRelatori
                 if (p->Imprimir())
                     p->close();
             },
-            [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; }),
+            [] { return Pergunta(T("O caixa desta estação está fechado")) != nullptr; }),
         Acao(
-            "sair do Kalvo", [] { return Pergunta(T("O caixa será fechado nesta estação")) != nullptr; },
-            [] { Pergunta(T("O caixa será fechado nesta estação"))->Escolher(1); }, [] { return false; }),
+            "sair do Kalvo", [] { return Pergunta(T("O caixa desta estação está fechado")) != nullptr; },
+            [] { Pergunta(T("O caixa desta estação está fechado"))->Escolher(1); }, [] { return false; }),
     };
 }
 
@@ -112,7 +112,7 @@ TEST(VendaOnline, DoLoginAoCaixaFechado)
     operador.Esperada = [](QWidget* w) {
         return JanelaDaVenda(w) || qobject_cast<TfrmResumoCaixa*>(w) || qobject_cast<TfrmPreviaRelatorio*>(w)
                || Pergunta(kDestino) == w || Pergunta(T("Fechar Caixa?")) == w
-               || Pergunta(T("O caixa será fechado nesta estação")) == w;
+               || Pergunta(T("O caixa desta estação está fechado")) == w;
     };
     auto impressoras = std::make_shared<CatalogoPdfDeTeste>();
     impressoras->pasta = loja.Pasta() + u'/';

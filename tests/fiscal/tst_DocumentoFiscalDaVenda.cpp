@@ -90,4 +90,30 @@ TEST(DocumentoFiscalDaVenda, QuemRecusaCadaDocumento)
     EXPECT_TRUE(RecusaDaNFe({}, 0).isEmpty());
 }
 
+// The open NF-e whose emptied note frees the sale for its NFC-e: only one that never reached SEFAZ.
+TEST(DocumentoFiscalDaVenda, NFeAbertaQueNuncaFoiASefaz)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<D> docs;
+        qint64 aberta;
+    };
+    const Caso casos[] = {
+        {"aberta", {Doc(D::tdNFe, 1, "1")}, 1},
+        {"aberta com NFC-e rejeitada", {Doc(D::tdNFCe, 1, "R"), Doc(D::tdNFe, 1, "1")}, 1},
+        {"sem resposta", {Doc(D::tdNFe, 1, "1", true)}, 0},
+        {"em duplicidade", {Doc(D::tdNFe, 1, "4")}, 0},
+        {"aberta e outra sem resposta", {Doc(D::tdNFe, 1, "1"), Doc(D::tdNFe, 2, "1", true)}, 0},
+        {"aberta e numero pendente", {Doc(D::tdNFe, 1, "1"), Doc(D::tdNumeroNFe, 1, "P")}, 0},
+        {"aberta e outra autorizada", {Doc(D::tdNFe, 1, "1"), Doc(D::tdNFe, 2, "2")}, 0},
+        {"cancelada", {Doc(D::tdNFe, 1, "3")}, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(NFeAbertaSemEnvio(c.docs), c.aberta);
+    }
+    // Its refusal says how to free the sale.
+    EXPECT_TRUE(RecusaDaNFCe({Doc(D::tdNFe, 1, "1")}).contains(QStringLiteral("exclua os itens dela e feche a tela")));
+}
+
 } // namespace

@@ -113,12 +113,14 @@ void registrarTerminal(const db::ParametrosConexao& p)
     q.param(QStringLiteral("EMPRESA"), empresa.campo(0).nulo() ? QVariant() : QVariant(empresa.campo(0).comoInteiro()));
     q.executar();
     // The demo's register prints its NFC-e on a roll printer whose port is a file beside the
-    // database, asks no destination, and leaves the outcome of each sale to the operator (F4).
+    // database, asks no destination, and leaves the outcome of each sale to the operator, who
+    // is offered all four (F4 NFC-e, F5 order, F6 finish, F7 NF-e).
     // Its closing report is the standard full sheet: without a kind the closing is refused.
     db::Consulta impressora(
         tr,
         QStringLiteral("UPDATE VENDAS_TERMINAIS SET TIPOIMPRESSORA = '2', MODELO = 'EPSON', PAGINA_CODIGO = 'pc860', "
-                       "FLAG = 'S', IMPRIME = 'N', TIPOFECHAMENTO = '0', MEIAFOLHA = 'N' WHERE NOME = :NOME"));
+                       "FLAG = 'S', IMPRIME = 'N', TIPOFECHAMENTO = '0', MEIAFOLHA = 'N', EXIBE_F3 = 'N', EXIBE_F4 = 'S', "
+                       "EXIBE_F5 = 'S', EXIBE_F6 = 'S', EXIBE_F7 = 'S' WHERE NOME = :NOME"));
     impressora.param(QStringLiteral("NOME"), NomeDoComputador());
     impressora.executar();
     // A server's folder is not this computer's; a path longer than the column keeps the default.

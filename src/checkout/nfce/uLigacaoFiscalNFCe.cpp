@@ -136,8 +136,12 @@ void LigarEmissaoFiscal(TChamadasDaEmissao& ch, TFechaVenda& fechamento, qint64 
             e.EnviarECONF = tela.EnviarECONF;
             if (!e.EnviarECONF)
                 e.EnviarECONF = [this] {
-                    TDmECONF econf(&kv);
-                    const TResultadoECONF r = econf.EnviarECONF(venda);
+                    // The program's engine has one module for its whole run; another engine its own.
+                    std::unique_ptr<TDmECONF> proprio;
+                    const bool doModulo = dmNFe && &kv == &dmNFe->KvNFe();
+                    if (!doModulo)
+                        proprio = std::make_unique<TDmECONF>(&kv);
+                    const TResultadoECONF r = (doModulo ? ObterDmECONF() : *proprio).EnviarECONF(venda);
                     if (!r.Ok && !r.Erro.isEmpty())
                         throw Exception(r.Erro);
                 };

@@ -6,6 +6,7 @@
 #include "checkout/nfce/uReimpressaoNFCe.h"
 #include "data/module/uDados.h"
 #include "platform/db/ConsultaDados.h"
+#include "platform/db/ModeloDados.h"
 #include "shell/theme/base/uAlinhamento.h"
 #include "shell/theme/base/uBotaoBS.h"
 #include "shell/theme/base/uCabecalhoBS.h"
@@ -19,6 +20,7 @@
 #include "shell/uGanchoErro.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -166,6 +168,19 @@ void TJanelaDeReimpressao::Colunas(const std::vector<std::pair<QString, QString>
     };
 }
 
+void TJanelaDeReimpressao::MostrarNaGrade()
+{
+    DBGrid2->DefinirConjunto(&d->qryVenda);
+    if (TColunaBS* c = DBGrid2->ColunaDoCampo(QStringLiteral("TOTAL")))
+        c->TitleAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    // Short columns as wide as they read; the customer's name takes the rest.
+    QHeaderView* h = DBGrid2->horizontalHeader();
+    h->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (db::ModeloDados* m = DBGrid2->ModeloDosDados())
+        if (const int cliente = m->colunaDoCampo(QStringLiteral("RAZAO")); cliente >= 0)
+            h->setSectionResizeMode(cliente, QHeaderView::Stretch);
+}
+
 void TJanelaDeReimpressao::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
@@ -249,9 +264,7 @@ TfrmReimprimir::TfrmReimprimir(QWidget* pai)
 void TfrmReimprimir::btnFiltrarClick()
 {
     FiltrarNFCeDoPeriodo(qryVenda(), maskInicio->Data(), maskFim->Data());
-    DBGrid2->DefinirConjunto(&qryVenda());
-    if (TColunaBS* c = DBGrid2->ColunaDoCampo(QStringLiteral("TOTAL")))
-        c->TitleAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    MostrarNaGrade();
 }
 
 void TfrmReimprimir::btnPedidoClick()

@@ -44,6 +44,8 @@ protected:
                          const QString& imprimir, QWidget* pai);
     // The list's titles and money column, set each time it opens.
     void Colunas(const std::vector<std::pair<QString, QString>>& titulos);
+    // The list over the reopened query, its columns fitted to the window's width.
+    void MostrarNaGrade();
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* alvo, QEvent* e) override;

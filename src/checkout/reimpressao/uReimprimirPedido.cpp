@@ -42,9 +42,7 @@ void TfrmReimprimirPedido::btnFiltrarClick()
     const qint64 empresa =
         e.ativo() && !e.vazio() ? e.campo(QStringLiteral("CODIGO")).valor().comoInteiro() : qint64(Dados->idEmpresa);
     FiltrarVendasDoPeriodo(qryVenda(), maskInicio->Data(), maskFim->Data(), empresa);
-    DBGrid2->DefinirConjunto(&qryVenda());
-    if (TColunaBS* c = DBGrid2->ColunaDoCampo(QStringLiteral("TOTAL")))
-        c->TitleAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    MostrarNaGrade();
 }
 
 void TfrmReimprimirPedido::btnPedidoClick()

@@ -137,7 +137,43 @@ void TDesfechoDaVenda::Falha(const QString& texto) const
 
 void TDesfechoDaVenda::cxTransmitirClick()
 {
+    if (OferecerNFeAberta())
+        return;
     emissao_.cxTransmitirClick();
+}
+
+bool TDesfechoDaVenda::OferecerNFeAberta()
+{
+    if (!Dados->TerminalCaixa || emissao_.vFinalizou || !ch_.AbrirNFe)
+        return false;
+    const qint64 nota = NFeAbertaSemEnvio(DocumentosFiscaisDaVenda(Dados->Transacao(), venda_));
+    if (nota <= 0)
+        return false;
+    // An F7 by mistake: the note never left, so emptying it in its editor frees the sale.
+    const QString recusa = RecusaDaNFCeDaVenda(Dados->Transacao(), venda_);
+    if (!ch_.Emissao.Confirmar
+        || !ch_.Emissao.Confirmar(QStringLiteral("NF-e aberta"), recusa + QStringLiteral("\r\n\r\nAbrir a NF-e agora?")))
+        return true;
+    try {
+        if (AbrirNFeParaRevisao(nota))
+            FecharComNFe(nota);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        LogErro(QStringLiteral("Fiscal"), QStringLiteral("falha ao abrir a NF-e aberta da venda"),
+                QStringLiteral("venda %1 | nfe %2 | %3").arg(venda_).arg(nota).arg(DetalheDaExcecao(e)));
+        Falha(MensagemDaExcecao(e));
+    }
+    return true;
+}
+
+void TDesfechoDaVenda::FecharComNFe(qint64 nota)
+{
+    MarcarVendaComNFe(venda_, nota);
+    emissao_.vFinalizou = true;
+    fv_.FecharVenda(QStringLiteral("S"));
+    fv_.ApagarLinhasZeradas();
+    if (ch_.Emissao.FecharTela)
+        ch_.Emissao.FecharTela();
 }
 
 bool TDesfechoDaVenda::ConfirmarDesfecho(const QString& texto)
@@ -315,12 +351,7 @@ void TDesfechoDaVenda::cxNFeClick()
                     QStringLiteral("venda %1 | nfe %2").arg(venda_).arg(nota));
             return;
         }
-        MarcarVendaComNFe(venda_, nota);
-        emissao_.vFinalizou = true;
-        fv_.FecharVenda(QStringLiteral("S"));
-        fv_.ApagarLinhasZeradas();
-        if (ch_.Emissao.FecharTela)
-            ch_.Emissao.FecharTela();
+        FecharComNFe(nota);
     } catch (const EAbort&) {
         DesfazerConexao();
     } catch (const std::exception& e) {

@@ -98,6 +98,11 @@ private:
     void Aviso(const QString& texto) const;
     void Falha(const QString& texto) const;
     void ImprimirPedido(const TOpcoesDoDesfecho& op);
+    // F4 over an NF-e of the sale that never left: its refusal offers the note; true when
+    // it was the answer to F4.
+    bool OferecerNFeAberta();
+    // The sale closed on its issued NF-e.
+    void FecharComNFe(qint64 nota);
 
     TFechaVenda& fv_;
     qint64 venda_;

@@ -186,13 +186,23 @@ void TfrmFechaVenda::DesfechoAutomatico()
     }
 }
 
+void TfrmFechaVenda::MarcarEntrega(bool marcada, bool habilitada)
+{
+    FChkEntrega->setChecked(marcada);
+    FChkEntrega->setEnabled(habilitada);
+}
+
 void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
 {
     // The automatic outcome may have closed the sale already.
     if (FSaindo)
         return;
-    FChkEntrega->setChecked(desfecho.EntregaMarcada);
-    FChkEntrega->setEnabled(desfecho.EntregaHabilitada);
+    // The terminal's switches: a hidden action is not offered, and its key does nothing.
+    if (desfecho.NFCeOnline)
+        FCxTransmitir->setVisible(*desfecho.NFCeOnline);
+    FCxPedido->setVisible(desfecho.Pedido);
+    FCxFinalizar->setVisible(desfecho.Finalizar);
+    FBtNFeOnline->setVisible(desfecho.NFeOnline);
     setWindowTitle(QStringLiteral("Tipo de Impressão"));
     FLogica->RelerVenda();
     const Currency troco = FLogica->Venda().Troco;
@@ -207,7 +217,6 @@ void TfrmFechaVenda::MostrarDesfecho(const TDesfecho& desfecho)
     FLbGavetaTit->setVisible(!linhas.isEmpty());
     FMemoCupom->setPlainText(TextoDaPrevia());
     AtualizarDestinoCupom();
-    FBtNFeOnline->setVisible(Dados->TerminalCaixa);
     FPaginas->setCurrentIndex(1);
 }
 
@@ -479,15 +488,29 @@ void TfrmFechaVenda::SairDoCampo(QObject* alvo)
     if (!FLogica || !FPodeEditar)
         return;
     const auto valor = [](QLineEdit* e) { return LerValorBR(e->text(), Currency()); };
-    if (alvo == FEdtPercentual)
+    // Leaving a field that still holds its column's value writes nothing.
+    const auto& v = FLogica->Venda();
+    const auto mudou = [&](QLineEdit* e, Currency coluna) {
+        e->setModified(false);
+        return !MesmoValor(valor(e), coluna);
+    };
+    if (alvo == FEdtPercentual) {
+        if (!mudou(FEdtPercentual, v.Percentual))
+            return;
         FLogica->edtPercenutalExit(valor(FEdtPercentual));
-    else if (alvo == FEdtDesconto)
+    } else if (alvo == FEdtDesconto) {
+        if (!mudou(FEdtDesconto, v.Desconto))
+            return;
         FLogica->edtDescontoExit(valor(FEdtDesconto));
-    else if (alvo == FEdtPercAcrescimo)
+    } else if (alvo == FEdtPercAcrescimo) {
+        if (!mudou(FEdtPercAcrescimo, v.PercentualAcrescimo))
+            return;
         FLogica->edtPercentualAcrescimoExit(valor(FEdtPercAcrescimo));
-    else if (alvo == FEdtAcrescimo)
+    } else if (alvo == FEdtAcrescimo) {
+        if (!mudou(FEdtAcrescimo, v.Acrescimo))
+            return;
         FLogica->edtAcrescimoExit(valor(FEdtAcrescimo));
-    else if (alvo == FEdtCPF) {
+    } else if (alvo == FEdtCPF) {
         if (FEdtCPF->text() == FLogica->Venda().CpfNota)
             return;
         FLogica->EditarVenda().CpfNota = FEdtCPF->text().trimmed();
@@ -596,7 +619,7 @@ void TfrmFechaVenda::Tecla(QKeyEvent* e)
         return;
     }
     const auto clicar = [](TBotaoKalvo* b, void (TfrmFechaVenda::*acao)(), TfrmFechaVenda* t) {
-        if (b->isVisible() && b->isEnabled())
+        if (!b->isHidden() && b->isEnabled())
             (t->*acao)();
     };
     switch (e->key()) {

@@ -100,6 +100,7 @@ public:
     // The card charge through the TEF window (uFechaVendaCobranca.cpp).
     bool CobrarCartoes(const QString& tefDisponivel) override;
     void DesfechoAutomatico() override;
+    void MarcarEntrega(bool marcada, bool habilitada) override;
     void MostrarDesfecho(const TDesfecho& desfecho) override;
 
 protected:

@@ -233,9 +233,13 @@ void TfrmFechaVenda::VestirTela()
 
     // The popup menu of the outcome page.
     FMenu = new TMenuBS(this);
-    FMenu->Adicionar(QStringLiteral("Imprimir Pedido"), [this](QObject*) { AcaoPedido(); });
+    // The menu offers what the outcome page's buttons offer.
+    FMenu->Adicionar(QStringLiteral("Imprimir Pedido"), [this](QObject*) {
+        if (!FCxPedido->isHidden() && FCxPedido->isEnabled())
+            AcaoPedido();
+    });
     FMenu->Adicionar(QStringLiteral("Finalizar Pedido"), [this](QObject*) {
-        if (FCxFinalizar->isEnabled())
+        if (!FCxFinalizar->isHidden() && FCxFinalizar->isEnabled())
             AcaoFinalizar();
     });
 
@@ -305,11 +309,12 @@ QWidget* TfrmFechaVenda::MontarLateral(QWidget* pai)
         return p;
     };
     FPnDesconto = painel(QStringLiteral("PnDesconto"), QStringLiteral("F4 · Desconto (% e R$)"));
-    FEdtPercentual = Edit(FPnDesconto, QStringLiteral("edtPercenutal"), 4, 19, 60, 24, 13);
-    FEdtDesconto = Edit(FPnDesconto, QStringLiteral("edtDesconto"), 70, 19, 162, 24, 13);
+    // The percent fields hold "100,00" whole.
+    FEdtPercentual = Edit(FPnDesconto, QStringLiteral("edtPercenutal"), 4, 19, 78, 24, 13);
+    FEdtDesconto = Edit(FPnDesconto, QStringLiteral("edtDesconto"), 88, 19, 144, 24, 13);
     FPnAcrescimo = painel(QStringLiteral("pnACrescimo"), QStringLiteral("F5 · Acréscimo (% e R$)"));
-    FEdtPercAcrescimo = Edit(FPnAcrescimo, QStringLiteral("edtPercentualAcrescimo"), 4, 19, 60, 24, 13);
-    FEdtAcrescimo = Edit(FPnAcrescimo, QStringLiteral("edtAcrescimo"), 70, 19, 162, 24, 13);
+    FEdtPercAcrescimo = Edit(FPnAcrescimo, QStringLiteral("edtPercentualAcrescimo"), 4, 19, 78, 24, 13);
+    FEdtAcrescimo = Edit(FPnAcrescimo, QStringLiteral("edtAcrescimo"), 88, 19, 144, 24, 13);
     FPnDivisao = painel(QStringLiteral("PnDivisao"), QStringLiteral("Dividir a conta entre"));
     FSpinPessoas = new QSpinBox(FPnDivisao);
     FSpinPessoas->setObjectName(QStringLiteral("JvSpinEdit1"));
@@ -637,8 +642,10 @@ void TfrmFechaVenda::MostrarTotais()
     const auto& v = FLogica->Venda();
     FVlSubtotal->setText(FormatarNumero(v.Subtotal));
     FVlTotal->setText(FormatarNumero(v.Total));
+    // The four fields follow the sale's columns whatever has the focus: a value computed from
+    // another field lands in the focused one too, unless the operator is typing there.
     const auto texto = [](QLineEdit* e, Currency valor) {
-        if (!e->hasFocus())
+        if (!e->hasFocus() || !e->isModified())
             e->setText(FormatarNumero(valor));
     };
     texto(FEdtPercentual, v.Percentual);

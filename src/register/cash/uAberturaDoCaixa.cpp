@@ -45,6 +45,33 @@ std::vector<TContaLivre> ContasLivres()
     return r;
 }
 
+std::vector<TContaEmUso> ContasEmUso()
+{
+    db::Consulta q(Dados->Transacao(),
+                   QStringLiteral("select c.DESCRICAO, u.LOGIN from CONTAS c left join USUARIOS u on u.CODIGO = "
+                                  "c.ID_USUARIO where c.TIPO = 'S' and c.SITUACAO = 'A' and c.ATIVO = 'S' order by "
+                                  "c.DESCRICAO"));
+    q.executar();
+    std::vector<TContaEmUso> r;
+    for (int i = 0; i < q.quantidadeDeLinhas(); ++i)
+        r.push_back({q.linha(i)[0].comoTexto().trimmed(), q.linha(i)[1].comoTexto().trimmed()});
+    return r;
+}
+
+QString MotivoSemContaLivre(const std::vector<TContaEmUso>& emUso)
+{
+    const QString inicio = QStringLiteral("Nenhum caixa disponivel para abertura!\r\n");
+    if (emUso.empty())
+        return inicio + QStringLiteral("Não há conta do tipo Subcaixa ativa e fechada: cadastre ou ative uma no cadastro "
+                                       "de contas.");
+    QStringList abertos;
+    for (const TContaEmUso& c : emUso)
+        abertos << (c.Usuario.isEmpty() ? c.Descricao : c.Descricao + QStringLiteral(" (aberto por ") + c.Usuario + u')');
+    return inicio + QStringLiteral("Todos os caixas estão em uso: ") + abertos.join(QStringLiteral(", ")) +
+           QStringLiteral(".\r\nCada caixa é de um operador por vez: feche-o (F2) com quem o abriu, ou cadastre outra "
+                          "conta do tipo Subcaixa.");
+}
+
 int IndiceDaContaPreferida(const std::vector<TContaLivre>& contas)
 {
     if (contas.empty())

@@ -16,6 +16,15 @@ struct TContaLivre {
 
 // The free active sub-cash accounts, by description.
 std::vector<TContaLivre> ContasLivres();
+// A register account open now, and who opened it.
+struct TContaEmUso {
+    QString Descricao;
+    QString Usuario;
+};
+std::vector<TContaEmUso> ContasEmUso();
+// Why the opening list is empty: the accounts in use by whom, or that none is active.
+QString MotivoSemContaLivre(const std::vector<TContaEmUso>& emUso);
+
 // The account preselected in the list: code 2 wherever it is, else the first; -1 when empty.
 int IndiceDaContaPreferida(const std::vector<TContaLivre>& contas);
 // The opening float as typed: blank is 0; a text that does not read as a pt-BR value, or a

@@ -80,10 +80,11 @@ void TCaixaDaTela::Lancamento(bool sangria)
         return;
     if (sangria)
         Dados->ComitarConexao(); // the balance is read fresh
+    int autorizadoPor = 0;
     if (!LiberarLancamentoDaTela(sangria, Empresa("EXCLUI_KALVO"),
-                                 [this](const QString& motivo) { return FTela.Autorizar(motivo); }))
+                                 [this](const QString& motivo) { return FTela.Autorizar(motivo); }, &autorizadoPor))
         return;
-    FTela.MostrarSuprimentoSangria(sangria ? QStringLiteral("1") : QStringLiteral("2"));
+    FTela.MostrarSuprimentoSangria(sangria ? QStringLiteral("1") : QStringLiteral("2"), autorizadoPor);
 }
 
 void TCaixaDaTela::MostraCaixa()

@@ -24,8 +24,9 @@ public:
     virtual bool AcaoParadaSemServidor() { return false; }
     // The opening form, modal: true when an account was opened.
     virtual bool MostrarAberturaDoCaixa() = 0;
-    // The supply ("2") or withdrawal ("1") form, modal.
-    virtual void MostrarSuprimentoSangria(const QString& tipo) = 0;
+    // The supply ("2") or withdrawal ("1") form, modal; `autorizadoPor` is the supervisor who
+    // already let this withdrawal go on (0: none), so the form does not ask again.
+    virtual void MostrarSuprimentoSangria(const QString& tipo, int autorizadoPor) = 0;
     // The supervisor window with the motive; answers Dados->vAutorizar.
     virtual bool Autorizar(const QString& motivo) = 0;
     // Finds or creates the open sale of the page in front.

@@ -43,13 +43,18 @@ TCabecalhoDoCaixa CabecalhoDoCaixa(const std::optional<TCaixaAberto>& caixa, con
 }
 
 bool LiberarLancamentoDaTela(bool sangria, const QString& excluiKalvo,
-                             const std::function<bool(const QString& motivo)>& autorizar)
+                             const std::function<bool(const QString& motivo)>& autorizar, int* autorizadoPor)
 {
+    if (autorizadoPor)
+        *autorizadoPor = 0;
     if (excluiKalvo == QStringLiteral("S")) {
         Dados->vAutorizar = true;
-        if (!Dados->eSupervisor && autorizar)
+        if (!Dados->eSupervisor && autorizar) {
             autorizar(sangria ? QStringLiteral("Retirar dinheiro do caixa (sangria).")
                               : QStringLiteral("Lançar suprimento no caixa."));
+            if (Dados->vAutorizar && autorizadoPor)
+                *autorizadoPor = Dados->idSupervisorAutorizou;
+        }
         if (!Dados->vAutorizar)
             return false;
     }

@@ -42,7 +42,8 @@ TCabecalhoDoCaixa CabecalhoDoCaixa(const std::optional<TCaixaAberto>& caixa, con
 
 // F9 (withdrawal) and F10 (supply): with EXCLUI_KALVO "S" a supervisor must authorise, unless
 // the logged-in user is one. autorizar gets the motive and answers Dados->vAutorizar.
+// `autorizadoPor` gets the supervisor who answered (0 when nobody was asked).
 bool LiberarLancamentoDaTela(bool sangria, const QString& excluiKalvo,
-                             const std::function<bool(const QString& motivo)>& autorizar);
+                             const std::function<bool(const QString& motivo)>& autorizar, int* autorizadoPor = nullptr);
 
 } // namespace kalvo

@@ -76,8 +76,8 @@ TResultadoLancamento GravarLancamento(const TLancamentoDeCaixa& l,
     if (l.Sangria) {
         if ((r.Recusa = ConferirSaldo(l.Valor, DinheiroDoTurno(Dados->Transacao(), Dados->idUsuario, Dados->Lote))))
             return r;
-        Dados->idSupervisorAutorizou = 0;
-        if (!Dados->eSupervisor) {
+        Dados->idSupervisorAutorizou = l.AutorizadoPor;
+        if (!Dados->eSupervisor && l.AutorizadoPor <= 0) {
             Dados->vAutorizar = false;
             if (!autorizar || !autorizar(QStringLiteral("Confirmar a sangria do caixa.")))
                 return r;

@@ -22,6 +22,7 @@ struct TLancamentoDeCaixa {
     Currency Valor;
     int Plano = 0; // 0: none chosen
     TDestinoSangria Destino = TDestinoSangria::CaixaGeral;
+    int AutorizadoPor = 0; // a supervisor already authorised it: not asked again
 };
 
 struct TRecusaDeLancamento {

@@ -41,6 +41,8 @@ TFrmRemoveProduto::TFrmRemoveProduto(TItensDaVenda& itens, QWidget* pai) : QDial
         EdtProduto->setCursorPosition(p);
     });
     connect(btnFechar, &TBotaoBS::OnClick, this, &QDialog::reject);
+    // The scanner types into the code field; its Enter must not reach the button.
+    setTabOrder(EdtProduto, btnFechar);
     info = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
     erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
     AplicarTema(this);
@@ -73,6 +75,12 @@ void TFrmRemoveProduto::RemoverPorCodigo(bool limpar)
         if (erro && !dynamic_cast<const EAbort*>(&x))
             erro(QStringLiteral("Erro"), MensagemDaExcecao(x));
     }
+}
+
+void TFrmRemoveProduto::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    EdtProduto->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmRemoveProduto::keyPressEvent(QKeyEvent* e)

@@ -163,6 +163,14 @@ void TFrmKalvo::DefinirBotaoCaixa(const QString& legenda, int tag)
     FRodape->Arrumar();
 }
 
+void TFrmKalvo::FocarCampoDeVolta()
+{
+    FocarEntrada();
+    const QWidget* foco = focusWidget();
+    if (!foco || !foco->isVisible() || !foco->isEnabled())
+        setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void TFrmKalvo::FocarEntrada()
 {
     switch (PaginaAtiva()) {
@@ -185,6 +193,9 @@ void TFrmKalvo::habilitacampos(bool campos)
     for (QWidget* b : std::initializer_list<QWidget*>{btnAvancada, BtnSuprimento, btnSangria, btnImportar, btnResumo,
                                                      btnRemoveProduto, btnCancVenda, btnFinaliza, btnDesconto})
         b->setVisible(c.botoesDeVenda);
+    // The company's switches of these two hold at every opening of the register.
+    btnDesconto->setVisible(c.botoesDeVenda && FDescontoNoRodape);
+    btnResumo->setVisible(c.botoesDeVenda && FResumoNoRodape);
     FBandeiras.buscaPreco = FBandeiras.receber = c.botoesDeVenda;
     for (QWidget* area : {PanelKalvo, findChild<QWidget*>(QStringLiteral("pnRestaurante")),
                           findChild<QWidget*>(QStringLiteral("pnDelivery"))})
@@ -264,6 +275,8 @@ void TFrmKalvo::FormShow()
     FBandeiras.tef = f.tef;
     if (f.iniciarTef && Dados)
         Dados->InicializaTef();
+    FDescontoNoRodape = f.desconto;
+    FResumoNoRodape = f.resumo;
     btnDesconto->setVisible(f.desconto);
     if (DBGridBuscaP->isVisible())
         DBGridBuscaP->raise();
@@ -406,7 +419,7 @@ void TFrmKalvo::OpcoesClick()
         return;
     }
     MontarMenuOpcoes();
-    FMenuOpcoes->AbrirSobre(FBtOpcoes);
+    FMenuOpcoes->AbrirAoLadoDe(FBtOpcoes);
     if (QWidget* popup = FMenuOpcoes->Popup()) {
         auto* filtro = new TF1FechaMenu(FMenuOpcoes);
         popup->installEventFilter(filtro);
@@ -427,12 +440,13 @@ void TFrmKalvo::EscolherOpcao(TOpcaoDoMenu opcao)
 
 bool TFrmKalvo::PerguntarSaida()
 {
-    TOpcoesConfirmar opcoes;
-    opcoes.sim = QStringLiteral("Sair do Kalvo");
-    opcoes.nao = QStringLiteral("Continuar no Kalvo");
-    return Confirmar(QStringLiteral("Sair do Kalvo"),
-                     QStringLiteral("O caixa será fechado nesta estação. Confira se não há venda em andamento na tela."),
-                     opcoes);
+    const bool vendaNaTela = FConfig.itens && FConfig.itens->ativo() && !FConfig.itens->vazio();
+    // Enter stays: leaving takes a deliberate choice.
+    TOpcoesEscolher opcoes;
+    opcoes.padrao = 0;
+    return Escolher(QStringLiteral("Sair do Kalvo"), TextoDaSaida(vendaNaTela, FCaixaAberto),
+                    {QStringLiteral("Continuar no Kalvo"), QStringLiteral("Sair do Kalvo")}, opcoes)
+           == 1;
 }
 
 void TFrmKalvo::closeEvent(QCloseEvent* e)

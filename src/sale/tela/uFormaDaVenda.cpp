@@ -35,6 +35,16 @@ TCamposDoCaixa CamposDoCaixa(bool campos, const QString& modo)
     return c;
 }
 
+QString TextoDaSaida(bool vendaNaTela, bool caixaAberto)
+{
+    QString texto;
+    if (vendaNaTela)
+        texto = QStringLiteral("Há uma venda em andamento na tela: ela fica gravada e volta quando o Kalvo abrir de novo. ");
+    texto += caixaAberto ? QStringLiteral("O caixa continua aberto nesta estação; para fechá-lo, use o F2 antes de sair.")
+                         : QStringLiteral("O caixa desta estação está fechado.");
+    return texto;
+}
+
 TFormaDaVenda FormaDaVenda(const TEntradaDaForma& e)
 {
     TFormaDaVenda f;

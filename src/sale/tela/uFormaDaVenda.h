@@ -57,4 +57,8 @@ struct TFormaDaVenda {
 };
 TFormaDaVenda FormaDaVenda(const TEntradaDaForma& e);
 
+// The exit question's text: what leaving does to the sale on screen and to the register (the
+// program never closes the register on its way out).
+QString TextoDaSaida(bool vendaNaTela, bool caixaAberto);
+
 } // namespace kalvo

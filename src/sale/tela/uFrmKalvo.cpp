@@ -1039,7 +1039,8 @@ void TFrmKalvo::VestirGrades()
                             true);
     DefinirColunasDeProjeto(DBGridBuscaP, {c("CODBARRA", "Código"), c("DESCRICAO", "Descrição", {}, 200),
                                            c("UNIDADE", "Und"), c("VIRTUAL_PRECO", "Preço"), c("QTD_ATUAL", "Estoque"),
-                                           c("QTD_FISCAL", "Est.Fiscal")});
+                                           c("QTD_FISCAL", "Est.Fiscal")},
+                            true);
     DefinirColunasDeProjeto(DBGridR, {c("ID_PRODUTO", "Código"), c("DESCRICAO_GRADE", "Descrição"),
                                       c("QTD", "Qtd.", dir), c("PRECO", "Preço", dir), c("TOTAL", "Total", dir)});
     DefinirColunasDeProjeto(DBGridBuscaR, {c("CODIGO", "Código"), c("DESCRICAO", "Descrição"),
@@ -1061,7 +1062,7 @@ void TFrmKalvo::VestirGrades()
     for (const char* campo : {"ITEM", "QTD", "UNIDADE", "PRECO", "TOTAL"})
         CentralizarColuna(DBGridP, QLatin1String(campo));
     const std::pair<const char*, int> larguraBusca[] = {
-        {"CODBARRA", 165}, {"UNIDADE", 64}, {"VIRTUAL_PRECO", 112}, {"QTD_ATUAL", 104}, {"QTD_FISCAL", 104}};
+        {"CODBARRA", 165}, {"DESCRICAO", 330}, {"UNIDADE", 64}, {"VIRTUAL_PRECO", 112}, {"QTD_ATUAL", 104}, {"QTD_FISCAL", 104}};
     for (const auto& [campo, largura] : larguraBusca)
         LarguraDaColuna(DBGridBuscaP, QLatin1String(campo), largura);
     for (const char* campo : {"UNIDADE", "VIRTUAL_PRECO", "QTD_ATUAL", "QTD_FISCAL"})

@@ -179,6 +179,9 @@ public:
     void DefinirBotaoCaixa(const QString& legenda, int tag);
     int TagDoBotaoCaixa() const { return FTagCaixa; }
     void FocarEntrada();
+    // The field a closing window gives the keyboard back to: the entry of the page in front;
+    // with its panel off, the window itself (its keys still answer).
+    Q_INVOKABLE void FocarCampoDeVolta();
     bool CaixaAberto() const { return FCaixaAberto; }
     bool RetomaEspera() const { return FConfig.retomaEspera; }
     // Modal windows open at the first showing: the tables' and server timers act only while
@@ -353,6 +356,8 @@ private:
     int FTagCaixa = 1;
     QString FModo;
     TBandeirasDosAtalhos FBandeiras;
+    // DESCONTO_ITEM_KALVO and EXIBE_RESUMO_CAIXA as the showing read them.
+    bool FDescontoNoRodape = true, FResumoNoRodape = true;
     TMenuBS* FMenuOpcoes = nullptr;
     struct TTelaDaBalanca;
     std::unique_ptr<TTelaDaBalanca> FTelaDaBalanca;

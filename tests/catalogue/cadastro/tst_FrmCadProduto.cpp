@@ -105,6 +105,21 @@ TEST_F(FormCadProduto, CabecalhoENovoProduto)
     EXPECT_EQ(novo.TextoDoCabecalho("Tempo de estocagem"), QStringLiteral("0 dia(s)"));
 }
 
+// The brand and group lists are wide enough for the names the store gives them.
+TEST_F(FormCadProduto, MarcaEGrupoCabemNaLista)
+{
+    exec(QStringLiteral("insert into MARCA (CODIGO, DESCRICAO) values (2, 'BOA VISTA ALIMENTOS')"));
+    exec(QStringLiteral("insert into GRUPO (CODIGO, DESCRICAO) values (2, 'MERCEARIA SECA')"));
+    exec(QStringLiteral("update PRODUTO set FK_MARCA = 2, GRUPO = 2 where CODIGO = 10"));
+    auto& form = abrir(10);
+    for (TCampoLista* l : std::initializer_list<TCampoLista*>{form.cbMarca, form.cbGrupo}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        ASSERT_FALSE(l->Texto().isEmpty());
+        // The box's text area: its body less the padding and the chevron.
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->Texto()), l->width() - 54) << l->width();
+    }
+}
+
 TEST_F(FormCadProduto, CadaBotaoELinkChegaASuaAba)
 {
     exec(QStringLiteral("update PRODUTO set USA_TAB_PRECO = 'S' where CODIGO = 10"));

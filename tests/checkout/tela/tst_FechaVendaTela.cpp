@@ -454,6 +454,7 @@ TEST_F(Tela, LogoTrocadoPeloDuploClique)
 // leaves the page as it was. On the payment page F7 does nothing.
 TEST_F(Tela, NFeOnlineNoCaixa)
 {
+    exec(T("update VENDAS_TERMINAIS set EXIBE_F7 = 'S'"));
     Abrir("30");
     Digitar("30");
     Tecla(Qt::Key_Return);
@@ -680,6 +681,28 @@ TEST_F(Tela, EnderecoDoClienteNoPedido)
         EXPECT_EQ(enderecos, QList<bool>{c.endereco});
         EXPECT_EQ(venda("SITUACAO").trimmed(), T("F"));
     }
+    dados->FTIpoKalvo = kModoKalvo;
+    LigacoesDesfecho().ImprimirDAV = nullptr;
+}
+
+// A delivery terminal whose outcome is the order at once: the order printed by the conclusion
+// itself already carries the customer's address.
+TEST_F(Tela, PedidoAutomaticoDoDeliveryComEndereco)
+{
+    exec(T("update VENDAS_TERMINAIS set FLAG = 'P', TIPOIMPRESSORA = '2', NVIAS = 1"));
+    QList<bool> enderecos;
+    LigacoesDesfecho().ImprimirDAV = [&](qint64, bool endereco) {
+        enderecos << endereco;
+        return QString();
+    };
+    dados->FTIpoKalvo = T("DELIVERY");
+    Abrir("30");
+    tela->SelecionarCartao(Cartao(L::kDinheiro));
+    Digitar("30");
+    Tecla(Qt::Key_Return);
+    QTest::keyClick(tela.get(), Qt::Key_F10);
+    EXPECT_EQ(enderecos, QList<bool>{true});
+    EXPECT_EQ(venda("SITUACAO").trimmed(), T("F"));
     dados->FTIpoKalvo = kModoKalvo;
     LigacoesDesfecho().ImprimirDAV = nullptr;
 }
@@ -958,6 +981,160 @@ TEST_F(Tela, XDoCabecalhoSaiComAConfirmacao)
     ASSERT_EQ(tela->perguntas.size(), 1);
     EXPECT_TRUE(tela->perguntas[0].startsWith(T("Confirmação|Tem certeza de que deseja sair")));
     EXPECT_TRUE(tela->isVisible());
+}
+
+// The terminal's switches: each action of the outcome page shows only where it is on, and
+// the key of a hidden one does nothing; a pre-sale terminal offers the order and the finish.
+TEST_F(Tela, DesfechoSegueAsChavesDoTerminal)
+{
+    struct Caso {
+        const char* f3;
+        const char* f4;
+        const char* f5;
+        const char* f6;
+        const char* f7;
+        bool caixa;
+        bool nfce, pedido, finalizar, nfe;
+    };
+    const Caso casos[] = {
+        {"N", "S", "S", "S", "N", true, true, true, true, false},
+        {"N", "N", "N", "N", "S", true, false, false, false, true},
+        {"S", "N", "N", "S", "N", true, true, false, true, false}, // F3 "S": the NFC-e as it was
+        {"N", "N", "N", "N", "N", false, false, true, true, false}, // pre-sale
+    };
+    exec(T("update VENDAS_PARAMETROS set VERSAODF = 2"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.f3 << c.f4 << c.f5 << c.f6 << c.f7 << " caixa " << c.caixa);
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X' where CODIGO = 10"));
+        exec(T("update VENDAS_TERMINAIS set EXIBE_F3 = '%1', EXIBE_F4 = '%2', EXIBE_F5 = '%3', EXIBE_F6 = '%4', "
+               "EXIBE_F7 = '%5'")
+                 .arg(T(c.f3), T(c.f4), T(c.f5), T(c.f6), T(c.f7)));
+        dados->TerminalCaixa = c.caixa;
+        Abrir("30");
+        if (c.caixa)
+            PagarEConcluir("30");
+        else
+            QTest::keyClick(tela.get(), Qt::Key_F10);
+        ASSERT_TRUE(tela->NoDesfecho()) << tela->avisos.join(u'\n').toStdString();
+        EXPECT_EQ(!filho("cxTransmitir")->isHidden(), c.nfce);
+        EXPECT_EQ(!filho("cxPedido")->isHidden(), c.pedido);
+        EXPECT_EQ(!filho("cxFinalizar")->isHidden(), c.finalizar);
+        EXPECT_EQ(!filho("cxNFe")->isHidden(), c.nfe);
+        // Each hidden action's key: nothing asked, nothing said, the sale open.
+        tela->avisos.clear();
+        tela->perguntas.clear();
+        const std::pair<int, bool> teclas[] = {
+            {Qt::Key_F4, c.nfce}, {Qt::Key_F5, c.pedido}, {Qt::Key_F6, c.finalizar}, {Qt::Key_F7, c.nfe}};
+        for (const auto& [tecla, visivel] : teclas)
+            if (!visivel)
+                QTest::keyClick(tela.get(), Qt::Key(tecla));
+        EXPECT_TRUE(tela->avisos.isEmpty()) << tela->avisos.join(u'\n').toStdString();
+        EXPECT_TRUE(tela->perguntas.isEmpty()) << tela->perguntas.join(u'\n').toStdString();
+        EXPECT_TRUE(tela->NoDesfecho());
+        EXPECT_EQ(venda("SITUACAO").trimmed(), T("X"));
+    }
+    dados->TerminalCaixa = true;
+}
+
+// F4 with a percentage and Enter: the value field shows the discount at once; a click on a
+// card then leaves that field unchanged and writes nothing, so the sale, its items and the
+// conclusion keep the discount.
+TEST_F(Tela, DescontoPercentualNaoSomeNoCliqueDoCartao)
+{
+    exec(T("update EMPRESA set HABILITA_DESCONTO_KALVO = 'S'"));
+    Abrir("30");
+    exec(T("delete from VENDAS_DETALHE"));
+    exec(T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, VALOR_ITEM, VDESCONTO, ACRESCIMO, TOTAL) "
+           "values (1, 10, 1, 1, 1, 10, 0, 0, 10)"));
+    exec(T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, VALOR_ITEM, VDESCONTO, ACRESCIMO, TOTAL) "
+           "values (2, 10, 2, 1, 1, 20, 0, 0, 20)"));
+    Ativar();
+    QTest::keyClick(tela.get(), Qt::Key_F4);
+    auto* percentual = filho<QLineEdit>("edtPercenutal");
+    ASSERT_TRUE(percentual->hasFocus());
+    percentual->selectAll();
+    QTest::keyClicks(percentual, T("10"));
+    QTest::keyClick(percentual, Qt::Key_Return);
+    auto* valor = filho<QLineEdit>("edtDesconto");
+    ASSERT_TRUE(valor->hasFocus());
+    EXPECT_EQ(valor->text(), T("3,00"));
+    // The card's click takes the focus to the value entry.
+    TCartaoFormaPgto* cartao = tela->Cartoes()[Cartao(L::kCredito)];
+    QTest::mouseClick(cartao, Qt::LeftButton, {}, cartao->rect().center());
+    EXPECT_FALSE(valor->hasFocus());
+    EXPECT_EQ(venda("DESCONTO"), T("3.00"));
+    EXPECT_EQ(venda("TOTAL"), T("27.00"));
+    EXPECT_EQ(teste::Ler(direto, T("select list(VDESCONTO, ' ') from (select VDESCONTO from VENDAS_DETALHE where "
+                                   "FKVENDA = 10 order by ITEM)"))
+                  .comoTexto(),
+              T("1.00 2.00"));
+    EXPECT_EQ(valor->text(), T("3,00"));
+    EXPECT_EQ(filho<QLabel>("vlTotalGrandeFPG")->text(), T("27,00"));
+    // A whole discount reads whole in its field.
+    percentual->setFocus();
+    percentual->setText(T("100"));
+    QTest::keyClick(percentual, Qt::Key_Return);
+    EXPECT_EQ(percentual->text(), T("100,00"));
+    EXPECT_LE(QFontMetrics(percentual->font()).horizontalAdvance(percentual->text()) + 8, percentual->width());
+}
+
+// The supervisor's own password is not asked of a supervisor at the till, nor again for an
+// item's own discount given (and authorised) at the item; a discount typed here is asked.
+TEST_F(Tela, SupervisorPedidoUmaVezPorAutorizacao)
+{
+    exec(T("update EMPRESA set HABILITA_DESCONTO_KALVO = 'S', DESCONTO_MAXIMO = 10"));
+    QStringList pedidos;
+    LigacoesFechamento().AutorizarSupervisor = [&](const QString& motivo) {
+        pedidos << motivo;
+        return true;
+    };
+    struct Caso {
+        const char* nome;
+        bool supervisor;
+        bool doItem; // 100 % on the first item given at the item, PDESCONTO kept
+        int pedidos;
+    };
+    const Caso casos[] = {
+        {"operador, desconto da venda", false, false, 1},
+        {"supervisor, desconto da venda", true, false, 0},
+        {"operador, desconto do item", false, true, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(T("update VENDAS_MASTER set SITUACAO = 'X', DESCONTO = 0, PERCENTUAL = 0 where CODIGO = 10"));
+        pedidos.clear();
+        dados->eSupervisor = c.supervisor;
+        exec(T("delete from VENDAS_DETALHE"));
+        exec(T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "
+               "PDESCONTO, ACRESCIMO, TOTAL) values (1, 10, 1, 1, 1, 8.49, 8.49, %1, %2, 0, %3)")
+                 .arg(c.doItem ? T("8.49") : T("0"), c.doItem ? T("100") : T("0"), c.doItem ? T("0") : T("8.49")));
+        exec(T("insert into VENDAS_DETALHE (CODIGO, FKVENDA, ITEM, ID_PRODUTO, QTD, PRECO, VALOR_ITEM, VDESCONTO, "
+               "PDESCONTO, ACRESCIMO, TOTAL) values (2, 10, 2, 1, 1, 21.51, 21.51, 0, 0, 0, 21.51)"));
+        exec(T("update VENDAS_MASTER set SUBTOTAL = 30, DESCONTO = %1, PERCENTUAL = %2, TOTAL = %3 where CODIGO = 10")
+                 .arg(c.doItem ? T("8.49") : T("0"), c.doItem ? T("28.3") : T("0"), c.doItem ? T("21.51") : T("30")));
+        tela.reset();
+        tela = std::make_unique<TelaDeTeste>();
+        tela->AbrirVenda(L::kVenda);
+        tela->PrepararTela(true, true);
+        tela->resize(1000, 640);
+        tela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+        Ativar();
+        if (!c.doItem) {
+            QTest::keyClick(tela.get(), Qt::Key_F4);
+            auto* percentual = filho<QLineEdit>("edtPercenutal");
+            percentual->setText(T("20"));
+            QTest::keyClick(percentual, Qt::Key_Return);
+        }
+        tela->SelecionarCartao(Cartao(L::kDinheiro));
+        Digitar("30");
+        Tecla(Qt::Key_Return);
+        QTest::keyClick(tela.get(), Qt::Key_F10);
+        ASSERT_TRUE(tela->NoDesfecho()) << tela->avisos.join(u'\n').toStdString();
+        EXPECT_EQ(pedidos.size(), c.pedidos) << pedidos.join(u'\n').toStdString();
+    }
+    dados->eSupervisor = false;
+    LigacoesFechamento().AutorizarSupervisor = nullptr;
 }
 
 TEST_F(Tela, SupervisorPelaLigacao)

@@ -30,10 +30,14 @@ struct TelaDoCaixa : ITelaDoCaixa {
         chamadas << QStringLiteral("abertura");
         return abertura();
     }
-    void MostrarSuprimentoSangria(const QString& tipo) override { chamadas << QStringLiteral("lancamento ") + tipo; }
+    void MostrarSuprimentoSangria(const QString& tipo, int autorizadoPor) override
+    {
+        chamadas << QStringLiteral("lancamento %1 por %2").arg(tipo).arg(autorizadoPor);
+    }
     bool Autorizar(const QString& motivo) override
     {
         chamadas << QStringLiteral("supervisor: ") + motivo;
+        Dados->idSupervisorAutorizou = autoriza ? 7 : 0;
         return Dados->vAutorizar = autoriza;
     }
     void VendaExiste() override { chamadas << QStringLiteral("venda"); }
@@ -159,13 +163,14 @@ TEST_F(CaixaDaTela, F9EF10PedemSupervisorSoComExcluiKalvo)
     const QString f9 = QStringLiteral("supervisor: Retirar dinheiro do caixa (sangria).");
     const QString f10 = QString::fromUtf8("supervisor: Lançar suprimento no caixa.");
     const Caso casos[] = {
-        {"N", false, false, true, {QStringLiteral("lancamento 1")}},
-        {"N", false, false, false, {QStringLiteral("lancamento 2")}},
-        {"S", false, true, true, {f9, QStringLiteral("lancamento 1")}},
+        {"N", false, false, true, {QStringLiteral("lancamento 1 por 0")}},
+        {"N", false, false, false, {QStringLiteral("lancamento 2 por 0")}},
+        // the supervisor who answered at the key goes with the form: it does not ask again
+        {"S", false, true, true, {f9, QStringLiteral("lancamento 1 por 7")}},
         {"S", false, false, true, {f9}},
         {"S", false, false, false, {f10}},
-        {"S", true, false, false, {QStringLiteral("lancamento 2")}},
-        {"S", true, false, true, {QStringLiteral("lancamento 1")}},
+        {"S", true, false, false, {QStringLiteral("lancamento 2 por 0")}},
+        {"S", true, false, true, {QStringLiteral("lancamento 1 por 0")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(::testing::Message() << c.exclui << " supervisor " << c.supervisor << " sangria " << c.sangria);

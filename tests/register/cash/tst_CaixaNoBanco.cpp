@@ -350,14 +350,17 @@ TEST_F(TurnoSemeado, RecusasNaoGravamNada)
 
 TEST_F(TurnoSemeado, SangriaAuditadaComOSupervisor)
 {
-    struct Caso { bool eSupervisor; int autorizacoes; int supervisorNoLog; int supervisorNaTrilha; };
-    const Caso casos[] = {{false, 1, 11, 11}, {true, 0, 0, 10}};
+    // autorizadoPor: the supervisor who already let the withdrawal go on at its key.
+    struct Caso { bool eSupervisor; int autorizadoPor; int autorizacoes; int supervisorNoLog; int supervisorNaTrilha; };
+    const Caso casos[] = {{false, 0, 1, 11, 11}, {true, 0, 0, 0, 10}, {false, 12, 0, 12, 12}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.eSupervisor);
+        SCOPED_TRACE(::testing::Message() << c.eSupervisor << " " << c.autorizadoPor);
         exec(QStringLiteral("delete from AUDITORIA_KALVO"));
         autorizacoes = 0;
         Dados->eSupervisor = c.eSupervisor;
-        ASSERT_TRUE(GravarLancamento(sangria("10"), supervisor()).Gravado);
+        auto l = sangria("10");
+        l.AutorizadoPor = c.autorizadoPor;
+        ASSERT_TRUE(GravarLancamento(l, supervisor()).Gravado);
         EXPECT_EQ(autorizacoes, c.autorizacoes);
         EXPECT_EQ(log(QStringLiteral("| historico: PARA O BANCO | supervisor %1").arg(c.supervisorNoLog),
                       QStringLiteral("Kalvo")),

@@ -85,14 +85,27 @@ TEST_F(AbreCaixa, ContaDoisPreSelecionadaELegendas)
     EXPECT_TRUE(caixas.vistas.empty());
 }
 
+TEST_F(AbreCaixa, SemContaAtivaDizQueFaltaCadastrar)
+{
+    exec(QStringLiteral("update CONTAS set ATIVO = 'N' where TIPO = 'S'"));
+    auto f = mostrar();
+    ASSERT_EQ(caixas.vistas.size(), 1u);
+    EXPECT_TRUE(caixas.vistas[0].texto.contains(QString::fromUtf8("Não há conta do tipo Subcaixa ativa e fechada")))
+        << caixas.vistas[0].texto.toStdString();
+}
+
 TEST_F(AbreCaixa, SemContaLivreAvisaEF10NaoFazNada)
 {
     exec(QStringLiteral("update CONTAS set SITUACAO = 'A', LOTE = 5, ID_USUARIO = 11 where TIPO = 'S'"));
     auto f = mostrar();
     ASSERT_EQ(caixas.vistas.size(), 1u);
     EXPECT_EQ(caixas.vistas[0].titulo, QString::fromUtf8("Atenção"));
-    EXPECT_EQ(caixas.vistas[0].texto, QStringLiteral("Nenhum caixa disponivel para abertura!\r\nTodos os caixas "
-                                                     "(Contas tipo Subcaixa) estao abertos ou inativos."));
+    // Says why: whose registers are open.
+    EXPECT_EQ(caixas.vistas[0].texto,
+              QString::fromUtf8("Nenhum caixa disponivel para abertura!\r\nTodos os caixas estão em uso: A CAIXA 05 "
+                                "(aberto por SUPER), B CAIXA 02 (aberto por SUPER), C CAIXA 07 (aberto por SUPER).\r\n"
+                                "Cada caixa é de um operador por vez: feche-o (F2) com quem o abriu, ou cadastre outra "
+                                "conta do tipo Subcaixa."));
     EXPECT_FALSE(f->btnAbrir->isEnabled());
     EXPECT_EQ(f->cbCaixa->ItemIndex(), -1);
     teclar(f.get(), Qt::Key_F10);

@@ -6,6 +6,7 @@
 #include "platform/report/RelatorioPreparado.h"
 #include "register/cash/ui/uResumoCaixa.h"
 #include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCabecalhoBS.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ TEST_F(JanelaDoResumo, ControlesPorModoEExibicao)
         {false, "S", true, true, false, true},
         {false, "N", false, false, true, true}, // blind closing
         {true, "S", true, false, false, false},
+        {true, "N", false, false, false, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.visao) + c.exibe);
@@ -64,6 +66,9 @@ TEST_F(JanelaDoResumo, ControlesPorModoEExibicao)
         EXPECT_EQ(f->btnImprimir->isVisible(), c.imprimir);
         EXPECT_EQ(f->btnRecibo->isVisible(), c.recibo);
         EXPECT_EQ(f->btnFinalizar->isVisible(), c.finalizar);
+        // The subtitle promises the balance only where the figures show.
+        EXPECT_EQ(f->Cabecalho->Subtitulo().contains(QStringLiteral("saldo")), c.totais)
+            << f->Cabecalho->Subtitulo().toStdString();
         // The counted cash goes with its label and the box drawn around it.
         EXPECT_EQ(f->edtContado->isVisible(), c.finalizar);
         EXPECT_EQ(f->lblContado->isVisible(), c.finalizar);

@@ -48,6 +48,21 @@ TEST_F(RemoveProduto, EnterTiraSoAPrimeiraLinhaDoCodigo)
     EXPECT_TRUE(f->EdtProduto->text().isEmpty());
 }
 
+// Opened as F11 opens it: the scanner's code and its Enter land in the code field.
+TEST_F(RemoveProduto, AbreComOFocoNoCodigo)
+{
+    const qint64 l = Lancar(kSimples, 1, "10");
+    f = std::make_unique<TFrmRemoveProduto>(*itens);
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ASSERT_EQ(QApplication::focusWidget(), f->EdtProduto);
+    QTest::keyClicks(QApplication::focusWidget(), T("789"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(Coluna(l, "CODIGO").nulo());
+}
+
 TEST_F(RemoveProduto, EscNaoApagaNada)
 {
     const qint64 l = Lancar(kSimples, 1, "10");

@@ -342,3 +342,31 @@ TEST_F(Casca, TefNaMostraENoCtrlT)
         teste::Executar(direto, T("delete from CONTAS"));
     }
 }
+
+// The item-discount and summary buttons follow the company's switches, also when the register
+// is closed and opened again (which shows the sale buttons anew).
+TEST_F(Casca, DescontoEResumoSeguemAEmpresaAoReabrirOCaixa)
+{
+    struct Caso {
+        const char *desconto, *resumo;
+    };
+    const Caso casos[] = {{"S", "S"}, {"N", "N"}, {"S", "N"}, {"N", "S"}};
+    Terminal("S");
+    CaixaAberto();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.desconto) + c.resumo);
+        teste::Executar(direto, QStringLiteral("update EMPRESA set DESCONTO_ITEM_KALVO = '%1', EXIBE_RESUMO_CAIXA = '%2'")
+                                    .arg(T(c.desconto), T(c.resumo)));
+        Mostrar();
+        for (int abertura = 0; abertura < 2; ++abertura) {
+            EXPECT_EQ(tela->btnDesconto->isVisible(), *c.desconto == 'S') << "abertura " << abertura;
+            EXPECT_EQ(tela->btnResumo->isVisible(), *c.resumo == 'S') << "abertura " << abertura;
+            tela->habilitacampos(false);
+            EXPECT_FALSE(tela->btnDesconto->isVisible());
+            tela->habilitacampos(true);
+        }
+        tela.reset();
+        Dados = nullptr;
+        dados.reset();
+    }
+}

@@ -107,6 +107,27 @@ TEST(FormaDaVenda, BandeirasDaEmpresaEDoTerminal)
     }
 }
 
+// Leaving never closes the register: the question says what stays.
+TEST(FormaDaVenda, TextoDaSaidaDizOQueFica)
+{
+    const struct {
+        bool venda, caixa;
+        const char* contem;
+        const char* naoContem;
+    } casos[] = {
+        {true, true, "venda em andamento na tela: ela fica gravada", "fechado"},
+        {true, true, "O caixa continua aberto", "será fechado"},
+        {false, true, "O caixa continua aberto", "venda"},
+        {false, false, "O caixa desta estação está fechado", "venda"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.venda << c.caixa);
+        const QString t = TextoDaSaida(c.venda, c.caixa);
+        EXPECT_TRUE(t.contains(QString::fromUtf8(c.contem))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QString::fromUtf8(c.naoContem))) << t.toStdString();
+    }
+}
+
 TEST(FormaDaVenda, CamposPorModo)
 {
     struct Caso {

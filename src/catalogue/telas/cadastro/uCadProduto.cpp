@@ -365,12 +365,13 @@ void TFrmCadProduto::Montar()
     connect(edtReferencia, &QLineEdit::editingFinished, this, [this] { FCadastro->SairDaReferencia(); });
     edit(g, 4, 2, S("Tamanho/Medida"), "MEDIDAS", 1, 70);
     edit(g, 4, 3, S("Cor"), "COR", 1, 70);
-    cbMarca = lista(g, 6, 0, S("Marca"), "FK_MARCA", 1);
+    // Brand and group names are long: each list takes two columns, its "+" on the title's row.
+    cbMarca = lista(g, 6, 0, S("Marca"), "FK_MARCA", 2);
     btnNovaMarca = botaoMais(S("Cadastra uma marca nova (F2)"), [this] { CadastrarTabela(TTabelaProduto::Marca); });
-    g->addWidget(btnNovaMarca, 7, 1, Qt::AlignLeft);
-    cbGrupo = lista(g, 6, 2, S("Grupo"), "GRUPO", 1);
+    g->addWidget(btnNovaMarca, 6, 1, Qt::AlignRight | Qt::AlignBottom);
+    cbGrupo = lista(g, 6, 2, S("Grupo"), "GRUPO", 2);
     btnNovoGrupo = botaoMais(S("Cadastra um grupo novo (F2)"), [this] { CadastrarTabela(TTabelaProduto::Grupo); });
-    g->addWidget(btnNovoGrupo, 7, 3, Qt::AlignLeft);
+    g->addWidget(btnNovoGrupo, 6, 3, Qt::AlignRight | Qt::AlignBottom);
     cbFornecedor = lista(g, 8, 0, S("Último fornecedor"), "ULTFORN", 1);
     btnNovoFornecedor = botaoMais(S("Cadastra um fornecedor novo"), [this] { CadastrarFornecedor(); });
     g->addWidget(btnNovoFornecedor, 9, 1, Qt::AlignLeft);

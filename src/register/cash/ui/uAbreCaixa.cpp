@@ -96,9 +96,7 @@ void TfrmAbreCaixa::showEvent(QShowEvent* e)
     CarregarContas();
     cbCaixa->setFocus();
     if (FContas.empty() && aviso)
-        aviso(QString::fromUtf8("Atenção"),
-              QStringLiteral("Nenhum caixa disponivel para abertura!\r\nTodos os caixas (Contas tipo Subcaixa) "
-                             "estao abertos ou inativos."));
+        aviso(QString::fromUtf8("Atenção"), MotivoSemContaLivre(Dados ? ContasEmUso() : std::vector<TContaEmUso>{}));
 }
 
 void TfrmAbreCaixa::AbrirCaixa()

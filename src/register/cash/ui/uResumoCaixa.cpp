@@ -18,6 +18,7 @@
 #include "register/cash/uResumoCaixa.h"
 #include "register/cash/ui/uFormDoCaixa.h"
 #include "shell/theme/base/uBotaoBS.h"
+#include "shell/theme/base/uCabecalhoBS.h"
 #include "shell/theme/fields/uCaixaCampo.h"
 #include "shell/theme/footer/uRodapeBS.h"
 #include "shell/theme/window/uJanelaTema.h"
@@ -56,6 +57,17 @@ const char* const kVendasDoTurno =
     "ORDER BY VM.DATA_EMISSAO";
 
 } // namespace
+
+QString SubtituloDoResumo(bool exibeValores, bool soConsulta)
+{
+    if (exibeValores)
+        return soConsulta ? QStringLiteral("O que entrou por forma de pagamento, suprimentos, sangrias e o saldo do caixa.")
+                          : QStringLiteral("O fechamento do caixa: o que entrou por forma de pagamento, suprimentos, "
+                                           "sangrias e o saldo.");
+    return soConsulta ? QStringLiteral("As formas de pagamento do turno; os valores ficam para a conferência do fechamento.")
+                      : QStringLiteral("Fechamento às cegas: conte o dinheiro da gaveta e informe o valor; os totais "
+                                       "não aparecem aqui.");
+}
 
 TfrmResumoCaixa::TfrmResumoCaixa(int lote, int usuario, bool vwResumo, QWidget* pai)
     : QDialog(pai), VwResumo(vwResumo), FLote(lote), FUsuario(usuario)
@@ -179,6 +191,8 @@ void TfrmResumoCaixa::Preparar()
     setWindowTitle(titulo);
 
     const bool exibe = ExibeResumo();
+    // The subtitle says what this screen shows: a blind closing hides the figures.
+    Cabecalho->SetSubtitulo(SubtituloDoResumo(exibe, VwResumo));
     pnlTotais->setVisible(exibe);
     grdResumo->setColumnHidden(1, !exibe);
     grdResumo->setColumnHidden(2, !exibe);

@@ -16,6 +16,10 @@ class TBotaoBS;
 class TCabecalhoBS;
 class TRelatorioPreparado;
 
+// The header's subtitle: what the summary shows, with the company's EXIBE_RESUMO_CAIXA
+// (`exibeValores`) and whether it is only looked at (F8) or closes the register.
+QString SubtituloDoResumo(bool exibeValores, bool soConsulta);
+
 // The summary form: the shift's summary rebuilt at every showing, the figures, and in closing
 // mode the counted cash and the finalisation. What it writes is the closing's logic.
 class TfrmResumoCaixa : public QDialog {

@@ -111,6 +111,7 @@ TLancamentoDeCaixa TFrmSuprimento_Sangria::Lancamento() const
 {
     TLancamentoDeCaixa l;
     l.Sangria = Sangria();
+    l.AutorizadoPor = vAutorizadoPor;
     l.Historico = edtHistorico->text();
     l.Valor = TentarLerValorBR(edtValor->text().trimmed()).value_or(Currency());
     const QVariant p = cbPlano->DadoDoItem(cbPlano->ItemIndex());

@@ -25,6 +25,8 @@ public:
 
     // Set by the caller before showing.
     QString vTipo;
+    // The supervisor who already authorised this withdrawal at its key (0: none).
+    int vAutorizadoPor = 0;
     bool Sangria() const { return vTipo == QStringLiteral("1"); }
 
     // F10: validates and records; the form closes only once it is recorded.

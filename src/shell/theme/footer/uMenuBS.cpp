@@ -22,7 +22,7 @@ constexpr int kMsFechouAgora = 300;
 
 } // namespace
 
-TMenuBS::TMenuBS(QObject* dono) : QObject(dono) {}
+TMenuBS::TMenuBS(QObject* dono) : QObject(dono), FAlturaDaLinha(kAlturaItem) {}
 
 TMenuBS::~TMenuBS()
 {
@@ -72,7 +72,7 @@ int TMenuBS::AlturaDoPopup() const
 {
     int h = 14;
     for (const TItemMenuBS& item : FItens)
-        h += AlturaDe(item);
+        h += AlturaDe(*this, item);
     return h;
 }
 
@@ -130,14 +130,40 @@ void TMenuBS::Ancorar(QWidget* aCtrl, bool acima)
     }
     if (FAberto || FItens.empty())
         return;
+    FAlturaDaLinha = kAlturaItem;
     if (const auto lugar = Lugar(x, yTopo, acima, yBase))
         Abrir(*lugar);
+}
+
+void TMenuBS::AbrirAoLadoDe(QWidget* aCtrl)
+{
+    if (aCtrl && aCtrl->isHidden())
+        return Ancorar(aCtrl, true); // folded into the footer's "Mais"
+    if (FAberto || FItens.empty() || !aCtrl)
+        return;
+    const QPoint topo = aCtrl->mapToGlobal(QPoint(0, 0));
+    const QRect area = MonitorMaisProximo(topo).areaDeTrabalho;
+    const int sala = area.height() - 8;
+    int linhas = 0, separadores = 0;
+    for (const TItemMenuBS& item : FItens)
+        ++(item.Separador ? separadores : linhas);
+    FAlturaDaLinha = kAlturaItem;
+    if (AlturaDoPopup() > sala && linhas > 0)
+        FAlturaDaLinha = std::clamp((sala - 14 - separadores * kAlturaSeparador) / linhas, 22, kAlturaItem);
+    const int w = LarguraDoPopup();
+    const int h = std::min(AlturaDoPopup(), sala);
+    int x = topo.x() + aCtrl->width() + 4;
+    if (x + w > area.left() + area.width())
+        x = std::max(area.left(), topo.x() - w - 4);
+    const int fundo = std::min(topo.y() + aCtrl->height(), area.top() + area.height() - 4);
+    Abrir(QRect(x, std::max(area.top() + 4, fundo - h), w, h));
 }
 
 void TMenuBS::AbrirEm(int aX, int aY)
 {
     if (FAberto || FItens.empty())
         return;
+    FAlturaDaLinha = kAlturaItem;
     if (const auto lugar = Lugar(aX, aY, false, aY))
         Abrir(*lugar);
 }

@@ -69,6 +69,11 @@ public:
     void AbrirAbaixoDe(QWidget* aCtrl);
     // Below the screen point.
     void AbrirEm(int aX, int aY);
+    // Beside the control (right of it, left when there is no room), bottom at its bottom, every
+    // entry shown: rows are pressed down to 22 px when the screen is short.
+    void AbrirAoLadoDe(QWidget* aCtrl);
+    // The height of the open menu's rows.
+    int AlturaDaLinha() const { return FAlturaDaLinha; }
     void Fechar();
     // Runs the item's action after the menu has closed; nothing for a separator, a disabled
     // row or an index out of range.
@@ -104,6 +109,7 @@ private:
     QPointer<QWidget> FMoldura;
     QPointer<TMioloMenuBS> FMiolo;
     bool FAberto = false;
+    int FAlturaDaLinha;
     std::optional<qint64> FFechadoEm;
 };
 

@@ -11,7 +11,11 @@ namespace kalvo {
 inline constexpr int kAlturaItem = 32;
 inline constexpr int kAlturaSeparador = 9;
 
-inline int AlturaDe(const TItemMenuBS& item) { return item.Separador ? kAlturaSeparador : kAlturaItem; }
+// The rows a menu draws: kAlturaItem unless the menu had to press them to show every entry.
+inline int AlturaDe(const TMenuBS& menu, const TItemMenuBS& item)
+{
+    return item.Separador ? kAlturaSeparador : menu.AlturaDaLinha();
+}
 
 inline QFont FonteDoMenu() { return FonteDoTema(15); }
 

@@ -53,7 +53,7 @@ int TMioloMenuBS::AlturaFila() const
     int h = 12;
     if (FMenu)
         for (int i = 0; i < FMenu->Contagem(); ++i)
-            h += AlturaDe(FMenu->Item(i));
+            h += AlturaDe(*FMenu, FMenu->Item(i));
     return h;
 }
 
@@ -64,7 +64,7 @@ int TMioloMenuBS::LinhaEm(int y) const
     int topo = kTopoDaLista - FDesloc;
     for (int i = 0; i < FMenu->Contagem(); ++i) {
         const TItemMenuBS& item = FMenu->Item(i);
-        const int h = AlturaDe(item);
+        const int h = AlturaDe(*FMenu, item);
         if (y >= topo && y < topo + h)
             return item.Separador ? -1 : i;
         topo += h;
@@ -78,10 +78,10 @@ void TMioloMenuBS::GarantirVisivel(int aIndice)
         return;
     int topo = kTopoDaLista;
     for (int i = 0; i < aIndice; ++i)
-        topo += AlturaDe(FMenu->Item(i));
+        topo += AlturaDe(*FMenu, FMenu->Item(i));
     if (topo - FDesloc < kTopoDaLista)
         SetDesloc(topo - kTopoDaLista);
-    if (topo - FDesloc + kAlturaItem > height() - kTopoDaLista)
+    if (topo - FDesloc + FMenu->AlturaDaLinha() > height() - kTopoDaLista)
         SetDesloc(topo - height() + 38);
 }
 
@@ -98,7 +98,7 @@ void TMioloMenuBS::paintEvent(QPaintEvent*)
     int topo = kTopoDaLista - FDesloc;
     for (int i = 0; i < FMenu->Contagem(); ++i) {
         const TItemMenuBS& item = FMenu->Item(i);
-        const int altura = AlturaDe(item);
+        const int altura = AlturaDe(*FMenu, item);
         if (topo + altura <= 0 || topo >= h) {
             topo += altura;
             continue;
@@ -107,17 +107,17 @@ void TMioloMenuBS::paintEvent(QPaintEvent*)
             p.fillRect(Retangulo(kMargemTexto, topo + 4, w - kMargemTexto, topo + 5), CorLinha);
         } else {
             if (i == FRealce && item.Ligado)
-                p.fillRect(Retangulo(0, topo, w, topo + kAlturaItem), CorRealceLista);
+                p.fillRect(Retangulo(0, topo, w, topo + altura), CorRealceLista);
             p.setPen(item.Ligado ? CorTexto : CorTextoSecundario);
             int x = kMargemTexto;
             if (!item.Glifo.isEmpty() && comGlifos) {
                 p.setFont(FonteDeGlifos(15));
-                p.drawText(QRect(kMargemTexto, topo, kTextoAposGlifo - kMargemTexto, kAlturaItem),
+                p.drawText(QRect(kMargemTexto, topo, kTextoAposGlifo - kMargemTexto, altura),
                            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.Glifo);
                 x = kTextoAposGlifo;
             }
             p.setFont(fonte);
-            const QRect caixa = Retangulo(x, topo, w - kMargemTexto, topo + kAlturaItem);
+            const QRect caixa = Retangulo(x, topo, w - kMargemTexto, topo + altura);
             const QString texto = QFontMetrics(fonte).elidedText(item.Texto, Qt::ElideRight, caixa.width());
             p.drawText(caixa, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texto);
         }

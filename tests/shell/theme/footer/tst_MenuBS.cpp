@@ -125,6 +125,54 @@ TEST_F(MenuTeste, AbreSobreOBotaoSemAMargemDoFoco)
     EXPECT_EQ(menu_->Popup(), popup);
 }
 
+// Beside the key: right of it (left at the screen's right edge), its bottom at the key's bottom,
+// every row on the screen; rows are pressed (to 22 px at least) when the screen is short.
+TEST_F(MenuTeste, AoLadoDoBotaoComTodasAsLinhas)
+{
+    struct Caso {
+        const char* nome;
+        int xBotao, itens;
+        int linha;        // the row height used
+        bool tudoVisivel; // no scrolling needed
+        bool aDireita;
+        bool rente; // its bottom at the key's bottom (there is room above)
+    };
+    const Caso casos[] = {
+        {"poucos itens", 50, 3, 32, true, true, true},
+        {"junto da direita", 900, 3, 32, true, false, true},
+        {"24 itens apertados", 50, 24, (728 - 8 - 14) / 24, true, true, false},
+        {"60 itens rolam", 50, 60, 22, false, true, false},
+    };
+    janela_.setGeometry(0, 0, 1024, 728);
+    janela_.show();
+    auto* b = new TBotaoBS(&janela_);
+    b->setGeometry(0, 600, 100, 46);
+    b->show();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        menu_ = std::make_unique<TMenuBS>();
+        Itens(c.itens);
+        b->move(c.xBotao, 600);
+        menu_->AbrirAoLadoDe(b);
+        ASSERT_TRUE(menu_->Aberto());
+        const QRect botao(b->mapToGlobal(QPoint(0, 0)), b->size());
+        const QRect r = menu_->Popup()->geometry();
+        EXPECT_EQ(menu_->AlturaDaLinha(), c.linha);
+        EXPECT_GE(r.top(), 0);
+        EXPECT_LE(r.bottom(), 727);
+        if (c.aDireita)
+            EXPECT_EQ(r.left(), botao.right() + 1 + 4);
+        else
+            EXPECT_EQ(r.right(), botao.left() - 1 - 4);
+        if (c.rente)
+            EXPECT_EQ(r.bottom(), botao.bottom());
+        if (c.tudoVisivel)
+            EXPECT_LE(menu_->Miolo()->AlturaFila(), menu_->Miolo()->height() + 2);
+        menu_->Fechar();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(MenuTeste, ControleEscondidoAbreNoMais)
 {
     janela_.show();
