@@ -144,7 +144,7 @@ declare -A ABAIXO=(
     # The boleto component: its print layouts on our report layer, the PIX key kinds, the log.
     [people/boleto]="platform/report payments/pix/psp log"
     # The quick return: its logic over the returns controller; its screen on the shell.
-    [register/returns]="register/credit"
+    [register/returns]="register/credit printing/service"
     [register/returns/ui]="register/returns shell"
     # The cash register's logic: the audit trail for withdrawals and the printing service for
     # their slips.

@@ -154,7 +154,7 @@ TEST(Comprovante, SuprimentoEm48ColunasESemColunas)
     c.Colunas = 48;
     QStringList t = TextoDoComprovante(c);
     EXPECT_EQ(t[5], QStringLiteral("<n>*******************SUPRIMENTO*******************</n>"));
-    EXPECT_EQ(t[12], QStringLiteral("<n>SUPRIMENTO DE DINHEIRO NO CAIXA</n>"));
+    EXPECT_EQ(t[12], QStringLiteral("<n>Ref.....:PAGAMENTO DO GAS</n>")); // the history typed, as for a withdrawal
     EXPECT_EQ(t[13], QStringLiteral("Valor R$:1.234,50"));
     c.Colunas = 0;
     t = TextoDoComprovante(c);
