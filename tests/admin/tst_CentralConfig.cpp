@@ -20,7 +20,7 @@ int LinhasDoLog(const QString& area, const QString& texto)
     QFile f(ArquivoDoLog(area));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    return int(QString::fromLatin1(f.readAll()).count(texto));
+    return int(QString::fromUtf8(f.readAll()).count(texto));
 }
 
 class Permissao : public ::testing::Test {

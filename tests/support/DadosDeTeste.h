@@ -119,7 +119,7 @@ inline int LinhasDoLog(const QString& area, const QString& texto)
         return 0;
     int n = 0;
     while (!f.atEnd())
-        if (QString::fromLatin1(f.readLine()).contains(texto))
+        if (QString::fromUtf8(f.readLine()).contains(texto))
             ++n;
     return n;
 }
