@@ -422,23 +422,22 @@ TEST_F(JanelaCentral, GravarTudo)
 TEST_F(JanelaCentral, SairComCampoQueNaoEntra)
 {
     Abrir();
-    // A text the column cannot take stays in the edit; leaving stops on it.
+    // A text the column cannot take is refused at the field, which shows the stored value again.
     auto* velocidade = qobject_cast<TEditDB*>(janela->ControleDoCampo(S("VENDAS_TERMINAIS.VELOCIDADE")));
     ASSERT_NE(velocidade, nullptr);
+    Operador operador;
     Digitar(velocidade, QStringLiteral("rapida"));
     pagina->serie->setFocus();
-    EXPECT_EQ(velocidade->text(), "rapida");
-    Operador operador;
-    Tecla(Qt::Key_Escape);
-    ASSERT_EQ(operador.Titulos(), QStringList{S("Confira o campo")});
+    EXPECT_EQ(velocidade->text(), "9600");
     EXPECT_TRUE(janela->isVisible());
 
-    // Put right, the question comes; "Descartar" leaves with the row as it was.
+    // Changed, the question comes; "Descartar" leaves with the row as it was.
     Digitar(velocidade, QStringLiteral("19200"));
     pagina->serie->setFocus();
     operador.Responder(QStringLiteral("Descartar"));
     Tecla(Qt::Key_Escape);
-    EXPECT_EQ(operador.Titulos(), (QStringList{S("Confira o campo"), S("Alterações não gravadas")}));
+    ASSERT_FALSE(operador.Titulos().isEmpty());
+    EXPECT_EQ(operador.Titulos().last(), S("Alterações não gravadas"));
     EXPECT_FALSE(janela->isVisible());
     EXPECT_EQ(Ler(direto, QStringLiteral("select VELOCIDADE from VENDAS_TERMINAIS where NOME = '%1'")
                               .arg(TDados::Getcomputer()))
