@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -45,13 +46,20 @@ public:
     }
     int porta() const { return porta_; }
     // The answers of the connections open now stay held; new connections flow both ways.
-    void reter() { reter_ = true; }
+    void reter() { pedir(reter_); }
     // The requests of the connections open now stay held; new connections flow both ways.
-    void reterPedidos() { reterPedidos_ = true; }
+    void reterPedidos() { pedir(reterPedidos_); }
     // The held requests go to the server; the server's side stays open after a client that left.
-    void soltarPedidos() { soltarPedidos_ = true; }
+    void soltarPedidos() { pedir(soltarPedidos_); }
 
 private:
+    // Returns once the relay took the order: what the client sends next meets it.
+    void pedir(std::atomic<bool>& ordem)
+    {
+        ordem = true;
+        while (ordem && !parar_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     struct Par {
         int cliente;
         int servidor;
