@@ -66,7 +66,8 @@ TEST(ProdutoCadastrado, ComAsTabelasDaLojaEVendido)
         "cadastrar produto", [] { return NaVenda() && TelaDeVenda()->CaixaAberto(); },
         [] { TFrmCadProduto::NovoProduto(TelaDeVenda()); }, [] { return Cadastro() != nullptr; }));
     passos.push_back(Acao(
-        "preencher com um NCM fora da lista e F5", [] { return Cadastro() != nullptr; },
+        "preencher com um NCM fora da lista e F5",
+        [] { return Cadastro() != nullptr && QApplication::activeWindow() == Cadastro(); },
         [] {
             Cadastro()->edtDescricao->setFocus();
             QTest::keyClicks(Cadastro()->edtDescricao, T("CAFE TORRADO E MOIDO 500G"));
@@ -79,6 +80,7 @@ TEST(ProdutoCadastrado, ComAsTabelasDaLojaEVendido)
             auto* venda = Cadastro()->findChild<TEditDB*>(T("edtPR_VENDA"));
             const auto digitar = [venda](const QString& texto) {
                 QTest::mouseClick(venda, Qt::LeftButton, {}, QPoint(venda->width() - 4, venda->height() / 2));
+                QCoreApplication::processEvents(); // what the click set off, as an operator's pause lets it
                 QTest::keyClicks(venda, texto);
                 QTest::keyClick(venda, Qt::Key_Tab);
             };

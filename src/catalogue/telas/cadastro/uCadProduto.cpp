@@ -35,6 +35,7 @@
 #include "shell/ufrmStatus.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -187,7 +188,10 @@ TFrmCadProduto::TFrmCadProduto(TDados& dados, QWidget* pai)
             // Window events about it may still be queued.
             espera->deleteLater();
             espera = nullptr;
-            activateWindow();
+            // Not activateWindow(): the hidden pop-up may still hold the activation for this
+            // window, and then it does nothing.
+            if (QWindow* w = windowHandle())
+                w->requestActivate();
             if (foco)
                 foco->setFocus();
         }

@@ -22,7 +22,14 @@ bool JanelaQueDevolve(const QWidget* w)
     if (!w->isWindow())
         return false;
     const Qt::WindowType tipo = w->windowType();
-    return tipo == Qt::Dialog || tipo == Qt::Window || tipo == Qt::Sheet;
+    if (tipo == Qt::Dialog || tipo == Qt::Window || tipo == Qt::Sheet)
+        return true;
+    // A tool window (the "Aguarde" box) asks not to take the keyboard, but some platforms give
+    // it anyway; hidden, it would keep it.
+    if (tipo == Qt::Popup || tipo == Qt::ToolTip)
+        return false;
+    const QWindow* janela = w->windowHandle();
+    return janela && janela == QGuiApplication::focusWindow();
 }
 
 class TFocoDeVolta : public QObject {
@@ -31,9 +38,10 @@ public:
 
     // The platform may take the activation away after the hide (no window manager, or one that
     // activates nothing): that loss, soon after a close, is answered too.
+    // A window shown and hidden at once may get its activation only after the hide.
     void FocoDaAplicacaoMudou(QWindow* agora)
     {
-        if (!agora && FFechou.isValid() && FFechou.elapsed() < 1000)
+        if (agora ? !agora->isVisible() : FFechou.isValid() && FFechou.elapsed() < 1000)
             Devolver();
     }
 
