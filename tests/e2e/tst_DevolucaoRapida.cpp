@@ -391,7 +391,8 @@ TEST(DevolucaoRapida, PeloQrDoCupomComCreditoAoClienteIdentificado)
 
     // Its 80 mm print: ESC/POS bytes on the terminal's receipt printer, one total line.
     ASSERT_FALSE(termica.isEmpty());
-    EXPECT_TRUE(termica.startsWith("\x1b@")) << termica.toStdString();
+    // The printer's set-up first: line spacing and code page.
+    EXPECT_TRUE(termica.startsWith("\x1b" "2\x1bt")) << termica.left(40).toHex(' ').toStdString();
     for (const char* t : {"ARROZ TIPO 1 5KG", "FONE DE OUVIDO BT", "AVARIADO", "Total devolvido R$", "49,29",
                           "Assinatura do cliente"})
         EXPECT_TRUE(termica.contains(t)) << t;
