@@ -356,7 +356,9 @@ TEST_F(CertificadoNoToken, SenhaErradaEmTresPartidasNaoBloqueiaOToken)
     // The record is a salted digest, not the password.
     const QByteArray registro = Ler(Pasta() + T("Tokens.ini"));
     EXPECT_FALSE(registro.isEmpty());
-    EXPECT_FALSE(registro.contains("0000"));
+    // (the hex of the salt and digest may hold "0000" by chance: only a value that is the password counts)
+    for (const QByteArray& linha : registro.split('\n'))
+        EXPECT_NE(linha.mid(linha.indexOf('=') + 1).trimmed(), QByteArray("0000")) << linha.constData();
     EXPECT_EQ(QFileInfo(Pasta() + T("Tokens.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 
     // Corrected, the password still waits while the token warns of the wrong one: a person
