@@ -643,6 +643,11 @@ void TfrmCentralComputador::UsarCertificado()
     }
     try {
         db::ConjuntoDados& q = dados.Parametros();
+        // Not fields of this page: named, so that F2 counts and writes them.
+        FControlador->RegistrarRotulo(QStringLiteral("VENDAS_PARAMETROS"), QStringLiteral("NUMEROSERIECERTFICADO"),
+                                      QStringLiteral("Série do certificado"));
+        FControlador->RegistrarRotulo(QStringLiteral("VENDAS_PARAMETROS"), QStringLiteral("CRYPTLIB"),
+                                      QStringLiteral("Biblioteca do certificado"));
         if (!q.editando())
             q.editar();
         q.campo(QStringLiteral("NUMEROSERIECERTFICADO")).definir(QVariant(c.Serie));
