@@ -48,6 +48,7 @@ struct Estado {
     std::mutex caminhos;
     QString programaDosCaminhos;
     int diaDosCaminhos = 0;
+    qint64 geracaoDosCaminhos = 0; // counts the changes of day or program folder
     QHash<QString, QByteArray> caminhoDaArea;
 };
 
@@ -244,8 +245,9 @@ QString raizDosLogs() { return PastaDoPrograma() + QStringLiteral("logs/"); }
 
 QString pastaDoDia(const QDateTime& dt) { return raizDosLogs() + textoDoDia(dt.date()) + u'/'; }
 
-// The area's file of the line's day, from the cache while the day and the program folder hold.
-QByteArray caminhoDoArquivo(const QString& area, const Instante& t)
+// The area's file of the line's day, from the cache while the day and the program folder hold;
+// `geracao` grows when either changes.
+QByteArray caminhoDoArquivo(const QString& area, const Instante& t, qint64& geracao)
 {
     const QString programa = PastaDoPrograma();
     Estado& e = estado();
@@ -254,7 +256,9 @@ QByteArray caminhoDoArquivo(const QString& area, const Instante& t)
         e.caminhoDaArea.clear();
         e.diaDosCaminhos = t.Dia();
         e.programaDosCaminhos = programa;
+        ++e.geracaoDosCaminhos;
     }
+    geracao = e.geracaoDosCaminhos;
     auto it = e.caminhoDaArea.constFind(area);
     if (it == e.caminhoDaArea.constEnd()) {
         // A program that invents areas without end does not grow the cache without end.
@@ -330,7 +334,7 @@ struct Abertos {
     int vigia = -1; // the inotify instance; without one no file is kept between lines
     std::set<QByteArray> pastasVigiadas;
     std::map<QByteArray, ArquivoAberto> arquivos;
-    int dia = 0;
+    qint64 geracao = 0; // of the paths the files and watches belong to
 };
 
 Abertos& abertos()
@@ -360,14 +364,15 @@ void fecharTudo()
     a.vigia = -1;
 }
 
-// Before each line: a new day closes everything of the old day; a name change seen closes the
-// files.
-void conferirAbertos(const Instante& t)
+// Before each line: a new day or program folder closes everything of the old one (a line of
+// an older one, from a thread that took its path just before the change, closes nothing);
+// a name change seen closes the files.
+void conferirAbertos(qint64 geracao)
 {
     Abertos& a = abertos();
-    if (a.dia != t.Dia()) {
+    if (geracao > a.geracao) {
         fecharTudo();
-        a.dia = t.Dia();
+        a.geracao = geracao;
         return;
     }
     if (a.vigia < 0)
@@ -550,12 +555,13 @@ void EscreverLog(TNivelLog nivel, const QString& area, const QString& mensagem,
         }
         // One instant for the stamp, the day folder and the rotation name.
         const Instante t = relogio ? instanteDe((*relogio)()) : agoraLocal();
-        const QByteArray caminho = caminhoDoArquivo(area, t);
+        qint64 geracao = 0;
+        const QByteArray caminho = caminhoDoArquivo(area, t, geracao);
 
         const QByteArray linha = montarLinha(nivel, t, ctx, mensagem, detalhe);
 
         std::lock_guard l(estado().escrita);
-        conferirAbertos(t);
+        conferirAbertos(geracao);
         for (int tentativa = 1; tentativa <= tentativasDeEscrita; ++tentativa) {
             if (anexar(caminho, linha, t))
                 break;
