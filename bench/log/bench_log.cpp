@@ -1,6 +1,6 @@
-// Operation log throughput: every line checks its file and appends to it under one lock, with
-// the file's bytes on the disk's cache when the call returns (the goal: 100k lines/s from one
-// thread).
+// Operation log throughput: every line reads the watch on its file's folders and appends to the
+// file under one lock, with the file's bytes on the disk's cache when the call returns (the
+// goal: 100k lines/s from one thread).
 
 #include "base/Programa.h"
 #include "log/uLogOperacao.h"

@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,8 +46,9 @@ struct Estado {
     std::shared_ptr<const TRelogioLog> relogio;
     // Each area's file of the day, so that a line does not rebuild its path.
     std::mutex caminhos;
-    QString raizDosCaminhos;
+    QString programaDosCaminhos;
     int diaDosCaminhos = 0;
+    qint64 geracaoDosCaminhos = 0; // counts the changes of day or program folder
     QHash<QString, QByteArray> caminhoDaArea;
 };
 
@@ -90,6 +93,7 @@ QString hhnnss(const QTime& t)
 struct Instante {
     int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, ms = 0;
     int Dia() const { return ano * 10000 + mes * 100 + dia; }
+    qint64 Segundo() const { return qint64(Dia()) * 100000 + hora * 3600 + minuto * 60 + segundo; }
 };
 
 Instante instanteDe(const QDateTime& dt)
@@ -241,24 +245,28 @@ QString raizDosLogs() { return PastaDoPrograma() + QStringLiteral("logs/"); }
 
 QString pastaDoDia(const QDateTime& dt) { return raizDosLogs() + textoDoDia(dt.date()) + u'/'; }
 
-// The area's file of the line's day, from the cache while the day and the program folder hold.
-QByteArray caminhoDoArquivo(const QString& area, const Instante& t)
+// The area's file of the line's day, from the cache while the day and the program folder hold;
+// `geracao` grows when either changes.
+QByteArray caminhoDoArquivo(const QString& area, const Instante& t, qint64& geracao)
 {
-    const QString raiz = raizDosLogs();
+    const QString programa = PastaDoPrograma();
     Estado& e = estado();
     std::lock_guard l(e.caminhos);
-    if (e.diaDosCaminhos != t.Dia() || e.raizDosCaminhos != raiz) {
+    if (e.diaDosCaminhos != t.Dia() || e.programaDosCaminhos != programa) {
         e.caminhoDaArea.clear();
         e.diaDosCaminhos = t.Dia();
-        e.raizDosCaminhos = raiz;
+        e.programaDosCaminhos = programa;
+        ++e.geracaoDosCaminhos;
     }
+    geracao = e.geracaoDosCaminhos;
     auto it = e.caminhoDaArea.constFind(area);
     if (it == e.caminhoDaArea.constEnd()) {
         // A program that invents areas without end does not grow the cache without end.
         if (e.caminhoDaArea.size() >= 256)
             e.caminhoDaArea.clear();
         const QString dia = QString::asprintf("%04d-%02d-%02d/", t.ano, t.mes, t.dia);
-        it = e.caminhoDaArea.insert(area, QFile::encodeName(raiz + dia + nomeDaArea(area) + QStringLiteral(".log")));
+        it = e.caminhoDaArea.insert(
+            area, QFile::encodeName(programa + QStringLiteral("logs/") + dia + nomeDaArea(area) + QStringLiteral(".log")));
     }
     return *it;
 }
@@ -303,57 +311,202 @@ bool moverSemSobrescrever(const QString& origem, const QString& destino)
 
 // The area files stay open between lines: one append per line, as durable as an open, write
 // and close (the line is in the file when the call returns), without the two calls around it.
-// A file moved or removed under us is seen by its identity and opened again.
+// That the path still names the open file is kept by an inotify watch on the folders leading
+// to it (the day folder, the log folder and the program folder): a move, a removal or a file
+// moved over it there is queued before the call that made it returns, and a line reads that
+// queue, which costs far less than looking the path up. Anything queued closes every file;
+// the next lines open them again. The size is counted as lines are written, and read from
+// the file itself once a second and before a rotation, so that lines another program appends
+// to the same file count too.
 struct ArquivoAberto {
     int fd = -1;
-    dev_t dispositivo = 0;
-    ino_t inode = 0;
+    qint64 tamanho = 0;
+    qint64 conferidoEm = -1; // the line's second when the size was last read from the file
+    qint64 naoGirouEm = -1;  // the second whose rotated name was taken: no retry within it
 };
 
 constexpr std::size_t maximoDeAbertos = 64;
+constexpr uint32_t mudancasDeNome =
+    IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // Under the write lock.
-std::map<QByteArray, ArquivoAberto>& abertos()
+struct Abertos {
+    int vigia = -1; // the inotify instance; without one no file is kept between lines
+    std::set<QByteArray> pastasVigiadas;
+    std::map<QByteArray, ArquivoAberto> arquivos;
+    qint64 geracao = 0; // of the paths the files and watches belong to
+};
+
+Abertos& abertos()
 {
-    static auto* const m = new std::map<QByteArray, ArquivoAberto>;
-    return *m;
+    static auto* const a = new Abertos;
+    return *a;
 }
 
-void fecharAberto(std::map<QByteArray, ArquivoAberto>::iterator it)
+void fecharArquivos()
 {
-    ::close(it->second.fd);
-    abertos().erase(it);
+    Abertos& a = abertos();
+    for (const auto& [caminho, arquivo] : a.arquivos)
+        ::close(arquivo.fd);
+    a.arquivos.clear();
+    // Watches of folders removed since are gone: the next open watches its folders again (a
+    // folder still watched keeps its watch).
+    a.pastasVigiadas.clear();
 }
 
-// `visto` is what the path held just before (nullptr: nothing, or not known): the open file
-// serves only while it is still the one at the path.
-bool anexar(const QByteArray& caminho, const QByteArray& linha, const struct stat* visto)
+// Also the watches: a new instance carries none of an old day's or an old program folder's.
+void fecharTudo()
 {
-    auto& mapa = abertos();
-    auto it = mapa.find(caminho);
-    if (it != mapa.end()
-        && (!visto || it->second.dispositivo != visto->st_dev || it->second.inode != visto->st_ino)) {
-        fecharAberto(it);
-        it = mapa.end();
+    Abertos& a = abertos();
+    fecharArquivos();
+    if (a.vigia >= 0)
+        ::close(a.vigia);
+    a.vigia = -1;
+}
+
+// Before each line: a new day or program folder closes everything of the old one (a line of
+// an older one, from a thread that took its path just before the change, closes nothing);
+// a name change seen closes the files.
+void conferirAbertos(qint64 geracao)
+{
+    Abertos& a = abertos();
+    if (geracao > a.geracao) {
+        fecharTudo();
+        a.geracao = geracao;
+        return;
     }
-    if (it == mapa.end()) {
-        const int fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
+    if (a.vigia < 0)
+        return;
+    alignas(inotify_event) char eventos[4096];
+    ssize_t n = ::read(a.vigia, eventos, sizeof eventos);
+    if (n < 0 && errno == EAGAIN)
+        return;
+    while (n > 0)
+        n = ::read(a.vigia, eventos, sizeof eventos);
+    if (errno == EAGAIN)
+        fecharArquivos();
+    else
+        fecharTudo();
+}
+
+// The folders leading to the file are watched before it is opened, so that a change between
+// the two is not missed. False when they cannot be: the file is then not kept.
+bool vigiar(const QByteArray& caminho)
+{
+    Abertos& a = abertos();
+    if (a.vigia < 0) {
+        a.vigia = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (a.vigia < 0)
             return false;
-        struct stat st;
-        if (::fstat(fd, &st) != 0) {
-            ::close(fd);
+    }
+    QByteArray pasta = caminho;
+    for (int nivel = 0; nivel < 3; ++nivel) {
+        const qsizetype barra = pasta.lastIndexOf('/');
+        if (barra <= 0)
+            break;
+        pasta.truncate(barra);
+        if (a.pastasVigiadas.count(pasta))
+            continue;
+        if (::inotify_add_watch(a.vigia, pasta.constData(), mudancasDeNome) < 0)
             return false;
+        a.pastasVigiadas.insert(pasta);
+    }
+    return true;
+}
+
+bool lerTamanho(ArquivoAberto& f, const Instante& t)
+{
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0)
+        return false;
+    // Only a regular file is ever rotated.
+    f.tamanho = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    f.conferidoEm = t.Segundo();
+    return true;
+}
+
+// Opens the area's file, creating its folder when missing; `vigiado` tells whether it may be kept.
+bool abrir(const QByteArray& caminho, const Instante& t, ArquivoAberto& f, bool& vigiado)
+{
+    vigiado = vigiar(caminho);
+    constexpr int modo = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    f.fd = ::open(caminho.constData(), modo, 0666);
+    if (f.fd < 0 && errno == ENOENT) {
+        QDir().mkpath(QFile::decodeName(caminho.left(caminho.lastIndexOf('/'))));
+        vigiado = vigiar(caminho);
+        f.fd = ::open(caminho.constData(), modo, 0666);
+    }
+    if (f.fd < 0)
+        return false;
+    if (!lerTamanho(f, t)) {
+        ::close(f.fd);
+        return false;
+    }
+    return true;
+}
+
+// A file above the limit moves aside before the line, which starts a new one. A failed move
+// (a rotated file of the same second exists) leaves the line to the current file.
+bool girar(const QByteArray& caminho, const Instante& t)
+{
+    char hora[7];
+    digitos(digitos(digitos(hora, t.hora, 2), t.minuto, 2), t.segundo, 2);
+    return moverSemSobrescrever(caminho, caminho.chopped(4) + '_' + QByteArray(hora, 6) + ".log");
+}
+
+bool anexar(const QByteArray& caminho, const QByteArray& linha, const Instante& t)
+{
+    auto& arquivos = abertos().arquivos;
+    auto it = arquivos.find(caminho);
+    ArquivoAberto avulso; // a file that cannot be watched: opened and closed for this line
+    ArquivoAberto* f = &avulso;
+    if (it != arquivos.end()) {
+        f = &it->second;
+    } else {
+        bool vigiado = false;
+        if (!abrir(caminho, t, avulso, vigiado))
+            return false;
+        if (vigiado) {
+            if (arquivos.size() >= maximoDeAbertos) {
+                ::close(arquivos.begin()->second.fd);
+                arquivos.erase(arquivos.begin());
+            }
+            it = arquivos.emplace(caminho, avulso).first;
+            f = &it->second;
         }
-        if (mapa.size() >= maximoDeAbertos)
-            fecharAberto(mapa.begin());
-        it = mapa.emplace(caminho, ArquivoAberto{fd, st.st_dev, st.st_ino}).first;
     }
-    if (EscreverTudo(it->second.fd, linha))
-        return true;
-    // The next attempt opens the file again.
-    fecharAberto(it);
-    return false;
+    const auto largar = [&] {
+        ::close(f->fd);
+        if (f != &avulso)
+            arquivos.erase(it);
+    };
+
+    const bool tentarGiro = f->tamanho > limiteDoArquivo && f->naoGirouEm != t.Segundo();
+    if ((tentarGiro || f->conferidoEm != t.Segundo()) && !lerTamanho(*f, t)) {
+        largar();
+        return false;
+    }
+    if (f->tamanho > limiteDoArquivo && f->naoGirouEm != t.Segundo()) {
+        if (!girar(caminho, t)) {
+            f->naoGirouEm = t.Segundo();
+        } else {
+            ::close(f->fd);
+            bool vigiado = false;
+            if (!abrir(caminho, t, *f, vigiado)) {
+                if (f != &avulso)
+                    arquivos.erase(it);
+                return false;
+            }
+        }
+    }
+    if (!EscreverTudo(f->fd, linha)) {
+        largar(); // the next attempt opens the file again
+        return false;
+    }
+    f->tamanho += linha.size();
+    if (f == &avulso)
+        ::close(avulso.fd);
+    return true;
 }
 
 QByteArray montarLinha(TNivelLog nivel, const Instante& t, const QByteArray& ctx, const QString& mensagem,
@@ -402,29 +555,16 @@ void EscreverLog(TNivelLog nivel, const QString& area, const QString& mensagem,
         }
         // One instant for the stamp, the day folder and the rotation name.
         const Instante t = relogio ? instanteDe((*relogio)()) : agoraLocal();
-        const QByteArray caminho = caminhoDoArquivo(area, t);
-
-        struct stat st;
-        const struct stat* visto = nullptr;
-        if (::stat(caminho.constData(), &st) == 0) {
-            visto = &st;
-            if (S_ISREG(st.st_mode) && st.st_size > limiteDoArquivo) {
-                char hora[7];
-                digitos(digitos(digitos(hora, t.hora, 2), t.minuto, 2), t.segundo, 2);
-                if (moverSemSobrescrever(caminho, caminho.chopped(4) + '_' + QByteArray(hora, 6) + ".log"))
-                    visto = nullptr;
-            }
-        } else {
-            QDir().mkpath(QFile::decodeName(caminho.left(caminho.lastIndexOf('/'))));
-        }
+        qint64 geracao = 0;
+        const QByteArray caminho = caminhoDoArquivo(area, t, geracao);
 
         const QByteArray linha = montarLinha(nivel, t, ctx, mensagem, detalhe);
 
         std::lock_guard l(estado().escrita);
+        conferirAbertos(geracao);
         for (int tentativa = 1; tentativa <= tentativasDeEscrita; ++tentativa) {
-            if (anexar(caminho, linha, visto))
+            if (anexar(caminho, linha, t))
                 break;
-            visto = nullptr;
             if (tentativa < tentativasDeEscrita)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10 * tentativa));
         }

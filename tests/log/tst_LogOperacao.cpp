@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -262,6 +264,116 @@ TEST_F(Log, ArquivoMovidoOuApagadoEntreLinhas)
     EXPECT_EQ(Linhas(arquivo), QStringList{carimbo + QStringLiteral(" [INFO ] u=0 e=0 | terceira")});
 }
 
+// Whatever changes a name on the way to an area file, the next line goes to the path's file of
+// now: the day folder or the log folder moved or removed, another file moved over the area's.
+TEST_F(Log, PastaOuArquivoTrocadoEntreLinhas)
+{
+    struct Caso {
+        const char* nome;
+        // Does the change; gives where the first line went ("" when removed) and what the path
+        // holds before the second line.
+        std::function<QString(const QString& arquivo, QByteArray& antes)> mudar;
+    };
+    const Caso casos[] = {
+        {"arquivo movido por cima",
+         [this](const QString& arquivo, QByteArray& antes) {
+             antes = "de outro programa\r\n";
+             Gravar(Dia() + QStringLiteral("outro.tmp"), antes);
+             const QString velho = arquivo + QStringLiteral(".velho");
+             EXPECT_EQ(::link(QFile::encodeName(arquivo).constData(), QFile::encodeName(velho).constData()), 0);
+             EXPECT_EQ(::rename(QFile::encodeName(Dia() + QStringLiteral("outro.tmp")).constData(),
+                                QFile::encodeName(arquivo).constData()), 0);
+             return velho;
+         }},
+        {"pasta do dia movida",
+         [this](const QString& arquivo, QByteArray&) {
+             EXPECT_TRUE(QDir().rename(Dia(), Raiz() + QStringLiteral("movida")));
+             return Raiz() + QStringLiteral("movida/") + QFileInfo(arquivo).fileName();
+         }},
+        {"pasta do dia apagada",
+         [this](const QString&, QByteArray&) {
+             EXPECT_TRUE(QDir(Dia()).removeRecursively());
+             return QString();
+         }},
+        {"pasta dos logs movida",
+         [this](const QString& arquivo, QByteArray&) {
+             EXPECT_TRUE(QDir().rename(Raiz(), Pasta() + QStringLiteral("logs.zip")));
+             return Pasta() + QStringLiteral("logs.zip/2024-03-05/") + QFileInfo(arquivo).fileName();
+         }},
+    };
+    const QString linha = carimbo + QStringLiteral(" [INFO ] u=0 e=0 | ");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = Dia() + QStringLiteral("Caixa.log");
+        LogInfo(QStringLiteral("Outra"), QStringLiteral("aberta antes"));
+        LogInfo(QStringLiteral("Caixa"), QStringLiteral("primeira"));
+        QByteArray antes;
+        const QString foi = c.mudar(arquivo, antes);
+        LogInfo(QStringLiteral("Caixa"), QStringLiteral("segunda"));
+        LogInfo(QStringLiteral("Outra"), QStringLiteral("aberta depois"));
+        if (!foi.isEmpty())
+            EXPECT_TRUE(Ler(foi).endsWith((linha + QStringLiteral("primeira\r\n")).toUtf8())) << Ler(foi).toStdString();
+        EXPECT_EQ(Ler(arquivo), antes + (linha + QStringLiteral("segunda\r\n")).toUtf8());
+        EXPECT_TRUE(Ler(Dia() + QStringLiteral("Outra.log")).endsWith((linha + QStringLiteral("aberta depois\r\n")).toUtf8()));
+        QDir(Raiz()).removeRecursively();
+        QDir(Pasta() + QStringLiteral("logs.zip")).removeRecursively();
+    }
+}
+
+// The size that decides the rotation counts this program's lines as they are written: the line
+// after the one that passes the limit starts a new file.
+TEST_F(Log, RotacaoPelasProximasLinhas)
+{
+    const QString arquivo = Dia() + QStringLiteral("Vendas.log");
+    const QByteArray linha = carimbo.toLatin1() + " [INFO ] u=0 e=0 | linha\r\n";
+    CriarComTamanho(arquivo, 5242880 - 2 * linha.size() + 1);
+    for (int i = 0; i < 4; ++i)
+        LogInfo(QStringLiteral("Vendas"), QStringLiteral("linha"));
+    EXPECT_EQ(QFileInfo(Dia() + QStringLiteral("Vendas_140709.log")).size(), 5242880 + 1);
+    EXPECT_EQ(Ler(arquivo), linha + linha);
+}
+
+// Another program appending to the same file: its bytes count from the next second on.
+TEST_F(Log, RotacaoComLinhasDeOutroPrograma)
+{
+    const QString arquivo = Dia() + QStringLiteral("Vendas.log");
+    LogInfo(QStringLiteral("Vendas"), QStringLiteral("primeira"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_TRUE(f.write(QByteArray(5242880, 'x')) == 5242880);
+    }
+    const qint64 tamanho = QFileInfo(arquivo).size();
+    Acertar(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 10, 0)));
+    LogInfo(QStringLiteral("Vendas"), QStringLiteral("segunda"));
+    EXPECT_EQ(QFileInfo(Dia() + QStringLiteral("Vendas_140710.log")).size(), tamanho);
+    EXPECT_EQ(Linhas(arquivo), QStringList{QStringLiteral("2024-03-05 14:07:10.000 [INFO ] u=0 e=0 | segunda")});
+}
+
+// The files kept open between lines: none of them is a day's that has passed, or a rotated one.
+TEST_F(Log, NenhumArquivoVelhoFicaAberto)
+{
+    const auto abertosEm = [](const QString& pasta) {
+        QStringList achados;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString alvo = QFileInfo(fds.filePath(fd)).symLinkTarget();
+            if (alvo.startsWith(pasta))
+                achados << alvo;
+        }
+        return achados;
+    };
+    CriarComTamanho(Dia() + QStringLiteral("Girado.log"), 5242881);
+    LogInfo(QStringLiteral("Girado"), QStringLiteral("depois do giro"));
+    LogInfo(QStringLiteral("Vendas"), QStringLiteral("hoje"));
+    const QString canonico = QFileInfo(Dia()).canonicalFilePath() + u'/';
+    EXPECT_EQ(abertosEm(canonico + QStringLiteral("Girado_")), QStringList{});
+    EXPECT_EQ(abertosEm(canonico + QStringLiteral("Vendas.log")).size(), 1) << "kept open";
+    Acertar(QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+    LogInfo(QStringLiteral("Vendas"), QStringLiteral("amanha"));
+    EXPECT_EQ(abertosEm(canonico), QStringList{});
+}
+
 TEST(SepararNomeLogAntigo, Partes)
 {
     struct Caso { const char* nome; bool ok; const char* area; const char* data; const char* resto; };
@@ -406,6 +518,46 @@ TEST_F(Log, QuatroThreadsEOContextoMudando)
         }
         vistas.insert({m.captured(4).toInt(), m.captured(5).toInt()});
     }
+    EXPECT_EQ(vistas.size(), size_t(escritores * porEscritor));
+}
+
+// Writers on several threads while the area's file is moved away again and again: every line
+// is in one of the files, once, whole.
+TEST_F(Log, ThreadsComOArquivoMovidoNoMeio)
+{
+    constexpr int escritores = 4;
+    constexpr int porEscritor = 3000;
+    const QString arquivo = Dia() + QStringLiteral("Paralelo.log");
+    std::atomic<int> prontos{0};
+    std::vector<std::thread> fios;
+    for (int k = 0; k < escritores; ++k)
+        fios.emplace_back([k, &prontos] {
+            for (int n = 0; n < porEscritor; ++n) {
+                LogInfo(QStringLiteral("Paralelo"), QStringLiteral("escritor %1 linha %2").arg(k).arg(n));
+                if (n == 0)
+                    ++prontos;
+            }
+        });
+    int movidos = 0;
+    while (prontos.load() < escritores)
+        std::this_thread::yield();
+    for (int i = 0; i < 50; ++i)
+        if (QFile::rename(arquivo, Dia() + QStringLiteral("movido_%1.txt").arg(i)))
+            ++movidos;
+    for (auto& f : fios)
+        f.join();
+    EXPECT_GT(movidos, 0);
+
+    std::set<QString> vistas;
+    qsizetype total = 0;
+    for (const QString& nome : QDir(Dia()).entryList(QDir::Files)) {
+        for (const QString& linha : Linhas(Dia() + nome)) {
+            ++total;
+            EXPECT_TRUE(linha.startsWith(carimbo + QStringLiteral(" [INFO ] u=0 e=0 | escritor "))) << linha.toStdString();
+            vistas.insert(linha);
+        }
+    }
+    EXPECT_EQ(total, escritores * porEscritor);
     EXPECT_EQ(vistas.size(), size_t(escritores * porEscritor));
 }
 
