@@ -272,7 +272,11 @@ void TServidorNaTela::OferecerVoltaAoServidor()
 void TServidorNaTela::ConferirVendaDaQueda()
 {
     try {
-        if (FTela.PaginaAtiva() != TPaginaVenda::Caixa || FVenda.VendaCarregada() <= 0 || !VendaComItens())
+        // Only a sale found open from before can have been left behind by a fall; one begun in
+        // this run asks nothing of the server, which may have frozen since the last tick (a
+        // read then would hold the screen until the server comes back).
+        if (FTela.PaginaAtiva() != TPaginaVenda::Caixa || FVenda.VendaCarregada() <= 0 || FVenda.VendaCriadaAqui()
+            || !VendaComItens())
             return;
         const qint64 v = FVenda.VendaCarregada();
         Dados->GarantirTransacaoLeitura();

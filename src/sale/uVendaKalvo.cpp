@@ -194,6 +194,8 @@ struct TVendaKalvo::Impl {
     // and such a line read back by the write itself.
     std::vector<db::InfoCampo> formaDaLinha;
     std::vector<db::Valor> linhaGravada;
+    // The newest sale inserevenda created.
+    qint64 criadaAqui = 0;
 };
 
 TVendaKalvo::TVendaKalvo(ITelaDeVenda& tela) : d(std::make_unique<Impl>(tela))
@@ -241,6 +243,12 @@ qint64 TVendaKalvo::VendaCarregada() const
     if (!d->qryVenda.ativo() || d->qryVenda.vazio())
         return 0;
     return d->qryVenda.campo(QStringLiteral("CODIGO")).comoInteiro();
+}
+
+bool TVendaKalvo::VendaCriadaAqui() const
+{
+    const qint64 v = VendaCarregada();
+    return v > 0 && v == d->criadaAqui;
 }
 
 int TVendaKalvo::MesaAtual() const
@@ -403,6 +411,7 @@ void TVendaKalvo::inserevenda(qint64 cliente)
     db::Consulta(tr, QStringLiteral("delete from VENDAS_DETALHE_MARCA where CRIADO < dateadd(-1 day to current_timestamp)"))
         .executar();
     Dados->ComitarConexao();
+    d->criadaAqui = codigo;
     AbrirVenda(codigo, Dados->FTIpoKalvo);
     LogInfo(kArea, QStringLiteral("venda aberta"),
             QStringLiteral("caixa %1 | lote %2 | tela %3").arg(Dados->idCaixa).arg(Dados->Lote).arg(Dados->FTIpoKalvo));

@@ -66,6 +66,8 @@ public:
     db::ConsultaDados& qryItem() const; // detail of qryVenda
     // The loaded sale's code, 0 when none.
     qint64 VendaCarregada() const;
+    // The loaded sale was created by this object (inserevenda), not found open from before.
+    bool VendaCriadaAqui() const;
     // The current table of the tables page, 0 when none.
     int MesaAtual() const;
 

@@ -111,6 +111,14 @@ protected:
         ASSERT_TRUE(sentinela->Ciclo(espera));
         mundo.tick += quint64(espera);
     }
+    // A sale found open from before this run, loaded as the screen loads it at the start.
+    void AbrirVendaDeAntes()
+    {
+        TVendaKalvo outra(tela);
+        outra.inserevenda();
+        venda->AbrirVenda(outra.VendaCarregada(), Dados->FTIpoKalvo);
+        ASSERT_FALSE(venda->VendaCriadaAqui());
+    }
     void Cair()
     {
         Ciclo(false);
@@ -296,6 +304,7 @@ TEST_F(Servidor, PilulaDaCopiaPermanenteContaDesdeAMudancaDaCabeca)
 TEST_F(Servidor, VendaDaQuedaContaPeloMapaEPergunta)
 {
     teste::Executar(direto, T("create table SYNC_SUBIDA_MAPA (TABELA varchar(31), CODIGO_LOCAL integer, CODIGO_SERVIDOR integer)"));
+    AbrirVendaDeAntes();
     Lancar(1, 2);
     const qint64 v = V();
     // Later sales that came up from the copy: one of this register, one of another.
@@ -328,8 +337,11 @@ TEST_F(Servidor, VendaDaQuedaContaPeloMapaEPergunta)
 TEST_F(Servidor, VendaDaQuedaSemVendasDepoisNaoPergunta)
 {
     teste::Executar(direto, T("create table SYNC_SUBIDA_MAPA (TABELA varchar(31), CODIGO_LOCAL integer, CODIGO_SERVIDOR integer)"));
+    AbrirVendaDeAntes();
     Lancar(1, 1);
-    teste::Executar(direto, T("insert into VENDAS_MASTER (CODIGO, FK_CAIXA, SITUACAO) values (%1, 4, 'F')").arg(V() - 1));
+    teste::Executar(direto, T("update or insert into VENDAS_MASTER (CODIGO, FK_CAIXA, SITUACAO) values (%1, 4, 'F') "
+                              "matching (CODIGO)")
+                                .arg(V() - 1));
     teste::Executar(direto, T("insert into SYNC_SUBIDA_MAPA values ('VENDAS_MASTER', 1, %1)").arg(V() - 1));
     Dados->ComitarConexao();
     servidor->FLeituraServidor.Estado = esConectado;
@@ -337,9 +349,23 @@ TEST_F(Servidor, VendaDaQuedaSemVendasDepoisNaoPergunta)
     EXPECT_TRUE(tela.perguntas.empty());
 }
 
+TEST_F(Servidor, VendaComecadaNestaExecucaoNaoVaiAoServidor)
+{
+    // The server may have frozen since the last tick: a sale begun here reads nothing (without
+    // the synchroniser's map a read would fail and log), asks nothing, and the check is spent.
+    Lancar(1, 2);
+    ASSERT_TRUE(venda->VendaCriadaAqui());
+    servidor->FLeituraServidor.Estado = esConectado;
+    servidor->AcompanharServidor();
+    EXPECT_TRUE(tela.perguntas.empty());
+    EXPECT_EQ(teste::LinhasDoLog(T("Kalvo"), T("venda aberta antes da queda")), 0);
+    EXPECT_TRUE(servidor->FVendaDaQuedaConferida);
+}
+
 TEST_F(Servidor, ErroDoTimerLogadoUmaVezSeguida)
 {
     // Without the synchroniser's map the check fails: logged, nothing shown.
+    AbrirVendaDeAntes();
     Lancar(1, 1);
     servidor->FLeituraServidor.Estado = esConectado;
     servidor->AcompanharServidor();
