@@ -10,6 +10,7 @@
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uCampoValorKalvo.h"
 #include "shell/theme/grid/uCartaoFormaPgto.h"
+#include "shell/uNoHandler.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,8 +57,9 @@ void TfrmFechaVenda::MontarCartoes()
         c->SetTecla(teclas.value(int(i)));
         c->SetGlifo(GlifoDoTipo(c->Tipo));
         const int indice = int(i);
-        connect(c, &TCartaoFormaPgto::OnClick, this, [this, indice] { EscolherCartao(indice); });
-        connect(c, &TCartaoFormaPgto::OnDesfazer, this, [this, indice] { DesfazerLancamento(indice); });
+        connect(c, &TCartaoFormaPgto::OnClick, this, [this, indice] { NoHandler(this, [&] { EscolherCartao(indice); }); });
+        connect(c, &TCartaoFormaPgto::OnDesfazer, this,
+                [this, indice] { NoHandler(this, [&] { DesfazerLancamento(indice); }); });
         c->show();
         FCartoes.push_back(c);
     }

@@ -528,6 +528,14 @@ void TfrmFechaVenda::SairDoCampo(QObject* alvo)
 
 bool TfrmFechaVenda::eventFilter(QObject* alvo, QEvent* e)
 {
+    // A key whose action failed was the screen's all the same.
+    bool tratado = e->type() == QEvent::KeyPress;
+    NoHandler(this, [&] { tratado = FiltrarEvento(alvo, e); });
+    return tratado;
+}
+
+bool TfrmFechaVenda::FiltrarEvento(QObject* alvo, QEvent* e)
+{
     switch (e->type()) {
     case QEvent::MouseButtonDblClick:
         if (alvo == FLogo) {
@@ -717,15 +725,17 @@ bool TfrmFechaVenda::PodeFechar()
 
 void TfrmFechaVenda::closeEvent(QCloseEvent* e)
 {
-    if (PodeFechar())
-        e->accept();
-    else
-        e->ignore();
+    // A failed reversal keeps the screen, and the sale's finance, where they are.
+    bool pode = false;
+    NoHandler(this, [&] { pode = PodeFechar(); });
+    e->setAccepted(pode);
 }
 
 void TfrmFechaVenda::reject()
 {
-    if (PodeFechar())
+    bool pode = false;
+    NoHandler(this, [&] { pode = PodeFechar(); });
+    if (pode)
         QDialog::reject();
 }
 

@@ -128,6 +128,8 @@ protected:
 private:
     // A key of the screen, run by keyPressEvent with its failure shown there.
     void Tecla(QKeyEvent* e);
+    // The screen's event filter, run by eventFilter with its failure shown there.
+    bool FiltrarEvento(QObject* alvo, QEvent* e);
     // Layout (uFechaVendaVisual.cpp).
     void VestirTela();
     void MontarCabecalho(QWidget* raiz);

@@ -22,6 +22,7 @@
 #include "shell/theme/grid/uCampoValorKalvo.h"
 #include "shell/theme/grid/uRodapeKalvo.h"
 #include "shell/theme/grid/uTemaKalvo.h"
+#include "shell/uNoHandler.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -330,8 +331,10 @@ QWidget* TfrmFechaVenda::MontarLateral(QWidget* pai)
     }
     FSpinPessoas->installEventFilter(this);
     connect(FSpinPessoas, &QSpinBox::valueChanged, this, [this] {
-        if (FLogica)
-            FLogica->RecalcularTotal();
+        NoHandler(this, [this] {
+            if (FLogica)
+                FLogica->RecalcularTotal();
+        });
     });
     ll->addWidget(FCartaoResumo);
 
@@ -385,7 +388,8 @@ QWidget* TfrmFechaVenda::MontarAreaCentral(QWidget* pai)
     FCartaoCliente = new TCartaoClienteDaVenda(FPainelCentral);
     FCartaoCliente->hide();
     FCartaoCliente->AoEnterSemLista = [this] { FocarValor(); };
-    FCartaoCliente->AoSair = [this] { SairDoCartaoCliente(); };
+    // Called from Qt's focus change: a refused customer is shown there.
+    FCartaoCliente->AoSair = [this] { NoHandler(this, [this] { SairDoCartaoCliente(); }); };
     central->addWidget(FCartaoCliente);
     FCampoValor = new TCampoValorKalvo(FPainelCentral);
     FCampoValor->setObjectName(QStringLiteral("pnlValorPgto"));
@@ -407,7 +411,7 @@ QWidget* TfrmFechaVenda::MontarAreaCentral(QWidget* pai)
         b->SetTom(tmContorno);
         b->SetLarguraMinima(58);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &TBotaoKalvo::OnClick, this, [this, i] { CedulaClick(i); });
+        connect(b, &TBotaoKalvo::OnClick, this, [this, i] { NoHandler(this, [&] { CedulaClick(i); }); });
         b->resize(58, 60);
         FCedulas.push_back(b);
     }
@@ -430,7 +434,9 @@ void TfrmFechaVenda::MontarRodape(QWidget* pai)
     FRodapeFPG->setFixedHeight(74);
     auto botao = [this](const char* tecla, const QString& legenda, const QString& dica, TFuncaoBotao f, int grupo,
                         const char* nome, std::function<void()> acao) {
-        auto* b = CriarBotaoKalvo(FRodapeFPG, QLatin1String(tecla), legenda, dica, f, grupo, std::move(acao));
+        // A click's failure is shown here, not left to cross Qt's frames.
+        auto* b = CriarBotaoKalvo(FRodapeFPG, QLatin1String(tecla), legenda, dica, f, grupo,
+                                  [this, acao = std::move(acao)] { NoHandler(this, acao); });
         b->setObjectName(QLatin1String(nome));
         return b;
     };

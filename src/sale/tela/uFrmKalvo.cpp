@@ -996,7 +996,7 @@ void TFrmKalvo::AoTrocarAba()
     if (i < 0 || i > 2 || !FAbaPaginas[i] || PageControl2->currentWidget() == FAbaPaginas[i])
         return;
     PageControl2->setCurrentWidget(FAbaPaginas[i]);
-    PageControl2Change();
+    NoHandler(this, [this] { PageControl2Change(); });
 }
 
 void TFrmKalvo::VestirGrade(TGradeBS* grade, int altura)
@@ -1468,7 +1468,7 @@ void TFrmKalvo::timerBuscaFoneTimer()
 {
     FTimerFone->stop();
     if (FConfig.aoBuscarFone)
-        FConfig.aoBuscarFone(edtFone->text());
+        NoHandler(this, [this] { FConfig.aoBuscarFone(edtFone->text()); });
 }
 
 void TFrmKalvo::AjustarCaixaRapido(bool rapido)
@@ -1669,7 +1669,7 @@ void TFrmKalvo::resizeEvent(QResizeEvent* e)
 bool TFrmKalvo::eventFilter(QObject* alvo, QEvent* e)
 {
     if (alvo == FPilulaServidor && e->type() == QEvent::MouseButtonRelease && FServidorNaTela) {
-        FServidorNaTela->PilulaServidorClick();
+        NoHandler(this, [this] { FServidorNaTela->PilulaServidorClick(); });
         return true;
     }
     if (e->type() == QEvent::Resize) {

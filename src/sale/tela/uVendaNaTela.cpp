@@ -38,6 +38,7 @@
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/uDialogo.h"
 #include "shell/uFormMensagem.h"
+#include "shell/uNoHandler.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -745,7 +746,8 @@ struct TVendaNaTela::Impl {
         // A double click on the counter's or the delivery's item grid opens the line's product.
         for (TGradeBS* g : {tela.DBGridP, tela.DBGridD})
             if (g)
-                QObject::connect(g, &QAbstractItemView::doubleClicked, &tela, [this] { itens->DBGridPDblClick(); });
+                QObject::connect(g, &QAbstractItemView::doubleClicked, &tela,
+                                 [this] { NoHandler(&tela, [this] { itens->DBGridPDblClick(); }); });
     }
 };
 
@@ -785,7 +787,8 @@ TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa&
     if (IModoLocalDaTela* local = tela.ModoLocal())
         d->servidor = std::make_unique<TServidorNaJanela>(tela, venda, d->cancelamento, *local, tela.Sentinela());
     // The sale card's identify button: the customer search answers through the screen.
-    QObject::connect(tela.btnConsCliFor, &TControleBS::OnClick, &tela, [&venda] { venda.btnConsCliForClick(); });
+    QObject::connect(tela.btnConsCliFor, &TControleBS::OnClick, &tela,
+                     [&tela, &venda] { NoHandler(&tela, [&venda] { venda.btnConsCliForClick(); }); });
 }
 
 TVendaNaTela::~TVendaNaTela() = default;

@@ -345,6 +345,9 @@ void TfrmDevolucaoKalvo::SeguirEditorDaQuantidade(QWidget* foco)
 
 TfrmDevolucaoKalvo::~TfrmDevolucaoKalvo()
 {
+    // The dialog's own destructor hides it, which moves the focus: by then this is no
+    // TfrmDevolucaoKalvo any more, so the focus must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (d && !d->Finalizada() && d->Devolucao() > 0)
         d->DescartarDevolucaoAberta();
     GridItens->DefinirConjunto(nullptr);
