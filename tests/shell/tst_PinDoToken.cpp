@@ -52,11 +52,13 @@ protected:
     // Enter (or Esc when `desistir`).
     void Operador(const QString& teclas, bool desistir = false)
     {
-        auto tique = std::make_shared<std::function<void()>>();
-        *tique = [this, teclas, desistir, tique] {
+        // Held by the test, not by itself: a timer that looks again must not keep it alive.
+        tique = std::make_shared<std::function<void()>>();
+        *tique = [this, teclas, desistir, fraco = std::weak_ptr<std::function<void()>>(tique)] {
             auto* f = qobject_cast<TfrmPinDoToken*>(QApplication::activeModalWidget());
             if (!f) {
-                QTimer::singleShot(20, *tique);
+                if (const auto t = fraco.lock())
+                    QTimer::singleShot(20, *t);
                 return;
             }
             visto.motivo = f->LinhaMotivo()->text();
@@ -93,6 +95,7 @@ protected:
 
     int pedidos = 0;
     Visto visto;
+    std::shared_ptr<std::function<void()>> tique;
 };
 
 } // namespace
