@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Currency.h"
+#include "platform/db/Valor.h" // the read-back values are taken by value
 #include "sale/uTelaDeVenda.h"
 
 #include <QString>
@@ -16,7 +17,6 @@ namespace kalvo {
 namespace db {
 class ConsultaDados;
 class Transacao;
-class Valor;
 } // namespace db
 
 struct TTotaisDaVenda {
