@@ -29,6 +29,20 @@
 
 namespace kalvo::ligacoes {
 
+namespace {
+
+// The public registry's answer for a CNPJ, through the start-up's module.
+const TPessoa& PessoaDoCNPJ(const QString& cnpj)
+{
+    if (!DMRotinas)
+        CriarDMRotinas();
+    LimparPessoa(DMRotinas->Pessoa);
+    DMRotinas->BuscaCNPJ(cnpj);
+    return DMRotinas->Pessoa;
+}
+
+} // namespace
+
 void LigarCadastros()
 {
     // Every person post shrinks a large or foreign picture; one that cannot be read stays and the post goes on.
@@ -78,11 +92,7 @@ void LigarCadastros()
     };
     // The carrier registry's CNPJ search asks the public registry through the start-up's module.
     LigacoesCadTransp().BuscaCNPJ = [](const QString& cnpj) {
-        if (!DMRotinas)
-            CriarDMRotinas();
-        LimparPessoa(DMRotinas->Pessoa);
-        DMRotinas->BuscaCNPJ(cnpj);
-        const TPessoa& p = DMRotinas->Pessoa;
+        const TPessoa& p = PessoaDoCNPJ(cnpj);
         return TRespostaCNPJ{p.razao, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep};
     };
 
@@ -116,11 +126,7 @@ void LigarCadastros()
     };
     // Its CNPJ lookup through the start-up's module.
     LigacoesCadPessoa().BuscaCNPJ = [](const QString& cnpj) {
-        if (!DMRotinas)
-            CriarDMRotinas();
-        LimparPessoa(DMRotinas->Pessoa);
-        DMRotinas->BuscaCNPJ(cnpj);
-        const TPessoa& p = DMRotinas->Pessoa;
+        const TPessoa& p = PessoaDoCNPJ(cnpj);
         return TDadosDoCNPJ{p.razao, p.fantasia, p.logradouro, p.numero, p.bairro, p.municipio, p.uf, p.cep, p.email};
     };
     // Its photo from the camera, where this computer has one.

@@ -6,12 +6,12 @@
 #include "data/module/uDados.h"
 #include "data/services/uCreditoDocumentos.h"
 #include "data/services/uGanchosServicos.h"
+#include "fiscal/uDmNFe.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/report/SaidaRelatorio.h"
 #include "register/audit/uAuditoriaKalvo.h"
 #include "shell/uPreviaRelatorio.h"
 #include "shell/uRelatorioHtml.h"
-#include "shell/ufrmStatus.h"
 #include "shell/web/uVisualizadorHtml.h"
 
 #include <QApplication>
@@ -39,15 +39,8 @@ void LigarRelatorios()
     TLigacoesSaidaRelatorio& saida = LigacoesSaidaRelatorio();
     saida.Previa = [](const TRelatorioPreparado& relatorio, const QString& titulo, const QString& impressora,
                       int copias) { TfrmPreviaRelatorio::Exibir(relatorio, titulo, impressora, copias); };
-    saida.MostrarStatus = [](const QString& texto) {
-        TfrmStatus* s = TfrmStatus::Compartilhado();
-        s->ShowStatus(texto);
-        s->raise();
-    };
-    saida.EsconderStatus = [] {
-        if (TfrmStatus* s = TfrmStatus::Compartilhado(); s->isVisible())
-            s->CloseStatus();
-    };
+    saida.MostrarStatus = LigacoesNFe().MostrarEspera;
+    saida.EsconderStatus = LigacoesNFe().EsconderEspera;
 
     // HTML reports read the company and the user from the data module and open in the viewer.
     TLigacoesRelatorioHtml& r = LigacoesRelatorioHtml();
