@@ -16,6 +16,7 @@ bool TemRotuloEmCima(const TCampoForm& c)
     case TTipoCampoForm::Lista:
     case TTipoCampoForm::Data:
     case TTipoCampoForm::Memo:
+    case TTipoCampoForm::Lugar:
         return c.rotulo != nullptr;
     default:
         return false;
@@ -112,7 +113,9 @@ QWidget* TFormDescrito::Fazer(const TCampoForm& c, QWidget* pai)
     }
     if (!w)
         return nullptr;
-    if (const QString nome = NomePadrao(c); !nome.isEmpty()) {
+    if (c.tipo == TTipoCampoForm::Lugar) {
+        FPorNome.insert(QString::fromLatin1(c.nome), w);
+    } else if (const QString nome = NomePadrao(c); !nome.isEmpty()) {
         w->setObjectName(nome);
         FPorNome.insert(nome, w);
     }
@@ -142,26 +145,27 @@ int TFormDescrito::Montar(QGridLayout* grade, const std::vector<TLinhaForm>& lin
         const int rCampo = comRotulos ? r + 1 : r;
         int col = 0;
         for (const TCampoForm& c : linha) {
+            const bool lugar = c.tipo == TTipoCampoForm::Lugar;
+            const bool sobreOAnterior = lugar && c.largura == 0 && col > 0;
             const int largura = std::max(1, c.largura);
             if (c.tipo == TTipoCampoForm::Vazio) {
                 col += largura;
                 continue;
             }
-            QWidget* w = Fazer(c, FDono);
-            if (w) {
-                const bool lugar = c.tipo == TTipoCampoForm::Lugar;
+            const int onde = sobreOAnterior ? col - 1 : col;
+            if (QWidget* w = Fazer(c, FDono)) {
                 const int rw = lugar && c.noTitulo ? r : rCampo;
                 const int altura = lugar ? std::max(1, c.altura) : 1;
                 Qt::Alignment alinhamento;
                 if (lugar)
                     alinhamento = FPreenche.value(QString::fromLatin1(c.nome)).alinhamento;
-                grade->addWidget(w, rw, col, altura, largura, alinhamento);
-                if (!w->objectName().isEmpty())
-                    FCelulas.insert(w->objectName(), QRect(col, rw, largura, altura));
+                grade->addWidget(w, rw, onde, altura, largura, alinhamento);
+                FCelulas.insert(lugar ? QString::fromLatin1(c.nome) : w->objectName(), QRect(onde, rw, largura, altura));
                 if (TemRotuloEmCima(c))
-                    grade->addWidget(Rotulo(FDono, Texto(c.rotulo), false), r, col, 1, largura);
+                    grade->addWidget(Rotulo(FDono, Texto(c.rotulo), false), r, onde, 1, largura);
             }
-            col += largura;
+            if (!sobreOAnterior)
+                col += largura;
         }
         r = rCampo + 1;
     }

@@ -27,7 +27,8 @@ enum class TTipoCampoForm {
     Memo,  // a TMemoDB
     Nota,  // a grey line of text, no column
     Vazio, // a gap the row keeps
-    Lugar, // a place the form's own code fills (a button, a photo), made in row order
+    Lugar, // a place the form's own code fills (a button, a photo), made in row order; it keeps
+           // the object name its maker gives, and is found by the row's `nome`
 };
 
 // One place of a row: a field, its label, its width and the dataset column it edits. On a
@@ -45,6 +46,8 @@ struct TCampoForm {
     int altura = 1;              // grid rows a Lugar spans
     bool noTitulo = false;       // a Lugar starting on the labels' row
 };
+// On a grid a Lugar of width 0 sits in the last column of the place before it (a "+" on the
+// title row of a wide list) and takes no column of its own. A Lugar with a label has it above.
 
 // A row, left to right. On a grid a row with labels takes two grid rows (labels over fields);
 // a row of only check boxes, notes and places takes one.

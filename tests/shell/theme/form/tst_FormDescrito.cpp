@@ -49,9 +49,9 @@ protected:
 };
 
 const std::vector<TLinhaForm> kLinhas = {
-    {{T::Texto, "Descrição", "DESCRICAO", 3, 30}, {T::Lugar, nullptr, nullptr, 1, 0, "btnBusca"}},
+    {{T::Texto, "Descrição", "DESCRICAO", 3, 30}, {T::Lugar, nullptr, nullptr, 1, 0, "busca"}},
     {{T::Lista, "Unidade", "UNIDADE"}, {T::Vazio}, {T::Texto, "Preço", "PRECO", 1, 0, nullptr, "R$ por unidade"},
-     {T::Data, "Validade", "VALIDADE"}},
+     {T::Data, "Validade", "VALIDADE"}, {T::Lugar, nullptr, nullptr, 0, 0, "mais", nullptr, false, 0, 1, true}},
     {{T::Marca, "Ativo", "ATIVO"}, {T::Nota, "Desmarcado, some das buscas"}},
     {{T::Memo, "Observação", "OBS", 4, 0, nullptr, nullptr, true}},
 };
@@ -61,12 +61,23 @@ TEST_F(FormDescrito, LinhasFazemOsCamposLigadosNaOrdemDoTab)
     auto* grade = new QGridLayout(&janela_);
     TFormDescrito f(&janela_, q_.get());
     int botoesFeitos = 0;
-    f.Preencher(QStringLiteral("btnBusca"), [&] {
+    f.Preencher(QStringLiteral("busca"), [&] {
         ++botoesFeitos;
-        return new QPushButton(QStringLiteral("Buscar"));
+        auto* b = new QPushButton(QStringLiteral("Buscar"));
+        b->setObjectName(QStringLiteral("btnBusca"));
+        return b;
     });
+    f.Preencher(
+        QStringLiteral("mais"),
+        [] {
+            auto* b = new QPushButton(QStringLiteral("+"));
+            b->setObjectName(QStringLiteral("btnMais"));
+            return b;
+        },
+        Qt::AlignRight);
     EXPECT_EQ(f.Montar(grade, kLinhas), 7); // two rows with labels, a row of one line, then two again
     EXPECT_EQ(botoesFeitos, 1);
+    EXPECT_EQ(f.Campo(QStringLiteral("busca"))->objectName(), "btnBusca"); // the maker's own name
     Ativar();
 
     // Each field is its kind's twin, bound to its column and showing the row.
@@ -91,7 +102,9 @@ TEST_F(FormDescrito, LinhasFazemOsCamposLigadosNaOrdemDoTab)
 
     // Places: a label over its field, the gap kept, a row of only a check box takes one grid row.
     EXPECT_EQ(f.Celula(QStringLiteral("edtDESCRICAO")), QRect(0, 1, 3, 1));
-    EXPECT_EQ(f.Celula(QStringLiteral("btnBusca")), QRect(3, 1, 1, 1));
+    EXPECT_EQ(f.Celula(QStringLiteral("busca")), QRect(3, 1, 1, 1));
+    EXPECT_EQ(f.Celula(QStringLiteral("mais")), QRect(3, 2, 1, 1)); // over the date's title, no column of its own
+    EXPECT_EQ(grade->itemAt(grade->indexOf(f.Campo(QStringLiteral("mais"))))->alignment(), Qt::AlignRight);
     EXPECT_EQ(f.Celula(QStringLiteral("cbUNIDADE")), QRect(0, 3, 1, 1));
     EXPECT_EQ(f.Celula(QStringLiteral("edtPRECO")), QRect(2, 3, 1, 1));
     EXPECT_EQ(f.Celula(QStringLiteral("chkATIVO")), QRect(0, 4, 1, 1));
@@ -102,7 +115,8 @@ TEST_F(FormDescrito, LinhasFazemOsCamposLigadosNaOrdemDoTab)
     EXPECT_EQ(grade->itemAtPosition(3, 1), nullptr);
 
     // Tabbing follows the rows, the place made in its turn.
-    const std::vector<QString> esperado = {"edtDESCRICAO", "btnBusca", "cbUNIDADE", "edtPRECO", "dtVALIDADE", "chkATIVO"};
+    const std::vector<QString> esperado = {"edtDESCRICAO", "btnBusca", "cbUNIDADE", "edtPRECO",
+                                           "dtVALIDADE",   "btnMais",  "chkATIVO"};
     descricao->setFocus();
     QTest::qWait(10);
     for (size_t i = 1; i < esperado.size(); ++i) {
