@@ -12,6 +12,7 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/ErroBanco.h"
+#include "sale/uEstoqueDoItem.h"
 #include "sale/uPesquisaProduto.h"
 #include "sale/uPrecoVenda.h"
 #include "sale/uTelaDeVenda.h"
@@ -214,6 +215,16 @@ bool PodeSomarNoItem(const TEstadoDoItem& e, const QString& observacao, bool pag
            e.vSerie.toLongLong() == 0 && e.FGrade <= 0 && !kit;
 }
 
+namespace {
+
+bool Recusar(const QString& detalhe)
+{
+    LogAviso(kArea, QStringLiteral("item recusado"), detalhe);
+    return false;
+}
+
+} // namespace
+
 struct TInsercaoDeItem::Impl {
     Impl(ITelaDeVenda& t, TVendaKalvo& v) : tela(t), venda(v) {}
     ITelaDeVenda& tela;
@@ -321,10 +332,7 @@ bool TInsercaoDeItem::SomarNoItem(qint64 aItem, int aProduto, double aQtd, Curre
             db::Consulta m(tr, QStringLiteral("insert into VENDAS_DETALHE_MARCA (MARCA, FK_VENDA_DETALHE) values (:M, :I)"));
             m.param(QStringLiteral("M"), marca).param(QStringLiteral("I"), aItem);
             m.executar();
-            if (Dados->tela != kTelaPagamento) {
-                DMEstoque->AtualizaEstoque(aProduto, aQtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
-                DMEstoque->AtualizaComposicao(aProduto, aQtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
-            }
+            SaidaDaSomaNoItem(aProduto, aQtd);
             if (depoisDasLinhasDoItem)
                 depoisDasLinhasDoItem();
         },
@@ -342,25 +350,7 @@ bool TInsercaoDeItem::ConferirEstoqueDoKit(int produto)
     if (Dados->tela == kTelaPagamento || !EmpresaDiz("BLOQUEAR_ESTOQUE_NEGATIVO") || !ProdutoEhKit(produto))
         return true;
     try {
-        const double q = d->QuantidadeDoCampo();
-        db::Consulta c(Dados->Transacao(),
-                       QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO where FK_PRODUTO = :PRODUTO"));
-        c.param(QStringLiteral("PRODUTO"), produto);
-        c.executar();
-        for (; !c.eof(); c.proximo()) {
-            db::Consulta p(Dados->Transacao(), QStringLiteral(
-                "select DESCRICAO, QTD_ATUAL, SERVICO, COMPOSICAO from PRODUTO where CODIGO = :ID"));
-            p.param(QStringLiteral("ID"), c.campo(0).comoInteiro());
-            p.executar();
-            if (p.vazia() || p.campo(2).comoTexto().trimmed() == u"S" || p.campo(3).comoTexto().trimmed() == u"S")
-                continue;
-            if (Qtd4(p.campo(1).comoReal()) < Qtd4(q * c.campo(1).comoReal())) {
-                d->tela.MostrarAviso(S("Atenção"), S("Estoque insuficiente do componente \"") +
-                                                       p.campo(0).comoTexto().trimmed() + S("\" para montar o kit."));
-                return false;
-            }
-        }
-        return true;
+        return ConferirComponentesDoKit(d->tela, produto, d->QuantidadeDoCampo());
     } catch (const std::exception& e) {
         d->tela.MostrarErro(S("Falha"), S("Erro ao validar composição: ") + MensagemDaExcecao(e));
         return false;
@@ -369,10 +359,6 @@ bool TInsercaoDeItem::ConferirEstoqueDoKit(int produto)
 
 bool TInsercaoDeItem::ConferirItem(const TProdutoDoItem& p, double Qtd, Currency Preco)
 {
-    const auto recusar = [](const QString& detalhe) {
-        LogAviso(kArea, QStringLiteral("item recusado"), detalhe);
-        return false;
-    };
     if (Dados->tela != kModoKalvo)
         return false;
     const QString codigo = QString::number(p.Codigo);
@@ -381,40 +367,12 @@ bool TInsercaoDeItem::ConferirItem(const TProdutoDoItem& p, double Qtd, Currency
                              S("Atenção!\r\nO produto \"") + p.Descricao.trimmed() +
                                  S("\" é vendido por grade (tamanho/cor).\r\nSelecione a grade desejada para continuar."
                                    "\r\n\r\nUse Enter ou duplo-clique na grade. Esc cancela o item."));
-        return recusar(S("produto ") + codigo + S(" e vendido por grade e nenhuma foi escolhida"));
+        return Recusar(S("produto ") + codigo + S(" e vendido por grade e nenhuma foi escolhida"));
     }
-    if (EmpresaDiz("BLOQUEAR_ESTOQUE_NEGATIVO")) {
-        if (!p.Servico && Qtd4(p.QtdAtual) < Currency()) {
-            d->tela.LimparEntrada();
-            recusar(QStringLiteral("produto %1 com saldo negativo (%2) e a empresa bloqueia estoque negativo")
-                        .arg(codigo, Real(p.QtdAtual, 3)));
-            throw Exception(S("Estoque Negativo!"));
-        }
-        if (!p.Servico && Qtd4(p.QtdAtual) < Qtd4(Qtd)) {
-            d->tela.LimparEntrada();
-            recusar(QStringLiteral("produto %1 tem %2 em estoque e foram pedidos %3")
-                        .arg(codigo, Real(p.QtdAtual, 3), Real(Qtd, 3)));
-            throw Exception(S("Estoque insuficiente!"));
-        }
-        if (p.Grade) {
-            const db::Valor g = db::LerValor(Dados->Transacao(), QStringLiteral("select QTD from PRODUTO_GRADE where CODIGO = :COD"),
-                                             [&](db::Consulta& q) { q.param(QStringLiteral("COD"), d->e.FGrade); });
-            if (Qtd4(g.comoReal()) < Qtd4(Qtd)) {
-                recusar(QStringLiteral("grade %1 tem %2 e foram pedidos %3")
-                            .arg(d->e.FGrade)
-                            .arg(Real(g.comoReal(), 3), Real(Qtd, 3)));
-                throw Exception(S("Quantidade Grade Insuficiente"));
-            }
-        }
-    }
-    if (AtributosDoProduto(p.Codigo).ControlaLote && DMEstoque->LoteFEFO(p.Codigo, false) > 0 &&
-        DMEstoque->LoteFEFO(p.Codigo, true) == 0) {
-        d->tela.MostrarAviso(S("Atenção"), S("Atenção!\r\nO produto \"") + p.Descricao.trimmed() +
-                                               S("\" controla lote, mas não há\r\nnenhum lote dentro da validade e com "
-                                                 "estoque disponível.\r\n\r\nConfira o cadastro de lotes do produto "
-                                                 "(validade e quantidade)."));
-        return recusar(S("produto ") + codigo + S(" controla lote e nao ha lote dentro da validade com saldo"));
-    }
+    if (EmpresaDiz("BLOQUEAR_ESTOQUE_NEGATIVO"))
+        ConferirSaldoDoItem(d->tela, p.Codigo, p.Servico, p.QtdAtual, p.Grade, d->e.FGrade, Qtd);
+    if (!ConferirLoteDoItem(d->tela, p.Codigo, p.Descricao, AtributosDoProduto(p.Codigo).ControlaLote))
+        return false;
     const QString maximo = S("Desconto máximo para este produto é de") + QString::number(p.Desconto) + u'%';
     double desconto = 0;
     if (EmPromocao(p.InicioPromocao, p.FimPromocao, QDate::currentDate())) {
@@ -425,7 +383,7 @@ bool TInsercaoDeItem::ConferirItem(const TProdutoDoItem& p, double Qtd, Currency
                              QStringLiteral("produto %1 em promocao sem preco para comparar").arg(codigo));
                 } else if (desconto > p.Desconto) {
                     d->tela.MostrarAviso(S("Atenção"), maximo);
-                    return recusar(QStringLiteral("produto %1 em promocao: desconto de %2%% passa do maximo (%3%%)")
+                    return Recusar(QStringLiteral("produto %1 em promocao: desconto de %2%% passa do maximo (%3%%)")
                                        .arg(codigo, Real(desconto, 2), Real(p.Desconto, 2)));
                 }
             }
@@ -433,7 +391,7 @@ bool TInsercaoDeItem::ConferirItem(const TProdutoDoItem& p, double Qtd, Currency
         }
         if (Preco < p.VirtualPreco) {
             d->tela.MostrarAviso(S("Atenção"), S("Não é permitido descontos para produtos em promoção!"));
-            return recusar(QStringLiteral("produto %1 esta em promocao e a empresa nao permite desconto sobre promocao")
+            return Recusar(QStringLiteral("produto %1 esta em promocao e a empresa nao permite desconto sobre promocao")
                                .arg(codigo));
         }
         return true;
@@ -444,45 +402,101 @@ bool TInsercaoDeItem::ConferirItem(const TProdutoDoItem& p, double Qtd, Currency
                      QStringLiteral("produto %1 sem preco de venda para comparar").arg(codigo));
         } else if (desconto > p.Desconto) {
             d->tela.MostrarAviso(S("Atenção"), maximo);
-            return recusar(QStringLiteral("desconto de %1%% no produto %2 passa do maximo do cadastro (%3%%)")
+            return Recusar(QStringLiteral("desconto de %1%% no produto %2 passa do maximo do cadastro (%3%%)")
                                .arg(Real(desconto, 2), codigo, Real(p.Desconto, 2)));
         }
     }
     return true;
 }
 
+// What one scan carries from step to step.
+struct TInsercaoDeItem::TFluxoDoItem {
+    TFluxoDoItem(const TProdutoDoItem* p, const QString& descricao, const QString& observacao, Currency preco,
+                 double qtd, Currency total)
+        : produto(p), Descricao(descricao), Observacao(observacao), Preco(preco), Qtd(qtd), Total(total)
+    {
+    }
+    const TProdutoDoItem* produto;
+    const QString& Descricao;
+    const QString& Observacao;
+    Currency Preco;
+    double Qtd;
+    Currency Total;
+
+    Currency totalEtiqueta; // taken from the state at the start, which forgets it
+    qint64 venda = 0;
+    Impl::Situacao situacao;
+    TAtributosProdutoKalvo atributos;
+    int cliente = 0;
+
+    // The new line as priced.
+    Currency valor;
+    QString codBarra;
+    int mesa = 0, grade = 0, lote = 0;
+    qint64 serial = 0;
+    bool promocao = false, kit = false;
+    char origem = 0;
+    qint64 codigo = 0; // the line's code once written
+};
+
+// The scan: read, check, then an add into the line already there, or a new line priced, written
+// and shown; a failure past the checks reaches the operator as one for the support.
 void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& Descricao, const QString& Observacao,
                                  Currency Preco, double Qtd, Currency Total)
 {
+    TFluxoDoItem f(produto, Descricao, Observacao, Preco, Qtd, Total);
+    if (!LerOQueAInsercaoPrecisa(f) || !ConferirAInsercao(f))
+        return;
+    TomarAtributosECliente(f);
+    if (SomarNaLinhaQueJaHa(f))
+        return;
+    try {
+        d->e.FLoteProd = LoteDaLinhaNova(f.produto->Codigo, f.atributos.ControlaLote);
+        PrecificarALinhaNova(f);
+        if (!GravarALinhaNova(f))
+            return;
+        MostrarALinhaNova(f);
+    } catch (const std::exception& x) {
+        LogErro(kArea, QStringLiteral("falha ao lancar o item"),
+                QStringLiteral("produto %1 | %2 | qtd %3 | %4")
+                    .arg(f.produto->Codigo)
+                    .arg(Curto(Descricao), Real(Qtd, 3), MensagemDaExcecao(x)));
+        throw Exception(MensagemDaExcecao(x) + S("\r\nEntre em contato com o suporte!"));
+    }
+}
+
+// The sale saved and committed, the entry's own refusals, then in one read the NFC-e lock, the
+// product's attributes, the next item number and the line an add would go into.
+bool TInsercaoDeItem::LerOQueAInsercaoPrecisa(TFluxoDoItem& f)
+{
     ITelaDeVenda& tela = d->tela;
     TEstadoDoItem& e = d->e;
-    const Currency totalEtiqueta = e.FTotalEtiquetaPreco;
+    f.totalEtiqueta = e.FTotalEtiquetaPreco;
     e.FTotalEtiquetaPreco = Currency();
-    const int codigoProduto = produto ? produto->Codigo : 0;
+    const int codigoProduto = f.produto ? f.produto->Codigo : 0;
     LogPasso(kArea, QStringLiteral("InsereItem inicio descricao=%1 preco=%2 qtd=%3 total=%4 produto=%5")
-                        .arg(Descricao, Real(Preco.ToDouble(), 3), Real(Qtd, 3), Real(Total.ToDouble(), 3))
+                        .arg(f.Descricao, Real(f.Preco.ToDouble(), 3), Real(f.Qtd, 3), Real(f.Total.ToDouble(), 3))
                         .arg(codigoProduto));
-    const qint64 venda = d->venda.VendaCarregada();
-    Impl::Situacao situacao;
+    f.venda = d->venda.VendaCarregada();
     try {
         auto& v = d->venda.qryVenda();
         if (v.ativo() && v.editando())
             v.gravar();
         Dados->ComitarConexao();
-        if (Descricao.startsWith(u'*')) {
+        if (f.Descricao.startsWith(u'*')) {
             LogPasso(kArea, QStringLiteral("InsereItem abortado descricao_iniciada_com_asterisco"));
-            return;
+            return false;
         }
-        if (Descricao.trimmed().isEmpty()) {
+        if (f.Descricao.trimmed().isEmpty()) {
             LogPasso(kArea, QStringLiteral("InsereItem abortado descricao_vazia"));
-            return;
+            return false;
         }
-        if (!produto || produto->Codigo <= 0) {
+        if (!f.produto || f.produto->Codigo <= 0) {
             LogPasso(kArea, QStringLiteral("InsereItem abortado qryPesqProd_vazio"));
-            return;
+            return false;
         }
-        situacao = d->lerSituacao(venda, produto->Codigo, Preco, Observacao.trimmed());
-        if (const int numero = situacao.nfce; numero > 0) {
+        f.situacao = d->lerSituacao(f.venda, f.produto->Codigo, f.Preco, f.Observacao.trimmed());
+        if (const int numero = f.situacao.nfce; numero > 0) {
             tela.DefinirCampo(TCampoEntrada::Produto, {});
             tela.DefinirCampo(TCampoEntrada::Preco, QStringLiteral("0,00"));
             tela.DefinirCampo(TCampoEntrada::Total, QStringLiteral("0,00"));
@@ -490,265 +504,269 @@ void TInsercaoDeItem::InsereItem(const TProdutoDoItem* produto, const QString& D
             tela.FocarProduto();
             throw Exception(S("Operação não permitida! Já existe uma NFC-e gerada para esta venda.\r\nVenda Nº: %1\r\n"
                               "NFC-e Número: %2")
-                                .arg(venda)
+                                .arg(f.venda)
                                 .arg(numero));
         }
     } catch (const std::exception& x) {
         throw Exception(S("Erro ao inserir item no Kalvo: %1").arg(MensagemDaExcecao(x)));
     }
-    const TProdutoDoItem& p = *produto;
-    if (Preco <= Currency()) {
+    return true;
+}
+
+// Price and quantity, the product's own rules and stock, a kit's components, the serial unit.
+bool TInsercaoDeItem::ConferirAInsercao(TFluxoDoItem& f)
+{
+    ITelaDeVenda& tela = d->tela;
+    TEstadoDoItem& e = d->e;
+    const TProdutoDoItem& p = *f.produto;
+    if (f.Preco <= Currency()) {
         LogPasso(kArea, QStringLiteral("InsereItem abortado preco_invalido"));
         tela.MostrarAviso(S("Atenção"), S("Produto está com o preço inválido"));
-        return;
+        return false;
     }
-    if (Qtd <= 0) {
+    if (f.Qtd <= 0) {
         LogPasso(kArea, QStringLiteral("InsereItem abortado quantidade_invalida"));
         tela.MostrarAviso(S("Atenção"), S("Produto está com a quantidade inválida"));
-        return;
+        return false;
     }
-    if (Qtd > kQuantidadeMaximaDoItem) {
+    if (f.Qtd > kQuantidadeMaximaDoItem) {
         tela.MostrarAviso(S("Atenção"), S("Produto está com a quantidade inválida"));
         tela.DefinirCampo(TCampoEntrada::Produto, {});
         if (d->Mesas())
             tela.DefinirCampo(TCampoEntrada::Observacao, {});
         tela.DefinirCampo(TCampoEntrada::Quantidade, QStringLiteral("1"));
         tela.Refocar();
-        return;
+        return false;
     }
     if (!ConferirItem(p, d->QuantidadeDoCampo(), d->PrecoDoCampo()) || !ConferirEstoqueDoKit(p.Codigo)) {
         tela.Refocar();
-        return;
+        return false;
     }
-    if (p.Serial) {
-        if (e.vSerie.toLongLong() <= 0) {
-            LogAviso(kArea, QStringLiteral("item com serie sem serie"), QStringLiteral("produto %1").arg(p.Codigo));
-            tela.MostrarAviso(S("Número de série"), S("Este produto controla número de série: passe o código dele de novo "
-                                                      "e informe a série da unidade."));
-            tela.Refocar();
-            return;
-        }
-        if (!QuantidadeDeSerieAceita(Qtd)) {
-            LogAviso(kArea, QStringLiteral("item com serie com quantidade"),
-                     QStringLiteral("produto %1 qtd %2").arg(p.Codigo).arg(Real(Qtd, 4)));
-            tela.MostrarAviso(S("Número de série"), S("Produto com número de série entra uma unidade por vez: cada "
-                                                      "unidade tem a sua série. Lance a quantidade 1."));
-            e.vSerie = QStringLiteral("0");
-            tela.Refocar();
-            return;
-        }
-    } else {
+    if (!p.Serial) {
         e.vSerie = QStringLiteral("0");
+        return true;
     }
-    const TAtributosProdutoKalvo atributos = AtributosDoProduto(p.Codigo);
-    const int cliente = int(d->venda.qryVenda().campo(QStringLiteral("ID_CLIENTE")).comoInteiro());
-    const auto conferirAtacado = [&] {
-        if (p.QtdAtacado > 0 && p.PrecoAtacado > Currency())
-            ConferirFaixaDeAtacado(venda, p.Codigo, cliente, kArea);
-    };
-
-    if (PodeSomarNoItem(e, Observacao, d->Mesas(), atributos.Kit, totalEtiqueta)) {
-        const Currency valor = Currency::Produto(Preco, Qtd4(Qtd), 2, arABNT);
-        const qint64 linha = situacao.linhaParaSomar;
-        // A merge never takes a line past the largest quantity: a new line takes the rest.
-        const double antes = situacao.qtdDaLinha;
-        if (linha > 0 && antes + Qtd <= kQuantidadeMaximaDoItem && SomarNoItem(linha, p.Codigo, Qtd, valor, {})) {
-            conferirAtacado();
-            tela.LimparEntrada();
-            tela.Refocar();
-            d->venda.qryItem().atualizar();
-            d->venda.qryItem().localizar(QStringLiteral("CODIGO"), linha);
-            d->venda.RecalcularTotaisDaVenda(venda);
-            LogInfo(kArea, QStringLiteral("item somado ao que ja estava na venda"),
-                    QStringLiteral("produto %1 | %2 | +%3 | unit %4 | item %5")
-                        .arg(p.Codigo)
-                        .arg(Curto(Descricao), Real(Qtd, 3), Real(Preco.ToDouble(), 4))
-                        .arg(linha));
-            LogPasso(kArea, QStringLiteral("InsereItem somado_no_item_%1").arg(linha));
-            return;
-        }
-    }
-
-    const int item = situacao.proximoItem;
-    try {
-        e.FLoteProd = atributos.ControlaLote ? int(DMEstoque->LoteFEFO(p.Codigo, true)) : 0;
-        TEstadoDoItem daEntrada = e; // with the label total taken at the start
-        daEntrada.FTotalEtiquetaPreco = totalEtiqueta;
-        const Currency valor = ValorDoItem(daEntrada, !p.PrefixoBalanca.trimmed().isEmpty(), Preco, Qtd);
-        const QString codBarra = !e.FEmbalagemAuxiliarAtual.trimmed().isEmpty() && e.FEmbalagemEANTribAtual
-            ? e.FEmbalagemAuxiliarAtual.trimmed()
-            : p.CodBarra.trimmed();
-        const int mesa = d->venda.MesaAtual();
-        const int grade = e.FGrade;
-        const int lote = e.FLoteProd;
-        const qint64 serial = e.vSerie.toLongLong();
-        const bool promocao = EmPromocao(p.InicioPromocao, p.FimPromocao, QDate::currentDate());
-        const char origem = OrigemDoPreco(daEntrada, p, Preco, grade);
-        const bool kit = atributos.Kit && Dados->tela != kTelaPagamento;
-        // Offline the code is the copy's own, drawn before the write; on the server the insert
-        // draws it from the generator and hands it back, for the check of a lost commit.
-        const QVariant codigoDaCopia = Dados->IsGlobalOffline
-            ? QVariant(Dados->Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO")))
-            : QVariant();
-        qint64 codigo = 0;
-        const auto gravar = [&] {
-            db::Transacao& tr = Dados->Transacao();
-            QVariant codigoPedido = codigoDaCopia;
-            for (int tentativa = 1;; ++tentativa) {
-                // Once the shape of the items shown is known, the block reads its line back too.
-                if (d->sqlDoItem.isEmpty() || !d->comLinha) {
-                    QString saidas, leitura;
-                    d->comLinha = d->venda.PsqlDaLinhaGravada(VariavelDoBloco(QStringLiteral("FKVENDA")),
-                                                              VariavelDoBloco(QStringLiteral("CODIGO_ITEM")), saidas,
-                                                              leitura);
-                    if (d->sqlDoItem.isEmpty() || d->comLinha)
-                        d->sqlDoItem = SqlDoItemNovo(saidas, leitura);
-                }
-                db::Consulta& ins = Dados->Preparada(d->sqlDoItem);
-                ins.contarLinhasSoQuandoPedidas()
-                    .param(QStringLiteral("CODIGO"), codigoPedido)
-                    .param(QStringLiteral("FKVENDA"), venda)
-                    .param(QStringLiteral("FK_MESA"), mesa > 0 ? QVariant(mesa) : QVariant())
-                    .param(QStringLiteral("ID_PRODUTO"), p.Codigo)
-                    .param(QStringLiteral("ITEM"), item)
-                    .param(QStringLiteral("COD_BARRA"), codBarra)
-                    .param(QStringLiteral("QTD"), Qtd)
-                    .paramMoeda(QStringLiteral("E_MEDIO"), p.EMedio)
-                    .paramMoeda(QStringLiteral("PRECO"), Preco)
-                    .paramMoeda(QStringLiteral("PR_CUSTO"), p.PrCusto)
-                    .paramMoeda(QStringLiteral("VALOR_ITEM"), valor)
-                    .paramMoeda(QStringLiteral("VDESCONTO"), {})
-                    .paramMoeda(QStringLiteral("TOTAL"), valor)
-                    .param(QStringLiteral("SITUACAO"), QStringLiteral("X"))
-                    .param(QStringLiteral("UNIDADE"), p.Unidade)
-                    .param(QStringLiteral("QTD_DEVOLVIDA"), 0)
-                    .paramMoeda(QStringLiteral("ACRESCIMO"), {})
-                    .param(QStringLiteral("OS"), QVariant())
-                    .param(QStringLiteral("OBSERVACAO"), Observacao)
-                    .param(QStringLiteral("FK_GRADE"), grade)
-                    .param(QStringLiteral("FK_LOTE"), lote)
-                    .param(QStringLiteral("ID_SERIAL"), serial)
-                    .param(QStringLiteral("EMPROMO"), promocao ? QStringLiteral("S") : QStringLiteral("N"))
-                    .paramMoeda(QStringLiteral("PR_VENDA"), p.PrVenda)
-                    .param(QStringLiteral("ORIGEM_PRECO"), QString(QLatin1Char(origem)));
-                try {
-                    ins.executar();
-                    codigo = ins.campo(0).comoInteiro();
-                    const std::vector<db::Valor>& r = ins.linha(0);
-                    d->venda.TomarGravados(venda, std::vector<db::Valor>(r.begin() + 1, r.begin() + 5),
-                                           std::vector<db::Valor>(r.begin() + 5, r.end()));
-                    break;
-                } catch (const db::ErroBanco& x) {
-                    if (!x.eh(db::TipoErroBanco::ViolacaoUnica) ||
-                        !MensagemDaExcecao(x).toUpper().contains(QStringLiteral("PK_VENDAS_DETALHE")) ||
-                        tentativa >= kTentativasDeCodigo)
-                        throw;
-                    codigo = Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
-                                                         QStringLiteral("GEN_VENDAS_DETALHE_ID"));
-                    codigoPedido = codigo;
-                    LogAviso(kArea, QStringLiteral("codigo do item ja usado por outro programa"),
-                             QStringLiteral("venda %1 | o gerador caiu num codigo ja gravado (app do restaurante "
-                                            "antigo?); o item entra com o codigo %2")
-                                 .arg(venda)
-                                 .arg(codigo));
-                }
-            }
-            // Only a kit has components to move: the attributes were read just before the write.
-            if (atributos.Kit)
-                DMEstoque->AtualizaComposicao(p.Codigo, Qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
-            // The kit's components go with the line, once, in the same unit of work.
-            if (kit) {
-                db::Consulta c(tr, QStringLiteral(
-                    "select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO where FK_PRODUTO = :PRODUTO order by CODIGO"));
-                c.param(QStringLiteral("PRODUTO"), p.Codigo);
-                c.executar();
-                for (; !c.eof(); c.proximo()) {
-                    // Highest + 1, as the synchroniser expects of this table: another terminal
-                    // taking the same code first makes this one draw again.
-                    for (int tentativa = 1;; ++tentativa) {
-                        const qint64 k = Dados->Numerador(QStringLiteral("VENDAS_COMPOSICAO"), QStringLiteral("CODIGO"));
-                        db::Consulta ins(tr, QStringLiteral(
-                            "insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, QTD, QTD_DEVOLVIDA) "
-                            "values (:CODIGO, :FK_VENDA_DETALHE, :ID_PRODUTO, :QTD, :QTD_DEVOLVIDA)"));
-                        ins.param(QStringLiteral("CODIGO"), k)
-                            .param(QStringLiteral("FK_VENDA_DETALHE"), codigo)
-                            .param(QStringLiteral("ID_PRODUTO"), c.campo(0).comoInteiro())
-                            .param(QStringLiteral("QTD"), c.campo(1).comoReal() * Qtd)
-                            .param(QStringLiteral("QTD_DEVOLVIDA"), 0);
-                        try {
-                            ins.executar();
-                            break;
-                        } catch (const db::ErroBanco& x) {
-                            if (!x.eh(db::TipoErroBanco::ViolacaoUnica) || tentativa >= kTentativasDeCodigo)
-                                throw;
-                            LogAviso(kArea, QStringLiteral("codigo do componente do kit ja usado"),
-                                     QStringLiteral("venda %1 | codigo %2 | tentativa %3").arg(venda).arg(k).arg(tentativa));
-                        }
-                    }
-                }
-            }
-            if (depoisDasLinhasDoItem)
-                depoisDasLinhasDoItem();
-        };
-        const auto conferir = [&] {
-            return !db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE where CODIGO = :C"),
-                                 [&](db::Consulta& q) { q.param(QStringLiteral("C"), codigo); },
-                                 db::OpcoesTransacao::Conferencia())
-                        .nulo();
-        };
-        try {
-            Dados->GravarAtomico(QStringLiteral("item do Kalvo, venda %1").arg(venda), gravar, conferir);
-        } catch (const std::exception& x) {
-            if (TSerieProduto::EhErroDeSerie(x)) {
-                e.vSerie = QStringLiteral("0");
-                LogAviso(kArea, QStringLiteral("serie recusada na gravacao do item"), MensagemDaExcecao(x));
-                tela.MostrarAviso(S("Número de série"), TSerieProduto::MensagemDoErro(x));
-                tela.Refocar();
-                return;
-            }
-            if (dynamic_cast<const EGravacaoPerdida*>(&x)) {
-                e.vSerie = QStringLiteral("0");
-                LogAviso(kArea, QStringLiteral("item nao lancado: a conexao caiu no commit"));
-                tela.MostrarAviso(S("Item não lançado"), S("A conexão com o servidor caiu na hora de gravar o item, e ele "
-                                                           "NÃO entrou na venda.\r\nPasse o produto de novo."));
-                tela.Refocar();
-                return;
-            }
-            if (dynamic_cast<const EGravacaoIncerta*>(&x)) {
-                e.vSerie = QStringLiteral("0");
-                LogAviso(kArea, QStringLiteral("item incerto: a conexao caiu no commit"));
-                tela.MostrarAviso(S("Conexão com o servidor"),
-                                  S("A conexão com o servidor caiu na hora de gravar o item e ainda não voltou: não dá "
-                                    "para saber se ele entrou na venda.\r\nQuando a conexão voltar, confira a lista "
-                                    "antes de passar o produto de novo."));
-                tela.Refocar();
-                return;
-            }
-            throw;
-        }
-        e.vSerie = QStringLiteral("0");
-        conferirAtacado();
-        tela.LimparEntrada();
+    if (e.vSerie.toLongLong() <= 0) {
+        LogAviso(kArea, QStringLiteral("item com serie sem serie"), QStringLiteral("produto %1").arg(p.Codigo));
+        tela.MostrarAviso(S("Número de série"), S("Este produto controla número de série: passe o código dele de novo "
+                                                  "e informe a série da unidade."));
         tela.Refocar();
-        Dados->ComitarConexao();
-        d->venda.MostrarLinhaGravada(venda, codigo);
-        auto& itens = d->venda.qryItem();
-        LogInfo(kArea, QStringLiteral("item lancado"),
-                QStringLiteral("produto %1 | %2 | qtd %3 | unit %4 | total %5")
-                    .arg(p.Codigo)
-                    .arg(Curto(Descricao), Real(Qtd, 3), Real(Preco.ToDouble(), 4), Real(Total.ToDouble(), 2)));
-        e.FEmbalagemAuxiliarAtual.clear();
-        e.FEmbalagemEANTribAtual = false;
-        if (itens.ativo() && !itens.vazio())
-            itens.ultimo();
-        tela.AtualizarItensETotais();
-    } catch (const std::exception& x) {
-        LogErro(kArea, QStringLiteral("falha ao lancar o item"),
-                QStringLiteral("produto %1 | %2 | qtd %3 | %4")
-                    .arg(p.Codigo)
-                    .arg(Curto(Descricao), Real(Qtd, 3), MensagemDaExcecao(x)));
-        throw Exception(MensagemDaExcecao(x) + S("\r\nEntre em contato com o suporte!"));
+        return false;
     }
+    if (!QuantidadeDeSerieAceita(f.Qtd)) {
+        LogAviso(kArea, QStringLiteral("item com serie com quantidade"),
+                 QStringLiteral("produto %1 qtd %2").arg(p.Codigo).arg(Real(f.Qtd, 4)));
+        tela.MostrarAviso(S("Número de série"), S("Produto com número de série entra uma unidade por vez: cada "
+                                                  "unidade tem a sua série. Lance a quantidade 1."));
+        e.vSerie = QStringLiteral("0");
+        tela.Refocar();
+        return false;
+    }
+    return true;
+}
+
+void TInsercaoDeItem::TomarAtributosECliente(TFluxoDoItem& f)
+{
+    f.atributos = AtributosDoProduto(f.produto->Codigo);
+    f.cliente = int(d->venda.qryVenda().campo(QStringLiteral("ID_CLIENTE")).comoInteiro());
+}
+
+void TInsercaoDeItem::ConferirAtacado(const TFluxoDoItem& f)
+{
+    const TProdutoDoItem& p = *f.produto;
+    if (p.QtdAtacado > 0 && p.PrecoAtacado > Currency())
+        ConferirFaixaDeAtacado(f.venda, p.Codigo, f.cliente, kArea);
+}
+
+// A plain unit of a plain product goes into the sale's open line of it; true when it went.
+bool TInsercaoDeItem::SomarNaLinhaQueJaHa(TFluxoDoItem& f)
+{
+    if (!PodeSomarNoItem(d->e, f.Observacao, d->Mesas(), f.atributos.Kit, f.totalEtiqueta))
+        return false;
+    const TProdutoDoItem& p = *f.produto;
+    const Currency valor = Currency::Produto(f.Preco, Qtd4(f.Qtd), 2, arABNT);
+    const qint64 linha = f.situacao.linhaParaSomar;
+    // A merge never takes a line past the largest quantity: a new line takes the rest.
+    const double antes = f.situacao.qtdDaLinha;
+    if (!(linha > 0 && antes + f.Qtd <= kQuantidadeMaximaDoItem && SomarNoItem(linha, p.Codigo, f.Qtd, valor, {})))
+        return false;
+    ConferirAtacado(f);
+    d->tela.LimparEntrada();
+    d->tela.Refocar();
+    d->venda.qryItem().atualizar();
+    d->venda.qryItem().localizar(QStringLiteral("CODIGO"), linha);
+    d->venda.RecalcularTotaisDaVenda(f.venda);
+    LogInfo(kArea, QStringLiteral("item somado ao que ja estava na venda"),
+            QStringLiteral("produto %1 | %2 | +%3 | unit %4 | item %5")
+                .arg(p.Codigo)
+                .arg(Curto(f.Descricao), Real(f.Qtd, 3), Real(f.Preco.ToDouble(), 4))
+                .arg(linha));
+    LogPasso(kArea, QStringLiteral("InsereItem somado_no_item_%1").arg(linha));
+    return true;
+}
+
+// The new line's values: its total, bar code, table, size/colour, lot, serial and where its price came from.
+void TInsercaoDeItem::PrecificarALinhaNova(TFluxoDoItem& f)
+{
+    const TEstadoDoItem& e = d->e;
+    const TProdutoDoItem& p = *f.produto;
+    TEstadoDoItem daEntrada = e; // with the label total taken at the start
+    daEntrada.FTotalEtiquetaPreco = f.totalEtiqueta;
+    f.valor = ValorDoItem(daEntrada, !p.PrefixoBalanca.trimmed().isEmpty(), f.Preco, f.Qtd);
+    f.codBarra = !e.FEmbalagemAuxiliarAtual.trimmed().isEmpty() && e.FEmbalagemEANTribAtual
+        ? e.FEmbalagemAuxiliarAtual.trimmed()
+        : p.CodBarra.trimmed();
+    f.mesa = d->venda.MesaAtual();
+    f.grade = e.FGrade;
+    f.lote = e.FLoteProd;
+    f.serial = e.vSerie.toLongLong();
+    f.promocao = EmPromocao(p.InicioPromocao, p.FimPromocao, QDate::currentDate());
+    f.origem = OrigemDoPreco(daEntrada, p, f.Preco, f.grade);
+    f.kit = f.atributos.Kit && Dados->tela != kTelaPagamento;
+}
+
+// The line, its stock and a kit's rows in one unit of work; false when it did not go in, or may
+// not have, and the operator was told.
+bool TInsercaoDeItem::GravarALinhaNova(TFluxoDoItem& f)
+{
+    ITelaDeVenda& tela = d->tela;
+    TEstadoDoItem& e = d->e;
+    // Offline the code is the copy's own, drawn before the write; on the server the insert
+    // draws it from the generator and hands it back, for the check of a lost commit.
+    const QVariant codigoDaCopia = Dados->IsGlobalOffline
+        ? QVariant(Dados->Numerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO")))
+        : QVariant();
+    const auto gravar = [&] {
+        db::Transacao& tr = Dados->Transacao();
+        InserirALinhaNova(f, codigoDaCopia);
+        SaidaDosComponentesDaLinhaNova(tr, f.produto->Codigo, f.Qtd, f.codigo, f.atributos.Kit, f.kit, f.venda);
+        if (depoisDasLinhasDoItem)
+            depoisDasLinhasDoItem();
+    };
+    const auto conferir = [&] {
+        return !db::LerValor(Dados->Conexao(), QStringLiteral("select 1 from VENDAS_DETALHE where CODIGO = :C"),
+                             [&](db::Consulta& q) { q.param(QStringLiteral("C"), f.codigo); },
+                             db::OpcoesTransacao::Conferencia())
+                    .nulo();
+    };
+    try {
+        Dados->GravarAtomico(QStringLiteral("item do Kalvo, venda %1").arg(f.venda), gravar, conferir);
+    } catch (const std::exception& x) {
+        if (TSerieProduto::EhErroDeSerie(x)) {
+            e.vSerie = QStringLiteral("0");
+            LogAviso(kArea, QStringLiteral("serie recusada na gravacao do item"), MensagemDaExcecao(x));
+            tela.MostrarAviso(S("Número de série"), TSerieProduto::MensagemDoErro(x));
+            tela.Refocar();
+            return false;
+        }
+        if (dynamic_cast<const EGravacaoPerdida*>(&x)) {
+            e.vSerie = QStringLiteral("0");
+            LogAviso(kArea, QStringLiteral("item nao lancado: a conexao caiu no commit"));
+            tela.MostrarAviso(S("Item não lançado"), S("A conexão com o servidor caiu na hora de gravar o item, e ele "
+                                                       "NÃO entrou na venda.\r\nPasse o produto de novo."));
+            tela.Refocar();
+            return false;
+        }
+        if (dynamic_cast<const EGravacaoIncerta*>(&x)) {
+            e.vSerie = QStringLiteral("0");
+            LogAviso(kArea, QStringLiteral("item incerto: a conexao caiu no commit"));
+            tela.MostrarAviso(S("Conexão com o servidor"),
+                              S("A conexão com o servidor caiu na hora de gravar o item e ainda não voltou: não dá "
+                                "para saber se ele entrou na venda.\r\nQuando a conexão voltar, confira a lista "
+                                "antes de passar o produto de novo."));
+            tela.Refocar();
+            return false;
+        }
+        throw;
+    }
+    return true;
+}
+
+// The line's one statement, drawing another code when another program took the generator's.
+void TInsercaoDeItem::InserirALinhaNova(TFluxoDoItem& f, QVariant codigoPedido)
+{
+    const TProdutoDoItem& p = *f.produto;
+    for (int tentativa = 1;; ++tentativa) {
+        // Once the shape of the items shown is known, the block reads its line back too.
+        if (d->sqlDoItem.isEmpty() || !d->comLinha) {
+            QString saidas, leitura;
+            d->comLinha = d->venda.PsqlDaLinhaGravada(VariavelDoBloco(QStringLiteral("FKVENDA")),
+                                                      VariavelDoBloco(QStringLiteral("CODIGO_ITEM")), saidas, leitura);
+            if (d->sqlDoItem.isEmpty() || d->comLinha)
+                d->sqlDoItem = SqlDoItemNovo(saidas, leitura);
+        }
+        db::Consulta& ins = Dados->Preparada(d->sqlDoItem);
+        ins.contarLinhasSoQuandoPedidas()
+            .param(QStringLiteral("CODIGO"), codigoPedido)
+            .param(QStringLiteral("FKVENDA"), f.venda)
+            .param(QStringLiteral("FK_MESA"), f.mesa > 0 ? QVariant(f.mesa) : QVariant())
+            .param(QStringLiteral("ID_PRODUTO"), p.Codigo)
+            .param(QStringLiteral("ITEM"), f.situacao.proximoItem)
+            .param(QStringLiteral("COD_BARRA"), f.codBarra)
+            .param(QStringLiteral("QTD"), f.Qtd)
+            .paramMoeda(QStringLiteral("E_MEDIO"), p.EMedio)
+            .paramMoeda(QStringLiteral("PRECO"), f.Preco)
+            .paramMoeda(QStringLiteral("PR_CUSTO"), p.PrCusto)
+            .paramMoeda(QStringLiteral("VALOR_ITEM"), f.valor)
+            .paramMoeda(QStringLiteral("VDESCONTO"), {})
+            .paramMoeda(QStringLiteral("TOTAL"), f.valor)
+            .param(QStringLiteral("SITUACAO"), QStringLiteral("X"))
+            .param(QStringLiteral("UNIDADE"), p.Unidade)
+            .param(QStringLiteral("QTD_DEVOLVIDA"), 0)
+            .paramMoeda(QStringLiteral("ACRESCIMO"), {})
+            .param(QStringLiteral("OS"), QVariant())
+            .param(QStringLiteral("OBSERVACAO"), f.Observacao)
+            .param(QStringLiteral("FK_GRADE"), f.grade)
+            .param(QStringLiteral("FK_LOTE"), f.lote)
+            .param(QStringLiteral("ID_SERIAL"), f.serial)
+            .param(QStringLiteral("EMPROMO"), f.promocao ? QStringLiteral("S") : QStringLiteral("N"))
+            .paramMoeda(QStringLiteral("PR_VENDA"), p.PrVenda)
+            .param(QStringLiteral("ORIGEM_PRECO"), QString(QLatin1Char(f.origem)));
+        try {
+            ins.executar();
+            f.codigo = ins.campo(0).comoInteiro();
+            const std::vector<db::Valor>& r = ins.linha(0);
+            d->venda.TomarGravados(f.venda, std::vector<db::Valor>(r.begin() + 1, r.begin() + 5),
+                                   std::vector<db::Valor>(r.begin() + 5, r.end()));
+            return;
+        } catch (const db::ErroBanco& x) {
+            if (!x.eh(db::TipoErroBanco::ViolacaoUnica) ||
+                !MensagemDaExcecao(x).toUpper().contains(QStringLiteral("PK_VENDAS_DETALHE")) ||
+                tentativa >= kTentativasDeCodigo)
+                throw;
+            f.codigo = Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
+                                                   QStringLiteral("GEN_VENDAS_DETALHE_ID"));
+            codigoPedido = f.codigo;
+            LogAviso(kArea, QStringLiteral("codigo do item ja usado por outro programa"),
+                     QStringLiteral("venda %1 | o gerador caiu num codigo ja gravado (app do restaurante "
+                                    "antigo?); o item entra com o codigo %2")
+                         .arg(f.venda)
+                         .arg(f.codigo));
+        }
+    }
+}
+
+// The entry cleared, the line written shown and the packaging forgotten.
+void TInsercaoDeItem::MostrarALinhaNova(TFluxoDoItem& f)
+{
+    ITelaDeVenda& tela = d->tela;
+    TEstadoDoItem& e = d->e;
+    e.vSerie = QStringLiteral("0");
+    ConferirAtacado(f);
+    tela.LimparEntrada();
+    tela.Refocar();
+    Dados->ComitarConexao();
+    d->venda.MostrarLinhaGravada(f.venda, f.codigo);
+    auto& itens = d->venda.qryItem();
+    LogInfo(kArea, QStringLiteral("item lancado"),
+            QStringLiteral("produto %1 | %2 | qtd %3 | unit %4 | total %5")
+                .arg(f.produto->Codigo)
+                .arg(Curto(f.Descricao), Real(f.Qtd, 3), Real(f.Preco.ToDouble(), 4), Real(f.Total.ToDouble(), 2)));
+    e.FEmbalagemAuxiliarAtual.clear();
+    e.FEmbalagemEANTribAtual = false;
+    if (itens.ativo() && !itens.vazio())
+        itens.ultimo();
+    tela.AtualizarItensETotais();
 }
 
 void TInsercaoDeItem::AplicarPrecoDaGrade(double q)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QVariant;
+
 // Item insertion on the sale screen: the checks before the write, the add into a line of the
 // same product, the new line with its stock and kit rows in one unit of work, and the
 // size/colour step of products sold by grade. Main thread only.
@@ -88,6 +90,18 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+
+    // The scan's steps, in the order InsereItem takes them.
+    struct TFluxoDoItem;
+    bool LerOQueAInsercaoPrecisa(TFluxoDoItem& f);
+    bool ConferirAInsercao(TFluxoDoItem& f);
+    void TomarAtributosECliente(TFluxoDoItem& f);
+    bool SomarNaLinhaQueJaHa(TFluxoDoItem& f);
+    void PrecificarALinhaNova(TFluxoDoItem& f);
+    bool GravarALinhaNova(TFluxoDoItem& f);
+    void InserirALinhaNova(TFluxoDoItem& f, QVariant codigoPedido);
+    void MostrarALinhaNova(TFluxoDoItem& f);
+    void ConferirAtacado(const TFluxoDoItem& f);
 };
 
 } // namespace kalvo

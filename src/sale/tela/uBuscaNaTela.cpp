@@ -1,6 +1,6 @@
 #include "sale/tela/uBuscaNaTela.h"
 
-#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTelaKalvo.h"
 #include <QLineEdit>
 #include <QTimer>
 
@@ -16,7 +16,7 @@ void TTimerDaBusca::Reiniciar() { FTimer->start(); }
 void TTimerDaBusca::Parar() { FTimer->stop(); }
 bool TTimerDaBusca::Ativo() const { return FTimer->isActive(); }
 
-void LigarBuscaNaTela(TFrmKalvo& tela, TBuscaAoDigitar& busca, QTimer* tick)
+void LigarBuscaNaTela(ITelaKalvo& tela, TBuscaAoDigitar& busca, QTimer* tick)
 {
     for (QLineEdit* campo : {tela.EdtProdutoP, tela.edtProdutoR, tela.edtProdutoD})
         if (campo)

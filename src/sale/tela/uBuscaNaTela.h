@@ -7,7 +7,7 @@ class QTimer;
 
 namespace kalvo {
 
-class TFrmKalvo;
+class ITelaKalvo;
 
 // The live search's timer as the form runs it (FTimerBusca: 300 ms, off until typing).
 class TTimerDaBusca : public ITemporizadorDaBusca {
@@ -23,6 +23,6 @@ private:
 };
 
 // The three product fields' changes go to the search; the timer's tick runs it.
-void LigarBuscaNaTela(TFrmKalvo& tela, TBuscaAoDigitar& busca, QTimer* tick);
+void LigarBuscaNaTela(ITelaKalvo& tela, TBuscaAoDigitar& busca, QTimer* tick);
 
 } // namespace kalvo

@@ -1,7 +1,8 @@
 // The sale screen's shell: what each showing does, the cash register's fields, the tabs, the
-// options menu, the clock, the idle lock and closing. The look is in uFrmKalvo.cpp.
+// options menu, the clock, the idle lock and closing. The frame is built in uFrmKalvo.cpp, the mode
+// pages and grids in uPaginasDaVenda.cpp, the live displays in uMostradoresNaTela.cpp.
 #include "sale/tela/uFrmKalvo.h"
-#include "sale/tela/uVendaNaTela.h"
+#include "sale/tela/uLigacoesVendaNaTela.h"
 
 #include "data/module/uDados.h"
 #include "data/watchdog/uSentinelaConexao.h"

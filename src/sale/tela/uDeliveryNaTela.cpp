@@ -2,8 +2,8 @@
 
 #include "data/module/uDados.h"
 #include "platform/db/ConsultaDados.h"
-#include "sale/tela/uFrmKalvo.h"
-#include "sale/tela/uVendaNaTela.h"
+#include "sale/tela/uTelaKalvo.h"
+#include "sale/tela/uLigacoesVendaNaTela.h"
 #include "sale/uVendaKalvo.h"
 #include "shell/theme/base/uAlinhamento.h"
 #include "shell/theme/base/uBotaoBS.h"
@@ -57,7 +57,7 @@ struct TDeliveryNaTela::Observador : db::ObservadorDados {
     }
 };
 
-TDeliveryNaTela::TDeliveryNaTela(TFrmKalvo& tela, TVendaKalvo& venda) : FTela(tela), FVenda(venda)
+TDeliveryNaTela::TDeliveryNaTela(ITelaKalvo& tela, TVendaKalvo& venda) : FTela(tela), FVenda(venda)
 {
     Dados->GarantirTransacaoLeitura();
     FCliente = std::make_unique<TClienteDoDelivery>(*this, venda, Dados->TransacaoLeitura());

@@ -10,13 +10,13 @@
 namespace kalvo {
 
 class TBotaoBS;
-class TFrmKalvo;
+class ITelaKalvo;
 class TVendaKalvo;
 
 class TDeliveryNaTela : public QObject, public ITelaDoDelivery {
     Q_OBJECT
 public:
-    TDeliveryNaTela(TFrmKalvo& tela, TVendaKalvo& venda);
+    TDeliveryNaTela(ITelaKalvo& tela, TVendaKalvo& venda);
     ~TDeliveryNaTela() override;
 
     TClienteDoDelivery& Cliente() const { return *FCliente; }
@@ -41,7 +41,7 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
 
 private:
-    TFrmKalvo& FTela;
+    ITelaKalvo& FTela;
     TVendaKalvo& FVenda;
     std::unique_ptr<TClienteDoDelivery> FCliente;
     TBotaoBS* FBotaoEntregador = nullptr;

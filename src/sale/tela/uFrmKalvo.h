@@ -1,8 +1,6 @@
 #pragma once
 
-#include "sale/tela/uTecladoDoCaixa.h"
-#include "sale/uTelaDeVenda.h"
-#include <QMainWindow>
+#include "sale/tela/uTelaKalvo.h"
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -11,7 +9,6 @@
 class QLabel;
 class QLineEdit;
 class QPainter;
-class QTabWidget;
 class QTimer;
 
 namespace kalvo {
@@ -32,7 +29,6 @@ class TBalancaKalvo;
 class TBotaoBS;
 class TBotaoKalvo;
 class TGradeBS;
-class TGradeDeCartoes;
 class TPainelBS;
 class TRodapeKalvo;
 class TSentinela;
@@ -91,7 +87,7 @@ struct TConfigTelaKalvo {
 
 // The sale screen as a form: its controls, its look and its live displays. The keys, the
 // timers and the wiring to the sale logic are the shell's.
-class TFrmKalvo : public QMainWindow, public ITelaDeVenda {
+class TFrmKalvo : public ITelaKalvo {
     Q_OBJECT
 public:
     explicit TFrmKalvo(const TConfigTelaKalvo& config, QWidget* pai = nullptr);
@@ -119,22 +115,20 @@ public:
     bool AcaoParadaSemServidor() override;
     // The checkout scale (KvBAL1) from this computer's terminal row, when the row reads weights.
     void LigarBalanca() override;
-    // After a lookup: a weighed product on a terminal that reads weights gets the scale's
-    // weight in the quantity field of the page in front.
-    void LerPesoSeNecessario(bool produtoPesado);
+    void LerPesoSeNecessario(bool produtoPesado) override;
 
     // Live displays.
     void AoMudarServidor(const TLeituraServidor& leitura);
-    void MostrarPilula(const TPilula& pilula, bool mao); // the copy's own pill
-    void DefinirServidorNaTela(TServidorNaTela* servidor) { FServidorNaTela = servidor; }
-    IModoLocalDaTela* ModoLocal() const { return FConfig.modoLocal; }
-    bool FecharNaVoltaPendente() const { return FConfig.fecharNaVoltaPendente; }
-    void ConcluirFechamentoPeloServidor() const
+    void MostrarPilula(const TPilula& pilula, bool mao) override;
+    void DefinirServidorNaTela(TServidorNaTela* servidor) override { FServidorNaTela = servidor; }
+    IModoLocalDaTela* ModoLocal() const override { return FConfig.modoLocal; }
+    bool FecharNaVoltaPendente() const override { return FConfig.fecharNaVoltaPendente; }
+    void ConcluirFechamentoPeloServidor() const override
     {
         if (FConfig.concluirFechamento)
             FConfig.concluirFechamento();
     }
-    TSentinela& Sentinela() const { return *FConfig.sentinela; }
+    TSentinela& Sentinela() const override { return *FConfig.sentinela; }
     void DefinirStatusCaixa(const QString& texto);
     void AtualizarSubtituloDoCabecalho(const QString& computador, const QString& usuario, const QString& conta);
     void AtualizarVendedor();
@@ -145,32 +139,23 @@ public:
     void ArrumarCabecalho();
     void ArrumarCartaoTotais();
     void PosicionarPilulaServidor();
-    void AjustarCaixaRapido(bool rapido);
+    void AjustarCaixaRapido(bool rapido) override;
     void timerBuscaFoneTimer();
-    // The delivery phone search the timer's tick runs (the screen's customer panel binds it).
-    void DefinirBuscaDoFone(std::function<void(const QString& fone)> buscar)
+    void DefinirBuscaDoFone(std::function<void(const QString& fone)> buscar) override
     {
         FConfig.aoBuscarFone = std::move(buscar);
     }
     // The sale's item lines: the items dataset when it holds that sale, else the database.
     int ContarItensDaVenda(qint64 venda) const;
-    // The item bar's buttons, bound by the sale side: what each one runs, and whether the
-    // current line takes "+" and "-" (unbound: they show for every line).
-    struct TAcoesDaBarraDoItem {
-        std::function<void()> mais, menos, excluir, desconto;
-        std::function<bool()> aceitaUnidades;
-    };
-    void LigarBarraDoItem(TAcoesDaBarraDoItem acoes);
-    // "+" or "-" held down and repeating (the focus then stays on the bar).
-    bool BotaoDeUnidadeSegurado() const;
+    void LigarBarraDoItem(TAcoesDaBarraDoItem acoes) override;
+    bool BotaoDeUnidadeSegurado() const override;
 
     // The shell: the showing, the tabs, the options menu, the clock, the idle lock and closing.
     void FormShow();
     void habilitacampos(bool campos);
     void PageControl2Change();
-    void OpcoesClick();
-    // Ctrl+T: the TEF's administrative menu, or the smart-POS transactions when that service is on.
-    void btnTefClick();
+    void OpcoesClick() override;
+    void btnTefClick() override;
     // "Configurar este computador": the configuration centre on this computer's page; saved
     // settings build the screen again.
     void ConfigurarEsteComputadorClick();
@@ -183,21 +168,16 @@ public:
     // with its panel off, the window itself (its keys still answer).
     Q_INVOKABLE void FocarCampoDeVolta();
     bool CaixaAberto() const { return FCaixaAberto; }
-    bool RetomaEspera() const { return FConfig.retomaEspera; }
-    // Modal windows open at the first showing: the tables' and server timers act only while
-    // no window is above that level.
-    int ModalLevelBase() const { return FModalLevelBase; }
-    bool AcoesDoCaixaLiberadas() const { return FAcoesDoCaixaLiberadas; }
-    // The hidden shortcut flags as habilitacampos leaves them (the key filter reads them).
-    const TBandeirasDosAtalhos& Bandeiras() const { return FBandeiras; }
+    bool RetomaEspera() const override { return FConfig.retomaEspera; }
+    int ModalLevelBase() const override { return FModalLevelBase; }
+    bool AcoesDoCaixaLiberadas() const override { return FAcoesDoCaixaLiberadas; }
+    const TBandeirasDosAtalhos& Bandeiras() const override { return FBandeiras; }
     void DefinirBandeiras(const TBandeirasDosAtalhos& b) { FBandeiras = b; }
     void DefinirAcoesDoCaixaLiberadas(bool liberadas) { FAcoesDoCaixaLiberadas = liberadas; }
     // The idle lock's timer (TimerInatividade) and the clock's (Timer1).
     QTimer* TimerInatividade() const;
-    // The idle source the screen's timers read (the tables' refresh too).
-    os::IFonteDeOcio& FonteDeOcio() const;
-    // A mode page the operator can reach (in the tab strip, or the only page).
-    bool AbaVisivel(const QWidget* aba) const;
+    os::IFonteDeOcio& FonteDeOcio() const override;
+    bool AbaVisivel(const QWidget* aba) const override;
     QTimer* Timer1 = nullptr;
     // Close without the exit question (the close-through-the-server flow).
     bool FSairSemPerguntar = false;
@@ -206,49 +186,6 @@ public:
     // The exit question; true to leave.
     virtual bool PerguntarSaida();
 
-    // Design-time controls code reads or toggles.
-    QTabWidget* PageControl2 = nullptr;
-    QWidget* TabKalvo = nullptr;
-    QWidget* tabRestaurante = nullptr;
-    QWidget* tabDelivery = nullptr;
-    QLineEdit* EdtProdutoP = nullptr;
-    QLineEdit* edtQtdP = nullptr;
-    QLineEdit* edtPrecoP = nullptr;
-    QLabel* lblTotalP = nullptr;
-    QLineEdit* edtProdutoR = nullptr;
-    QLineEdit* edtOBSR = nullptr;
-    QLineEdit* edtQtdR = nullptr;
-    QLineEdit* edtPrecoR = nullptr;
-    QLabel* lblTotalR = nullptr;
-    QLineEdit* edtProdutoD = nullptr;
-    QLineEdit* edtObsD = nullptr;
-    QLineEdit* EdtQtdD = nullptr;
-    QLineEdit* EdtPrecoD = nullptr;
-    QLabel* lblTotalD = nullptr;
-    QLineEdit* edtFone = nullptr;
-    QLabel* edtCliente = nullptr;
-    QLabel* lb_subtt = nullptr;
-    QLabel* lb_dec = nullptr;
-    QLabel* lb_adc = nullptr;
-    QLabel* DBText1 = nullptr;
-    QLabel* lb_CodVenda = nullptr;
-    QLabel* lb_cliente = nullptr;
-    QLabel* lb_dth = nullptr;
-    QLabel* lblTempoOcioso = nullptr;
-    TPainelBS* lbl_StatusCaixa = nullptr;
-    TGradeBS* DBGridP = nullptr;
-    TGradeBS* DBGridBuscaP = nullptr;
-    TGradeBS* DBGridR = nullptr;
-    TGradeBS* DBGridBuscaR = nullptr;
-    TGradeBS* DBGridD = nullptr;
-    TGradeBS* DBGridBuscaD = nullptr;
-    TGradeBS* DBGridClie = nullptr;
-    TBotaoKalvo *btnCaixa = nullptr, *btnVendedor = nullptr, *btnAvancada = nullptr, *btnImportar = nullptr,
-                *btnDesconto = nullptr, *btnResumo = nullptr, *btnSangria = nullptr, *BtnSuprimento = nullptr,
-                *btnEspera = nullptr, *btnCancVenda = nullptr, *btnFinaliza = nullptr, *btnRemoveProduto = nullptr,
-                *btnConsCliFor = nullptr;
-    TGradeDeCartoes* DBCtrlGrid1 = nullptr; // the tables' cards
-    QTimer* FTimerFone = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

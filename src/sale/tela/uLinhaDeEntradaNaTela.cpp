@@ -1,7 +1,7 @@
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
 
 #include "sale/tela/uEnterDaLinha.h"
-#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTelaKalvo.h"
 #include "sale/uEntradaDaVenda.h"
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,7 +43,7 @@ bool EhDaLinha(const QEvent* e)
 
 } // namespace
 
-TLinhaDeEntradaNaTela::TLinhaDeEntradaNaTela(TFrmKalvo& tela, TEnterDaLinha& enter)
+TLinhaDeEntradaNaTela::TLinhaDeEntradaNaTela(ITelaKalvo& tela, TEnterDaLinha& enter)
     : QObject(&tela), FTela(&tela), FEnter(enter)
 {
     for (QLineEdit* c : {tela.EdtProdutoP, tela.edtProdutoR, tela.edtProdutoD, tela.edtQtdP, tela.edtQtdR,

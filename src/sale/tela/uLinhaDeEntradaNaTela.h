@@ -8,14 +8,14 @@ class QLineEdit;
 namespace kalvo {
 
 class TEnterDaLinha;
-class TFrmKalvo;
+class ITelaKalvo;
 
 // The entry line's handlers on the form's three pages: the product fields' key filter and
 // Enter, the quantity field's skip and Enter, the price field's Enter and exit.
 class TLinhaDeEntradaNaTela : public QObject {
     Q_OBJECT
 public:
-    TLinhaDeEntradaNaTela(TFrmKalvo& tela, TEnterDaLinha& enter);
+    TLinhaDeEntradaNaTela(ITelaKalvo& tela, TEnterDaLinha& enter);
 
 protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
@@ -27,7 +27,7 @@ private:
     void Rodar(void (TEnterDaLinha::*passo)());
     QLineEdit* PrecoDaPagina() const;
 
-    QPointer<TFrmKalvo> FTela;
+    QPointer<ITelaKalvo> FTela;
     TEnterDaLinha& FEnter;
 };
 

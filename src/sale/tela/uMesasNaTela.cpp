@@ -8,7 +8,7 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
 #include "platform/db/Valor.h"
-#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTelaKalvo.h"
 #include "sale/tela/uGradeDeCartoes.h"
 #include "sale/tela/uTimerDasMesas.h"
 #include "sale/uMesasDaVenda.h"
@@ -87,7 +87,7 @@ int SegundosAtualizaMesas()
 }
 
 struct TMesasNaTela::Impl {
-    Impl(TFrmKalvo& t, TVendaKalvo& v, os::IFonteDeOcio& ocio, QObject* dono)
+    Impl(ITelaKalvo& t, TVendaKalvo& v, os::IFonteDeOcio& ocio, QObject* dono)
         : tela(t), venda(v),
           timer(ocio, [this] { return tela.PaginaAtiva() == TPaginaVenda::Mesas; }, [this] { atualizar(); }, dono)
     {
@@ -95,7 +95,7 @@ struct TMesasNaTela::Impl {
         timer.janelaModal = [this] { return ModaisAbertas() > tela.ModalLevelBase(); };
     }
 
-    TFrmKalvo& tela;
+    ITelaKalvo& tela;
     TVendaKalvo& venda;
     TTimerDasMesas timer;
     std::function<void()> atualizar;
@@ -122,7 +122,7 @@ struct TMesasNaTela::Impl {
     }
 };
 
-TMesasNaTela::TMesasNaTela(TFrmKalvo& tela, TVendaKalvo& venda, os::IFonteDeOcio& ocio)
+TMesasNaTela::TMesasNaTela(ITelaKalvo& tela, TVendaKalvo& venda, os::IFonteDeOcio& ocio)
     : QObject(&tela), d(std::make_unique<Impl>(tela, venda, ocio, this))
 {
     d->atualizar = [this] { AtualizarMesas(); };

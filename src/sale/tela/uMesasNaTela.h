@@ -18,7 +18,7 @@ namespace os {
 class IFonteDeOcio;
 }
 struct TOpcoesPedirTexto;
-class TFrmKalvo;
+class ITelaKalvo;
 class TTimerDasMesas;
 class TVendaKalvo;
 
@@ -39,7 +39,7 @@ int SegundosAtualizaMesas();
 class TMesasNaTela : public QObject {
     Q_OBJECT
 public:
-    TMesasNaTela(TFrmKalvo& tela, TVendaKalvo& venda, os::IFonteDeOcio& ocio);
+    TMesasNaTela(ITelaKalvo& tela, TVendaKalvo& venda, os::IFonteDeOcio& ocio);
     ~TMesasNaTela() override;
 
     // How the operator is asked and warned (the program's dialogs by default).

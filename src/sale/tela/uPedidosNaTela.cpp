@@ -7,7 +7,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/ConsultaDados.h"
-#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTelaKalvo.h"
 #include "sale/uTicketsDaMesa.h"
 #include "sale/uVendaKalvo.h"
 #include "shell/uDialogo.h"
@@ -138,7 +138,7 @@ void ImprimirTickets(const std::vector<TTicketAImprimir>& tickets, const QString
 }
 
 struct TPedidosNaTela::Impl {
-    TFrmKalvo& tela;
+    ITelaKalvo& tela;
     TVendaKalvo& venda;
 
     // The item list has a row; a record being edited is posted first.
@@ -155,7 +155,7 @@ struct TPedidosNaTela::Impl {
     }
 };
 
-TPedidosNaTela::TPedidosNaTela(TFrmKalvo& tela, TVendaKalvo& venda) : d(std::make_unique<Impl>(Impl{tela, venda}))
+TPedidosNaTela::TPedidosNaTela(ITelaKalvo& tela, TVendaKalvo& venda) : d(std::make_unique<Impl>(Impl{tela, venda}))
 {
     confirmar = [](const QString& titulo, const QString& texto) { return kalvo::Confirmar(titulo, texto); };
     mostrarErro = [this](const QString& titulo, const QString& texto) { d->tela.MostrarErro(titulo, texto); };

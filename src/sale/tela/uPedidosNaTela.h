@@ -11,7 +11,7 @@
 // saved to its file in the program's folder and printed through the print service.
 namespace kalvo {
 
-class TFrmKalvo;
+class ITelaKalvo;
 class TVendaKalvo;
 struct TTicketAImprimir;
 
@@ -32,7 +32,7 @@ void ImprimirTickets(const std::vector<TTicketAImprimir>& tickets, const QString
 
 class TPedidosNaTela {
 public:
-    TPedidosNaTela(TFrmKalvo& tela, TVendaKalvo& venda);
+    TPedidosNaTela(ITelaKalvo& tela, TVendaKalvo& venda);
     ~TPedidosNaTela();
 
     // The question before printing (the program's dialog by default) and how a failure shows.

@@ -1,6 +1,6 @@
 #include "sale/tela/uServidorNaJanela.h"
 
-#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTelaKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
 #include "shell/uDialogo.h"
 #include "shell/ufrmStatus.h"
@@ -23,7 +23,7 @@ int ModaisAbertas()
 
 } // namespace
 
-TServidorNaJanela::TServidorNaJanela(TFrmKalvo& tela, TVendaKalvo& venda, TCancelamentoDaVenda& cancelamento,
+TServidorNaJanela::TServidorNaJanela(ITelaKalvo& tela, TVendaKalvo& venda, TCancelamentoDaVenda& cancelamento,
                                      IModoLocalDaTela& modoLocal, TSentinela& sentinela)
     : FTela(tela), FServidor(tela, *this, venda, cancelamento, sentinela, modoLocal)
 {

@@ -12,12 +12,12 @@ class QTimer;
 namespace kalvo {
 
 class TCancelamentoDaVenda;
-class TFrmKalvo;
+class ITelaKalvo;
 class TVendaKalvo;
 
 class TServidorNaJanela : public ITelaDoServidor {
 public:
-    TServidorNaJanela(TFrmKalvo& tela, TVendaKalvo& venda, TCancelamentoDaVenda& cancelamento,
+    TServidorNaJanela(ITelaKalvo& tela, TVendaKalvo& venda, TCancelamentoDaVenda& cancelamento,
                       IModoLocalDaTela& modoLocal, TSentinela& sentinela);
     ~TServidorNaJanela() override;
     TServidorNaJanela(const TServidorNaJanela&) = delete;
@@ -32,7 +32,7 @@ public:
     void ConcluirFechamentoPeloServidor() override;
 
 private:
-    TFrmKalvo& FTela;
+    ITelaKalvo& FTela;
     TServidorNaTela FServidor;
     QTimer* FTimer = nullptr; // a child of the form
 };

@@ -1,7 +1,7 @@
 #include "sale/tela/uTecladoDoCaixa.h"
 
 #include "log/uLogOperacao.h"
-#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTelaKalvo.h"
 #include "shell/theme/grid/uBotaoKalvo.h"
 #include "shell/theme/grid/uGradeBS.h"
 #include "shell/uNoHandler.h"
@@ -11,7 +11,7 @@
 
 namespace kalvo {
 
-TTecladoDoCaixa::TTecladoDoCaixa(TFrmKalvo& tela) : QObject(&tela), FTela(&tela)
+TTecladoDoCaixa::TTecladoDoCaixa(ITelaKalvo& tela) : QObject(&tela), FTela(&tela)
 {
     // The application's filter runs before the focused control's own handling.
     qApp->installEventFilter(this);
@@ -33,7 +33,7 @@ bool Ligado(const QWidget* w) { return w && w->isEnabled(); }
 TEstadoDoTeclado TTecladoDoCaixa::Estado() const
 {
     TEstadoDoTeclado e;
-    const TFrmKalvo& t = *FTela;
+    const ITelaKalvo& t = *FTela;
     e.pagina = t.PaginaAtiva();
     // The delivery customers' list takes Esc too: it hides the list, the screen stays.
     e.gradeDeBuscaVisivel =

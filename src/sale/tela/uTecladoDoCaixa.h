@@ -8,21 +8,14 @@
 
 namespace kalvo {
 
-class TFrmKalvo;
-
-// The hidden shortcut flags (on by default on the counter; the tables' flags by mode).
-struct TBandeirasDosAtalhos {
-    bool receber = true, buscaPreco = true, gaveta = true, clientes = true, reimprimir = true, tef = true,
-         imprimirPedidos = false, imprimeItem = false, transferirMesa = false, atualizaMesa = false,
-         abrirMesa = false;
-};
+class ITelaKalvo;
 
 // Sees every key meant for the sale screen before its focused control, as the form's key
 // preview did, and runs the map's actions: the bound ones, else the seam's text.
 class TTecladoDoCaixa : public QObject {
     Q_OBJECT
 public:
-    explicit TTecladoDoCaixa(TFrmKalvo& tela);
+    explicit TTecladoDoCaixa(ITelaKalvo& tela);
     ~TTecladoDoCaixa() override;
 
     void Ligar(TAcaoDoTeclado acao, std::function<void()> fazer) { FAcoes[acao] = std::move(fazer); }
@@ -40,7 +33,7 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
 
 private:
-    QPointer<TFrmKalvo> FTela;
+    QPointer<ITelaKalvo> FTela;
     std::map<TAcaoDoTeclado, std::function<void()>> FAcoes;
 };
 

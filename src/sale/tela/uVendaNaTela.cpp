@@ -13,7 +13,7 @@
 #include "sale/tela/uBuscaNaTela.h"
 #include "sale/tela/uDeliveryNaTela.h"
 #include "sale/tela/uEnterDaLinha.h"
-#include "sale/tela/uFrmKalvo.h"
+#include "sale/tela/uTelaKalvo.h"
 #include "sale/tela/uLinhaDeEntradaNaTela.h"
 #include "sale/tela/uMesasNaTela.h"
 #include "sale/tela/uPedidosNaTela.h"
@@ -51,12 +51,6 @@
 
 namespace kalvo {
 
-TLigacoesVendaNaTela& LigacoesVendaNaTela()
-{
-    static TLigacoesVendaNaTela l;
-    return l;
-}
-
 TAlvoDaSeta AlvoDaSeta(bool gradeDeBuscaVisivel) { return gradeDeBuscaVisivel ? TAlvoDaSeta::Busca : TAlvoDaSeta::Itens; }
 
 int LinhaDaSeta(int atual, int linhas, bool descer)
@@ -88,7 +82,7 @@ bool Sim(const db::Valor& v) { return v.comoTexto().trimmed() == u"S"; }
 // interface: the shell's boxes, the form's grids and photo, the cash register through its hook.
 class TDialogosDaTela : public ITelaDoFechamento, public ITelaDoCancelamento, public ITelaDaEspera {
 public:
-    TDialogosDaTela(TFrmKalvo& tela, std::function<void()> limparBusca) : FTela(tela), FLimparBusca(std::move(limparBusca)) {}
+    TDialogosDaTela(ITelaKalvo& tela, std::function<void()> limparBusca) : FTela(tela), FLimparBusca(std::move(limparBusca)) {}
     void DefinirItens(ITelaDeItens* itens) { FItens = itens; }
     TMesasNaTela* mesas = nullptr;
     void LiberarMesaAtual() override
@@ -165,7 +159,7 @@ public:
     }
 
 private:
-    TFrmKalvo& FTela;
+    ITelaKalvo& FTela;
     std::function<void()> FLimparBusca;
     ITelaDeItens* FItens = nullptr;
 };
@@ -173,7 +167,7 @@ private:
 // The arrows of the product fields move a grid's current row, never the text cursor.
 class TSetasDaEntrada : public QObject {
 public:
-    TSetasDaEntrada(TFrmKalvo& tela, db::ConjuntoDados& busca, db::ConjuntoDados& itens)
+    TSetasDaEntrada(ITelaKalvo& tela, db::ConjuntoDados& busca, db::ConjuntoDados& itens)
         : QObject(&tela), FTela(tela), FBusca(busca), FItens(itens)
     {
         for (QLineEdit* campo : {tela.EdtProdutoP, tela.edtProdutoR, tela.edtProdutoD})
@@ -203,7 +197,7 @@ protected:
     }
 
 private:
-    TFrmKalvo& FTela;
+    ITelaKalvo& FTela;
     db::ConjuntoDados& FBusca;
     db::ConjuntoDados& FItens;
 };
@@ -212,7 +206,7 @@ private:
 // which starts a new live search.
 class TEscolhaNaBusca : public QObject {
 public:
-    TEscolhaNaBusca(TFrmKalvo& tela, db::ConjuntoDados& busca) : QObject(&tela), FTela(tela), FBusca(busca)
+    TEscolhaNaBusca(ITelaKalvo& tela, db::ConjuntoDados& busca) : QObject(&tela), FTela(tela), FBusca(busca)
     {
         for (TGradeBS* g : {tela.DBGridBuscaP, tela.DBGridBuscaR, tela.DBGridBuscaD})
             if (g) {
@@ -248,7 +242,7 @@ private:
         FTela.Refocar();
     }
 
-    TFrmKalvo& FTela;
+    ITelaKalvo& FTela;
     db::ConjuntoDados& FBusca;
 };
 
@@ -256,7 +250,7 @@ private:
 // read from the form.
 class TItensDaBarra : public ITelaDeItens {
 public:
-    TItensDaBarra(std::unique_ptr<ITelaDeItens> base, const TFrmKalvo& tela) : FBase(std::move(base)), FTela(tela) {}
+    TItensDaBarra(std::unique_ptr<ITelaDeItens> base, const ITelaKalvo& tela) : FBase(std::move(base)), FTela(tela) {}
     bool Autorizar(const QString& motivo) override { return FBase->Autorizar(motivo); }
     bool PedirMotivo(const QString& titulo, const QString& texto, QString& motivo) override
     {
@@ -277,13 +271,13 @@ public:
 
 private:
     std::unique_ptr<ITelaDeItens> FBase;
-    const TFrmKalvo& FTela;
+    const ITelaKalvo& FTela;
 };
 
 } // namespace
 
 struct TVendaNaTela::Impl {
-    Impl(TFrmKalvo& t, TVendaKalvo& v, TTecladoDoCaixa& k, db::ConjuntoDados& g)
+    Impl(ITelaKalvo& t, TVendaKalvo& v, TTecladoDoCaixa& k, db::ConjuntoDados& g)
         : tela(t), venda(v), teclado(k), grade(static_cast<db::TabelaMemoria&>(g)),
           dialogos(t, [this] { FecharBusca(); }), insercao(t, v), passagem(t, dialogos, v), cancelamento(t, dialogos, v),
           espera(t, dialogos, v, passagem), timer(&t)
@@ -300,7 +294,7 @@ struct TVendaNaTela::Impl {
             itens = std::make_unique<TItensDaVenda>(t, *telaDeItens, v, insercao);
     }
 
-    TFrmKalvo& tela;
+    ITelaKalvo& tela;
     TVendaKalvo& venda;
     TTecladoDoCaixa& teclado;
     db::TabelaMemoria& grade;
@@ -728,7 +722,7 @@ struct TVendaNaTela::Impl {
         teclado.Ligar(A::Desconto, [this] { itens->btnDescontoClick(); });
         teclado.Ligar(A::MudarPreco, [this] { itens->AlterarPrecoDoItem(); });
         // The item bar does what its buttons name; "X" and "%" run what Del and Ctrl+D run.
-        TFrmKalvo::TAcoesDaBarraDoItem barra;
+        ITelaKalvo::TAcoesDaBarraDoItem barra;
         barra.mais = [this] { itens->MaisUmaUnidade(); };
         barra.menos = [this] { itens->MenosUmaUnidade(); };
         barra.excluir = [this] { teclado.Executar(A::ExcluirItem); };
@@ -767,7 +761,7 @@ std::unique_ptr<db::ConjuntoDados> TVendaNaTela::CriarGradeDeBusca()
     return t;
 }
 
-TVendaNaTela::TVendaNaTela(TFrmKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa& teclado, db::ConjuntoDados& gradeDeBusca)
+TVendaNaTela::TVendaNaTela(ITelaKalvo& tela, TVendaKalvo& venda, TTecladoDoCaixa& teclado, db::ConjuntoDados& gradeDeBusca)
     : d(std::make_unique<Impl>(tela, venda, teclado, gradeDeBusca))
 {
     d->busca = std::make_unique<TBuscaAoDigitar>(d->timer, d->PassosDaBusca());
