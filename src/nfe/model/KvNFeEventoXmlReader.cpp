@@ -161,8 +161,10 @@ void LerMembro(const TKvXmlNode* d, const char* tag, TDetEvento& det)
         m = Inteiro(d, tag);
     else if constexpr (std::is_same_v<M, QDateTime>)
         m = Momento(d, tag);
-    else
+    else {
+        static_assert(std::is_same_v<M, double>);
         m = Decimal(d, tag, TC::tcDe6);
+    }
 }
 
 // A code converted only when present; an absent one keeps the member as it was.
