@@ -451,152 +451,184 @@ void TContingenciaEnvioNFe::EmitirEmContingencia(TKvTipoEmissao Forma)
                             : QString()));
 }
 
-void TContingenciaEnvioNFe::TransmitirNotaEmContingencia()
+namespace {
+
+// The send of a note issued in contingency: what its steps share.
+struct TNotaEmContingencia {
+    TContingenciaEnvioNFe& c;
+    TContingenciaEnvioNFe::Impl& d;
+    TEnvioNFe::Impl& e;
+    TEnvioNFe& envio;
+    const QString uf;
+    const TEstadoContingenciaNFe estado;
+    // The way of issue the stored key was signed for.
+    const TKvTipoEmissao forma;
+    const QString sigla;
+    const QString numero;
+    QString guardado;
+};
+
+// Only the stored XML holds the key of the DANFE that went out; without it nothing goes.
+bool TemXMLGuardado(TNotaEmContingencia& t)
 {
-    auto& e = d->e;
-    auto& envio = d->envio;
-    const QString uf = d->uf();
-    const TEstadoContingenciaNFe estado = TContingenciaNFe::LerEstado(d->tr(), e.codigo());
-    const TKvTipoEmissao forma = TipoEmissaoDaChaveNFe(e.campo("CHAVE").trimmed());
-    const QString sigla = SiglaTipoEmissaoNFe(forma);
-    const QString numero = d->numero();
-    LogPasso(kNFe, T("contingencia: transmitir a nota emitida"),
-             T("nota %1 | %2 | EPEC \"%3\" | ultima recusa %4")
-                 .arg(numero, sigla, estado.EpecProtocolo)
-                 .arg(estado.UltimaRecusa));
+    t.guardado = t.e.campo("XML");
+    if (!t.guardado.trimmed().isEmpty())
+        return true;
+    t.e.erro(T("Sem XML"), T("Esta NF-e em contingência não tem o XML gravado, e só ele tem a chave do DANFE que "
+                             "saiu. Procure o suporte antes de mexer nela."));
+    return false;
+}
 
-    const QString guardado = e.campo("XML");
-    if (guardado.trimmed().isEmpty()) {
-        e.erro(T("Sem XML"), T("Esta NF-e em contingência não tem o XML gravado, e só ele tem a chave do DANFE que "
-                               "saiu. Procure o suporte antes de mexer nela."));
-        return;
-    }
-
-    if (ModoSVCNFe(forma)) {
-        const TStatusAutorizador st = d->status(forma);
-        if (!AutorizadorEmOperacao(st)) {
-            VoltarNotaParaAberta(T("A NF-e ") + numero + T(" foi ") + T("assinada para a ") + sigla
-                                 + T(" e nunca chegou ") + T("a ela, e a ") + sigla + T(" não está recebendo ")
+// A key signed for the virtual authoriser goes only there, or back to open when it is down.
+void TransmitirPelaSVC(TNotaEmContingencia& t)
+{
+    const TStatusAutorizador st = t.d.status(t.forma);
+    if (!AutorizadorEmOperacao(st)) {
+        t.c.VoltarNotaParaAberta(T("A NF-e ") + t.numero + T(" foi ") + T("assinada para a ") + t.sigla
+                                 + T(" e nunca chegou ") + T("a ela, e a ") + t.sigla + T(" não está recebendo ")
                                  + T("agora (") + DescreverStatusAutorizador(st)
                                  + T("). Fora da SVC uma nota com esta chave não é ") + T("autorizada."));
+        return;
+    }
+    TContingenciaNFe::DefinirFormaEmissao(&t.e.kv, t.forma);
+    t.d.carregarGuardado();
+    int cStat = 0;
+    if (t.envio.EnviarNFe(cStat) == 2)
+        t.d.marcarRecusa(cStat);
+}
+
+// A key of another way of issue was signed by an old build and went nowhere.
+void VoltarNotaDeTipoAntigo(TNotaEmContingencia& t)
+{
+    t.c.VoltarNotaParaAberta(T("A NF-e ") + t.numero + T(" foi ") + T("assinada com o tipo de emissão ")
+                             + QString::number(CodigoTipoEmissaoNFe(t.forma)) + T(" (")
+                             + DescricaoTipoEmissaoNFe(t.forma) + T(") por uma versão antiga do ")
+                             + T("sistema, e não foi enviada a lugar nenhum."));
+}
+
+bool QuerRefazerXML(const TNotaEmContingencia& t)
+{
+    return t.estado.UltimaRecusa >= 1
+           && t.e.confirmar(T("Refazer o XML?"),
+                            T("A última transmissão desta NF-e foi recusada. A norma deixa gerar o XML de novo, com o "
+                              "MESMO número e série, para corrigir o que a Sefaz apontou -- desde que não mudem os "
+                              "valores e impostos, o remetente e o destinatário, nem as datas (MOC, Anexo III, "
+                              "2.3.2).\r\n\r\nSIM = refaz o XML com o cadastro corrigido e confere que nada disso "
+                              "mudou.\r\nNÃO = envia de novo o XML guardado."),
+                            T("Enviar o guardado"), T("Refazer e enviar"));
+}
+
+// The XML made again with the same number, moment and reason; false (nothing sent) when the
+// operator gave no reason or the new document differs from the one the DANFE showed.
+bool RefazerXML(TNotaEmContingencia& t)
+{
+    auto& e = t.e;
+    auto& envio = t.envio;
+    const QString& guardado = t.guardado;
+    QDateTime dhCont = t.estado.DhContingencia;
+    if (!dhCont.isValid())
+        dhCont = HoraDoXML(guardado, "dhCont");
+    if (!dhCont.isValid())
+        dhCont = t.d.agora();
+    QString motivo = ElementoDoXML(guardado, "xJust");
+    if (motivo.isEmpty())
+        motivo = e.campo("MOTIVO_CONTIGENCIA").trimmed();
+    if (motivo.isEmpty()) {
+        if (!t.c.PedirMotivoDaContingencia(t.forma, false))
+            return false;
+        motivo = envio.FMotivoContingencia;
+    }
+    envio.FFormaEmissao = t.forma;
+    envio.FDhContingencia = dhCont;
+    envio.FMotivoContingencia = motivo;
+    LogPasso(kNFe, T("contingencia: refazendo o XML com o mesmo numero"), T("nota ") + t.numero);
+    TOpcoesMontagemNFe opcoes;
+    // The document keeps the moment it was issued at: its dates may not change.
+    const QDateTime saida = HoraDoXML(guardado, "dhSaiEnt");
+    opcoes.Agora = saida.isValid() ? saida : t.d.agora();
+    opcoes.FormaEmissao = t.forma;
+    opcoes.DhContingencia = dhCont;
+    opcoes.MotivoContingencia = motivo;
+    e.dados.GarantirTransacaoLeitura();
+    MontarNFe(e.dados.TransacaoLeitura(), e.kv, e.codigo(), t.numero, opcoes, envio.FReferencias);
+    const QString diferencas = TContingenciaNFe::CompararXML(guardado, e.kv.NotasFiscais().Items(0).XMLOriginal());
+    if (diferencas.isEmpty())
+        return true;
+    LogAviso(kNFe, T("contingencia: o XML refeito mudou o documento"), diferencas);
+    e.erro(T("O XML refeito mudou"),
+           T("Refeito agora, o XML desta NF-e não é mais o mesmo documento do DANFE que saiu, e a norma não "
+             "deixa mudar estes dados numa nota emitida em contingência. Nada foi enviado.\r\n\r\nDesfaça a "
+             "mudança no cadastro (ou envie o XML guardado), ou procure o contador."),
+           diferencas.split(u'\n'));
+    return false;
+}
+
+void EnviarAposAContingencia(TNotaEmContingencia& t)
+{
+    int cStat = 0;
+    const int r = t.envio.EnviarNFe(cStat);
+    if (r == 0) {
+        t.c.ResolverNumerosPendentes();
+    } else if (r == 2) {
+        if (cStat == 468)
+            LogAviso(kNFe, T("contingencia: o EPEC ainda nao chegou a origem"),
+                     T("nota ") + t.numero + T(" | 468 - transmitir de novo em ") + T("alguns minutos"));
+        else
+            t.d.marcarRecusa(cStat);
+    }
+}
+
+// SEFAZ receives again: the note goes the normal way, its XML made again when the operator
+// asks for it after a refusal.
+void TransmitirComASefazDeVolta(TNotaEmContingencia& t)
+{
+    TContingenciaNFe::DefinirFormaEmissao(&t.e.kv, TKvTipoEmissao::teNormal);
+    t.e.kv.NotasFiscais().Clear();
+    if (QuerRefazerXML(t)) {
+        if (!RefazerXML(t))
             return;
-        }
-        TContingenciaNFe::DefinirFormaEmissao(&e.kv, forma);
-        d->carregarGuardado();
-        int cStat = 0;
-        if (envio.EnviarNFe(cStat) == 2)
-            d->marcarRecusa(cStat);
-        return;
+    } else {
+        t.d.carregarGuardado();
     }
+    EnviarAposAContingencia(t);
+}
 
-    if (!ContingenciaOfflineNFe(forma)) {
-        VoltarNotaParaAberta(T("A NF-e ") + numero + T(" foi ") + T("assinada com o tipo de emissão ")
-                             + QString::number(CodigoTipoEmissaoNFe(forma)) + T(" (") + DescricaoTipoEmissaoNFe(forma)
-                             + T(") por uma versão antiga do ") + T("sistema, e não foi enviada a lugar nenhum."));
-        return;
+void AvisarSefazAindaFora(const TNotaEmContingencia& t, const TStatusAutorizador& normal, bool ehEPEC)
+{
+    QString rodape = T("Transmita de novo quando a Sefaz voltar.");
+    if (ehEPEC && t.estado.EpecRegistro.isValid()) {
+        const qint64 horas = t.estado.EpecRegistro.secsTo(t.d.agora()) / 3600;
+        if (kHorasDoEPEC - horas > 0)
+            rodape += T(" Faltam ") + QString::number(kHorasDoEPEC - horas) + T(" horas para o EPEC ")
+                      + T("sem a nota bloquear novos EPEC.");
+        else
+            rodape += T(" O EPEC já passou de 168 horas sem a nota: novos ")
+                      + T("EPEC estão bloqueados até ela ser transmitida.");
     }
+    t.e.aviso(T("A Sefaz ainda não voltou"),
+              T("A Sefaz ") + t.uf + T(" continua ") + T("sem receber NF-e (") + DescreverStatusAutorizador(normal)
+                  + T("). A NF-e ") + t.numero + T(" continua em contingência."),
+              rodape);
+}
 
-    const TStatusAutorizador normal = d->status(TKvTipoEmissao::teNormal);
-    const bool ehEPEC = forma == TKvTipoEmissao::teDPEC;
-    if (AutorizadorEmOperacao(normal)) {
-        TContingenciaNFe::DefinirFormaEmissao(&e.kv, TKvTipoEmissao::teNormal);
-        e.kv.NotasFiscais().Clear();
-        const bool refazer =
-            estado.UltimaRecusa >= 1
-            && e.confirmar(T("Refazer o XML?"),
-                           T("A última transmissão desta NF-e foi recusada. A norma deixa gerar o XML de novo, com o "
-                             "MESMO número e série, para corrigir o que a Sefaz apontou -- desde que não mudem os "
-                             "valores e impostos, o remetente e o destinatário, nem as datas (MOC, Anexo III, "
-                             "2.3.2).\r\n\r\nSIM = refaz o XML com o cadastro corrigido e confere que nada disso "
-                             "mudou.\r\nNÃO = envia de novo o XML guardado."),
-                           T("Enviar o guardado"), T("Refazer e enviar"));
-        if (refazer) {
-            QDateTime dhCont = estado.DhContingencia;
-            if (!dhCont.isValid())
-                dhCont = HoraDoXML(guardado, "dhCont");
-            if (!dhCont.isValid())
-                dhCont = d->agora();
-            QString motivo = ElementoDoXML(guardado, "xJust");
-            if (motivo.isEmpty())
-                motivo = e.campo("MOTIVO_CONTIGENCIA").trimmed();
-            if (motivo.isEmpty()) {
-                if (!PedirMotivoDaContingencia(forma, false))
-                    return;
-                motivo = envio.FMotivoContingencia;
-            }
-            envio.FFormaEmissao = forma;
-            envio.FDhContingencia = dhCont;
-            envio.FMotivoContingencia = motivo;
-            LogPasso(kNFe, T("contingencia: refazendo o XML com o mesmo numero"), T("nota ") + numero);
-            TOpcoesMontagemNFe opcoes;
-            // The document keeps the moment it was issued at: its dates may not change.
-            const QDateTime saida = HoraDoXML(guardado, "dhSaiEnt");
-            opcoes.Agora = saida.isValid() ? saida : d->agora();
-            opcoes.FormaEmissao = forma;
-            opcoes.DhContingencia = dhCont;
-            opcoes.MotivoContingencia = motivo;
-            e.dados.GarantirTransacaoLeitura();
-            MontarNFe(e.dados.TransacaoLeitura(), e.kv, e.codigo(), numero, opcoes, envio.FReferencias);
-            const QString diferencas =
-                TContingenciaNFe::CompararXML(guardado, e.kv.NotasFiscais().Items(0).XMLOriginal());
-            if (!diferencas.isEmpty()) {
-                LogAviso(kNFe, T("contingencia: o XML refeito mudou o documento"), diferencas);
-                e.erro(
-                    T("O XML refeito mudou"),
-                    T("Refeito agora, o XML desta NF-e não é mais o mesmo documento do DANFE que saiu, e a norma não "
-                      "deixa mudar estes dados numa nota emitida em contingência. Nada foi enviado.\r\n\r\nDesfaça a "
-                      "mudança no cadastro (ou envie o XML guardado), ou procure o contador."),
-                    diferencas.split(u'\n'));
-                return;
-            }
-        } else {
-            d->carregarGuardado();
-        }
-        int cStat = 0;
-        const int r = envio.EnviarNFe(cStat);
-        if (r == 0) {
-            ResolverNumerosPendentes();
-        } else if (r == 2) {
-            if (cStat == 468)
-                LogAviso(kNFe, T("contingencia: o EPEC ainda nao chegou a origem"),
-                         T("nota ") + numero + T(" | 468 - transmitir de novo em ") + T("alguns minutos"));
-            else
-                d->marcarRecusa(cStat);
-        }
-        return;
-    }
-
-    if (!ehEPEC || !estado.EpecProtocolo.trimmed().isEmpty()) {
-        QString rodape = T("Transmita de novo quando a Sefaz voltar.");
-        if (ehEPEC && estado.EpecRegistro.isValid()) {
-            const qint64 horas = estado.EpecRegistro.secsTo(d->agora()) / 3600;
-            if (kHorasDoEPEC - horas > 0)
-                rodape += T(" Faltam ") + QString::number(kHorasDoEPEC - horas) + T(" horas para o EPEC ")
-                          + T("sem a nota bloquear novos EPEC.");
-            else
-                rodape += T(" O EPEC já passou de 168 horas sem a nota: novos ")
-                          + T("EPEC estão bloqueados até ela ser transmitida.");
-        }
-        e.aviso(T("A Sefaz ainda não voltou"),
-                T("A Sefaz ") + uf + T(" continua ") + T("sem receber NF-e (") + DescreverStatusAutorizador(normal)
-                    + T("). A NF-e ") + numero + T(" continua em contingência."),
-                rodape);
-        return;
-    }
-
-    // An EPEC never registered goes again with the same key.
-    d->carregarGuardado();
-    const TResultadoEPEC epec = TContingenciaNFe::EnviarEPEC(&e.kv, d->envio.Agora);
+// An EPEC never registered goes again with the same key.
+void ReenviarEPEC(TNotaEmContingencia& t)
+{
+    auto& e = t.e;
+    const QString& numero = t.numero;
+    const QString& uf = t.uf;
+    t.d.carregarGuardado();
+    const TResultadoEPEC epec = TContingenciaNFe::EnviarEPEC(&e.kv, t.envio.Agora);
     switch (epec.Desfecho) {
     case TDesfechoEPEC::deRegistrado:
-        if (!d->gravarEPECRegistrado(epec)) {
+        if (!t.d.gravarEPECRegistrado(epec)) {
             e.reabrir();
-            d->avisarEPECSemRegistro();
+            t.d.avisarEPECSemRegistro();
             return;
         }
-        TContingenciaNFe::LimparPendencias(d->tr(), e.codigo());
+        TContingenciaNFe::LimparPendencias(t.d.tr(), e.codigo());
         e.reabrir();
-        ImprimirDANFEContingencia(2);
+        t.c.ImprimirDANFEContingencia(2);
         e.sucesso(T("EPEC registrado"),
                   T("O EPEC da NF-e ") + numero + T(" foi registrado (") + epec.Protocolo
                       + T(") e o DANFE foi para a impressão em ") + T("2") + T(" vias."),
@@ -613,11 +645,49 @@ void TContingenciaEnvioNFe::TransmitirNotaEmContingencia()
                 T("Tente de novo em alguns minutos."));
         break;
     case TDesfechoEPEC::deRecusado:
-        VoltarNotaParaAberta(T("O EPEC da NF-e ") + numero + T(" foi recusado (cStat ") + QString::number(epec.CStat)
-                             + T(" - ") + epec.XMotivo
-                             + T("): nada foi registrado, e sem o registro o DANFE desta chave não vale."));
+        t.c.VoltarNotaParaAberta(T("O EPEC da NF-e ") + numero + T(" foi recusado (cStat ")
+                                 + QString::number(epec.CStat) + T(" - ") + epec.XMotivo
+                                 + T("): nada foi registrado, e sem o registro o DANFE desta chave não vale."));
         break;
     }
+}
+
+} // namespace
+
+void TContingenciaEnvioNFe::TransmitirNotaEmContingencia()
+{
+    auto& e = d->e;
+    const QString uf = d->uf();
+    const TEstadoContingenciaNFe estado = TContingenciaNFe::LerEstado(d->tr(), e.codigo());
+    const TKvTipoEmissao forma = TipoEmissaoDaChaveNFe(e.campo("CHAVE").trimmed());
+    TNotaEmContingencia t{*this, *d, e, d->envio, uf, estado, forma, SiglaTipoEmissaoNFe(forma), d->numero(), {}};
+    LogPasso(kNFe, T("contingencia: transmitir a nota emitida"),
+             T("nota %1 | %2 | EPEC \"%3\" | ultima recusa %4")
+                 .arg(t.numero, t.sigla, estado.EpecProtocolo)
+                 .arg(estado.UltimaRecusa));
+
+    if (!TemXMLGuardado(t))
+        return;
+    if (ModoSVCNFe(forma)) {
+        TransmitirPelaSVC(t);
+        return;
+    }
+    if (!ContingenciaOfflineNFe(forma)) {
+        VoltarNotaDeTipoAntigo(t);
+        return;
+    }
+    const TStatusAutorizador normal = d->status(TKvTipoEmissao::teNormal);
+    const bool ehEPEC = forma == TKvTipoEmissao::teDPEC;
+    if (AutorizadorEmOperacao(normal)) {
+        TransmitirComASefazDeVolta(t);
+        return;
+    }
+    // Offline issue, SEFAZ still out: only an EPEC never registered has something to do.
+    if (!ehEPEC || !estado.EpecProtocolo.trimmed().isEmpty()) {
+        AvisarSefazAindaFora(t, normal, ehEPEC);
+        return;
+    }
+    ReenviarEPEC(t);
 }
 
 bool TContingenciaEnvioNFe::VoltarNotaParaAberta(const QString& Texto)

@@ -600,169 +600,247 @@ int TEnvioNFe::EnviarNFe(int& CStat)
     }
 }
 
+namespace {
+
+// One run of "F3 · Transmitir": what its steps share.
+struct TTransmissao {
+    TEnvioNFe& envio;
+    TEnvioNFe::Impl& d;
+    const QString numero;
+    const TInicioPasso inicio;
+    QString empresa = {};
+    TKvTipoEmissao forma = TKvTipoEmissao::teNormal;
+    TOpcoesMontagemNFe opcoes = {};
+};
+
+// Every end of the send, however it ends: back to the normal emission, the closing log line and
+// the editor free again.
+void Restaurar(TTransmissao& t)
+{
+    TEnvioNFe& envio = t.envio;
+    envio.FFormaEmissao = TKvTipoEmissao::teNormal;
+    envio.FDhContingencia = QDateTime();
+    envio.FMotivoContingencia.clear();
+    t.d.kv.Configuracoes().Geral().FormaEmissao = TKvTipoEmissao::teNormal;
+    LogFim(kNFe, T("transmitir NF-e ") + t.numero, T("situacao=") + t.d.campo("SITUACAO").trimmed(), t.inicio);
+    t.d.editor.FOcupado = false;
+    if (t.d.g.ProcessarMensagens)
+        t.d.g.ProcessarMensagens();
+}
+
+void AbrirItensDaNota(TTransmissao& t)
+{
+    auto& itens = t.d.editor.qryItem();
+    itens.fechar();
+    itens.param(T("CODIGO"), t.d.codigo());
+    itens.abrir();
+    t.d.editor.FOcupado = true;
+}
+
+// The company's NF-e parameters; false, the operator told, when it has none.
+bool AbrirParametrosDaEmpresa(TTransmissao& t)
+{
+    t.empresa = t.d.campo("FKEMPRESA");
+    const QString& empresa = t.empresa;
+    auto& qc = t.d.dados.qryConfig();
+    qc.fechar();
+    qc.param(T("ID"), empresa.toInt());
+    qc.abrir();
+    if (!qc.vazio())
+        return true;
+    LogAviso(kNFe, T("transmissao abortada"), T("empresa ") + empresa + T(" sem parametros de NF-e cadastrados"));
+    t.d.aviso(T("Atenção"), T("Configure os parametros para emissão da NF-e!"));
+    return false;
+}
+
+// The normal regime with the reform off still sends, with a warning.
+void AvisarReformaDesligada(TTransmissao& t)
+{
+    const QString& empresa = t.empresa;
+    const auto& emp = t.d.dados.qryEmpresa();
+    const db::Campo* crt = emp.ativo() && !emp.vazio() ? emp.acharCampo(T("CRT")) : nullptr;
+    const db::Campo* reforma = emp.ativo() && !emp.vazio() ? emp.acharCampo(T("ATIVAR_REFORMA")) : nullptr;
+    if (crt && !crt->nulo() && crt->comoTexto().trimmed() == QLatin1String("3")
+        && (!reforma || reforma->nulo() || !reforma->valor().comoLogico())) {
+        LogAviso(kNFe, T("reforma desligada no Regime Normal"),
+                 T("empresa ") + empresa + T(" e CRT 3 com ATIVAR_REFORMA desligado - grupo IBS/CBS obrigatorio pela ")
+                     + T("legislacao (rejeicao 1115 em homologacao; producao sem data)"));
+        t.d.aviso(T("Reforma desligada"),
+                  T("Esta empresa é do Regime Normal (CRT 3) e a Reforma está desligada na Central de "
+                    "Configurações (Tributação e SPED > Reforma).\r\n\r\nNo Regime Normal o grupo de IBS/CBS é "
+                    "obrigatório na NF-e pela legislação desde 01/01/2026. Em produção a Sefaz ainda não recusa a "
+                    "nota sem ele; em homologação recusa com a rejeição 1115.\r\n\r\nLigue \"Gerar os grupos IBS e "
+                    "CBS nas notas\" para a nota sair com o grupo."));
+    }
+}
+
+void AbrirFaturaDoModelo55(TTransmissao& t)
+{
+    t.d.editor.AbreFatura();
+    t.d.kv.Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFe);
+}
+
+// A note already issued in contingency (situation 7) goes its own way; true when it was one.
+bool TransmitidaPelaContingencia(TTransmissao& t)
+{
+    if (t.d.campo("SITUACAO").trimmed() != QLatin1String("7"))
+        return false;
+    if (t.envio.TransmitirNotaEmContingencia)
+        t.envio.TransmitirNotaEmContingencia();
+    else
+        t.d.aviso(T("Atenção"), T("Esta NF-e foi emitida em contingência e ainda não pode ser transmitida "
+                                  "por aqui."));
+    return true;
+}
+
+// False when the operator gave up on the choice.
+bool EscolherForma(TTransmissao& t)
+{
+    if (t.envio.EscolherFormaEmissao && !t.envio.EscolherFormaEmissao(t.forma))
+        return false;
+    t.envio.FFormaEmissao = t.forma;
+    TContingenciaNFe::DefinirFormaEmissao(&t.d.kv, t.forma);
+    return true;
+}
+
+void LogarNotaMontada(const TTransmissao& t)
+{
+    const nfe::TNFe& n = t.d.kv.NotasFiscais().Items(0).NFe();
+    const auto& qc = t.d.dados.qryConfig();
+    LogInfo(kNFe, T("nota montada"),
+            T("nNF=") + QString::number(n.Ide.nNF) + T(" serie=") + QString::number(n.Ide.serie) + T(" natOp=")
+                + n.Ide.natOp + T(" idDest=") + QString::number(int(n.Ide.idDest) + 1) + T(" indFinal=")
+                + QString::number(int(n.Ide.indFinal)) + T(" UFemit=") + n.Emit.EnderEmit.UF + T(" UFcfg=")
+                + qc.campo(T("UF")).comoTexto() + T(" | dest=") + n.Dest.CNPJCPF + T(" UFdest=")
+                + n.Dest.EnderDest.UF + T(" indIEDest=") + QString::number(int(n.Dest.indIEDest) + 1) + T(" IE=")
+                + n.Dest.IE + T(" itens=") + QString::number(n.Det.Count()) + T(" autXML=")
+                + QString::number(n.autXML.Count()));
+}
+
+void MontarNota(TTransmissao& t)
+{
+    TEnvioNFe& envio = t.envio;
+    t.d.kv.NotasFiscais().Clear();
+    t.d.editor.RatearCabecalhoNosItens();
+    // Compositions whose document lists their parts go out as those parts.
+    t.d.editor.ExplodirKits();
+
+    LogPasso(kNFe, T("montar XML"),
+             T("finalidade=") + t.d.campo("FINALIDADE") + T(" cliente=") + t.d.campo("ID_CLIENTE") + T(" forma=")
+                 + SiglaTipoEmissaoNFe(t.forma));
+    t.opcoes.Agora = envio.Agora ? envio.Agora() : QDateTime::currentDateTime();
+    t.opcoes.FormaEmissao = t.forma;
+    t.opcoes.DhContingencia = envio.FDhContingencia;
+    t.opcoes.MotivoContingencia = envio.FMotivoContingencia;
+    t.d.dados.GarantirTransacaoLeitura();
+    // The choice may have given the note a new number.
+    MontarNFe(t.d.dados.TransacaoLeitura(), t.d.kv, t.d.codigo(), t.d.numero(), t.opcoes, envio.FReferencias);
+    LogarNotaMontada(t);
+}
+
+// A return whose items do not say where they came from: refused from 03/11/2026 (false, the
+// operator told), a warning before.
+bool ConferirOrigemDaDevolucao(TTransmissao& t)
+{
+    const TReferenciasDevolucaoNFe& refs = t.envio.FReferencias;
+    if (!refs.FDevolSemRefItem)
+        return true;
+    QString motivo;
+    if (refs.FDevolFaltaItem || !refs.FDevolFaltaChave)
+        motivo = T("Preencha a coluna \"Item origem\", no fim do grid, em todas as linhas: é o número de ORDEM "
+                   "do item na nota devolvida -- 1 para o primeiro item da nota, 2 para o segundo, e assim por "
+                   "diante. Não é o código do produto.");
+    if (refs.FDevolFaltaChave)
+        motivo += T("\r\n\r\n")
+                  + (refs.FDevolDuasChaves
+                         ? T("A aba Referência tem chaves de mais de uma nota: deixe só a da nota devolvida. Com "
+                             "duas, não dá para saber de qual delas cada linha veio.")
+                         : T("Informe na aba Referência a chave de acesso da nota devolvida (os 44 números)."));
+    const auto flag = [](bool b) { return b ? T("True") : T("False"); };
+    LogAviso(kNFe, T("devolucao sem item de origem"),
+             T("a partir de 03/11/2026 a Sefaz recusa (rejeicao 321) | falta item: ") + flag(refs.FDevolFaltaItem)
+                 + T(" | falta chave: ") + flag(refs.FDevolFaltaChave) + T(" | duas chaves: ")
+                 + flag(refs.FDevolDuasChaves));
+    if (t.opcoes.Agora.date() >= QDate(2026, 11, 3)) {
+        t.d.aviso(T("Falta preencher"),
+                  T("Esta devolução não diz, em cada linha, de qual item de qual nota ela veio, e desde "
+                    "03/11/2026 a SEFAZ recusa por isso (rejeição 321).\r\n\r\n")
+                      + motivo + T("\r\n\r\n") + T("Ou gere a devolução pelo módulo de Devolução, que preenche sozinho."));
+        return false;
+    }
+    t.d.aviso(T("Falta preencher"),
+              T("Aviso: a partir de 03/11/2026 a SEFAZ passa a recusar devolução que não diga, em cada linha, "
+                "de qual item de qual nota ela veio.\r\n\r\n")
+                  + motivo + T("\r\n\r\n")
+                  + T("Ou gere a devolução pelo módulo de Devolução. Esta nota ainda será aceita."));
+    return true;
+}
+
+// The key and the XML as assembled are stored before anything goes out, under the sale's lock:
+// an NFC-e or CF-e of the sale leaving another terminal now either waits or refuses.
+bool GravarChaveEXml(TTransmissao& t)
+{
+    return t.d.gravarSobTravaDaVenda(T("CHAVE = :K, XML = :X"), [&](db::Consulta& q) {
+        q.param(T("K"), t.d.chaveDaNota().left(44)).param(T("X"), t.d.kv.NotasFiscais().Items(0).XMLOriginal());
+    });
+}
+
+// Offline contingency issues here; otherwise the note goes to SEFAZ once the operator agrees
+// (SVC goes without asking), and an authorisation in the normal way settles the pending numbers.
+void EnviarOuEmitir(TTransmissao& t)
+{
+    TEnvioNFe& envio = t.envio;
+    if (ContingenciaOfflineNFe(t.forma)) {
+        if (envio.EmitirEmContingencia)
+            envio.EmitirEmContingencia();
+        return;
+    }
+    const bool enviar = ModoSVCNFe(t.forma) || t.d.confirmar({}, T("Deseja Enviar a NFe ?"), T("Não"), T("Sim"));
+    if (enviar) {
+        int cStat = 0;
+        if (envio.EnviarNFe(cStat) == 0 && t.forma == TKvTipoEmissao::teNormal && envio.ResolverNumerosPendentes)
+            envio.ResolverNumerosPendentes();
+    }
+}
+
+void Transmitir(TTransmissao& t)
+{
+    AbrirItensDaNota(t);
+    if (!AbrirParametrosDaEmpresa(t))
+        return;
+    AvisarReformaDesligada(t);
+    AbrirFaturaDoModelo55(t);
+    if (!t.d.documentoUnicoDaVenda(t.envio.Agora))
+        return;
+    if (TransmitidaPelaContingencia(t))
+        return;
+    if (!EscolherForma(t))
+        return;
+    MontarNota(t);
+    if (!ConferirOrigemDaDevolucao(t))
+        return;
+    if (!GravarChaveEXml(t))
+        return;
+    EnviarOuEmitir(t);
+}
+
+} // namespace
+
 void TEnvioNFe::cxTransmitirClick()
 {
     Num_nfe = T("0");
     const QString numero = d->numero();
-    const auto inicio = LogInicio(kNFe, T("transmitir NF-e ") + numero);
-    const auto restaurar = [&] {
-        FFormaEmissao = TKvTipoEmissao::teNormal;
-        FDhContingencia = QDateTime();
-        FMotivoContingencia.clear();
-        d->kv.Configuracoes().Geral().FormaEmissao = TKvTipoEmissao::teNormal;
-        LogFim(kNFe, T("transmitir NF-e ") + numero, T("situacao=") + d->campo("SITUACAO").trimmed(), inicio);
-        d->editor.FOcupado = false;
-        if (d->g.ProcessarMensagens)
-            d->g.ProcessarMensagens();
-    };
+    TTransmissao t{*this, *d, numero, LogInicio(kNFe, T("transmitir NF-e ") + numero)};
     try {
-        auto& itens = d->editor.qryItem();
-        itens.fechar();
-        itens.param(T("CODIGO"), d->codigo());
-        itens.abrir();
-        d->editor.FOcupado = true;
-        const QString empresa = d->campo("FKEMPRESA");
-        auto& qc = d->dados.qryConfig();
-        qc.fechar();
-        qc.param(T("ID"), empresa.toInt());
-        qc.abrir();
-        if (qc.vazio()) {
-            LogAviso(kNFe, T("transmissao abortada"),
-                     T("empresa ") + empresa + T(" sem parametros de NF-e cadastrados"));
-            d->aviso(T("Atenção"), T("Configure os parametros para emissão da NF-e!"));
-            restaurar();
-            return;
-        }
-        const auto& emp = d->dados.qryEmpresa();
-        const db::Campo* crt = emp.ativo() && !emp.vazio() ? emp.acharCampo(T("CRT")) : nullptr;
-        const db::Campo* reforma = emp.ativo() && !emp.vazio() ? emp.acharCampo(T("ATIVAR_REFORMA")) : nullptr;
-        if (crt && !crt->nulo() && crt->comoTexto().trimmed() == QLatin1String("3")
-            && (!reforma || reforma->nulo() || !reforma->valor().comoLogico())) {
-            LogAviso(kNFe, T("reforma desligada no Regime Normal"),
-                     T("empresa ") + empresa
-                         + T(" e CRT 3 com ATIVAR_REFORMA desligado - grupo IBS/CBS obrigatorio pela ")
-                         + T("legislacao (rejeicao 1115 em homologacao; producao sem data)"));
-            d->aviso(T("Reforma desligada"),
-                     T("Esta empresa é do Regime Normal (CRT 3) e a Reforma está desligada na Central de "
-                       "Configurações (Tributação e SPED > Reforma).\r\n\r\nNo Regime Normal o grupo de IBS/CBS é "
-                       "obrigatório na NF-e pela legislação desde 01/01/2026. Em produção a Sefaz ainda não recusa a "
-                       "nota sem ele; em homologação recusa com a rejeição 1115.\r\n\r\nLigue \"Gerar os grupos IBS e "
-                       "CBS nas notas\" para a nota sair com o grupo."));
-        }
-        d->editor.AbreFatura();
-        d->kv.Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFe);
-        if (!d->documentoUnicoDaVenda(Agora)) {
-            restaurar();
-            return;
-        }
-
-        if (d->campo("SITUACAO").trimmed() == QLatin1String("7")) {
-            if (TransmitirNotaEmContingencia)
-                TransmitirNotaEmContingencia();
-            else
-                d->aviso(T("Atenção"), T("Esta NF-e foi emitida em contingência e ainda não pode ser transmitida "
-                                         "por aqui."));
-            restaurar();
-            return;
-        }
-        TKvTipoEmissao forma = TKvTipoEmissao::teNormal;
-        if (EscolherFormaEmissao && !EscolherFormaEmissao(forma)) {
-            restaurar();
-            return;
-        }
-        FFormaEmissao = forma;
-        TContingenciaNFe::DefinirFormaEmissao(&d->kv, forma);
-        d->kv.NotasFiscais().Clear();
-        d->editor.RatearCabecalhoNosItens();
-        // Compositions whose document lists their parts go out as those parts.
-        d->editor.ExplodirKits();
-
-        LogPasso(kNFe, T("montar XML"),
-                 T("finalidade=") + d->campo("FINALIDADE") + T(" cliente=") + d->campo("ID_CLIENTE") + T(" forma=")
-                     + SiglaTipoEmissaoNFe(forma));
-        TOpcoesMontagemNFe opcoes;
-        opcoes.Agora = Agora ? Agora() : QDateTime::currentDateTime();
-        opcoes.FormaEmissao = forma;
-        opcoes.DhContingencia = FDhContingencia;
-        opcoes.MotivoContingencia = FMotivoContingencia;
-        d->dados.GarantirTransacaoLeitura();
-        // The choice may have given the note a new number.
-        MontarNFe(d->dados.TransacaoLeitura(), d->kv, d->codigo(), d->numero(), opcoes, FReferencias);
-        {
-            const nfe::TNFe& n = d->kv.NotasFiscais().Items(0).NFe();
-            LogInfo(kNFe, T("nota montada"),
-                    T("nNF=") + QString::number(n.Ide.nNF) + T(" serie=") + QString::number(n.Ide.serie) + T(" natOp=")
-                        + n.Ide.natOp + T(" idDest=") + QString::number(int(n.Ide.idDest) + 1) + T(" indFinal=")
-                        + QString::number(int(n.Ide.indFinal)) + T(" UFemit=") + n.Emit.EnderEmit.UF + T(" UFcfg=")
-                        + qc.campo(T("UF")).comoTexto() + T(" | dest=") + n.Dest.CNPJCPF + T(" UFdest=")
-                        + n.Dest.EnderDest.UF + T(" indIEDest=") + QString::number(int(n.Dest.indIEDest) + 1)
-                        + T(" IE=") + n.Dest.IE + T(" itens=") + QString::number(n.Det.Count()) + T(" autXML=")
-                        + QString::number(n.autXML.Count()));
-        }
-
-        if (FReferencias.FDevolSemRefItem) {
-            QString motivo;
-            if (FReferencias.FDevolFaltaItem || !FReferencias.FDevolFaltaChave)
-                motivo = T("Preencha a coluna \"Item origem\", no fim do grid, em todas as linhas: é o número de ORDEM "
-                           "do item na nota devolvida -- 1 para o primeiro item da nota, 2 para o segundo, e assim por "
-                           "diante. Não é o código do produto.");
-            if (FReferencias.FDevolFaltaChave)
-                motivo +=
-                    T("\r\n\r\n")
-                    + (FReferencias.FDevolDuasChaves
-                           ? T("A aba Referência tem chaves de mais de uma nota: deixe só a da nota devolvida. Com "
-                               "duas, não dá para saber de qual delas cada linha veio.")
-                           : T("Informe na aba Referência a chave de acesso da nota devolvida (os 44 números)."));
-            const auto flag = [](bool b) { return b ? T("True") : T("False"); };
-            LogAviso(kNFe, T("devolucao sem item de origem"),
-                     T("a partir de 03/11/2026 a Sefaz recusa (rejeicao 321) | falta item: ")
-                         + flag(FReferencias.FDevolFaltaItem) + T(" | falta chave: ")
-                         + flag(FReferencias.FDevolFaltaChave) + T(" | duas chaves: ")
-                         + flag(FReferencias.FDevolDuasChaves));
-            if (opcoes.Agora.date() >= QDate(2026, 11, 3)) {
-                d->aviso(T("Falta preencher"),
-                         T("Esta devolução não diz, em cada linha, de qual item de qual nota ela veio, e desde "
-                           "03/11/2026 a SEFAZ recusa por isso (rejeição 321).\r\n\r\n")
-                             + motivo + T("\r\n\r\n")
-                             + T("Ou gere a devolução pelo módulo de Devolução, que preenche sozinho."));
-                restaurar();
-                return;
-            }
-            d->aviso(T("Falta preencher"),
-                     T("Aviso: a partir de 03/11/2026 a SEFAZ passa a recusar devolução que não diga, em cada linha, "
-                       "de qual item de qual nota ela veio.\r\n\r\n")
-                         + motivo + T("\r\n\r\n")
-                         + T("Ou gere a devolução pelo módulo de Devolução. Esta nota ainda será aceita."));
-        }
-
-        // The key and the XML as assembled are stored before anything goes out, under the sale's
-        // lock: an NFC-e or CF-e of the sale leaving another terminal now either waits or refuses.
-        if (!d->gravarSobTravaDaVenda(T("CHAVE = :K, XML = :X"), [&](db::Consulta& q) {
-                q.param(T("K"), d->chaveDaNota().left(44)).param(T("X"), d->kv.NotasFiscais().Items(0).XMLOriginal());
-            })) {
-            restaurar();
-            return;
-        }
-
-        if (ContingenciaOfflineNFe(forma)) {
-            if (EmitirEmContingencia)
-                EmitirEmContingencia();
-        } else {
-            const bool enviar = ModoSVCNFe(forma) || d->confirmar({}, T("Deseja Enviar a NFe ?"), T("Não"), T("Sim"));
-            if (enviar) {
-                int cStat = 0;
-                if (EnviarNFe(cStat) == 0 && forma == TKvTipoEmissao::teNormal && ResolverNumerosPendentes)
-                    ResolverNumerosPendentes();
-            }
-        }
-        restaurar();
+        Transmitir(t);
+        Restaurar(t);
     } catch (const EAbort&) {
-        restaurar();
+        Restaurar(t);
         throw;
     } catch (const std::exception& e) {
         const QString texto = MensagemDaFalha(e);
         LogErro(kNFe, T("transmitir NF-e ") + numero, NomeDaClasse(e) + T(": ") + texto);
-        restaurar();
+        Restaurar(t);
         throw Exception(texto);
     }
 }

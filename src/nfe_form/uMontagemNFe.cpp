@@ -1,5 +1,7 @@
 #include "nfe_form/uMontagemNFe.h"
 
+#include "nfe_form/uItemDaLinhaNFe.h"
+
 #include "base/Currency.h"
 #include "base/Excecoes.h"
 #include "fiscal/item/uMontadorItemFiscal.h"
@@ -174,35 +176,89 @@ QDateTime DataHoraEmissaoNFe(const QDate& data, const QTime& hora, const QDateTi
     return emissao;
 }
 
-void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString& numero,
-               const TOpcoesMontagemNFe& opcoes, TReferenciasDevolucaoNFe& refs)
-{
-    const QDateTime agora = opcoes.Agora.isValid() ? opcoes.Agora : QDateTime::currentDateTime();
-    const auto porCodigo = [&](db::Consulta& q) { q.param(T("C"), codigo); };
-    TLinha m(tr, T("select * from NFE_MASTER where CODIGO = :C"), porCodigo);
-    if (m.Vazia())
-        throw Exception(QStringLiteral("NF-e %1 não encontrada.").arg(codigo));
-    const int empresa = m.Inteiro("FKEMPRESA");
-    const auto porEmpresa = [&](db::Consulta& q) { q.param(T("E"), empresa); };
-    TLinha emp(tr, T("select * from EMPRESA where CODIGO = :E"), porEmpresa);
-    TLinha par(tr, T("select AMBIENTE, UF, TRANSPORTADOR_PADRAO from VENDAS_PARAMETROS where EMPRESA = :E"),
-               porEmpresa);
-    const int idCliente = m.Inteiro("ID_CLIENTE");
-    TLinha pes(tr, T("select * from PESSOA where CODIGO = :P"), [&](db::Consulta& q) { q.param(T("P"), idCliente); });
+namespace {
 
-    const QString finalidade = m.Texto("FINALIDADE").trimmed();
-    const bool devolucao = finalidade == QLatin1String("3");
-    const bool reforma = !emp.Nulo("ATIVAR_REFORMA") && emp["ATIVAR_REFORMA"].comoLogico();
-    const QString ufEmpresa = emp.Texto("UF").trimmed();
-    const QString ufCliente = pes.Texto("UF").trimmed();
-
-    nfe::TNotasFiscais& notas = kv.NotasFiscais();
-    nfe::TNFe& n = notas.Add().NFe();
-
-    // Identification.
-    nfe::TIde& ide = n.Ide;
+// The assembly's state: the rows it reads once and what one step finds for the next.
+struct TMontagemNFe {
+    TMontagemNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString& numero,
+                 const TOpcoesMontagemNFe& opcoes, TReferenciasDevolucaoNFe& refs)
+        : tr(tr), kv(kv), codigo(codigo), numero(numero), opcoes(opcoes), refs(refs),
+          agora(opcoes.Agora.isValid() ? opcoes.Agora : QDateTime::currentDateTime()),
+          m(tr, T("select * from NFE_MASTER where CODIGO = :C"), PorCodigo()),
+          empresa(EmpresaDaNota(m, codigo)),
+          emp(tr, T("select * from EMPRESA where CODIGO = :E"), PorEmpresa()),
+          par(tr, T("select AMBIENTE, UF, TRANSPORTADOR_PADRAO from VENDAS_PARAMETROS where EMPRESA = :E"),
+              PorEmpresa()),
+          idCliente(m.Inteiro("ID_CLIENTE")),
+          pes(tr, T("select * from PESSOA where CODIGO = :P"), [this](db::Consulta& q) { q.param(T("P"), idCliente); }),
+          finalidade(m.Texto("FINALIDADE").trimmed()),
+          devolucao(finalidade == QLatin1String("3")),
+          reforma(!emp.Nulo("ATIVAR_REFORMA") && emp["ATIVAR_REFORMA"].comoLogico()),
+          ufEmpresa(emp.Texto("UF").trimmed()),
+          ufCliente(pes.Texto("UF").trimmed()),
+          ano(agora.date().year()),
+          notas(kv.NotasFiscais()),
+          n(notas.Add().NFe())
     {
-        TLinha cfop(tr, T("select DESCRICAO from CFOP where CODIGO = :F"),
+    }
+
+    std::function<void(db::Consulta&)> PorCodigo() const
+    {
+        return [this](db::Consulta& q) { q.param(T("C"), codigo); };
+    }
+    std::function<void(db::Consulta&)> PorEmpresa() const
+    {
+        return [this](db::Consulta& q) { q.param(T("E"), empresa); };
+    }
+    static int EmpresaDaNota(const TLinha& m, qint64 codigo)
+    {
+        if (m.Vazia())
+            throw Exception(QStringLiteral("NF-e %1 não encontrada.").arg(codigo));
+        return m.Inteiro("FKEMPRESA");
+    }
+
+    db::Transacao& tr;
+    nfe::TKvNFe& kv;
+    const qint64 codigo;
+    const QString& numero;
+    const TOpcoesMontagemNFe& opcoes;
+    TReferenciasDevolucaoNFe& refs;
+    const QDateTime agora;
+    // The note, its company, the company's sale parameters and the recipient.
+    const TLinha m;
+    const int empresa;
+    const TLinha emp;
+    const TLinha par;
+    const int idCliente;
+    const TLinha pes;
+    const QString finalidade;
+    const bool devolucao;
+    const bool reforma;
+    const QString ufEmpresa;
+    const QString ufCliente;
+    const int ano;
+    nfe::TNotasFiscais& notas;
+    nfe::TNFe& n;
+
+    // A return's items carry their own origin references.
+    bool porItem = false;
+    QString chaveUnica;
+    bool compraGov = false;
+    int tipoEnte = 0;
+    double redutor = 0;
+    TTotaisFiscais totais;
+    Currency somaVProd;
+    int indPag = 0;
+};
+
+void PreencherIdentificacao(TMontagemNFe& s)
+{
+    const TLinha& m = s.m;
+    const TOpcoesMontagemNFe& opcoes = s.opcoes;
+    const QDateTime& agora = s.agora;
+    nfe::TIde& ide = s.n.Ide;
+    {
+        TLinha cfop(s.tr, T("select DESCRICAO from CFOP where CODIGO = :F"),
                     [&](db::Consulta& q) { q.param(T("F"), m.Inteiro("CFOP")); });
         ide.natOp = cfop.Texto("DESCRICAO").left(60);
     }
@@ -212,7 +268,7 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     ide.indPres = nfe::TPresencaComprador::pcPresencial;
     ide.modelo = 55;
     ide.serie = ComoNumero(m.Texto("SERIE"));
-    ide.nNF = ComoNumero(numero);
+    ide.nNF = ComoNumero(s.numero);
     ide.cNF = ComoNumero(m.Texto("CNF"));
     ide.dSaiEnt = QDateTime(m["DATA_SAIDA"].nulo() ? agora.date() : m["DATA_SAIDA"].comoData(), agora.time());
     ide.hSaiEnt = agora.time();
@@ -220,7 +276,7 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
                                   m["HORA_EMISSAO"].nulo() ? QTime() : m["HORA_EMISSAO"].comoHora(), agora,
                                   ide.dSaiEnt,
                                   opcoes.FormaEmissao != TKvTipoEmissao::teNormal ? opcoes.DhContingencia : QDateTime());
-    if (devolucao) {
+    if (s.devolucao) {
         const QString cf = QString::number(m.Inteiro("CFOP"));
         const QChar d = cf.isEmpty() ? QChar() : cf.at(0);
         ide.tpNF = d == QLatin1Char('1') || d == QLatin1Char('2') || d == QLatin1Char('3') ? TTipoNFe::tnEntrada
@@ -230,24 +286,29 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     }
     ide.tpEmis = opcoes.FormaEmissao;
     // AMBIENTE 1 is homologation, as the fiscal data module reads it; anything else production.
-    ide.tpAmb = par.Inteiro("AMBIENTE") == 1 ? TKvTipoAmbiente::taHomologacao : TKvTipoAmbiente::taProducao;
+    ide.tpAmb = s.par.Inteiro("AMBIENTE") == 1 ? TKvTipoAmbiente::taHomologacao : TKvTipoAmbiente::taProducao;
     ide.verProc = T("1.0");
-    ide.cUF = emp.Inteiro("ID_UF");
-    ide.cMunFG = emp.Inteiro("ID_CIDADE");
-    ide.idDest = ufCliente != ufEmpresa ? nfe::TDestinoOperacao::doInterestadual : nfe::TDestinoOperacao::doInterna;
-    const int fin = ComoNumero(finalidade);
+    ide.cUF = s.emp.Inteiro("ID_UF");
+    ide.cMunFG = s.emp.Inteiro("ID_CIDADE");
+    ide.idDest = s.ufCliente != s.ufEmpresa ? nfe::TDestinoOperacao::doInterestadual
+                                            : nfe::TDestinoOperacao::doInterna;
+    const int fin = ComoNumero(s.finalidade);
     ide.finNFe = fin >= 0 && fin <= 3 ? nfe::TFinalidadeNFe(fin) : nfe::TFinalidadeNFe::fnNormal;
     if (opcoes.FormaEmissao != TKvTipoEmissao::teNormal) {
         ide.dhCont = opcoes.DhContingencia;
         ide.xJust = NormalizarMotivoContingenciaNFe(opcoes.MotivoContingencia);
     }
-    if (kv.DANFE())
-        ide.tpImp = kv.DANFE()->TipoDANFE();
+    if (s.kv.DANFE())
+        ide.tpImp = s.kv.DANFE()->TipoDANFE();
+}
 
-    // References: a return's origin, per item when every item says where it came from.
+// References: a return's origin, per item when every item says where it came from.
+void PreencherReferencias(TMontagemNFe& s)
+{
+    TReferenciasDevolucaoNFe& refs = s.refs;
     QStringList referencias;
     {
-        TLinha r(tr, T("select REFERENCIA from NFE_REFERENCIA where FK_NFE = :C order by CODIGO"), porCodigo);
+        TLinha r(s.tr, T("select REFERENCIA from NFE_REFERENCIA where FK_NFE = :C order by CODIGO"), s.PorCodigo());
         for (auto& q = r.Consulta(); !q.eof(); q.proximo()) {
             const QString ref = q.campo(0).comoTexto().trimmed();
             if (!ref.isEmpty())
@@ -255,9 +316,9 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
         }
     }
     refs = TReferenciasDevolucaoNFe();
-    bool porItem = false;
-    QString chaveUnica;
-    if (devolucao) {
+    bool& porItem = s.porItem;
+    QString& chaveUnica = s.chaveUnica;
+    if (s.devolucao) {
         for (const QString& ref : referencias) {
             if (ref.size() != 44)
                 continue;
@@ -269,11 +330,11 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
             }
         }
         try {
-            TLinha c(tr,
+            TLinha c(s.tr,
                      T("select count(*) as TOT, sum(case when ITEM_REF > 0 then 1 else 0 end) as COMITEM, "
                        "sum(case when char_length(trim(CHAVE_REF)) = 44 then 1 else 0 end) as COMCHAVE "
                        "from NFE_DETALHE where FKNFE = :C"),
-                     porCodigo);
+                     s.PorCodigo());
             const int tot = c.Inteiro("TOT"), comItem = c.Inteiro("COMITEM"), comChave = c.Inteiro("COMCHAVE");
             porItem = tot >= 1 && comItem == tot && (comChave == tot || !chaveUnica.isEmpty());
             refs.FDevolFaltaItem = comItem < tot;
@@ -288,56 +349,60 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     }
     if (!porItem)
         for (const QString& ref : referencias)
-            ide.NFref.New().refNFe = ref;
+            s.n.Ide.NFref.New().refNFe = ref;
+}
 
-    // Government purchase of the tax reform.
-    bool compraGov = false;
-    int tipoEnte = 0;
-    double redutor = 0;
-    const int ano = agora.date().year();
-    if (pes.Texto("GOVERNAMENTAL").trimmed() == QLatin1String("S") && reforma) {
-        const auto r = opcoes.Redutor ? opcoes.Redutor(ano) : RedutorCompraGovDoAno(ano);
+// Government purchase of the tax reform.
+void PreencherCompraGovernamental(TMontagemNFe& s)
+{
+    nfe::TIde& ide = s.n.Ide;
+    const int ano = s.ano;
+    if (s.pes.Texto("GOVERNAMENTAL").trimmed() == QLatin1String("S") && s.reforma) {
+        const auto r = s.opcoes.Redutor ? s.opcoes.Redutor(ano) : RedutorCompraGovDoAno(ano);
         if (!r)
             throw Exception(QStringLiteral("O redutor de compra governamental de %1 (LC 214/2025, art. 472) ainda não "
                                            "está no sistema. Atualize o sistema antes de emitir para cliente "
                                            "Governamental com a Reforma ligada.")
                                 .arg(ano));
-        redutor = *r;
+        s.redutor = *r;
         try {
-            TLinha e(tr, T("select TIPO_ENTE_GOV from PESSOA where CODIGO = :P"),
-                     [&](db::Consulta& q) { q.param(T("P"), idCliente); });
-            tipoEnte = e.Inteiro("TIPO_ENTE_GOV");
+            TLinha e(s.tr, T("select TIPO_ENTE_GOV from PESSOA where CODIGO = :P"),
+                     [&](db::Consulta& q) { q.param(T("P"), s.idCliente); });
+            s.tipoEnte = e.Inteiro("TIPO_ENTE_GOV");
         } catch (const std::exception& e) {
             LogErro(kFiscal, T("PESSOA sem TIPO_ENTE_GOV (migracao pendente?)"), MensagemDaExcecao(e));
         }
-        const bool enteValido = tipoEnte >= 1 && tipoEnte <= 6;
-        if (redutor <= 0) {
+        const bool enteValido = s.tipoEnte >= 1 && s.tipoEnte <= 6;
+        if (s.redutor <= 0) {
             if (!enteValido)
                 LogAviso(kFiscal, T("cliente Governamental sem o tipo de ente no cadastro"),
                          QString::asprintf("venda %lld | cliente %d | informe em Contatos > Parametros antes de 2027",
-                                           static_cast<long long>(codigo), idCliente));
+                                           static_cast<long long>(s.codigo), s.idCliente));
         } else {
             if (!enteValido)
                 throw Exception(T("O cliente está marcado como GOVERNAMENTAL, mas sem o tipo de ente (União, Estado, "
                                   "Município...).\r\nInforme o tipo em Contatos > Parâmetros e transmita de novo. "
                                   "Prefeitura, secretaria e fundo municipal são MUNICÍPIO."));
-            compraGov = true;
-            ide.cMunFGIBS = emp.Inteiro("ID_CIDADE");
+            s.compraGov = true;
+            ide.cMunFGIBS = s.emp.Inteiro("ID_CIDADE");
             ide.tpNFDebito = TtpNFDebito::tdNenhum;
             ide.tpNFCredito = nfe::TtpNFCredito::tcNenhum;
-            ide.gCompraGov.tpEnteGov = TtpEnteGov(tipoEnte);
-            ide.gCompraGov.pRedutor = redutor;
+            ide.gCompraGov.tpEnteGov = TtpEnteGov(s.tipoEnte);
+            ide.gCompraGov.pRedutor = s.redutor;
             ide.gCompraGov.tpOperGov = TtpOperGov::togFornecimento;
             LogInfo(kFiscal, T("NF-e de compra governamental"),
-                    QString::asprintf("venda %lld | ente %d | redutor %.4f | ano %d", static_cast<long long>(codigo),
-                                      tipoEnte, redutor, ano));
+                    QString::asprintf("venda %lld | ente %d | redutor %.4f | ano %d", static_cast<long long>(s.codigo),
+                                      s.tipoEnte, s.redutor, ano));
         }
     }
-    if (!compraGov)
+    if (!s.compraGov)
         ide.gCompraGov.pRedutor = 0;
+}
 
-    // Emitter.
-    nfe::TEmit& em = n.Emit;
+void PreencherEmitente(TMontagemNFe& s)
+{
+    const TLinha& emp = s.emp;
+    nfe::TEmit& em = s.n.Emit;
     em.CNPJCPF = TextoLimpoNFe(emp.Texto("CNPJ"));
     em.IE = TextoLimpoNFe(emp.Texto("IE"));
     em.xNome = emp.Texto("RAZAO");
@@ -350,14 +415,18 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     em.EnderEmit.xBairro = emp.Texto("BAIRRO");
     em.EnderEmit.cMun = emp.Inteiro("ID_CIDADE");
     em.EnderEmit.xMun = emp.Texto("CIDADE");
-    em.EnderEmit.UF = ufEmpresa;
+    em.EnderEmit.UF = s.ufEmpresa;
     em.EnderEmit.cPais = 1058;
     em.EnderEmit.xPais = T("BRASIL");
     em.IM = emp.Texto("IM");
     em.CNAE = TextoLimpoNFe(emp.Texto("CNAE"));
     em.CRT = CRTDoCodigo(emp.Inteiro("CRT"), em.CRT);
+}
 
-    // Recipient: an incomplete registration stops here, naming what is missing.
+// An incomplete registration of the recipient stops here, naming what is missing.
+void ExigirCadastroDoDestinatario(const TMontagemNFe& s)
+{
+    const TLinha& pes = s.pes;
     QStringList faltas;
     const auto falta = [&](const char* coluna, const char* linha) {
         if (pes.Texto(coluna).trimmed().isEmpty())
@@ -373,12 +442,17 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     falta("UF", "- UF");
     if (!faltas.isEmpty()) {
         LogAviso(kNFe, T("destinatario com cadastro incompleto"),
-                 T("cliente ") + QString::number(idCliente) + T(" | falta:") + faltas.join(QLatin1Char(' ')));
+                 T("cliente ") + QString::number(s.idCliente) + T(" | falta:") + faltas.join(QLatin1Char(' ')));
         throw Exception(T("O cadastro do cliente desta nota está incompleto. Falta preencher:\r\n")
                         + faltas.join(T("\r\n")) + T("\r\n\r\n")
                         + T("Complete o cadastro do cliente, grave e transmita a nota de novo."));
     }
-    nfe::TDest& dest = n.Dest;
+}
+
+void PreencherDestinatario(TMontagemNFe& s)
+{
+    const TLinha& pes = s.pes;
+    nfe::TDest& dest = s.n.Dest;
     dest.CNPJCPF = TextoLimpoNFe(pes.Texto("CNPJ"));
     dest.xNome = pes.Texto("RAZAO");
     const QString ie = TextoLimpoNFe(pes.Texto("IE"));
@@ -387,7 +461,7 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
         indicador = 2;
     if (indicador == 0 && ie.isEmpty()) {
         LogAviso(kNFe, T("destinatario sem IE tratado como nao contribuinte"),
-                 T("cliente ") + QString::number(idCliente) + T(" doc ") + dest.CNPJCPF + T(" ISENTO=\"")
+                 T("cliente ") + QString::number(s.idCliente) + T(" doc ") + dest.CNPJCPF + T(" ISENTO=\"")
                      + pes.Texto("ISENTO") + T("\" - cadastro contribuinte (ou antigo) sem IE; acerte o tipo de ")
                      + T("contribuinte no cadastro do cliente"));
         indicador = 2;
@@ -407,136 +481,68 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     dest.EnderDest.xBairro = pes.Texto("BAIRRO");
     dest.EnderDest.cMun = pes.Inteiro("CODMUN");
     dest.EnderDest.xMun = pes.Texto("MUNICIPIO");
-    dest.EnderDest.UF = ufCliente;
+    dest.EnderDest.UF = s.ufCliente;
     dest.EnderDest.cPais = 1058;
     dest.EnderDest.xPais = T("BRASIL");
+}
 
-    // Items through the fiscal item builder.
+// What the fiscal item builder needs of the note, its company and recipient.
+TContextoEmissao ContextoDosItens(TMontagemNFe& s)
+{
+    const TLinha& emp = s.emp;
     TContextoEmissao ctx;
     ctx.Modelo = TModeloItem::miNFe55;
-    ctx.Conexao = &tr;
+    ctx.Conexao = &s.tr;
     ctx.CRT = emp.Inteiro("CRT");
     ctx.InformarGTIN = emp.Texto("INFORMAR_GTIN").trimmed() == QLatin1String("S");
-    ctx.UFEmitente = ufEmpresa;
-    ctx.UFDestino = ufCliente;
-    ctx.UFClienteST = ufCliente;
-    ctx.DestNaoContribuinte = dest.indIEDest == TindIEDest::inNaoContribuinte;
-    ctx.AtivarReforma = reforma;
+    ctx.UFEmitente = s.ufEmpresa;
+    ctx.UFDestino = s.ufCliente;
+    ctx.UFClienteST = s.ufCliente;
+    ctx.DestNaoContribuinte = s.n.Dest.indIEDest == TindIEDest::inNaoContribuinte;
+    ctx.AtivarReforma = s.reforma;
     ctx.AliqIBSTexto = emp.Texto("ALIQ_IBS");
     ctx.AliqCBSTexto = emp.Texto("ALIQ_CBS");
-    ctx.Finalidade = finalidade;
-    ctx.XPed = m.Texto("NPEDIDO");
+    ctx.Finalidade = s.finalidade;
+    ctx.XPed = s.m.Texto("NPEDIDO");
     ctx.InfAdProdAtivo = emp.Texto("INFADPROD").trimmed() == QLatin1String("S");
-    ctx.CompraGovernamental = compraGov;
-    ctx.TipoEnteGov = compraGov ? tipoEnte : 0;
-    ctx.RedutorGov = compraGov ? redutor : 0;
-    ctx.AnoEmissao = ano;
-    TTotaisFiscais totais;
-    ZerarTotaisFiscais(totais);
+    ctx.CompraGovernamental = s.compraGov;
+    ctx.TipoEnteGov = s.compraGov ? s.tipoEnte : 0;
+    ctx.RedutorGov = s.compraGov ? s.redutor : 0;
+    ctx.AnoEmissao = s.ano;
+    return ctx;
+}
 
-    Currency somaVProd;
-    {
-        TLinha it(tr,
-                  T("select d.*, p.DESCRICAO as P_DESCRICAO, p.CEST as P_CEST, p.MVA as P_MVA, "
-                    "p.REDUCAO_BASE as P_REDUCAO_BASE from NFE_DETALHE d left join PRODUTO p on p.CODIGO = "
-                    "d.ID_PRODUTO where d.FKNFE = :C order by d.ITEM"),
-                  porCodigo);
-        db::Consulta& q = it.Consulta();
-        const auto tx = [&](const char* c) { return q.campo(T(c)).nulo() ? QString() : q.campo(T(c)).comoTexto(); };
-        const auto nu = [&](const char* c) { return q.campo(T(c)).nulo() ? 0 : int(q.campo(T(c)).comoInteiro()); };
-        const auto re = [&](const char* c) { return q.campo(T(c)).nulo() ? 0.0 : q.campo(T(c)).comoReal(); };
-        const auto mo = [&](const char* c) { return q.campo(T(c)).nulo() ? Currency() : q.campo(T(c)).comoMoeda(); };
-        for (; !q.eof(); q.proximo()) {
-            nfe::TDetCollectionItem& det = n.Det.New();
-            if (porItem) {
-                const QString chave = tx("CHAVE_REF").trimmed();
-                det.DFeReferenciado.chaveAcesso = chave.size() == 44 ? chave : chaveUnica;
-                det.DFeReferenciado.nItem = nu("ITEM_REF");
-            }
-            TItemFiscalEntrada e;
-            LimparItemFiscalEntrada(e);
-            e.Item = nu("ITEM");
-            e.IdProduto = nu("ID_PRODUTO");
-            e.Descricao = tx("P_DESCRICAO");
-            e.FkGrade = nu("FK_GRADE");
-            e.FkLote = nu("FK_LOTE");
-            e.CodBarra = tx("COD_BARRA");
-            e.NCM = tx("NCM");
-            e.CEST = tx("P_CEST");
-            e.CFOP = tx("CFOP");
-            e.Unidade = tx("UNIDADE");
-            e.Qtd = re("QTD");
-            e.Preco = mo("PRECO");
-            e.ValorItem = mo("TOTAL");
-            e.Desconto = mo("DESCONTO");
-            e.Outros = mo("OUTROS");
-            e.Frete = mo("FRETE");
-            e.Seguro = mo("SEGURO");
-            e.CST = tx("CST");
-            e.CSOSN = tx("CSOSN");
-            e.BaseICMS = mo("BASE_ICMS");
-            e.AliqICMS = re("ALIQ_ICMS");
-            e.ValorICMS = mo("VALOR_ICMS");
-            e.BaseICMSST = mo("BASE_ICMS_ST");
-            e.ValorICMSST = mo("VALOR_ICMS_ST");
-            e.PstRet = re("PST_RET");
-            e.VIcmsSubstituto = mo("VICMS_SUBSTITUTO");
-            e.MVAInformado = !q.campo(T("MVA")).nulo();
-            e.MVA = re("MVA");
-            e.MVAVirtual = re("P_MVA");
-            e.ReducaoBase = re("P_REDUCAO_BASE");
-            e.PIcmsDeferido = re("PICMSDEFERIDO");
-            if (!q.campo(T("MODBCST")).nulo())
-                e.ModBCST = nu("MODBCST");
-            e.PRedBCST = re("P_RED_BC_ST");
-            e.VBCFCP = mo("VBCFCP");
-            e.PFCP = re("P_FCP");
-            e.VFCPProprio = mo("VALOR_FCP");
-            e.VBCFCPST = mo("VBCFCPST");
-            e.PFCPST = re("P_FCP_ST");
-            e.VFCPST = mo("VALOR_FCP_ST");
-            e.VBCFCPSTRet = mo("VBCFCPSTRET");
-            e.PFCPSTRet = re("P_FCP_ST_RET");
-            e.VFCPSTRet = mo("VALOR_FCP_ST_RET");
-            e.VBCUFDest = mo("VBCUFDEST");
-            e.VFCP = re("VFCP");
-            e.PIcmsUFDest = re("PICMSUFDEST");
-            e.PIcmsInter = re("PICMSINTER");
-            e.PIcmsInterPart = re("PICMSINTERPART");
-            e.VFCPUFDest = mo("VFCPUFDEST");
-            e.VIcmsUFDest = mo("VICMSUFDEST");
-            e.VIcmsUFRemet = mo("VICMSUFREMET");
-            e.CST_IPI = tx("CST_IPI");
-            e.AliqIPI = re("ALIQ_IPI");
-            e.BaseIPI = mo("BASE_IPI");
-            e.ValorIPI = mo("VALOR_IPI");
-            e.CST_PIS = tx("CST_PIS");
-            e.CST_COFINS = tx("CST_COFINS");
-            e.BasePIS = mo("BASE_PIS_ICMS");
-            e.AliqPIS = re("ALIQ_PIS_ICMS");
-            e.ValorPIS = mo("VALOR_PIS_ICMS");
-            e.BaseCOFINS = mo("BASE_COFINS_ICMS");
-            e.AliqCOFINS = re("ALIQ_COFINS_ICMS");
-            e.ValorCOFINS = mo("VALOR_COFINS_ICMS");
-            e.TribFed = mo("TRIB_FED");
-            e.TribImp = mo("TRIB_IMP");
-            e.TribEst = mo("TRIB_EST");
-            e.TribMun = mo("TRIB_MUN");
-            e.NItemPed = tx("NPEDIDO");
-            e.PDevol = re("PDEVOL");
-            e.VIPIDevol = mo("VIPIDEVOL");
-            e.InfoAdicionais = tx("INFO_ADICIONAIS");
-            e.NumeroSerie = tx("NUMERO_SERIE");
-            e.VICMSDeson = mo("VICMSDESON");
-            e.MotDesOrdinal = q.campo(T("MOTDESICMS")).nulo() ? -1 : nu("MOTDESICMS");
-            e.DeduzDeson = tx("DEDUZ_DESON").trimmed() == QLatin1String("S");
-            TItemFiscalSaida saida;
-            MontarItemNFe(det, e, ctx, saida, totais);
-            somaVProd += det.Prod.vProd;
+// Items through the fiscal item builder.
+void PreencherItens(TMontagemNFe& s)
+{
+    TContextoEmissao ctx = ContextoDosItens(s);
+    ZerarTotaisFiscais(s.totais);
+    TLinha it(s.tr,
+              T("select d.*, p.DESCRICAO as P_DESCRICAO, p.CEST as P_CEST, p.MVA as P_MVA, "
+                "p.REDUCAO_BASE as P_REDUCAO_BASE from NFE_DETALHE d left join PRODUTO p on p.CODIGO = "
+                "d.ID_PRODUTO where d.FKNFE = :C order by d.ITEM"),
+              s.PorCodigo());
+    db::Consulta& q = it.Consulta();
+    for (; !q.eof(); q.proximo()) {
+        const TColunasNFe c(q);
+        nfe::TDetCollectionItem& det = s.n.Det.New();
+        if (s.porItem) {
+            const QString chave = c.tx("CHAVE_REF").trimmed();
+            det.DFeReferenciado.chaveAcesso = chave.size() == 44 ? chave : s.chaveUnica;
+            det.DFeReferenciado.nItem = c.nu("ITEM_REF");
         }
+        TItemFiscalEntrada e = ItemFiscalDaLinhaNFe(c);
+        TItemFiscalSaida saida;
+        MontarItemNFe(det, e, ctx, saida, s.totais);
+        s.somaVProd += det.Prod.vProd;
     }
+}
 
-    // The stored totals the items must agree with, before anything else is written.
+// The stored totals the items must agree with, before anything else is written.
+void ConferirTotaisGravados(const TMontagemNFe& s)
+{
+    const TLinha& m = s.m;
+    const TTotaisFiscais& totais = s.totais;
     ConferirTotal(totais.VICMSMonoReten, m.Moeda("VALOR_ICMS_MONO_RETEN"), "ICMS mono retido divergente",
                   "itens %.2f x gravado %.2f - transmissão barrada",
                   "O ICMS monofásico retido dos itens (CST 15) soma R$ %1, mas a nota foi gravada com R$ %2. Abra a "
@@ -549,8 +555,13 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
                   "itens %.2f x gravado %.2f - transmissao barrada",
                   "O IPI devolvido dos itens soma R$ %1, mas a nota foi gravada com R$ %2. Abra a nota e grave de "
                   "novo (F2 - Gravar) para o total ser refeito; depois transmita.");
+}
 
-    // Totals.
+void PreencherTotais(TMontagemNFe& s)
+{
+    const TLinha& m = s.m;
+    const TTotaisFiscais& totais = s.totais;
+    nfe::TNFe& n = s.n;
     nfe::TICMSTot& tot = n.Total.ICMSTot;
     tot.vBC = m.Moeda("BASEICMS");
     tot.vICMS = m.Moeda("TOTALICMS");
@@ -590,7 +601,7 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
     tot.vICMSMonoReten = totais.VICMSMonoReten.Arredondado(2);
     tot.qBCMonoRet = Centavos(totais.QBCMonoRet);
     tot.vICMSMonoRet = totais.VICMSMonoRet.Arredondado(2);
-    if (reforma) {
+    if (s.reforma) {
         auto& r = n.Total.IBSCBSTot;
         r.vBCIBSCBS = totais.VBCIBSCBS;
         r.gIBS.vIBS = totais.VIBS;
@@ -604,124 +615,141 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
         r.gMono.vIBSMonoRet = totais.VIBSMonoRet;
         r.gMono.vCBSMonoRet = totais.VCBSMonoRet;
     }
+}
 
-    // Transport.
-    {
-        const int modalidade = ComoNumero(m.Texto("TIPO_FRETE"));
-        if (modalidade >= 0 && modalidade <= 5)
-            n.Transp.modFrete = nfe::TModalidadeFrete(modalidade);
-        const int transportador = m.Inteiro("ID_TRANSPORTADOR");
-        if (!m.Nulo("ID_TRANSPORTADOR") && transportador != par.Inteiro("TRANSPORTADOR_PADRAO")) {
-            TLinha t(tr, T("select * from TRANSPORTADORA where CODIGO = :T"),
-                     [&](db::Consulta& q) { q.param(T("T"), transportador); });
-            if (!t.Vazia()) {
-                auto& tp = n.Transp.Transporta;
-                tp.CNPJCPF = t.Texto("CNPJ");
-                tp.xNome = t.Texto("NOME");
-                if (t.Texto("PESSOA").trimmed().toUpper() != QStringLiteral("FÍSICA"))
-                    tp.IE = t.Texto("IE");
-                tp.xEnder = t.Texto("ENDERECO");
-                tp.xMun = t.Texto("CIDADE");
-                tp.UF = t.Texto("UF");
-            }
+void PreencherTransporte(TMontagemNFe& s)
+{
+    const TLinha& m = s.m;
+    nfe::TNFe& n = s.n;
+    const int modalidade = ComoNumero(m.Texto("TIPO_FRETE"));
+    if (modalidade >= 0 && modalidade <= 5)
+        n.Transp.modFrete = nfe::TModalidadeFrete(modalidade);
+    const int transportador = m.Inteiro("ID_TRANSPORTADOR");
+    if (!m.Nulo("ID_TRANSPORTADOR") && transportador != s.par.Inteiro("TRANSPORTADOR_PADRAO")) {
+        TLinha t(s.tr, T("select * from TRANSPORTADORA where CODIGO = :T"),
+                 [&](db::Consulta& q) { q.param(T("T"), transportador); });
+        if (!t.Vazia()) {
+            auto& tp = n.Transp.Transporta;
+            tp.CNPJCPF = t.Texto("CNPJ");
+            tp.xNome = t.Texto("NOME");
+            if (t.Texto("PESSOA").trimmed().toUpper() != QStringLiteral("FÍSICA"))
+                tp.IE = t.Texto("IE");
+            tp.xEnder = t.Texto("ENDERECO");
+            tp.xMun = t.Texto("CIDADE");
+            tp.UF = t.Texto("UF");
         }
-        auto& vol = n.Transp.Vol.New();
-        vol.qVol = m.Inteiro("QVOL");
-        vol.esp = m.Texto("ESPECIE");
-        vol.marca = m.Texto("MARCA");
-        vol.pesoL = Currency::FromDouble(m.Real("PESOL"));
-        vol.pesoB = Currency::FromDouble(m.Real("PESOB"));
     }
+    auto& vol = n.Transp.Vol.New();
+    vol.qVol = m.Inteiro("QVOL");
+    vol.esp = m.Texto("ESPECIE");
+    vol.marca = m.Texto("MARCA");
+    vol.pesoL = Currency::FromDouble(m.Real("PESOL"));
+    vol.pesoB = Currency::FromDouble(m.Real("PESOB"));
+}
 
-    // The XML download authorisation of Bahia.
-    if (ufEmpresa == QLatin1String("BA")) {
+// The XML download authorisation of Bahia.
+void AutorizarXMLNaBahia(TMontagemNFe& s)
+{
+    if (s.ufEmpresa == QLatin1String("BA")) {
         QString cnpj;
-        CNPJAutXML(tr, empresa, T("13937073000156"), cnpj);
-        IncluirAutXML(n, cnpj);
+        CNPJAutXML(s.tr, s.empresa, T("13937073000156"), cnpj);
+        IncluirAutXML(s.n, cnpj);
     }
+}
 
-    // Payment.
-    const int indPag = m.Inteiro("INDPAG");
-    {
-        auto& pag = n.pag.New();
-        if (devolucao) {
-            pag.tPag = nfe::TTipoPagamento::fpSemPagamento;
-            pag.vPag = Currency();
-        } else {
-            pag.indPag =
-                indPag >= 0 && indPag <= 3 ? nfe::TIndicadorPagamento(indPag) : nfe::TIndicadorPagamento::ipNenhum;
-            const int tp = m.Inteiro("TPPAG");
-            pag.tPag = tp >= 0 && tp <= int(nfe::TTipoPagamento::fpOutro) ? nfe::TTipoPagamento(tp)
-                                                                          : nfe::TTipoPagamento::fpOutro;
-            pag.vPag = m.Moeda("TOTAL");
-            if (pag.tPag == nfe::TTipoPagamento::fpSemPagamento) {
-                pag.indPag = nfe::TIndicadorPagamento::ipNenhum;
-                pag.vPag = Currency();
-            }
-            if (tp == 2 || tp == 3) {
-                const int integra = m.Inteiro("TPINTEGRA");
-                pag.tpIntegra = integra >= 0 && integra <= 2 ? TtpIntegra(integra) : TtpIntegra::tiNaoInformado;
-                pag.CNPJ = m.Texto("CNPJ_CARTAO");
-                const int bandeira = m.Inteiro("TPBANDEIRA");
-                pag.tBand = !m.Nulo("TPBANDEIRA") && bandeira >= 0 && bandeira <= 27 && bandeira != 9
-                                ? nfe::TBandeiraCartao(bandeira)
-                                : nfe::TBandeiraCartao::bcOutros;
-                pag.cAut = m.Texto("NUMERO_AUTORIZACAO");
-                if (!m.Texto("ID_TERM_PAG").trimmed().isEmpty())
-                    pag.idTermPag = m.Texto("ID_TERM_PAG").trimmed();
-                if (!m.Texto("CNPJ_PAG").trimmed().isEmpty())
-                    pag.CNPJPag = m.Texto("CNPJ_PAG").trimmed();
-            }
-        }
+void PreencherPagamento(TMontagemNFe& s)
+{
+    const TLinha& m = s.m;
+    s.indPag = m.Inteiro("INDPAG");
+    const int indPag = s.indPag;
+    auto& pag = s.n.pag.New();
+    if (s.devolucao) {
+        pag.tPag = nfe::TTipoPagamento::fpSemPagamento;
+        pag.vPag = Currency();
+        return;
     }
-
-    // Invoice: only a note paid in parcels has one.
-    if ((indPag == 1 || indPag == 2) && !devolucao) {
-        TLinha f(tr, T("select NUMERO, DATA_VENCIMENTO, VALOR from NFE_FATURA where FKNFE = :C order by CODIGO"),
-                 porCodigo);
-        if (!f.Vazia()) {
-            n.Cobr.Fat.nFat = numero;
-            n.Cobr.Fat.vOrig = m.Moeda("TOTAL");
-            n.Cobr.Fat.vLiq = m.Moeda("TOTAL");
-            for (auto& q = f.Consulta(); !q.eof(); q.proximo()) {
-                auto& dup = n.Cobr.Dup.New();
-                dup.nDup = q.campo(0).comoTexto();
-                dup.dVenc = q.campo(1).nulo() ? QDate() : q.campo(1).comoData();
-                dup.vDup = q.campo(2).nulo() ? Currency() : q.campo(2).comoMoeda();
-            }
-        }
+    pag.indPag = indPag >= 0 && indPag <= 3 ? nfe::TIndicadorPagamento(indPag) : nfe::TIndicadorPagamento::ipNenhum;
+    const int tp = m.Inteiro("TPPAG");
+    pag.tPag = tp >= 0 && tp <= int(nfe::TTipoPagamento::fpOutro) ? nfe::TTipoPagamento(tp)
+                                                                  : nfe::TTipoPagamento::fpOutro;
+    pag.vPag = m.Moeda("TOTAL");
+    if (pag.tPag == nfe::TTipoPagamento::fpSemPagamento) {
+        pag.indPag = nfe::TIndicadorPagamento::ipNenhum;
+        pag.vPag = Currency();
     }
-
-    // Technical responsible.
-    if (emp.Texto("RESPONSAVEL_TECNICO").trimmed() == QLatin1String("S")) {
-        TLinha rt(tr, T("select first 1 CNPJ, NOME, EMAIL, TELEFONE, IDCSRT from RESPONSAVEL_TECNICO order by CODIGO"),
-                  [](db::Consulta&) {});
-        if (!rt.Vazia()) {
-            n.infRespTec.CNPJ = TextoLimpoNFe(rt.Texto("CNPJ"));
-            n.infRespTec.xContato = rt.Texto("NOME");
-            n.infRespTec.email = rt.Texto("EMAIL");
-            n.infRespTec.fone = TextoLimpoNFe(rt.Texto("TELEFONE"));
-            n.infRespTec.idCSRT = ComoNumero(rt.Texto("IDCSRT"));
-        }
+    if (tp == 2 || tp == 3) {
+        const int integra = m.Inteiro("TPINTEGRA");
+        pag.tpIntegra = integra >= 0 && integra <= 2 ? TtpIntegra(integra) : TtpIntegra::tiNaoInformado;
+        pag.CNPJ = m.Texto("CNPJ_CARTAO");
+        const int bandeira = m.Inteiro("TPBANDEIRA");
+        pag.tBand = !m.Nulo("TPBANDEIRA") && bandeira >= 0 && bandeira <= 27 && bandeira != 9
+                        ? nfe::TBandeiraCartao(bandeira)
+                        : nfe::TBandeiraCartao::bcOutros;
+        pag.cAut = m.Texto("NUMERO_AUTORIZACAO");
+        if (!m.Texto("ID_TERM_PAG").trimmed().isEmpty())
+            pag.idTermPag = m.Texto("ID_TERM_PAG").trimmed();
+        if (!m.Texto("CNPJ_PAG").trimmed().isEmpty())
+            pag.CNPJPag = m.Texto("CNPJ_PAG").trimmed();
     }
+}
 
-    // Additional information.
-    {
-        const Currency tributos = m.Moeda("TRIB_MUN") + m.Moeda("TRIB_EST") + m.Moeda("TRIB_FED") + m.Moeda("TRIB_IMP");
-        const QString placa = m.Texto("PLACA");
-        const QString veiculo =
-            placa.size() > 6 ? T(" Placa Veículo:") + placa + T("-") + m.Texto("UFPLACA") : QString();
-        n.InfAdic.infCpl = T("Fonte IBPT - Valor Aprox.Tributos R$") + Dinheiro(tributos) + T("\r\n")
-                           + m.Texto("OBSCONTRIBUINTE") + T("\r\n") + veiculo;
-        n.InfAdic.infAdFisco = m.Texto("OBSFISCO");
+// Invoice: only a note paid in parcels has one.
+void PreencherFatura(TMontagemNFe& s)
+{
+    if ((s.indPag != 1 && s.indPag != 2) || s.devolucao)
+        return;
+    TLinha f(s.tr, T("select NUMERO, DATA_VENCIMENTO, VALOR from NFE_FATURA where FKNFE = :C order by CODIGO"),
+             s.PorCodigo());
+    if (f.Vazia())
+        return;
+    nfe::TNFe& n = s.n;
+    n.Cobr.Fat.nFat = s.numero;
+    n.Cobr.Fat.vOrig = s.m.Moeda("TOTAL");
+    n.Cobr.Fat.vLiq = s.m.Moeda("TOTAL");
+    for (auto& q = f.Consulta(); !q.eof(); q.proximo()) {
+        auto& dup = n.Cobr.Dup.New();
+        dup.nDup = q.campo(0).comoTexto();
+        dup.dVenc = q.campo(1).nulo() ? QDate() : q.campo(1).comoData();
+        dup.vDup = q.campo(2).nulo() ? Currency() : q.campo(2).comoMoeda();
     }
+}
 
-    // Generation; a rounding residual of the products goes to the last item.
-    notas.GerarNFe();
-    const Currency subtotal = m.Moeda("SUBTOTAL");
-    if (n.Det.Count() > 0 && somaVProd.Arredondado(2) != subtotal.Arredondado(2)) {
+void PreencherResponsavelTecnico(TMontagemNFe& s)
+{
+    if (s.emp.Texto("RESPONSAVEL_TECNICO").trimmed() != QLatin1String("S"))
+        return;
+    TLinha rt(s.tr, T("select first 1 CNPJ, NOME, EMAIL, TELEFONE, IDCSRT from RESPONSAVEL_TECNICO order by CODIGO"),
+              [](db::Consulta&) {});
+    if (rt.Vazia())
+        return;
+    nfe::TNFe& n = s.n;
+    n.infRespTec.CNPJ = TextoLimpoNFe(rt.Texto("CNPJ"));
+    n.infRespTec.xContato = rt.Texto("NOME");
+    n.infRespTec.email = rt.Texto("EMAIL");
+    n.infRespTec.fone = TextoLimpoNFe(rt.Texto("TELEFONE"));
+    n.infRespTec.idCSRT = ComoNumero(rt.Texto("IDCSRT"));
+}
+
+void PreencherInformacoesAdicionais(TMontagemNFe& s)
+{
+    const TLinha& m = s.m;
+    const Currency tributos = m.Moeda("TRIB_MUN") + m.Moeda("TRIB_EST") + m.Moeda("TRIB_FED") + m.Moeda("TRIB_IMP");
+    const QString placa = m.Texto("PLACA");
+    const QString veiculo = placa.size() > 6 ? T(" Placa Veículo:") + placa + T("-") + m.Texto("UFPLACA") : QString();
+    s.n.InfAdic.infCpl = T("Fonte IBPT - Valor Aprox.Tributos R$") + Dinheiro(tributos) + T("\r\n")
+                         + m.Texto("OBSCONTRIBUINTE") + T("\r\n") + veiculo;
+    s.n.InfAdic.infAdFisco = m.Texto("OBSFISCO");
+}
+
+// Generation; a rounding residual of the products goes to the last item.
+void GerarComResiduoNoUltimoItem(TMontagemNFe& s)
+{
+    nfe::TNFe& n = s.n;
+    s.notas.GerarNFe();
+    const Currency subtotal = s.m.Moeda("SUBTOTAL");
+    if (n.Det.Count() > 0 && s.somaVProd.Arredondado(2) != subtotal.Arredondado(2)) {
         auto& ultimo = n.Det.Items(n.Det.Count() - 1).Prod;
-        ultimo.vProd += subtotal - somaVProd;
+        ultimo.vProd += subtotal - s.somaVProd;
         const auto unitario = [&](Currency q) {
             return std::round(ultimo.vProd.ToDouble() / q.ToDouble() * 10000.0) / 10000.0;
         };
@@ -729,8 +757,32 @@ void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString&
             ultimo.vUnCom = unitario(ultimo.qCom);
         if (ultimo.qTrib > Currency())
             ultimo.vUnTrib = unitario(ultimo.qTrib);
-        notas.GerarNFe();
+        s.notas.GerarNFe();
     }
+}
+
+} // namespace
+
+void MontarNFe(db::Transacao& tr, nfe::TKvNFe& kv, qint64 codigo, const QString& numero,
+               const TOpcoesMontagemNFe& opcoes, TReferenciasDevolucaoNFe& refs)
+{
+    TMontagemNFe s(tr, kv, codigo, numero, opcoes, refs);
+    PreencherIdentificacao(s);
+    PreencherReferencias(s);
+    PreencherCompraGovernamental(s);
+    PreencherEmitente(s);
+    ExigirCadastroDoDestinatario(s);
+    PreencherDestinatario(s);
+    PreencherItens(s);
+    ConferirTotaisGravados(s);
+    PreencherTotais(s);
+    PreencherTransporte(s);
+    AutorizarXMLNaBahia(s);
+    PreencherPagamento(s);
+    PreencherFatura(s);
+    PreencherResponsavelTecnico(s);
+    PreencherInformacoesAdicionais(s);
+    GerarComResiduoNoUltimoItem(s);
 }
 
 } // namespace kalvo

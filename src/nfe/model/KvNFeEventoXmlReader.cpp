@@ -7,6 +7,7 @@
 
 #include <QVariant>
 #include <cmath>
+#include <type_traits>
 
 namespace kalvo::nfe {
 
@@ -139,42 +140,85 @@ void TRetEventoNFe::LerEvento(const TKvXmlNode* e)
     LerDetalhe(Filho(e, "detEvento"));
 }
 
-void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
+namespace {
+
+// One element directly under detEvento, read in the table's order: a failing code leaves
+// what came before it read.
+struct TTagDoDetalhe {
+    const char* tag;
+    void (*ler)(const TKvXmlNode* d, const char* tag, TDetEvento& det);
+};
+
+// A member read by its type: text, integer, date-time or a six-decimal coordinate.
+template <auto membro>
+void LerMembro(const TKvXmlNode* d, const char* tag, TDetEvento& det)
 {
-    if (!d)
+    auto& m = det.*membro;
+    using M = std::remove_reference_t<decltype(m)>;
+    if constexpr (std::is_same_v<M, QString>)
+        m = Texto(d, tag);
+    else if constexpr (std::is_same_v<M, int>)
+        m = Inteiro(d, tag);
+    else if constexpr (std::is_same_v<M, QDateTime>)
+        m = Momento(d, tag);
+    else {
+        static_assert(std::is_same_v<M, double>);
+        m = Decimal(d, tag, TC::tcDe6);
+    }
+}
+
+// A code converted only when present; an absent one keeps the member as it was.
+template <auto membro, auto deCodigo>
+void LerCodigo(const TKvXmlNode* d, const char* tag, TDetEvento& det)
+{
+    const QString t = Texto(d, tag);
+    if (t.isEmpty())
         return;
-    TDetEvento& det = InfEvento.detEvento;
-    det.descEvento = Texto(d, "descEvento");
-    det.xCorrecao = Texto(d, "xCorrecao");
-    det.SetxCondUso(Texto(d, "xCondUso"));
-    det.nProt = Texto(d, "nProt");
-    det.xJust = Texto(d, "xJust");
-    det.cOrgaoAutor = Inteiro(d, "cOrgaoAutor");
-    bool ok = false;
-    if (const QString t = Texto(d, "tpAutor"); !t.isEmpty())
-        det.tpAutor = CodigoParaTipoAutor(ok, t);
-    det.verAplic = Texto(d, "verAplic");
-    det.dhEmi = Momento(d, "dhEmi");
-    if (const QString t = Texto(d, "tpNF"); !t.isEmpty())
-        det.tpNF = CodigoParaTipoNFe(t);
-    det.IE = Texto(d, "IE");
-    det.dhEntrega = Momento(d, "dhEntrega");
-    det.nDoc = Texto(d, "nDoc");
-    det.xNome = Texto(d, "xNome");
-    det.latGPS = Decimal(d, "latGPS", TC::tcDe6);
-    det.longGPS = Decimal(d, "longGPS", TC::tcDe6);
-    det.hashComprovante = Texto(d, "hashComprovante");
-    det.dhHashComprovante = Momento(d, "dhHashComprovante");
-    det.nProtEvento = Texto(d, "nProtEvento");
-    det.idPedidoCancelado = Texto(d, "idPedidoCancelado");
-    if (const QString t = Texto(d, "tpAutorizacao"); !t.isEmpty())
-        det.tpAutorizacao = CodigoParaAutorizacao(ok, t);
-    det.dhTentativaEntrega = Momento(d, "dhTentativaEntrega");
-    det.nTentativa = Inteiro(d, "nTentativa");
-    det.tpMotivo = CodigoParaTpMotivo(ok, Texto(d, "tpMotivo")); // outside the table: the first reason
-    det.xJustMotivo = Texto(d, "xJustMotivo");
-    det.hashTentativaEntrega = Texto(d, "hashTentativaEntrega");
-    det.dhHashTentativaEntrega = Momento(d, "dhHashTentativaEntrega");
+    if constexpr (std::is_invocable_v<decltype(deCodigo), const QString&>) {
+        det.*membro = deCodigo(t);
+    } else {
+        bool ok = false;
+        det.*membro = deCodigo(ok, t);
+    }
+}
+
+const TTagDoDetalhe tagsDoDetalhe[] = {
+    {"descEvento", LerMembro<&TDetEvento::descEvento>},
+    {"xCorrecao", LerMembro<&TDetEvento::xCorrecao>},
+    {"xCondUso", [](const TKvXmlNode* d, const char* tag, TDetEvento& det) { det.SetxCondUso(Texto(d, tag)); }},
+    {"nProt", LerMembro<&TDetEvento::nProt>},
+    {"xJust", LerMembro<&TDetEvento::xJust>},
+    {"cOrgaoAutor", LerMembro<&TDetEvento::cOrgaoAutor>},
+    {"tpAutor", LerCodigo<&TDetEvento::tpAutor, CodigoParaTipoAutor>},
+    {"verAplic", LerMembro<&TDetEvento::verAplic>},
+    {"dhEmi", LerMembro<&TDetEvento::dhEmi>},
+    {"tpNF", LerCodigo<&TDetEvento::tpNF, CodigoParaTipoNFe>},
+    {"IE", LerMembro<&TDetEvento::IE>},
+    {"dhEntrega", LerMembro<&TDetEvento::dhEntrega>},
+    {"nDoc", LerMembro<&TDetEvento::nDoc>},
+    {"xNome", LerMembro<&TDetEvento::xNome>},
+    {"latGPS", LerMembro<&TDetEvento::latGPS>},
+    {"longGPS", LerMembro<&TDetEvento::longGPS>},
+    {"hashComprovante", LerMembro<&TDetEvento::hashComprovante>},
+    {"dhHashComprovante", LerMembro<&TDetEvento::dhHashComprovante>},
+    {"nProtEvento", LerMembro<&TDetEvento::nProtEvento>},
+    {"idPedidoCancelado", LerMembro<&TDetEvento::idPedidoCancelado>},
+    {"tpAutorizacao", LerCodigo<&TDetEvento::tpAutorizacao, CodigoParaAutorizacao>},
+    {"dhTentativaEntrega", LerMembro<&TDetEvento::dhTentativaEntrega>},
+    {"nTentativa", LerMembro<&TDetEvento::nTentativa>},
+    // Converted even when absent: outside the table it is the first reason.
+    {"tpMotivo",
+     [](const TKvXmlNode* d, const char* tag, TDetEvento& det) {
+         bool ok = false;
+         det.tpMotivo = CodigoParaTpMotivo(ok, Texto(d, tag));
+     }},
+    {"xJustMotivo", LerMembro<&TDetEvento::xJustMotivo>},
+    {"hashTentativaEntrega", LerMembro<&TDetEvento::hashTentativaEntrega>},
+    {"dhHashTentativaEntrega", LerMembro<&TDetEvento::dhHashTentativaEntrega>},
+};
+
+void LerDestinatario(const TKvXmlNode* d, TDetEvento& det)
+{
     if (const TKvXmlNode* dest = Filho(d, "dest")) {
         det.dest.UF = Texto(dest, "UF");
         det.dest.CNPJCPF = ObterCNPJCPFNo(dest);
@@ -184,13 +228,26 @@ void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
         det.vICMS = Valor(dest, "vICMS");
         det.vST = Valor(dest, "vST");
     }
+}
+
+void LerAutXML(const TKvXmlNode* d, TDetEvento& det)
+{
     if (const TKvXmlNode* aut = Filho(d, "autXML"))
         det.autXML.New().CNPJCPF = ObterCNPJCPFNo(aut);
+}
+
+void LerItensDoPedido(const TKvXmlNode* d, TDetEvento& det)
+{
     for (const TKvXmlNode* p : Filhos(d, "itemPedido")) {
         TitemPedidoCollectionItem& e = det.itemPedido.New();
         e.numItem = Atributo(p, "numItem").toInt();
         e.qtdeItem = Valor(p, "qtdeItem", TC::tcDe4);
     }
+}
+
+void LerPagamentos(const TKvXmlNode* d, TDetEvento& det)
+{
+    bool ok = false;
     for (const TKvXmlNode* p : Filhos(d, "detPag")) {
         TdetPagCollectionItem& pag = det.detPag.New();
         pag.indPag = CodigoParaIndicadorPagamento(Texto(p, "indPag"));
@@ -208,106 +265,176 @@ void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
         pag.CNPJReceb = Texto(p, "CNPJReceb");
         pag.UFReceb = Texto(p, "UFReceb");
     }
-    // vIBS and vCBS of an item, and the quantity and unit of its gControleEstoque when present.
-    auto valores = [](const TKvXmlNode* g, auto& e) {
-        e.vIBS = Decimal(g, "vIBS");
-        e.vCBS = Decimal(g, "vCBS");
-    };
-    auto estoque = [](const TKvXmlNode* g, const char* q, const char* u, double& qtde, QString& unidade) {
-        if (const TKvXmlNode* c = Filho(g, "gControleEstoque")) {
-            qtde = Decimal(c, q, TC::tcDe4);
-            unidade = Texto(c, u);
-        }
-    };
-    switch (InfEvento.tpEvento) {
-    case teCancSubst:
-        det.chNFeRef = Texto(d, "chNFeRef");
-        break;
-    case teCancGenerico:
-        det.tpEventoAut = Texto(d, "tpEventoAut");
-        break;
-    case teImporALCZFM:
-        LerItens(d, "gConsumo", det.gConsumoZFM, [&](const TKvXmlNode* g, TgConsumoZFMCollectionItem& e) {
-            valores(g, e);
-            estoque(g, "qtde", "unidade", e.gControleEstoque.qtde, e.gControleEstoque.unidade);
-        });
-        break;
-    case teDestItemConsPessoal:
-        LerItens(d, "gConsumo", det.gConsumo, [&](const TKvXmlNode* g, TgConsumoCollectionItem& e) {
-            valores(g, e);
-            estoque(g, "qConsumo", "uConsumo", e.gControleEstoque.qConsumo, e.gControleEstoque.uConsumo);
-            if (const TKvXmlNode* r = Filho(g, "DFeReferenciado")) {
-                e.DFeReferenciado.nItem = Inteiro(r, "nItem");
-                e.DFeReferenciado.chaveAcesso = Texto(r, "chaveAcesso");
-            }
-        });
-        break;
-    case tePerecPerdaRouboFurtoTranspContratFornec:
-        LerItens(d, "gPerecimento", det.gPerecimentoForn, [&](const TKvXmlNode* g, TgPerecimentoFornCollectionItem& e) {
-            valores(g, e);
-            auto& c = e.gControleEstoque;
-            estoque(g, "qPerecimento", "uPerecimento", c.qPerecimento, c.uPerecimento);
-            if (const TKvXmlNode* n = Filho(g, "gControleEstoque")) {
-                c.vIBS = Decimal(n, "vIBS");
-                c.vCBS = Decimal(n, "vCBS");
-            }
-        });
-        break;
-    case tePerecPerdaRouboFurtoTranspContratAqu:
-        LerItens(d, "gPerecimento", det.gPerecimento, [&](const TKvXmlNode* g, TgPerecimentoCollectionItem& e) {
-            valores(g, e);
-            estoque(g, "qPerecimento", "uPerecimento", e.gControleEstoque.qPerecimento,
-                    e.gControleEstoque.uPerecimento);
-        });
-        break;
-    case teFornecNaoRealizPagAntec:
-        LerItens(d, "gItemNaoFornecido", det.gItemNaoFornecido,
-                 [&](const TKvXmlNode* g, TgItemNaoFornecidoCollectionItem& e) {
-                     valores(g, e);
-                     estoque(g, "qNaoFornecida", "uNaoFornecida", e.gControleEstoque.qNaoFornecida,
-                             e.gControleEstoque.uNaoFornecida);
-                 });
-        break;
-    case teImobilizacaoItem:
-        LerItens(d, "gImobilizacao", det.gImobilizacao, [&](const TKvXmlNode* g, TgImobilizacaoCollectionItem& e) {
-            valores(g, e);
-            estoque(g, "qImobilizado", "uImobilizado", e.gControleEstoque.qImobilizado,
-                    e.gControleEstoque.uImobilizado);
-        });
-        break;
-    case teSolicApropCredCombustivel:
-        LerItens(d, "gConsumoComb", det.gConsumoComb, [&](const TKvXmlNode* g, TgConsumoCombCollectionItem& e) {
-            valores(g, e);
-            estoque(g, "qComb", "uComb", e.gControleEstoque.qComb, e.gControleEstoque.uComb);
-        });
-        break;
-    case teSolicApropCredPres:
-        LerItens(d, "gCredPresOper", det.gCredPres, [](const TKvXmlNode* g, TgCredPresCollectionItem& e) {
-            e.vBCCredPres = Decimal(g, "vBCCredPres");
-            e.cCredPres = CodigoParaCCredPres(Texto(g, "cCredPres"));
-            const TKvXmlNode* ibs = Filho(g, "gIBSCredPres");
-            const TKvXmlNode* cbs = Filho(g, "gCBSCredPres");
-            e.gIBSCredPres = {Decimal(ibs, "pCredPres"), Decimal(ibs, "vCredPres")};
-            e.gCBSCredPres = {Decimal(cbs, "pCredPres"), Decimal(cbs, "vCredPres")};
-        });
-        break;
-    case teSolicApropCredBensServicos:
-        LerItens(d, "gCredito", det.gCredito, [](const TKvXmlNode* g, TgCreditoCollectionItem& e) {
-            e.vCredIBS = Decimal(g, "vCredIBS");
-            e.vCredCBS = Decimal(g, "vCredCBS");
-        });
-        break;
-    case teAceiteDebitoApuracaoNotaCredito:
-    case teManifPedTransfCredIBSSucessao:
-    case teManifPedTransfCredCBSSucessao:
-        det.indAceitacao = CodigoParaIndAceitacao(Texto(d, "indAceitacao"));
-        break;
-    case teAtualizacaoDataPrevisaoEntrega:
-        det.dPrevEntrega = ObterConteudoTag(Filho(d, "dPrevEntrega"), TC::tcDat).toDate();
-        break;
-    default:
-        break;
+}
+
+// vIBS and vCBS of an item.
+template <class Item>
+void LerValores(const TKvXmlNode* g, Item& e)
+{
+    e.vIBS = Decimal(g, "vIBS");
+    e.vCBS = Decimal(g, "vCBS");
+}
+
+// The quantity and unit of an item's gControleEstoque when present.
+void LerEstoque(const TKvXmlNode* g, const char* q, const char* u, double& qtde, QString& unidade)
+{
+    if (const TKvXmlNode* c = Filho(g, "gControleEstoque")) {
+        qtde = Decimal(c, q, TC::tcDe4);
+        unidade = Texto(c, u);
     }
+}
+
+// The groups of one event type.
+
+void LerCancSubst(const TKvXmlNode* d, TDetEvento& det)
+{
+    det.chNFeRef = Texto(d, "chNFeRef");
+}
+
+void LerCancGenerico(const TKvXmlNode* d, TDetEvento& det)
+{
+    det.tpEventoAut = Texto(d, "tpEventoAut");
+}
+
+void LerConsumoZFM(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gConsumo", det.gConsumoZFM, [](const TKvXmlNode* g, TgConsumoZFMCollectionItem& e) {
+        LerValores(g, e);
+        LerEstoque(g, "qtde", "unidade", e.gControleEstoque.qtde, e.gControleEstoque.unidade);
+    });
+}
+
+void LerConsumoPessoal(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gConsumo", det.gConsumo, [](const TKvXmlNode* g, TgConsumoCollectionItem& e) {
+        LerValores(g, e);
+        LerEstoque(g, "qConsumo", "uConsumo", e.gControleEstoque.qConsumo, e.gControleEstoque.uConsumo);
+        if (const TKvXmlNode* r = Filho(g, "DFeReferenciado")) {
+            e.DFeReferenciado.nItem = Inteiro(r, "nItem");
+            e.DFeReferenciado.chaveAcesso = Texto(r, "chaveAcesso");
+        }
+    });
+}
+
+void LerPerecimentoDoFornecedor(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gPerecimento", det.gPerecimentoForn, [](const TKvXmlNode* g, TgPerecimentoFornCollectionItem& e) {
+        LerValores(g, e);
+        auto& c = e.gControleEstoque;
+        LerEstoque(g, "qPerecimento", "uPerecimento", c.qPerecimento, c.uPerecimento);
+        if (const TKvXmlNode* n = Filho(g, "gControleEstoque")) {
+            c.vIBS = Decimal(n, "vIBS");
+            c.vCBS = Decimal(n, "vCBS");
+        }
+    });
+}
+
+void LerPerecimentoDoAdquirente(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gPerecimento", det.gPerecimento, [](const TKvXmlNode* g, TgPerecimentoCollectionItem& e) {
+        LerValores(g, e);
+        LerEstoque(g, "qPerecimento", "uPerecimento", e.gControleEstoque.qPerecimento, e.gControleEstoque.uPerecimento);
+    });
+}
+
+void LerItensNaoFornecidos(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gItemNaoFornecido", det.gItemNaoFornecido,
+             [](const TKvXmlNode* g, TgItemNaoFornecidoCollectionItem& e) {
+                 LerValores(g, e);
+                 LerEstoque(g, "qNaoFornecida", "uNaoFornecida", e.gControleEstoque.qNaoFornecida,
+                            e.gControleEstoque.uNaoFornecida);
+             });
+}
+
+void LerImobilizacao(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gImobilizacao", det.gImobilizacao, [](const TKvXmlNode* g, TgImobilizacaoCollectionItem& e) {
+        LerValores(g, e);
+        LerEstoque(g, "qImobilizado", "uImobilizado", e.gControleEstoque.qImobilizado, e.gControleEstoque.uImobilizado);
+    });
+}
+
+void LerConsumoDeCombustivel(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gConsumoComb", det.gConsumoComb, [](const TKvXmlNode* g, TgConsumoCombCollectionItem& e) {
+        LerValores(g, e);
+        LerEstoque(g, "qComb", "uComb", e.gControleEstoque.qComb, e.gControleEstoque.uComb);
+    });
+}
+
+void LerCreditoPresumido(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gCredPresOper", det.gCredPres, [](const TKvXmlNode* g, TgCredPresCollectionItem& e) {
+        e.vBCCredPres = Decimal(g, "vBCCredPres");
+        e.cCredPres = CodigoParaCCredPres(Texto(g, "cCredPres"));
+        const TKvXmlNode* ibs = Filho(g, "gIBSCredPres");
+        const TKvXmlNode* cbs = Filho(g, "gCBSCredPres");
+        e.gIBSCredPres = {Decimal(ibs, "pCredPres"), Decimal(ibs, "vCredPres")};
+        e.gCBSCredPres = {Decimal(cbs, "pCredPres"), Decimal(cbs, "vCredPres")};
+    });
+}
+
+void LerCreditos(const TKvXmlNode* d, TDetEvento& det)
+{
+    LerItens(d, "gCredito", det.gCredito, [](const TKvXmlNode* g, TgCreditoCollectionItem& e) {
+        e.vCredIBS = Decimal(g, "vCredIBS");
+        e.vCredCBS = Decimal(g, "vCredCBS");
+    });
+}
+
+void LerAceitacao(const TKvXmlNode* d, TDetEvento& det)
+{
+    det.indAceitacao = CodigoParaIndAceitacao(Texto(d, "indAceitacao"));
+}
+
+void LerPrevisaoDeEntrega(const TKvXmlNode* d, TDetEvento& det)
+{
+    det.dPrevEntrega = ObterConteudoTag(Filho(d, "dPrevEntrega"), TC::tcDat).toDate();
+}
+
+// The event types whose detail carries groups of their own; the others have none.
+struct TGruposDoEvento {
+    TKvTipoEvento tipo;
+    void (*ler)(const TKvXmlNode* d, TDetEvento& det);
+};
+
+const TGruposDoEvento gruposDoEvento[] = {
+    {teCancSubst, LerCancSubst},
+    {teCancGenerico, LerCancGenerico},
+    {teImporALCZFM, LerConsumoZFM},
+    {teDestItemConsPessoal, LerConsumoPessoal},
+    {tePerecPerdaRouboFurtoTranspContratFornec, LerPerecimentoDoFornecedor},
+    {tePerecPerdaRouboFurtoTranspContratAqu, LerPerecimentoDoAdquirente},
+    {teFornecNaoRealizPagAntec, LerItensNaoFornecidos},
+    {teImobilizacaoItem, LerImobilizacao},
+    {teSolicApropCredCombustivel, LerConsumoDeCombustivel},
+    {teSolicApropCredPres, LerCreditoPresumido},
+    {teSolicApropCredBensServicos, LerCreditos},
+    {teAceiteDebitoApuracaoNotaCredito, LerAceitacao},
+    {teManifPedTransfCredIBSSucessao, LerAceitacao},
+    {teManifPedTransfCredCBSSucessao, LerAceitacao},
+    {teAtualizacaoDataPrevisaoEntrega, LerPrevisaoDeEntrega},
+};
+
+} // namespace
+
+void TRetEventoNFe::LerDetalhe(const TKvXmlNode* d)
+{
+    if (!d)
+        return;
+    TDetEvento& det = InfEvento.detEvento;
+    for (const TTagDoDetalhe& t : tagsDoDetalhe)
+        t.ler(d, t.tag, det);
+    LerDestinatario(d, det);
+    LerAutXML(d, det);
+    LerItensDoPedido(d, det);
+    LerPagamentos(d, det);
+    for (const TGruposDoEvento& g : gruposDoEvento)
+        if (g.tipo == InfEvento.tpEvento) {
+            g.ler(d, det);
+            break;
+        }
 }
 
 void TRetEventoNFe::LerLote(const TKvXmlNode* b)

@@ -154,13 +154,44 @@ void TNFeConsulta::DefinirDadosMsg()
 bool TNFeConsulta::TratarResposta()
 {
     TRetConsSitNFe ret(VersaoServico);
+    LerRetorno(ret);
+    LerSituacao(ret);
+    if (!TKvNFe::CstatProcessado(cStat) && !TKvNFe::CstatCancelada(cStat)) {
+        GuardarDenegacao(ret);
+        return false;
+    }
+
+    TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
+    QString eventos, versaoEventos;
+    const bool temEventos = ParteDosEventos(RetWS, eventos, versaoEventos);
+    if (FNotasFiscais.Count() == 0) {
+        if (ExtrairEventos && arquivos.SalvarEvento && temEventos)
+            SalvarEventos(eventos, versaoEventos);
+        return true;
+    }
+    NotaFiscal* nota = NotaDaChave();
+    if (!nota)
+        return true;
+    const bool atualizar = AtualizarProtocolo(ret, *nota);
+    if (temEventos)
+        MontarNFeDFe(*nota, eventos);
+    if (arquivos.Salvar && atualizar)
+        SalvarNotaConsultada(*nota, temEventos, eventos, versaoEventos);
+    return true;
+}
+
+void TNFeConsulta::LerRetorno(TRetConsSitNFe& ret)
+{
     RetWS =
         ConteudoDoPrimeiroElemento(RetornoWS, {QStringLiteral("NfeConsultaNF2Result"),
                                                QStringLiteral("NfeConsultaNFResult"), QStringLiteral("nfeResultMsg")});
     ConferirRetornoWS();
     ret.XmlRetorno = RetWS;
     ret.LerXml();
+}
 
+void TNFeConsulta::LerSituacao(const TRetConsSitNFe& ret)
+{
     versao = ret.versao;
     TpAmb = ret.tpAmb;
     verAplic = ret.verAplic;
@@ -182,6 +213,7 @@ bool TNFeConsulta::TratarResposta()
     FprotNFe->XML_DFe.clear();
     FprotNFe->XML_prot.clear();
 
+    // The last cancellation among the events decides the protocol.
     if (ret.procEventoNFe.Count() > 0) {
         FprocEventoNFe->Assign(ret.procEventoNFe);
         for (int i = 0; i < ret.procEventoNFe.Count(); ++i) {
@@ -203,38 +235,30 @@ bool TNFeConsulta::TratarResposta()
         DhRecbto = ret.protNFe.dhRecbto;
         Msg = ret.protNFe.xMotivo;
     }
+}
 
-    const bool resultado = TKvNFe::CstatProcessado(cStat) || TKvNFe::CstatCancelada(cStat);
-    if (!resultado) {
-        // A denied note recovered by the query keeps its denial protocol, as on sending.
-        if (UsoDenegado(ret.protNFe.cStat))
-            for (int i = 0; i < FNotasFiscais.Count(); ++i)
-                if (FNotasFiscais.Items(i).NumID() == FNFeChave) {
-                    TProcDFe& proc = FNotasFiscais.Items(i).NFe().procNFe;
-                    proc.Assign(ret.protNFe);
-                    proc.XML_prot = ret.XMLprotNFe;
-                    break;
-                }
-        return false;
-    }
-
-    TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
-    QString eventos, versaoEventos;
-    const bool temEventos = ParteDosEventos(RetWS, eventos, versaoEventos);
-
-    if (FNotasFiscais.Count() == 0) {
-        if (ExtrairEventos && arquivos.SalvarEvento && temEventos)
-            SalvarEventos(eventos, versaoEventos);
-        return true;
-    }
-
-    NotaFiscal* nota = nullptr;
-    for (int i = 0; i < FNotasFiscais.Count() && !nota; ++i)
+NotaFiscal* TNFeConsulta::NotaDaChave()
+{
+    for (int i = 0; i < FNotasFiscais.Count(); ++i)
         if (FNotasFiscais.Items(i).NumID() == FNFeChave)
-            nota = &FNotasFiscais.Items(i);
-    if (!nota)
-        return true;
+            return &FNotasFiscais.Items(i);
+    return nullptr;
+}
 
+// A denied note recovered by the query keeps its denial protocol, as on sending.
+void TNFeConsulta::GuardarDenegacao(const TRetConsSitNFe& ret)
+{
+    if (!UsoDenegado(ret.protNFe.cStat))
+        return;
+    if (NotaFiscal* nota = NotaDaChave()) {
+        TProcDFe& proc = nota->NFe().procNFe;
+        proc.Assign(ret.protNFe);
+        proc.XML_prot = ret.XMLprotNFe;
+    }
+}
+
+bool TNFeConsulta::AtualizarProtocolo(const TRetConsSitNFe& ret, NotaFiscal& nota)
+{
     const bool cancelada = TKvNFe::CstatCancelada(cStat);
     const bool atualizarCancelado = FPConfiguracoesNFe.Geral().AtualizarXMLCancelado;
     bool atualizar = !ret.XMLprotNFe.isEmpty();
@@ -243,65 +267,68 @@ bool TNFeConsulta::TratarResposta()
     if (TKvNFe::CstatProcessado(ret.protNFe.cStat))
         atualizar = true;
 
-    TNFe& nfe = nota->NFe();
+    TNFe& nfe = nota.NFe();
     const QString digestNota = nfe.signature.DigestValue;
     if (FPConfiguracoesNFe.Geral().ValidarDigest && !ret.protNFe.digVal.isEmpty() && !digestNota.isEmpty()
         && ret.protNFe.digVal.toUpper() != digestNota.toUpper())
-        throw EKvNFeException(QString::fromUtf8("DigestValue do documento %1 não confere.").arg(nota->NumID()));
+        throw EKvNFeException(QString::fromUtf8("DigestValue do documento %1 não confere.").arg(nota.NumID()));
 
     TProcDFe& proc = nfe.procNFe;
     proc.cStat = cStat;
-
-    if (atualizar) {
-        if (cancelada && atualizarCancelado) {
-            proc.tpAmb = ret.tpAmb;
-            proc.verAplic = ret.verAplic;
-            proc.chDFe = ret.chNfe;
-            proc.dhRecbto = DhRecbto;
-            proc.nProt = Protocolo;
-            proc.digVal = ret.protNFe.digVal;
-            proc.cStat = ret.cStat;
-            proc.xMotivo = ret.xMotivo;
-            nota->GerarXML();
-        } else {
-            const TProcDFe& p = ret.protNFe;
-            proc.PathDFe = p.PathDFe;
-            proc.PathRetConsReciDFe = p.PathRetConsReciDFe;
-            proc.PathRetConsSitDFe = p.PathRetConsSitDFe;
-            proc.tpAmb = p.tpAmb;
-            proc.verAplic = p.verAplic;
-            proc.chDFe = p.chDFe;
-            proc.dhRecbto = p.dhRecbto;
-            proc.nProt = p.nProt;
-            proc.digVal = p.digVal;
-            proc.cStat = p.cStat;
-            proc.xMotivo = p.xMotivo;
-            proc.cMsg = p.cMsg;
-            proc.xMsg = p.xMsg;
-            QString xmlProt = ret.XMLprotNFe;
-            xmlProt.replace(QLatin1Char('\''), QLatin1Char('"'));
-            proc.XML_prot = xmlProt;
-            AnexarNFeProc(*nota, VersaoServico, nota->XMLOriginal(), xmlProt);
-        }
+    if (!atualizar)
+        return false;
+    if (cancelada && atualizarCancelado) {
+        proc.tpAmb = ret.tpAmb;
+        proc.verAplic = ret.verAplic;
+        proc.chDFe = ret.chNfe;
+        proc.dhRecbto = DhRecbto;
+        proc.nProt = Protocolo;
+        proc.digVal = ret.protNFe.digVal;
+        proc.cStat = ret.cStat;
+        proc.xMotivo = ret.xMotivo;
+        nota.GerarXML();
+        return true;
     }
-
-    if (temEventos) {
-        RetNFeDFe =
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"%1\">").arg(versao)
-            + ConteudoDoElemento(nota->XMLOriginal(), QStringLiteral("nfeProc")) + QStringLiteral("</procNFe>")
-            + eventos + QStringLiteral("</NFeDFe>");
-    }
-
-    if (arquivos.Salvar && atualizar) {
-        const QDateTime data = arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : QDateTime::currentDateTime();
-        const QString pasta = arquivos.GetPathNFe(data, nfe.Emit.CNPJCPF, nfe.Emit.IE, nfe.Ide.modelo);
-        if (!RetNFeDFe.isEmpty())
-            FPKvNFe.Gravar(FNFeChave + QStringLiteral("-NFeDFe.xml"), RetNFeDFe, pasta);
-        GravarNotaProcessada(*nota);
-        if (ExtrairEventos && temEventos)
-            SalvarEventos(eventos, versaoEventos);
-    }
+    const TProcDFe& p = ret.protNFe;
+    proc.PathDFe = p.PathDFe;
+    proc.PathRetConsReciDFe = p.PathRetConsReciDFe;
+    proc.PathRetConsSitDFe = p.PathRetConsSitDFe;
+    proc.tpAmb = p.tpAmb;
+    proc.verAplic = p.verAplic;
+    proc.chDFe = p.chDFe;
+    proc.dhRecbto = p.dhRecbto;
+    proc.nProt = p.nProt;
+    proc.digVal = p.digVal;
+    proc.cStat = p.cStat;
+    proc.xMotivo = p.xMotivo;
+    proc.cMsg = p.cMsg;
+    proc.xMsg = p.xMsg;
+    QString xmlProt = ret.XMLprotNFe;
+    xmlProt.replace(QLatin1Char('\''), QLatin1Char('"'));
+    proc.XML_prot = xmlProt;
+    AnexarNFeProc(nota, VersaoServico, nota.XMLOriginal(), xmlProt);
     return true;
+}
+
+void TNFeConsulta::MontarNFeDFe(NotaFiscal& nota, const QString& eventos)
+{
+    RetNFeDFe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"%1\">").arg(versao)
+                + ConteudoDoElemento(nota.XMLOriginal(), QStringLiteral("nfeProc")) + QStringLiteral("</procNFe>")
+                + eventos + QStringLiteral("</NFeDFe>");
+}
+
+void TNFeConsulta::SalvarNotaConsultada(NotaFiscal& nota, bool temEventos, const QString& eventos,
+                                        const QString& versaoEventos)
+{
+    TArquivosConfNFe& arquivos = FPConfiguracoesNFe.Arquivos();
+    const TNFe& nfe = nota.NFe();
+    const QDateTime data = arquivos.EmissaoPathNFe ? nfe.Ide.dEmi : QDateTime::currentDateTime();
+    const QString pasta = arquivos.GetPathNFe(data, nfe.Emit.CNPJCPF, nfe.Emit.IE, nfe.Ide.modelo);
+    if (!RetNFeDFe.isEmpty())
+        FPKvNFe.Gravar(FNFeChave + QStringLiteral("-NFeDFe.xml"), RetNFeDFe, pasta);
+    GravarNotaProcessada(nota);
+    if (ExtrairEventos && temEventos)
+        SalvarEventos(eventos, versaoEventos);
 }
 
 void TNFeConsulta::SalvarEventos(const QString& ARetEventos, const QString& AVersao)

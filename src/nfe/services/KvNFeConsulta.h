@@ -13,6 +13,7 @@
 
 namespace kalvo::nfe {
 
+class NotaFiscal;
 class TNotasFiscais;
 
 class TNFeConsulta : public TNFeWebService {
@@ -60,6 +61,16 @@ protected:
     QString PrefixoNomeArquivo() override;
 
 private:
+    // The steps of TratarResposta.
+    void LerRetorno(TRetConsSitNFe& ret);
+    void LerSituacao(const TRetConsSitNFe& ret);
+    NotaFiscal* NotaDaChave();
+    void GuardarDenegacao(const TRetConsSitNFe& ret);
+    // False when the loaded note's protocol is kept as it was.
+    bool AtualizarProtocolo(const TRetConsSitNFe& ret, NotaFiscal& nota);
+    void MontarNFeDFe(NotaFiscal& nota, const QString& eventos);
+    void SalvarNotaConsultada(NotaFiscal& nota, bool temEventos, const QString& eventos, const QString& versaoEventos);
+
     TNotasFiscais& FNotasFiscais;
     QString FNFeChave;
     std::unique_ptr<TProcDFe> FprotNFe;
