@@ -55,7 +55,9 @@ declare -A ABAIXO=(
     [shell/theme/grid]="shell/theme/base"
     [shell/theme/window]="shell/theme/fields shell/theme/grid"
     [shell/theme/footer]="shell/theme/window"
-    [shell]="shell/theme/footer log platform/report"
+    # The builder of described forms makes the data-aware fields.
+    [shell/theme/form]="shell/theme/fields"
+    [shell]="shell/theme/footer shell/theme/form log platform/report"
     [shell/web]="shell"
     [admin]="data/numbering data/services"
     # The updater and the reseller identity: the operation log and a connection given to them.

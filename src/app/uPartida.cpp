@@ -544,6 +544,84 @@ bool AbrirMaximizada(int larguraDaTela, int alturaDaTela)
     return larguraDaTela <= 1366 || alturaDaTela <= 768;
 }
 
+namespace {
+
+void AvisarSemTela(const QString& exe)
+{
+    std::fprintf(stderr,
+                 "Kalvo precisa de uma tela grafica e nenhuma foi encontrada (DISPLAY vazio).\n"
+                 "Para rodar sem monitor: xvfb-run -a %s\n",
+                 exe.toLocal8Bit().constData());
+    LogErro(kSistema, QStringLiteral("sem tela grafica"), QStringLiteral("DISPLAY vazio"));
+}
+
+void InstalarSinaisDoPrograma()
+{
+    // Tests of the clean close give it longer: a loaded machine may pass the usual deadline.
+    if (const int prazo = qEnvironmentVariableIntValue("KALVO_TESTE_PRAZO_FECHAMENTO_MS"); prazo > 0)
+        os::InstalarSinaisDeSaida(&AoSinalDeSaida, prazo);
+    else
+        os::InstalarSinaisDeSaida(&AoSinalDeSaida);
+}
+
+// This program never applies migrations: the back-office program does. False when some are
+// pending (the operator, or the local copy's binder, was told).
+bool BancoAtualizado(TDados& dados, bool naCopia)
+{
+    int faltam = 0;
+    if (!TfrmExecute::HaPendentes(dados.Conexao(), faltam))
+        return true;
+    LogAviso(kSistema, QStringLiteral("banco desatualizado"),
+             QStringLiteral("%1 migracao(oes) pendente(s)%2").arg(faltam).arg(naCopia ? QStringLiteral(" na copia") : QString()));
+    if (naCopia) {
+        auto& ligacoes = LigacoesPartida();
+        if (ligacoes.TratarCopiaDesatualizada)
+            ligacoes.TratarCopiaDesatualizada(faltam);
+        return false;
+    }
+    CaixaDaPlataforma(tcAviso, QStringLiteral("Banco desatualizado"), TextoBancoDesatualizado(faltam));
+    return false;
+}
+
+// The reseller's identity waiting in the program folder; false (the operator told) when it
+// could not be applied.
+bool IdentidadeAplicada(TDados& dados)
+{
+    auto& ligacoes = LigacoesPartida();
+    QString mensagem;
+    const auto& aplicar = ligacoes.AplicarIdentidadePendente ? ligacoes.AplicarIdentidadePendente
+                                                              : IdentidadeSemAtualizador;
+    if (aplicar(dados.Conexao(), PastaDoPrograma(), mensagem))
+        return true;
+    LogErro(kSistema, QStringLiteral("identidade da revenda"), mensagem);
+    CaixaDaPlataforma(tcErro, QStringLiteral("Erro"), mensagem);
+    return false;
+}
+
+// An identity just applied must show in the title.
+void MostrarIdentidadeNoTitulo(TDados& dados)
+{
+    if (auto& parametro = dados.qryParametro(); parametro.ativo())
+        parametro.atualizar();
+    if (auto& respTecnico = dados.qryRespTecnico(); respTecnico.ativo())
+        respTecnico.atualizar();
+    dados.AplicaNomeDoSistema();
+}
+
+void MostrarTelaDeVenda()
+{
+    if (!gTelaDeVenda)
+        return;
+    const QScreen* tela = gTelaDeVenda->tela->screen();
+    const QSize area = tela ? tela->size() : QSize();
+    if (area.isValid() && AbrirMaximizada(area.width(), area.height()))
+        gTelaDeVenda->tela->showMaximized();
+    else
+        gTelaDeVenda->tela->show();
+}
+
+} // namespace
+
 int ExecutarPrograma(int argc, char** argv)
 {
     // The counter exists before anything else: local mode asks it while the data module opens.
@@ -559,11 +637,7 @@ int ExecutarPrograma(int argc, char** argv)
     const QString exe = CaminhoDoExecutavel();
     const QString versao = TDados::GetBuildInfo(exe);
     if (!TemTela()) {
-        std::fprintf(stderr,
-                     "Kalvo precisa de uma tela grafica e nenhuma foi encontrada (DISPLAY vazio).\n"
-                     "Para rodar sem monitor: xvfb-run -a %s\n",
-                     exe.toLocal8Bit().constData());
-        LogErro(kSistema, QStringLiteral("sem tela grafica"), QStringLiteral("DISPLAY vazio"));
+        AvisarSemTela(exe);
         return 1;
     }
     TAplicacaoKalvo app(argc, argv);
@@ -572,11 +646,7 @@ int ExecutarPrograma(int argc, char** argv)
     if (!ConferirPastaDoPrograma())
         return 1;
     LigarFocoDeVolta();
-    // Tests of the clean close give it longer: a loaded machine may pass the usual deadline.
-    if (const int prazo = qEnvironmentVariableIntValue("KALVO_TESTE_PRAZO_FECHAMENTO_MS"); prazo > 0)
-        os::InstalarSinaisDeSaida(&AoSinalDeSaida, prazo);
-    else
-        os::InstalarSinaisDeSaida(&AoSinalDeSaida);
+    InstalarSinaisDoPrograma();
     // The windows go before the application object, also when a failure unwinds the start-up.
     struct TFimDasJanelas {
         ~TFimDasJanelas() { gTelaDeVenda.reset(); }
@@ -620,50 +690,17 @@ int ExecutarPrograma(int argc, char** argv)
     if (ligacoes.DefinirConexaoIdentidade)
         ligacoes.DefinirConexaoIdentidade(naCopia ? nullptr : &dados->Conexao());
 
-    // This program never applies migrations: the back-office program does.
-    int faltam = 0;
-    if (TfrmExecute::HaPendentes(dados->Conexao(), faltam)) {
-        LogAviso(kSistema, QStringLiteral("banco desatualizado"),
-                 QStringLiteral("%1 migracao(oes) pendente(s)%2").arg(faltam).arg(naCopia ? QStringLiteral(" na copia") : QString()));
-        if (naCopia) {
-            if (ligacoes.TratarCopiaDesatualizada)
-                ligacoes.TratarCopiaDesatualizada(faltam);
-            return 0;
-        }
-        CaixaDaPlataforma(tcAviso, QStringLiteral("Banco desatualizado"), TextoBancoDesatualizado(faltam));
+    if (!BancoAtualizado(*dados, naCopia))
         return 0;
-    }
-
-    if (!naCopia) {
-        QString mensagem;
-        const auto& aplicar = ligacoes.AplicarIdentidadePendente ? ligacoes.AplicarIdentidadePendente
-                                                                  : IdentidadeSemAtualizador;
-        if (!aplicar(dados->Conexao(), PastaDoPrograma(), mensagem)) {
-            LogErro(kSistema, QStringLiteral("identidade da revenda"), mensagem);
-            CaixaDaPlataforma(tcErro, QStringLiteral("Erro"), mensagem);
-            return 1;
-        }
-    }
-
-    // An identity just applied must show in the title.
-    if (auto& parametro = dados->qryParametro(); parametro.ativo())
-        parametro.atualizar();
-    if (auto& respTecnico = dados->qryRespTecnico(); respTecnico.ativo())
-        respTecnico.atualizar();
-    dados->AplicaNomeDoSistema();
+    if (!naCopia && !IdentidadeAplicada(*dados))
+        return 1;
+    MostrarIdentidadeNoTitulo(*dados);
 
     CriarModulos(ModulosDaPartida(), [] { return Dados && Dados->vFechaPrograma; });
 
     int codigo = 0;
     if (!dados->vFechaPrograma) {
-        if (gTelaDeVenda) {
-            const QScreen* tela = gTelaDeVenda->tela->screen();
-            const QSize area = tela ? tela->size() : QSize();
-            if (area.isValid() && AbrirMaximizada(area.width(), area.height()))
-                gTelaDeVenda->tela->showMaximized();
-            else
-                gTelaDeVenda->tela->show();
-        }
+        MostrarTelaDeVenda();
         codigo = app.exec();
     }
     // Tests stand this in for a close that hangs.

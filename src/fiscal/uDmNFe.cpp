@@ -99,6 +99,122 @@ struct TdmNFe::Impl {
     TKvNFeDANFCeRLBobina danfceBobina;
     TKvMail mail;
     bool sslRebaixadoLogado = false;
+
+    // The engine's general settings from the parameters (`qc`): model, versions, crypto back ends, TLS.
+    void ConfigurarGeral(const db::ConjuntoDados& qc, const QString& Tipo)
+    {
+        auto& cfg = kvNFe.Configuracoes();
+        auto& geral = cfg.Geral();
+        geral.CamposFatObrigatorios = false;
+        geral.ExibirErroSchema = true;
+        if (const QString f = Texto(qc, "FORMATOALERTA").trimmed(); !f.isEmpty())
+            geral.SetFormatoAlerta(f);
+        geral.FormaEmissao = TKvTipoEmissao::teNormal;
+        geral.SetVersaoDF(nfe::TVersaoDF(std::clamp(Inteiro(qc, "VERSAONFE", 3), 0, 3)));
+        geral.SetModeloDF(nfe::TModeloDF::moNFe);
+        if (Tipo == QLatin1String("NFCe")) {
+            geral.SetModeloDF(nfe::TModeloDF::moNFCe);
+            geral.VersaoQRCode = nfe::TVersaoQrCode(std::clamp(Inteiro(qc, "VERSAOQRCODE", 2), 0, 3));
+            geral.SetIdCSC(Texto(qc, "IDTOKEN"));
+            geral.SetCSC(Texto(qc, "TOKEN"));
+        }
+
+        geral.SetSSLLib(TSSLLib(std::clamp(Inteiro(qc, "TIPO_EMISSAO", 0), 0, int(TSSLLib::libCustom))));
+        geral.SetSSLCryptLib(TSSLCryptLib(std::clamp(Inteiro(qc, "CRYPTLIB", 0), 0, int(TSSLCryptLib::cryCNGCrypt))));
+        geral.SetSSLHttpLib(TSSLHttpLib(std::clamp(Inteiro(qc, "HTTPLIB", 0), 0, int(TSSLHttpLib::httpIndy))));
+        geral.SetSSLXmlSignLib(TSSLXmlSignLib(std::clamp(Inteiro(qc, "XMLSIGN", 0), 0, int(TSSLXmlSignLib::xsLibXml2))));
+        bool rebaixado = false;
+        const int ssl = Inteiro(qc, "SSL_TIPO", int(TSSLType::LT_TLSv1_2));
+        cfg.WebServices().SetSSLType(TipoSSLDoParametro(ssl, rebaixado));
+        if (rebaixado && !sslRebaixadoLogado) {
+            sslRebaixadoLogado = true;
+            LogAviso(kFiscal, QStringLiteral("SSL_TIPO abaixo de TLS 1.2"),
+                     QStringLiteral("SSL_TIPO %1: a comunicacao com a Sefaz usa TLS 1.2 no minimo").arg(ssl));
+        }
+        geral.Salvar = true;
+    }
+
+    // The certificate, and the warning of a file on the server while on the copy; whether this
+    // computer runs on the local copy.
+    bool ConfigurarCertificado(const db::ConjuntoDados& qc, const db::ConjuntoDados& empresa)
+    {
+        auto& cfg = kvNFe.Configuracoes();
+        const TConfigCertificado certificado = LerConfigCertificado(&qc, Texto(empresa, "CNPJ"));
+        AplicarCertificadoNoKv(kvNFe, certificado);
+        const bool naCopia = Dados->Ganchos().ModoLocal && Dados->Ganchos().ModoLocal->NaCopia();
+        const QString pfx = cfg.Certificados().ArquivoPFX();
+        if (naCopia && !pfx.isEmpty() && TModoLocal::PastaNaRede(pfx))
+            LogAviso(kFiscal, QStringLiteral("certificado na rede sem o servidor"),
+                     QStringLiteral("o arquivo ") + pfx
+                         + QStringLiteral(" esta numa pasta do servidor: sem ele a nota nao assina. Instale o certificado "
+                                          "neste computador, ou ponha o arquivo numa pasta local."));
+        return naCopia;
+    }
+
+    void ConfigurarWebServices(const db::ConjuntoDados& qc)
+    {
+        auto& cfg = kvNFe.Configuracoes();
+        auto& ws = cfg.WebServices();
+        ws.SetUF(Texto(qc, "UF").trimmed());
+        ws.Ambiente = AmbienteDoParametro(Texto(qc, "AMBIENTE"));
+        ws.Visualizar = Texto(qc, "VISUALIZAR") == QLatin1String("S");
+        ws.Salvar = Texto(qc, "SALVARSOAP") == QLatin1String("S");
+        ws.AjustaAguardaConsultaRet = Texto(qc, "AJUSTARAUTO") == QLatin1String("S");
+        if (const auto ms = MilissegundosDoParametro(Texto(qc, "AGUARDAR")))
+            ws.AguardarConsultaRet = *ms;
+        if (bool ok = false; Texto(qc, "TENTATIVAS").trimmed().toInt(&ok), ok)
+            ws.SetTentativas(Texto(qc, "TENTATIVAS").trimmed().toInt());
+        if (const auto ms = MilissegundosDoParametro(Texto(qc, "INTERVALO")))
+            ws.SetIntervaloTentativas(*ms);
+        ws.SetProxyHost(Texto(qc, "PROXY_HOST").trimmed());
+        ws.SetProxyPort(Texto(qc, "PROXY_PORTA").trimmed());
+        ws.SetProxyUser(Texto(qc, "PROXY_USUARIO"));
+        ws.SetProxyPass(Texto(qc, "PROXY_SENHA"));
+    }
+
+    void ConfigurarArquivos(const db::ConjuntoDados& qc, const QString& Tipo, const QString& Evento, bool naCopia)
+    {
+        auto& cfg = kvNFe.Configuracoes();
+        auto& arq = cfg.Arquivos();
+        arq.Salvar = true;
+        arq.SetSepararPorMes(true);
+        arq.AdicionarLiteral = Texto(qc, "LITERAL") == QLatin1String("S");
+        arq.EmissaoPathNFe = true;
+        arq.SalvarEvento = true;
+        arq.SepararPorCNPJ = true;
+        arq.SepararPorModelo = false;
+        const TColunasPastas colunas = ColunasDasPastas(Tipo, Evento);
+        if (!colunas.Salvar.isEmpty()) {
+            const TColunasPastas sub = SubpastasSemServidor(Tipo);
+            // An empty column keeps the engine's default folder rather than the root.
+            auto pasta = [&](const QString& coluna, const QString& subpasta) {
+                QString p = Texto(qc, coluna.toLatin1().constData()).trimmed();
+                if (!p.isEmpty() && naCopia)
+                    p = TModoLocal::PastaLocalSemServidor(p, subpasta);
+                return p;
+            };
+            arq.SetPathSalvar(pasta(colunas.Salvar, sub.Salvar));
+            arq.PathNFe = pasta(colunas.NFe, sub.NFe);
+            arq.PathInu = pasta(colunas.Inu, sub.Inu);
+            arq.PathEvento = pasta(colunas.Evento, sub.Evento);
+            arq.SetPathSchemas(pasta(colunas.Schemas, sub.Schemas));
+        }
+    }
+
+    // The technical responsible's CSRT, when the company declares one.
+    void LerResponsavelTecnico()
+    {
+        auto& cfg = kvNFe.Configuracoes();
+        auto& rt = Dados->qryRespTecnico();
+        rt.fechar();
+        rt.abrir();
+        if (!rt.vazio()) {
+            bool ok = false;
+            const int id = Texto(rt, "IDCSRT").trimmed().toInt(&ok);
+            cfg.RespTec().IdCSRT = ok ? id : 0;
+            cfg.RespTec().CSRT = Texto(rt, "CSRT");
+        }
+    }
 };
 
 TdmNFe::TdmNFe() : d(std::make_unique<Impl>())
@@ -223,100 +339,12 @@ void TdmNFe::ConfiguraNFe(const QString& Tipo, const QString& Evento)
     if (qc.vazio())
         throw Exception(QStringLiteral("Configure os parâmetros para emissão do NFe/NFCe!"));
 
-    auto& cfg = d->kvNFe.Configuracoes();
-    auto& geral = cfg.Geral();
-    geral.CamposFatObrigatorios = false;
-    geral.ExibirErroSchema = true;
-    if (const QString f = Texto(qc, "FORMATOALERTA").trimmed(); !f.isEmpty())
-        geral.SetFormatoAlerta(f);
-    geral.FormaEmissao = TKvTipoEmissao::teNormal;
-    geral.SetVersaoDF(nfe::TVersaoDF(std::clamp(Inteiro(qc, "VERSAONFE", 3), 0, 3)));
-    geral.SetModeloDF(nfe::TModeloDF::moNFe);
-    if (Tipo == QLatin1String("NFCe")) {
-        geral.SetModeloDF(nfe::TModeloDF::moNFCe);
-        geral.VersaoQRCode = nfe::TVersaoQrCode(std::clamp(Inteiro(qc, "VERSAOQRCODE", 2), 0, 3));
-        geral.SetIdCSC(Texto(qc, "IDTOKEN"));
-        geral.SetCSC(Texto(qc, "TOKEN"));
-    }
-
-    geral.SetSSLLib(TSSLLib(std::clamp(Inteiro(qc, "TIPO_EMISSAO", 0), 0, int(TSSLLib::libCustom))));
-    geral.SetSSLCryptLib(TSSLCryptLib(std::clamp(Inteiro(qc, "CRYPTLIB", 0), 0, int(TSSLCryptLib::cryCNGCrypt))));
-    geral.SetSSLHttpLib(TSSLHttpLib(std::clamp(Inteiro(qc, "HTTPLIB", 0), 0, int(TSSLHttpLib::httpIndy))));
-    geral.SetSSLXmlSignLib(TSSLXmlSignLib(std::clamp(Inteiro(qc, "XMLSIGN", 0), 0, int(TSSLXmlSignLib::xsLibXml2))));
-    bool rebaixado = false;
-    const int ssl = Inteiro(qc, "SSL_TIPO", int(TSSLType::LT_TLSv1_2));
-    cfg.WebServices().SetSSLType(TipoSSLDoParametro(ssl, rebaixado));
-    if (rebaixado && !d->sslRebaixadoLogado) {
-        d->sslRebaixadoLogado = true;
-        LogAviso(kFiscal, QStringLiteral("SSL_TIPO abaixo de TLS 1.2"),
-                 QStringLiteral("SSL_TIPO %1: a comunicacao com a Sefaz usa TLS 1.2 no minimo").arg(ssl));
-    }
-    geral.Salvar = true;
-
-    // The certificate, and the warning of a file on the server while on the copy.
-    const TConfigCertificado certificado = LerConfigCertificado(&qc, Texto(empresa, "CNPJ"));
-    AplicarCertificadoNoKv(d->kvNFe, certificado);
-    const bool naCopia = Dados->Ganchos().ModoLocal && Dados->Ganchos().ModoLocal->NaCopia();
-    const QString pfx = cfg.Certificados().ArquivoPFX();
-    if (naCopia && !pfx.isEmpty() && TModoLocal::PastaNaRede(pfx))
-        LogAviso(kFiscal, QStringLiteral("certificado na rede sem o servidor"),
-                 QStringLiteral("o arquivo ") + pfx
-                     + QStringLiteral(" esta numa pasta do servidor: sem ele a nota nao assina. Instale o certificado "
-                                      "neste computador, ou ponha o arquivo numa pasta local."));
-
-    auto& ws = cfg.WebServices();
-    ws.SetUF(Texto(qc, "UF").trimmed());
-    ws.Ambiente = AmbienteDoParametro(Texto(qc, "AMBIENTE"));
-    ws.Visualizar = Texto(qc, "VISUALIZAR") == QLatin1String("S");
-    ws.Salvar = Texto(qc, "SALVARSOAP") == QLatin1String("S");
-    ws.AjustaAguardaConsultaRet = Texto(qc, "AJUSTARAUTO") == QLatin1String("S");
-    if (const auto ms = MilissegundosDoParametro(Texto(qc, "AGUARDAR")))
-        ws.AguardarConsultaRet = *ms;
-    if (bool ok = false; Texto(qc, "TENTATIVAS").trimmed().toInt(&ok), ok)
-        ws.SetTentativas(Texto(qc, "TENTATIVAS").trimmed().toInt());
-    if (const auto ms = MilissegundosDoParametro(Texto(qc, "INTERVALO")))
-        ws.SetIntervaloTentativas(*ms);
-    ws.SetProxyHost(Texto(qc, "PROXY_HOST").trimmed());
-    ws.SetProxyPort(Texto(qc, "PROXY_PORTA").trimmed());
-    ws.SetProxyUser(Texto(qc, "PROXY_USUARIO"));
-    ws.SetProxyPass(Texto(qc, "PROXY_SENHA"));
-
-    auto& arq = cfg.Arquivos();
-    arq.Salvar = true;
-    arq.SetSepararPorMes(true);
-    arq.AdicionarLiteral = Texto(qc, "LITERAL") == QLatin1String("S");
-    arq.EmissaoPathNFe = true;
-    arq.SalvarEvento = true;
-    arq.SepararPorCNPJ = true;
-    arq.SepararPorModelo = false;
-    const TColunasPastas colunas = ColunasDasPastas(Tipo, Evento);
-    if (!colunas.Salvar.isEmpty()) {
-        const TColunasPastas sub = SubpastasSemServidor(Tipo);
-        // An empty column keeps the engine's default folder rather than the root.
-        auto pasta = [&](const QString& coluna, const QString& subpasta) {
-            QString p = Texto(qc, coluna.toLatin1().constData()).trimmed();
-            if (!p.isEmpty() && naCopia)
-                p = TModoLocal::PastaLocalSemServidor(p, subpasta);
-            return p;
-        };
-        arq.SetPathSalvar(pasta(colunas.Salvar, sub.Salvar));
-        arq.PathNFe = pasta(colunas.NFe, sub.NFe);
-        arq.PathInu = pasta(colunas.Inu, sub.Inu);
-        arq.PathEvento = pasta(colunas.Evento, sub.Evento);
-        arq.SetPathSchemas(pasta(colunas.Schemas, sub.Schemas));
-    }
-
-    if (Texto(empresa, "RESPONSAVEL_TECNICO") == QLatin1String("S")) {
-        auto& rt = Dados->qryRespTecnico();
-        rt.fechar();
-        rt.abrir();
-        if (!rt.vazio()) {
-            bool ok = false;
-            const int id = Texto(rt, "IDCSRT").trimmed().toInt(&ok);
-            cfg.RespTec().IdCSRT = ok ? id : 0;
-            cfg.RespTec().CSRT = Texto(rt, "CSRT");
-        }
-    }
+    d->ConfigurarGeral(qc, Tipo);
+    const bool naCopia = d->ConfigurarCertificado(qc, empresa);
+    d->ConfigurarWebServices(qc);
+    d->ConfigurarArquivos(qc, Tipo, Evento, naCopia);
+    if (Texto(empresa, "RESPONSAVEL_TECNICO") == QLatin1String("S"))
+        d->LerResponsavelTecnico();
 }
 
 void TdmNFe::ImpressoraBobina(const QString&)

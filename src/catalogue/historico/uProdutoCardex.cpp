@@ -182,14 +182,37 @@ TFrmCardex::TFrmCardex(QWidget* pai)
     Cabecalho = CriarCabecalho(this, QStringLiteral("Histórico de Movimentação"), QString());
     Cabecalho->setObjectName(QStringLiteral("pnCabecalho"));
 
+    MontarRodape();
+    MontarTotais();
+    MontarCartoes();
+    MontarAbas();
+    MontarLista();
+    LigarSinais();
+    for (int i = 0; i < kFontesHistorico; ++i) {
+        db::ConsultaDados& l = d->historico->Lista(i);
+        l.definirSomenteLeitura(true);
+    }
+    AplicarTema(this);
+    AlinharControles(this);
+    d->rodape->Arrumar();
+    LogPasso(kArea, QStringLiteral("kardex: abrir tela"), QStringLiteral("chassi montado"));
+    d->montado = true;
+    TrocouAba(fhEntradaXml);
+}
+
+void TFrmCardex::MontarRodape()
+{
     d->rodape = new TRodapeBS(this);
     d->rodape->setObjectName(QStringLiteral("pnRodape"));
     btnAtualizar = Botao(d->rodape, "Atualizar", QStringLiteral("F5 · Atualizar"), fnAtualizar, cbPrimary);
     btnVerDanfe = Botao(d->rodape, "btnVerDanfe", QStringLiteral("F6 · DANFE"), fnConsultar, cbPrimary);
     btnImprimir = Botao(d->rodape, "BitBtn1", QStringLiteral("F7 · Imprimir"), fnImprimir, cbSuccess);
     btnFechar = Botao(d->rodape, "SpeedButton2", QStringLiteral("ESC · Fechar"), fnSair, cbSecondary);
+}
 
-    // The totals strip: the tab's summary at the left, the two totals from the right edge.
+// The totals strip: the tab's summary at the left, the two totals from the right edge.
+void TFrmCardex::MontarTotais()
+{
     d->totais = new TPainelBS(this);
     d->totais->setObjectName(QStringLiteral("pnTotais"));
     DefinirAlinhamento(d->totais, alBottom);
@@ -205,7 +228,10 @@ TFrmCardex::TFrmCardex(QWidget* pai)
         FValor[i] = Rotulo(d->totais, QString(), 15, true, cores[i]);
         FValor[i]->setObjectName(i == 0 ? QStringLiteral("lblTotalCompras") : QStringLiteral("lblTotalVendas"));
     }
+}
 
+void TFrmCardex::MontarCartoes()
+{
     auto* faixa = new TPainelBS(this);
     faixa->setObjectName(QStringLiteral("pnCartoes"));
     DefinirAlinhamento(faixa, alTop);
@@ -229,7 +255,10 @@ TFrmCardex::TFrmCardex(QWidget* pai)
         d->cartoes[i] = c;
         linha->addWidget(c);
     }
+}
 
+void TFrmCardex::MontarAbas()
+{
     abas = new TAbasBS(this);
     abas->setObjectName(QStringLiteral("abasFonte"));
     DefinirAlinhamento(abas, alTop);
@@ -241,7 +270,10 @@ TFrmCardex::TFrmCardex(QWidget* pai)
     for (int i = 0; i < kFontesHistorico; ++i)
         itens << InfoFonteHistorico(i).aba;
     abas->SetItens(itens);
+}
 
+void TFrmCardex::MontarLista()
+{
     auto* cartao = new TPainelBS(this);
     cartao->setObjectName(QStringLiteral("pnLista"));
     DefinirAlinhamento(cartao, alClient);
@@ -261,7 +293,10 @@ TFrmCardex::TFrmCardex(QWidget* pai)
     grade->SetTextoVazio(QStringLiteral("Nenhum lançamento nesta lista"));
     AplicarVisualGrade(grade);
     grade->verticalHeader()->hide();
+}
 
+void TFrmCardex::LigarSinais()
+{
     connect(btnAtualizar, &TBotaoBS::OnClick, this, [this] { Executar([this] { AbrirQuerys(iCodProd); }); });
     connect(btnVerDanfe, &TBotaoBS::OnClick, this, [this] { Executar([this] { btnVerDanfeClick(); }); });
     connect(btnImprimir, &TBotaoBS::OnClick, this, [this] { Executar([this] { GerarRelatorioHTML(); }); });
@@ -272,34 +307,28 @@ TFrmCardex::TFrmCardex(QWidget* pai)
     });
     connect(grade, &TGradeBS::OnDesenharCelula, this,
             [this](QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State estado) {
-                // GradeDesenha: the status columns as badges over the row's highlight.
-                const db::Campo* campo =
-                    grade->ModeloDosDados() ? grade->ModeloDosDados()->campoDaColuna(i.column()) : nullptr;
-                if (!campo || FonteVaziaDaGrade(grade))
-                    return;
-                if (campo->nome() != QLatin1String("SITUACAO") && campo->nome() != QLatin1String("STATUS"))
-                    return;
-                const QString texto = campo->conjunto().valorEm(i.row(), campo->indice()).comoTexto().trimmed();
-                if (texto.isEmpty())
-                    return;
-                PintarFundoLinhaComRealce(*p, grade, r, i.column(), grade->LinhaEmNegrito(),
-                                          CelulaNaLinhaAtual(grade, r, estado));
-                const TCorRgb c = CorDoSeloHistorico(texto);
-                QRect selo = r;
-                selo.setWidth(std::min(r.width(), 112));
-                PintarSeloNaCelula(*p, selo, texto.toUpper(), QColor(c.r, c.g, c.b));
+                PintarSituacao(p, r, i, estado);
             });
+}
 
-    for (int i = 0; i < kFontesHistorico; ++i) {
-        db::ConsultaDados& l = d->historico->Lista(i);
-        l.definirSomenteLeitura(true);
-    }
-    AplicarTema(this);
-    AlinharControles(this);
-    d->rodape->Arrumar();
-    LogPasso(kArea, QStringLiteral("kardex: abrir tela"), QStringLiteral("chassi montado"));
-    d->montado = true;
-    TrocouAba(fhEntradaXml);
+// GradeDesenha: the status columns as badges over the row's highlight.
+void TFrmCardex::PintarSituacao(QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State estado)
+{
+    const db::Campo* campo =
+        grade->ModeloDosDados() ? grade->ModeloDosDados()->campoDaColuna(i.column()) : nullptr;
+    if (!campo || FonteVaziaDaGrade(grade))
+        return;
+    if (campo->nome() != QLatin1String("SITUACAO") && campo->nome() != QLatin1String("STATUS"))
+        return;
+    const QString texto = campo->conjunto().valorEm(i.row(), campo->indice()).comoTexto().trimmed();
+    if (texto.isEmpty())
+        return;
+    PintarFundoLinhaComRealce(*p, grade, r, i.column(), grade->LinhaEmNegrito(),
+                              CelulaNaLinhaAtual(grade, r, estado));
+    const TCorRgb c = CorDoSeloHistorico(texto);
+    QRect selo = r;
+    selo.setWidth(std::min(r.width(), 112));
+    PintarSeloNaCelula(*p, selo, texto.toUpper(), QColor(c.r, c.g, c.b));
 }
 
 TFrmCardex::~TFrmCardex()

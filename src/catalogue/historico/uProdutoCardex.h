@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QStyle>
 
 #include <array>
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QModelIndex;
+class QPainter;
+class QRect;
 
 namespace kalvo {
 
@@ -67,6 +71,13 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
 
 private:
+    void MontarRodape();
+    void MontarTotais();
+    void MontarCartoes();
+    void MontarAbas();
+    void MontarLista();
+    void LigarSinais();
+    void PintarSituacao(QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State estado);
     void PreencherCabecalho();
     void ArrumarTotais();
     void AjustarColunas();

@@ -125,6 +125,24 @@ TfrmTabelaProduto::TfrmTabelaProduto(TTabelaProduto tabela, QWidget* dono)
     pgcPrincipal->addWidget(lista);
     pgcPrincipal->addWidget(cadastro);
 
+    MontarLista(lista);
+    MontarCadastro(cadastro);
+    MontarRodape();
+    LigarSinais();
+
+    // FormCreate
+    FOrdem.vOrdem = kOrdemInicial;
+    if (FMembro.menu) {
+        kalvo::Dados->aMenu = QLatin1String(FMembro.menu);
+        kalvo::Dados->Habilitacoes(kalvo::Dados->aMenu, objectName());
+        AplicarPermissoes();
+    }
+    MostrarPagina(false);
+}
+
+// The list page: the search and the grid.
+void TfrmTabelaProduto::MontarLista(QWidget* lista)
+{
     lblLoc = RotuloDeFormulario(lista, QStringLiteral("Localizar (F6)"), 0, 0, 600, 11, 20);
     edtLoc = EditDeFormulario(lista, QStringLiteral("edtLoc"), 0, 22, 600, 12, 30);
     edtLoc->setMaxLength(35);
@@ -145,7 +163,11 @@ TfrmTabelaProduto::TfrmTabelaProduto(TTabelaProduto tabela, QWidget* dono)
     FModelo = new db::ModeloDados(&FDados, this);
     FCores = new Cores(FMembro, FModelo, this);
     DBGrid1->setModel(FCores);
+}
 
+// The record page: the code, the name and, where the table has it, "Ativo".
+void TfrmTabelaProduto::MontarCadastro(QWidget* cadastro)
+{
     RotuloDeFormulario(cadastro, QString::fromUtf8(FMembro.tituloCodigo), 0, 0, 140, 11, 20);
     edtCodigo = EditDeFormulario(cadastro, QStringLiteral("edtCodigo"), 0, 22, 140, 12, 30);
     edtCodigo->setReadOnly(FMembro.numerado);
@@ -159,7 +181,10 @@ TfrmTabelaProduto::TfrmTabelaProduto(TTabelaProduto tabela, QWidget* dono)
         chkAtivo->setObjectName(QStringLiteral("chkAtivo"));
         chkAtivo->setGeometry(170, 26, 120, 24);
     }
+}
 
+void TfrmTabelaProduto::MontarRodape()
+{
     bbNovo = CriarBotaoFuncao(FRodape, QStringLiteral("F2 · Novo"), QStringLiteral("Cadastra um novo"), fnNovo,
                               [this] { bbNovoClick(); });
     bbAlterar = CriarBotaoFuncao(FRodape, QStringLiteral("F3 · Alterar"), QStringLiteral("Altera o selecionado"),
@@ -180,7 +205,10 @@ TfrmTabelaProduto::TfrmTabelaProduto(TTabelaProduto tabela, QWidget* dono)
         b->SetGrupo(grupo++);
     btnGravar->SetGrupo(1);
     btnCancelar->SetGrupo(2);
+}
 
+void TfrmTabelaProduto::LigarSinais()
+{
     connect(edtLoc, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString maiusculas = t.toUpper();
         if (maiusculas != t) {
@@ -211,15 +239,6 @@ TfrmTabelaProduto::TfrmTabelaProduto(TTabelaProduto tabela, QWidget* dono)
     edtNome->installEventFilter(this);
     if (chkAtivo)
         chkAtivo->installEventFilter(this);
-
-    // FormCreate
-    FOrdem.vOrdem = kOrdemInicial;
-    if (FMembro.menu) {
-        kalvo::Dados->aMenu = QLatin1String(FMembro.menu);
-        kalvo::Dados->Habilitacoes(kalvo::Dados->aMenu, objectName());
-        AplicarPermissoes();
-    }
-    MostrarPagina(false);
 }
 
 TfrmTabelaProduto::~TfrmTabelaProduto()

@@ -76,6 +76,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void MontarLista(QWidget* lista);
+    void MontarCadastro(QWidget* cadastro);
+    void MontarRodape();
+    void LigarSinais();
     bool FormKeyDown(QKeyEvent* e);
     void AplicarPermissoes();
     void MostrarPagina(bool cadastro);

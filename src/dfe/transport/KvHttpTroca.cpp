@@ -363,27 +363,42 @@ TKvRespostaHttp TrocarHttp(const TKvPedidoHttp& pedido)
 
 namespace {
 
-TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcance& alcance)
-{
-    IniciarCurl();
-    TKvRespostaHttp r;
-    CURL* c = curl_easy_init();
-    if (!c) {
-        r.codigoInterno = 12029;
-        r.erro = GetWinInetError(r.codigoInterno);
-        return r;
-    }
+// One exchange's state: the handles, the texts libcurl reads while it runs, and how it ended.
+struct UmaTroca {
+    explicit UmaTroca(const TKvPedidoHttp& p) : pedido(p) {}
+    const TKvPedidoHttp& pedido;
+    CURL* c = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* cabecalhos = nullptr;
     Troca troca;
-    troca.maximo = pedido.maximoDoCorpo;
     char erro[CURL_ERROR_SIZE] = {};
-    const QByteArray urlBytes = pedido.url.toUtf8();
-    const QByteArray agente = pedido.agente.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+    QByteArray urlBytes, agente, ca, proxy, proxyUsuario, proxySenha, usuario, senha, metodo;
+    // An exchange that never reports its end did not succeed, whatever the status reads.
+    CURLcode resultado = CURLE_FAILED_INIT;
+    bool estourou = false, cortou = false;
+    long status = 0, statusProxy = 0, errnoSistema = 0;
+};
+
+TKvRespostaHttp SemTroca(const QString& detalhe)
+{
+    TKvRespostaHttp r;
+    r.codigoInterno = 12029;
+    r.erro = GetWinInetError(r.codigoInterno) + detalhe;
+    return r;
+}
+
+void ConfigurarTransferencia(UmaTroca& t, CacheTls* cache)
+{
+    CURL* c = t.c;
+    t.troca.maximo = t.pedido.maximoDoCorpo;
+    t.urlBytes = t.pedido.url.toUtf8();
+    t.agente = t.pedido.agente.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, t.urlBytes.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.erro);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agente.constData());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, t.agente.constData());
     if (cache) {
         curl_easy_setopt(c, CURLOPT_SHARE, cache->share);
         curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, kOciosoMaximoS);
@@ -391,15 +406,20 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcan
         curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &GuardarCorpo);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &troca);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t.troca);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &GuardarCabecalho);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &troca);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t.troca);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progresso);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &troca);
-    if (pedido.http11)
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t.troca);
+    if (t.pedido.http11)
         curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+}
 
+void ConfigurarPrazosETls(UmaTroca& t)
+{
+    CURL* c = t.c;
+    const TKvPedidoHttp& pedido = t.pedido;
     const int limite = pedido.tempoLimiteMs;
     const int conexao = pedido.tempoConexaoMs > 0 ? pedido.tempoConexaoMs : limite;
     if (conexao > 0)
@@ -412,42 +432,54 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcan
                                   : CURL_SSLVERSION_TLSv1_2);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray ca = pedido.arquivoCA.toLocal8Bit();
-    if (!ca.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+    t.ca = pedido.arquivoCA.toLocal8Bit();
+    if (!t.ca.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, t.ca.constData());
         if (pedido.caSomaSistema)
             curl_easy_setopt(c, CURLOPT_CAPATH, X509_get_default_cert_dir());
     }
+}
 
-    QByteArray proxy, proxyUsuario, proxySenha;
+void ConfigurarProxyEUsuario(UmaTroca& t)
+{
+    CURL* c = t.c;
+    const TKvPedidoHttp& pedido = t.pedido;
     if (!pedido.proxyHost.trimmed().isEmpty()) {
-        proxy = pedido.proxyHost.trimmed().toUtf8();
+        t.proxy = pedido.proxyHost.trimmed().toUtf8();
         if (pedido.proxyPorta.toInt() > 0)
-            proxy += ':' + pedido.proxyPorta.trimmed().toUtf8();
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
-        proxyUsuario = pedido.proxyUsuario.toUtf8();
-        proxySenha = pedido.proxySenha.toUtf8();
-        if (!proxyUsuario.trimmed().isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUsuario.constData());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxySenha.constData());
+            t.proxy += ':' + pedido.proxyPorta.trimmed().toUtf8();
+        curl_easy_setopt(c, CURLOPT_PROXY, t.proxy.constData());
+        t.proxyUsuario = pedido.proxyUsuario.toUtf8();
+        t.proxySenha = pedido.proxySenha.toUtf8();
+        if (!t.proxyUsuario.trimmed().isEmpty()) {
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, t.proxyUsuario.constData());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, t.proxySenha.constData());
         }
     }
-    const QByteArray usuario = pedido.usuario.toUtf8(), senha = pedido.senha.toUtf8();
+    t.usuario = pedido.usuario.toUtf8();
+    t.senha = pedido.senha.toUtf8();
     if (!pedido.usuario.isEmpty() || !pedido.senha.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
+        curl_easy_setopt(c, CURLOPT_USERNAME, t.usuario.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, t.senha.constData());
     }
+}
 
-    if (pedido.chave && pedido.certificado) {
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &PrepararContextoTLS);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &pedido);
+void ConfigurarCertificadoDoCliente(UmaTroca& t)
+{
+    if (t.pedido.chave && t.pedido.certificado) {
+        curl_easy_setopt(t.c, CURLOPT_SSL_CTX_FUNCTION, &PrepararContextoTLS);
+        curl_easy_setopt(t.c, CURLOPT_SSL_CTX_DATA, &t.pedido);
     }
+}
 
-    curl_slist* cabecalhos = nullptr;
+void ConfigurarCabecalhosEMetodo(UmaTroca& t)
+{
+    CURL* c = t.c;
+    const TKvPedidoHttp& pedido = t.pedido;
     for (const QString& h : pedido.cabecalhos)
-        cabecalhos = curl_slist_append(cabecalhos, h.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos);
+        t.cabecalhos = curl_slist_append(t.cabecalhos, h.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.cabecalhos);
 
     const QString metodo = pedido.metodo.isEmpty() ? QStringLiteral("GET") : pedido.metodo;
     const QByteArray& corpo = pedido.corpo;
@@ -458,8 +490,8 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcan
     } else if (metodo == QLatin1String("GET") && !pedido.enviarCorpo) {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {
-        const QByteArray m = metodo.toLatin1();
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, m.constData());
+        t.metodo = metodo.toLatin1();
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, t.metodo.constData());
         if (pedido.enviarCorpo) {
             curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpo.constData());
             curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(corpo.size()));
@@ -467,21 +499,28 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcan
             curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
         }
     }
+}
 
-    // Our own loop, so a silent server fails after the time-out without progress in any phase.
-    CURLM* multi = curl_multi_init();
-    if (!multi || curl_multi_add_handle(multi, c) != CURLM_OK) {
-        if (multi)
-            curl_multi_cleanup(multi);
-        curl_easy_cleanup(c);
-        curl_slist_free_all(cabecalhos);
-        r.codigoInterno = 12029;
-        r.erro = GetWinInetError(r.codigoInterno) + QStringLiteral(" (libcurl não iniciou a troca)");
-        return r;
+// Our own loop, so a silent server fails after the time-out without progress in any phase.
+bool IniciarLaco(UmaTroca& t)
+{
+    t.multi = curl_multi_init();
+    if (!t.multi || curl_multi_add_handle(t.multi, t.c) != CURLM_OK) {
+        if (t.multi)
+            curl_multi_cleanup(t.multi);
+        curl_easy_cleanup(t.c);
+        curl_slist_free_all(t.cabecalhos);
+        return false;
     }
-    // An exchange that never reports its end did not succeed, whatever the status reads.
-    CURLcode resultado = CURLE_FAILED_INIT;
-    bool estourou = false, cortou = false;
+    return true;
+}
+
+void Transferir(UmaTroca& t)
+{
+    CURL* c = t.c;
+    CURLM* multi = t.multi;
+    const TKvPedidoHttp& pedido = t.pedido;
+    const int limite = pedido.tempoLimiteMs;
     const auto inicio = Relogio::now();
     int rodando = 1;
     while (rodando) {
@@ -493,62 +532,91 @@ TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcan
         if (pedido.prazoTotalMs > 0) {
             curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &respondeu);
             if (Relogio::now() - inicio > std::chrono::milliseconds(pedido.prazoTotalMs)) {
-                (respondeu != 0 ? cortou : estourou) = true;
+                (respondeu != 0 ? t.cortou : t.estourou) = true;
                 break;
             }
         }
         if (limite > 0 && respondeu == 0
-            && Relogio::now() - troca.ultimoAvanco > std::chrono::milliseconds(limite)) {
-            estourou = true;
+            && Relogio::now() - t.troca.ultimoAvanco > std::chrono::milliseconds(limite)) {
+            t.estourou = true;
             break;
         }
         curl_multi_poll(multi, nullptr, 0, 25, nullptr);
     }
-    if (!estourou && !cortou) {
+    if (!t.estourou && !t.cortou) {
         int restantes = 0;
         while (CURLMsg* m = curl_multi_info_read(multi, &restantes))
             if (m->msg == CURLMSG_DONE)
-                resultado = m->data.result;
+                t.resultado = m->data.result;
     }
-    long status = 0, statusProxy = 0, errnoSistema = 0, cabecalhoEnviado = 0;
+}
+
+// How far it got, then the handles go.
+void Encerrar(UmaTroca& t, Alcance& alcance)
+{
+    CURL* c = t.c;
+    long cabecalhoEnviado = 0;
     curl_off_t corpoEnviado = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &statusProxy);
-    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &errnoSistema);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.status);
+    curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &t.statusProxy);
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &t.errnoSistema);
     curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &cabecalhoEnviado);
     curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &corpoEnviado);
-    alcance.resultado = resultado;
-    alcance.estourou = estourou || cortou;
+    alcance.resultado = t.resultado;
+    alcance.estourou = t.estourou || t.cortou;
     alcance.enviouAlgo = cabecalhoEnviado > 0 || corpoEnviado > 0;
-    alcance.recebeuAlgo = status != 0 || !troca.textoStatus.isEmpty() || !troca.resposta.isEmpty();
-    curl_multi_remove_handle(multi, c);
-    curl_multi_cleanup(multi);
+    alcance.recebeuAlgo = t.status != 0 || !t.troca.textoStatus.isEmpty() || !t.troca.resposta.isEmpty();
+    curl_multi_remove_handle(t.multi, c);
+    curl_multi_cleanup(t.multi);
     curl_easy_cleanup(c);
-    curl_slist_free_all(cabecalhos);
+    curl_slist_free_all(t.cabecalhos);
+}
 
+TKvRespostaHttp Resposta(const UmaTroca& t)
+{
+    TKvRespostaHttp r;
     // A proxy that refused the tunnel is the only answer there was.
-    r.status = int(status != 0 ? status : statusProxy);
-    r.textoStatus = troca.textoStatus;
-    r.corpo = troca.resposta;
-    r.cabecalhos = troca.cabecalhos;
-    if (cortou) {
+    r.status = int(t.status != 0 ? t.status : t.statusProxy);
+    r.textoStatus = t.troca.textoStatus;
+    r.corpo = t.troca.resposta;
+    r.cabecalhos = t.troca.cabecalhos;
+    if (t.cortou) {
         r.completou = r.cortada = true;
         return r;
     }
-    if (estourou) {
+    if (t.estourou) {
         r.codigoInterno = 10060;
         r.erro = GetWinInetError(10060);
         return r;
     }
-    if (resultado != CURLE_OK) {
-        r.codigoInterno = CodigoDaFalha(resultado, errnoSistema);
-        const QString detalhe = QString::fromUtf8(erro).trimmed();
+    if (t.resultado != CURLE_OK) {
+        r.codigoInterno = CodigoDaFalha(t.resultado, t.errnoSistema);
+        const QString detalhe = QString::fromUtf8(t.erro).trimmed();
         r.erro = GetWinInetError(r.codigoInterno) + QStringLiteral(" (")
-               + (detalhe.isEmpty() ? QString::fromUtf8(curl_easy_strerror(resultado)) : detalhe) + QLatin1Char(')');
+               + (detalhe.isEmpty() ? QString::fromUtf8(curl_easy_strerror(t.resultado)) : detalhe) + QLatin1Char(')');
         return r;
     }
     r.completou = true;
     return r;
+}
+
+TKvRespostaHttp TrocarUmaVez(const TKvPedidoHttp& pedido, CacheTls* cache, Alcance& alcance)
+{
+    IniciarCurl();
+    UmaTroca t(pedido);
+    t.c = curl_easy_init();
+    if (!t.c)
+        return SemTroca({});
+    ConfigurarTransferencia(t, cache);
+    ConfigurarPrazosETls(t);
+    ConfigurarProxyEUsuario(t);
+    ConfigurarCertificadoDoCliente(t);
+    ConfigurarCabecalhosEMetodo(t);
+    if (!IniciarLaco(t))
+        return SemTroca(QStringLiteral(" (libcurl não iniciou a troca)"));
+    Transferir(t);
+    Encerrar(t, alcance);
+    return Resposta(t);
 }
 
 } // namespace

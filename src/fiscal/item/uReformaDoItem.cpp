@@ -179,31 +179,10 @@ double PercentualDiferimento(db::Transacao& tr, int produto)
     }
 }
 
-} // namespace
-
-void MontarIBSCBS(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item, const TContextoEmissao& ctx,
-                  TTotaisFiscais& totais)
+// The group's values for its CST; whether they enter the note's totals.
+bool CalcularPorCST(nfe::TgIBSCBS& g, const TReformaInfo& r, const TAliquotasReforma& a, double base, bool nfe,
+                    const TItemFiscalEntrada& item, const TContextoEmissao& ctx, TTotaisFiscais& totais)
 {
-    if (!ctx.AtivarReforma)
-        return;
-    const bool nfe = ctx.Modelo == TModeloItem::miNFe55;
-    const double base = BaseIBSCBSDoItem(det).ToDouble();
-    const TReformaInfo r = LerReformaInfo(ctx.Conexao, item.IdProduto, !nfe);
-    const TAliquotasReforma a = AliquotasReforma(ctx.AliqIBSTexto, ctx.AliqCBSTexto);
-    auto& grupo = det.Imposto.IBSCBS;
-    grupo.CST = r.CST;
-    grupo.cClassTrib = r.cClassTrib;
-    det.vItem = ValorItemDoDet(det);
-    if (r.CST == C::cst620) {
-        try {
-            MontarMono(det, item, ctx, base, totais);
-        } catch (const std::exception& e) {
-            LogAviso(kFiscal, QStringLiteral("IBS/CBS monofasico ignorado no item"), QString::fromUtf8(e.what()));
-            grupo.gIBSCBSMono = {};
-        }
-        return;
-    }
-    auto& g = grupo.gIBSCBS;
     bool soma = false;
     switch (r.CST) {
     case C::cst000:
@@ -264,35 +243,79 @@ void MontarIBSCBS(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item, 
         break;
     default: break;
     }
-    if (nfe && ctx.CompraGovernamental) {
-        if (r.CST == C::cst000 || r.CST == C::cst200 || r.CST == C::cst220)
-            MontarCompraGovernamental(g, ctx, r.CST == C::cst200, r.CST == C::cst200 ? r.RedCBS : 0,
-                                      r.CST == C::cst200 ? r.RedIBS : 0, base);
-        else if (r.CST == C::cst510)
-            LogAviso(kFiscal, QStringLiteral("compra governamental com item em diferimento (CST 510)"),
-                     QStringLiteral("produto %1: gRed/gTribCompraGov nao montados para este CST; a Sefaz pode recusar "
-                                    "(UB26-20)")
-                         .arg(item.IdProduto));
+    return soma;
+}
+
+// A purchase by a government body (NF-e only).
+void MontarCompraGovernamentalDoItem(nfe::TgIBSCBS& g, const TReformaInfo& r, double base,
+                                     const TItemFiscalEntrada& item, const TContextoEmissao& ctx)
+{
+    if (r.CST == C::cst000 || r.CST == C::cst200 || r.CST == C::cst220)
+        MontarCompraGovernamental(g, ctx, r.CST == C::cst200, r.CST == C::cst200 ? r.RedCBS : 0,
+                                  r.CST == C::cst200 ? r.RedIBS : 0, base);
+    else if (r.CST == C::cst510)
+        LogAviso(kFiscal, QStringLiteral("compra governamental com item em diferimento (CST 510)"),
+                 QStringLiteral("produto %1: gRed/gTribCompraGov nao montados para este CST; a Sefaz pode recusar "
+                                "(UB26-20)")
+                     .arg(item.IdProduto));
+}
+
+// What the regular taxation would have been, for the CSTs that ask for it.
+void MontarTributacaoRegular(nfe::TgIBSCBS& g, const TAliquotasReforma& a, double base)
+{
+    auto& t = g.gTribRegular;
+    t.CSTReg = C::cst000;
+    t.cClassTribReg = QStringLiteral("000001");
+    t.pAliqEfetRegIBSUF = a.IBS;
+    t.vTribRegIBSUF = Par2(a.IBS / 100 * base);
+    t.pAliqEfetRegIBSMun = 0;
+    t.vTribRegIBSMun = 0;
+    t.pAliqEfetRegCBS = a.CBS;
+    t.vTribRegCBS = Par2(a.CBS / 100 * base);
+}
+
+void SomarNosTotais(const nfe::TgIBSCBS& g, TTotaisFiscais& totais)
+{
+    totais.VBCIBSCBS = Par2(totais.VBCIBSCBS + g.vBC);
+    totais.VIBS = Par2(totais.VIBS + g.vIBS);
+    totais.VCBS = Par2(totais.VCBS + g.gCBS.vCBS);
+    totais.VIBSUF = Par2(totais.VIBSUF + g.gIBSUF.vIBSUF);
+    totais.VIBSMun = Par2(totais.VIBSMun + g.gIBSMun.vIBSMun);
+}
+
+} // namespace
+
+void MontarIBSCBS(nfe::TDetCollectionItem& det, const TItemFiscalEntrada& item, const TContextoEmissao& ctx,
+                  TTotaisFiscais& totais)
+{
+    if (!ctx.AtivarReforma)
+        return;
+    const bool nfe = ctx.Modelo == TModeloItem::miNFe55;
+    const double base = BaseIBSCBSDoItem(det).ToDouble();
+    const TReformaInfo r = LerReformaInfo(ctx.Conexao, item.IdProduto, !nfe);
+    const TAliquotasReforma a = AliquotasReforma(ctx.AliqIBSTexto, ctx.AliqCBSTexto);
+    auto& grupo = det.Imposto.IBSCBS;
+    grupo.CST = r.CST;
+    grupo.cClassTrib = r.cClassTrib;
+    det.vItem = ValorItemDoDet(det);
+    if (r.CST == C::cst620) {
+        try {
+            MontarMono(det, item, ctx, base, totais);
+        } catch (const std::exception& e) {
+            LogAviso(kFiscal, QStringLiteral("IBS/CBS monofasico ignorado no item"), QString::fromUtf8(e.what()));
+            grupo.gIBSCBSMono = {};
+        }
+        return;
     }
-    if (r.ExigeTribRegular) {
-        auto& t = g.gTribRegular;
-        t.CSTReg = C::cst000;
-        t.cClassTribReg = QStringLiteral("000001");
-        t.pAliqEfetRegIBSUF = a.IBS;
-        t.vTribRegIBSUF = Par2(a.IBS / 100 * base);
-        t.pAliqEfetRegIBSMun = 0;
-        t.vTribRegIBSMun = 0;
-        t.pAliqEfetRegCBS = a.CBS;
-        t.vTribRegCBS = Par2(a.CBS / 100 * base);
-    }
+    auto& g = grupo.gIBSCBS;
+    const bool soma = CalcularPorCST(g, r, a, base, nfe, item, ctx, totais);
+    if (nfe && ctx.CompraGovernamental)
+        MontarCompraGovernamentalDoItem(g, r, base, item, ctx);
+    if (r.ExigeTribRegular)
+        MontarTributacaoRegular(g, a, base);
     g.vIBS = Par2(g.gIBSUF.vIBSUF + g.gIBSMun.vIBSMun);
-    if (soma) {
-        totais.VBCIBSCBS = Par2(totais.VBCIBSCBS + g.vBC);
-        totais.VIBS = Par2(totais.VIBS + g.vIBS);
-        totais.VCBS = Par2(totais.VCBS + g.gCBS.vCBS);
-        totais.VIBSUF = Par2(totais.VIBSUF + g.gIBSUF.vIBSUF);
-        totais.VIBSMun = Par2(totais.VIBSMun + g.gIBSMun.vIBSMun);
-    }
+    if (soma)
+        SomarNosTotais(g, totais);
 }
 
 } // namespace kalvo

@@ -74,6 +74,26 @@ struct TLinhaConfig {
     int expiracao = 3600;
 };
 
+// The PSP's row of PIX_PSP_CONFIG; defaults when there is none.
+TLinhaConfig LerLinhaDoPSP(db::Transacao& tr, int banco)
+{
+    TLinhaConfig c;
+    db::Consulta q(tr, QStringLiteral("select CHAVE_PIX, CLIENT_ID, CLIENT_SECRET, ACCESS_TOKEN, DEVELOPER_KEY, "
+                                      "ARQ_CERTIFICADO, ARQ_CHAVE_PRIVADA, ARQ_PFX, SENHA_PFX, "
+                                      "coalesce(EXPIRACAO_SEG, 3600) from PIX_PSP_CONFIG where CODIGO = :C"));
+    q.param(QStringLiteral("C"), banco);
+    q.executar();
+    if (!q.eof()) {
+        QString* v[] = {&c.chave,  &c.clientId, &c.clientSecret, &c.accessToken, &c.developerKey,
+                        &c.arqCert, &c.arqChave, &c.arqPfx,       &c.senhaPfx};
+        for (int i = 0; i < 9; ++i)
+            *v[i] = Aparado(q.campo(i).comoTexto());
+        const qint64 e = q.campo(9).comoInteiro();
+        c.expiracao = e < 1 ? 3600 : int(e);
+    }
+    return c;
+}
+
 } // namespace
 
 TLigacoesPix& LigacoesPix()
@@ -107,6 +127,95 @@ struct TDmPix::Impl {
             &bb,   &gerenciaNet, &santander, &sicoob,   &bradesco,  nullptr,    &mercadoPago, &itau,
             &sicredi, &inter,    &c6,        &banrisul, &ailos,     &pagSeguro, &cielo,       &shipay};
         return banco < 0 || banco > kUltimoPSP ? nullptr : t[size_t(banco)];
+    }
+
+    // The receiver (the shop) and the environment, from the company's row.
+    void LerRecebedor(db::Transacao& tr)
+    {
+        db::Consulta q(tr, QStringLiteral("select RAZAO, CIDADE, UF, CEP, coalesce(API_PIX_AMBIENTE, 0) from EMPRESA "
+                                          "where CODIGO = :E"));
+        q.param(QStringLiteral("E"), Dados->idEmpresa);
+        q.executar();
+        if (q.eof())
+            throw Exception(QStringLiteral("Cadastro da EMPRESA nao encontrado."));
+        auto& r = pixCD.Recebedor();
+        r.SetNome(Aparado(q.campo(0).comoTexto()));
+        r.SetCidade(Aparado(q.campo(1).comoTexto()));
+        r.SetUF(Aparado(q.campo(2).comoTexto()));
+        r.SetCEP(Aparado(q.campo(3).comoTexto()));
+        pixCD.Ambiente = q.campo(4).comoInteiro() == 0 ? ambProducao : ambTeste;
+    }
+
+    // The chosen PSP's client from its row, the company's older columns filling what the row
+    // leaves empty.
+    void ConfigurarCliente(TDmPix& dono, int banco, TLinhaConfig c)
+    {
+        auto chave = [&](TKvPSP& p) {
+            if (!c.chave.isEmpty())
+                p.SetChavePIX(c.chave);
+        };
+        auto certificados = [&](TKvPSP& p) {
+            dono.AplicarCertificados(p, c.arqCert, c.arqChave, c.arqPfx, c.senhaPfx);
+        };
+        auto comSegredo = [&](TKvPSPCertificate& p) {
+            p.SetClientID(c.clientId);
+            p.SetClientSecret(c.clientSecret);
+            chave(p);
+            certificados(p);
+        };
+        auto fallback = [&](QString& valor, const char* coluna) {
+            if (valor.isEmpty())
+                valor = dono.LerCampoEmpresa(QString::fromLatin1(coluna));
+        };
+        switch (banco) {
+        case 0: {
+            fallback(c.clientId, "CLIENTID_BB");
+            fallback(c.clientSecret, "CLIENTSECRET_BB");
+            fallback(c.developerKey, "APPKEY_BB");
+            fallback(c.chave, "CHAVE_PIX_BB");
+            bb.SetClientID(c.clientId);
+            bb.SetClientSecret(c.clientSecret);
+            bb.DeveloperApplicationKey = c.developerKey;
+            chave(bb);
+            certificados(bb);
+            bb.BBAPIVersao = (!c.arqPfx.isEmpty() || !c.arqCert.isEmpty()) ? apiVersao2 : apiVersao1;
+            break;
+        }
+        case 2:
+            santander.SetConsumerKey(c.clientId);
+            santander.SetConsumerSecret(c.clientSecret);
+            chave(santander);
+            certificados(santander);
+            break;
+        case 3:
+            sicoob.SetClientID(c.clientId);
+            if (!c.accessToken.isEmpty())
+                sicoob.TokenSandbox = c.accessToken;
+            chave(sicoob);
+            certificados(sicoob);
+            break;
+        case kMercadoPago:
+            if (pixCD.Ambiente != ambProducao)
+                throw Exception(TextoMercadoPagoSoProducao());
+            fallback(c.accessToken, "ACCESSTOKEN_MERCADOPAGO");
+            mercadoPago.SetAccessToken(c.accessToken);
+            chave(mercadoPago);
+            break;
+        case 13:
+            comSegredo(pagSeguro);
+            if (!c.accessToken.isEmpty())
+                pagSeguro.TokenPay = c.accessToken;
+            break;
+        case kShipay:
+            shipay.SetClientID(c.clientId);
+            shipay.SetSecretKey(c.clientSecret);
+            shipay.AccessKey = c.accessToken;
+            break;
+        default:
+            if (auto* p = dynamic_cast<TKvPSPCertificate*>(cliente(banco)))
+                comSegredo(*p);
+            break;
+        }
     }
 };
 
@@ -182,101 +291,10 @@ void TDmPix::ConfigurarPSP(int banco)
 {
     FExpiracaoSeg = 3600;
     db::Transacao& tr = Leitura();
-    {
-        db::Consulta q(tr, QStringLiteral("select RAZAO, CIDADE, UF, CEP, coalesce(API_PIX_AMBIENTE, 0) from EMPRESA "
-                                          "where CODIGO = :E"));
-        q.param(QStringLiteral("E"), Dados->idEmpresa);
-        q.executar();
-        if (q.eof())
-            throw Exception(QStringLiteral("Cadastro da EMPRESA nao encontrado."));
-        auto& r = d->pixCD.Recebedor();
-        r.SetNome(Aparado(q.campo(0).comoTexto()));
-        r.SetCidade(Aparado(q.campo(1).comoTexto()));
-        r.SetUF(Aparado(q.campo(2).comoTexto()));
-        r.SetCEP(Aparado(q.campo(3).comoTexto()));
-        d->pixCD.Ambiente = q.campo(4).comoInteiro() == 0 ? ambProducao : ambTeste;
-    }
-    TLinhaConfig c;
-    {
-        db::Consulta q(tr, QStringLiteral("select CHAVE_PIX, CLIENT_ID, CLIENT_SECRET, ACCESS_TOKEN, DEVELOPER_KEY, "
-                                          "ARQ_CERTIFICADO, ARQ_CHAVE_PRIVADA, ARQ_PFX, SENHA_PFX, "
-                                          "coalesce(EXPIRACAO_SEG, 3600) from PIX_PSP_CONFIG where CODIGO = :C"));
-        q.param(QStringLiteral("C"), banco);
-        q.executar();
-        if (!q.eof()) {
-            QString* v[] = {&c.chave,  &c.clientId, &c.clientSecret, &c.accessToken, &c.developerKey,
-                            &c.arqCert, &c.arqChave, &c.arqPfx,       &c.senhaPfx};
-            for (int i = 0; i < 9; ++i)
-                *v[i] = Aparado(q.campo(i).comoTexto());
-            const qint64 e = q.campo(9).comoInteiro();
-            c.expiracao = e < 1 ? 3600 : int(e);
-        }
-    }
+    d->LerRecebedor(tr);
+    const TLinhaConfig c = LerLinhaDoPSP(tr, banco);
     FExpiracaoSeg = c.expiracao;
-    auto chave = [&](TKvPSP& p) {
-        if (!c.chave.isEmpty())
-            p.SetChavePIX(c.chave);
-    };
-    auto certificados = [&](TKvPSP& p) { AplicarCertificados(p, c.arqCert, c.arqChave, c.arqPfx, c.senhaPfx); };
-    auto comSegredo = [&](TKvPSPCertificate& p) {
-        p.SetClientID(c.clientId);
-        p.SetClientSecret(c.clientSecret);
-        chave(p);
-        certificados(p);
-    };
-    auto fallback = [&](QString& valor, const char* coluna) {
-        if (valor.isEmpty())
-            valor = LerCampoEmpresa(QString::fromLatin1(coluna));
-    };
-    switch (banco) {
-    case 0: {
-        fallback(c.clientId, "CLIENTID_BB");
-        fallback(c.clientSecret, "CLIENTSECRET_BB");
-        fallback(c.developerKey, "APPKEY_BB");
-        fallback(c.chave, "CHAVE_PIX_BB");
-        d->bb.SetClientID(c.clientId);
-        d->bb.SetClientSecret(c.clientSecret);
-        d->bb.DeveloperApplicationKey = c.developerKey;
-        chave(d->bb);
-        certificados(d->bb);
-        d->bb.BBAPIVersao = (!c.arqPfx.isEmpty() || !c.arqCert.isEmpty()) ? apiVersao2 : apiVersao1;
-        break;
-    }
-    case 2:
-        d->santander.SetConsumerKey(c.clientId);
-        d->santander.SetConsumerSecret(c.clientSecret);
-        chave(d->santander);
-        certificados(d->santander);
-        break;
-    case 3:
-        d->sicoob.SetClientID(c.clientId);
-        if (!c.accessToken.isEmpty())
-            d->sicoob.TokenSandbox = c.accessToken;
-        chave(d->sicoob);
-        certificados(d->sicoob);
-        break;
-    case kMercadoPago:
-        if (d->pixCD.Ambiente != ambProducao)
-            throw Exception(TextoMercadoPagoSoProducao());
-        fallback(c.accessToken, "ACCESSTOKEN_MERCADOPAGO");
-        d->mercadoPago.SetAccessToken(c.accessToken);
-        chave(d->mercadoPago);
-        break;
-    case 13:
-        comSegredo(d->pagSeguro);
-        if (!c.accessToken.isEmpty())
-            d->pagSeguro.TokenPay = c.accessToken;
-        break;
-    case kShipay:
-        d->shipay.SetClientID(c.clientId);
-        d->shipay.SetSecretKey(c.clientSecret);
-        d->shipay.AccessKey = c.accessToken;
-        break;
-    default:
-        if (auto* p = dynamic_cast<TKvPSPCertificate*>(d->cliente(banco)))
-            comSegredo(*p);
-        break;
-    }
+    d->ConfigurarCliente(*this, banco, c);
     TKvPSP* p = d->cliente(banco);
     if (!p)
         throw Exception(TextoApiNaoSuportada(banco));

@@ -71,6 +71,76 @@ int ClareamentoDoDesfecho(double t)
     return int(std::lround(88 * (1 - t) * (1 - t)));
 }
 
+namespace {
+
+// How the wait for the POS ended.
+struct TAcompanhamento {
+    qint64 inicio = 0;
+    QString desfecho;
+    int consultas = 0;
+    int status = stsPendente;
+    bool esgotado = false;
+};
+
+// Asks the payment's status until it leaves pending or the ceiling passes (then cancels it at
+// the service); the outcome's text for the operator.
+TAcompanhamento AcompanharPagamento(TDMSuperTEF& modulo, IVistaSuperTEF& vista, const TPedidoSuperTEF& pedido, int id)
+{
+    TRelogio& relogio = modulo.Relogio();
+    TAcompanhamento a;
+    a.inicio = relogio.AgoraMs();
+    a.desfecho = T("PAGAMENTO NAO FINALIZADO");
+    do {
+        if ((relogio.AgoraMs() - a.inicio) / 1000 > pedido.TetoSegundos) {
+            a.esgotado = true;
+            bool aceito = false;
+            try {
+                aceito = modulo.CancelarPagamentoSolicitado(id);
+            } catch (const std::exception& e) {
+                LogErro(kArea, QStringLiteral("SuperTEF cancelamento falhou"),
+                        QStringLiteral("pagamento %1 | %2").arg(id).arg(MensagemDaExcecao(e)));
+            }
+            LogAviso(kArea, QStringLiteral("SuperTEF tempo esgotado"),
+                     QStringLiteral("pagamento %1 | %2 consultas | cancelamento no servidor: %3")
+                         .arg(id)
+                         .arg(a.consultas)
+                         .arg(aceito ? QStringLiteral("aceito") : QStringLiteral("recusado")));
+            a.desfecho = T("TEMPO ESGOTADO");
+            a.status = stsCancelado;
+            // Not cancelled at the service: the customer may have paid in the meantime, and a
+            // paid payment must not be dropped. One last query decides.
+            if (!aceito) {
+                if (modulo.GetPaymentStatus(id) == stsAprovado) {
+                    a.status = stsAprovado;
+                } else {
+                    a.desfecho = T("O cancelamento do pagamento %1 no SuperTEF não foi aceito. Confira no POS se o "
+                                   "cliente pagou antes de cobrar de novo.")
+                                     .arg(id);
+                }
+            }
+            break;
+        }
+        a.status = modulo.GetPaymentStatus(id);
+        vista.AtualizarStatus(T("Consultando..."), T("Status: ") + TextoStatusPagamento(a.status),
+                              vista.Progresso() + 5);
+        if (a.status == stsPendente)
+            relogio.Esperar(4000);
+        ++a.consultas;
+    } while (a.status == stsPendente);
+
+    if (a.status == stsAprovado)
+        a.desfecho = T("PAGAMENTO APROVADO");
+    else if (a.status == stsCancelado && !a.esgotado)
+        a.desfecho = T("PAGAMENTO CANCELADO OU RECUSADO");
+    else if (a.status == stsNaoEncontrado)
+        a.desfecho = T("PAGAMENTO NAO ENCONTRADO");
+    else if (a.status != stsCancelado)
+        a.desfecho = T("STATUS DESCONHECIDO");
+    return a;
+}
+
+} // namespace
+
 int ExecutarTransacao(TDMSuperTEF& modulo, IVistaSuperTEF& vista, const TPedidoSuperTEF& pedido, int& idPagamento)
 {
     TRelogio& relogio = modulo.Relogio();
@@ -115,63 +185,14 @@ int ExecutarTransacao(TDMSuperTEF& modulo, IVistaSuperTEF& vista, const TPedidoS
                  .arg(pos.Nome, valorLog)
                  .arg(pedido.TetoSegundos));
 
-    const qint64 inicio = relogio.AgoraMs();
-    QString desfecho = T("PAGAMENTO NAO FINALIZADO");
-    int consultas = 0;
-    int status = stsPendente;
-    bool esgotado = false;
-    do {
-        if ((relogio.AgoraMs() - inicio) / 1000 > pedido.TetoSegundos) {
-            esgotado = true;
-            bool aceito = false;
-            try {
-                aceito = modulo.CancelarPagamentoSolicitado(id);
-            } catch (const std::exception& e) {
-                LogErro(kArea, QStringLiteral("SuperTEF cancelamento falhou"),
-                        QStringLiteral("pagamento %1 | %2").arg(id).arg(MensagemDaExcecao(e)));
-            }
-            LogAviso(kArea, QStringLiteral("SuperTEF tempo esgotado"),
-                     QStringLiteral("pagamento %1 | %2 consultas | cancelamento no servidor: %3")
-                         .arg(id)
-                         .arg(consultas)
-                         .arg(aceito ? QStringLiteral("aceito") : QStringLiteral("recusado")));
-            desfecho = T("TEMPO ESGOTADO");
-            status = stsCancelado;
-            // Not cancelled at the service: the customer may have paid in the meantime, and a
-            // paid payment must not be dropped. One last query decides.
-            if (!aceito) {
-                if (modulo.GetPaymentStatus(id) == stsAprovado) {
-                    status = stsAprovado;
-                } else {
-                    desfecho = T("O cancelamento do pagamento %1 no SuperTEF não foi aceito. Confira no POS se o "
-                                 "cliente pagou antes de cobrar de novo.")
-                                   .arg(id);
-                }
-            }
-            break;
-        }
-        status = modulo.GetPaymentStatus(id);
-        vista.AtualizarStatus(T("Consultando..."), T("Status: ") + TextoStatusPagamento(status), vista.Progresso() + 5);
-        if (status == stsPendente)
-            relogio.Esperar(4000);
-        ++consultas;
-    } while (status == stsPendente);
-
-    if (status == stsAprovado)
-        desfecho = T("PAGAMENTO APROVADO");
-    else if (status == stsCancelado && !esgotado)
-        desfecho = T("PAGAMENTO CANCELADO OU RECUSADO");
-    else if (status == stsNaoEncontrado)
-        desfecho = T("PAGAMENTO NAO ENCONTRADO");
-    else if (status != stsCancelado)
-        desfecho = T("STATUS DESCONHECIDO");
+    const TAcompanhamento a = AcompanharPagamento(modulo, vista, pedido, id);
     LogInfo(kArea, QStringLiteral("SuperTEF desfecho"),
             QStringLiteral("pagamento %1 | %2 | %3 consultas | %4 ms")
                 .arg(id)
-                .arg(desfecho)
-                .arg(consultas)
-                .arg(relogio.AgoraMs() - inicio));
-    return fim(status == stsAprovado, desfecho, 3000, status);
+                .arg(a.desfecho)
+                .arg(a.consultas)
+                .arg(relogio.AgoraMs() - a.inicio));
+    return fim(a.status == stsAprovado, a.desfecho, 3000, a.status);
 }
 
 } // namespace kalvo::smartpos

@@ -257,160 +257,178 @@ struct Consulta::Impl : detalhe::Dependente {
                                     std::vector<QByteArray>& textos)
     {
         const unsigned n = meta->getCount(st);
+        IMessageMetadata* m = tiposDaEntrada(st, meta, n, textos);
+        try {
+            buf.assign(m->getMessageLength(st), 0);
+            for (unsigned i = 0; i < n; ++i)
+                escreverParametro(st, m, i, buf.data(), textos[i]);
+        } catch (...) {
+            m->release();
+            throw;
+        }
+        return m;
+    }
+
+    // The message's layout: each marker typed as the value it gets; `textos` keeps the bytes
+    // of texts and blobs.
+    IMessageMetadata* tiposDaEntrada(ThrowStatusWrapper* st, IMessageMetadata* meta, unsigned n,
+                                     std::vector<QByteArray>& textos)
+    {
         IMetadataBuilder* b = meta->getBuilder(st);
         textos.assign(n, {});
         try {
-            for (unsigned i = 0; i < n; ++i) {
-                const Parametro& p = params[i];
-                const unsigned alvo = meta->getType(st, i) & ~1u;
-                if (p.decimal) {
-                    b->setType(st, i, SQL_INT64 | 1);
-                    b->setLength(st, i, 8);
-                    b->setScale(st, i, p.decimal->second);
-                    continue;
-                }
-                const QVariant& v = p.valor;
-                if (!v.isValid() || v.isNull()) {
-                    b->setType(st, i, alvo | 1);
-                    continue;
-                }
-                if (alvo == SQL_BLOB) {
-                    textos[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-                    b->setType(st, i, SQL_BLOB | 1);
-                    continue;
-                }
-                switch (v.typeId()) {
-                case QMetaType::Bool:
-                    if (alvo == SQL_BOOLEAN) {
-                        b->setType(st, i, SQL_BOOLEAN | 1);
-                        b->setLength(st, i, 1);
-                        break;
-                    }
-                    [[fallthrough]];
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::Long:
-                case QMetaType::Short:
-                    b->setType(st, i, SQL_INT64 | 1);
-                    b->setLength(st, i, 8);
-                    b->setScale(st, i, 0);
-                    break;
-                case QMetaType::ULongLong:
-                    if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-                        throw ErroUsoBanco(QStringLiteral("Valor grande demais para o parâmetro %1.").arg(i + 1));
-                    b->setType(st, i, SQL_INT64 | 1);
-                    b->setLength(st, i, 8);
-                    b->setScale(st, i, 0);
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    b->setType(st, i, SQL_DOUBLE | 1);
-                    b->setLength(st, i, 8);
-                    b->setScale(st, i, 0);
-                    break;
-                case QMetaType::QDate:
-                    b->setType(st, i, SQL_TYPE_DATE | 1);
-                    b->setLength(st, i, 4);
-                    break;
-                case QMetaType::QTime:
-                    b->setType(st, i, SQL_TYPE_TIME | 1);
-                    b->setLength(st, i, 4);
-                    break;
-                case QMetaType::QDateTime:
-                    b->setType(st, i, SQL_TIMESTAMP | 1);
-                    b->setLength(st, i, 8);
-                    break;
-                case QMetaType::QByteArray:
-                    textos[i] = v.toByteArray();
-                    b->setType(st, i, SQL_VARYING | 1);
-                    b->setCharSet(st, i, kCharsetOctets);
-                    b->setLength(st, i, unsigned(std::max<qsizetype>(1, textos[i].size())));
-                    break;
-                default:
-                    textos[i] = v.toString().toUtf8();
-                    b->setType(st, i, SQL_VARYING | 1);
-                    b->setCharSet(st, i, kCharsetUtf8);
-                    b->setLength(st, i, unsigned(std::max<qsizetype>(1, textos[i].size())));
-                    break;
-                }
-            }
+            for (unsigned i = 0; i < n; ++i)
+                definirTipo(st, b, i, meta->getType(st, i) & ~1u, textos[i]);
         } catch (...) {
             b->release();
             throw;
         }
         IMessageMetadata* m = b->getMetadata(st);
         b->release();
-        try {
-            buf.assign(m->getMessageLength(st), 0);
-            for (unsigned i = 0; i < n; ++i) {
-                unsigned char* dado = buf.data() + m->getOffset(st, i);
-                auto* nulo = reinterpret_cast<short*>(buf.data() + m->getNullOffset(st, i));
-                const Parametro& p = params[i];
-                *nulo = 0;
-                if (p.decimal) {
-                    const qint64 x = p.decimal->first;
-                    std::memcpy(dado, &x, 8);
-                    continue;
-                }
-                const QVariant& v = p.valor;
-                if (!v.isValid() || v.isNull()) {
-                    *nulo = -1;
-                    continue;
-                }
-                const unsigned tipo = m->getType(st, i) & ~1u;
-                switch (tipo) {
-                case SQL_BLOB: {
-                    ISC_QUAD id{};
-                    escreverBlob(st, &id, textos[i]);
-                    std::memcpy(dado, &id, sizeof id);
-                    break;
-                }
-                case SQL_BOOLEAN:
-                    *dado = v.toBool() ? 1 : 0;
-                    break;
-                case SQL_INT64: {
-                    const qint64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
-                    std::memcpy(dado, &x, 8);
-                    break;
-                }
-                case SQL_DOUBLE: {
-                    const double x = v.toDouble();
-                    std::memcpy(dado, &x, 8);
-                    break;
-                }
-                case SQL_TYPE_DATE: {
-                    const ISC_DATE x = codificarData(v.toDate());
-                    std::memcpy(dado, &x, sizeof x);
-                    break;
-                }
-                case SQL_TYPE_TIME: {
-                    const ISC_TIME x = codificarHora(v.toTime());
-                    std::memcpy(dado, &x, sizeof x);
-                    break;
-                }
-                case SQL_TIMESTAMP: {
-                    const QDateTime dt = v.toDateTime();
-                    ISC_TIMESTAMP x{codificarData(dt.date()), codificarHora(dt.time())};
-                    std::memcpy(dado, &x, sizeof x);
-                    break;
-                }
-                case SQL_VARYING: {
-                    const QByteArray& t = textos[i];
-                    const unsigned short len = static_cast<unsigned short>(t.size());
-                    std::memcpy(dado, &len, 2);
-                    std::memcpy(dado + 2, t.constData(), size_t(t.size()));
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-        } catch (...) {
-            m->release();
-            throw;
-        }
         return m;
+    }
+
+    // `alvo` is the type the statement expects at that marker.
+    void definirTipo(ThrowStatusWrapper* st, IMetadataBuilder* b, unsigned i, unsigned alvo, QByteArray& texto)
+    {
+        const Parametro& p = params[i];
+        if (p.decimal) {
+            b->setType(st, i, SQL_INT64 | 1);
+            b->setLength(st, i, 8);
+            b->setScale(st, i, p.decimal->second);
+            return;
+        }
+        const QVariant& v = p.valor;
+        if (!v.isValid() || v.isNull()) {
+            b->setType(st, i, alvo | 1);
+            return;
+        }
+        if (alvo == SQL_BLOB) {
+            texto = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            b->setType(st, i, SQL_BLOB | 1);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            if (alvo == SQL_BOOLEAN) {
+                b->setType(st, i, SQL_BOOLEAN | 1);
+                b->setLength(st, i, 1);
+                break;
+            }
+            [[fallthrough]];
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            b->setType(st, i, SQL_INT64 | 1);
+            b->setLength(st, i, 8);
+            b->setScale(st, i, 0);
+            break;
+        case QMetaType::ULongLong:
+            if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                throw ErroUsoBanco(QStringLiteral("Valor grande demais para o parâmetro %1.").arg(i + 1));
+            b->setType(st, i, SQL_INT64 | 1);
+            b->setLength(st, i, 8);
+            b->setScale(st, i, 0);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            b->setType(st, i, SQL_DOUBLE | 1);
+            b->setLength(st, i, 8);
+            b->setScale(st, i, 0);
+            break;
+        case QMetaType::QDate:
+            b->setType(st, i, SQL_TYPE_DATE | 1);
+            b->setLength(st, i, 4);
+            break;
+        case QMetaType::QTime:
+            b->setType(st, i, SQL_TYPE_TIME | 1);
+            b->setLength(st, i, 4);
+            break;
+        case QMetaType::QDateTime:
+            b->setType(st, i, SQL_TIMESTAMP | 1);
+            b->setLength(st, i, 8);
+            break;
+        case QMetaType::QByteArray:
+            texto = v.toByteArray();
+            b->setType(st, i, SQL_VARYING | 1);
+            b->setCharSet(st, i, kCharsetOctets);
+            b->setLength(st, i, unsigned(std::max<qsizetype>(1, texto.size())));
+            break;
+        default:
+            texto = v.toString().toUtf8();
+            b->setType(st, i, SQL_VARYING | 1);
+            b->setCharSet(st, i, kCharsetUtf8);
+            b->setLength(st, i, unsigned(std::max<qsizetype>(1, texto.size())));
+            break;
+        }
+    }
+
+    // The marker's value (or null) at its place in the message `buf`.
+    void escreverParametro(ThrowStatusWrapper* st, IMessageMetadata* m, unsigned i, unsigned char* buf,
+                           const QByteArray& texto)
+    {
+        unsigned char* dado = buf + m->getOffset(st, i);
+        auto* nulo = reinterpret_cast<short*>(buf + m->getNullOffset(st, i));
+        const Parametro& p = params[i];
+        *nulo = 0;
+        if (p.decimal) {
+            const qint64 x = p.decimal->first;
+            std::memcpy(dado, &x, 8);
+            return;
+        }
+        const QVariant& v = p.valor;
+        if (!v.isValid() || v.isNull()) {
+            *nulo = -1;
+            return;
+        }
+        const unsigned tipo = m->getType(st, i) & ~1u;
+        switch (tipo) {
+        case SQL_BLOB: {
+            ISC_QUAD id{};
+            escreverBlob(st, &id, texto);
+            std::memcpy(dado, &id, sizeof id);
+            break;
+        }
+        case SQL_BOOLEAN:
+            *dado = v.toBool() ? 1 : 0;
+            break;
+        case SQL_INT64: {
+            const qint64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
+            std::memcpy(dado, &x, 8);
+            break;
+        }
+        case SQL_DOUBLE: {
+            const double x = v.toDouble();
+            std::memcpy(dado, &x, 8);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const ISC_DATE x = codificarData(v.toDate());
+            std::memcpy(dado, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            const ISC_TIME x = codificarHora(v.toTime());
+            std::memcpy(dado, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = v.toDateTime();
+            ISC_TIMESTAMP x{codificarData(dt.date()), codificarHora(dt.time())};
+            std::memcpy(dado, &x, sizeof x);
+            break;
+        }
+        case SQL_VARYING: {
+            const unsigned short len = static_cast<unsigned short>(texto.size());
+            std::memcpy(dado, &len, 2);
+            std::memcpy(dado + 2, texto.constData(), size_t(texto.size()));
+            break;
+        }
+        default:
+            break;
+        }
     }
 
     Valor lerCampo(ThrowStatusWrapper* st, IMessageMetadata* meta, unsigned i, const unsigned char* buf)

@@ -83,6 +83,36 @@ void ConferirEndereco(const QString& e)
                                    + QString(e).replace(u'\r', u' ').replace(u'\n', u' '));
 }
 
+// Addresses of one header, each with its display name when it has one.
+QByteArray ListaDeEnderecos(const QStringList& enderecos, const QStringList& nomes = {})
+{
+    QByteArray r;
+    for (int i = 0; i < enderecos.size(); ++i) {
+        if (!r.isEmpty())
+            r += ", ";
+        const QString nome = nomes.value(i);
+        r += (nome.isEmpty() ? QByteArray() : NomeNoCabecalho(nome) + " ") + Endereco(enderecos[i]);
+    }
+    return r;
+}
+
+// Where and as whom a send goes, the same for each attempt.
+struct Envelope {
+    QByteArray url, deEnvelope, usuario, senha, ca;
+};
+
+Envelope EnvelopeDoEnvio(const TKvMail& m, const QString& remetente)
+{
+    Envelope e;
+    e.url = (m.SetSSL ? "smtps://" : "smtp://") + m.Host.trimmed().toUtf8() + ":"
+          + (m.Port.trimmed().isEmpty() ? QByteArray(m.SetSSL ? "465" : "25") : m.Port.trimmed().toUtf8());
+    e.deEnvelope = Endereco(remetente);
+    e.usuario = m.Username.toUtf8();
+    e.senha = m.Password.toUtf8();
+    e.ca = QFile::encodeName(m.ArquivoCA);
+    return e;
+}
+
 } // namespace
 
 QByteArray CabecalhoCodificado(const QString& texto)
@@ -191,6 +221,139 @@ struct TKvMail::Impl {
         }
         return 0;
     }
+
+    // A send starts with an empty trace, before its first stage.
+    void Comecar()
+    {
+        trace.clear();
+        ultimaResposta.clear();
+        estagio = -1;
+        autenticando = false;
+        Avancar(pmsStartProcess);
+    }
+
+    void MontarCabecalhos(Lista& cabecalhos, const QString& remetente) const
+    {
+        cabecalhos.add("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
+        cabecalhos.add("From: " + (dono->FromName.isEmpty() ? QByteArray() : NomeNoCabecalho(dono->FromName) + " ")
+                       + Endereco(remetente));
+        if (!para.isEmpty())
+            cabecalhos.add("To: " + ListaDeEnderecos(para, nomesPara));
+        if (!cc.isEmpty())
+            cabecalhos.add("Cc: " + ListaDeEnderecos(cc));
+        if (!replyTo.isEmpty())
+            cabecalhos.add("Reply-To: " + ListaDeEnderecos(replyTo));
+        cabecalhos.add("Subject: " + CabecalhoCodificado(assunto));
+        cabecalhos.add("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@kalvo>");
+        if (dono->ReadingConfirmation)
+            cabecalhos.add("Disposition-Notification-To: " + Endereco(remetente));
+    }
+
+    // One attempt; false with `falha` saying why it failed.
+    bool Tentar(const Envelope& envelope, const Lista& cabecalhos, const Lista& destinatarios, QString& falha)
+    {
+        ultimaResposta.clear();
+        autenticando = false;
+        CURL* h = curl_easy_init();
+        if (!h)
+            throw EKvMailException(QStringLiteral("libcurl could not start"));
+        Avancar(pmsAddingMimeParts);
+        curl_mime* mime = MontarMime(h);
+        char erro[CURL_ERROR_SIZE] = {};
+        Configurar(h, envelope, erro, cabecalhos, destinatarios, mime);
+        const CURLcode r = curl_easy_perform(h);
+        curl_easy_cleanup(h);
+        curl_mime_free(mime);
+        if (r == CURLE_OK) {
+            Avancar(pmsDone);
+            return true;
+        }
+        falha = TextoDaFalha(r, erro);
+        return false;
+    }
+
+    // The body (HTML with its plain alternative, or plain text) and the attachments.
+    curl_mime* MontarMime(CURL* h) const
+    {
+        curl_mime* mime = curl_mime_init(h);
+        const QByteArray html = corpo.toUtf8();
+        const QByteArray texto = (dono->IsHTML ? alternativo : corpo).toUtf8();
+        if (dono->IsHTML) {
+            curl_mime* alt = curl_mime_init(h);
+            curl_mimepart* p = curl_mime_addpart(alt);
+            curl_mime_data(p, texto.constData(), size_t(texto.size()));
+            curl_mime_type(p, "text/plain; charset=UTF-8");
+            curl_mime_encoder(p, "quoted-printable");
+            p = curl_mime_addpart(alt);
+            curl_mime_data(p, html.constData(), size_t(html.size()));
+            curl_mime_type(p, "text/html; charset=UTF-8");
+            curl_mime_encoder(p, "quoted-printable");
+            p = curl_mime_addpart(mime);
+            curl_mime_subparts(p, alt);
+            curl_mime_type(p, "multipart/alternative");
+        } else {
+            curl_mimepart* p = curl_mime_addpart(mime);
+            curl_mime_data(p, texto.constData(), size_t(texto.size()));
+            curl_mime_type(p, "text/plain; charset=UTF-8");
+            curl_mime_encoder(p, "quoted-printable");
+        }
+        for (const Anexo& a : anexos) {
+            curl_mimepart* p = curl_mime_addpart(mime);
+            if (a.arquivo.isEmpty())
+                curl_mime_data(p, a.dados.constData(), size_t(a.dados.size()));
+            else
+                curl_mime_filedata(p, QFile::encodeName(a.arquivo).constData());
+            curl_mime_filename(p, CabecalhoCodificado(a.nome).replace("\r\n ", " ").constData());
+            curl_mime_type(p, TipoDoAnexo(a.nome).constData());
+            curl_mime_encoder(p, "base64");
+        }
+        return mime;
+    }
+
+    void Configurar(CURL* h, const Envelope& e, char* erro, const Lista& cabecalhos, const Lista& destinatarios,
+                    curl_mime* mime)
+    {
+        curl_easy_setopt(h, CURLOPT_URL, e.url.constData());
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(dono->TimeOut));
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(dono->TimeOut));
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(dono->SetTLS && !dono->SetSSL ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!e.ca.isEmpty())
+            curl_easy_setopt(h, CURLOPT_CAINFO, e.ca.constData());
+        if (!e.usuario.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_USERNAME, e.usuario.constData());
+            curl_easy_setopt(h, CURLOPT_PASSWORD, e.senha.constData());
+        }
+        curl_easy_setopt(h, CURLOPT_MAIL_FROM, e.deEnvelope.constData());
+        curl_easy_setopt(h, CURLOPT_MAIL_RCPT, destinatarios.l);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.l);
+        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Impl::Depurar);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+    }
+
+    QString TextoDaFalha(CURLcode r, const char* erro) const
+    {
+        QString falha = erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(r));
+        const QString resposta = QString::fromUtf8(ultimaResposta);
+        // The server's own words when it refused a step ("535 5.7.8 ...").
+        if (!resposta.isEmpty() && (resposta.startsWith(u'4') || resposta.startsWith(u'5'))
+            && !falha.contains(resposta))
+            falha += QStringLiteral(" - ") + resposta;
+        for (const NomeDaFalha& n : kNomes)
+            if (n.codigo == r)
+                falha += QStringLiteral(" (%1)").arg(QLatin1String(n.nome));
+        if (r != CURLE_PEER_FAILED_VERIFICATION && falha.contains(QLatin1String("SSL certificate problem")))
+            falha += QStringLiteral(" (certificate verify failed)");
+        if (estagio == pmsStartSends && resposta.startsWith(u'5'))
+            falha += QStringLiteral(" (unable to send mailfrom)");
+        return falha;
+    }
 };
 
 TKvMail::TKvMail() : d(std::make_unique<Impl>())
@@ -296,137 +459,22 @@ void TKvMail::Send()
     ConferirEndereco(From.isEmpty() ? Username : From);
     for (const QString& e : Recipients() + d->replyTo)
         ConferirEndereco(e);
-    d->trace.clear();
-    d->ultimaResposta.clear();
-    d->estagio = -1;
-    d->autenticando = false;
-    d->Avancar(pmsStartProcess);
+    d->Comecar();
 
     const QString remetente = From.isEmpty() ? Username : From;
     d->Avancar(pmsConfigHeaders);
     Lista cabecalhos;
-    cabecalhos.add("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
-    cabecalhos.add("From: " + (FromName.isEmpty() ? QByteArray() : NomeNoCabecalho(FromName) + " ")
-                   + Endereco(remetente));
-    auto juntar = [](const QStringList& enderecos, const QStringList& nomes = {}) {
-        QByteArray r;
-        for (int i = 0; i < enderecos.size(); ++i) {
-            if (!r.isEmpty())
-                r += ", ";
-            const QString nome = nomes.value(i);
-            r += (nome.isEmpty() ? QByteArray() : NomeNoCabecalho(nome) + " ") + Endereco(enderecos[i]);
-        }
-        return r;
-    };
-    if (!d->para.isEmpty())
-        cabecalhos.add("To: " + juntar(d->para, d->nomesPara));
-    if (!d->cc.isEmpty())
-        cabecalhos.add("Cc: " + juntar(d->cc));
-    if (!d->replyTo.isEmpty())
-        cabecalhos.add("Reply-To: " + juntar(d->replyTo));
-    cabecalhos.add("Subject: " + CabecalhoCodificado(d->assunto));
-    cabecalhos.add("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@kalvo>");
-    if (ReadingConfirmation)
-        cabecalhos.add("Disposition-Notification-To: " + Endereco(remetente));
-
+    d->MontarCabecalhos(cabecalhos, remetente);
     Lista destinatarios;
     for (const QString& e : Recipients())
         destinatarios.add(Endereco(e));
-
-    QByteArray url = (SetSSL ? "smtps://" : "smtp://") + Host.trimmed().toUtf8() + ":"
-                     + (Port.trimmed().isEmpty() ? QByteArray(SetSSL ? "465" : "25") : Port.trimmed().toUtf8());
-    const QByteArray deEnvelope = Endereco(remetente);
-    const QByteArray usuario = Username.toUtf8();
-    const QByteArray senha = Password.toUtf8();
-    const QByteArray ca = QFile::encodeName(ArquivoCA);
+    const Envelope envelope = EnvelopeDoEnvio(*this, remetente);
 
     QString falha;
     const int tentativas = qMax(1, Attempts);
-    for (int tentativa = 1; tentativa <= tentativas; ++tentativa) {
-        d->ultimaResposta.clear();
-        d->autenticando = false;
-        CURL* h = curl_easy_init();
-        if (!h)
-            throw EKvMailException(QStringLiteral("libcurl could not start"));
-        d->Avancar(pmsAddingMimeParts);
-        curl_mime* mime = curl_mime_init(h);
-        const QByteArray html = d->corpo.toUtf8();
-        const QByteArray texto = (IsHTML ? d->alternativo : d->corpo).toUtf8();
-        if (IsHTML) {
-            curl_mime* alt = curl_mime_init(h);
-            curl_mimepart* p = curl_mime_addpart(alt);
-            curl_mime_data(p, texto.constData(), size_t(texto.size()));
-            curl_mime_type(p, "text/plain; charset=UTF-8");
-            curl_mime_encoder(p, "quoted-printable");
-            p = curl_mime_addpart(alt);
-            curl_mime_data(p, html.constData(), size_t(html.size()));
-            curl_mime_type(p, "text/html; charset=UTF-8");
-            curl_mime_encoder(p, "quoted-printable");
-            p = curl_mime_addpart(mime);
-            curl_mime_subparts(p, alt);
-            curl_mime_type(p, "multipart/alternative");
-        } else {
-            curl_mimepart* p = curl_mime_addpart(mime);
-            curl_mime_data(p, texto.constData(), size_t(texto.size()));
-            curl_mime_type(p, "text/plain; charset=UTF-8");
-            curl_mime_encoder(p, "quoted-printable");
-        }
-        for (const Anexo& a : d->anexos) {
-            curl_mimepart* p = curl_mime_addpart(mime);
-            if (a.arquivo.isEmpty())
-                curl_mime_data(p, a.dados.constData(), size_t(a.dados.size()));
-            else
-                curl_mime_filedata(p, QFile::encodeName(a.arquivo).constData());
-            curl_mime_filename(p, CabecalhoCodificado(a.nome).replace("\r\n ", " ").constData());
-            curl_mime_type(p, TipoDoAnexo(a.nome).constData());
-            curl_mime_encoder(p, "base64");
-        }
-
-        char erro[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(h, CURLOPT_URL, url.constData());
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(TimeOut));
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(TimeOut));
-        curl_easy_setopt(h, CURLOPT_USE_SSL, long(SetTLS && !SetSSL ? CURLUSESSL_ALL : CURLUSESSL_NONE));
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!ca.isEmpty())
-            curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());
-        if (!usuario.isEmpty()) {
-            curl_easy_setopt(h, CURLOPT_USERNAME, usuario.constData());
-            curl_easy_setopt(h, CURLOPT_PASSWORD, senha.constData());
-        }
-        curl_easy_setopt(h, CURLOPT_MAIL_FROM, deEnvelope.constData());
-        curl_easy_setopt(h, CURLOPT_MAIL_RCPT, destinatarios.l);
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.l);
-        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime);
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Impl::Depurar);
-        curl_easy_setopt(h, CURLOPT_DEBUGDATA, d.get());
-
-        const CURLcode r = curl_easy_perform(h);
-        curl_easy_cleanup(h);
-        curl_mime_free(mime);
-        if (r == CURLE_OK) {
-            d->Avancar(pmsDone);
+    for (int tentativa = 1; tentativa <= tentativas; ++tentativa)
+        if (d->Tentar(envelope, cabecalhos, destinatarios, falha))
             return;
-        }
-        falha = erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(r));
-        const QString resposta = QString::fromUtf8(d->ultimaResposta);
-        // The server's own words when it refused a step ("535 5.7.8 ...").
-        if (!resposta.isEmpty() && (resposta.startsWith(u'4') || resposta.startsWith(u'5'))
-            && !falha.contains(resposta))
-            falha += QStringLiteral(" - ") + resposta;
-        for (const NomeDaFalha& n : kNomes)
-            if (n.codigo == r)
-                falha += QStringLiteral(" (%1)").arg(QLatin1String(n.nome));
-        if (r != CURLE_PEER_FAILED_VERIFICATION && falha.contains(QLatin1String("SSL certificate problem")))
-            falha += QStringLiteral(" (certificate verify failed)");
-        if (d->estagio == pmsStartSends && resposta.startsWith(u'5'))
-            falha += QStringLiteral(" (unable to send mailfrom)");
-    }
     if (OnMailProcess)
         OnMailProcess(pmsError);
     throw EKvMailException(falha);

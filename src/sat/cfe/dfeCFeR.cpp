@@ -55,6 +55,95 @@ void AtributoDecimal(TLeitor& l, const char* nome, Currency& destino)
         destino = *v;
 }
 
+// The item's "prod" group, the one the reader stands on.
+void LerProduto(TLeitor& l, TProd& p, bool vCEST)
+{
+    p.cProd = Texto(l, "cProd");
+    p.cEAN = Texto(l, "cEAN");
+    p.xProd = Texto(l, "xProd");
+    p.NCM = Texto(l, "NCM");
+    if (vCEST)
+        p.CEST = Texto(l, "CEST");
+    p.CFOP = l.rCampo(T::tcEsp, QStringLiteral("CFOP")).toString();
+    p.uCom = Texto(l, "uCom");
+    p.qCom = l.rCampo(T::tcDe4, QStringLiteral("qCom")).toDouble();
+    p.vUnCom = l.rCampo(T::tcDe10, QStringLiteral("vUnCom")).toDouble();
+    p.vProd = Dinheiro(l, "vProd");
+    p.indRegra = Codigo(conv::CodigoParaIndRegra, Texto(l, "indRegra"));
+    p.vDesc = Dinheiro(l, "vDesc");
+    p.vOutro = Dinheiro(l, "vOutro");
+    p.vItem = Dinheiro(l, "vItem");
+    p.vRatDesc = Dinheiro(l, "vRatDesc");
+    p.vRatAcr = Dinheiro(l, "vRatAcr");
+    p.EhCombustivel = p.indRegra == TindRegra::irTruncamento;
+    p.cANP = Inteiro(l, "cANP");
+    for (int i = 1; !l.rExtrai(3, QStringLiteral("obsFiscoDet"), {}, i).isEmpty(); ++i) {
+        TobsFiscoDetCollectionItem& o = p.obsFiscoDet.New();
+        o.xCampoDet = l.rAtributo(QStringLiteral("xCampoDet"));
+        o.xTextoDet = Texto(l, "xTextoDet");
+    }
+}
+
+// The item's "imposto" group, the one the reader stands on.
+void LerImposto(TLeitor& l, TImposto& imp)
+{
+    imp.vItem12741 = Dinheiro(l, "vItem12741");
+    if (!l.rExtrai(3, QStringLiteral("ICMS")).isEmpty()) {
+        imp.ICMS.orig = Codigo(conv::CodigoParaOrigemMercadoria, Texto(l, "Orig"));
+        imp.ICMS.CST = Codigo(conv::CodigoParaCSTIcms, Texto(l, "CST"));
+        const int csosn = Inteiro(l, "CSOSN");
+        imp.ICMS.CSOSN = Codigo(conv::CodigoParaCSOSNIcms, csosn > 0 ? QString::number(csosn) : QString());
+        imp.ICMS.pICMS = Dinheiro(l, "pICMS");
+        imp.ICMS.vICMS = Dinheiro(l, "vICMS");
+    }
+    if (!l.rExtrai(3, QStringLiteral("PIS")).isEmpty()) {
+        TPIS& pis = imp.PIS;
+        pis.CST = Codigo(conv::CodigoParaCSTPis, Texto(l, "CST"));
+        pis.vBC = Dinheiro(l, "vBC");
+        pis.pPIS = Dinheiro(l, "pPIS");
+        pis.vPIS = Dinheiro(l, "vPIS");
+        pis.qBCProd = Dinheiro(l, "qBCProd");
+        pis.vAliqProd = Dinheiro(l, "vAliqProd");
+    }
+    if (!l.rExtrai(3, QStringLiteral("PISST")).isEmpty()) {
+        TPISST& st = imp.PISST;
+        st.vBc = Dinheiro(l, "vBC");
+        st.pPis = Dinheiro(l, "pPIS");
+        st.qBCProd = Dinheiro(l, "qBCProd");
+        st.vAliqProd = Dinheiro(l, "vAliqProd");
+        st.vPIS = Dinheiro(l, "vPIS");
+    }
+    if (!l.rExtrai(3, QStringLiteral("COFINS")).isEmpty()) {
+        TCOFINS& c = imp.COFINS;
+        c.CST = Codigo(conv::CodigoParaCSTCofins, Texto(l, "CST"));
+        c.vBC = Dinheiro(l, "vBC");
+        c.pCOFINS = Dinheiro(l, "pCOFINS");
+        c.qBCProd = Dinheiro(l, "qBCProd");
+        c.vAliqProd = Dinheiro(l, "vAliqProd");
+        c.vCOFINS = Dinheiro(l, "vCOFINS");
+    }
+    if (!l.rExtrai(3, QStringLiteral("COFINSST")).isEmpty()) {
+        TCOFINSST& c = imp.COFINSST;
+        c.vBC = Dinheiro(l, "vBC");
+        c.pCOFINS = Dinheiro(l, "pCOFINS");
+        c.qBCProd = Dinheiro(l, "qBCProd");
+        c.vAliqProd = Dinheiro(l, "vAliqProd");
+        c.vCOFINS = Dinheiro(l, "vCOFINS");
+    }
+    if (!l.rExtrai(3, QStringLiteral("ISSQN")).isEmpty()) {
+        TISSQN& s = imp.ISSQN;
+        s.vDeducISSQN = Dinheiro(l, "vDeducISSQN");
+        s.vBC = Dinheiro(l, "vBC");
+        s.vAliq = Dinheiro(l, "vAliq");
+        s.vISSQN = Dinheiro(l, "vISSQN");
+        s.cMunFG = Inteiro(l, "cMunFG");
+        s.cListServ = Texto(l, "cListServ");
+        s.cServTribMun = Texto(l, "cServTribMun");
+        s.cNatOp = Inteiro(l, "cNatOp");
+        s.indIncFisc = Codigo(conv::CodigoParaIndIncentivo, Texto(l, "indIncFisc"));
+    }
+}
+
 } // namespace
 
 TCFeR::TCFeR(TCFe& AOwner) : CFe(AOwner) {}
@@ -210,91 +299,10 @@ void TCFeR::LerItens(QChar aspa)
         TDetCollectionItem& item = CFe.Det.New();
         item.nItem = nItem;
         item.infAdProd = Texto(Leitor, "infAdProd");
-        if (!Leitor.rExtrai(2, QStringLiteral("prod")).isEmpty()) {
-            TProd& p = item.Prod;
-            p.cProd = Texto(Leitor, "cProd");
-            p.cEAN = Texto(Leitor, "cEAN");
-            p.xProd = Texto(Leitor, "xProd");
-            p.NCM = Texto(Leitor, "NCM");
-            if (vCEST)
-                p.CEST = Texto(Leitor, "CEST");
-            p.CFOP = Leitor.rCampo(T::tcEsp, QStringLiteral("CFOP")).toString();
-            p.uCom = Texto(Leitor, "uCom");
-            p.qCom = Leitor.rCampo(T::tcDe4, QStringLiteral("qCom")).toDouble();
-            p.vUnCom = Leitor.rCampo(T::tcDe10, QStringLiteral("vUnCom")).toDouble();
-            p.vProd = Dinheiro(Leitor, "vProd");
-            p.indRegra = Codigo(conv::CodigoParaIndRegra, Texto(Leitor, "indRegra"));
-            p.vDesc = Dinheiro(Leitor, "vDesc");
-            p.vOutro = Dinheiro(Leitor, "vOutro");
-            p.vItem = Dinheiro(Leitor, "vItem");
-            p.vRatDesc = Dinheiro(Leitor, "vRatDesc");
-            p.vRatAcr = Dinheiro(Leitor, "vRatAcr");
-            p.EhCombustivel = p.indRegra == TindRegra::irTruncamento;
-            p.cANP = Inteiro(Leitor, "cANP");
-            for (int i = 1; !Leitor.rExtrai(3, QStringLiteral("obsFiscoDet"), {}, i).isEmpty(); ++i) {
-                TobsFiscoDetCollectionItem& o = p.obsFiscoDet.New();
-                o.xCampoDet = Leitor.rAtributo(QStringLiteral("xCampoDet"));
-                o.xTextoDet = Texto(Leitor, "xTextoDet");
-            }
-        }
-        if (!Leitor.rExtrai(2, QStringLiteral("imposto")).isEmpty()) {
-            TImposto& imp = item.Imposto;
-            imp.vItem12741 = Dinheiro(Leitor, "vItem12741");
-            if (!Leitor.rExtrai(3, QStringLiteral("ICMS")).isEmpty()) {
-                imp.ICMS.orig = Codigo(conv::CodigoParaOrigemMercadoria, Texto(Leitor, "Orig"));
-                imp.ICMS.CST = Codigo(conv::CodigoParaCSTIcms, Texto(Leitor, "CST"));
-                const int csosn = Inteiro(Leitor, "CSOSN");
-                imp.ICMS.CSOSN = Codigo(conv::CodigoParaCSOSNIcms, csosn > 0 ? QString::number(csosn) : QString());
-                imp.ICMS.pICMS = Dinheiro(Leitor, "pICMS");
-                imp.ICMS.vICMS = Dinheiro(Leitor, "vICMS");
-            }
-            if (!Leitor.rExtrai(3, QStringLiteral("PIS")).isEmpty()) {
-                TPIS& pis = imp.PIS;
-                pis.CST = Codigo(conv::CodigoParaCSTPis, Texto(Leitor, "CST"));
-                pis.vBC = Dinheiro(Leitor, "vBC");
-                pis.pPIS = Dinheiro(Leitor, "pPIS");
-                pis.vPIS = Dinheiro(Leitor, "vPIS");
-                pis.qBCProd = Dinheiro(Leitor, "qBCProd");
-                pis.vAliqProd = Dinheiro(Leitor, "vAliqProd");
-            }
-            if (!Leitor.rExtrai(3, QStringLiteral("PISST")).isEmpty()) {
-                TPISST& st = imp.PISST;
-                st.vBc = Dinheiro(Leitor, "vBC");
-                st.pPis = Dinheiro(Leitor, "pPIS");
-                st.qBCProd = Dinheiro(Leitor, "qBCProd");
-                st.vAliqProd = Dinheiro(Leitor, "vAliqProd");
-                st.vPIS = Dinheiro(Leitor, "vPIS");
-            }
-            if (!Leitor.rExtrai(3, QStringLiteral("COFINS")).isEmpty()) {
-                TCOFINS& c = imp.COFINS;
-                c.CST = Codigo(conv::CodigoParaCSTCofins, Texto(Leitor, "CST"));
-                c.vBC = Dinheiro(Leitor, "vBC");
-                c.pCOFINS = Dinheiro(Leitor, "pCOFINS");
-                c.qBCProd = Dinheiro(Leitor, "qBCProd");
-                c.vAliqProd = Dinheiro(Leitor, "vAliqProd");
-                c.vCOFINS = Dinheiro(Leitor, "vCOFINS");
-            }
-            if (!Leitor.rExtrai(3, QStringLiteral("COFINSST")).isEmpty()) {
-                TCOFINSST& c = imp.COFINSST;
-                c.vBC = Dinheiro(Leitor, "vBC");
-                c.pCOFINS = Dinheiro(Leitor, "pCOFINS");
-                c.qBCProd = Dinheiro(Leitor, "qBCProd");
-                c.vAliqProd = Dinheiro(Leitor, "vAliqProd");
-                c.vCOFINS = Dinheiro(Leitor, "vCOFINS");
-            }
-            if (!Leitor.rExtrai(3, QStringLiteral("ISSQN")).isEmpty()) {
-                TISSQN& s = imp.ISSQN;
-                s.vDeducISSQN = Dinheiro(Leitor, "vDeducISSQN");
-                s.vBC = Dinheiro(Leitor, "vBC");
-                s.vAliq = Dinheiro(Leitor, "vAliq");
-                s.vISSQN = Dinheiro(Leitor, "vISSQN");
-                s.cMunFG = Inteiro(Leitor, "cMunFG");
-                s.cListServ = Texto(Leitor, "cListServ");
-                s.cServTribMun = Texto(Leitor, "cServTribMun");
-                s.cNatOp = Inteiro(Leitor, "cNatOp");
-                s.indIncFisc = Codigo(conv::CodigoParaIndIncentivo, Texto(Leitor, "indIncFisc"));
-            }
-        }
+        if (!Leitor.rExtrai(2, QStringLiteral("prod")).isEmpty())
+            LerProduto(Leitor, item.Prod, vCEST);
+        if (!Leitor.rExtrai(2, QStringLiteral("imposto")).isEmpty())
+            LerImposto(Leitor, item.Imposto);
     }
     Leitor.Arquivo = arquivo;
     Leitor.Grupo = arquivo;

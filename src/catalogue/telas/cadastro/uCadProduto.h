@@ -188,7 +188,11 @@ protected:
 
 private:
     bool FormKeyDown(QObject* alvo, int tecla, Qt::KeyboardModifiers mod);
+    friend class TMontagemCadProduto;
     void Montar();
+    // A section's strip chose a sheet; an option of "Complementar" was clicked.
+    void FaixaTrocada(TSecaoProduto secao);
+    void OpcaoClicada(TCheckBoxDB* c);
     void PrepararNavegacao();
     void MarcarNavAtivo(int i);
     void MostrarEstado();

@@ -49,6 +49,13 @@ QLabel* RotuloGrade(const QString& texto, QWidget* pai, bool negrito = false)
     return l;
 }
 
+// A label over its field, at a grid's place.
+void CampoComRotulo(QGridLayout* l, int linha, int coluna, const char* rotulo, QLineEdit* e)
+{
+    l->addWidget(RotuloGrade(S(rotulo), e->parentWidget()), linha, coluna);
+    l->addWidget(e, linha + 1, coluna);
+}
+
 TPainelBS* Cartao(QWidget* pai)
 {
     auto* c = new TPainelBS(pai);
@@ -71,14 +78,7 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     setObjectName(QStringLiteral("frmgradeauto"));
     setWindowTitle(S("Gerar Grade Automática"));
     setFixedSize(880, 563);
-    TCaixasGradeAutomatica& c = FGerador->caixas;
-    c.aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
-    c.erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
-    c.pronto = [](const QString& t, const QString& x) { MostrarSucesso(t, x); };
-    c.confirmar = [](const QString& t, const QString& x, const QString& nao, const QString& sim) {
-        return Confirmar(t, x, {.sim = sim, .nao = nao});
-    };
-
+    LigarCaixas();
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
@@ -95,8 +95,63 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     g->setHorizontalSpacing(16);
     g->setVerticalSpacing(8);
     raiz->addWidget(corpo, 1);
+    g->addWidget(MontarProduto(corpo), 0, 0, 1, 2);
+    g->addWidget(MontarTamanhos(corpo), 1, 0);
+    g->addWidget(MontarModo(corpo), 1, 1);
+    g->addWidget(MontarPrevia(corpo), 2, 0, 1, 2);
+    g->setRowStretch(1, 1);
+    MontarRodape(raiz);
 
-    // The product card.
+    FBtTipo[0] = btnTipo0;
+    FBtTipo[1] = btnTipo1;
+    FBtModo[0] = btnModo0;
+    FBtModo[1] = btnModo1;
+    TipoClick(0);
+    ModoClick(0);
+    AplicarTema(this);
+    FFundo = EscurecerFundo(pai);
+    LogPasso(QStringLiteral("Produtos"), QStringLiteral("abrindo a geracao automatica de grade"));
+}
+
+void Tfrmgradeauto::LigarCaixas()
+{
+    TCaixasGradeAutomatica& c = FGerador->caixas;
+    c.aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
+    c.erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
+    c.pronto = [](const QString& t, const QString& x) { MostrarSucesso(t, x); };
+    c.confirmar = [](const QString& t, const QString& x, const QString& nao, const QString& sim) {
+        return Confirmar(t, x, {.sim = sim, .nao = nao});
+    };
+}
+
+TBotaoBS* Tfrmgradeauto::Opcao(QWidget* pai, const char* nome, const char* texto, const char* dica, int tag,
+                               void (Tfrmgradeauto::*clique)(int))
+{
+    auto* b = new TBotaoBS(pai);
+    b->setObjectName(QLatin1String(nome));
+    b->SetCaption(S(texto));
+    b->setToolTip(S(dica));
+    b->SetCor(cbPrimary);
+    b->setFixedHeight(34);
+    connect(b, &TBotaoBS::OnClick, this, [this, tag, clique] { (this->*clique)(tag); });
+    return b;
+}
+
+QLineEdit* Tfrmgradeauto::Edit(QWidget* pai, const char* nome, const char* texto, bool soDigito)
+{
+    auto* e = new QLineEdit(S(texto), pai);
+    e->setObjectName(QLatin1String(nome));
+    e->setFixedHeight(30);
+    // Only digits get in; an empty field is still allowed while typing.
+    if (soDigito)
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    connect(e, &QLineEdit::textChanged, this, &Tfrmgradeauto::CampoMudou);
+    return e;
+}
+
+// The product card.
+QWidget* Tfrmgradeauto::MontarProduto(QWidget* corpo)
+{
     TPainelBS* prod = Cartao(corpo);
     auto* hp = new QHBoxLayout(prod);
     hp->setContentsMargins(12, 8, 12, 8);
@@ -110,43 +165,20 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     lblCodigo->setWordWrap(false);
     lblCodigo->setMinimumWidth(60);
     hp->addWidget(lblCodigo);
-    g->addWidget(prod, 0, 0, 1, 2);
+    return prod;
+}
 
-    const auto opcao = [this](QWidget* pai, const char* nome, const char* texto, const char* dica, int tag,
-                              void (Tfrmgradeauto::*clique)(int)) {
-        auto* b = new TBotaoBS(pai);
-        b->setObjectName(QLatin1String(nome));
-        b->SetCaption(S(texto));
-        b->setToolTip(S(dica));
-        b->SetCor(cbPrimary);
-        b->setFixedHeight(34);
-        connect(b, &TBotaoBS::OnClick, this, [this, tag, clique] { (this->*clique)(tag); });
-        return b;
-    };
-    const auto campo = [](QGridLayout* l, int linha, int coluna, const char* rotulo, QLineEdit* e) {
-        l->addWidget(RotuloGrade(S(rotulo), e->parentWidget()), linha, coluna);
-        l->addWidget(e, linha + 1, coluna);
-    };
-    const auto edit = [this](QWidget* pai, const char* nome, const char* texto, bool soDigito) {
-        auto* e = new QLineEdit(S(texto), pai);
-        e->setObjectName(QLatin1String(nome));
-        e->setFixedHeight(30);
-        // Only digits get in; an empty field is still allowed while typing.
-        if (soDigito)
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        connect(e, &QLineEdit::textChanged, this, &Tfrmgradeauto::CampoMudou);
-        return e;
-    };
-
-    // How the sizes are formed.
+// How the sizes are formed.
+QWidget* Tfrmgradeauto::MontarTamanhos(QWidget* corpo)
+{
     TPainelBS* tam = Cartao(corpo);
     auto* vt = new QVBoxLayout(tam);
     vt->setContentsMargins(12, 8, 12, 8);
     vt->addWidget(RotuloGrade(S("Como os tamanhos são formados"), tam, true));
     auto* ht = new QHBoxLayout;
-    btnTipo0 = opcao(tam, "btnTipo0", "Número (calçado)", "Gera a faixa de números que você informar, de um em um.", 0,
+    btnTipo0 = Opcao(tam, "btnTipo0", "Número (calçado)", "Gera a faixa de números que você informar, de um em um.", 0,
                      &Tfrmgradeauto::TipoClick);
-    btnTipo1 = opcao(tam, "btnTipo1", "Roupa (P, M, G)", "Gera exatamente os tamanhos que você escrever na lista.", 1,
+    btnTipo1 = Opcao(tam, "btnTipo1", "Roupa (P, M, G)", "Gera exatamente os tamanhos que você escrever na lista.", 1,
                      &Tfrmgradeauto::TipoClick);
     ht->addWidget(btnTipo0);
     ht->addWidget(btnTipo1);
@@ -155,13 +187,13 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     auto* numeros = new QWidget(FPilhaTipo);
     auto* gn = new QGridLayout(numeros);
     gn->setContentsMargins(0, 0, 0, 0);
-    edTamInicial = edit(numeros, "edTamInicial", "28", true);
-    edTamFinal = edit(numeros, "edTamFinal", "39", true);
+    edTamInicial = Edit(numeros, "edTamInicial", "28", true);
+    edTamFinal = Edit(numeros, "edTamFinal", "39", true);
     // A typed range of millions of sizes would hang the preview on every key.
     edTamInicial->setMaxLength(4);
     edTamFinal->setMaxLength(4);
-    campo(gn, 0, 0, "Do tamanho", edTamInicial);
-    campo(gn, 0, 1, "Até o tamanho", edTamFinal);
+    CampoComRotulo(gn, 0, 0, "Do tamanho", edTamInicial);
+    CampoComRotulo(gn, 0, 1, "Até o tamanho", edTamFinal);
     cbDupla = new QComboBox(numeros);
     cbDupla->setObjectName(QStringLiteral("cbDupla"));
     cbDupla->addItems({S("Não"), S("Sim")});
@@ -174,39 +206,45 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     auto* lista = new QWidget(FPilhaTipo);
     auto* gl = new QGridLayout(lista);
     gl->setContentsMargins(0, 0, 0, 0);
-    edTamLista = edit(lista, "edTamLista", "PP,P,M,G,GG,XG", false);
-    campo(gl, 0, 0, "Tamanhos (separe por vírgula)", edTamLista);
+    edTamLista = Edit(lista, "edTamLista", "PP,P,M,G,GG,XG", false);
+    CampoComRotulo(gl, 0, 0, "Tamanhos (separe por vírgula)", edTamLista);
     gl->setRowStretch(2, 1);
     gn->setRowStretch(2, 1);
     FPilhaTipo->addWidget(numeros);
     FPilhaTipo->addWidget(lista);
     vt->addWidget(FPilhaTipo);
-    g->addWidget(tam, 1, 0);
+    return tam;
+}
 
-    // Colour, balance and how they are stored.
+// Colour, balance and how they are stored.
+QWidget* Tfrmgradeauto::MontarModo(QWidget* corpo)
+{
     TPainelBS* modo = Cartao(corpo);
     auto* gm = new QGridLayout(modo);
     gm->setContentsMargins(12, 8, 12, 8);
-    edCor = edit(modo, "edCor", "", false);
+    edCor = Edit(modo, "edCor", "", false);
     connect(edCor, &QLineEdit::textEdited, this, [this](const QString& t) {
         const int pos = edCor->cursorPosition();
         edCor->setText(t.toUpper());
         edCor->setCursorPosition(pos);
     });
-    edSaldo = edit(modo, "edSaldo", "12", true);
-    campo(gm, 0, 0, "Cor", edCor);
-    campo(gm, 0, 1, "Saldo em cada tamanho", edSaldo);
-    btnModo0 = opcao(modo, "btnModo0", "Agrupado", kDicaModo[0], 0, &Tfrmgradeauto::ModoClick);
-    btnModo1 = opcao(modo, "btnModo1", "Individual", kDicaModo[1], 1, &Tfrmgradeauto::ModoClick);
+    edSaldo = Edit(modo, "edSaldo", "12", true);
+    CampoComRotulo(gm, 0, 0, "Cor", edCor);
+    CampoComRotulo(gm, 0, 1, "Saldo em cada tamanho", edSaldo);
+    btnModo0 = Opcao(modo, "btnModo0", "Agrupado", kDicaModo[0], 0, &Tfrmgradeauto::ModoClick);
+    btnModo1 = Opcao(modo, "btnModo1", "Individual", kDicaModo[1], 1, &Tfrmgradeauto::ModoClick);
     gm->addWidget(btnModo0, 2, 0);
     gm->addWidget(btnModo1, 2, 1);
     lblDicaModo = RotuloGrade(QString(), modo);
     lblDicaModo->setObjectName(QStringLiteral("lblDicaModo"));
     gm->addWidget(lblDicaModo, 3, 0, 1, 2);
     gm->setRowStretch(4, 1);
-    g->addWidget(modo, 1, 1);
+    return modo;
+}
 
-    // The preview.
+// The preview.
+QWidget* Tfrmgradeauto::MontarPrevia(QWidget* corpo)
+{
     TPainelBS* previa = Cartao(corpo);
     auto* vp = new QVBoxLayout(previa);
     vp->setContentsMargins(12, 8, 12, 8);
@@ -222,9 +260,11 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     vp->addWidget(lblPreviaTitulo);
     vp->addWidget(lblPreviaPrincipal);
     vp->addWidget(lblPreviaDetalhe);
-    g->addWidget(previa, 2, 0, 1, 2);
-    g->setRowStretch(1, 1);
+    return previa;
+}
 
+void Tfrmgradeauto::MontarRodape(QVBoxLayout* raiz)
+{
     auto* rodape = new TRodapeBS(this);
     rodape->setObjectName(QStringLiteral("rodape"));
     rodape->setFixedHeight(60);
@@ -234,16 +274,6 @@ Tfrmgradeauto::Tfrmgradeauto(TCadastroProduto& cadastro, QWidget* pai)
     btnSair = CriarBotaoFuncao(rodape, S("ESC · Sair"), S("Fecha sem gerar nada"), fnSair, [this] { SairClick(); });
     btnSair->setObjectName(QStringLiteral("btnSair"));
     raiz->addWidget(rodape);
-
-    FBtTipo[0] = btnTipo0;
-    FBtTipo[1] = btnTipo1;
-    FBtModo[0] = btnModo0;
-    FBtModo[1] = btnModo1;
-    TipoClick(0);
-    ModoClick(0);
-    AplicarTema(this);
-    FFundo = EscurecerFundo(pai);
-    LogPasso(QStringLiteral("Produtos"), QStringLiteral("abrindo a geracao automatica de grade"));
 }
 
 Tfrmgradeauto::~Tfrmgradeauto()

@@ -8,6 +8,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace kalvo {
 
@@ -50,6 +51,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void LigarCaixas();
+    QWidget* MontarProduto(QWidget* corpo);
+    QWidget* MontarTamanhos(QWidget* corpo);
+    QWidget* MontarModo(QWidget* corpo);
+    QWidget* MontarPrevia(QWidget* corpo);
+    void MontarRodape(QVBoxLayout* raiz);
+    TBotaoBS* Opcao(QWidget* pai, const char* nome, const char* texto, const char* dica, int tag,
+                    void (Tfrmgradeauto::*clique)(int));
+    QLineEdit* Edit(QWidget* pai, const char* nome, const char* texto, bool soDigito);
     void FormShow();
     void AtualizarPrevia();
 
