@@ -213,6 +213,19 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     void SairDaEdicaoDoTotal();
+
+    // The conclusion's steps, in their order; false stops it.
+    struct TConclusao;
+    bool ConferirCabecalhoEPercentuais(TConclusao& c);
+    bool LerTerminalEEntrega(TConclusao& c);
+    TFimDaConclusao DesfechoDaPreVenda(TConclusao& c);
+    bool RatearEConferirSoma(TConclusao& c);
+    bool ConferirConsumidorECliente(TConclusao& c);
+    void GerarFinanceiroDaConclusao(TConclusao& c);
+    void MontarBotoesDoDesfecho(TConclusao& c);
+    bool CobrarCartoesDaConclusao(TConclusao& c);
+    void DesfazerConclusao(TConclusao& c);
+    bool PararConclusao(TConclusao& c, const QString& detalhe);
 };
 
 } // namespace kalvo

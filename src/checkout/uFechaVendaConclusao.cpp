@@ -213,16 +213,23 @@ void TFechaVenda::EstornarAoSair()
     d->temFinanceiro = false;
 }
 
+// What the steps of one conclusion share.
+struct TFechaVenda::TConclusao {
+    TFimDaConclusao fim = TFimDaConclusao::Pagamento;
+    bool financeiroDestaVez = false;
+    Currency totalCartao;
+    TEmpresaDaConclusao empresa;
+    TTerminalDaConclusao terminal;
+    TDesfecho desfecho;
+};
+
 TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
 {
     if (d->concluindo)
         return TFimDaConclusao::Pagamento;
-    ITelaDePagamento& tela = d->tela;
     const TInicioPasso inicio = LogInicio(kArea, kConcluir);
     d->concluindo = true;
-    TFimDaConclusao fim = TFimDaConclusao::Pagamento;
-    bool financeiroDestaVez = false;
-    // Step 27: always, whatever ended the conclusion.
+    // Always, whatever ended the conclusion.
     struct Fechar {
         TFechaVenda::Impl& d;
         const TInicioPasso& inicio;
@@ -232,29 +239,73 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
             LogFim(kArea, kConcluir, QString(), inicio);
         }
     } fechar{*d, inicio};
-    // A stop after the finance takes it back: nothing of a conclusion that did not end stays.
-    const auto desfazer = [&] {
-        if (!financeiroDestaVez)
-            return;
-        try {
-            EstornarAoSair();
-        } catch (const std::exception& e) {
-            LogErro(kArea, QStringLiteral("financeiro da conclusao parada nao estornado"),
-                    QStringLiteral("venda %1 | %2").arg(d->venda).arg(MensagemDaExcecao(e)));
-        }
-    };
-    const auto parar = [&](const QString& detalhe) {
-        LogAviso(kArea, kBarrado, detalhe);
-        desfazer();
-        return TFimDaConclusao::Pagamento;
-    };
+    TConclusao c;
 
     if (d->editando)
         GravarVenda();
     RelerVenda();
-    const Currency totalCartao = TotalEmCartao();
+    c.totalCartao = TotalEmCartao();
+    if (!ConferirCabecalhoEPercentuais(c))
+        return c.fim;
+    Dados->vChamaImpressao = true;
+    if (!LerTerminalEEntrega(c))
+        return c.fim;
+    if (!Dados->TerminalCaixa)
+        return DesfechoDaPreVenda(c);
 
-    // Steps 2 to 5: the header and the percentages.
+    try {
+        if (!RatearEConferirSoma(c) || !ConferirConsumidorECliente(c))
+            return c.fim;
+        GerarFinanceiroDaConclusao(c);
+        // A dialog closed without confirming ends here, without a message.
+        if (!Dados->vChamaImpressao) {
+            DesfazerConclusao(c);
+            return c.fim;
+        }
+        MontarBotoesDoDesfecho(c);
+        // A PIX left or refused raises, so no PIX line concludes uncharged.
+        CobrarPix();
+        if (!CobrarCartoesDaConclusao(c))
+            return c.fim;
+        d->tela.DesfechoAutomatico();
+        d->tela.MostrarDesfecho(c.desfecho);
+        c.fim = TFimDaConclusao::Desfecho;
+    } catch (const EAbort&) {
+        DesfazerConclusao(c);
+    } catch (const std::exception& e) {
+        const QString texto = MensagemDaExcecao(e);
+        LogErro(kArea, QStringLiteral("falha ao concluir o pagamento"),
+                QStringLiteral("venda %1 | %2").arg(d->venda).arg(DetalheDaExcecao(e)));
+        DesfazerConclusao(c);
+        d->tela.MostrarFalha(texto);
+    }
+    return c.fim;
+}
+
+// A stop after the finance takes it back: nothing of a conclusion that did not end stays.
+void TFechaVenda::DesfazerConclusao(TConclusao& c)
+{
+    if (!c.financeiroDestaVez)
+        return;
+    try {
+        EstornarAoSair();
+    } catch (const std::exception& e) {
+        LogErro(kArea, QStringLiteral("financeiro da conclusao parada nao estornado"),
+                QStringLiteral("venda %1 | %2").arg(d->venda).arg(MensagemDaExcecao(e)));
+    }
+}
+
+bool TFechaVenda::PararConclusao(TConclusao& c, const QString& detalhe)
+{
+    LogAviso(kArea, kBarrado, detalhe);
+    DesfazerConclusao(c);
+    return false;
+}
+
+// The header's customer and seller, then the discount and surcharge against their maximums.
+bool TFechaVenda::ConferirCabecalhoEPercentuais(TConclusao& c)
+{
+    ITelaDePagamento& tela = d->tela;
     const db::Valor nomes[2] = {
         db::LerValor(Tr(), QStringLiteral("select p.RAZAO from VENDAS_MASTER m join PESSOA p on p.CODIGO = m.ID_CLIENTE "
                                           "where m.CODIGO = :V"), [&](db::Consulta& q) { q.param(QStringLiteral("V"), d->venda); }),
@@ -264,9 +315,9 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
     const QString falta = FaltaNoCabecalho(nomes[0].comoTexto().trimmed(), nomes[1].comoTexto().trimmed());
     if (!falta.isEmpty()) {
         tela.MostrarAviso(QStringLiteral("Falta preencher"), falta);
-        return fim;
+        return false;
     }
-    const TEmpresaDaConclusao empresa = EmpresaDaConclusao();
+    c.empresa = EmpresaDaConclusao();
     const bool descontoDosItens = DescontoSoDosItens();
     const struct {
         Currency percentual;
@@ -275,9 +326,9 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
         const char* aviso;
         const char* motivo;
     } limites[] = {
-        {d->v.Percentual, empresa.DescontoMaximo, descontoDosItens, "ATENÇÃO! Desconto maior que o máximo permitido!",
+        {d->v.Percentual, c.empresa.DescontoMaximo, descontoDosItens, "ATENÇÃO! Desconto maior que o máximo permitido!",
          "Dar desconto acima do máximo permitido."},
-        {d->v.PercentualAcrescimo, empresa.AcrescimoMaximo, false, "ATENÇÃO! Acrescimo maior que o máximo permitido!",
+        {d->v.PercentualAcrescimo, c.empresa.AcrescimoMaximo, false, "ATENÇÃO! Acrescimo maior que o máximo permitido!",
          "Lançar acréscimo acima do máximo permitido."},
     };
     for (const auto& l : limites) {
@@ -289,132 +340,131 @@ TFechaVenda::TFimDaConclusao TFechaVenda::btnConcluirClick()
         if (!Dados->eSupervisor)
             Dados->vAutorizar = tela.AutorizarSupervisor(QString::fromUtf8(l.motivo));
         if (!Dados->vAutorizar)
-            return fim;
+            return false;
     }
-    Dados->vChamaImpressao = true;
+    return true;
+}
 
-    // Steps 7 and 8: the terminal row and the delivery box.
-    TTerminalDaConclusao terminal;
-    if (!TerminalDaConclusao(terminal)) {
-        tela.MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Terminal não cadastrado!"));
-        return fim;
+// The terminal row and the delivery box.
+bool TFechaVenda::LerTerminalEEntrega(TConclusao& c)
+{
+    if (!TerminalDaConclusao(c.terminal)) {
+        d->tela.MostrarAviso(QStringLiteral("Atenção"), QStringLiteral("Terminal não cadastrado!"));
+        return false;
     }
-    TDesfecho desfecho;
     const bool delivery = Dados->FTIpoKalvo.trimmed().toUpper() == QLatin1String("DELIVERY");
-    desfecho.EntregaMarcada = delivery;
-    desfecho.EntregaHabilitada = !delivery;
+    c.desfecho.EntregaMarcada = delivery;
+    c.desfecho.EntregaHabilitada = !delivery;
     // The automatic outcome may print the order before the page shows: the box counts already.
-    tela.MarcarEntrega(desfecho.EntregaMarcada, desfecho.EntregaHabilitada);
+    d->tela.MarcarEntrega(c.desfecho.EntregaMarcada, c.desfecho.EntregaHabilitada);
+    return true;
+}
 
-    // Step 9: a pre-sale terminal takes no payment here.
-    if (!Dados->TerminalCaixa) {
-        desfecho.PreVenda = true;
-        desfecho.NFCeOnline = false;
-        desfecho.Pedido = desfecho.Finalizar = true;
-        tela.MostrarDesfecho(desfecho);
-        return TFimDaConclusao::Desfecho;
+// A pre-sale terminal takes no payment here.
+TFechaVenda::TFimDaConclusao TFechaVenda::DesfechoDaPreVenda(TConclusao& c)
+{
+    c.desfecho.PreVenda = true;
+    c.desfecho.NFCeOnline = false;
+    c.desfecho.Pedido = c.desfecho.Finalizar = true;
+    d->tela.MostrarDesfecho(c.desfecho);
+    return TFimDaConclusao::Desfecho;
+}
+
+// The sums, the apportioning and the payment sum.
+bool TFechaVenda::RatearEConferirSoma(TConclusao& c)
+{
+    ITelaDePagamento& tela = d->tela;
+    if (SomaAcrescimosDosItens().EhZero())
+        RatearAcrescimo();
+    if (DescontoDosItens().EhZero())
+        RatearDesconto();
+    GravarDinheiroETroco(); // posts the sale with its total recomputed
+    if (const QString zero = RecusaDoTotalZero(d->v.Total); !zero.isEmpty()) {
+        tela.MostrarAviso(QStringLiteral("Atenção"), zero);
+        return PararConclusao(c, QStringLiteral("total da venda zero"));
     }
-
-    try {
-        // Steps 11 to 16: the sums, the apportioning and the payment sum.
-        if (SomaAcrescimosDosItens().EhZero())
-            RatearAcrescimo();
-        if (DescontoDosItens().EhZero())
-            RatearDesconto();
-        GravarDinheiroETroco(); // posts the sale with its total recomputed
-        if (const QString zero = RecusaDoTotalZero(d->v.Total); !zero.isEmpty()) {
-            tela.MostrarAviso(QStringLiteral("Atenção"), zero);
-            return parar(QStringLiteral("total da venda zero"));
-        }
-        const TSomasDasLinhas soma = SomaFPG();
-        const QString recusa = RecusaDaSomaDoPagamento(d->v.Total, soma.Total, soma.Outros);
-        if (!recusa.isEmpty()) {
-            if (soma.Total.Arredondado(2) < d->v.Total.Arredondado(2)) {
-                LogAviso(kArea, kBarrado, QStringLiteral("total da venda %1 e o somatorio das formas %2")
-                                              .arg(Log2(d->v.Total), Log2(soma.Total)));
-                tela.MostrarAviso(QStringLiteral("Atenção"), recusa);
-                tela.FocarValor();
-            } else {
-                tela.MostrarAviso(QStringLiteral("Atenção"), recusa);
-            }
-            return fim;
-        }
-
-        // Step 17: the consumer, the customer's debts and credit.
-        ConferirCPFNota();
-        const struct {
-            bool (TFechaVenda::*conferir)();
-            const char* detalhe;
-        } conferencias[] = {
-            {&TFechaVenda::ConferirFaturasVencidas, "faturas do cliente"},
-            {&TFechaVenda::ConferirNotinhas, "notinhas do cliente"},
-            {&TFechaVenda::ConferirLimiteCredito, "limite de credito do cliente"},
-            {&TFechaVenda::ConferirCreditoCliente, "saldo de credito do cliente"},
-        };
-        for (const auto& c : conferencias)
-            if (!(this->*c.conferir)())
-                return parar(QString::fromLatin1(c.detalhe));
-
-        // Step 18: the finance, from scratch.
-        LogPasso(kArea, QStringLiteral("gerando o financeiro da venda"), QStringLiteral("venda %1").arg(d->venda));
-        Dados->EstornaFinanceiro(d->venda);
-        d->temFinanceiro = financeiroDestaVez = true;
-        TDialogosDoFinanceiro dialogos;
-        dialogos.Parcelas = [&](const TParcelamentoCR& p) { return tela.AbrirParcelas(p); };
-        dialogos.Deposito = [&](const TDepositoDaLinha& p) { return tela.AbrirDeposito(p); };
-        GerarFinanceiro(*Dados, d->venda, dialogos);
-        UsarCreditoCliente(*Dados, d->venda);
-        GravarTrocoNasLinhas();
-        Comitar();
-        if (depoisDoFinanceiro)
-            depoisDoFinanceiro();
-        ConferirFinanceiro(*Dados, d->venda);
-
-        // Step 19: a dialog closed without confirming ends here, without a message.
-        if (!Dados->vChamaImpressao) {
-            desfazer();
-            return fim;
-        }
-
-        // Steps 20 and 21: the outcome page's buttons and the TEF availability.
-        if (terminal.F3 != QLatin1String("S"))
-            desfecho.NFCeOnline = terminal.F4 == QLatin1String("S");
-        desfecho.Pedido = terminal.F5 == QLatin1String("S");
-        desfecho.Finalizar = terminal.F6 == QLatin1String("S");
-        desfecho.NFeOnline = terminal.F7 == QLatin1String("S");
-        desfecho.TefDisponivel =
-            terminal.UsaTef == QLatin1String("S") || empresa.SuperTef ? QStringLiteral("S") : QStringLiteral("N");
-
-        // Step 22: a PIX left or refused raises, so no PIX line concludes uncharged.
-        CobrarPix();
-
-        // Steps 23 and 24: the cards, and the NFC-e started at once.
-        if (VendaTemCartaoParaTEF(d->venda, desfecho.TefDisponivel)) {
-            LogPasso(kArea, QStringLiteral("chamando o TEF"), QStringLiteral("cartao %1 | forma 0").arg(Log2(totalCartao)));
-            if (!tela.CobrarCartoes(desfecho.TefDisponivel))
-                return parar(QStringLiteral("o TEF nao concluiu a transacao"));
-            if (empresa.TransmitirCartaoAuto)
-                tela.IniciarNFCe();
-        } else if (totalCartao > Currency() && empresa.TransmitirCartaoAuto) {
-            tela.IniciarNFCe();
-        }
-        if (terminal.Flag == QLatin1String("N"))
-            tela.IniciarNFCe();
-
-        // Steps 25 and 26.
-        tela.DesfechoAutomatico();
-        tela.MostrarDesfecho(desfecho);
-        fim = TFimDaConclusao::Desfecho;
-    } catch (const EAbort&) {
-        desfazer();
-    } catch (const std::exception& e) {
-        const QString texto = MensagemDaExcecao(e);
-        LogErro(kArea, QStringLiteral("falha ao concluir o pagamento"),
-                QStringLiteral("venda %1 | %2").arg(d->venda).arg(DetalheDaExcecao(e)));
-        desfazer();
-        tela.MostrarFalha(texto);
+    const TSomasDasLinhas soma = SomaFPG();
+    const QString recusa = RecusaDaSomaDoPagamento(d->v.Total, soma.Total, soma.Outros);
+    if (recusa.isEmpty())
+        return true;
+    if (soma.Total.Arredondado(2) < d->v.Total.Arredondado(2)) {
+        LogAviso(kArea, kBarrado, QStringLiteral("total da venda %1 e o somatorio das formas %2")
+                                      .arg(Log2(d->v.Total), Log2(soma.Total)));
+        tela.MostrarAviso(QStringLiteral("Atenção"), recusa);
+        tela.FocarValor();
+    } else {
+        tela.MostrarAviso(QStringLiteral("Atenção"), recusa);
     }
-    return fim;
+    return false;
+}
+
+// The consumer, the customer's debts and credit.
+bool TFechaVenda::ConferirConsumidorECliente(TConclusao& c)
+{
+    ConferirCPFNota();
+    const struct {
+        bool (TFechaVenda::*conferir)();
+        const char* detalhe;
+    } conferencias[] = {
+        {&TFechaVenda::ConferirFaturasVencidas, "faturas do cliente"},
+        {&TFechaVenda::ConferirNotinhas, "notinhas do cliente"},
+        {&TFechaVenda::ConferirLimiteCredito, "limite de credito do cliente"},
+        {&TFechaVenda::ConferirCreditoCliente, "saldo de credito do cliente"},
+    };
+    for (const auto& k : conferencias)
+        if (!(this->*k.conferir)())
+            return PararConclusao(c, QString::fromLatin1(k.detalhe));
+    return true;
+}
+
+// The finance, from scratch.
+void TFechaVenda::GerarFinanceiroDaConclusao(TConclusao& c)
+{
+    ITelaDePagamento& tela = d->tela;
+    LogPasso(kArea, QStringLiteral("gerando o financeiro da venda"), QStringLiteral("venda %1").arg(d->venda));
+    Dados->EstornaFinanceiro(d->venda);
+    d->temFinanceiro = c.financeiroDestaVez = true;
+    TDialogosDoFinanceiro dialogos;
+    dialogos.Parcelas = [&](const TParcelamentoCR& p) { return tela.AbrirParcelas(p); };
+    dialogos.Deposito = [&](const TDepositoDaLinha& p) { return tela.AbrirDeposito(p); };
+    GerarFinanceiro(*Dados, d->venda, dialogos);
+    UsarCreditoCliente(*Dados, d->venda);
+    GravarTrocoNasLinhas();
+    Comitar();
+    if (depoisDoFinanceiro)
+        depoisDoFinanceiro();
+    ConferirFinanceiro(*Dados, d->venda);
+}
+
+// The outcome page's buttons and the TEF availability.
+void TFechaVenda::MontarBotoesDoDesfecho(TConclusao& c)
+{
+    const TTerminalDaConclusao& terminal = c.terminal;
+    if (terminal.F3 != QLatin1String("S"))
+        c.desfecho.NFCeOnline = terminal.F4 == QLatin1String("S");
+    c.desfecho.Pedido = terminal.F5 == QLatin1String("S");
+    c.desfecho.Finalizar = terminal.F6 == QLatin1String("S");
+    c.desfecho.NFeOnline = terminal.F7 == QLatin1String("S");
+    c.desfecho.TefDisponivel =
+        terminal.UsaTef == QLatin1String("S") || c.empresa.SuperTef ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+// The cards, and the NFC-e started at once.
+bool TFechaVenda::CobrarCartoesDaConclusao(TConclusao& c)
+{
+    ITelaDePagamento& tela = d->tela;
+    if (VendaTemCartaoParaTEF(d->venda, c.desfecho.TefDisponivel)) {
+        LogPasso(kArea, QStringLiteral("chamando o TEF"), QStringLiteral("cartao %1 | forma 0").arg(Log2(c.totalCartao)));
+        if (!tela.CobrarCartoes(c.desfecho.TefDisponivel))
+            return PararConclusao(c, QStringLiteral("o TEF nao concluiu a transacao"));
+        if (c.empresa.TransmitirCartaoAuto)
+            tela.IniciarNFCe();
+    } else if (c.totalCartao > Currency() && c.empresa.TransmitirCartaoAuto) {
+        tela.IniciarNFCe();
+    }
+    if (c.terminal.Flag == QLatin1String("N"))
+        tela.IniciarNFCe();
+    return true;
 }
 
 } // namespace kalvo

@@ -272,6 +272,223 @@ struct TCopia {
     QString nada, comItens;
 };
 
+// What the write of a copy leaves for the messages after it; redone from scratch when the
+// write is retried.
+struct TResultadoDaCopia {
+    bool achou = false;
+    int copiados = 0;
+    std::vector<TMensagemImportacao> avisos;
+    QStringList seriais;
+};
+
+// The lines that go into the sale: a quote leaves out what the stock cannot cover with a
+// warning, a pre-sale takes what there is; items with serial numbers stay out.
+std::vector<TLinhaDaFonte> LinhasACopiar(db::Transacao& tr, const TCopia& c, TFonte& f, TResultadoDaCopia& res)
+{
+    const bool bloqueia = Bloqueia(tr);
+    std::vector<TLinhaDaFonte> aCopiar;
+    for (TLinhaDaFonte& l : f.linhas) {
+        // Services never move stock, so they stay out of the check.
+        const bool confere = bloqueia && !l.servico;
+        // A kit moves its components, never itself: they are what is checked.
+        if (confere && l.kit && !l.serial) {
+            const TKitDisponivel k = KitDisponivel(tr, l.produto, l.qtd);
+            if (!c.preVenda && !k.faltando.isEmpty()) {
+                res.avisos.push_back({Tipo::Aviso, QStringLiteral("Atenção"),
+                                      QStringLiteral("Estoque insuficiente do componente \"") + k.faltando +
+                                          QStringLiteral("\" para montar o kit.")});
+                continue;
+            }
+            if (c.preVenda) {
+                if (k.kits <= 0)
+                    continue;
+                l.qtd = std::min(l.qtd, k.kits);
+            }
+            aCopiar.push_back(l);
+            continue;
+        }
+        if (!c.preVenda && confere && l.qtd > l.qtdAtual) {
+            res.avisos.push_back({Tipo::Aviso, QStringLiteral("Atenção"),
+                                  QStringLiteral("Produto: ") + l.descricao + QStringLiteral("\n") +
+                                      QStringLiteral("Estoque Atual: ") + TextoDeQuantidade(l.qtdAtual) +
+                                      QStringLiteral("\n") + QStringLiteral("Quantidade no Orçamento: ") +
+                                      TextoDeQuantidade(l.qtd) + QStringLiteral("\n") +
+                                      QStringLiteral("Não tem estoque suficiente.")});
+            continue;
+        }
+        if (l.serial) {
+            res.seriais << l.descricao.trimmed();
+            continue;
+        }
+        if (c.preVenda && confere) {
+            if (l.qtdAtual <= 0)
+                continue;
+            l.qtd = std::min(l.qtd, l.qtdAtual);
+        }
+        aCopiar.push_back(l);
+    }
+    return aCopiar;
+}
+
+void GravarCabecalhoDaCopia(db::Transacao& tr, const TFonte& f, qint64 v)
+{
+    qint64 cliente = f.cliente > 0 ? f.cliente : ClientePadrao(tr);
+    db::Consulta h(tr, QStringLiteral("update VENDAS_MASTER set OBSERVACOES = :O, FK_VENDEDOR = :VD, ID_CLIENTE = :CL "
+                                      "where CODIGO = :V"));
+    h.param(QStringLiteral("O"), f.observacoes)
+        .param(QStringLiteral("VD"), f.vendedor > 0 ? QVariant(f.vendedor) : QVariant())
+        .param(QStringLiteral("CL"), cliente > 0 ? QVariant(cliente) : QVariant())
+        .param(QStringLiteral("V"), v);
+    h.executar();
+}
+
+// Each line's value and discount: the header discount spread over the items, since the
+// sale's recompute sums the items'.
+struct TValoresDasLinhas {
+    std::vector<Currency> valores, descontos;
+};
+
+TValoresDasLinhas RatearDescontoDaFonte(const TFonte& f, const std::vector<TLinhaDaFonte>& aCopiar)
+{
+    TValoresDasLinhas r;
+    Currency subtotal;
+    for (const auto& l : aCopiar) {
+        r.valores.push_back(Currency::Produto(Currency::FromDouble(l.qtd), l.preco, 2));
+        subtotal += r.valores.back();
+    }
+    std::vector<Currency> partes;
+    if (f.desconto > Currency() && subtotal > Currency()) {
+        std::vector<TItemDoRateio> base;
+        for (const Currency& x : r.valores)
+            base.push_back({x, x});
+        partes = RatearPelosItens(f.desconto, subtotal, base, TColunaRateio::Desconto);
+    }
+    for (size_t i = 0; i < aCopiar.size(); ++i)
+        r.descontos.push_back(partes.empty() ? aCopiar[i].desconto : partes[i]);
+    return r;
+}
+
+// A kit lists its components, as a typed one does, so its NFC-e carries them.
+void InserirComposicaoDoKit(db::Transacao& tr, qint64 detalhe, const TLinhaDaFonte& l)
+{
+    db::Consulta k(tr, QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO "
+                                      "where FK_PRODUTO = :P order by CODIGO"));
+    k.param(QStringLiteral("P"), l.produto);
+    for (k.executar(); !k.eof(); k.proximo()) {
+        db::Consulta c(tr, QStringLiteral("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, "
+                                          "QTD, QTD_DEVOLVIDA) values (:C, :D, :P, :Q, 0)"));
+        c.param(QStringLiteral("C"), Dados->Numerador(QStringLiteral("VENDAS_COMPOSICAO"), QStringLiteral("CODIGO")))
+            .param(QStringLiteral("D"), detalhe)
+            .param(QStringLiteral("P"), k.campo(0).comoInteiro())
+            .param(QStringLiteral("Q"), k.campo(1).comoReal() * l.qtd);
+        c.executar();
+    }
+}
+
+void InserirItemDaCopia(db::Transacao& tr, qint64 v, const TLinhaDaFonte& l, int item, Currency valor,
+                        Currency desconto)
+{
+    const qint64 cod = Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
+                                                   QStringLiteral("GEN_VENDAS_DETALHE_ID"));
+    db::Consulta ins(tr, QStringLiteral(
+        "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, PR_CUSTO, "
+        "VALOR_ITEM, VDESCONTO, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, ACRESCIMO, FK_GRADE, FK_LOTE, ID_SERIAL, "
+        "EMPROMO, PR_VENDA) values (:CODIGO, :V, :P, :ITEM, :CB, :Q, :EM, :PRECO, :PC, :VI, :VD, :T, 'X', :UN, 0, 0, "
+        ":G, 0, 0, 'N', :PV)"));
+    ins.param(QStringLiteral("CODIGO"), cod)
+        .param(QStringLiteral("V"), v)
+        .param(QStringLiteral("P"), l.produto)
+        .param(QStringLiteral("ITEM"), item)
+        .param(QStringLiteral("CB"), l.codBarra)
+        .param(QStringLiteral("Q"), l.qtd)
+        .paramMoeda(QStringLiteral("EM"), l.eMedio)
+        .paramMoeda(QStringLiteral("PRECO"), l.preco)
+        .paramMoeda(QStringLiteral("PC"), l.prCusto)
+        .paramMoeda(QStringLiteral("VI"), valor)
+        .paramMoeda(QStringLiteral("VD"), desconto)
+        .paramMoeda(QStringLiteral("T"), valor - desconto)
+        .param(QStringLiteral("UN"), l.unidade)
+        .param(QStringLiteral("G"), l.grade > 0 ? QVariant(l.grade) : QVariant(0))
+        .paramMoeda(QStringLiteral("PV"), l.prVenda);
+    ins.executar();
+    // Stock leaves as it does for a line typed at the counter.
+    if (DMEstoque) {
+        DMEstoque->AtualizaEstoque(l.produto, l.qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+        DMEstoque->AtualizaGrade(l.produto, l.grade, l.qtd, QStringLiteral("S"), Currency(), true);
+        DMEstoque->AtualizaComposicao(l.produto, l.qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
+    }
+    if (l.kit)
+        InserirComposicaoDoKit(tr, cod, l);
+}
+
+// The source marked as imported, and the sale linked to it.
+void MarcarEVincularFonte(db::Transacao& tr, const TCopia& c, qint64 codigo, qint64 v,
+                          const std::function<void()>& vincular)
+{
+    db::Consulta marca(tr, c.preVenda ? QStringLiteral("update PRE_VENDA_MASTER set SITUACAO = 'I' where CODIGO = :C")
+                                      : QStringLiteral("update ORCAMENTO set SITUACAO = 'I' where CODIGO = :C"));
+    marca.param(QStringLiteral("C"), codigo);
+    marca.executar();
+    if (c.preVenda) {
+        // A link that fails is only logged: the pre-sale is already in the sale.
+        try {
+            db::EmUmNivel(tr, [&] {
+                if (vincular)
+                    vincular();
+                db::Consulta k(tr, QStringLiteral("update VENDAS_MASTER set FK_PRE_VENDA = :C where CODIGO = :V"));
+                k.param(QStringLiteral("C"), codigo).param(QStringLiteral("V"), v);
+                k.executar();
+            });
+        } catch (const std::exception& e) {
+            LogAviso(kArea, QStringLiteral("vinculo da pre-venda nao gravado"), MensagemDaExcecao(e));
+        }
+    } else {
+        db::Consulta k(tr, QStringLiteral("update VENDAS_MASTER set FKORCAMENTO = :C where CODIGO = :V"));
+        k.param(QStringLiteral("C"), codigo).param(QStringLiteral("V"), v);
+        k.executar();
+    }
+}
+
+// The write of a copy, inside its atomic write.
+void GravarCopia(qint64 v, qint64 codigo, const TCopia& c, const std::function<void(int)>& depoisDoItem,
+                 const std::function<void()>& vincular, TResultadoDaCopia& res)
+{
+    db::Transacao& tr = Dados->Transacao();
+    res.copiados = 0;
+    res.avisos.clear();
+    res.seriais.clear();
+    TFonte f = c.preVenda ? LerPreVenda(tr, codigo) : LerOrcamento(tr, codigo);
+    res.achou = f.achou;
+    if (!res.achou)
+        return;
+    const std::vector<TLinhaDaFonte> aCopiar = LinhasACopiar(tr, c, f, res);
+    if (aCopiar.empty())
+        return;
+    GravarCabecalhoDaCopia(tr, f, v);
+    const TValoresDasLinhas valores = RatearDescontoDaFonte(f, aCopiar);
+    for (size_t i = 0; i < aCopiar.size(); ++i) {
+        InserirItemDaCopia(tr, v, aCopiar[i], int(i) + 1, valores.valores[i], valores.descontos[i]);
+        ++res.copiados;
+        if (depoisDoItem)
+            depoisDoItem(res.copiados);
+    }
+    GravarTotaisDaVenda(tr, v, TotaisDasLinhas(tr, v, Currency()));
+    MarcarEVincularFonte(tr, c, codigo, v, vincular);
+}
+
+// The warnings of the write, the left-out serial items, and the outcome.
+void MensagensDaCopia(const TResultadoDaCopia& res, TResultadoImportacao& r)
+{
+    r.mensagens = res.avisos;
+    if (!res.seriais.isEmpty()) {
+        const QString lista = res.seriais.join(QStringLiteral(", "));
+        LogAviso(kArea, QStringLiteral("importacao sem os itens com serie"), lista);
+        r.mensagens.push_back({Tipo::Aviso, QStringLiteral("Número de série"),
+                               QStringLiteral("Ficaram de fora da importação os itens que controlam número de série: ") +
+                                   lista + QStringLiteral(". Lance cada unidade no caixa, informando a série.")});
+    }
+}
+
 // The copy of a quote or pre-sale: header, items with their stock, the discount spread over
 // the items, the link and the mark, all in one write; the warnings come after it.
 TResultadoImportacao Copiar(TVendaKalvo& venda, qint64 codigo, const TCopia& c, const std::function<void(int)>& depoisDoItem,
@@ -285,182 +502,21 @@ TResultadoImportacao Copiar(TVendaKalvo& venda, qint64 codigo, const TCopia& c, 
         r.mensagens.push_back({Tipo::Aviso, QStringLiteral("Atenção"), c.comItens});
         return r;
     }
-    bool achou = false;
-    int copiados = 0;
-    std::vector<TMensagemImportacao> avisos;
-    QStringList seriais;
+    TResultadoDaCopia res;
     Dados->GravarAtomico(QStringLiteral("importacao de %1 %2 na venda %3")
                              .arg(c.preVenda ? QStringLiteral("pre-venda") : QStringLiteral("orcamento"))
                              .arg(codigo)
                              .arg(v),
-                         [&] {
-        db::Transacao& tr = Dados->Transacao();
-        // Redone from scratch when the write is retried.
-        copiados = 0;
-        avisos.clear();
-        seriais.clear();
-        TFonte f = c.preVenda ? LerPreVenda(tr, codigo) : LerOrcamento(tr, codigo);
-        achou = f.achou;
-        if (!achou)
-            return;
-        const bool bloqueia = Bloqueia(tr);
-        std::vector<TLinhaDaFonte> aCopiar;
-        for (TLinhaDaFonte& l : f.linhas) {
-            // Services never move stock, so they stay out of the check.
-            const bool confere = bloqueia && !l.servico;
-            // A kit moves its components, never itself: they are what is checked.
-            if (confere && l.kit && !l.serial) {
-                const TKitDisponivel k = KitDisponivel(tr, l.produto, l.qtd);
-                if (!c.preVenda && !k.faltando.isEmpty()) {
-                    avisos.push_back({Tipo::Aviso, QStringLiteral("Atenção"),
-                                      QStringLiteral("Estoque insuficiente do componente \"") + k.faltando +
-                                          QStringLiteral("\" para montar o kit.")});
-                    continue;
-                }
-                if (c.preVenda) {
-                    if (k.kits <= 0)
-                        continue;
-                    l.qtd = std::min(l.qtd, k.kits);
-                }
-                aCopiar.push_back(l);
-                continue;
-            }
-            if (!c.preVenda && confere && l.qtd > l.qtdAtual) {
-                avisos.push_back({Tipo::Aviso, QStringLiteral("Atenção"),
-                                  QStringLiteral("Produto: ") + l.descricao + QStringLiteral("\n") +
-                                      QStringLiteral("Estoque Atual: ") + TextoDeQuantidade(l.qtdAtual) +
-                                      QStringLiteral("\n") + QStringLiteral("Quantidade no Orçamento: ") +
-                                      TextoDeQuantidade(l.qtd) + QStringLiteral("\n") +
-                                      QStringLiteral("Não tem estoque suficiente.")});
-                continue;
-            }
-            if (l.serial) {
-                seriais << l.descricao.trimmed();
-                continue;
-            }
-            if (c.preVenda && confere) {
-                if (l.qtdAtual <= 0)
-                    continue;
-                l.qtd = std::min(l.qtd, l.qtdAtual);
-            }
-            aCopiar.push_back(l);
-        }
-        if (aCopiar.empty())
-            return;
-        qint64 cliente = f.cliente > 0 ? f.cliente : ClientePadrao(tr);
-        db::Consulta h(tr, QStringLiteral("update VENDAS_MASTER set OBSERVACOES = :O, FK_VENDEDOR = :VD, ID_CLIENTE = :CL "
-                                          "where CODIGO = :V"));
-        h.param(QStringLiteral("O"), f.observacoes)
-            .param(QStringLiteral("VD"), f.vendedor > 0 ? QVariant(f.vendedor) : QVariant())
-            .param(QStringLiteral("CL"), cliente > 0 ? QVariant(cliente) : QVariant())
-            .param(QStringLiteral("V"), v);
-        h.executar();
-        // The header discount spread over the items: the sale's recompute sums the items'.
-        std::vector<Currency> valores;
-        Currency subtotal;
-        for (const auto& l : aCopiar) {
-            valores.push_back(Currency::Produto(Currency::FromDouble(l.qtd), l.preco, 2));
-            subtotal += valores.back();
-        }
-        std::vector<Currency> partes;
-        if (f.desconto > Currency() && subtotal > Currency()) {
-            std::vector<TItemDoRateio> base;
-            for (const Currency& x : valores)
-                base.push_back({x, x});
-            partes = RatearPelosItens(f.desconto, subtotal, base, TColunaRateio::Desconto);
-        }
-        int item = 0;
-        for (size_t i = 0; i < aCopiar.size(); ++i) {
-            const TLinhaDaFonte& l = aCopiar[i];
-            const Currency desconto = partes.empty() ? l.desconto : partes[i];
-            const qint64 cod = Dados->ProximoCodigoGerador(QStringLiteral("VENDAS_DETALHE"), QStringLiteral("CODIGO"),
-                                                           QStringLiteral("GEN_VENDAS_DETALHE_ID"));
-            db::Consulta ins(tr, QStringLiteral(
-                "insert into VENDAS_DETALHE (CODIGO, FKVENDA, ID_PRODUTO, ITEM, COD_BARRA, QTD, E_MEDIO, PRECO, PR_CUSTO, "
-                "VALOR_ITEM, VDESCONTO, TOTAL, SITUACAO, UNIDADE, QTD_DEVOLVIDA, ACRESCIMO, FK_GRADE, FK_LOTE, ID_SERIAL, "
-                "EMPROMO, PR_VENDA) values (:CODIGO, :V, :P, :ITEM, :CB, :Q, :EM, :PRECO, :PC, :VI, :VD, :T, 'X', :UN, 0, 0, "
-                ":G, 0, 0, 'N', :PV)"));
-            ins.param(QStringLiteral("CODIGO"), cod)
-                .param(QStringLiteral("V"), v)
-                .param(QStringLiteral("P"), l.produto)
-                .param(QStringLiteral("ITEM"), ++item)
-                .param(QStringLiteral("CB"), l.codBarra)
-                .param(QStringLiteral("Q"), l.qtd)
-                .paramMoeda(QStringLiteral("EM"), l.eMedio)
-                .paramMoeda(QStringLiteral("PRECO"), l.preco)
-                .paramMoeda(QStringLiteral("PC"), l.prCusto)
-                .paramMoeda(QStringLiteral("VI"), valores[i])
-                .paramMoeda(QStringLiteral("VD"), desconto)
-                .paramMoeda(QStringLiteral("T"), valores[i] - desconto)
-                .param(QStringLiteral("UN"), l.unidade)
-                .param(QStringLiteral("G"), l.grade > 0 ? QVariant(l.grade) : QVariant(0))
-                .paramMoeda(QStringLiteral("PV"), l.prVenda);
-            ins.executar();
-            // Stock leaves as it does for a line typed at the counter.
-            if (DMEstoque) {
-                DMEstoque->AtualizaEstoque(l.produto, l.qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
-                DMEstoque->AtualizaGrade(l.produto, l.grade, l.qtd, QStringLiteral("S"), Currency(), true);
-                DMEstoque->AtualizaComposicao(l.produto, l.qtd, 0, QStringLiteral("S"), QStringLiteral("R"), true);
-            }
-            // A kit lists its components, as a typed one does, so its NFC-e carries them.
-            if (l.kit) {
-                db::Consulta k(tr, QStringLiteral("select ID_PRODUTO, QUANTIDADE from PRODUTO_COMPOSICAO "
-                                                  "where FK_PRODUTO = :P order by CODIGO"));
-                k.param(QStringLiteral("P"), l.produto);
-                for (k.executar(); !k.eof(); k.proximo()) {
-                    db::Consulta c(tr, QStringLiteral("insert into VENDAS_COMPOSICAO (CODIGO, FK_VENDA_DETALHE, ID_PRODUTO, "
-                                                      "QTD, QTD_DEVOLVIDA) values (:C, :D, :P, :Q, 0)"));
-                    c.param(QStringLiteral("C"), Dados->Numerador(QStringLiteral("VENDAS_COMPOSICAO"), QStringLiteral("CODIGO")))
-                        .param(QStringLiteral("D"), cod)
-                        .param(QStringLiteral("P"), k.campo(0).comoInteiro())
-                        .param(QStringLiteral("Q"), k.campo(1).comoReal() * l.qtd);
-                    c.executar();
-                }
-            }
-            ++copiados;
-            if (depoisDoItem)
-                depoisDoItem(copiados);
-        }
-        GravarTotaisDaVenda(tr, v, TotaisDasLinhas(tr, v, Currency()));
-        db::Consulta marca(tr, c.preVenda ? QStringLiteral("update PRE_VENDA_MASTER set SITUACAO = 'I' where CODIGO = :C")
-                                          : QStringLiteral("update ORCAMENTO set SITUACAO = 'I' where CODIGO = :C"));
-        marca.param(QStringLiteral("C"), codigo);
-        marca.executar();
-        if (c.preVenda) {
-            // A link that fails is only logged: the pre-sale is already in the sale.
-            try {
-                db::EmUmNivel(tr, [&] {
-                    if (vincular)
-                        vincular();
-                    db::Consulta k(tr, QStringLiteral("update VENDAS_MASTER set FK_PRE_VENDA = :C where CODIGO = :V"));
-                    k.param(QStringLiteral("C"), codigo).param(QStringLiteral("V"), v);
-                    k.executar();
-                });
-            } catch (const std::exception& e) {
-                LogAviso(kArea, QStringLiteral("vinculo da pre-venda nao gravado"), MensagemDaExcecao(e));
-            }
-        } else {
-            db::Consulta k(tr, QStringLiteral("update VENDAS_MASTER set FKORCAMENTO = :C where CODIGO = :V"));
-            k.param(QStringLiteral("C"), codigo).param(QStringLiteral("V"), v);
-            k.executar();
-        }
-    });
-    if (!achou) {
+                         [&] { GravarCopia(v, codigo, c, depoisDoItem, vincular, res); });
+    if (!res.achou) {
         r.mensagens.push_back({Tipo::Info, QStringLiteral("Nada encontrado"), c.nada});
         return r;
     }
-    r.mensagens = avisos;
-    if (!seriais.isEmpty()) {
-        const QString lista = seriais.join(QStringLiteral(", "));
-        LogAviso(kArea, QStringLiteral("importacao sem os itens com serie"), lista);
-        r.mensagens.push_back({Tipo::Aviso, QStringLiteral("Número de série"),
-                               QStringLiteral("Ficaram de fora da importação os itens que controlam número de série: ") +
-                                   lista + QStringLiteral(". Lance cada unidade no caixa, informando a série.")});
-    }
+    MensagensDaCopia(res, r);
     venda.RecalcularTotaisDaVenda(v);
     venda.qryVenda().atualizar();
     venda.qryItem().atualizar();
-    if (copiados == 0)
+    if (res.copiados == 0)
         r.mensagens.push_back({Tipo::Aviso, QStringLiteral("Atenção"),
                                QStringLiteral("Sem produtos para serem importados.\nImportação não efetuada.")});
     else

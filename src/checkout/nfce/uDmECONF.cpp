@@ -233,6 +233,176 @@ nfe::TInfEvento& NovoEvento(nfe::TKvNFe& kv, const QString& chave, const TEmiten
     return ev;
 }
 
+// The sale's authorised note key; empty when it has none of 44 digits.
+QString ChaveDaNFCeDaVenda(db::Transacao& tr, qint64 venda)
+{
+    return db::LerValor(tr,
+                        T("select first 1 CHAVE from NFCE_MASTER where FK_VENDA = :V and CHAVE is not null and "
+                          "char_length(trim(CHAVE)) = 44 order by CODIGO desc"),
+                        [&](db::Consulta& q) { q.param(T("V"), venda); })
+        .comoTexto()
+        .trimmed();
+}
+
+bool ConciliacaoJaRegistrada(db::Transacao& tr, const QString& chave)
+{
+    return db::LerValor(tr,
+                        T("select count(*) from CONC_FINANCEIRA where CHAVE_NFE = :CH and TP_EVENTO = :TP and "
+                          "STATUS = 'REGISTRADO'"),
+                        [&](db::Consulta& q) { q.param(T("CH"), chave).param(T("TP"), kEnvio); })
+               .comoInteiro()
+           > 0;
+}
+
+// The report's row: a rejected or failed one goes again under its own row and sequence (SEFAZ
+// never registered that sequence), with its details cleared; else a new row with the next
+// sequence. Sets `r.FkConc`; answers the sequence.
+int AbrirConciliacao(db::Transacao& tr, qint64 venda, const QString& chave, const QDateTime& agora,
+                     TResultadoECONF& r)
+{
+    int sequencia = 0;
+    {
+        db::Consulta q(tr, T("select first 1 CODIGO, N_SEQ_EVENTO from CONC_FINANCEIRA where CHAVE_NFE = :CH and "
+                             "TP_EVENTO = :TP and coalesce(STATUS, '') not in ('REGISTRADO', 'CANCELADO') "
+                             "order by N_SEQ_EVENTO desc, CODIGO desc"));
+        q.param(T("CH"), chave).param(T("TP"), kEnvio);
+        q.executar();
+        if (!q.vazia()) {
+            r.FkConc = q.campo(0).comoInteiro();
+            sequencia = int(q.campo(1).comoInteiro());
+        }
+    }
+    if (r.FkConc > 0) {
+        GravarComCodigoNovo(QStringLiteral("detalhes da conciliacao %1").arg(r.FkConc), [&] {
+            db::Consulta del(tr, T("delete from CONC_FINANCEIRA_DET where FK_CONC = :C"));
+            del.param(T("C"), r.FkConc);
+            del.executar();
+        });
+        return sequencia;
+    }
+    sequencia = int(db::LerValor(tr,
+                                 T("select coalesce(max(N_SEQ_EVENTO), 0) + 1 from CONC_FINANCEIRA where "
+                                   "CHAVE_NFE = :CH and TP_EVENTO = :TP"),
+                                 [&](db::Consulta& q) { q.param(T("CH"), chave).param(T("TP"), kEnvio); })
+                        .comoInteiro());
+    qint64 codigo = 0;
+    GravarComCodigoNovo(QStringLiteral("conciliacao da venda %1").arg(venda), [&] {
+        codigo = Dados->Numerador(QStringLiteral("CONC_FINANCEIRA"), QStringLiteral("CODIGO"));
+        db::Consulta i(tr, T("insert into CONC_FINANCEIRA (CODIGO, FK_VENDA, CHAVE_NFE, N_SEQ_EVENTO, "
+                             "TP_EVENTO, STATUS, DT_EVENTO) values (:C, :V, :CH, :NS, :TP, 'PENDENTE', :DE)"));
+        i.param(T("C"), codigo)
+            .param(T("V"), venda)
+            .param(T("CH"), chave)
+            .param(T("NS"), sequencia)
+            .param(T("TP"), kEnvio)
+            .param(T("DE"), agora);
+        i.executar();
+    });
+    r.FkConc = codigo;
+    return sequencia;
+}
+
+void GravarDetalhesDaConciliacao(db::Transacao& tr, qint64 conciliacao,
+                                 const std::vector<TPagamentoECONF>& pagamentos, const TEmitente& emitente,
+                                 const QDateTime& agora)
+{
+    GravarComCodigoNovo(QStringLiteral("detalhes da conciliacao %1").arg(conciliacao), [&] {
+        qint64 codigo = 0;
+        for (const TPagamentoECONF& p : pagamentos) {
+            codigo = codigo == 0 ? Dados->Numerador(QStringLiteral("CONC_FINANCEIRA_DET"), QStringLiteral("CODIGO"))
+                                 : codigo + 1;
+            db::Consulta i(tr, T("insert into CONC_FINANCEIRA_DET (CODIGO, FK_CONC, T_PAG, V_PAG, D_PAG, C_AUT, "
+                                 "CNPJ_IF, CNPJ_PAG, UF_PAG, T_BAND) values (:C, :F, :TP, :VP, :DP, :CA, :CI, "
+                                 ":CP, :UF, :TB)"));
+            // Longer documents are bad data; the columns hold what a CNPJ can be.
+            i.param(T("C"), codigo)
+                .param(T("F"), conciliacao)
+                .param(T("TP"), p.Tipo.toUpper() == QLatin1String("C") ? T("03") : T("04"))
+                .paramMoeda(T("VP"), p.Valor)
+                .param(T("DP"), p.DataPagamento.isValid() ? p.DataPagamento.date() : agora.date())
+                .param(T("CA"), OuNulo(Autorizacao(p.Autorizacao)))
+                .param(T("CI"), OuNulo(SomenteAlfanumericos(p.CnpjAdquirente).left(14)))
+                .param(T("CP"), OuNulo(SomenteAlfanumericos(p.CnpjPagador).left(14)))
+                .param(T("UF"), OuNulo(emitente.Uf.left(2)))
+                .param(T("TB"), nfe::BandeiraCartaoParaCodigo(p.Bandeira));
+            i.executar();
+        }
+    });
+}
+
+// The event sent and its answer read into `r`; answers the row's new status.
+QString EnviarEventoECONF(nfe::TKvNFe& kv, TResultadoECONF& r)
+{
+    nfe::TNFeEnvEvento& servico = kv.WebServices().EnvEvento();
+    servico.Clear();
+    bool enviado = false;
+    try {
+        enviado = kv.EnviarEvento(1);
+    } catch (const std::exception&) {
+        // A batch answered but refused has no event of its own: its status is the answer.
+        if (servico.cStat == 0)
+            throw;
+        r.CodStatus = servico.cStat;
+        r.Mensagem = servico.xMotivo;
+        return QStringLiteral("REJEITADO");
+    }
+    const nfe::TRetEventoNFe& ret = servico.EventoRetorno();
+    if (!enviado) {
+        r.Erro = servico.xMotivo;
+        r.CodStatus = 0;
+        return QStringLiteral("ERRO");
+    }
+    if (ret.retEvento.Count() > 0) {
+        const nfe::TRetInfEvento& e = ret.retEvento.Items(0).RetInfEvento;
+        r.CodStatus = e.cStat;
+        r.Protocolo = e.nProt;
+        r.Mensagem = e.xMotivo;
+        r.Ok = e.cStat == 135 || e.cStat == 136 || e.cStat == 573;
+        return r.Ok ? QStringLiteral("REGISTRADO") : QStringLiteral("REJEITADO");
+    }
+    r.CodStatus = ret.cStat;
+    r.Mensagem = ret.xMotivo;
+    return QStringLiteral("REJEITADO");
+}
+
+void GravarResultadoDaConciliacao(db::Transacao& tr, const QString& status, const TResultadoECONF& r,
+                                  const std::function<QDateTime()>& relogio)
+{
+    GravarComCodigoNovo(QStringLiteral("resultado da conciliacao %1").arg(r.FkConc), [&] {
+        db::Consulta u(tr, T("update CONC_FINANCEIRA set STATUS = :ST, COD_STATUS = :CS, PROTOCOLO = :PR, "
+                             "MENSAGEM = :MS, DT_REGISTRO = :DR where CODIGO = :C"));
+        u.param(T("ST"), status)
+            .param(T("CS"), r.CodStatus)
+            .param(T("PR"), r.Protocolo.left(20))
+            .param(T("MS"), (r.Erro.isEmpty() ? r.Mensagem : r.Erro).left(255))
+            .param(T("DR"), relogio())
+            .param(T("C"), r.FkConc);
+        u.executar();
+    });
+}
+
+// A failure of the report: to the report's log, the program's log and the row, if it has one.
+void RegistrarFalhaDoECONF(qint64 venda, const std::exception& e, TResultadoECONF& r,
+                           const std::function<QDateTime()>& relogio)
+{
+    r.Ok = false;
+    r.Erro = MensagemDaExcecao(e);
+    GravarLogECONF(QStringLiteral("ERRO EnviarECONF venda %1: %2").arg(venda).arg(r.Erro), relogio());
+    LogErro(kFiscal, QStringLiteral("ECONF nao enviado"), QStringLiteral("venda %1 | %2").arg(venda).arg(r.Erro));
+    if (r.FkConc <= 0)
+        return;
+    try {
+        GravarComCodigoNovo(QStringLiteral("falha da conciliacao %1").arg(r.FkConc), [&] {
+            db::Consulta u(Dados->Transacao(), T("update CONC_FINANCEIRA set STATUS = 'ERRO', COD_STATUS = 0, MENSAGEM = :MS, "
+                                                 "DT_REGISTRO = :DR where CODIGO = :C"));
+            u.param(T("MS"), r.Erro.left(255)).param(T("DR"), relogio()).param(T("C"), r.FkConc);
+            u.executar();
+        });
+    } catch (const std::exception& x) {
+        LogErro(kFiscal, QStringLiteral("ECONF: nao gravou a falha na conciliacao"), MensagemDaExcecao(x));
+    }
+}
+
 } // namespace
 
 TResultadoECONF TDmECONF::EnviarECONF(qint64 AFkVenda)
@@ -246,151 +416,29 @@ TResultadoECONF TDmECONF::EnviarECONF(qint64 AFkVenda)
         const std::vector<TPagamentoECONF> pagamentos = PagamentosAConciliar(tr, AFkVenda);
         if (pagamentos.empty())
             return r;
-
-        const QString chave =
-            db::LerValor(tr,
-                         T("select first 1 CHAVE from NFCE_MASTER where FK_VENDA = :V and CHAVE is not null and "
-                           "char_length(trim(CHAVE)) = 44 order by CODIGO desc"),
-                         [&](db::Consulta& q) { q.param(T("V"), AFkVenda); })
-                .comoTexto()
-                .trimmed();
+        const QString chave = ChaveDaNFCeDaVenda(tr, AFkVenda);
         if (chave.size() != 44) {
             GravarLogECONF(QStringLiteral("Venda %1: chave NFCe ausente/invalida - ECONF nao enviado").arg(AFkVenda),
                            agora);
             return r;
         }
-
-        const bool registrado =
-            db::LerValor(tr,
-                         T("select count(*) from CONC_FINANCEIRA where CHAVE_NFE = :CH and TP_EVENTO = :TP and "
-                           "STATUS = 'REGISTRADO'"),
-                         [&](db::Consulta& q) { q.param(T("CH"), chave).param(T("TP"), kEnvio); })
-                .comoInteiro()
-            > 0;
-        if (registrado) {
+        if (ConciliacaoJaRegistrada(tr, chave)) {
             r.Ok = true;
             r.Mensagem = QStringLiteral("ECONF ja registrado para esta nota");
             return r;
         }
-
         const TEmitente emitente = EmitenteDaVenda(tr, AFkVenda);
-
-        // A rejected or failed report goes again under its own row and sequence: SEFAZ never
-        // registered that sequence.
-        int sequencia = 0;
-        {
-            db::Consulta q(tr, T("select first 1 CODIGO, N_SEQ_EVENTO from CONC_FINANCEIRA where CHAVE_NFE = :CH and "
-                                 "TP_EVENTO = :TP and coalesce(STATUS, '') not in ('REGISTRADO', 'CANCELADO') "
-                                 "order by N_SEQ_EVENTO desc, CODIGO desc"));
-            q.param(T("CH"), chave).param(T("TP"), kEnvio);
-            q.executar();
-            if (!q.vazia()) {
-                r.FkConc = q.campo(0).comoInteiro();
-                sequencia = int(q.campo(1).comoInteiro());
-            }
-        }
-        if (r.FkConc > 0) {
-            GravarComCodigoNovo(QStringLiteral("detalhes da conciliacao %1").arg(r.FkConc), [&] {
-                db::Consulta del(tr, T("delete from CONC_FINANCEIRA_DET where FK_CONC = :C"));
-                del.param(T("C"), r.FkConc);
-                del.executar();
-            });
-        } else {
-            sequencia = int(db::LerValor(tr,
-                                         T("select coalesce(max(N_SEQ_EVENTO), 0) + 1 from CONC_FINANCEIRA where "
-                                           "CHAVE_NFE = :CH and TP_EVENTO = :TP"),
-                                         [&](db::Consulta& q) { q.param(T("CH"), chave).param(T("TP"), kEnvio); })
-                                .comoInteiro());
-            qint64 codigo = 0;
-            GravarComCodigoNovo(QStringLiteral("conciliacao da venda %1").arg(AFkVenda), [&] {
-                codigo = Dados->Numerador(QStringLiteral("CONC_FINANCEIRA"), QStringLiteral("CODIGO"));
-                db::Consulta i(tr, T("insert into CONC_FINANCEIRA (CODIGO, FK_VENDA, CHAVE_NFE, N_SEQ_EVENTO, "
-                                     "TP_EVENTO, STATUS, DT_EVENTO) values (:C, :V, :CH, :NS, :TP, 'PENDENTE', :DE)"));
-                i.param(T("C"), codigo)
-                    .param(T("V"), AFkVenda)
-                    .param(T("CH"), chave)
-                    .param(T("NS"), sequencia)
-                    .param(T("TP"), kEnvio)
-                    .param(T("DE"), agora);
-                i.executar();
-            });
-            r.FkConc = codigo;
-        }
-
-        GravarComCodigoNovo(QStringLiteral("detalhes da conciliacao %1").arg(r.FkConc), [&] {
-            qint64 codigo = 0;
-            for (const TPagamentoECONF& p : pagamentos) {
-                codigo = codigo == 0 ? Dados->Numerador(QStringLiteral("CONC_FINANCEIRA_DET"), QStringLiteral("CODIGO"))
-                                     : codigo + 1;
-                db::Consulta i(tr, T("insert into CONC_FINANCEIRA_DET (CODIGO, FK_CONC, T_PAG, V_PAG, D_PAG, C_AUT, "
-                                     "CNPJ_IF, CNPJ_PAG, UF_PAG, T_BAND) values (:C, :F, :TP, :VP, :DP, :CA, :CI, "
-                                     ":CP, :UF, :TB)"));
-                // Longer documents are bad data; the columns hold what a CNPJ can be.
-                i.param(T("C"), codigo)
-                    .param(T("F"), r.FkConc)
-                    .param(T("TP"), p.Tipo.toUpper() == QLatin1String("C") ? T("03") : T("04"))
-                    .paramMoeda(T("VP"), p.Valor)
-                    .param(T("DP"), p.DataPagamento.isValid() ? p.DataPagamento.date() : agora.date())
-                    .param(T("CA"), OuNulo(Autorizacao(p.Autorizacao)))
-                    .param(T("CI"), OuNulo(SomenteAlfanumericos(p.CnpjAdquirente).left(14)))
-                    .param(T("CP"), OuNulo(SomenteAlfanumericos(p.CnpjPagador).left(14)))
-                    .param(T("UF"), OuNulo(emitente.Uf.left(2)))
-                    .param(T("TB"), nfe::BandeiraCartaoParaCodigo(p.Bandeira));
-                i.executar();
-            }
-        });
+        const int sequencia = AbrirConciliacao(tr, AFkVenda, chave, agora, r);
+        GravarDetalhesDaConciliacao(tr, r.FkConc, pagamentos, emitente, agora);
 
         d->Configurar();
         nfe::TKvNFe& kv = d->Kv();
         nfe::TInfEvento& ev = NovoEvento(kv, chave, emitente, agora, TKvTipoEvento::teConcFinanceira, sequencia);
         for (const TPagamentoECONF& p : pagamentos)
             PreencherGrupoECONF(ev.detEvento.detPag.New(), p, emitente.Cnpj, emitente.Uf, agora);
-
         GravarLogECONF(QStringLiteral("Enviando ECONF chave=%1 nSeq=%2").arg(chave).arg(sequencia), agora);
-        nfe::TNFeEnvEvento& servico = kv.WebServices().EnvEvento();
-        servico.Clear();
-        QString status;
-        bool enviado = false;
-        try {
-            enviado = kv.EnviarEvento(1);
-        } catch (const std::exception&) {
-            // A batch answered but refused has no event of its own: its status is the answer.
-            if (servico.cStat == 0)
-                throw;
-            r.CodStatus = servico.cStat;
-            r.Mensagem = servico.xMotivo;
-            status = QStringLiteral("REJEITADO");
-        }
-        if (status.isEmpty()) {
-            const nfe::TRetEventoNFe& ret = servico.EventoRetorno();
-            if (!enviado) {
-                r.Erro = servico.xMotivo;
-                r.CodStatus = 0;
-                status = QStringLiteral("ERRO");
-            } else if (ret.retEvento.Count() > 0) {
-                const nfe::TRetInfEvento& e = ret.retEvento.Items(0).RetInfEvento;
-                r.CodStatus = e.cStat;
-                r.Protocolo = e.nProt;
-                r.Mensagem = e.xMotivo;
-                r.Ok = e.cStat == 135 || e.cStat == 136 || e.cStat == 573;
-                status = r.Ok ? QStringLiteral("REGISTRADO") : QStringLiteral("REJEITADO");
-            } else {
-                r.CodStatus = ret.cStat;
-                r.Mensagem = ret.xMotivo;
-                status = QStringLiteral("REJEITADO");
-            }
-        }
-        GravarComCodigoNovo(QStringLiteral("resultado da conciliacao %1").arg(r.FkConc), [&] {
-            db::Consulta u(tr, T("update CONC_FINANCEIRA set STATUS = :ST, COD_STATUS = :CS, PROTOCOLO = :PR, "
-                                 "MENSAGEM = :MS, DT_REGISTRO = :DR where CODIGO = :C"));
-            u.param(T("ST"), status)
-                .param(T("CS"), r.CodStatus)
-                .param(T("PR"), r.Protocolo.left(20))
-                .param(T("MS"), (r.Erro.isEmpty() ? r.Mensagem : r.Erro).left(255))
-                .param(T("DR"), Agora())
-                .param(T("C"), r.FkConc);
-            u.executar();
-        });
+        const QString status = EnviarEventoECONF(kv, r);
+        GravarResultadoDaConciliacao(tr, status, r, Agora);
         if (!r.Ok)
             LogAviso(kFiscal, QStringLiteral("ECONF nao registrado"),
                      QStringLiteral("venda %1 | %2 | %3 %4")
@@ -399,24 +447,7 @@ TResultadoECONF TDmECONF::EnviarECONF(qint64 AFkVenda)
                          .arg(r.CodStatus)
                          .arg(r.Erro.isEmpty() ? r.Mensagem : r.Erro));
     } catch (const std::exception& e) {
-        r.Ok = false;
-        r.Erro = MensagemDaExcecao(e);
-        GravarLogECONF(QStringLiteral("ERRO EnviarECONF venda %1: %2").arg(AFkVenda).arg(r.Erro), Agora());
-        LogErro(kFiscal, QStringLiteral("ECONF nao enviado"),
-                QStringLiteral("venda %1 | %2").arg(AFkVenda).arg(r.Erro));
-        if (r.FkConc > 0) {
-            try {
-                GravarComCodigoNovo(QStringLiteral("falha da conciliacao %1").arg(r.FkConc), [&] {
-                    db::Consulta u(Dados->Transacao(),
-                                   T("update CONC_FINANCEIRA set STATUS = 'ERRO', COD_STATUS = 0, MENSAGEM = :MS, "
-                                     "DT_REGISTRO = :DR where CODIGO = :C"));
-                    u.param(T("MS"), r.Erro.left(255)).param(T("DR"), Agora()).param(T("C"), r.FkConc);
-                    u.executar();
-                });
-            } catch (const std::exception& x) {
-                LogErro(kFiscal, QStringLiteral("ECONF: nao gravou a falha na conciliacao"), MensagemDaExcecao(x));
-            }
-        }
+        RegistrarFalhaDoECONF(AFkVenda, e, r, Agora);
     }
     return r;
 }

@@ -61,6 +61,20 @@ void EntregarCupom(TDestinoDocumento destino, const QString& documento, nfe::TKv
             throw Exception(erro);
 }
 
+void PrepararImpressoraDaNFCe(const std::function<void(TImpressaoNFCe)>& preparar, TImpressaoNFCe impressao)
+{
+    if (preparar)
+        preparar(impressao);
+    else if (dmNFe) {
+        if (impressao == TImpressaoNFCe::A4)
+            dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
+        else if (impressao == TImpressaoNFCe::Grafico)
+            dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
+        else
+            dmNFe->ImpressoraBobina(QStringLiteral("NFCe"));
+    }
+}
+
 TEmissaoNFCe::TEmissaoNFCe(TFechaVenda& fechamento, qint64 venda, TChamadasDaEmissao chamadas, nfe::TKvNFe* kv)
     : fv_(fechamento), venda_(venda), ch_(std::move(chamadas)), kv_(kv)
 {
@@ -126,199 +140,162 @@ bool TEmissaoNFCe::PerguntarDestinoCupom(const QString& titulo, const QString& t
     return true;
 }
 
+// What the issue reads of the sale, its store's parameters and this terminal, once.
+struct TEmissaoNFCe::TParametros {
+    bool modoNFCe = true;
+    int versao = 0;
+    QString ambiente;
+    qint64 padrao = 0;
+    bool estoqueFiscal = false;
+    QString cpfNota;
+    qint64 cliente = 0;
+    QString tipoImpressora;
+};
+
 void TEmissaoNFCe::cxTransmitirClick()
 {
-    if (!Dados->TerminalCaixa)
+    if (!PodeEmitir())
         return;
+    const TParametros par = LerParametros();
+    if (!ConferirAntesDeTransmitir(par))
+        return;
+    Transmitir(par);
+}
+
+bool TEmissaoNFCe::PodeEmitir()
+{
+    if (!Dados->TerminalCaixa)
+        return false;
     if (vFinalizou) {
         LogInfo(kArea, QStringLiteral("emissao ja feita neste fechamento"),
                 QStringLiteral("venda %1 | chamada repetida ignorada, sem perguntar").arg(venda_));
-        return;
+        return false;
     }
-    if (const QString recusa = RecusaDaNFCeDaVenda(Dados->Transacao(), venda_); !recusa.isEmpty())
-        return Aviso(QStringLiteral("Atenção"), recusa);
-    if (!PerguntarDestinoCupom(QStringLiteral("NFC-e"),
-                               QStringLiteral("Emitir a NFC-e desta venda. O que fazer com o cupom?")))
-        return;
+    if (const QString recusa = RecusaDaNFCeDaVenda(Dados->Transacao(), venda_); !recusa.isEmpty()) {
+        Aviso(QStringLiteral("Atenção"), recusa);
+        return false;
+    }
+    return PerguntarDestinoCupom(QStringLiteral("NFC-e"),
+                                 QStringLiteral("Emitir a NFC-e desta venda. O que fazer com o cupom?"));
+}
 
-    db::Transacao& tr = Dados->Transacao();
-    db::Consulta par(tr,
-                     T("select p.TIPO_APLICATIVO, p.VERSAODF, p.AMBIENTE, p.CLIENTE_PADRAO, e.EXIBE_ESTOQUE_FISCAL, "
-                       "v.CPF_NOTA, v.ID_CLIENTE, t.TIPOIMPRESSORA from VENDAS_MASTER v "
-                       "left join VENDAS_PARAMETROS p on p.EMPRESA = v.FKEMPRESA "
-                       "left join EMPRESA e on e.CODIGO = v.FKEMPRESA "
-                       "left join VENDAS_TERMINAIS t on t.NOME = :N where v.CODIGO = :V"));
-    par.param(T("N"), TDados::Getcomputer()).param(T("V"), venda_);
-    par.executar();
-    if (par.vazia())
+TEmissaoNFCe::TParametros TEmissaoNFCe::LerParametros() const
+{
+    db::Consulta q(Dados->Transacao(),
+                   T("select p.TIPO_APLICATIVO, p.VERSAODF, p.AMBIENTE, p.CLIENTE_PADRAO, e.EXIBE_ESTOQUE_FISCAL, "
+                     "v.CPF_NOTA, v.ID_CLIENTE, t.TIPOIMPRESSORA from VENDAS_MASTER v "
+                     "left join VENDAS_PARAMETROS p on p.EMPRESA = v.FKEMPRESA "
+                     "left join EMPRESA e on e.CODIGO = v.FKEMPRESA "
+                     "left join VENDAS_TERMINAIS t on t.NOME = :N where v.CODIGO = :V"));
+    q.param(T("N"), TDados::Getcomputer()).param(T("V"), venda_);
+    q.executar();
+    if (q.vazia())
         throw Exception(QStringLiteral("Venda %1 não encontrada.").arg(venda_));
-    const bool modoNFCe = !EmiteCFe(par.campo(0).comoTexto());
-    const int versao = int(par.campo(1).comoInteiro());
-    const QString ambiente = par.campo(2).comoTexto();
-    const qint64 padrao = par.campo(3).comoInteiro();
-    const bool estoqueFiscal = par.campo(4).comoTexto().trimmed() == QLatin1String("S");
-    const qint64 cliente = par.campo(6).comoInteiro();
-    const QString tipoImpressora = par.campo(7).comoTexto();
+    TParametros par;
+    par.modoNFCe = !EmiteCFe(q.campo(0).comoTexto());
+    par.versao = int(q.campo(1).comoInteiro());
+    par.ambiente = q.campo(2).comoTexto();
+    par.padrao = q.campo(3).comoInteiro();
+    par.estoqueFiscal = q.campo(4).comoTexto().trimmed() == QLatin1String("S");
+    par.cpfNota = q.campo(5).comoTexto();
+    par.cliente = q.campo(6).comoInteiro();
+    par.tipoImpressora = q.campo(7).comoTexto();
+    return par;
+}
 
+// The payments' blanks, a company's CNPJ on a consumer's note, the note's version and the
+// CF-e's presence: each stops the issue before anything is set up.
+bool TEmissaoNFCe::ConferirAntesDeTransmitir(const TParametros& par)
+{
+    db::Transacao& tr = Dados->Transacao();
     const QString bloqueio = BloqueioDosPagamentosNaNota(tr, venda_);
     if (!bloqueio.isEmpty()) {
         LogAviso(kArea, QStringLiteral("transmissao barrada"), bloqueio);
         Aviso(QStringLiteral("Falta preencher"), bloqueio);
-        return;
+        return false;
     }
 
-    QString documento = SomenteAlfanumericos(par.campo(5).comoTexto());
-    if (documento.size() != 14 && cliente != padrao && cliente > 0)
+    QString documento = SomenteAlfanumericos(par.cpfNota);
+    if (documento.size() != 14 && par.cliente != par.padrao && par.cliente > 0)
         documento = SomenteAlfanumericos(
             db::LerValor(tr, T("select CNPJ from PESSOA where CODIGO = :ID"), [&](db::Consulta& q) {
-                q.param(T("ID"), cliente);
+                q.param(T("ID"), par.cliente);
             }).comoTexto());
-    if (modoNFCe && documento.size() == 14
+    if (par.modoNFCe && documento.size() == 14
         && !(ch_.Confirmar
              && ch_.Confirmar(
                  QStringLiteral("Confirmação"),
                  QStringLiteral("O cliente desta venda é Pessoa Jurídica (CNPJ).\r\nA NFCe destina-se a consumidor "
                                 "final (pessoa física).\r\n\r\nDeseja emitir a NFCe mesmo assim?\r\n\r\nNão = "
                                 "voltar e usar o botão F7 | NFe Online para emitir NF-e (modelo 55)."))))
-        return;
+        return false;
 
-    if (versao <= 2) {
+    if (par.versao <= 2) {
         Aviso(QStringLiteral("Falta preencher"), QStringLiteral("Informe a Versão do NFCE "));
-        return;
+        return false;
     }
-    if (!modoNFCe && !ch_.EmitirCFe) {
+    if (!par.modoNFCe && !ch_.EmitirCFe) {
         Aviso(QStringLiteral("Atenção"), QStringLiteral("CF-e (SAT) ainda não disponível neste caixa."));
-        return;
+        return false;
     }
+    return true;
+}
 
-    bool transmitindo = false;
-    const auto encerrar = [&] {
-        try {
-            Dados->ComitarConexao();
-        } catch (const std::exception& e) {
-            LogErro(kFiscal, QStringLiteral("commit ao fim da transmissao falhou"), MensagemDaExcecao(e));
-        }
-        if (transmitindo && ch_.HabilitarTransmitir)
-            ch_.HabilitarTransmitir(true);
-    };
+void TEmissaoNFCe::Encerrar(bool transmitindo) const
+{
     try {
-        const TImpressaoNFCe impressao = ImpressaoPeloTipo(tipoImpressora);
-        if (!modoNFCe) {
-            // The SAT data module sets up the component and its receipt printer.
-            if (ch_.ConfigurarSAT)
-                ch_.ConfigurarSAT();
-        } else {
-            if (ch_.PrepararImpressora)
-                ch_.PrepararImpressora(impressao);
-            else if (dmNFe) {
-                if (impressao == TImpressaoNFCe::A4)
-                    dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
-                else if (impressao == TImpressaoNFCe::Grafico)
-                    dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
-                else
-                    dmNFe->ImpressoraBobina(QStringLiteral("NFCe"));
-            }
-            if (ch_.ConfigurarNFe)
-                ch_.ConfigurarNFe();
-            else if (dmNFe)
-                dmNFe->ConfiguraNFe(QStringLiteral("NFCe"), {});
-        }
+        Dados->ComitarConexao();
+    } catch (const std::exception& e) {
+        LogErro(kFiscal, QStringLiteral("commit ao fim da transmissao falhou"), MensagemDaExcecao(e));
+    }
+    if (transmitindo && ch_.HabilitarTransmitir)
+        ch_.HabilitarTransmitir(true);
+}
 
+void TEmissaoNFCe::Transmitir(const TParametros& par)
+{
+    bool transmitindo = false;
+    const auto encerrar = [&] { Encerrar(transmitindo); };
+    try {
+        PrepararComponente(par);
         transmitindo = true;
-        Progresso(QStringLiteral("Conferindo a venda"), 15);
-        if (ch_.HabilitarTransmitir)
-            ch_.HabilitarTransmitir(false);
-        if (ch_.ProcessarMensagens)
-            ch_.ProcessarMensagens();
-        Progresso(QStringLiteral("Montando a NFC-e"), 30);
-        LogPasso(kFiscal, QStringLiteral("transmitindo a NFC-e"),
-                 QStringLiteral("venda %1 | total %2 | ambiente %3")
-                     .arg(venda_)
-                     .arg(fv_.Venda().Total.ToStringPonto(2), ambiente));
-        TipoEmissao = QStringLiteral("ON");
+        AnunciarTransmissao(par);
 
-        if (modoNFCe && ch_.SefazEmOperacao && !ch_.SefazEmOperacao()) {
-            if (!ch_.EmitirEmContingencia)
-                throw Exception(QStringLiteral("Emissão em contingência ainda não disponível neste caixa."));
-            ch_.EmitirEmContingencia(QStringLiteral("C"));
+        if (par.modoNFCe && ch_.SefazEmOperacao && !ch_.SefazEmOperacao()) {
+            EmitirEmContingencia();
             encerrar();
             vFinalizou = VendaFechada();
             return;
         }
-
-        if (modoNFCe) {
+        if (par.modoNFCe) {
             Kv().NotasFiscais().Clear();
             Kv().Configuracoes().Geral().SetModeloDF(nfe::TModeloDF::moNFCe);
         }
-
-        if (estoqueFiscal && ch_.EstoqueFiscalConfere && !ch_.EstoqueFiscalConfere()) {
+        if (par.estoqueFiscal && ch_.EstoqueFiscalConfere && !ch_.EstoqueFiscalConfere()) {
             Aviso(QStringLiteral("Atenção"), QStringLiteral("Existem produtos sem estoque fiscal!"));
             encerrar();
             return;
         }
 
-        qint64 registro = 0;
-        try {
-            registro = PrepararNFCe(venda_);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw Exception(ComPrefixo("[Importar Pedido] ", e));
-        }
-
-        db::Consulta r(tr, T("select (select count(*) from NFCE_DETALHE where FKVENDA = m.CODIGO), m.TOTAL, m.NUMERO "
-                             "from NFCE_MASTER m where m.CODIGO = :C"));
-        r.param(T("C"), registro);
-        r.executar();
-        if (r.vazia() || r.campo(0).comoInteiro() == 0) {
-            if (ch_.MostrarInfo)
-                ch_.MostrarInfo(
-                    QStringLiteral("Nada encontrado"),
-                    QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e "
-                                   "marque a opção Permitir Venda"));
-            encerrar();
-            return;
-        }
-        const Currency totalDaNota = r.campo(1).comoMoeda();
-        const QString numero = r.campo(2).comoTexto();
-        QString divergencia;
-        if (fv_.TotalDaNotaDiverge(totalDaNota, divergencia)) {
-            LogAviso(kArea, QStringLiteral("transmissao barrada"), QStringLiteral("total da nota x total da venda"));
-            Aviso(QStringLiteral("Atenção"), divergencia);
+        QString numero;
+        if (!RegistroConfere(PrepararRegistro(), numero)) {
             encerrar();
             return;
         }
 
         Progresso(QStringLiteral("Enviando à Sefaz"), 55);
-        if (!modoNFCe) {
+        if (!par.modoNFCe) {
             // The CF-e: one pass; a record without items ends the issue with nothing sent.
-            if (!ch_.EmitirCFe()) {
-                encerrar();
-                return;
-            }
+            const bool emitiu = ch_.EmitirCFe();
             encerrar();
+            if (!emitiu)
+                return;
             vFinalizou = VendaFechada();
             if (ch_.FecharTela)
                 ch_.FecharTela();
             return;
         }
-        try {
-            fv_.VincularCartoesCE();
-            GerarNFCe(Kv(), {venda_, numero, TipoEmissao, fv_.Venda().Total});
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw Exception(ComPrefixo("[Gerar NFCe] ", e));
-        }
-        try {
-            if (!ch_.EnviarNFCe)
-                throw Exception(QStringLiteral("Envio da NFC-e ainda não disponível neste caixa."));
-            ch_.EnviarNFCe();
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw Exception(ComPrefixo("[Enviar/Gravar NFCe] ", e));
-        }
+        GerarEEnviar(numero);
 
         encerrar();
         // Only a sale that the send closed counts as finished here; one left open stays open.
@@ -329,27 +306,129 @@ void TEmissaoNFCe::cxTransmitirClick()
         encerrar();
         throw;
     } catch (const std::exception& e) {
-        const QString mensagem = MensagemDaExcecao(e);
-        int envio = 0, retorno = 0;
-        try {
-            envio = Kv().WebServices().Enviar().cStat;
-            retorno = Kv().WebServices().Retorno().cStat;
-        } catch (...) {
-        }
-        LogErro(kFiscal, QStringLiteral("falha ao transmitir a venda"),
-                QStringLiteral("venda %1 | cStat envio %2 | cStat retorno %3 | %4")
-                    .arg(venda_)
-                    .arg(envio)
-                    .arg(retorno)
-                    .arg(mensagem));
-        const QString texto =
-            QStringLiteral("Erro ao transmitir venda: ") + mensagem + QStringLiteral("\r\n\r\n")
-            + QStringLiteral("Os lancamentos financeiros foram mantidos; reimporte o pedido (F5) para "
-                             "reemitir a NFC-e.");
+        const QString texto = RegistrarFalha(e);
         encerrar();
         Aviso(QStringLiteral("Atenção"), texto);
         throw Exception(texto);
     }
+}
+
+void TEmissaoNFCe::PrepararComponente(const TParametros& par)
+{
+    const TImpressaoNFCe impressao = ImpressaoPeloTipo(par.tipoImpressora);
+    if (!par.modoNFCe) {
+        // The SAT data module sets up the component and its receipt printer.
+        if (ch_.ConfigurarSAT)
+            ch_.ConfigurarSAT();
+        return;
+    }
+    PrepararImpressoraDaNFCe(ch_.PrepararImpressora, impressao);
+    if (ch_.ConfigurarNFe)
+        ch_.ConfigurarNFe();
+    else if (dmNFe)
+        dmNFe->ConfiguraNFe(QStringLiteral("NFCe"), {});
+}
+
+void TEmissaoNFCe::AnunciarTransmissao(const TParametros& par)
+{
+    Progresso(QStringLiteral("Conferindo a venda"), 15);
+    if (ch_.HabilitarTransmitir)
+        ch_.HabilitarTransmitir(false);
+    if (ch_.ProcessarMensagens)
+        ch_.ProcessarMensagens();
+    Progresso(QStringLiteral("Montando a NFC-e"), 30);
+    LogPasso(kFiscal, QStringLiteral("transmitindo a NFC-e"),
+             QStringLiteral("venda %1 | total %2 | ambiente %3")
+                 .arg(venda_)
+                 .arg(fv_.Venda().Total.ToStringPonto(2), par.ambiente));
+    TipoEmissao = QStringLiteral("ON");
+}
+
+void TEmissaoNFCe::EmitirEmContingencia() const
+{
+    if (!ch_.EmitirEmContingencia)
+        throw Exception(QStringLiteral("Emissão em contingência ainda não disponível neste caixa."));
+    ch_.EmitirEmContingencia(QStringLiteral("C"));
+}
+
+qint64 TEmissaoNFCe::PrepararRegistro() const
+{
+    try {
+        return PrepararNFCe(venda_);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(ComPrefixo("[Importar Pedido] ", e));
+    }
+}
+
+// The prepared record has items and its total is the sale's; `numero` gets its number.
+bool TEmissaoNFCe::RegistroConfere(qint64 registro, QString& numero) const
+{
+    db::Consulta r(Dados->Transacao(),
+                   T("select (select count(*) from NFCE_DETALHE where FKVENDA = m.CODIGO), m.TOTAL, m.NUMERO "
+                     "from NFCE_MASTER m where m.CODIGO = :C"));
+    r.param(T("C"), registro);
+    r.executar();
+    if (r.vazia() || r.campo(0).comoInteiro() == 0) {
+        if (ch_.MostrarInfo)
+            ch_.MostrarInfo(
+                QStringLiteral("Nada encontrado"),
+                QStringLiteral("Não Existe Produto Cadastrado Para Venda!\rVá na tela cadastro de produtos\r e "
+                               "marque a opção Permitir Venda"));
+        return false;
+    }
+    const Currency totalDaNota = r.campo(1).comoMoeda();
+    numero = r.campo(2).comoTexto();
+    QString divergencia;
+    if (fv_.TotalDaNotaDiverge(totalDaNota, divergencia)) {
+        LogAviso(kArea, QStringLiteral("transmissao barrada"), QStringLiteral("total da nota x total da venda"));
+        Aviso(QStringLiteral("Atenção"), divergencia);
+        return false;
+    }
+    return true;
+}
+
+void TEmissaoNFCe::GerarEEnviar(const QString& numero)
+{
+    try {
+        fv_.VincularCartoesCE();
+        GerarNFCe(Kv(), {venda_, numero, TipoEmissao, fv_.Venda().Total});
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(ComPrefixo("[Gerar NFCe] ", e));
+    }
+    try {
+        if (!ch_.EnviarNFCe)
+            throw Exception(QStringLiteral("Envio da NFC-e ainda não disponível neste caixa."));
+        ch_.EnviarNFCe();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(ComPrefixo("[Enviar/Gravar NFCe] ", e));
+    }
+}
+
+// The failure to the log with the service's answers, and the text the operator is shown.
+QString TEmissaoNFCe::RegistrarFalha(const std::exception& e) const
+{
+    const QString mensagem = MensagemDaExcecao(e);
+    int envio = 0, retorno = 0;
+    try {
+        envio = Kv().WebServices().Enviar().cStat;
+        retorno = Kv().WebServices().Retorno().cStat;
+    } catch (...) {
+    }
+    LogErro(kFiscal, QStringLiteral("falha ao transmitir a venda"),
+            QStringLiteral("venda %1 | cStat envio %2 | cStat retorno %3 | %4")
+                .arg(venda_)
+                .arg(envio)
+                .arg(retorno)
+                .arg(mensagem));
+    return QStringLiteral("Erro ao transmitir venda: ") + mensagem + QStringLiteral("\r\n\r\n")
+           + QStringLiteral("Os lancamentos financeiros foram mantidos; reimporte o pedido (F5) para "
+                            "reemitir a NFC-e.");
 }
 
 } // namespace kalvo

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 // The NFC-e issue of the outcome page ("NFC-e Online", F4) as logic over the payment screen's
@@ -56,6 +57,9 @@ void EntregarCupom(TDestinoDocumento destino, const QString& documento, nfe::TKv
                    const std::function<void()>& imprimir, const std::function<QString()>& pedido,
                    const std::function<void(const QString& documento)>& whatsApp);
 
+// The coupon's printer for the print type: through `preparar`, else the fiscal data module's.
+void PrepararImpressoraDaNFCe(const std::function<void(TImpressaoNFCe)>& preparar, TImpressaoNFCe impressao);
+
 class TEmissaoNFCe {
 public:
     // The engine is the fiscal data module's when none is given.
@@ -73,6 +77,22 @@ public:
     void cxTransmitirClick();
 
 private:
+    struct TParametros;
+
+    // The steps of the issue, in their order.
+    bool PodeEmitir();
+    TParametros LerParametros() const;
+    bool ConferirAntesDeTransmitir(const TParametros& par);
+    void Transmitir(const TParametros& par);
+    void PrepararComponente(const TParametros& par);
+    void AnunciarTransmissao(const TParametros& par);
+    void EmitirEmContingencia() const;
+    qint64 PrepararRegistro() const;
+    bool RegistroConfere(qint64 registro, QString& numero) const;
+    void GerarEEnviar(const QString& numero);
+    void Encerrar(bool transmitindo) const;
+    QString RegistrarFalha(const std::exception& e) const;
+
     nfe::TKvNFe& Kv() const;
     void Progresso(const QString& texto, int porcento) const;
     void Aviso(const QString& titulo, const QString& texto) const;

@@ -256,6 +256,13 @@ void TEnvioNFCe::EnviarNFCe()
     }
 }
 
+// SEFAZ's answer to the failed send, as the operator is told it.
+struct TEnvioNFCe::TRespostaDaFalha {
+    int cStat = 0;
+    QString xMotivo;
+    TMensagemSEFAZ traducao;
+};
+
 void TEnvioNFCe::TratarFalha(const QString& mensagem, bool tempoEsgotado, bool respostaAutorizada)
 {
     auto& ws = kv_.WebServices();
@@ -273,58 +280,21 @@ void TEnvioNFCe::TratarFalha(const QString& mensagem, bool tempoEsgotado, bool r
         return;
     }
 
-    // Each step that records an answer may itself fail; the handling never raises.
-    const auto registrar = [&](auto&& passo) {
-        try {
-            passo();
-        } catch (const std::exception& e) {
-            LogErro(kFiscal, QStringLiteral("falha ao gravar o retorno da Sefaz"), MensagemDaExcecao(e));
-            Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"), MensagemDaExcecao(e));
-        }
-    };
-    const auto autorizadaOu = [&](void (TEnvioNFCe::*outro)()) {
-        registrar([&] {
-            if (ConsultarAutorizacaoPorChave())
-                RegistrarAutorizacao();
-            else
-                (this->*outro)();
-        });
-    };
-
     bool autorizadaSemGravar = false;
     if (CStatAutorizado(envio)) {
         LogErro(kFiscal, QStringLiteral("NFC-e AUTORIZADA - o envio levantou depois"), mensagem);
         if (ConsultarAutorizacaoPorChave()) {
-            registrar([&] { RegistrarAutorizacao(); });
+            RegistrarSemLevantar([&] { RegistrarAutorizacao(); });
             return;
         }
         autorizadaSemGravar = true;
     }
-    const auto porStatus = [&](int cStat, bool comDenegada) {
-        switch (cStat) {
-        case 101: registrar([&] { RegistrarCancelada(); }); return true;
-        case 110:
-            if (!comDenegada)
-                return false;
-            registrar([&] { RegistrarDenegada(); });
-            return true;
-        case 204:
-        case 539: autorizadaOu(&TEnvioNFCe::RegistrarDuplicidade); return true;
-        case 206:
-        case 563: registrar([&] { RegistrarNumeroInutilizado(); }); return true;
-        default: return false;
-        }
-    };
-    if (!autorizadaSemGravar && (porStatus(envio, true) || porStatus(retorno, false)))
+    if (!autorizadaSemGravar && RegistrarPelaResposta(mensagem, envio, retorno))
         return;
-    if (!autorizadaSemGravar && mensagem.toUpper().contains(QLatin1String("DUPLICIDADE"))) {
-        autorizadaOu(&TEnvioNFCe::RegistrarDuplicidade);
-        return;
-    }
 
     const bool rede = EhFalhaDeRede(mensagem, tempoEsgotado);
     if (envio == 0 && retorno == 0 && ConsultarAutorizacaoPorChave()) {
-        registrar([&] {
+        RegistrarSemLevantar([&] {
             RegistrarAutorizacao();
             if (ch_.MostrarSucesso)
                 ch_.MostrarSucesso(
@@ -336,10 +306,72 @@ void TEnvioNFCe::TratarFalha(const QString& mensagem, bool tempoEsgotado, bool r
         return;
     }
 
-    const int cStatDaResposta = envio != 0 ? envio : retorno;
-    const QString xMotivoDaResposta = envio != 0 ? ws.Enviar().xMotivo : ws.Retorno().xMotivo;
-    const TMensagemSEFAZ traducao =
-        cStatDaResposta != 0 ? TraduzirCStat(cStatDaResposta, xMotivoDaResposta) : TraduzirErroSchema(mensagem);
+    TRespostaDaFalha resposta;
+    resposta.cStat = envio != 0 ? envio : retorno;
+    resposta.xMotivo = envio != 0 ? ws.Enviar().xMotivo : ws.Retorno().xMotivo;
+    resposta.traducao =
+        resposta.cStat != 0 ? TraduzirCStat(resposta.cStat, resposta.xMotivo) : TraduzirErroSchema(mensagem);
+    MostrarFalha(mensagem, autorizadaSemGravar, rede, resposta);
+    GravarTentativa(mensagem, rede, resposta);
+    if (autorizadaSemGravar)
+        return;
+    SeguirAposFalha(rede);
+}
+
+// Each step that records an answer may itself fail; the handling never raises.
+void TEnvioNFCe::RegistrarSemLevantar(const std::function<void()>& passo)
+{
+    try {
+        passo();
+    } catch (const std::exception& e) {
+        LogErro(kFiscal, QStringLiteral("falha ao gravar o retorno da Sefaz"), MensagemDaExcecao(e));
+        Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"), MensagemDaExcecao(e));
+    }
+}
+
+// An answer that may hide an authorised note: the key's query decides.
+void TEnvioNFCe::RegistrarAutorizadaOu(void (TEnvioNFCe::*outro)())
+{
+    RegistrarSemLevantar([&] {
+        if (ConsultarAutorizacaoPorChave())
+            RegistrarAutorizacao();
+        else
+            (this->*outro)();
+    });
+}
+
+// The answers that settle the note's state (cancelled, denied, duplicate, number voided):
+// recorded, and true.
+bool TEnvioNFCe::RegistrarPelaResposta(const QString& mensagem, int envio, int retorno)
+{
+    const auto porStatus = [&](int cStat, bool comDenegada) {
+        switch (cStat) {
+        case 101: RegistrarSemLevantar([&] { RegistrarCancelada(); }); return true;
+        case 110:
+            if (!comDenegada)
+                return false;
+            RegistrarSemLevantar([&] { RegistrarDenegada(); });
+            return true;
+        case 204:
+        case 539: RegistrarAutorizadaOu(&TEnvioNFCe::RegistrarDuplicidade); return true;
+        case 206:
+        case 563: RegistrarSemLevantar([&] { RegistrarNumeroInutilizado(); }); return true;
+        default: return false;
+        }
+    };
+    if (porStatus(envio, true) || porStatus(retorno, false))
+        return true;
+    if (mensagem.toUpper().contains(QLatin1String("DUPLICIDADE"))) {
+        RegistrarAutorizadaOu(&TEnvioNFCe::RegistrarDuplicidade);
+        return true;
+    }
+    return false;
+}
+
+void TEnvioNFCe::MostrarFalha(const QString& mensagem, bool autorizadaSemGravar, bool rede,
+                              const TRespostaDaFalha& resposta) const
+{
+    const TMensagemSEFAZ& traducao = resposta.traducao;
     if (autorizadaSemGravar)
         Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"),
                 QStringLiteral("A NFC-e foi AUTORIZADA pela Sefaz, mas o sistema não conseguiu gravar a autorização:\r\n")
@@ -354,7 +386,7 @@ void TEnvioNFCe::TratarFalha(const QString& mensagem, bool tempoEsgotado, bool r
                                "CONTINGÊNCIA, em número novo, transmitida automaticamente quando a conexão voltar. O "
                                "número da tentativa sem resposta é resolvido pelo sistema (inutilizado, ou cancelado se "
                                "a SEFAZ o tiver autorizado).\r\n\r\nAcompanhe na aba \"Contingência\" do Tarvela."));
-    else if (cStatDaResposta != 0)
+    else if (resposta.cStat != 0)
         Mostrar(ch_.MostrarAviso, QStringLiteral("Atenção"),
                 QStringLiteral("NFC-e REJEITADA pela SEFAZ\r\n\r\n") + traducao.Titulo + QStringLiteral("\r\n")
                     + traducao.Descricao + QStringLiteral("\r\n") + traducao.AcaoSugerida + QStringLiteral("\r\n\r\n")
@@ -365,8 +397,12 @@ void TEnvioNFCe::TratarFalha(const QString& mensagem, bool tempoEsgotado, bool r
                 QStringLiteral("NFC-e NÃO AUTORIZADA\r\n\r\n") + traducao.Titulo + QStringLiteral("\r\n")
                     + traducao.Descricao + QStringLiteral("\r\n") + traducao.AcaoSugerida + QStringLiteral("\r\n\r\n")
                     + QStringLiteral("Acompanhe e corrija na aba \"Rejeitadas\" do Tarvela."));
+}
 
-    // The attempt's trail; its own failures never stop the handling.
+// The attempt's trail; its own failures never stop the handling.
+void TEnvioNFCe::GravarTentativa(const QString& mensagem, bool rede, const TRespostaDaFalha& resposta)
+{
+    const TMensagemSEFAZ& traducao = resposta.traducao;
     const Registro reg = LerRegistro();
     try {
         const int cStatDaTentativa = rede ? 0 : traducao.cStat;
@@ -396,14 +432,16 @@ void TEnvioNFCe::TratarFalha(const QString& mensagem, bool tempoEsgotado, bool r
             Trilha(reg.codigo, reg.chave, QStringLiteral("EXCECAO"), {}, 0,
                    QStringLiteral("Sem conexao com SEFAZ - emissao em contingencia"), {});
         else
-            Trilha(reg.codigo, reg.chave, QStringLiteral("RETORNO"), {}, cStatDaResposta, xMotivoDaResposta, tentativa);
+            Trilha(reg.codigo, reg.chave, QStringLiteral("RETORNO"), {}, resposta.cStat, resposta.xMotivo, tentativa);
         Dados->ComitarConexao();
     } catch (const std::exception& e) {
         LogErro(kFiscal, QStringLiteral("nao gravou a trilha LOG_NFCE da rejeicao"), MensagemDaExcecao(e));
     }
+}
 
-    if (autorizadaSemGravar)
-        return;
+// No answer: the contingency takes the sale; a refusal closes it without a fiscal document.
+void TEnvioNFCe::SeguirAposFalha(bool rede)
+{
     if (rede) {
         if (ch_.ContingenciaAposFalhaDeRede)
             ch_.ContingenciaAposFalhaDeRede();

@@ -82,6 +82,15 @@ private:
     void RegistrarNumeroInutilizado();
     QString Anexar(const QString& texto) const;
     void TratarFalha(const QString& mensagem, bool tempoEsgotado, bool respostaAutorizada);
+    // The steps of a failure's handling.
+    struct TRespostaDaFalha;
+    void RegistrarSemLevantar(const std::function<void()>& passo);
+    void RegistrarAutorizadaOu(void (TEnvioNFCe::*outro)());
+    bool RegistrarPelaResposta(const QString& mensagem, int envio, int retorno);
+    void MostrarFalha(const QString& mensagem, bool autorizadaSemGravar, bool rede,
+                      const TRespostaDaFalha& resposta) const;
+    void GravarTentativa(const QString& mensagem, bool rede, const TRespostaDaFalha& resposta);
+    void SeguirAposFalha(bool rede);
     bool UsaGaveta() const;
 
     TFechaVenda& fv_;

@@ -21,6 +21,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 namespace kalvo {
 
 namespace {
@@ -85,70 +87,97 @@ nfe::TCRT CRTDoCodigo(int crt)
     }
 }
 
-void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
+// What the steps of one document share: the rows it is built from and what the items add up.
+struct TGeracao {
+    TGeracao(nfe::TKvNFe& k, const TPedidoDoDocumento& pedido, db::Transacao& t) : kv(k), p(pedido), tr(t) {}
+    nfe::TKvNFe& kv;
+    const TPedidoDoDocumento& p;
+    db::Transacao& tr;
+    std::optional<TLinha> venda, reg, emp, par, term;
+    int ambiente = 0;
+    bool reforma = false;
+    int crt = 0;
+    nfe::TNFe* n = nullptr;
+    TTotaisFiscais totais;
+    QString msgFisco;
+    Currency pago;
+
+    void PorVenda(db::Consulta& q) const { q.param(T("V"), p.Venda); }
+};
+
+void LerRegistros(TGeracao& s)
 {
-    // The document only reads: one read-only transaction for all of it, not one per statement.
-    Dados->GarantirTransacaoLeitura();
-    db::Transacao& tr = Dados->TransacaoLeitura();
-    const auto porVenda = [&](db::Consulta& q) { q.param(T("V"), p.Venda); };
-    TLinha venda(tr, T("select * from VENDAS_MASTER where CODIGO = :V"), porVenda);
-    if (venda.Vazia())
-        throw Exception(QStringLiteral("Venda %1 não encontrada.").arg(p.Venda));
-    TLinha reg(tr, T("select first 1 * from NFCE_MASTER where FK_VENDA = :V order by CODIGO"), porVenda);
-    if (reg.Vazia())
-        throw Exception(QStringLiteral("A venda %1 não tem registro de NFC-e.").arg(p.Venda));
-    const int empresa = reg.Inteiro("FKEMPRESA");
+    const auto porVenda = [&](db::Consulta& q) { s.PorVenda(q); };
+    s.venda.emplace(s.tr, T("select * from VENDAS_MASTER where CODIGO = :V"), porVenda);
+    if (s.venda->Vazia())
+        throw Exception(QStringLiteral("Venda %1 não encontrada.").arg(s.p.Venda));
+    s.reg.emplace(s.tr, T("select first 1 * from NFCE_MASTER where FK_VENDA = :V order by CODIGO"), porVenda);
+    if (s.reg->Vazia())
+        throw Exception(QStringLiteral("A venda %1 não tem registro de NFC-e.").arg(s.p.Venda));
+    const int empresa = s.reg->Inteiro("FKEMPRESA");
     const auto porEmpresa = [&](db::Consulta& q) { q.param(T("E"), empresa); };
-    TLinha emp(tr, T("select * from EMPRESA where CODIGO = :E"), porEmpresa);
-    TLinha par(tr, T("select AMBIENTE, CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :E"), porEmpresa);
-    TLinha term(tr, T("select SERIE, TIPOIMPRESSORA from VENDAS_TERMINAIS where NOME = :N"),
-                [](db::Consulta& q) { q.param(T("N"), TDados::Getcomputer()); });
-    const int ambiente = par.Vazia() ? 0 : par.Inteiro("AMBIENTE");
+    s.emp.emplace(s.tr, T("select * from EMPRESA where CODIGO = :E"), porEmpresa);
+    s.par.emplace(s.tr, T("select AMBIENTE, CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :E"), porEmpresa);
+    s.term.emplace(s.tr, T("select SERIE, TIPOIMPRESSORA from VENDAS_TERMINAIS where NOME = :N"),
+                   [](db::Consulta& q) { q.param(T("N"), TDados::Getcomputer()); });
+    s.ambiente = s.par->Vazia() ? 0 : s.par->Inteiro("AMBIENTE");
+    const TLinha& emp = *s.emp;
     const bool ativar = !emp["ATIVAR_REFORMA"].nulo() && emp["ATIVAR_REFORMA"].comoLogico();
-    const bool reforma = ReformaAtiva(ativar, QDate::currentDate(), ambiente);
+    s.reforma = ReformaAtiva(ativar, QDate::currentDate(), s.ambiente);
+}
 
-    // Step 1-2: a fresh note; what a failed build left goes first.
-    nfe::TNotasFiscais& notas = kv.NotasFiscais();
+// A fresh note; what a failed build left goes first.
+void NovaNota(TGeracao& s)
+{
+    nfe::TNotasFiscais& notas = s.kv.NotasFiscais();
     notas.Clear();
-    nfe::TNFe& n = notas.Add().NFe();
+    s.n = &notas.Add().NFe();
+}
 
-    nfe::TIde& ide = n.Ide;
+void MontarIdentificacao(TGeracao& s)
+{
+    const TLinha &reg = *s.reg, &emp = *s.emp, &term = *s.term;
+    nfe::TIde& ide = s.n->Ide;
     ide.cNF = reg.Inteiro("CNF");
     ide.natOp = QStringLiteral("VENDA");
     ide.indPag = nfe::TIndicadorPagamento::ipVista;
     ide.modelo = 65;
     const int serie = ComoNumero(reg.Texto("SERIE"));
     ide.serie = serie >= 1 ? serie : ComoNumero(term.Vazia() ? QString() : term.Texto("SERIE"));
-    ide.nNF = ComoNumero(p.Numero);
+    ide.nNF = ComoNumero(s.p.Numero);
     ide.cUF = emp.Inteiro("ID_UF");
     // The store's state clock, whatever zone this computer is set to.
     TTimeZoneConf fusoDaLoja;
     fusoDaLoja.SetModoDeteccao(TTimeZoneModoDeteccao::tzUF);
     ide.dEmi = AgoraNoFuso(fusoDaLoja, QString::number(ide.cUF));
     ide.tpNF = TTipoNFe::tnSaida;
-    if (p.TipoEmissao == QLatin1String("OFF")) {
+    if (s.p.TipoEmissao == QLatin1String("OFF")) {
         ide.tpEmis = TKvTipoEmissao::teOffLine;
         ide.xJust = QStringLiteral("Problema com conexão de Internet");
         ide.dhCont = ide.dEmi;
     } else {
         ide.tpEmis = TKvTipoEmissao::teNormal;
     }
-    ide.tpAmb = AmbienteDeHomologacao(ambiente) ? TKvTipoAmbiente::taHomologacao : TKvTipoAmbiente::taProducao;
+    ide.tpAmb = AmbienteDeHomologacao(s.ambiente) ? TKvTipoAmbiente::taHomologacao : TKvTipoAmbiente::taProducao;
     ide.cMunFG = emp.Inteiro("ID_CIDADE");
     ide.finNFe = nfe::TFinalidadeNFe::fnNormal;
     ide.tpImp = TKvTipoImpressao::tiNFCe;
     ide.indFinal = nfe::TConsumidorFinal::cfConsumidorFinal;
     ide.indPres = nfe::TPresencaComprador::pcPresencial;
+}
 
-    nfe::TEmit& em = n.Emit;
+void MontarEmitente(TGeracao& s)
+{
+    const TLinha& emp = *s.emp;
+    nfe::TEmit& em = s.n->Emit;
     em.CNPJCPF = SomenteAlfanumericos(emp.Texto("CNPJ"));
     em.IE = SomenteAlfanumericos(emp.Texto("IE"));
     em.xNome = emp.Texto("RAZAO");
     em.xFant = emp.Texto("FANTASIA");
     em.IM = emp.Texto("IM");
     em.IEST.clear();
-    const int crt = emp.Inteiro("CRT");
-    em.CRT = CRTDoCodigo(crt);
+    s.crt = emp.Inteiro("CRT");
+    em.CRT = CRTDoCodigo(s.crt);
     em.EnderEmit.CEP = DigitosComoNumero(emp.Texto("CEP"));
     em.EnderEmit.xLgr = emp.Texto("ENDERECO");
     em.EnderEmit.nro = emp.Texto("NUMERO");
@@ -160,14 +189,18 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
     em.EnderEmit.fone = emp.Texto("FONE");
     em.EnderEmit.cPais = 1058;
     em.EnderEmit.xPais = QStringLiteral("BRASIL");
+}
 
-    // The recipient: the unidentified consumer has the company's town.
-    nfe::TDest& dest = n.Dest;
+// The recipient: the unidentified consumer has the company's town.
+void MontarDestinatario(TGeracao& s)
+{
+    const TLinha &reg = *s.reg, &emp = *s.emp, &par = *s.par;
+    nfe::TDest& dest = s.n->Dest;
     const qint64 padrao = par.Vazia() ? 0 : par["CLIENTE_PADRAO"].comoInteiro();
-    TLinha pes(tr, T("select * from PESSOA where CODIGO = :ID"),
+    TLinha pes(s.tr, T("select * from PESSOA where CODIGO = :ID"),
                [&](db::Consulta& q) { q.param(T("ID"), reg["ID_CLIENTE"].comoInteiro()); });
     const QString cpfNota = SomenteAlfanumericos(reg.Texto("CPF_NOTA"));
-    if (venda["ID_CLIENTE"].comoInteiro() == padrao) {
+    if ((*s.venda)["ID_CLIENTE"].comoInteiro() == padrao) {
         if (!cpfNota.isEmpty())
             dest.CNPJCPF = cpfNota;
         const QString razao = pes.Vazia() ? QString() : pes.Texto("RAZAO").trimmed();
@@ -191,36 +224,44 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
     dest.EnderDest.xPais = QStringLiteral("BRASIL");
     dest.ISUF.clear();
     dest.indIEDest = TindIEDest::inNaoContribuinte;
+}
 
+// Items, from the record's rows.
+void MontarItens(TGeracao& s)
+{
+    const TLinha& emp = *s.emp;
     TContextoEmissao ctx;
     ctx.Modelo = TModeloItem::miNFCe65;
-    ctx.Conexao = &tr;
-    ctx.CRT = crt;
+    ctx.Conexao = &s.tr;
+    ctx.CRT = s.crt;
     ctx.InformarGTIN = emp.Texto("INFORMAR_GTIN").trimmed() == QLatin1String("S");
     ctx.UFEmitente = emp.Texto("UF").trimmed();
-    ctx.UFDestino = dest.EnderDest.UF;
-    ctx.AtivarReforma = reforma;
+    ctx.UFDestino = s.n->Dest.EnderDest.UF;
+    ctx.AtivarReforma = s.reforma;
     ctx.AliqIBSTexto = emp.Texto("ALIQ_IBS");
     ctx.AliqCBSTexto = emp.Texto("ALIQ_CBS");
-    TTotaisFiscais totais;
-    ZerarTotaisFiscais(totais);
+    ZerarTotaisFiscais(s.totais);
 
-    // Items, from the record's rows.
-    const qint64 registro = reg["CODIGO"].comoInteiro();
+    const qint64 registro = (*s.reg)["CODIGO"].comoInteiro();
     db::ConsultaDados& linhas = Dados->Conjuntos().QRYNFCE_D;
     linhas.fechar();
     linhas.param(T("FKVENDA"), registro);
     linhas.abrir();
-    QString msgFisco;
     for (linhas.primeiro(); !linhas.eof(); linhas.proximo()) {
         TItemFiscalEntrada item;
         CarregarItemFiscalDaNFCe(item, linhas);
         TItemFiscalSaida saida;
-        MontarItemNFe(n.Det.New(), item, ctx, saida, totais);
+        MontarItemNFe(s.n->Det.New(), item, ctx, saida, s.totais);
         if (!saida.MsgCST20.isEmpty())
-            msgFisco = saida.MsgCST20;
+            s.msgFisco = saida.MsgCST20;
     }
+}
 
+void MontarTotais(TGeracao& s)
+{
+    const TLinha& reg = *s.reg;
+    const TTotaisFiscais& totais = s.totais;
+    nfe::TNFe& n = *s.n;
     nfe::TICMSTot& tot = n.Total.ICMSTot;
     tot.vTotTrib = reg.Moeda("TRIB_FED") + reg.Moeda("TRIB_IMP") + reg.Moeda("TRIB_EST") + reg.Moeda("TRIB_MUN");
     tot.vBC = reg.Moeda("BASEICMS");
@@ -228,8 +269,8 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
     tot.vICMSDeson = totais.VICMSDeson;
     tot.vFCPSTRet = totais.VFCPSTRet.Arredondado(2);
     tot.vProd = reg.Moeda("SUBTOTAL");
-    tot.vDesc = BarrarValorNegativo(QStringLiteral("vDesc (Desconto) do total"), reg.Moeda("DESCONTO"), p.Venda);
-    tot.vOutro = BarrarValorNegativo(QStringLiteral("vOutro (Outras despesas) do total"), reg.Moeda("OUTROS"), p.Venda);
+    tot.vDesc = BarrarValorNegativo(QStringLiteral("vDesc (Desconto) do total"), reg.Moeda("DESCONTO"), s.p.Venda);
+    tot.vOutro = BarrarValorNegativo(QStringLiteral("vOutro (Outras despesas) do total"), reg.Moeda("OUTROS"), s.p.Venda);
     tot.vPIS = reg.Moeda("TOTALICMSPIS");
     tot.vCOFINS = reg.Moeda("TOTALICMSCOFINS");
     tot.vNF = reg.Moeda("TOTAL");
@@ -240,7 +281,7 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
     tot.qBCMonoRet = Centavos(totais.QBCMonoRet);
     tot.vICMSMonoRet = totais.VICMSMonoRet.Arredondado(2);
     n.Transp.modFrete = nfe::TModalidadeFrete::mfSemFrete;
-    if (reforma) {
+    if (s.reforma) {
         auto& r = n.Total.IBSCBSTot;
         r.vBCIBSCBS = totais.VBCIBSCBS;
         r.gIBS.vIBS = totais.VIBS;
@@ -251,101 +292,151 @@ void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
         r.gMono.vIBSMonoRet = totais.VIBSMonoRet;
         r.gMono.vCBSMonoRet = totais.VCBSMonoRet;
     }
+}
 
-    // The record and the payment screen must agree before anything is paid in the document.
-    if (!MesmoValor(tot.vNF, p.TotalDaVenda))
-        throw Exception(TextoDoTotalDivergente(tot.vNF, p.TotalDaVenda));
+// The record and the payment screen must agree before anything is paid in the document.
+void ConferirTotalDaVenda(const TGeracao& s)
+{
+    const Currency vNF = s.n->Total.ICMSTot.vNF;
+    if (!MesmoValor(vNF, s.p.TotalDaVenda))
+        throw Exception(TextoDoTotalDivergente(vNF, s.p.TotalDaVenda));
+}
 
-    // Payments: each line its own value (two cash forms are two payments, never the sale's cash twice).
+// One payment line of VENDAS_FPG into the document's group.
+void MontarPagamento(TGeracao& s, db::Consulta& q, bool vincular)
+{
+    const auto tx = [&](const char* c) { return q.campo(T(c)).comoTexto(); };
+    const bool fezTef = tx("FEZ_TEF").trimmed() == QLatin1String("S");
+    const QString pix = tx("CODIGOPAGAMENTOPIX").trimmed();
+    const TRegraPagamento regra =
+        RegraDoPagamento(tx("TIPO"), fezTef, ModalidadeTEF(tx("TEF_MODALIDADE")),
+                         tx("USA_CREDITO_CLIENTE").trimmed() == QLatin1String("S"), !pix.isEmpty());
+    if (!regra.Bloqueio.isEmpty())
+        throw Exception(regra.Bloqueio);
+    nfe::TpagCollectionItem& pag = s.n->pag.New();
+    pag.tPag = regra.TPag;
+    if (!regra.XPag.isEmpty())
+        pag.xPag = regra.XPag;
+    pag.vPag = RoundABNT(q.campo(T("VALOR")).comoMoeda(), 2);
+    s.pago += pag.vPag;
+    const QString bandeira = tx("BANDEIRA");
+    if (regra.Cartao && !fezTef) {
+        pag.tpIntegra = TtpIntegra::tiPagNaoIntegrado;
+        if (vincular) {
+            pag.tBand = BandeiraNFCeResolvida(s.tr, int(q.campo(T("ID_FORMA")).comoInteiro()), bandeira);
+            const QString adquirente = SomenteAlfanumericos(tx("CNPJ_ADQUIRENTE"));
+            pag.CNPJ = adquirente.isEmpty() ? SomenteAlfanumericos(tx("REDECNPJ")) : adquirente;
+            pag.cAut = AutorizacaoDoCartao(tx("CODIGOAUTORIZACAO"), tx("NSU"), tx("PGWEB_RECNUM"));
+            pag.idTermPag = tx("ID_TERM_PAG").trimmed();
+            pag.CNPJPag = SomenteAlfanumericos(tx("CNPJ_PAG"));
+            if (pag.CNPJPag.size() == 14)
+                pag.UFPag = QStringLiteral("CE");
+            else
+                pag.CNPJPag.clear();
+        } else {
+            pag.tBand = nfe::TBandeiraCartao::bcOutros;
+            pag.cAut = QString::number(s.p.Venda);
+        }
+    } else if (regra.Cartao) {
+        pag.tpIntegra = TtpIntegra::tiPagIntegrado;
+        pag.tBand = DeduzirBandeiraNFCe(bandeira);
+        pag.CNPJ = SomenteAlfanumericos(tx("REDECNPJ"));
+        if (pag.CNPJ.isEmpty() && pag.tBand != nfe::TBandeiraCartao::bcOutros)
+            pag.CNPJ = DeduzirCNPJPorBandeiraNFCe(bandeira);
+        const QString recnum = tx("PGWEB_RECNUM").trimmed();
+        pag.cAut = recnum.isEmpty() ? tx("CODIGOAUTORIZACAO").trimmed() : recnum;
+    } else if (regra.Pix && regra.PixDinamico) {
+        pag.tpIntegra = TtpIntegra::tiPagIntegrado;
+        pag.cAut = pix.left(128);
+        pag.CNPJ = CnpjDoPixDaVenda(s.tr, pag.cAut, SomenteAlfanumericos(tx("REDECNPJ")), fezTef);
+    }
+}
+
+// Payments: each line its own value (two cash forms are two payments, never the sale's cash twice).
+void MontarPagamentos(TGeracao& s)
+{
     const bool vincular = Dados->VinculacaoPagObrigatoriaCE();
-    TLinha fpg(tr,
+    TLinha fpg(s.tr,
                T("select f.TIPO, f.VALOR, f.FEZ_TEF, f.TEF_MODALIDADE, fp.USA_CREDITO_CLIENTE, f.NSU, f.REDECNPJ, "
                  "f.CODIGOAUTORIZACAO, f.PGWEB_RECNUM, f.BANDEIRA, f.CODIGOPAGAMENTOPIX, f.ID_FORMA, "
                  "f.CNPJ_ADQUIRENTE, f.ID_TERM_PAG, f.CNPJ_PAG from VENDAS_FPG f "
                  "left join FORMA_PAGAMENTO fp on fp.CODIGO = f.ID_FORMA "
                  "where f.VENDAS_MASTER = :V and f.VALOR > 0 order by f.CODIGO"),
-               porVenda);
-    Currency pago;
-    for (db::Consulta& q = fpg.Consulta(); !q.eof(); q.proximo()) {
-        const auto tx = [&](const char* c) { return q.campo(T(c)).comoTexto(); };
-        const bool fezTef = tx("FEZ_TEF").trimmed() == QLatin1String("S");
-        const QString pix = tx("CODIGOPAGAMENTOPIX").trimmed();
-        const TRegraPagamento regra =
-            RegraDoPagamento(tx("TIPO"), fezTef, ModalidadeTEF(tx("TEF_MODALIDADE")),
-                             tx("USA_CREDITO_CLIENTE").trimmed() == QLatin1String("S"), !pix.isEmpty());
-        if (!regra.Bloqueio.isEmpty())
-            throw Exception(regra.Bloqueio);
-        nfe::TpagCollectionItem& pag = n.pag.New();
-        pag.tPag = regra.TPag;
-        if (!regra.XPag.isEmpty())
-            pag.xPag = regra.XPag;
-        pag.vPag = RoundABNT(q.campo(T("VALOR")).comoMoeda(), 2);
-        pago += pag.vPag;
-        const QString bandeira = tx("BANDEIRA");
-        if (regra.Cartao && !fezTef) {
-            pag.tpIntegra = TtpIntegra::tiPagNaoIntegrado;
-            if (vincular) {
-                pag.tBand = BandeiraNFCeResolvida(tr, int(q.campo(T("ID_FORMA")).comoInteiro()), bandeira);
-                const QString adquirente = SomenteAlfanumericos(tx("CNPJ_ADQUIRENTE"));
-                pag.CNPJ = adquirente.isEmpty() ? SomenteAlfanumericos(tx("REDECNPJ")) : adquirente;
-                pag.cAut = AutorizacaoDoCartao(tx("CODIGOAUTORIZACAO"), tx("NSU"), tx("PGWEB_RECNUM"));
-                pag.idTermPag = tx("ID_TERM_PAG").trimmed();
-                pag.CNPJPag = SomenteAlfanumericos(tx("CNPJ_PAG"));
-                if (pag.CNPJPag.size() == 14)
-                    pag.UFPag = QStringLiteral("CE");
-                else
-                    pag.CNPJPag.clear();
-            } else {
-                pag.tBand = nfe::TBandeiraCartao::bcOutros;
-                pag.cAut = QString::number(p.Venda);
-            }
-        } else if (regra.Cartao) {
-            pag.tpIntegra = TtpIntegra::tiPagIntegrado;
-            pag.tBand = DeduzirBandeiraNFCe(bandeira);
-            pag.CNPJ = SomenteAlfanumericos(tx("REDECNPJ"));
-            if (pag.CNPJ.isEmpty() && pag.tBand != nfe::TBandeiraCartao::bcOutros)
-                pag.CNPJ = DeduzirCNPJPorBandeiraNFCe(bandeira);
-            const QString recnum = tx("PGWEB_RECNUM").trimmed();
-            pag.cAut = recnum.isEmpty() ? tx("CODIGOAUTORIZACAO").trimmed() : recnum;
-        } else if (regra.Pix && regra.PixDinamico) {
-            pag.tpIntegra = TtpIntegra::tiPagIntegrado;
-            pag.cAut = pix.left(128);
-            pag.CNPJ = CnpjDoPixDaVenda(tr, pag.cAut, SomenteAlfanumericos(tx("REDECNPJ")), fezTef);
-        }
-    }
-    n.pag.vTroco = TrocoDoDocumento(pago, tot.vNF);
-    const Currency trocoDaVenda = reg.Moeda("TROCO");
+               [&](db::Consulta& q) { s.PorVenda(q); });
+    for (db::Consulta& q = fpg.Consulta(); !q.eof(); q.proximo())
+        MontarPagamento(s, q, vincular);
+}
+
+void MontarTroco(TGeracao& s)
+{
+    nfe::TNFe& n = *s.n;
+    const Currency vNF = n.Total.ICMSTot.vNF;
+    n.pag.vTroco = TrocoDoDocumento(s.pago, vNF);
+    const Currency trocoDaVenda = s.reg->Moeda("TROCO");
     if ((n.pag.vTroco - trocoDaVenda).Abs() > Currency::FromRaw(50))
         LogAviso(kFiscal, QStringLiteral("troco do XML difere do troco da venda"),
                  QStringLiteral("venda %1 | XML %2 | venda %3 | pagamentos %4 | nota %5")
-                     .arg(p.Venda)
-                     .arg(n.pag.vTroco.ToStringPonto(2), trocoDaVenda.ToStringPonto(2), pago.ToStringPonto(2),
-                          tot.vNF.ToStringPonto(2)));
+                     .arg(s.p.Venda)
+                     .arg(n.pag.vTroco.ToStringPonto(2), trocoDaVenda.ToStringPonto(2), s.pago.ToStringPonto(2),
+                          vNF.ToStringPonto(2)));
+}
 
-    const QString obs = reg.Texto("OBSERVACOES"), obsEmpresa = emp.Texto("OBSNFCE");
-    n.InfAdic.infCpl =
+void MontarInformacoesAdicionais(TGeracao& s)
+{
+    const QString obs = s.reg->Texto("OBSERVACOES"), obsEmpresa = s.emp->Texto("OBSNFCE");
+    s.n->InfAdic.infCpl =
         (obs.isEmpty() || obsEmpresa.isEmpty()) ? obs + obsEmpresa : obs + QStringLiteral("\r\n") + obsEmpresa;
-    n.InfAdic.infAdFisco = msgFisco;
+    s.n->InfAdic.infAdFisco = s.msgFisco;
+}
 
-    if (emp.Texto("RESPONSAVEL_TECNICO").trimmed() == QLatin1String("S")) {
-        TLinha rt(tr, T("select first 1 CNPJ, NOME, EMAIL, TELEFONE, IDCSRT from RESPONSAVEL_TECNICO order by CODIGO"),
-                  [](db::Consulta&) {});
-        if (!rt.Vazia()) {
-            n.infRespTec.CNPJ = SomenteAlfanumericos(rt.Texto("CNPJ"));
-            n.infRespTec.xContato = rt.Texto("NOME");
-            n.infRespTec.email = rt.Texto("EMAIL");
-            n.infRespTec.fone = SomenteAlfanumericos(rt.Texto("TELEFONE"));
-            n.infRespTec.idCSRT = ComoNumero(rt.Texto("IDCSRT"));
-        }
-    }
-    // The A4 and text printouts show the approximate taxes of the record.
+void MontarResponsavelTecnico(TGeracao& s)
+{
+    if (s.emp->Texto("RESPONSAVEL_TECNICO").trimmed() != QLatin1String("S"))
+        return;
+    TLinha rt(s.tr, T("select first 1 CNPJ, NOME, EMAIL, TELEFONE, IDCSRT from RESPONSAVEL_TECNICO order by CODIGO"),
+              [](db::Consulta&) {});
+    if (rt.Vazia())
+        return;
+    nfe::TNFe& n = *s.n;
+    n.infRespTec.CNPJ = SomenteAlfanumericos(rt.Texto("CNPJ"));
+    n.infRespTec.xContato = rt.Texto("NOME");
+    n.infRespTec.email = rt.Texto("EMAIL");
+    n.infRespTec.fone = SomenteAlfanumericos(rt.Texto("TELEFONE"));
+    n.infRespTec.idCSRT = ComoNumero(rt.Texto("IDCSRT"));
+}
+
+// The A4 and text printouts show the approximate taxes of the record.
+void PassarTributosAoDANFE(TGeracao& s)
+{
+    const TLinha &reg = *s.reg, &term = *s.term;
     const QString tipoImpressora = term.Vazia() ? QString() : term.Texto("TIPOIMPRESSORA").trimmed();
-    if (kv.DANFE() && (tipoImpressora == QLatin1String("1") || tipoImpressora == QLatin1String("2"))) {
-        kv.DANFE()->vTribFed = reg.Moeda("TRIB_FED") + reg.Moeda("TRIB_IMP");
-        kv.DANFE()->vTribEst = reg.Moeda("TRIB_EST");
-        kv.DANFE()->vTribMun = reg.Moeda("TRIB_MUN");
+    auto* danfe = s.kv.DANFE();
+    if (danfe && (tipoImpressora == QLatin1String("1") || tipoImpressora == QLatin1String("2"))) {
+        danfe->vTribFed = reg.Moeda("TRIB_FED") + reg.Moeda("TRIB_IMP");
+        danfe->vTribEst = reg.Moeda("TRIB_EST");
+        danfe->vTribMun = reg.Moeda("TRIB_MUN");
     }
-    notas.GerarNFe();
+}
+
+void Gerar(nfe::TKvNFe& kv, const TPedidoDoDocumento& p)
+{
+    // The document only reads: one read-only transaction for all of it, not one per statement.
+    Dados->GarantirTransacaoLeitura();
+    TGeracao s(kv, p, Dados->TransacaoLeitura());
+    LerRegistros(s);
+    NovaNota(s);
+    MontarIdentificacao(s);
+    MontarEmitente(s);
+    MontarDestinatario(s);
+    MontarItens(s);
+    MontarTotais(s);
+    ConferirTotalDaVenda(s);
+    MontarPagamentos(s);
+    MontarTroco(s);
+    MontarInformacoesAdicionais(s);
+    MontarResponsavelTecnico(s);
+    PassarTributosAoDANFE(s);
+    kv.NotasFiscais().GerarNFe();
 }
 
 } // namespace

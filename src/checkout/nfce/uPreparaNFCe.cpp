@@ -368,145 +368,167 @@ void TotalizarRegistro(db::Transacao& tr, qint64 registro, int crt)
     u.executar();
 }
 
-} // namespace
-
-qint64 PrepararNFCe(qint64 venda, const std::function<void()>& antesDoCommit)
-{
-    db::Transacao& tr = Dados->Transacao();
-    // The registry reads of the rows (kits, serials) share the open read-only transaction.
-    Dados->GarantirTransacaoLeitura();
-    const TVendaFiscal v = LerVenda(tr, venda);
-    const TEmpresaFiscal e = LerEmpresa(tr, v.Empresa);
-    const TTerminalFiscal terminal = LerTerminal(tr);
-
-    db::Consulta r(tr, T("select first 1 CODIGO, SITUACAO, MODELO, NUMERO, SERIE, ID_CLIENTE from NFCE_MASTER "
-                         "where FK_VENDA = :V order by CODIGO"));
-    r.param(T("V"), venda);
-    r.executar();
-    const bool existe = !r.vazia();
-    qint64 registro = existe ? r.campo(0).comoInteiro() : 0;
-    QString situacao = existe ? r.campo(1).comoTexto().trimmed() : QString();
-    QString modelo = existe ? r.campo(2).comoTexto().trimmed() : ModeloDoRegistro(e.TipoAplicativo);
-    int numero = existe ? int(r.campo(3).comoInteiro()) : 0;
-    // A number belongs to its series: a record that has one keeps it, whatever the terminal now says.
-    const QString serieDoRegistro = existe ? r.campo(4).comoTexto().trimmed() : QString();
-    const QString serie = serieDoRegistro.isEmpty() ? terminal.Serie : serieDoRegistro;
+// What the steps of one preparation share: the sale, its store and terminal, and the record.
+struct TPreparo {
+    qint64 venda = 0;
+    TVendaFiscal v;
+    TEmpresaFiscal e;
+    TTerminalFiscal terminal;
+    bool existe = false;
+    qint64 registro = 0;
+    QString situacao, modelo;
+    int numero = 0;
+    QString serieLida, serie;
     bool limpar = false;
     std::optional<int> cnf;
+    QString cfopTaxa, cstTaxa, csosnTaxa;
+    bool comTaxa = false;
+    Currency total;
+};
 
-    if (existe) {
-        if (situacao == QLatin1String("R")) {
+// The sale's record as it stands, if any.
+void LerRegistro(db::Transacao& tr, TPreparo& s)
+{
+    db::Consulta r(tr, T("select first 1 CODIGO, SITUACAO, MODELO, NUMERO, SERIE, ID_CLIENTE from NFCE_MASTER "
+                         "where FK_VENDA = :V order by CODIGO"));
+    r.param(T("V"), s.venda);
+    r.executar();
+    s.existe = !r.vazia();
+    s.registro = s.existe ? r.campo(0).comoInteiro() : 0;
+    s.situacao = s.existe ? r.campo(1).comoTexto().trimmed() : QString();
+    s.modelo = s.existe ? r.campo(2).comoTexto().trimmed() : ModeloDoRegistro(s.e.TipoAplicativo);
+    s.numero = s.existe ? int(r.campo(3).comoInteiro()) : 0;
+    s.serieLida = s.existe ? r.campo(4).comoTexto() : QString();
+    // A number belongs to its series: a record that has one keeps it, whatever the terminal now says.
+    const QString serieDoRegistro = s.serieLida.trimmed();
+    s.serie = serieDoRegistro.isEmpty() ? s.terminal.Serie : serieDoRegistro;
+}
+
+// The record's number and numeric code: a refused one is tried again under its number, a new
+// one draws the next.
+void NumerarRegistro(db::Transacao& tr, TPreparo& s)
+{
+    const TTerminalFiscal& terminal = s.terminal;
+    if (s.existe) {
+        if (s.situacao == QLatin1String("R")) {
             LogInfo(kFiscal, QStringLiteral("NFC-e recusada volta a ser tentativa nova"),
                     QStringLiteral("venda %1 | numero %2 serie %3 | mesmo numero")
-                        .arg(venda)
-                        .arg(numero)
-                        .arg(r.campo(4).comoTexto()));
-            limpar = true;
-            situacao = QStringLiteral("O");
+                        .arg(s.venda)
+                        .arg(s.numero)
+                        .arg(s.serieLida));
+            s.limpar = true;
+            s.situacao = QStringLiteral("O");
         }
-        if (modelo != QLatin1String("59") && situacao != QLatin1String("T") && numero <= 0) {
-            numero = Dados->ProximoNumeroFiscal(QStringLiteral("65"), v.Empresa, serie, terminal.NumeroInicial);
-            cnf = GerarCodigoNumericoDFe(numero, 8);
+        if (s.modelo != QLatin1String("59") && s.situacao != QLatin1String("T") && s.numero <= 0) {
+            s.numero = Dados->ProximoNumeroFiscal(QStringLiteral("65"), s.v.Empresa, s.serie, terminal.NumeroInicial);
+            s.cnf = GerarCodigoNumericoDFe(s.numero, 8);
         }
-    } else {
-        if (modelo == QLatin1String("65")) {
-            numero = Dados->ProximoNumeroFiscal(QStringLiteral("65"), v.Empresa, terminal.Serie, terminal.NumeroInicial,
-                                                terminal.UsarNumeroInicial);
-        } else if (terminal.UsarNumeroInicial) {
-            numero = terminal.NumeroInicial;
-        } else {
-            const int maior =
-                int(db::LerValor(tr,
-                                 T("select coalesce(max(NUMERO), 0) from NFCE_MASTER where SERIE = :S "
-                                   "and FKEMPRESA = :E"),
-                                 [&](db::Consulta& q) { q.param(T("S"), terminal.Serie).param(T("E"), v.Empresa); })
-                        .comoInteiro());
-            numero = maior > 0 ? maior + 1 : terminal.NumeroInicial;
-        }
-        cnf = GerarCodigoNumericoDFe(numero, 8);
-        situacao = QStringLiteral("O");
+        return;
     }
+    if (s.modelo == QLatin1String("65")) {
+        s.numero = Dados->ProximoNumeroFiscal(QStringLiteral("65"), s.v.Empresa, terminal.Serie, terminal.NumeroInicial,
+                                              terminal.UsarNumeroInicial);
+    } else if (terminal.UsarNumeroInicial) {
+        s.numero = terminal.NumeroInicial;
+    } else {
+        const int maior =
+            int(db::LerValor(tr,
+                             T("select coalesce(max(NUMERO), 0) from NFCE_MASTER where SERIE = :S "
+                               "and FKEMPRESA = :E"),
+                             [&](db::Consulta& q) { q.param(T("S"), terminal.Serie).param(T("E"), s.v.Empresa); })
+                    .comoInteiro());
+        s.numero = maior > 0 ? maior + 1 : terminal.NumeroInicial;
+    }
+    s.cnf = GerarCodigoNumericoDFe(s.numero, 8);
+    s.situacao = QStringLiteral("O");
+}
 
-    // The service fee as an item of its own, or spread over the items as it already is.
-    QString cfopTaxa, cstTaxa, csosnTaxa;
-    const bool comTaxa = e.TaxaServico && modelo == QLatin1String("65") && v.Acrescimo > Currency()
-                         && e.ProdutoTaxa >= 1 && !e.AtivarReforma
-                         && ExcecaoCFOP5949DaUF(e.UF, cfopTaxa, cstTaxa, csosnTaxa);
-    if (e.TaxaServico && v.Acrescimo > Currency() && !comTaxa)
+// The service fee as an item of its own, or spread over the items as it already is.
+void DecidirTaxaDeServico(TPreparo& s)
+{
+    const TEmpresaFiscal& e = s.e;
+    s.comTaxa = e.TaxaServico && s.modelo == QLatin1String("65") && s.v.Acrescimo > Currency()
+                && e.ProdutoTaxa >= 1 && !e.AtivarReforma
+                && ExcecaoCFOP5949DaUF(e.UF, s.cfopTaxa, s.cstTaxa, s.csosnTaxa);
+    if (e.TaxaServico && s.v.Acrescimo > Currency() && !s.comTaxa)
         LogAviso(kFiscal, QStringLiteral("taxa de servico ligada mas nao aplicada"),
                  QStringLiteral("UF %1, modelo %2, produto %3, reforma %4 -- segue rateado")
-                     .arg(e.UF, modelo)
+                     .arg(e.UF, s.modelo)
                      .arg(e.ProdutoTaxa)
                      .arg(e.AtivarReforma ? QStringLiteral("S") : QStringLiteral("N")));
+}
 
-    const Currency total = v.Subtotal - v.Desconto + v.Acrescimo;
-    Dados->GravarAtomico(QStringLiteral("registro da NFC-e, venda %1").arg(venda), [&] {
-        if (!existe) {
-            registro = Dados->CodigoNFCe(T("NFCE_MASTER"));
-            db::Consulta i(tr, T("insert into NFCE_MASTER (CODIGO, FK_VENDA, SERIE, MODELO, NUMERO, CNF, SITUACAO) "
-                                 "values (:C, :V, :S, :M, :N, :CNF, 'O')"));
-            i.param(T("C"), registro).param(T("V"), venda).param(T("S"), terminal.Serie).param(T("M"), modelo);
-            i.param(T("N"), numero).param(T("CNF"), *cnf);
-            i.executar();
-            if (terminal.UsarNumeroInicial)
-                UsouNumeroInicial(tr);
-        } else {
-            if (limpar) {
-                db::Consulta u(
-                    tr, T("update NFCE_MASTER set CHAVE = null, XML = null, PROTOCOLO = null where CODIGO = :C"));
-                u.param(T("C"), registro);
-                u.executar();
-            }
-            if (cnf) {
-                db::Consulta u(tr, T("update NFCE_MASTER set NUMERO = :N, CNF = :CNF where CODIGO = :C"));
-                u.param(T("N"), numero).param(T("CNF"), *cnf).param(T("C"), registro);
-                u.executar();
-            }
+void GravarCabecalhoDoRegistro(db::Transacao& tr, TPreparo& s, const std::function<void()>& antesDoCommit)
+{
+    const TVendaFiscal& v = s.v;
+    if (!s.existe) {
+        s.registro = Dados->CodigoNFCe(T("NFCE_MASTER"));
+        db::Consulta i(tr, T("insert into NFCE_MASTER (CODIGO, FK_VENDA, SERIE, MODELO, NUMERO, CNF, SITUACAO) "
+                             "values (:C, :V, :S, :M, :N, :CNF, 'O')"));
+        i.param(T("C"), s.registro).param(T("V"), s.venda).param(T("S"), s.terminal.Serie).param(T("M"), s.modelo);
+        i.param(T("N"), s.numero).param(T("CNF"), *s.cnf);
+        i.executar();
+        if (s.terminal.UsarNumeroInicial)
+            UsouNumeroInicial(tr);
+    } else {
+        if (s.limpar) {
+            db::Consulta u(tr, T("update NFCE_MASTER set CHAVE = null, XML = null, PROTOCOLO = null where CODIGO = :C"));
+            u.param(T("C"), s.registro);
+            u.executar();
         }
-        db::Consulta h(
-            tr, T("update NFCE_MASTER set SITUACAO = :SIT, FKEMPRESA = :E, DATA_EMISSAO = :DE, DATA_SAIDA = :DS, "
-                  "DINHEIRO = :DIN, OBSERVACOES = :OBS, "
-                  "FK_USUARIO = :U, FK_CAIXA = :CX, SERIE = :S, FK_VENDEDOR = :VEND, CPF_NOTA = :CPF, "
-                  "SUBTOTAL = :SUB, OUTROS = :OUT, DESCONTO = :DESC, TOTAL = :TOT, TIPO_DESCONTO = :TD, "
-                  "TROCO = :TROCO where CODIGO = :C"));
-        h.param(T("SIT"), situacao)
-            .param(T("E"), v.Empresa)
-            .param(T("DE"), v.Emissao)
-            .param(T("DS"), QDate::currentDate());
-        h.paramMoeda(T("DIN"), v.Dinheiro).param(T("OBS"), v.Observacoes);
-        h.param(T("U"), v.Usuario).param(T("CX"), v.Caixa).param(T("S"), serie).param(T("VEND"), v.Vendedor);
-        h.param(T("CPF"), v.CpfNota).paramMoeda(T("SUB"), v.Subtotal);
-        h.paramMoeda(T("OUT"), comTaxa ? Currency() : v.Acrescimo).paramMoeda(T("DESC"), v.Desconto);
-        h.paramMoeda(T("TOT"), total).param(T("TD"), v.TipoDesconto).paramMoeda(T("TROCO"), v.Troco);
-        h.param(T("C"), registro);
-        h.executar();
-        db::Consulta c(tr, T("update NFCE_MASTER set ID_CLIENTE = :CLI where CODIGO = :C and ID_CLIENTE is null"));
-        c.param(T("CLI"), v.Cliente).param(T("C"), registro);
-        c.executar();
-        if (antesDoCommit)
-            antesDoCommit();
-    }, [&] {
-        // A new record's code is drawn per attempt, so it is this write's own mark; a reused
-        // record is kept when it carries what this attempt wrote.
-        return db::LerValor(Dados->Conexao(),
-                            T("select count(*) from NFCE_MASTER where CODIGO = :C and FK_VENDA = :V and NUMERO = :N "
-                              "and SITUACAO = :SIT and TOTAL = :TOT and coalesce(SERIE, '') = :S "
-                              "and (:LIMPAR = 0 or CHAVE is null)"),
-                            [&](db::Consulta& q) {
-                                q.param(T("C"), registro).param(T("V"), venda).param(T("N"), numero);
-                                q.param(T("SIT"), situacao).paramMoeda(T("TOT"), total).param(T("S"), serie);
-                                q.param(T("LIMPAR"), limpar ? 1 : 0);
-                            })
-                   .comoInteiro()
-            == 1;
-    });
+        if (s.cnf) {
+            db::Consulta u(tr, T("update NFCE_MASTER set NUMERO = :N, CNF = :CNF where CODIGO = :C"));
+            u.param(T("N"), s.numero).param(T("CNF"), *s.cnf).param(T("C"), s.registro);
+            u.executar();
+        }
+    }
+    db::Consulta h(tr, T("update NFCE_MASTER set SITUACAO = :SIT, FKEMPRESA = :E, DATA_EMISSAO = :DE, DATA_SAIDA = :DS, "
+                         "DINHEIRO = :DIN, OBSERVACOES = :OBS, "
+                         "FK_USUARIO = :U, FK_CAIXA = :CX, SERIE = :S, FK_VENDEDOR = :VEND, CPF_NOTA = :CPF, "
+                         "SUBTOTAL = :SUB, OUTROS = :OUT, DESCONTO = :DESC, TOTAL = :TOT, TIPO_DESCONTO = :TD, "
+                         "TROCO = :TROCO where CODIGO = :C"));
+    h.param(T("SIT"), s.situacao).param(T("E"), v.Empresa).param(T("DE"), v.Emissao).param(T("DS"), QDate::currentDate());
+    h.paramMoeda(T("DIN"), v.Dinheiro).param(T("OBS"), v.Observacoes);
+    h.param(T("U"), v.Usuario).param(T("CX"), v.Caixa).param(T("S"), s.serie).param(T("VEND"), v.Vendedor);
+    h.param(T("CPF"), v.CpfNota).paramMoeda(T("SUB"), v.Subtotal);
+    h.paramMoeda(T("OUT"), s.comTaxa ? Currency() : v.Acrescimo).paramMoeda(T("DESC"), v.Desconto);
+    h.paramMoeda(T("TOT"), s.total).param(T("TD"), v.TipoDesconto).paramMoeda(T("TROCO"), v.Troco);
+    h.param(T("C"), s.registro);
+    h.executar();
+    db::Consulta c(tr, T("update NFCE_MASTER set ID_CLIENTE = :CLI where CODIGO = :C and ID_CLIENTE is null"));
+    c.param(T("CLI"), v.Cliente).param(T("C"), s.registro);
+    c.executar();
+    if (antesDoCommit)
+        antesDoCommit();
+}
 
-    // The rows, rewritten on every attempt.
+// A new record's code is drawn per attempt, so it is this write's own mark; a reused record
+// is kept when it carries what this attempt wrote.
+bool RegistroGravado(const TPreparo& s)
+{
+    return db::LerValor(Dados->Conexao(),
+                        T("select count(*) from NFCE_MASTER where CODIGO = :C and FK_VENDA = :V and NUMERO = :N "
+                          "and SITUACAO = :SIT and TOTAL = :TOT and coalesce(SERIE, '') = :S "
+                          "and (:LIMPAR = 0 or CHAVE is null)"),
+                        [&](db::Consulta& q) {
+                            q.param(T("C"), s.registro).param(T("V"), s.venda).param(T("N"), s.numero);
+                            q.param(T("SIT"), s.situacao).paramMoeda(T("TOT"), s.total).param(T("S"), s.serie);
+                            q.param(T("LIMPAR"), s.limpar ? 1 : 0);
+                        })
+               .comoInteiro()
+           == 1;
+}
+
+// The rows, rewritten on every attempt.
+void GravarLinhasDoRegistro(db::Transacao& tr, const TPreparo& s, const std::function<void()>& antesDoCommit)
+{
+    const TEmpresaFiscal& e = s.e;
+    const qint64 registro = s.registro;
     const bool reforma = ReformaAtiva(e.AtivarReforma, QDate::currentDate(), e.Ambiente);
-    const std::vector<TLinhaFiscalDaVenda> itens = LerLinhasFiscaisDaVenda(tr, venda);
+    const std::vector<TLinhaFiscalDaVenda> itens = LerLinhasFiscaisDaVenda(tr, s.venda);
     int item = 0;
     qint64 anteriores = 0; // the highest row code left by an earlier attempt
-    Dados->GravarAtomico(QStringLiteral("linhas da NFC-e, venda %1").arg(venda), [&] {
+    Dados->GravarAtomico(QStringLiteral("linhas da NFC-e, venda %1").arg(s.venda), [&] {
         anteriores = db::LerValor(tr, T("select coalesce(max(CODIGO), 0) from NFCE_DETALHE where FKVENDA = :FK"),
                                   [&](db::Consulta& q) { q.param(T("FK"), registro); })
                          .comoInteiro();
@@ -515,11 +537,11 @@ qint64 PrepararNFCe(qint64 venda, const std::function<void()>& antesDoCommit)
         del.executar();
         item = 0;
         PercorrerLinhasFiscais(itens, [&](const TLinhaFiscalDaVenda& l, bool componente) {
-            InserirLinha(tr, registro, ++item, l, e, comTaxa, reforma,
+            InserirLinha(tr, registro, ++item, l, e, s.comTaxa, reforma,
                          componente ? QString() : TSerieProduto::NumeroDoItemVenda(l.ItemVenda));
         });
-        if (comTaxa)
-            LancarTaxaServico(tr, registro, ++item, cfopTaxa, cstTaxa, csosnTaxa, v.Acrescimo, e.ProdutoTaxa);
+        if (s.comTaxa)
+            LancarTaxaServico(tr, registro, ++item, s.cfopTaxa, s.cstTaxa, s.csosnTaxa, s.v.Acrescimo, e.ProdutoTaxa);
         TotalizarRegistro(tr, registro, e.CRT);
         if (antesDoCommit)
             antesDoCommit();
@@ -534,7 +556,29 @@ qint64 PrepararNFCe(qint64 venda, const std::function<void()>& antesDoCommit)
         return contar("select count(*) from NFCE_DETALHE where FKVENDA = :FK and CODIGO > :A") == item
             && contar("select count(*) from NFCE_DETALHE where FKVENDA = :FK and CODIGO <= :A") == 0;
     });
-    return registro;
+}
+
+} // namespace
+
+qint64 PrepararNFCe(qint64 venda, const std::function<void()>& antesDoCommit)
+{
+    db::Transacao& tr = Dados->Transacao();
+    // The registry reads of the rows (kits, serials) share the open read-only transaction.
+    Dados->GarantirTransacaoLeitura();
+    TPreparo s;
+    s.venda = venda;
+    s.v = LerVenda(tr, venda);
+    s.e = LerEmpresa(tr, s.v.Empresa);
+    s.terminal = LerTerminal(tr);
+    LerRegistro(tr, s);
+    NumerarRegistro(tr, s);
+    DecidirTaxaDeServico(s);
+    s.total = s.v.Subtotal - s.v.Desconto + s.v.Acrescimo;
+    Dados->GravarAtomico(QStringLiteral("registro da NFC-e, venda %1").arg(venda),
+                         [&] { GravarCabecalhoDoRegistro(tr, s, antesDoCommit); },
+                         [&] { return RegistroGravado(s); });
+    GravarLinhasDoRegistro(tr, s, antesDoCommit);
+    return s.registro;
 }
 
 } // namespace kalvo

@@ -272,16 +272,7 @@ void TDesfechoDaVenda::cxPedidoClick()
     THabilitarAoSair botao(ch_.HabilitarPedido);
     const TOpcoesDoDesfecho op = OpcoesDoDesfecho();
     const TImpressaoNFCe impressao = ImpressaoPeloTipo(op.TipoImpressora);
-    if (ch_.Emissao.PrepararImpressora)
-        ch_.Emissao.PrepararImpressora(impressao);
-    else if (dmNFe) {
-        if (impressao == TImpressaoNFCe::A4)
-            dmNFe->ImpressoraA4NFCe(QStringLiteral("NFCe"));
-        else if (impressao == TImpressaoNFCe::Grafico)
-            dmNFe->ImpressoraGraficoNFCe(QStringLiteral("NFCe"));
-        else
-            dmNFe->ImpressoraBobina(QStringLiteral("NFCe"));
-    }
+    PrepararImpressoraDaNFCe(ch_.Emissao.PrepararImpressora, impressao);
     if (ch_.Emissao.ProcessarMensagens)
         ch_.Emissao.ProcessarMensagens();
     if (op.UsaGaveta) {

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace kalvo {
 
@@ -137,6 +138,9 @@ private:
     QWidget* MontarAreaCentral(QWidget* pai);
     void MontarRodape(QWidget* pai);
     QWidget* MontarDesfecho(QWidget* pai);
+    QWidget* MontarCartaoDoTroco(QWidget* fim);
+    void MontarCartaoDoCupom(QWidget* fim);
+    void MontarRodapeDoDesfecho(QWidget* fim, QVBoxLayout* lf);
     void MostrarTotais();
     void AjustarFonteCupom();
     QString TextoDaPrevia() const;

@@ -509,7 +509,19 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
     p3->setContentsMargins(14, 14, 14, 14);
     p3->setSpacing(14);
 
-    // The closing card: the change and what to take from the drawer.
+    p3->addWidget(MontarCartaoDoTroco(fim), 1);
+    MontarCartaoDoCupom(fim);
+    fim->installEventFilter(this);
+    p3->addWidget(FCartaoCupom);
+    lf->addLayout(p3, 1);
+    MontarRodapeDoDesfecho(fim, lf);
+    AtualizarDestinoCupom();
+    return fim;
+}
+
+// The closing card: the change and what to take from the drawer.
+QWidget* TfrmFechaVenda::MontarCartaoDoTroco(QWidget* fim)
+{
     auto* desfecho = new TPainelBS(fim);
     desfecho->setObjectName(QStringLiteral("pnlDesfechoFPG"));
     desfecho->ComoCartao(kFundo);
@@ -549,9 +561,12 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
     FChkEntrega->setObjectName(QStringLiteral("chkEntrega"));
     FChkEntrega->setFont(Fonte(13));
     ld->addWidget(FChkEntrega);
-    p3->addWidget(desfecho, 1);
+    return desfecho;
+}
 
-    // The coupon preview and where the coupon goes.
+// The coupon preview and where the coupon goes.
+void TfrmFechaVenda::MontarCartaoDoCupom(QWidget* fim)
+{
     FCartaoCupom = Cartao(fim, QStringLiteral("pnlCupomFPG"));
     FCartaoCupom->installEventFilter(this);
     auto* lc = new QVBoxLayout(FCartaoCupom);
@@ -572,10 +587,11 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
     FRotDestino->setWordWrap(true);
     FRotDestino->setFixedHeight(32);
     lc->addWidget(FRotDestino);
-    fim->installEventFilter(this);
-    p3->addWidget(FCartaoCupom);
-    lf->addLayout(p3, 1);
+}
 
+// The progress strip and the outcome buttons.
+void TfrmFechaVenda::MontarRodapeDoDesfecho(QWidget* fim, QVBoxLayout* lf)
+{
     FFaixaProg = new TFaixaProgresso(fim, &FProgTexto, &FProgPct);
     FFaixaProg->hide();
     lf->addWidget(FFaixaProg);
@@ -605,8 +621,6 @@ QWidget* TfrmFechaVenda::MontarDesfecho(QWidget* pai)
                                    [this] { VoltarAsFormas(); });
     voltar->setObjectName(QStringLiteral("btnVoltarPagamento"));
     Vestir(voltar, ebAmarelo);
-    AtualizarDestinoCupom();
-    return fim;
 }
 
 void TfrmFechaVenda::AjustarFonteCupom()

@@ -93,18 +93,40 @@ TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai)
     pal.setColor(QPalette::Window, CorPagina);
     setPalette(pal);
 
+    MontarCabecalho();
+    // Bottom first: the footer takes the lowest place, the list's totals go above it.
+    MontarRodape();
+    MontarTotais();
+    MontarFiltro();
+    MontarAbas();
+    MontarLista();
+    LigarSinais();
+    AplicarTema(this);
+    AlinharControles(this);
+    d->rodape->Arrumar();
+    d->fundo = EscurecerFundo();
+    d->montado = true;
+}
+
+void TfrmImportar::MontarCabecalho()
+{
     Cabecalho = CriarCabecalho(this, QString(), QString());
     Cabecalho->setObjectName(QStringLiteral("pnCabecalho"));
     lblTitulo = Cabecalho->RotuloTitulo();
     lblSubtitulo = Cabecalho->RotuloSubtitulo();
+}
 
-    // Bottom first: the footer takes the lowest place, the list's totals go above it.
+void TfrmImportar::MontarRodape()
+{
     d->rodape = new TRodapeBS(this);
     d->rodape->setObjectName(QStringLiteral("pnRodape"));
     btnImportar = Botao(d->rodape, "btnImportar", QString(), fnGravar, cbSuccess);
     btnAtualizar = Botao(d->rodape, "btnAtualizar", QStringLiteral("F5 · Atualizar"), fnAtualizar, cbPrimary);
     btnFechar = Botao(d->rodape, "btnFechar", QStringLiteral("ESC · Fechar"), fnSair, cbSecondary);
+}
 
+void TfrmImportar::MontarTotais()
+{
     auto* totais = new TPainelBS(this);
     totais->setObjectName(QStringLiteral("pnTotais"));
     DefinirAlinhamento(totais, alBottom);
@@ -121,7 +143,10 @@ TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai)
     linhaTotais->addWidget(lblContagem);
     linhaTotais->addStretch();
     linhaTotais->addWidget(lblTotal);
+}
 
+void TfrmImportar::MontarFiltro()
+{
     auto* filtro = new TPainelBS(this);
     filtro->setObjectName(QStringLiteral("pnFiltro"));
     DefinirAlinhamento(filtro, alTop);
@@ -150,7 +175,10 @@ TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai)
     btnFiltrar = Botao(filtro, "btnFiltrar", QStringLiteral("Filtrar"), fnConsultar, cbPrimary);
     btnFiltrar->SetLarguraAutomatica(false);
     btnFiltrar->setGeometry(698, 10, 110, 46);
+}
 
+void TfrmImportar::MontarAbas()
+{
     abas = new TAbasBS(this);
     abas->setObjectName(QStringLiteral("abasFonte"));
     DefinirAlinhamento(abas, alTop);
@@ -162,7 +190,10 @@ TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai)
     for (const auto& f : FontesDeImportacao())
         itens << f.aba;
     abas->SetItens(itens);
+}
 
+void TfrmImportar::MontarLista()
+{
     auto* cartao = new TPainelBS(this);
     cartao->setObjectName(QStringLiteral("pnLista"));
     DefinirAlinhamento(cartao, alClient);
@@ -182,7 +213,10 @@ TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai)
     grade->SetTextoVazio(QStringLiteral("Nada na lista para este filtro"));
     AplicarVisualGrade(grade);
     grade->verticalHeader()->hide();
+}
 
+void TfrmImportar::LigarSinais()
+{
     connect(btnFiltrar, &TBotaoBS::OnClick, this, [this] { AtualizarLista(); });
     connect(btnAtualizar, &TBotaoBS::OnClick, this, [this] { AtualizarLista(); });
     connect(btnImportar, &TBotaoBS::OnClick, this, [this] { Importar(); });
@@ -197,11 +231,6 @@ TfrmImportar::TfrmImportar(TVendaKalvo& venda, QWidget* pai)
     for (QObject* o : {static_cast<QObject*>(edtNumero), static_cast<QObject*>(dtDe->Edit()),
                        static_cast<QObject*>(dtAte->Edit()), static_cast<QObject*>(grade)})
         o->installEventFilter(this);
-    AplicarTema(this);
-    AlinharControles(this);
-    d->rodape->Arrumar();
-    d->fundo = EscurecerFundo();
-    d->montado = true;
 }
 
 TfrmImportar::~TfrmImportar()

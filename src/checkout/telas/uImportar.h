@@ -54,6 +54,14 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The window's parts, made in the order their docking and tabbing need.
+    void MontarCabecalho();
+    void MontarRodape();
+    void MontarTotais();
+    void MontarFiltro();
+    void MontarAbas();
+    void MontarLista();
+    void LigarSinais();
     void AjustarColunas();
     void PintarStatus(QPainter* p, const QRect& r, const QModelIndex& i, QStyle::State estado);
     struct Impl;

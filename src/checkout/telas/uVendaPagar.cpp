@@ -58,6 +58,22 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     l->addWidget(new QLabel(QStringLiteral("Contas a Receber · Parcelas"), this));
     l->addWidget(new QLabel(
         QStringLiteral("As parcelas a prazo desta venda: quantidade, intervalo, valores e vencimentos."), this));
+    MontarCampos(l);
+    MontarLista(l);
+    MontarBotoes(l);
+    MontarPainelDoCarne();
+    PrepararParcelas();
+
+    confirmar = [](const QString& t, const QString& x) { return kalvo::Confirmar(t, x); };
+    aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
+    erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
+    info = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
+    pedirTexto = [](const QString& t, const QString& p, QString& v) { return PedirTexto(t, p, v); };
+    AplicarTema(this);
+}
+
+void TfrmCRParcela::MontarCampos(QVBoxLayout* l)
+{
     auto* campos = new QHBoxLayout;
     const auto campo = [&](const QString& rotulo, const QString& nome) {
         campos->addWidget(new QLabel(rotulo, this));
@@ -74,7 +90,10 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     for (QLineEdit* e : {edtParcela, edtIntervalo})
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
     l->addLayout(campos);
+}
 
+void TfrmCRParcela::MontarLista(QVBoxLayout* l)
+{
     grade = new TGradeBS(this);
     grade->setObjectName(QStringLiteral("grdParcelas"));
     grade->SetEnterComoTab(true);
@@ -83,7 +102,10 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     lblTotalParcelas = new QLabel(this);
     lblTotalParcelas->setObjectName(QStringLiteral("lblTotalParcelas"));
     l->addWidget(lblTotalParcelas);
+}
 
+void TfrmCRParcela::MontarBotoes(QVBoxLayout* l)
+{
     auto* botoes = new QHBoxLayout;
     const auto botao = [&](const QString& texto, const QString& nome, auto acao) {
         auto* b = new QPushButton(texto, this);
@@ -106,7 +128,11 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     btnBoleto->setVisible(bool(LigacoesBoletoParcelas().PrepararEmissao));
     btnBoleto->setEnabled(!TModoLocal::NaCopia());
     l->addLayout(botoes);
+}
 
+// "Impressão | Orçamento": a floating panel over the list, hidden until F6.
+void TfrmCRParcela::MontarPainelDoCarne()
+{
     pnlCarne = new QFrame(this);
     pnlCarne->setObjectName(QStringLiteral("pnlCarne"));
     pnlCarne->setStyleSheet(QStringLiteral("QFrame#pnlCarne { background: white; border: 1px solid #adb5bd; }"));
@@ -133,7 +159,11 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
     lp->addLayout(bp);
     pnlCarne->adjustSize();
     pnlCarne->hide();
+}
 
+// The sale's instalments of the line, edited in the list.
+void TfrmCRParcela::PrepararParcelas()
+{
     auto& q = d->parcelas;
     q.definirNome(QStringLiteral("qryParcelas"));
     q.definirSql(
@@ -155,13 +185,6 @@ TfrmCRParcela::TfrmCRParcela(TDados& dados, QWidget* pai) : QDialog(pai), d(std:
         MostrarTotal();
     };
     grade->DefinirConjunto(&q);
-
-    confirmar = [](const QString& t, const QString& x) { return kalvo::Confirmar(t, x); };
-    aviso = [](const QString& t, const QString& x) { MostrarAviso(t, x); };
-    erro = [](const QString& t, const QString& x) { MostrarErro(t, x); };
-    info = [](const QString& t, const QString& x) { MostrarInfo(t, x); };
-    pedirTexto = [](const QString& t, const QString& p, QString& v) { return PedirTexto(t, p, v); };
-    AplicarTema(this);
 }
 
 TfrmCRParcela::~TfrmCRParcela()

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kalvo {
 
@@ -89,6 +90,12 @@ private:
     std::unique_ptr<Impl> d;
     TParcelamentoCR Linha() const;
     void MostrarTotal();
+    // The screen's parts, top to bottom (the order of tabbing).
+    void MontarCampos(QVBoxLayout* l);
+    void MontarLista(QVBoxLayout* l);
+    void MontarBotoes(QVBoxLayout* l);
+    void MontarPainelDoCarne();
+    void PrepararParcelas();
 };
 
 // The conclusion's instalments dialog for one line: true when the operator concluded it.

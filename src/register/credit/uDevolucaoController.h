@@ -191,6 +191,19 @@ public:
 private:
     std::unique_ptr<Impl> d;
     bool FSaiuNoCaixaGeral = false;
+
+    // The steps of a sale return's finalising, in their order.
+    struct TFinalizacaoVenda;
+    void LerDevolucaoAberta(TFinalizacaoVenda& f);
+    void ConferirTitularDoDestino(const TFinalizacaoVenda& f);
+    void LerVendaDeOrigem(TFinalizacaoVenda& f);
+    Currency ConferirItensDaDevolucaoVenda(const TFinalizacaoVenda& f);
+    void ConferirNotaETitular(const TFinalizacaoVenda& f);
+    void ConferirTetoEmDinheiro(const TFinalizacaoVenda& f);
+    void BaixarBoletosDaFinalizacao(TFinalizacaoVenda& f, TResultadoDevolucao& r);
+    void LiquidarPorDestino(const TFinalizacaoVenda& f, TResultadoDevolucao& r, qint64& cred, qint64& cpg);
+    void GravarFinalizacaoVenda(TFinalizacaoVenda& f, TResultadoDevolucao& r);
+    void ResumirFinalizacaoVenda(const TFinalizacaoVenda& f, TResultadoDevolucao& r) const;
 };
 
 } // namespace kalvo

@@ -135,55 +135,93 @@ qint64 TDevolucaoController::GerarReembolsoCPagar(qint64 aCliente, int aEmpresa,
     });
 }
 
+// What the steps of one sale return's finalising share.
+struct TDevolucaoController::TFinalizacaoVenda {
+    qint64 devolucao = 0;
+    TDestinoFinanceiroDevolucao destino = dfTrocaMercadoria;
+    bool emitirNFe = false;
+    qint64 venda = 0, cliente = 0, vendedor = 0;
+    int empresa = 0;
+    Currency dinheiro; // the sale's net cash
+    Currency total;    // what the return's items are worth
+    QString plano;     // the abatement the bank's write-offs were made for
+    TNumeroNFeDevolucao numero;
+    qint64 nota = 0;
+};
+
 TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolucao,
                                                                   TDestinoFinanceiroDevolucao aDestino, bool aEmitirNFe)
 {
     TResultadoDevolucao r;
     r.Clear();
-    TDados& dm = ModuloDaDevolucao();
-    const QString jaEmTransacao = QStringLiteral(
-        "Ja existe transacao ativa na conexao; feche a operacao pendente antes de finalizar a devolucao.");
+    TFinalizacaoVenda f;
+    f.devolucao = aDevolucao;
+    f.destino = aDestino;
+    f.emitirNFe = aEmitirNFe;
+    LerDevolucaoAberta(f);
+    ConferirTitularDoDestino(f);
+    LerVendaDeOrigem(f);
+    f.total = ConferirItensDaDevolucaoVenda(f);
+    ConferirNotaETitular(f);
+    ConferirTetoEmDinheiro(f);
+    FSaiuNoCaixaGeral = false;
+    BaixarBoletosDaFinalizacao(f, r);
+    GravarFinalizacaoVenda(f, r);
+    ResumirFinalizacaoVenda(f, r);
+    return r;
+}
 
-    // 1-2. The return and its sale.
+// The return and its sale.
+void TDevolucaoController::LerDevolucaoAberta(TFinalizacaoVenda& f)
+{
     db::Consulta& q = d->Aux(QStringLiteral("select SITUACAO, coalesce(FK_VENDA, 0), coalesce(FK_CLIENTE, 0), "
                                             "coalesce(FKEMPRESA, 0), coalesce(FK_VENDEDOR, 0) from DEVOLUCAO_MASTER "
                                             "where CODIGO = :D"));
-    q.param(QStringLiteral("D"), aDevolucao);
+    q.param(QStringLiteral("D"), f.devolucao);
     q.executar();
     if (q.eof())
-        throw Exception(QStringLiteral("Devolucao %1 nao encontrada.").arg(aDevolucao));
+        throw Exception(QStringLiteral("Devolucao %1 nao encontrada.").arg(f.devolucao));
     if (q.campo(0).comoTexto().trimmed() != QLatin1String("A"))
         throw Exception(QStringLiteral("Somente devolucao ABERTA pode ser finalizada."));
-    const qint64 V = q.campo(1).comoInteiro(), C = q.campo(2).comoInteiro();
-    const int E = int(q.campo(3).comoInteiro());
-    const qint64 vendedor = q.campo(4).comoInteiro();
-    if (V < 1)
+    f.venda = q.campo(1).comoInteiro();
+    f.cliente = q.campo(2).comoInteiro();
+    f.empresa = int(q.campo(3).comoInteiro());
+    f.vendedor = q.campo(4).comoInteiro();
+    if (f.venda < 1)
         throw Exception(QStringLiteral("Devolucao sem venda de origem vinculada (rastreabilidade obrigatoria). Use o "
                                        "botao Importar Venda."));
+}
 
-    // 3. Credit, refund and abatement need a real holder.
-    if (ExigeClienteIdentificado(aDestino)) {
-        db::Consulta& p = d->Aux(QStringLiteral("select CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :E"));
-        p.param(QStringLiteral("E"), E);
-        p.executar();
-        if (!p.eof() && !p.campo(0).nulo() && p.campo(0).comoInteiro() == C)
-            throw Exception(QStringLiteral(
-                "O destino financeiro escolhido exige CLIENTE IDENTIFICADO: credito, reembolso ou estorno de parcela "
-                "em nome do consumidor final nao tem titular. Use o botao F8 | Identificar na tela de devolucao."));
-    }
+// Credit, refund and abatement need a real holder.
+void TDevolucaoController::ConferirTitularDoDestino(const TFinalizacaoVenda& f)
+{
+    if (!ExigeClienteIdentificado(f.destino))
+        return;
+    db::Consulta& p = d->Aux(QStringLiteral("select CLIENTE_PADRAO from VENDAS_PARAMETROS where EMPRESA = :E"));
+    p.param(QStringLiteral("E"), f.empresa);
+    p.executar();
+    if (!p.eof() && !p.campo(0).nulo() && p.campo(0).comoInteiro() == f.cliente)
+        throw Exception(QStringLiteral(
+            "O destino financeiro escolhido exige CLIENTE IDENTIFICADO: credito, reembolso ou estorno de parcela "
+            "em nome do consumidor final nao tem titular. Use o botao F8 | Identificar na tela de devolucao."));
+}
 
-    // 4. The sale and its net cash.
+// The sale and its net cash.
+void TDevolucaoController::LerVendaDeOrigem(TFinalizacaoVenda& f)
+{
     db::Consulta& v = d->Aux(QStringLiteral("select SITUACAO, coalesce(DINHEIRO, 0) - coalesce(TROCO, 0) from "
                                             "VENDAS_MASTER where CODIGO = :V"));
-    v.param(QStringLiteral("V"), V);
+    v.param(QStringLiteral("V"), f.venda);
     v.executar();
     if (v.eof())
-        throw Exception(QStringLiteral("Venda de origem %1 nao encontrada.").arg(V));
+        throw Exception(QStringLiteral("Venda de origem %1 nao encontrada.").arg(f.venda));
     if (v.campo(0).comoTexto().trimmed() != QLatin1String("F"))
         throw Exception(QStringLiteral("Venda de origem nao esta FINALIZADA."));
-    const Currency DIN = v.campo(1).comoMoeda();
+    f.dinheiro = v.campo(1).comoMoeda();
+}
 
-    // 5-7. The items.
+Currency TDevolucaoController::ConferirItensDaDevolucaoVenda(const TFinalizacaoVenda& f)
+{
     static const TItensDaDevolucao itens{
         QStringLiteral("select coalesce(sum(TOTAL), 0), count(*), coalesce(sum(case when FK_DEVOLUCAO_ITEM is null "
                        "then 1 else 0 end), 0) from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = :D and QTD > 0"),
@@ -192,119 +230,138 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolu
                        "dd.FK_DEVOLUCAO where dd.FK_DEVOLUCAO_ITEM = vd.CODIGO and m.SITUACAO in ('A', 'F')) > "
                        "coalesce(vd.QTD, 0) + 0.0005 order by vd.ITEM, vd.CODIGO"),
         QStringLiteral("venda"), QStringLiteral("Importar Venda")};
-    const Currency TOT = ConferirItensDaDevolucao(*d, itens, aDevolucao, V);
+    return ConferirItensDaDevolucao(*d, itens, f.devolucao, f.venda);
+}
 
-    // 8-9. The NF-e and the holder of a credit or refund.
-    if (aEmitirNFe) {
+// The NF-e and the holder of a credit or refund.
+void TDevolucaoController::ConferirNotaETitular(const TFinalizacaoVenda& f)
+{
+    if (f.emitirNFe) {
         QString modelo, chave;
-        if (!VendaTemDocFiscal(V, modelo, chave))
+        if (!VendaTemDocFiscal(f.venda, modelo, chave))
             throw Exception(
                 QStringLiteral("Venda sem documento fiscal autorizado. Finalize sem emissao de NFe (estorno "
                                "interno)."));
-        if (C < 1)
+        if (f.cliente < 1)
             throw Exception(QStringLiteral("NFe de devolucao exige cliente identificado na devolucao."));
     }
-    if ((aDestino == dfGeraCredito || aDestino == dfReembolsoCPagar) && C < 1)
+    if ((f.destino == dfGeraCredito || f.destino == dfReembolsoCPagar) && f.cliente < 1)
         throw Exception(QStringLiteral("Credito/Reembolso exige cliente identificado."));
+}
 
-    // 10. Cash goes back only up to what the sale took in cash less what earlier cash returns
-    // of it already paid out.
-    if (aDestino == dfDevolveDinheiro) {
-        if (DIN <= Currency())
-            throw Exception(QStringLiteral("Venda nao foi recebida em dinheiro; use Gera Credito ou Reembolso."));
-        db::Consulta& o = d->Aux(QStringLiteral(
-            "select coalesce(sum(TOTAL), 0) from DEVOLUCAO_MASTER where FK_VENDA = :V and CODIGO <> :D and SITUACAO = "
-            "'F' and trim(TIPO_DEVOLUCAO) = :T"));
-        o.param(QStringLiteral("V"), V).param(QStringLiteral("D"), aDevolucao);
-        o.param(QStringLiteral("T"), TextoTipoDevolucao(dfDevolveDinheiro));
-        o.executar();
-        const Currency teto = std::max(Currency(), DIN - o.campo(0).comoMoeda());
-        if (TOT > teto + kMeioCentavo)
-            throw Exception(
-                QStringLiteral("Valor devolvido maior que o valor pago em dinheiro (R$%1).").arg(TextoMoedaDevolucao(teto)));
-    }
-    FSaiuNoCaixaGeral = false;
+// Cash goes back only up to what the sale took in cash less what earlier cash returns of it
+// already paid out.
+void TDevolucaoController::ConferirTetoEmDinheiro(const TFinalizacaoVenda& f)
+{
+    if (f.destino != dfDevolveDinheiro)
+        return;
+    if (f.dinheiro <= Currency())
+        throw Exception(QStringLiteral("Venda nao foi recebida em dinheiro; use Gera Credito ou Reembolso."));
+    db::Consulta& o = d->Aux(QStringLiteral(
+        "select coalesce(sum(TOTAL), 0) from DEVOLUCAO_MASTER where FK_VENDA = :V and CODIGO <> :D and SITUACAO = "
+        "'F' and trim(TIPO_DEVOLUCAO) = :T"));
+    o.param(QStringLiteral("V"), f.venda).param(QStringLiteral("D"), f.devolucao);
+    o.param(QStringLiteral("T"), TextoTipoDevolucao(dfDevolveDinheiro));
+    o.executar();
+    const Currency teto = std::max(Currency(), f.dinheiro - o.campo(0).comoMoeda());
+    if (f.total > teto + kMeioCentavo)
+        throw Exception(
+            QStringLiteral("Valor devolvido maior que o valor pago em dinheiro (R$%1).").arg(TextoMoedaDevolucao(teto)));
+}
 
-    // 12. The boletos of the titles to abate, at the bank, before anything is written here.
-    QString PLANO;
-    if (aDestino == dfEstornaParcela) {
+// The boletos of the titles to abate, at the bank, before anything is written here.
+void TDevolucaoController::BaixarBoletosDaFinalizacao(TFinalizacaoVenda& f, TResultadoDevolucao& r)
+{
+    const QString jaEmTransacao = QStringLiteral(
+        "Ja existe transacao ativa na conexao; feche a operacao pendente antes de finalizar a devolucao.");
+    if (f.destino == dfEstornaParcela) {
         RecusarEmTransacao(jaEmTransacao);
-        PLANO = SimularAbatimentoVenda(V, TOT);
-        BaixarBoletosAbatidos(aDevolucao, PLANO, r);
+        f.plano = SimularAbatimentoVenda(f.venda, f.total);
+        BaixarBoletosAbatidos(f.devolucao, f.plano, r);
     }
     RecusarEmTransacao(jaEmTransacao);
+}
 
-    // 13-14. One write; a redo after a lost commit starts again from here, with the NF-e number
-    // already drawn.
+// The value by its destination; the credit's and the refund's codes for the return's row.
+void TDevolucaoController::LiquidarPorDestino(const TFinalizacaoVenda& f, TResultadoDevolucao& r, qint64& cred,
+                                              qint64& cpg)
+{
+    switch (f.destino) {
+    case dfTrocaMercadoria:
+        break;
+    case dfDevolveDinheiro:
+        RegistrarSaidaDinheiro(f.devolucao, f.empresa, f.venda, f.total);
+        r.ValorCaixa = f.total;
+        break;
+    case dfEstornaParcela: {
+        QString executado;
+        r.ValorAbatidoParcelas = AbaterParcelasVenda(f.venda, f.devolucao, f.total, executado);
+        if (executado != f.plano)
+            throw Exception(
+                QString::fromUtf8("As parcelas da venda mudaram durante a devolução (outro terminal?). Finalize de novo."));
+        const Currency excesso = f.total - r.ValorAbatidoParcelas;
+        if (excesso > kMeioCentavo) {
+            if (f.cliente < 1)
+                throw Exception(QStringLiteral("Parcelas em aberto (R$%1) nao cobrem o valor devolvido; "
+                                               "identifique o cliente na devolucao para gerar credito do "
+                                               "excedente.")
+                                    .arg(TextoMoedaDevolucao(r.ValorAbatidoParcelas)));
+            cred = GerarCreditoCliente(f.cliente, f.empresa, f.devolucao, excesso);
+            r.ValorCredito = excesso;
+        }
+        break;
+    }
+    case dfGeraCredito:
+        cred = GerarCreditoCliente(f.cliente, f.empresa, f.devolucao, f.total);
+        r.ValorCredito = f.total;
+        break;
+    case dfReembolsoCPagar:
+        cpg = GerarReembolsoCPagar(f.cliente, f.empresa, f.devolucao, f.total);
+        r.ValorReembolso = f.total;
+        break;
+    }
+}
+
+// One write; a redo after a lost commit starts again from here, with the NF-e number already
+// drawn.
+void TDevolucaoController::GravarFinalizacaoVenda(TFinalizacaoVenda& f, TResultadoDevolucao& r)
+{
+    TDados& dm = ModuloDaDevolucao();
     const TResultadoDevolucao antes = r;
-    TNumeroNFeDevolucao numero;
-    qint64 nota = 0;
     try {
         dm.GravarAtomico(
-            QStringLiteral("finalizacao da devolucao %1").arg(aDevolucao),
+            QStringLiteral("finalizacao da devolucao %1").arg(f.devolucao),
             [&] {
                 r = antes;
-                nota = 0;
+                f.nota = 0;
                 qint64 cred = 0, cpg = 0;
                 FSaiuNoCaixaGeral = false;
-                DevolverEstoqueVenda(aDevolucao);
-                switch (aDestino) {
-                case dfTrocaMercadoria:
-                    break;
-                case dfDevolveDinheiro:
-                    RegistrarSaidaDinheiro(aDevolucao, E, V, TOT);
-                    r.ValorCaixa = TOT;
-                    break;
-                case dfEstornaParcela: {
-                    QString executado;
-                    r.ValorAbatidoParcelas = AbaterParcelasVenda(V, aDevolucao, TOT, executado);
-                    if (executado != PLANO)
-                        throw Exception(QString::fromUtf8(
-                            "As parcelas da venda mudaram durante a devolução (outro terminal?). Finalize de novo."));
-                    const Currency excesso = TOT - r.ValorAbatidoParcelas;
-                    if (excesso > kMeioCentavo) {
-                        if (C < 1)
-                            throw Exception(QStringLiteral("Parcelas em aberto (R$%1) nao cobrem o valor devolvido; "
-                                                           "identifique o cliente na devolucao para gerar credito do "
-                                                           "excedente.")
-                                                .arg(TextoMoedaDevolucao(r.ValorAbatidoParcelas)));
-                        cred = GerarCreditoCliente(C, E, aDevolucao, excesso);
-                        r.ValorCredito = excesso;
-                    }
-                    break;
-                }
-                case dfGeraCredito:
-                    cred = GerarCreditoCliente(C, E, aDevolucao, TOT);
-                    r.ValorCredito = TOT;
-                    break;
-                case dfReembolsoCPagar:
-                    cpg = GerarReembolsoCPagar(C, E, aDevolucao, TOT);
-                    r.ValorReembolso = TOT;
-                    break;
-                }
-                if (aEmitirNFe)
-                    nota = InserirItensNFeDevolucaoVenda(aDevolucao, V, C, E, vendedor, numero);
+                DevolverEstoqueVenda(f.devolucao);
+                LiquidarPorDestino(f, r, cred, cpg);
+                if (f.emitirNFe)
+                    f.nota = InserirItensNFeDevolucaoVenda(f.devolucao, f.venda, f.cliente, f.empresa, f.vendedor,
+                                                           f.numero);
                 d->Executar(
                     QStringLiteral("update DEVOLUCAO_MASTER set SITUACAO = 'F', TOTAL = :T, FK_NFE = :N, "
                                    "FK_CREDITO = :CR, FK_CPAGAR = :CP, DATA_FINALIZACAO = :D, HORA_FINALIZACAO "
                                    "= :H, FK_USUARIO_FINALIZACAO = :U where CODIGO = :C"),
                     [&](db::Consulta& u) {
-                        u.paramMoeda(QStringLiteral("T"), TOT).param(QStringLiteral("N"), NuloSeZero(nota));
+                        u.paramMoeda(QStringLiteral("T"), f.total).param(QStringLiteral("N"), NuloSeZero(f.nota));
                         u.param(QStringLiteral("CR"), NuloSeZero(cred)).param(QStringLiteral("CP"), NuloSeZero(cpg));
                         u.param(QStringLiteral("D"), QDate::currentDate());
                         u.param(QStringLiteral("H"), QTime::currentTime());
-                        u.param(QStringLiteral("U"), dm.idUsuario).param(QStringLiteral("C"), aDevolucao);
+                        u.param(QStringLiteral("U"), dm.idUsuario).param(QStringLiteral("C"), f.devolucao);
                     });
                 d->Executar(
                     QStringLiteral("delete from DEVOLUCAO_DETALHE where FK_DEVOLUCAO = :D and coalesce(QTD, 0) = 0"),
-                    [&](db::Consulta& x) { x.param(QStringLiteral("D"), aDevolucao); });
+                    [&](db::Consulta& x) { x.param(QStringLiteral("D"), f.devolucao); });
                 if (AntesDoCommit)
                     AntesDoCommit();
             },
             [&] {
                 return db::LerValor(dm.Conexao(),
                                     QStringLiteral("select SITUACAO from DEVOLUCAO_MASTER where CODIGO = :D"),
-                                    [&](db::Consulta& c) { c.param(QStringLiteral("D"), aDevolucao); })
+                                    [&](db::Consulta& c) { c.param(QStringLiteral("D"), f.devolucao); })
                            .comoTexto()
                            .trimmed()
                        == QLatin1String("F");
@@ -313,21 +370,23 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolu
         // The server may hold the finalisation: neither "nothing written" nor the number back.
         throw;
     } catch (const std::exception& e) {
-        const QString aviso = DevolverNumeroNFe(numero, E);
+        const QString aviso = DevolverNumeroNFe(f.numero, f.empresa);
         throw Exception(QStringLiteral("Devolucao NAO finalizada (nenhum dado foi gravado): ") + MensagemDaExcecao(e)
                         + aviso);
     }
+}
 
-    // 16. The summary.
-    r.ValorDevolucao = TOT;
-    r.CodigoNFe = nota;
-    if (nota > 0) {
-        r.NumeroNFe = numero.Numero;
-        r.SerieNFe = numero.Serie;
+void TDevolucaoController::ResumirFinalizacaoVenda(const TFinalizacaoVenda& f, TResultadoDevolucao& r) const
+{
+    r.ValorDevolucao = f.total;
+    r.CodigoNFe = f.nota;
+    if (f.nota > 0) {
+        r.NumeroNFe = f.numero.Numero;
+        r.SerieNFe = f.numero.Serie;
     }
     r.SaiuNoCaixaGeral = FSaiuNoCaixaGeral;
     QString& o = r.Resumo;
-    o = QStringLiteral("\r\nValor devolvido: R$") + TextoMoedaDevolucao(TOT);
+    o = QStringLiteral("\r\nValor devolvido: R$") + TextoMoedaDevolucao(f.total);
     if (r.ValorAbatidoParcelas > Currency())
         o += QStringLiteral("\r\nAbatido nas parcelas em aberto: R$") + TextoMoedaDevolucao(r.ValorAbatidoParcelas);
     if (r.BoletosBaixados > 0)
@@ -341,13 +400,11 @@ TResultadoDevolucao TDevolucaoController::FinalizarDevolucaoVenda(qint64 aDevolu
     if (r.ValorCaixa > Currency())
         o += QStringLiteral("\r\nSaida de caixa (dinheiro): R$") + TextoMoedaDevolucao(r.ValorCaixa);
     if (r.SaiuNoCaixaGeral)
-        o +=
-            QStringLiteral("\r\nATENCAO: sem caixa aberto, a saida entrou no caixa GERAL e nao na gaveta do operador.");
+        o += QStringLiteral("\r\nATENCAO: sem caixa aberto, a saida entrou no caixa GERAL e nao na gaveta do operador.");
     if (r.CodigoNFe > 0)
         o += QStringLiteral("\r\nNF-e de devolucao gerada: No.%1 serie %2 (ABERTA - transmita pela tela de NFe).")
                  .arg(r.NumeroNFe)
                  .arg(r.SerieNFe);
-    return r;
 }
 
 } // namespace kalvo

@@ -94,6 +94,16 @@ TFrmGrade::TFrmGrade(QWidget* pai, ITelaDeVenda* tela)
     setPalette(pal);
     resize(780, 480);
 
+    MontarFaixa();
+    MontarRodape();
+    MontarLista();
+    AbrirConsulta();
+    AplicarTema(this);
+}
+
+// The title strip with its close button.
+void TFrmGrade::MontarFaixa()
+{
     FFaixa = new TPainelBS(this);
     FFaixa->setObjectName(QStringLiteral("pnlFaixaGrade"));
     DefinirAlinhamento(FFaixa, alTop);
@@ -124,7 +134,10 @@ TFrmGrade::TFrmGrade(QWidget* pai, ITelaDeVenda* tela)
     FBtFechar->SetTabStop(false);
     connect(FBtFechar, &TControleBS::OnClick, this, &TFrmGrade::Abandonar);
     FFaixa->installEventFilter(this);
+}
 
+void TFrmGrade::MontarRodape()
+{
     FRodape = CriarRodapeKalvo(this);
     FRodape->setObjectName(QStringLiteral("pnlRodapeGrade"));
     auto* dica = Rotulo(FRodape, "rotDicaGrade", 12, false, kCinza);
@@ -143,7 +156,11 @@ TFrmGrade::TFrmGrade(QWidget* pai, ITelaDeVenda* tela)
         b->SetDestaque(true);
         b->SetTabStop(false);
     }
+}
 
+// The card of the variations, and its text when there are none.
+void TFrmGrade::MontarLista()
+{
     FCartao = new TPainelBS(this);
     FCartao->setObjectName(QStringLiteral("pnlCartaoGrade"));
     DefinirAlinhamento(FCartao, alClient);
@@ -173,13 +190,15 @@ TFrmGrade::TFrmGrade(QWidget* pai, ITelaDeVenda* tela)
     FVazio->setAlignment(Qt::AlignCenter);
     FVazio->setWordWrap(true);
     FVazio->hide();
+}
 
+void TFrmGrade::AbrirConsulta()
+{
     d->qry = std::make_unique<db::ConsultaDados>(Dados->Transacao(), QString::fromLatin1(kSql));
     d->qry->definirNome(QStringLiteral("qryGrade"));
     d->qry->definirSomenteLeitura(true);
     DBGrid1->DefinirConjunto(d->qry.get());
     connect(DBGrid1->ModeloDosDados(), &db::ModeloDados::linhaAtualMudou, this, [this] { MostrarPrevia(); });
-    AplicarTema(this);
 }
 
 TFrmGrade::~TFrmGrade()

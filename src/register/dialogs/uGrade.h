@@ -56,6 +56,11 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
 
 private:
+    // The window's parts, in the order of their docking.
+    void MontarFaixa();
+    void MontarRodape();
+    void MontarLista();
+    void AbrirConsulta();
     void ArrumarFaixa();
     void MostrarPrevia();
     void PintarCelula(QPainter* p, const QRect& r, const QModelIndex& indice, QStyle::State estado);

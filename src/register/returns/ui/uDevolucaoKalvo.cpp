@@ -216,7 +216,25 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     QWidget* c = m.Corpo;
     d = std::make_unique<TDevolucaoRapida>(DialogosDaTela(std::move(dialogos), this));
 
-    // The search card.
+    MontarBusca(c);
+    MontarItens(c);
+    MontarVendasDoCPF(c);
+    MontarDestino(c);
+    MontarRodape();
+
+    d->AoMudar = [this] {
+        MostrarVenda();
+        AtualizarTotal();
+    };
+    edtBusca->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) { SeguirEditorDaQuantidade(agora); });
+    AplicarTema(this);
+    AtualizarTotal();
+}
+
+// The search card.
+void TfrmDevolucaoKalvo::MontarBusca(QWidget* c)
+{
     pnCartao3 = Cartao(c, QStringLiteral("pnCartao3"), 12, 73, 1228, 120);
     auto* busca = new QWidget(pnCartao3);
     busca->setGeometry(0, 0, 1228, 120);
@@ -252,8 +270,11 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     lblDica->setObjectName(QStringLiteral("lblDica"));
     lblVenda = RotuloDeFormulario(busca, QStringLiteral("Nenhuma venda carregada"), 14, 94, 1200, 12, 20, true, kCinza);
     lblVenda->setObjectName(QStringLiteral("lblVenda"));
+}
 
-    // The items card, and the CPF's sales over it.
+// The items card.
+void TfrmDevolucaoKalvo::MontarItens(QWidget* c)
+{
     pnCartao = Cartao(c, QStringLiteral("pnCartao"), 12, 201, 1228, 310);
     GridItens = new TGradeBS(pnCartao);
     GridItens->setObjectName(QStringLiteral("GridItens"));
@@ -264,7 +285,11 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     AplicarVisualGrade(GridItens);
     db::ConsultaDados& itens = d->qryItens();
     GridItens->DefinirConjunto(&itens);
+}
 
+// The CPF's sales, over the items card.
+void TfrmDevolucaoKalvo::MontarVendasDoCPF(QWidget* c)
+{
     pnCartao2 = Cartao(c, QStringLiteral("pnCartao2"), 12, 201, 1228, 310);
     Label2 = RotuloDeFormulario(pnCartao2,
                                 QStringLiteral("Vendas encontradas para o CPF - duplo clique escolhe (ESC "
@@ -283,8 +308,11 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     GridVendas->DefinirConjunto(&d->qryVendas());
     connect(GridVendas, &QAbstractItemView::doubleClicked, this, [this] { GridVendasDblClick(); });
     pnCartao2->hide();
+}
 
-    // Destination and total.
+// Destination and total.
+void TfrmDevolucaoKalvo::MontarDestino(QWidget* c)
+{
     pnCartao4 = Cartao(c, QStringLiteral("pnCartao4"), 12, 519, 1228, 99);
     rgDestino = GrupoDeOpcoes(
         pnCartao4, QStringLiteral("rgDestino"), QStringLiteral(" Destino do valor devolvido "),
@@ -299,21 +327,15 @@ void TfrmDevolucaoKalvo::Montar(TDialogosDevolucaoRapida dialogos)
     lblTotal = RotuloDeFormulario(pnCartao4, QString(), 780, 30, 436, 19, 32, true, kMarrom);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
     lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
 
+void TfrmDevolucaoKalvo::MontarRodape()
+{
     btnFinalizar = CriarBotaoFuncao(pnRodape, QStringLiteral("F10 · Finalizar"), QString(), fnProcessar,
                                     [this] { btnFinalizarClick(); });
     btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
     btnCancelar = CriarBotaoFuncao(pnRodape, QStringLiteral("ESC · Cancelar"), QString(), fnSair, [this] { reject(); });
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-
-    d->AoMudar = [this] {
-        MostrarVenda();
-        AtualizarTotal();
-    };
-    edtBusca->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) { SeguirEditorDaQuantidade(agora); });
-    AplicarTema(this);
-    AtualizarTotal();
 }
 
 void TfrmDevolucaoKalvo::SeguirEditorDaQuantidade(QWidget* foco)

@@ -77,6 +77,12 @@ protected:
 
 private:
     void Montar(TDialogosDevolucaoRapida dialogos);
+    // The screen's cards, top to bottom (the order of tabbing).
+    void MontarBusca(QWidget* c);
+    void MontarItens(QWidget* c);
+    void MontarVendasDoCPF(QWidget* c);
+    void MontarDestino(QWidget* c);
+    void MontarRodape();
     void MostrarVendas(bool mostrar);
     void MostrarVendaCarregada(); // a loaded sale: the NF-e box, the buttons and the focus on its items
     bool TratarTecla(int tecla);
