@@ -158,8 +158,14 @@ int TFormDescrito::Montar(QGridLayout* grade, const std::vector<TLinhaForm>& lin
                 grade->addWidget(w, rw, col, altura, largura, alinhamento);
                 if (!w->objectName().isEmpty())
                     FCelulas.insert(w->objectName(), QRect(col, rw, largura, altura));
-                if (TemRotuloEmCima(c))
-                    grade->addWidget(Rotulo(FDono, Texto(c.rotulo), false), r, col, 1, largura);
+                if (TemRotuloEmCima(c)) {
+                    QLabel* rotulo = Rotulo(FDono, Texto(c.rotulo), false);
+                    grade->addWidget(rotulo, r, col, 1, largura);
+                    if (!w->objectName().isEmpty())
+                        FRotulos.insert(w->objectName(), rotulo);
+                }
+                if (Posicionado)
+                    Posicionado(w, c);
             }
             col += largura;
         }
@@ -173,16 +179,23 @@ void TFormDescrito::MontarFixo(QWidget* pai, const std::vector<TLinhaFixaForm>& 
     for (const TLinhaFixaForm& linha : linhas) {
         const int yCampo = LinhaComRotulos(linha.campos) ? linha.y + DescidaDoCampo : linha.y;
         for (const TCampoForm& c : linha.campos) {
-            if (TemRotuloEmCima(c))
-                Rotulo(pai, Texto(c.rotulo), false)->move(c.x, linha.y);
+            QLabel* rotulo = nullptr;
+            if (TemRotuloEmCima(c)) {
+                rotulo = Rotulo(pai, Texto(c.rotulo), false);
+                rotulo->move(c.x, linha.y);
+            }
             QWidget* w = Fazer(c, pai);
             if (!w)
                 continue;
-            const int altura = c.tipo == TTipoCampoForm::Marca ? 24 : AlturaDoCampo;
+            if (rotulo && !w->objectName().isEmpty())
+                FRotulos.insert(w->objectName(), rotulo);
+            const int altura = c.alturaFixa > 0 ? c.alturaFixa : c.tipo == TTipoCampoForm::Marca ? 24 : AlturaDoCampo;
             if (c.largura > 0)
                 w->setGeometry(c.x, yCampo, c.largura, altura);
             else
                 w->move(c.x, yCampo);
+            if (Posicionado)
+                Posicionado(w, c);
         }
     }
 }
@@ -190,6 +203,11 @@ void TFormDescrito::MontarFixo(QWidget* pai, const std::vector<TLinhaFixaForm>& 
 QWidget* TFormDescrito::Campo(const QString& nome) const
 {
     return FPorNome.value(nome, nullptr);
+}
+
+QLabel* TFormDescrito::RotuloDo(const QString& nome) const
+{
+    return FRotulos.value(nome, nullptr);
 }
 
 QRect TFormDescrito::Celula(const QString& nome) const

@@ -44,6 +44,7 @@ struct TCampoForm {
     int x = 0;                   // left edge, on a form placed by pixels
     int altura = 1;              // grid rows a Lugar spans
     bool noTitulo = false;       // a Lugar starting on the labels' row
+    int alturaFixa = 0;          // on a form placed by pixels, a field taller than the form's own
 };
 
 // A row, left to right. On a grid a row with labels takes two grid rows (labels over fields);
@@ -68,6 +69,9 @@ public:
     std::function<QLabel*(QWidget* pai, const QString& texto, bool nota)> FazerRotulo;
     // Called on every field made, after it is bound: the form's own fonts and sizes.
     std::function<void(QWidget* campo, const TCampoForm& descricao)> Ajustar;
+    // Called on every widget once in its place, fields and places alike: what follows from the
+    // place (a box drawn around the field, its label's width).
+    std::function<void(QWidget* campo, const TCampoForm& descricao)> Posicionado;
     // Pixels from a fixed row's labels down to its fields, and the fields' height.
     int DescidaDoCampo = 18;
     int AlturaDoCampo = 28;
@@ -87,6 +91,8 @@ public:
     {
         return static_cast<T*>(Campo(nome));
     }
+    // The label made over the field of this name; nullptr when it has none.
+    QLabel* RotuloDo(const QString& nome) const;
     // The grid cell of a made widget (row, column, columns spanned), for what sits beside it.
     QRect Celula(const QString& nome) const;
     // Every field made, in the rows' order.
@@ -109,6 +115,7 @@ private:
     QHash<QString, TPreenche> FPreenche;
     QHash<QString, QWidget*> FPorNome;
     QHash<QString, QRect> FCelulas;
+    QHash<QString, QLabel*> FRotulos;
     std::vector<QWidget*> FCampos;
 };
 
