@@ -39,75 +39,51 @@ using T = TTipoCampoForm;
 const QString kGlifoExcluir = QString(QChar(0xE74D));
 constexpr QColor kVermelho = CorHex(0xDC3545);
 
-// A labelled field of the note at `x`, `largura` pixels wide.
-TCampoForm CampoNota(T tipo, const char* nome, const char* rotulo, const char* coluna, int x, int largura,
-                     bool soLeitura = false)
-{
-    TCampoForm c;
-    c.tipo = tipo;
-    c.rotulo = rotulo;
-    c.coluna = coluna;
-    c.largura = largura;
-    c.nome = nome;
-    c.soLeitura = soLeitura;
-    c.x = x;
-    return c;
-}
-
+// The note's fields at `x` on their row, `largura` pixels wide.
 TCampoForm CaixaNota(const char* nome, const char* rotulo, const char* coluna, int x, int largura,
                      bool soLeitura = false)
 {
-    return CampoNota(T::Texto, nome, rotulo, coluna, x, largura, soLeitura);
+    TCampoForm c = CampoFixo(T::Texto, nome, rotulo, coluna, x, largura);
+    c.soLeitura = soLeitura;
+    return c;
 }
 
 TCampoForm ListaNota(const char* nome, const char* rotulo, const char* coluna, int x, int largura)
 {
-    return CampoNota(T::Lista, nome, rotulo, coluna, x, largura);
+    return CampoFixo(T::Lista, nome, rotulo, coluna, x, largura);
 }
 
 TCampoForm DataNota(const char* nome, const char* rotulo, const char* coluna, int x)
 {
-    return CampoNota(T::Data, nome, rotulo, coluna, x, 130);
+    return CampoFixo(T::Data, nome, rotulo, coluna, x, 130);
 }
 
 // A page's whole text, with no label: the page's title names it.
 TCampoForm MemoNota(const char* nome, const char* coluna)
 {
-    TCampoForm c = CampoNota(T::Memo, nome, nullptr, coluna, 10, 980);
+    TCampoForm c = CampoFixo(T::Memo, nome, nullptr, coluna, 10, 980);
     c.alturaFixa = 76;
-    return c;
-}
-
-// A button or box of its own, made in its turn and placed by the step that fills it.
-TCampoForm LugarNota(const char* nome, int x)
-{
-    TCampoForm c;
-    c.tipo = T::Lugar;
-    c.nome = nome;
-    c.largura = 0;
-    c.x = x;
     return c;
 }
 
 // The header card: who and how, then the operation with its dates and numbers, then the switches.
 const std::vector<TLinhaFixaForm> kCartaoDaNota = {
     {8,
-     {ListaNota("cbCliente", "CLIENTE", "ID_CLIENTE", 14, 330), LugarNota("btBuscarCliente", 350),
-      ListaNota("cbFinalidade", "FINALIDADE", "FINALIDADE", 444, 150), LugarNota("btAjudaFinalidade", 598),
+     {ListaNota("cbCliente", "CLIENTE", "ID_CLIENTE", 14, 330), LugarFixo("btBuscarCliente", 350),
+      ListaNota("cbFinalidade", "FINALIDADE", "FINALIDADE", 444, 150), LugarFixo("btAjudaFinalidade", 598),
       ListaNota("cbMovimento", "MOVIMENTO", "MOVIMENTO", 640, 120),
       ListaNota("cbFormaPgto", "FORMA DE PAGAMENTO", "INDPAG", 770, 140),
       ListaNota("cbMeioPgto", "MEIO DE PAGAMENTO", "TPPAG", 920, 220)}},
     {62,
-     {CaixaNota("edtCFOP", "CFOP", "CFOP", 14, 70),
-      ListaNota("cbNatureza", "NATUREZA DA OPERAÇÃO", "CFOP", 94, 250),
+     {CaixaNota("edtCFOP", "CFOP", "CFOP", 14, 70), ListaNota("cbNatureza", "NATUREZA DA OPERAÇÃO", "CFOP", 94, 250),
       DataNota("dtEmissao", "EMISSÃO", "DATA_EMISSAO", 354), DataNota("dtSaida", "SAÍDA", "DATA_SAIDA", 494),
       CaixaNota("edtNumero", "NÚMERO", "NUMERO", 640, 90), CaixaNota("edtSerie", "SÉRIE", "SERIE", 740, 50),
       CaixaNota("edtUF", "UF", "VIRTUAL_UF_CLIENTE", 800, 44, true),
       CaixaNota("edtCNPJ", "CNPJ / CPF", "VIRTUAL_CNPF_CLIENTE", 854, 170, true),
       CaixaNota("edtPedido", "PEDIDO", "NPEDIDO", 1034, 106)}},
     {116,
-     {CampoNota(T::Marca, "chkConsumidorFinal", "Cliente é consumidor final", "CONSUMIDOR_FINAL", 14, 200),
-      LugarNota("btAjudaConsumidor", 220), LugarNota("cbxGRECEBER", 280)}},
+     {CampoFixo(T::Marca, "chkConsumidorFinal", "Cliente é consumidor final", "CONSUMIDOR_FINAL", 14, 200),
+      LugarFixo("btAjudaConsumidor", 220), LugarFixo("cbxGRECEBER", 280)}},
 };
 
 // "Totais": the discount, with its percentage box made between it and the rest.
@@ -116,7 +92,7 @@ const std::vector<TLinhaFixaForm> kTotaisDaNota = {
     {6,
      {CaixaNota("dbFrete", "FRETE", "FRETE", 230, 110), CaixaNota("dbSeguro", "SEGURO", "SEGURO", 350, 110),
       CaixaNota("dbOutros", "OUTRAS DESPESAS", "OUTROS", 470, 110),
-      CaixaNota("dbBaseICMS", "BASE ICMS", "BASE_ICMS", 590, 110, true), LugarNota("btAjudaBaseICMS", 704),
+      CaixaNota("dbBaseICMS", "BASE ICMS", "BASE_ICMS", 590, 110, true), LugarFixo("btAjudaBaseICMS", 704),
       CaixaNota("dbSubtotal", "SUBTOTAL", "SUBTOTAL", 750, 120, true),
       CaixaNota("dbTotal", "TOTAL DA NOTA", "TOTAL", 880, 120, true)}},
 };
@@ -125,8 +101,7 @@ const std::vector<TLinhaFixaForm> kVolumesDaNota = {
     {6,
      {CaixaNota("dbEspecie", "ESPÉCIE", "ESPECIE", 10, 170), CaixaNota("dbMarca", "MARCA", "MARCA", 190, 170),
       CaixaNota("dbNumeracao", "NUMERAÇÃO", "NVOL", 370, 140), CaixaNota("dbVolumes", "QUANTIDADE", "QVOL", 520, 100),
-      CaixaNota("dbPesoL", "PESO LÍQUIDO", "PESOL", 630, 120),
-      CaixaNota("dbPesoB", "PESO BRUTO", "PESOB", 760, 120)}},
+      CaixaNota("dbPesoL", "PESO LÍQUIDO", "PESOL", 630, 120), CaixaNota("dbPesoB", "PESO BRUTO", "PESOB", 760, 120)}},
 };
 
 const std::vector<TLinhaFixaForm> kFiscoDaNota = {{6, {MemoNota("dbInfoFisco", "OBSFISCO")}}};
@@ -137,7 +112,7 @@ const std::vector<TLinhaFixaForm> kTransporteDaNota = {
      {ListaNota("dbTransp", "TRANSPORTADORA", "ID_TRANSPORTADOR", 10, 300),
       ListaNota("cbFrete", "FRETE", "TIPO_FRETE", 320, 150), CaixaNota("dbPlaca", "PLACA", "PLACA", 480, 90),
       CaixaNota("dbUFPlaca", "UF", "UFPLACA", 580, 44), CaixaNota("dbRNTC", "RNTC", "RNTC", 634, 100),
-      LugarNota("btCadTransp", 750)}},
+      LugarFixo("btCadTransp", 750)}},
 };
 
 // Bound to the reference row, not the note; its length is the column's.
@@ -333,8 +308,8 @@ void TfrmCadNFe::MontarAbasDoDocumento(QVBoxLayout* raiz)
     MontarTotais();
     FormDaNota(this).MontarFixo(Pagina(PageControl1, QStringLiteral("tsVolumes"), QStringLiteral("Volumes")),
                                 kVolumesDaNota);
-    FormDaNota(this).MontarFixo(
-        Pagina(PageControl1, QStringLiteral("tsFisco"), QStringLiteral("Informações do Fisco")), kFiscoDaNota);
+    FormDaNota(this).MontarFixo(Pagina(PageControl1, QStringLiteral("tsFisco"), QStringLiteral("Informações do Fisco")),
+                                kFiscoDaNota);
     FormDaNota(this).MontarFixo(
         Pagina(PageControl1, QStringLiteral("tsContribuinte"), QStringLiteral("Informações de Contribuinte")),
         kContribuinteDaNota);
@@ -345,8 +320,8 @@ void TfrmCadNFe::MontarAbasDoDocumento(QVBoxLayout* raiz)
                      kReferenciaDaNota);
         dbReferencia = f.Campo<TEditDB>(QStringLiteral("dbReferencia"));
     }
-    FormDaNota(this).MontarFixo(
-        Pagina(PageControl1, QStringLiteral("tsContingencia"), QStringLiteral("Contingência")), kContingenciaDaNota);
+    FormDaNota(this).MontarFixo(Pagina(PageControl1, QStringLiteral("tsContingencia"), QStringLiteral("Contingência")),
+                                kContingenciaDaNota);
     abasDocumento->SetPageControl(PageControl1);
     EsconderAbasDasPaginas(PageControl1, 0);
     raiz->addWidget(abasDocumento);

@@ -6,7 +6,6 @@
 #include "data/services/uConjuntosDados.h"
 #include "data/services/uListaDeCidades.h"
 #include "log/uLogOperacao.h"
-#include "people/fotos/uFotos.h"
 #include "people/uCadastroRapido.h"
 #include "people/uDetalhesCadPessoa.h"
 #include "people/uRegrasCadPessoa.h"
@@ -14,9 +13,7 @@
 #include "platform/db/ConsultaDados.h"
 #include "register/audit/ui/uSupervisor.h"
 #include "shell/theme/base/uBotaoBS.h"
-#include "shell/theme/base/uDesenhoTema.h"
 #include "shell/theme/fields/uAbasBS.h"
-#include "shell/theme/fields/uCaixaCampo.h"
 #include "shell/theme/fields/uTemaDB.h"
 #include "shell/theme/footer/uRodapeBS.h"
 #include "shell/theme/grid/uGradeBS.h"
@@ -26,7 +23,6 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QImage>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>

@@ -292,11 +292,11 @@ void TfrmConsReceber::MontarRodape(TRodapeBS* rodape)
 {
     for (const TAcaoDoRodape& a : kAcoesDoRodape) {
         TAcoesConsReceber::TAcao& alvo = FAcoes.*a.acao;
-        TBotaoBS* b = CriarBotaoFuncao(rodape, QString::fromUtf8(a.texto), QString::fromUtf8(a.dica), a.funcao,
-                                       [this, &alvo] {
-                                           if (alvo)
-                                               alvo(*this);
-                                       });
+        TBotaoBS* b =
+            CriarBotaoFuncao(rodape, QString::fromUtf8(a.texto), QString::fromUtf8(a.dica), a.funcao, [this, &alvo] {
+                if (alvo)
+                    alvo(*this);
+            });
         b->setObjectName(QString::fromLatin1(a.nome));
         this->*a.botao = b;
     }

@@ -54,34 +54,21 @@ void Maiusculas(QLineEdit* e)
     });
 }
 
-// A labelled field of the person row: the label at the row's line, `largura` as wide as the field.
-TCampoForm CampoPessoa(T tipo, const char* nome, const char* rotulo, const char* coluna, int x, int largura,
-                       int maximo = 0)
-{
-    TCampoForm c;
-    c.tipo = tipo;
-    c.rotulo = rotulo;
-    c.coluna = coluna;
-    c.largura = largura;
-    c.maximo = maximo;
-    c.nome = nome;
-    c.x = x;
-    return c;
-}
-
 TCampoForm CaixaPessoa(const char* nome, const char* rotulo, const char* coluna, int x, int largura, int maximo = 0)
 {
-    return CampoPessoa(T::Texto, nome, rotulo, coluna, x, largura, maximo);
+    TCampoForm c = CampoFixo(T::Texto, nome, rotulo, coluna, x, largura);
+    c.maximo = maximo;
+    return c;
 }
 
 TCampoForm ListaPessoa(const char* nome, const char* rotulo, const char* coluna, int x, int largura)
 {
-    return CampoPessoa(T::Lista, nome, rotulo, coluna, x, largura);
+    return CampoFixo(T::Lista, nome, rotulo, coluna, x, largura);
 }
 
 TCampoForm MarcaPessoa(const char* nome, const char* legenda, const char* coluna, int x)
 {
-    return CampoPessoa(T::Marca, nome, legenda, coluna, x, 150);
+    return CampoFixo(T::Marca, nome, legenda, coluna, x, 150);
 }
 
 TCampoForm ComDica(TCampoForm c, const char* dica)
@@ -90,30 +77,19 @@ TCampoForm ComDica(TCampoForm c, const char* dica)
     return c;
 }
 
-// A button or list of its own, made in its turn.
-TCampoForm LugarPessoa(const char* nome, int x)
-{
-    TCampoForm c;
-    c.tipo = T::Lugar;
-    c.nome = nome;
-    c.largura = 0;
-    c.x = x;
-    return c;
-}
-
 const std::vector<TLinhaFixaForm> kDadosBasicos = {
     {8,
      {CaixaPessoa("edtCodigo", "Código", "CODIGO", 8, 80), ListaPessoa("cbTipo", "Tipo", "TIPO", 104, 120),
-      CaixaPessoa("edtCNPJ", "CPF/CNPJ", "CNPJ", 240, 170), LugarPessoa("BitBtn2", 416),
+      CaixaPessoa("edtCNPJ", "CPF/CNPJ", "CNPJ", 240, 170), LugarFixo("BitBtn2", 416),
       CaixaPessoa("edtIE", "IE", "IE", 512, 140, 20),
-      ListaPessoa("cbIsento", "Tipo de Contribuinte", "ISENTO", 668, 180), LugarPessoa("btnAjudaContribuinte", 854)}},
+      ListaPessoa("cbIsento", "Tipo de Contribuinte", "ISENTO", 668, 180), LugarFixo("btnAjudaContribuinte", 854)}},
     {64,
      {CaixaPessoa("edtRazao", "Nome / Razão Social", "RAZAO", 8, 400, 60),
       CaixaPessoa("edtFantasia", "Apelido / Fantasia", "FANTASIA", 424, 300, 50),
-      ListaPessoa("cbRegime", "Regime Tributário", "REGIME_TRIBUTARIO", 740, 110), LugarPessoa("btnAjudaRegime", 854)}},
-    {120, {CaixaPessoa("edtCEP", "CEP", "CEP", 8, 110, 8), LugarPessoa("btnCEP", 124), LugarPessoa("btnServicoCep", 212)}},
+      ListaPessoa("cbRegime", "Regime Tributário", "REGIME_TRIBUTARIO", 740, 110), LugarFixo("btnAjudaRegime", 854)}},
+    {120, {CaixaPessoa("edtCEP", "CEP", "CEP", 8, 110, 8), LugarFixo("btnCEP", 124), LugarFixo("btnServicoCep", 212)}},
     // The CEP services' hidden list drops under the CEP's buttons.
-    {172, {LugarPessoa("lstServicosCep", 124)}},
+    {172, {LugarFixo("lstServicosCep", 124)}},
     {120,
      {CaixaPessoa("edtEndereco", "Endereço", "ENDERECO", 256, 400, 50),
       CaixaPessoa("edtNumero", "Número", "NUMERO", 672, 80, 10),
@@ -189,32 +165,51 @@ void DefinirOpcoes(TCampoListaDB* l, const char* nome)
 
 // The form's members each made field of "Dados Básicos" answers to.
 template <typename W>
-using TMembros = std::vector<std::pair<const char*, W* TfrmCadPessoa::*>>;
+using TMembros = std::vector<std::pair<const char*, W * TfrmCadPessoa::*>>;
 
 const TMembros<TEditDB> kCaixasBasicas = {
-    {"edtCodigo", &TfrmCadPessoa::edtCodigo},       {"edtCNPJ", &TfrmCadPessoa::edtCNPJ},
-    {"edtIE", &TfrmCadPessoa::edtIE},               {"edtRazao", &TfrmCadPessoa::edtRazao},
-    {"edtFantasia", &TfrmCadPessoa::edtFantasia},   {"edtCEP", &TfrmCadPessoa::edtCEP},
-    {"edtEndereco", &TfrmCadPessoa::edtEndereco},   {"edtNumero", &TfrmCadPessoa::edtNumero},
-    {"edtComplemento", &TfrmCadPessoa::edtComplemento}, {"edtBairro", &TfrmCadPessoa::edtBairro},
-    {"edtCodMun", &TfrmCadPessoa::edtCodMun},       {"edtMunicipio", &TfrmCadPessoa::edtMunicipio},
-    {"edtFone1", &TfrmCadPessoa::edtFone1},         {"edtFone2", &TfrmCadPessoa::edtFone2},
-    {"edtCelular1", &TfrmCadPessoa::edtCelular1},   {"edtCelular2", &TfrmCadPessoa::edtCelular2},
-    {"edtWhatsapp", &TfrmCadPessoa::edtWhatsapp},   {"edtEmail", &TfrmCadPessoa::edtEmail},
-    {"edtLimite", &TfrmCadPessoa::edtLimite},       {"edtComissao", &TfrmCadPessoa::edtComissao},
+    {"edtCodigo", &TfrmCadPessoa::edtCodigo},
+    {"edtCNPJ", &TfrmCadPessoa::edtCNPJ},
+    {"edtIE", &TfrmCadPessoa::edtIE},
+    {"edtRazao", &TfrmCadPessoa::edtRazao},
+    {"edtFantasia", &TfrmCadPessoa::edtFantasia},
+    {"edtCEP", &TfrmCadPessoa::edtCEP},
+    {"edtEndereco", &TfrmCadPessoa::edtEndereco},
+    {"edtNumero", &TfrmCadPessoa::edtNumero},
+    {"edtComplemento", &TfrmCadPessoa::edtComplemento},
+    {"edtBairro", &TfrmCadPessoa::edtBairro},
+    {"edtCodMun", &TfrmCadPessoa::edtCodMun},
+    {"edtMunicipio", &TfrmCadPessoa::edtMunicipio},
+    {"edtFone1", &TfrmCadPessoa::edtFone1},
+    {"edtFone2", &TfrmCadPessoa::edtFone2},
+    {"edtCelular1", &TfrmCadPessoa::edtCelular1},
+    {"edtCelular2", &TfrmCadPessoa::edtCelular2},
+    {"edtWhatsapp", &TfrmCadPessoa::edtWhatsapp},
+    {"edtEmail", &TfrmCadPessoa::edtEmail},
+    {"edtLimite", &TfrmCadPessoa::edtLimite},
+    {"edtComissao", &TfrmCadPessoa::edtComissao},
 };
 const TMembros<TCampoListaDB> kListasBasicas = {
-    {"cbTipo", &TfrmCadPessoa::cbTipo},         {"cbIsento", &TfrmCadPessoa::cbIsento},
-    {"cbRegime", &TfrmCadPessoa::cbRegime},     {"cbCidade", &TfrmCadPessoa::cbCidade},
-    {"cbUF", &TfrmCadPessoa::cbUF},             {"cbTabPreco", &TfrmCadPessoa::cbTabPreco},
-    {"cbTipoRecebimento", &TfrmCadPessoa::cbTipoRecebimento}, {"cbEnteGov", &TfrmCadPessoa::cbEnteGov},
+    {"cbTipo", &TfrmCadPessoa::cbTipo},
+    {"cbIsento", &TfrmCadPessoa::cbIsento},
+    {"cbRegime", &TfrmCadPessoa::cbRegime},
+    {"cbCidade", &TfrmCadPessoa::cbCidade},
+    {"cbUF", &TfrmCadPessoa::cbUF},
+    {"cbTabPreco", &TfrmCadPessoa::cbTabPreco},
+    {"cbTipoRecebimento", &TfrmCadPessoa::cbTipoRecebimento},
+    {"cbEnteGov", &TfrmCadPessoa::cbEnteGov},
 };
 const TMembros<TCheckBoxDB> kMarcasBasicas = {
-    {"chkClientes", &TfrmCadPessoa::chkClientes},   {"chkFuncionarios", &TfrmCadPessoa::chkFuncionarios},
-    {"chkFornecedores", &TfrmCadPessoa::chkFornecedores}, {"chkAtivo", &TfrmCadPessoa::chkAtivo},
-    {"chkCCF", &TfrmCadPessoa::chkCCF},             {"chkAdm", &TfrmCadPessoa::chkAdm},
-    {"chkProdutor", &TfrmCadPessoa::chkProdutor},   {"chkAtendente", &TfrmCadPessoa::chkAtendente},
-    {"chkTecnico", &TfrmCadPessoa::chkTecnico},     {"chkRetemISS", &TfrmCadPessoa::chkRetemISS},
+    {"chkClientes", &TfrmCadPessoa::chkClientes},
+    {"chkFuncionarios", &TfrmCadPessoa::chkFuncionarios},
+    {"chkFornecedores", &TfrmCadPessoa::chkFornecedores},
+    {"chkAtivo", &TfrmCadPessoa::chkAtivo},
+    {"chkCCF", &TfrmCadPessoa::chkCCF},
+    {"chkAdm", &TfrmCadPessoa::chkAdm},
+    {"chkProdutor", &TfrmCadPessoa::chkProdutor},
+    {"chkAtendente", &TfrmCadPessoa::chkAtendente},
+    {"chkTecnico", &TfrmCadPessoa::chkTecnico},
+    {"chkRetemISS", &TfrmCadPessoa::chkRetemISS},
     {"chkGovernamental", &TfrmCadPessoa::chkGovernamental},
 };
 

@@ -37,6 +37,28 @@ QString Texto(const char* t)
 
 } // namespace
 
+TCampoForm CampoFixo(TTipoCampoForm tipo, const char* nome, const char* rotulo, const char* coluna, int x, int largura)
+{
+    TCampoForm c;
+    c.tipo = tipo;
+    c.rotulo = rotulo;
+    c.coluna = coluna;
+    c.largura = largura;
+    c.nome = nome;
+    c.x = x;
+    return c;
+}
+
+TCampoForm LugarFixo(const char* nome, int x)
+{
+    TCampoForm c;
+    c.tipo = TTipoCampoForm::Lugar;
+    c.largura = 0;
+    c.nome = nome;
+    c.x = x;
+    return c;
+}
+
 TFormDescrito::TFormDescrito(QWidget* dono, db::ConjuntoDados* dados) : FDono(dono), FDados(dados) {}
 
 TFormDescrito::TFormDescrito(QWidget* dono, const QString& fonte) : FDono(dono), FFonte(fonte) {}

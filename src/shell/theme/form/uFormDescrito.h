@@ -51,6 +51,11 @@ struct TCampoForm {
 // a row of only check boxes, notes and places takes one.
 using TLinhaForm = std::vector<TCampoForm>;
 
+// A labelled field of a form placed by pixels: at `x` on its row, `largura` pixels wide.
+TCampoForm CampoFixo(TTipoCampoForm tipo, const char* nome, const char* rotulo, const char* coluna, int x, int largura);
+// A place of a form placed by pixels: its maker sizes it, the row moves it to `x` on its fields' line.
+TCampoForm LugarFixo(const char* nome, int x);
+
 // A row of a form placed by pixels: the labels at `y`, the fields under them.
 struct TLinhaFixaForm {
     int y = 0;

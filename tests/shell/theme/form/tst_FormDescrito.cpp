@@ -131,8 +131,7 @@ TEST_F(FormDescrito, LinhasPorPixelELigacaoPeloNomeDaFonte)
 {
     const std::vector<TLinhaFixaForm> linhas = {
         {8, {{T::Texto, "DESCRIÇÃO", "DESCRICAO", 300, 0, "edtNome", nullptr, false, 14},
-             {T::Lista, "UNIDADE", "UNIDADE", 80, 0, "cbUn", nullptr, false, 330},
-             {T::Lugar, nullptr, nullptr, 0, 0, "btnBusca", nullptr, false, 420}}},
+             CampoFixo(T::Lista, "cbUn", "UNIDADE", "UNIDADE", 330, 80), LugarFixo("btnBusca", 420)}},
         {60, {{T::Marca, "Ativo", "ATIVO", 120, 0, "chkAtivo", nullptr, false, 14}}},
         // A taller field keeps its own height, whatever the form's.
         {90, {{T::Memo, nullptr, "OBS", 400, 0, "memoObs", nullptr, false, 14, 1, false, 76}}},
