@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace kalvo {
 
@@ -166,6 +167,19 @@ protected:
 
 private:
     void LigarChassi();
+    // The chassis' steps, in the order the widgets are made (which is also the tab order).
+    void MontarCabecalho(QVBoxLayout* raiz);
+    void MontarCartaoDaNota(QVBoxLayout* raiz);
+    void MontarAbasDoDocumento(QVBoxLayout* raiz);
+    void MontarTotais();
+    void MontarTransportadora();
+    void MontarAbasDosItens(QVBoxLayout* raiz);
+    void MontarLancamento(QVBoxLayout* pagina);
+    void MontarGradeDosItens(QVBoxLayout* pagina);
+    void MontarImpostos();
+    void MontarPagamento();
+    void MontarRodape(QVBoxLayout* raiz);
+    void MontarEscolhaImpressao();
     void LigarEnvioEImpressao();
     bool Tecla(int tecla);
     std::unique_ptr<Impl> d;

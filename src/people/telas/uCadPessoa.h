@@ -23,6 +23,7 @@ class TEditDB;
 class TGradeBS;
 class TKvCEP;
 class TMemoDB;
+class TRodapeBS;
 struct TFalhaDaGravacao;
 namespace db {
 class Campo;
@@ -129,6 +130,12 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;
 
 private:
+    // The constructor's steps, in order.
+    void PrepararDetalhes();
+    void MontarPaginas(QWidget* corpo);
+    void MontarRodape(TRodapeBS* rodape);
+    void LigarAosConjuntos();
+    void LigarSinais();
     void MontarBasicos(QWidget* pg);
     void MontarAdicionais(QWidget* pg);
     void MontarAutorizados(QWidget* pg);
@@ -138,6 +145,7 @@ private:
     void AbrirDetalhe(db::ConsultaDados& q, TGradeBS* grade);
     void Focar(const QString& nome);
     void MostrarFalha(const TFalhaDaGravacao& f);
+    void IncluirNaFicha(const QString& oQue, std::function<void()> incluir);
     bool FotoEditavel();
     void MostrarFoto();
     void KvCEP1BuscaEfetuada();

@@ -75,6 +75,31 @@ bool NaCopiaDeConsulta()
     return m && m->CopiaDeConsulta();
 }
 
+// The footer's actions, left to right, each bound by its own unit.
+struct TAcaoDoRodape {
+    const char* texto;
+    const char* dica;
+    TFuncaoBotao funcao;
+    TAcoesConsReceber::TAcao TAcoesConsReceber::*acao;
+    const char* nome;
+    TBotaoBS* TfrmConsReceber::*botao;
+};
+const TAcaoDoRodape kAcoesDoRodape[] = {
+    {"F6 · Carnê", "Carnê dos títulos marcados", fnImprimir, &TAcoesConsReceber::carne, "btnCarne",
+     &TfrmConsReceber::btnCarne},
+    {"F7 · Boleto", "Boletos dos títulos marcados", fnProcessar, &TAcoesConsReceber::boleto, "btnBoleto",
+     &TfrmConsReceber::btnBoleto},
+    {"F8 · Baixar", "Recebe o título", fnGravar, &TAcoesConsReceber::baixar, "btnBaixar", &TfrmConsReceber::btnBaixar},
+    {"F9 · Baixa em Lote", "Recebe os títulos marcados", fnGravar, &TAcoesConsReceber::lote, "btnLote",
+     &TfrmConsReceber::btnLote},
+    {"F10 · Cobrar atrasados", "Aviso de atraso pelo WhatsApp", fnProcessar, &TAcoesConsReceber::aviso, "btnAviso",
+     &TfrmConsReceber::btnAviso},
+    {"F11 · Estornar", "Estorna o recebimento", fnCancelar, &TAcoesConsReceber::estornar, "btnEstornar",
+     &TfrmConsReceber::btnEstornar},
+    {"Posição de Recebíveis", "Saldo em aberto por cliente e por atraso", fnConsultar, &TAcoesConsReceber::posicao,
+     "btnPosicao", &TfrmConsReceber::btnPosicao},
+};
+
 } // namespace
 
 struct TfrmConsReceber::Impl : db::ObservadorDados {
@@ -100,8 +125,26 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
                              QStringLiteral("Títulos da empresa, recebimentos e cobrança."), kLargura, kAltura);
     QWidget* c = m.Corpo;
     const int largura = kLargura - 40;
+    MontarCartoes(c, largura);
+    MontarFiltro(c);
+    MontarTotais(c);
+    MontarLista(c, largura);
+    MontarGaveta(c, largura);
+    MontarRodape(m.Rodape);
+    LigarSinais();
+    CarregarClientes();
+    AplicarTema(this);
+    m.Rodape->Arrumar();
+    PintarCartoes();
+    AtualizarPorSituacao();
+    AtualizarPeriodo();
+    Lista().observar(d.get());
+    d->observando = true;
+    DBGrid2->DefinirConjunto(&Recebimentos());
+}
 
-    // Situation cards.
+void TfrmConsReceber::MontarCartoes(QWidget* c, int largura)
+{
     const int larguraCartao = (largura - 4 * 12) / 5;
     for (int i = 0; i < kQtdCartoesReceber; ++i) {
         auto* cartao = new QFrame(c);
@@ -119,8 +162,10 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         FCartaoSit[i] = cartao;
     }
+}
 
-    // Filter line.
+void TfrmConsReceber::MontarFiltro(QWidget* c)
+{
     cbCliente = ListaReceber(c, QStringLiteral("cbCliente"), 20, 146, 330);
     edtLoc = EditReceber(c, QStringLiteral("edtLoc"), 362, 146, 330);
     edtLoc->setMaxLength(35);
@@ -148,8 +193,10 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
                                     QStringLiteral("Lê a lista de novo"), fnAtualizar, [this] { Atualizar(); });
     btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
     btnAtualizar->setGeometry(96, 4, 84, 38);
+}
 
-    // Totals line.
+void TfrmConsReceber::MontarTotais(QWidget* c)
+{
     ChckSeleciona = new QCheckBox(QStringLiteral("Marcar todos"), c);
     ChckSeleciona->setObjectName(QStringLiteral("ChckSeleciona"));
     ChckSeleciona->setGeometry(20, 204, 140, 24);
@@ -161,8 +208,10 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     RotuloReceber(c, QStringLiteral("RECEBIDO |"), 910, 204, 90);
     lblRecebido = RotuloReceber(c, QString(), 1000, 204, 160);
     lblRecebido->setObjectName(QStringLiteral("lblRecebido"));
+}
 
-    // The list.
+void TfrmConsReceber::MontarLista(QWidget* c, int largura)
+{
     dbGrid1 = new TGradeBS(c);
     dbGrid1->setObjectName(QStringLiteral("dbGrid1"));
     dbGrid1->SetModelo(gmLista);
@@ -177,8 +226,10 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     dbGrid1->setGeometry(20, 236, largura, kAltura - 236 - 150);
     dbGrid1->DefinirConjunto(&Lista());
     dbGrid1->SetTextoVazio(QStringLiteral("Nenhum título neste filtro."));
+}
 
-    // The drawer.
+void TfrmConsReceber::MontarGaveta(QWidget* c, int largura)
+{
     // Placed by hand: the body panel lines up only the buttons made through CriarBotao.
     btGaveta = new TBotaoBS(c);
     btGaveta->SetCaption(QStringLiteral("+"));
@@ -234,30 +285,29 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     pgGaveta->hide();
     btnRecibo->setEnabled(false);
     btnPedido->setEnabled(bool(FAcoes.pedido));
+}
 
-    // Footer: the actions, each disabled until its unit binds it.
-    auto acao = [&](const char* texto, const char* dica, TFuncaoBotao fn, TAcoesConsReceber::TAcao& alvo,
-                    const char* nome) {
-        TBotaoBS* b = CriarBotaoFuncao(m.Rodape, QString::fromUtf8(texto), QString::fromUtf8(dica), fn, [this, &alvo] {
-            if (alvo)
-                alvo(*this);
-        });
-        b->setObjectName(QString::fromLatin1(nome));
-        return b;
-    };
-    btnCarne = acao("F6 · Carnê", "Carnê dos títulos marcados", fnImprimir, FAcoes.carne, "btnCarne");
-    btnBoleto = acao("F7 · Boleto", "Boletos dos títulos marcados", fnProcessar, FAcoes.boleto, "btnBoleto");
-    btnBaixar = acao("F8 · Baixar", "Recebe o título", fnGravar, FAcoes.baixar, "btnBaixar");
-    btnLote = acao("F9 · Baixa em Lote", "Recebe os títulos marcados", fnGravar, FAcoes.lote, "btnLote");
-    btnAviso = acao("F10 · Cobrar atrasados", "Aviso de atraso pelo WhatsApp", fnProcessar, FAcoes.aviso, "btnAviso");
-    btnEstornar = acao("F11 · Estornar", "Estorna o recebimento", fnCancelar, FAcoes.estornar, "btnEstornar");
-    btnPosicao = acao("Posição de Recebíveis", "Saldo em aberto por cliente e por atraso", fnConsultar, FAcoes.posicao,
-                      "btnPosicao");
+// Footer: the actions, each disabled until its unit binds it.
+void TfrmConsReceber::MontarRodape(TRodapeBS* rodape)
+{
+    for (const TAcaoDoRodape& a : kAcoesDoRodape) {
+        TAcoesConsReceber::TAcao& alvo = FAcoes.*a.acao;
+        TBotaoBS* b =
+            CriarBotaoFuncao(rodape, QString::fromUtf8(a.texto), QString::fromUtf8(a.dica), a.funcao, [this, &alvo] {
+                if (alvo)
+                    alvo(*this);
+            });
+        b->setObjectName(QString::fromLatin1(a.nome));
+        this->*a.botao = b;
+    }
     btnPosicao->setEnabled(bool(FAcoes.posicao));
-    cxSair = CriarBotaoFuncao(m.Rodape, QStringLiteral("ESC · Fechar"), QStringLiteral("Fecha a tela"), fnSair,
+    cxSair = CriarBotaoFuncao(rodape, QStringLiteral("ESC · Fechar"), QStringLiteral("Fecha a tela"), fnSair,
                               [this] { reject(); });
     cxSair->setObjectName(QStringLiteral("cxSair"));
+}
 
+void TfrmConsReceber::LigarSinais()
+{
     FTimer->setSingleShot(true);
     FTimer->setInterval(250);
     connect(FTimer, &QTimer::timeout, this, [this] { BuscaVenceu(); });
@@ -297,16 +347,6 @@ TfrmConsReceber::TfrmConsReceber(QWidget* pai, TAcoesConsReceber acoes)
     });
     edtLoc->installEventFilter(this);
     dbGrid1->installEventFilter(this);
-
-    CarregarClientes();
-    AplicarTema(this);
-    m.Rodape->Arrumar();
-    PintarCartoes();
-    AtualizarPorSituacao();
-    AtualizarPeriodo();
-    Lista().observar(d.get());
-    d->observando = true;
-    DBGrid2->DefinirConjunto(&Recebimentos());
 }
 
 TfrmConsReceber::~TfrmConsReceber()

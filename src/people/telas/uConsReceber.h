@@ -22,6 +22,7 @@ class TBotaoBS;
 class TCampoData;
 class TCampoLista;
 class TGradeBS;
+class TRodapeBS;
 struct TFiltroReceber;
 
 class TfrmConsReceber;
@@ -95,6 +96,14 @@ protected:
     void done(int r) override;
 
 private:
+    // The constructor's steps, in the order the widgets are made.
+    void MontarCartoes(QWidget* corpo, int largura);
+    void MontarFiltro(QWidget* corpo);
+    void MontarTotais(QWidget* corpo);
+    void MontarLista(QWidget* corpo, int largura);
+    void MontarGaveta(QWidget* corpo, int largura);
+    void MontarRodape(TRodapeBS* rodape);
+    void LigarSinais();
     void CarregarClientes();
     void AtualizarContadores();
     void AtualizarPorSituacao();

@@ -38,6 +38,28 @@ QString Texto(const char* t)
 
 } // namespace
 
+TCampoForm CampoFixo(TTipoCampoForm tipo, const char* nome, const char* rotulo, const char* coluna, int x, int largura)
+{
+    TCampoForm c;
+    c.tipo = tipo;
+    c.rotulo = rotulo;
+    c.coluna = coluna;
+    c.largura = largura;
+    c.nome = nome;
+    c.x = x;
+    return c;
+}
+
+TCampoForm LugarFixo(const char* nome, int x)
+{
+    TCampoForm c;
+    c.tipo = TTipoCampoForm::Lugar;
+    c.largura = 0;
+    c.nome = nome;
+    c.x = x;
+    return c;
+}
+
 TFormDescrito::TFormDescrito(QWidget* dono, db::ConjuntoDados* dados) : FDono(dono), FDados(dados) {}
 
 TFormDescrito::TFormDescrito(QWidget* dono, const QString& fonte) : FDono(dono), FFonte(fonte) {}
@@ -114,6 +136,9 @@ QWidget* TFormDescrito::Fazer(const TCampoForm& c, QWidget* pai)
     if (!w)
         return nullptr;
     if (c.tipo == TTipoCampoForm::Lugar) {
+        // A place keeps the name its maker gave; one made without takes the row's.
+        if (w->objectName().isEmpty())
+            w->setObjectName(QString::fromLatin1(c.nome));
         FPorNome.insert(QString::fromLatin1(c.nome), w);
     } else if (const QString nome = NomePadrao(c); !nome.isEmpty()) {
         w->setObjectName(nome);
@@ -160,9 +185,17 @@ int TFormDescrito::Montar(QGridLayout* grade, const std::vector<TLinhaForm>& lin
                 if (lugar)
                     alinhamento = FPreenche.value(QString::fromLatin1(c.nome)).alinhamento;
                 grade->addWidget(w, rw, onde, altura, largura, alinhamento);
-                FCelulas.insert(lugar ? QString::fromLatin1(c.nome) : w->objectName(), QRect(onde, rw, largura, altura));
-                if (TemRotuloEmCima(c))
-                    grade->addWidget(Rotulo(FDono, Texto(c.rotulo), false), r, onde, 1, largura);
+                const QString chave = lugar ? QString::fromLatin1(c.nome) : w->objectName();
+                if (!chave.isEmpty())
+                    FCelulas.insert(chave, QRect(onde, rw, largura, altura));
+                if (TemRotuloEmCima(c)) {
+                    QLabel* rotulo = Rotulo(FDono, Texto(c.rotulo), false);
+                    grade->addWidget(rotulo, r, onde, 1, largura);
+                    if (!chave.isEmpty())
+                        FRotulos.insert(chave, rotulo);
+                }
+                if (Posicionado)
+                    Posicionado(w, c);
             }
             if (!sobreOAnterior)
                 col += largura;
@@ -177,16 +210,23 @@ void TFormDescrito::MontarFixo(QWidget* pai, const std::vector<TLinhaFixaForm>& 
     for (const TLinhaFixaForm& linha : linhas) {
         const int yCampo = LinhaComRotulos(linha.campos) ? linha.y + DescidaDoCampo : linha.y;
         for (const TCampoForm& c : linha.campos) {
-            if (TemRotuloEmCima(c))
-                Rotulo(pai, Texto(c.rotulo), false)->move(c.x, linha.y);
+            QLabel* rotulo = nullptr;
+            if (TemRotuloEmCima(c)) {
+                rotulo = Rotulo(pai, Texto(c.rotulo), false);
+                rotulo->move(c.x, linha.y);
+            }
             QWidget* w = Fazer(c, pai);
             if (!w)
                 continue;
-            const int altura = c.tipo == TTipoCampoForm::Marca ? 24 : AlturaDoCampo;
+            if (rotulo && !w->objectName().isEmpty())
+                FRotulos.insert(w->objectName(), rotulo);
+            const int altura = c.alturaFixa > 0 ? c.alturaFixa : c.tipo == TTipoCampoForm::Marca ? 24 : AlturaDoCampo;
             if (c.largura > 0)
                 w->setGeometry(c.x, yCampo, c.largura, altura);
             else
                 w->move(c.x, yCampo);
+            if (Posicionado)
+                Posicionado(w, c);
         }
     }
 }
@@ -194,6 +234,11 @@ void TFormDescrito::MontarFixo(QWidget* pai, const std::vector<TLinhaFixaForm>& 
 QWidget* TFormDescrito::Campo(const QString& nome) const
 {
     return FPorNome.value(nome, nullptr);
+}
+
+QLabel* TFormDescrito::RotuloDo(const QString& nome) const
+{
+    return FRotulos.value(nome, nullptr);
 }
 
 QRect TFormDescrito::Celula(const QString& nome) const

@@ -28,7 +28,8 @@ enum class TTipoCampoForm {
     Nota,  // a grey line of text, no column
     Vazio, // a gap the row keeps
     Lugar, // a place the form's own code fills (a button, a photo), made in row order; it keeps
-           // the object name its maker gives, and is found by the row's `nome`
+           // the object name its maker gives (the row's `nome` when it gives none), and is found
+           // by the row's `nome`
 };
 
 // One place of a row: a field, its label, its width and the dataset column it edits. On a
@@ -45,6 +46,7 @@ struct TCampoForm {
     int x = 0;                   // left edge, on a form placed by pixels
     int altura = 1;              // grid rows a Lugar spans
     bool noTitulo = false;       // a Lugar starting on the labels' row
+    int alturaFixa = 0;          // on a form placed by pixels, a field taller than the form's own
 };
 // On a grid a Lugar of width 0 sits in the last column of the place before it (a "+" on the
 // title row of a wide list) and takes no column of its own. A Lugar with a label has it above.
@@ -52,6 +54,11 @@ struct TCampoForm {
 // A row, left to right. On a grid a row with labels takes two grid rows (labels over fields);
 // a row of only check boxes, notes and places takes one.
 using TLinhaForm = std::vector<TCampoForm>;
+
+// A labelled field of a form placed by pixels: at `x` on its row, `largura` pixels wide.
+TCampoForm CampoFixo(TTipoCampoForm tipo, const char* nome, const char* rotulo, const char* coluna, int x, int largura);
+// A place of a form placed by pixels: its maker sizes it, the row moves it to `x` on its fields' line.
+TCampoForm LugarFixo(const char* nome, int x);
 
 // A row of a form placed by pixels: the labels at `y`, the fields under them.
 struct TLinhaFixaForm {
@@ -71,6 +78,9 @@ public:
     std::function<QLabel*(QWidget* pai, const QString& texto, bool nota)> FazerRotulo;
     // Called on every field made, after it is bound: the form's own fonts and sizes.
     std::function<void(QWidget* campo, const TCampoForm& descricao)> Ajustar;
+    // Called on every widget once in its place, fields and places alike: what follows from the
+    // place (a box drawn around the field, its label's width).
+    std::function<void(QWidget* campo, const TCampoForm& descricao)> Posicionado;
     // Pixels from a fixed row's labels down to its fields, and the fields' height.
     int DescidaDoCampo = 18;
     int AlturaDoCampo = 28;
@@ -90,6 +100,8 @@ public:
     {
         return static_cast<T*>(Campo(nome));
     }
+    // The label made over the field of this name; nullptr when it has none.
+    QLabel* RotuloDo(const QString& nome) const;
     // The grid cell of a made widget (row, column, columns spanned), for what sits beside it.
     QRect Celula(const QString& nome) const;
     // Every field made, in the rows' order.
@@ -112,6 +124,7 @@ private:
     QHash<QString, TPreenche> FPreenche;
     QHash<QString, QWidget*> FPorNome;
     QHash<QString, QRect> FCelulas;
+    QHash<QString, QLabel*> FRotulos;
     std::vector<QWidget*> FCampos;
 };
 

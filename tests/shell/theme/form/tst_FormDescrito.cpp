@@ -112,6 +112,8 @@ TEST_F(FormDescrito, LinhasFazemOsCamposLigadosNaOrdemDoTab)
     auto* rotulo = qobject_cast<QLabel*>(grade->itemAtPosition(2, 2)->widget());
     ASSERT_NE(rotulo, nullptr);
     EXPECT_EQ(rotulo->text(), "Preço");
+    EXPECT_EQ(f.RotuloDo(QStringLiteral("edtPRECO")), rotulo);
+    EXPECT_EQ(f.RotuloDo(QStringLiteral("chkATIVO")), nullptr); // its label is its own text
     EXPECT_EQ(grade->itemAtPosition(3, 1), nullptr);
 
     // Tabbing follows the rows, the place made in its turn.
@@ -143,17 +145,42 @@ TEST_F(FormDescrito, LinhasPorPixelELigacaoPeloNomeDaFonte)
 {
     const std::vector<TLinhaFixaForm> linhas = {
         {8, {{T::Texto, "DESCRIÇÃO", "DESCRICAO", 300, 0, "edtNome", nullptr, false, 14},
-             {T::Lista, "UNIDADE", "UNIDADE", 80, 0, "cbUn", nullptr, false, 330}}},
+             CampoFixo(T::Lista, "cbUn", "UNIDADE", "UNIDADE", 330, 80), LugarFixo("btnBusca", 420)}},
         {60, {{T::Marca, "Ativo", "ATIVO", 120, 0, "chkAtivo", nullptr, false, 14}}},
+        // A taller field keeps its own height, whatever the form's.
+        {90, {{T::Memo, nullptr, "OBS", 400, 0, "memoObs", nullptr, false, 14, 1, false, 76}}},
     };
     TFormDescrito f(&janela_, QStringLiteral("dsItem"));
     QStringList ajustados;
     f.Ajustar = [&](QWidget* w, const TCampoForm&) { ajustados << w->objectName(); };
+    // Once placed, every widget (the place too) is where it stays, its label already made.
+    QHash<QString, QRect> postos;
+    f.Posicionado = [&](QWidget* w, const TCampoForm& c) {
+        postos.insert(w->objectName(), w->geometry());
+        if (c.rotulo && c.tipo != T::Marca) {
+            EXPECT_NE(f.RotuloDo(w->objectName()), nullptr) << c.nome;
+        }
+    };
+    f.Preencher(QStringLiteral("btnBusca"), [this] {
+        auto* b = new QPushButton(QStringLiteral("Buscar"), &janela_);
+        b->resize(70, 30);
+        return b;
+    });
     f.MontarFixo(&janela_, linhas);
-    EXPECT_EQ(ajustados, (QStringList{"edtNome", "cbUn", "chkAtivo"}));
+    EXPECT_EQ(ajustados, (QStringList{"edtNome", "cbUn", "chkAtivo", "memoObs"}));
+    EXPECT_EQ(postos.size(), 5);
+    for (auto i = postos.cbegin(); i != postos.cend(); ++i)
+        EXPECT_EQ(f.Campo(i.key())->geometry(), i.value()) << i.key().toStdString();
+    // A place with no width keeps its size and goes to the fields' line.
+    EXPECT_EQ(f.Campo(QStringLiteral("btnBusca"))->geometry(), QRect(420, 26, 70, 30));
     EXPECT_EQ(f.Campo(QStringLiteral("edtNome"))->geometry(), QRect(14, 26, 300, 28));
     EXPECT_EQ(f.Campo(QStringLiteral("cbUn"))->geometry(), QRect(330, 26, 80, 28));
     EXPECT_EQ(f.Campo(QStringLiteral("chkAtivo"))->geometry(), QRect(14, 60, 120, 24)); // no label above it
+    EXPECT_EQ(f.Campo(QStringLiteral("memoObs"))->geometry(), QRect(14, 90, 400, 76));
+    ASSERT_NE(f.RotuloDo(QStringLiteral("cbUn")), nullptr);
+    EXPECT_EQ(f.RotuloDo(QStringLiteral("cbUn"))->text(), "UNIDADE");
+    EXPECT_EQ(f.RotuloDo(QStringLiteral("cbUn"))->pos(), QPoint(330, 8));
+    EXPECT_EQ(f.RotuloDo(QStringLiteral("memoObs")), nullptr);
 
     // Bound by name first; the screen resolves the source when its dataset opens.
     QWidget* nome = f.Campo(QStringLiteral("edtNome"));
