@@ -155,17 +155,7 @@ struct TdmNFe::Impl {
     {
         auto& cfg = kvNFe.Configuracoes();
         auto& ws = cfg.WebServices();
-        ws.SetUF(Texto(qc, "UF").trimmed());
-        ws.Ambiente = AmbienteDoParametro(Texto(qc, "AMBIENTE"));
-        ws.Visualizar = Texto(qc, "VISUALIZAR") == QLatin1String("S");
-        ws.Salvar = Texto(qc, "SALVARSOAP") == QLatin1String("S");
-        ws.AjustaAguardaConsultaRet = Texto(qc, "AJUSTARAUTO") == QLatin1String("S");
-        if (const auto ms = MilissegundosDoParametro(Texto(qc, "AGUARDAR")))
-            ws.AguardarConsultaRet = *ms;
-        if (bool ok = false; Texto(qc, "TENTATIVAS").trimmed().toInt(&ok), ok)
-            ws.SetTentativas(Texto(qc, "TENTATIVAS").trimmed().toInt());
-        if (const auto ms = MilissegundosDoParametro(Texto(qc, "INTERVALO")))
-            ws.SetIntervaloTentativas(*ms);
+        AplicarWebServicesDoParametro(ws, [&qc](const char* coluna) { return Texto(qc, coluna); });
         ws.SetProxyHost(Texto(qc, "PROXY_HOST").trimmed());
         ws.SetProxyPort(Texto(qc, "PROXY_PORTA").trimmed());
         ws.SetProxyUser(Texto(qc, "PROXY_USUARIO"));

@@ -1,6 +1,7 @@
 #include "fiscal/uRegrasConfiguraNFe.h"
 
 #include "dfe/codes/KvDFeTipos.h"
+#include "dfe/config/KvDFeConfiguracoes.h"
 #include "dfe/crypto/KvDFeSSLTipos.h"
 
 namespace kalvo {
@@ -19,6 +20,21 @@ std::optional<std::uint32_t> MilissegundosDoParametro(const QString& aValor)
     if (!ok || v < 0 || v > 0xFFFFFFFFLL)
         return std::nullopt;
     return std::uint32_t(v > 999 ? v : v * 1000);
+}
+
+void AplicarWebServicesDoParametro(TWebServicesConf& ws, const std::function<QString(const char* coluna)>& texto)
+{
+    ws.SetUF(texto("UF").trimmed());
+    ws.Ambiente = AmbienteDoParametro(texto("AMBIENTE"));
+    ws.Visualizar = texto("VISUALIZAR") == QLatin1String("S");
+    ws.Salvar = texto("SALVARSOAP") == QLatin1String("S");
+    ws.AjustaAguardaConsultaRet = texto("AJUSTARAUTO") == QLatin1String("S");
+    if (const auto ms = MilissegundosDoParametro(texto("AGUARDAR")))
+        ws.AguardarConsultaRet = *ms;
+    if (bool ok = false; texto("TENTATIVAS").trimmed().toInt(&ok), ok)
+        ws.SetTentativas(texto("TENTATIVAS").trimmed().toInt());
+    if (const auto ms = MilissegundosDoParametro(texto("INTERVALO")))
+        ws.SetIntervaloTentativas(*ms);
 }
 
 TSSLType TipoSSLDoParametro(int aOrdinal, bool& aRebaixado)

@@ -5,12 +5,14 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kalvo {
 
 enum class TKvTipoAmbiente : std::uint8_t;
 enum class TSSLType : std::uint8_t;
+class TWebServicesConf;
 
 // AMBIENTE: 1 is homologation, anything else (blank too) production.
 TKvTipoAmbiente AmbienteDoParametro(const QString& aValor);
@@ -18,6 +20,10 @@ TKvTipoAmbiente AmbienteDoParametro(const QString& aValor);
 // AGUARDAR and INTERVALO: above 999 milliseconds, up to 999 seconds. Blank or not a number
 // gives nothing (the engine keeps its value).
 std::optional<std::uint32_t> MilissegundosDoParametro(const QString& aValor);
+
+// The web services' settings the stored parameters give: UF, AMBIENTE, VISUALIZAR, SALVARSOAP,
+// AJUSTARAUTO, AGUARDAR, TENTATIVAS (only a number) and INTERVALO, each read through `texto`.
+void AplicarWebServicesDoParametro(TWebServicesConf& ws, const std::function<QString(const char* coluna)>& texto);
 
 // SSL_TIPO: the transport never goes below TLS 1.2, so 0 to 4, 7 and any unknown ordinal
 // become TLS 1.2 with aRebaixado set; 5 and 6 keep their meaning.

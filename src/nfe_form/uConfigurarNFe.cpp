@@ -88,17 +88,7 @@ bool ConfigurarNFe(TDados& dados, nfe::TKvNFe& kv, TKvDFeDANFeReport* danfe,
                                       "neste computador, ou ponha o arquivo numa pasta local."));
 
     auto& ws = cfg.WebServices();
-    ws.SetUF(Texto(qc, "UF").trimmed());
-    ws.Ambiente = AmbienteDoParametro(Texto(qc, "AMBIENTE"));
-    ws.Visualizar = Texto(qc, "VISUALIZAR") == QLatin1String("S");
-    ws.Salvar = Texto(qc, "SALVARSOAP") == QLatin1String("S");
-    ws.AjustaAguardaConsultaRet = Texto(qc, "AJUSTARAUTO") == QLatin1String("S");
-    if (const auto ms = MilissegundosDoParametro(Texto(qc, "AGUARDAR")))
-        ws.AguardarConsultaRet = *ms;
-    if (bool ok = false; Texto(qc, "TENTATIVAS").trimmed().toInt(&ok), ok)
-        ws.SetTentativas(Texto(qc, "TENTATIVAS").trimmed().toInt());
-    if (const auto ms = MilissegundosDoParametro(Texto(qc, "INTERVALO")))
-        ws.SetIntervaloTentativas(*ms);
+    AplicarWebServicesDoParametro(ws, [&qc](const char* coluna) { return Texto(qc, coluna); });
     ws.SetProxyHost({});
     ws.SetProxyPort({});
     ws.SetProxyUser({});
