@@ -67,6 +67,13 @@ bool NoCodigo()
     return NaVenda() && Foco() == TelaDeVenda()->EdtProdutoP;
 }
 
+// The window below has been given the keyboard back: a slow machine may deliver the activation a
+// moment after the window on top closed, before a person would type.
+bool TecladoDevolvido()
+{
+    return NaVenda() && QApplication::activeWindow() != nullptr;
+}
+
 // A code typed where the keyboard is, as a scanner does.
 void Digitar(const QString& codigo)
 {
@@ -176,7 +183,7 @@ TEST(PagamentoNaTela, FocoVoltaAoCodigoDepoisDeCadaJanela)
         "Enter fica", [sair] { return Pergunta(sair) != nullptr; },
         [sair] { QTest::keyClick(Pergunta(sair), Qt::Key_Return); }, NaVenda));
     passos.push_back(Acao(
-        "bipe onde esta o teclado", [] { return true; },
+        "bipe onde esta o teclado", TecladoDevolvido,
         [&] {
             ficou = TelaDeVenda()->isVisible();
             depoisDaSaida = NoCodigo();
@@ -195,7 +202,7 @@ TEST(PagamentoNaTela, FocoVoltaAoCodigoDepoisDeCadaJanela)
         },
         NaVenda));
     passos.push_back(Acao(
-        "bipe depois do F11", [] { return true; },
+        "bipe depois do F11", TecladoDevolvido,
         [&] {
             depoisDoF11 = NoCodigo();
             Digitar(T("2*7890000000017"));
@@ -204,7 +211,7 @@ TEST(PagamentoNaTela, FocoVoltaAoCodigoDepoisDeCadaJanela)
     std::vector<OperadorE2E::Passo> pagamento = PassosDaVenda(v);
     passos.insert(passos.end(), Passo(pagamento, "F7"), pagamento.end());
     passos.push_back(Acao(
-        "bipe depois do pagamento", NaVenda,
+        "bipe depois do pagamento", TecladoDevolvido,
         [&] {
             v.itens = NoCodigo() ? 1 : 0;
             Digitar(T("7891234567895"));

@@ -117,6 +117,8 @@ TEST(AdministrarCSC, CodigosForaDoLogEDosArquivos)
         QStringList n;
         for (const QString& f : arquivos)
             n << QFileInfo(f).fileName().section(QLatin1Char('-'), 1);
+        // The request and the answer may be stamped a moment apart: the names, not their order.
+        n.sort();
         return n;
     }();
     EXPECT_EQ(nomes, (QStringList{QStringLiteral("csc-soap.xml"), QStringLiteral("csc.xml"),
