@@ -93,12 +93,12 @@ public:
     // Places the rows by pixels on `pai`.
     void MontarFixo(QWidget* pai, const std::vector<TLinhaFixaForm>& linhas);
 
-    // A widget made here, by object name; nullptr when none has it.
+    // A widget made here, by object name; nullptr when none has it (or, typed, when it is another kind).
     QWidget* Campo(const QString& nome) const;
     template <typename T>
     T* Campo(const QString& nome) const
     {
-        return static_cast<T*>(Campo(nome));
+        return qobject_cast<T*>(Campo(nome));
     }
     // The label made over the field of this name; nullptr when it has none.
     QLabel* RotuloDo(const QString& nome) const;
